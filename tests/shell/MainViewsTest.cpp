@@ -15,11 +15,6 @@
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QAbstractItemModelTester>
-#include <QBarSeries>
-#include <QBarSet>
-#include <QChart>
-#include <QChartView>
-#include <QTest>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -806,72 +801,6 @@ TEST_F(MainViewsTest, ChartSettingsAccessors)
     EXPECT_FALSE(W().GetMainChartStackedBars());
 }
 
-TEST_F(MainViewsTest, TheChartIsLaidOutFilledAndShownOnceTheWindowHasPainted)
-{
-    FixedClock clock(2024, 3, 5, 12);
-    const TDateTime now = Now();
-    for (int week = 1; week <= 4; ++week)
-        UpdateStatisticsRecord(0, 0, week, 1, 0, 0, now - 7.0 * week, false);
-    W().Host().Settings().State().StartUpComplete = true;
-    W().resize(1000, 650);
-    W().SetCurrentMode(0);
-    W().ShowCurrentMode(true);
-    QChart *chart = W().chtMAIN->chart();
-    // Before the window's first paint: no bars, and the chart's place kept.
-    W().show();
-    EXPECT_FALSE(W().chtMAIN->isVisible());
-    EXPECT_TRUE(chart->series().isEmpty());
-    W().SetMainChartStackedBars(false);
-    EXPECT_TRUE(chart->series().isEmpty());
-    QWidget *strip = W().lblInbox->parentWidget();
-    const QRect stripBefore = strip->geometry();
-    const QString folder = qEnvironmentVariable("VR_SCREENSHOTS");
-    if (!folder.isEmpty())
-        W().grab().save(folder + QStringLiteral("/chart-first-paint.png"));
-    // Its first paint draws it laid out, with its axes and bars in place.
-    struct FirstChartPaint : QObject {
-        QChart *chart = nullptr;
-        QRectF plotArea;
-        int bars = -1;
-        bool eventFilter(QObject *, QEvent *event) override
-        {
-            if (event->type() == QEvent::Paint && bars < 0) {
-                plotArea = chart->plotArea();
-                bars = chart->series().size();
-            }
-            return false;
-        }
-    } firstPaint;
-    firstPaint.chart = chart;
-    W().chtMAIN->viewport()->installEventFilter(&firstPaint);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&W()));
-    QTRY_VERIFY_WITH_TIMEOUT(firstPaint.bars >= 0, 30000);
-    EXPECT_TRUE(W().chtMAIN->isVisible());
-    EXPECT_EQ(firstPaint.bars, 1);
-    EXPECT_GT(firstPaint.plotArea.width(), 100);
-    EXPECT_GT(firstPaint.plotArea.left(), 10) << "room for the value axis' labels";
-    EXPECT_EQ(strip->geometry(), stripBefore);
-    if (!folder.isEmpty()) {
-        QCoreApplication::processEvents();
-        W().grab().save(folder + QStringLiteral("/chart-followed.png"));
-    }
-    ASSERT_EQ(chart->series().size(), 1);
-    auto *bars = qobject_cast<QBarSeries *>(chart->series().first());
-    ASSERT_NE(bars, nullptr) << "the setting changed before the paint holds";
-    ASSERT_EQ(bars->count(), 3);
-    EXPECT_EQ(bars->barSets().first()->label(), QStringLiteral("Replied"));
-    EXPECT_EQ(bars->barSets().first()->sum(), 10);
-    EXPECT_EQ(bars->barSets().at(1)->sum(), 4);
-
-    // The statistics setting still hides it, and from then on the page
-    // closes up under the counts.
-    Options().DisableStatistics = true;
-    W().ShowCurrentMode(true);
-    EXPECT_FALSE(W().chtMAIN->isVisible());
-    EXPECT_FALSE(W().chtMAIN->sizePolicy().retainSizeWhenHidden());
-    Options().DisableStatistics = false;
-}
-
 TEST_F(MainViewsTest, InformationPageShowsCountsAndEachViewIsRendered)
 {
     FixedClock clock(2024, 3, 5, 12);
@@ -893,8 +822,6 @@ TEST_F(MainViewsTest, InformationPageShowsCountsAndEachViewIsRendered)
     W().show();
     W().SetCurrentMode(0);
     W().ShowCurrentMode(true);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&W()));
-    QTRY_VERIFY_WITH_TIMEOUT(W().chtMAIN->isVisible(), 30000);
     EXPECT_EQ(W().lblInbox->text().right(10), QStringLiteral("(1 Unread)"));
     EXPECT_EQ(W().lblPending->text(), QStringLiteral("1 (0 Due)"));
     EXPECT_EQ(W().lblLastProcessed->text(), QStringLiteral("Click \"Process Messages\""));

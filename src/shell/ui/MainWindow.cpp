@@ -231,15 +231,6 @@ void MainWindow::showEvent(QShowEvent *event)
     }
 }
 
-void MainWindow::paintEvent(QPaintEvent *event)
-{
-    QMainWindow::paintEvent(event);
-    if (m_chartAfterFirstPaint && !m_chartFollowing) {
-        m_chartFollowing = true;
-        QTimer::singleShot(0, this, [this] { ShowChartAfterFirstPaint(); });
-    }
-}
-
 void MainWindow::FormShow()
 {
     if (TrayTransition)

@@ -361,7 +361,6 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
 
     // Steps whose work belongs to the views, grids, commands, tray and
     // automation of the main window.
@@ -453,11 +452,6 @@ private:
     int m_chartGradientColor = 0xD7FFFF;
     QString m_chartVisibleBars = QStringLiteral("1110");
     bool m_chartStacked = true;
-    // The Message Center's chart is laid out, filled and drawn once the
-    // window has painted: the window's first paint does not wait for it.
-    bool m_chartAfterFirstPaint = true;
-    bool m_chartFollowing = false;
-    void ShowChartAfterFirstPaint();
     bool m_idleQueued = false;
     QLabel *m_statusText = nullptr;
     std::unique_ptr<MainWindowAutomationHost> m_automationHost;

@@ -222,12 +222,6 @@ void MainWindow::BuildViews()
     chtMAIN->setFrameShape(QFrame::NoFrame);
     pageLayout->addWidget(chtMAIN, 1);
     SetMainChartGradientColor(m_chartGradientColor);
-    // Until it follows the first paint its place is kept, so that nothing
-    // above it moves when it comes.
-    QSizePolicy chartPolicy = chtMAIN->sizePolicy();
-    chartPolicy.setRetainSizeWhenHidden(true);
-    chtMAIN->setSizePolicy(chartPolicy);
-    chtMAIN->hide();
 
     // Message grid page with the history filter bar.
     QWidget *messages = tbcDatabase->findChild<QWidget *>(QStringLiteral("tabMessages"));
@@ -463,7 +457,7 @@ void MainWindow::ShowCurrentMode(bool Force)
         FillContactsFilterBar();
     if (QWidget *page = tbcDatabase->findChild<QWidget *>(QString::fromLatin1(pages[mode])))
         tbcDatabase->setCurrentWidget(page);
-    chtMAIN->setVisible(!Options().DisableStatistics && !m_chartAfterFirstPaint);
+    chtMAIN->setVisible(!Options().DisableStatistics);
     UpdateHeader();
     UpdateCaption();
     ShowHelpPanel(mode == mmHelp);
@@ -746,7 +740,7 @@ void MainWindow::UpdateInfoDisplay()
 void MainWindow::UpdateWeeklyStatsDisplay()
 {
     // The chart of the weeks the settings ask for, one bar group a week.
-    if (!dmQV || !dmQV->DatabaseOpen() || m_chartAfterFirstPaint)
+    if (!dmQV || !dmQV->DatabaseOpen())
         return;
     StatisticsChart settings;
     ChartSeries replied, forwarded, archived, deleted;
@@ -800,18 +794,6 @@ void MainWindow::UpdateWeeklyStatsDisplay()
     else
         yAxis->setRange(settings.LeftAxisMinimum, settings.LeftAxisMaximum);
     chart->legend()->setVisible(Options().MainChartShowLegend);
-}
-
-void MainWindow::ShowChartAfterFirstPaint()
-{
-    m_chartAfterFirstPaint = false;
-    // Filled before it shows: its layout then comes before its first paint.
-    if (GetCurrentMode() == mmMessageCenter)
-        UpdateWeeklyStatsDisplay();
-    QSizePolicy chartPolicy = chtMAIN->sizePolicy();
-    chartPolicy.setRetainSizeWhenHidden(false);
-    chtMAIN->setSizePolicy(chartPolicy);
-    chtMAIN->setVisible(!Options().DisableStatistics);
 }
 
 void MainWindow::GetMainChartVisibleBars(QString &Text) const { Text = m_chartVisibleBars; }
