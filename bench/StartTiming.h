@@ -1,7 +1,7 @@
 #pragma once
 // What bench_start's children report: the monotonic clock when their window
-// has painted and when they were asked to end, and the shared objects they
-// have loaded. Qt Core and Gui alone, so that the bare window links nothing
+// has painted and when they were asked to end, the shared objects they have
+// loaded and the size their window painted at. Qt Core and Gui alone, so that the bare window links nothing
 // else.
 #include <QCoreApplication>
 #include <QEvent>
@@ -32,12 +32,14 @@ public:
     explicit FirstPaint(QWidget *window) { window->installEventFilter(this); }
     double at = 0;
     int objects = 0;
+    QSize size;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Paint && at == 0) {
             at = -1;
+            size = static_cast<QWidget *>(watched)->size();
             QTimer::singleShot(0, this, [this] {
                 at = MonotonicMs();
                 objects = LoadedObjects();
@@ -48,9 +50,10 @@ protected:
     }
 };
 
-// The line the driver reads: painted at, exit asked at, shared objects.
-inline void ReportStart(double Shown, double ExitAsked, int Objects)
+// The line the driver reads: painted at, exit asked at, shared objects, the
+// window's width and height.
+inline void ReportStart(double Shown, double ExitAsked, int Objects, QSize Size)
 {
-    std::printf("%.3f %.3f %d\n", Shown, ExitAsked, Objects);
+    std::printf("%.3f %.3f %d %d %d\n", Shown, ExitAsked, Objects, Size.width(), Size.height());
     std::fflush(stdout);
 }

@@ -10,9 +10,10 @@
 // The driver prepares the data once ("prepare DIR"), then starts Runs times in
 // turn bench_bare_window, this program as "program DIR" and as "program DIR
 // warm". Each child prints the monotonic clock when its window has painted and
-// when it was asked to end, and the number of shared objects it has loaded;
-// the driver reads the clock before it starts the child and after the child
-// has ended.
+// when it was asked to end, the number of shared objects it has loaded and the
+// size its window painted at; the driver reads the clock before it starts the
+// child and after the child has ended. The bare window is given the size of
+// the program's main window (a larger window costs more to paint).
 
 #include "BenchProgram.h"
 #include "BenchSupport.h"
@@ -106,6 +107,7 @@ int Program(int argc, char **argv, const QString &Dir, bool Warm)
     app.exec();
     const double shown = painted.at;
     const int loaded = painted.objects;
+    const QSize size = painted.size;
     if (Warm) {
         HtmlEngineHost::WarmUp();
         QTimer::singleShot(1500, &app, &QCoreApplication::quit);
@@ -113,7 +115,7 @@ int Program(int argc, char **argv, const QString &Dir, bool Warm)
     }
     const double exitAsked = Warm ? MonotonicMs() : shown;
     ShutDown(objects);
-    ReportStart(shown, exitAsked, loaded);
+    ReportStart(shown, exitAsked, loaded, size);
     return prompter.shown == 0 ? 0 : 2;
 }
 
@@ -121,6 +123,7 @@ struct Run {
     double shown = 0; // start to the window painted
     double exit = 0;  // the exit asked for to the process gone
     int objects = 0;  // shared objects loaded when it painted
+    int width = 0, height = 0; // the window's size when it painted
 };
 
 // Runs Program with Args (Args[0] its name) and reads its report.
@@ -156,7 +159,8 @@ bool Child(const std::string &Program, const std::vector<std::string> &Args, Run
     waitpid(pid, &status, 0);
     const double ended = MonotonicMs();
     double shown = 0, exitAsked = 0;
-    if (std::sscanf(text.c_str(), "%lf %lf %d", &shown, &exitAsked, &Out.objects) != 3 || shown <= 0 || !WIFEXITED(status) ||
+    if (std::sscanf(text.c_str(), "%lf %lf %d %d %d", &shown, &exitAsked, &Out.objects, &Out.width, &Out.height) != 5 || shown <= 0 ||
+        !WIFEXITED(status) ||
         WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "%s did not run to its end (%s)\n", Program.c_str(), text.c_str());
         return false;
@@ -199,13 +203,18 @@ int main(int argc, char **argv)
         }
         std::fprintf(stderr, "prepared in %.0f ms\n", MonotonicMs() - started);
     }
-    // A first start of each warms the file cache.
-    if (!Child(bareWindow, {"bench_bare_window"}, ignored) || !Child(self, {"bench_start", "program", path}, ignored))
+    // A first start of each warms the file cache; the program's tells the
+    // size its main window paints at, which the bare window is given.
+    Run first;
+    if (!Child(self, {"bench_start", "program", path}, first))
+        return 1;
+    const std::string width = std::to_string(first.width), height = std::to_string(first.height);
+    if (!Child(bareWindow, {"bench_bare_window", width, height}, ignored))
         return 1;
     std::vector<double> bareShown, bareExit, shown, exits, warmExits;
     Run bare, program, warm;
     for (int r = 0; r < runs; ++r) {
-        if (!Child(bareWindow, {"bench_bare_window"}, bare) || !Child(self, {"bench_start", "program", path}, program) ||
+        if (!Child(bareWindow, {"bench_bare_window", width, height}, bare) || !Child(self, {"bench_start", "program", path}, program) ||
             !Child(self, {"bench_start", "program", path, "warm"}, warm))
             return 1;
         warmExits.push_back(warm.exit);
@@ -226,6 +235,7 @@ int main(int argc, char **argv)
     std::printf("  program %.1f ms, bare QMainWindow %.1f ms: %.2fx\n", Median(shown), Median(bareShown),
                 Median(shown) / Median(bareShown));
     std::printf("  shared objects loaded: program %d, bare %d\n", program.objects, bare.objects);
+    std::printf("  window painted at: program %d x %d, bare %d x %d\n", program.width, program.height, bare.width, bare.height);
     std::printf("  exit (painted to the process gone): program %.1f ms, bare %.1f ms\n", Median(exits),
                 Median(bareExit));
     std::printf("  exit with the HTML engine running: program %.1f ms, slowest %.1f ms\n", Median(warmExits),
