@@ -211,17 +211,28 @@ int main(int argc, char **argv)
     const std::string width = std::to_string(first.width), height = std::to_string(first.height);
     if (!Child(bareWindow, {"bench_bare_window", width, height}, ignored))
         return 1;
-    std::vector<double> bareShown, bareExit, shown, exits, warmExits;
+    std::vector<double> bareShown, bareExit, shown, exits, warmExits, ratios;
     Run bare, program, warm;
+    // The two starts take turns at going first, and the runs with the HTML
+    // engine come after them all: a process started just after another has
+    // freed much memory gets its pages cheaper (on a virtual machine, pages
+    // the host has not taken back yet), so no timed start follows the
+    // engine's exit and neither always follows the other.
     for (int r = 0; r < runs; ++r) {
-        if (!Child(bareWindow, {"bench_bare_window", width, height}, bare) || !Child(self, {"bench_start", "program", path}, program) ||
-            !Child(self, {"bench_start", "program", path, "warm"}, warm))
+        const auto runBare = [&] { return Child(bareWindow, {"bench_bare_window", width, height}, bare); };
+        const auto runProgram = [&] { return Child(self, {"bench_start", "program", path}, program); };
+        if (!(r % 2 == 0 ? runBare() && runProgram() : runProgram() && runBare()))
             return 1;
-        warmExits.push_back(warm.exit);
         bareShown.push_back(bare.shown);
         bareExit.push_back(bare.exit);
         shown.push_back(program.shown);
         exits.push_back(program.exit);
+        ratios.push_back(program.shown / bare.shown);
+    }
+    for (int r = 0; r < runs; ++r) {
+        if (!Child(self, {"bench_start", "program", path, "warm"}, warm))
+            return 1;
+        warmExits.push_back(warm.exit);
     }
     double load[3] = {0, 0, 0};
     if (FILE *f = std::fopen("/proc/loadavg", "r")) {
@@ -232,8 +243,10 @@ int main(int argc, char **argv)
     const QByteArray display = qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ? "offscreen" : qgetenv("QT_QPA_PLATFORM");
     std::printf("start to the main window painted, %d History records (median of %d, load average %.2f, display %s):\n",
                 Records, runs, load[0], display.constData());
-    std::printf("  program %.1f ms, bare QMainWindow %.1f ms: %.2fx\n", Median(shown), Median(bareShown),
-                Median(shown) / Median(bareShown));
+    // A round's two starts meet the same state of the machine: the median of
+    // the rounds' ratios is steadier than the ratio of the medians.
+    std::printf("  program %.1f ms, bare QMainWindow %.1f ms: %.2fx (median of the rounds' ratios; ratio of the medians %.2fx)\n",
+                Median(shown), Median(bareShown), Median(ratios), Median(shown) / Median(bareShown));
     std::printf("  shared objects loaded: program %d, bare %d\n", program.objects, bare.objects);
     std::printf("  window painted at: program %d x %d, bare %d x %d\n", program.width, program.height, bare.width, bare.height);
     std::printf("  exit (painted to the process gone): program %.1f ms, bare %.1f ms\n", Median(exits),

@@ -6,7 +6,10 @@
 #include "platform/Folders.h"
 #include "platform/Hourglass.h"
 #include "platform/ui/VandorApplication.h"
+#include <QBackingStore>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QPalette>
 #include <QTimer>
 #include <QCursor>
 #include <QDir>
@@ -174,6 +177,86 @@ TEST(VandorApplicationTest, FillThreadsAreLimitedForTheWindowsFirstPaint)
     EXPECT_EQ(pool->maxThreadCount(), 8);
 
     pool->setMaxThreadCount(count);
+}
+
+// A window's first paint finds its buffer sized and written ahead, paints into
+// that very buffer, and shows the window's own colours there, never the zeros
+// written ahead. A window resized before its first paint is painted whole at
+// its new size; one deleted before it goes without waiting for good.
+TEST(VandorApplicationTest, TheWindowsFirstPaintFindsItsBufferReady)
+{
+    const QColor colour(0x12, 0x9C, 0x4E);
+    struct PaintWatch : QObject {
+        bool painted = false;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                painted = true;
+            return false;
+        }
+    };
+    const auto makeWindow = [&](QWidget &window, QSize size) {
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Window, colour);
+        window.setPalette(palette);
+        window.setAutoFillBackground(true);
+        window.resize(size);
+        VandorApplication::PrepareBufferForFirstPaint(&window);
+    };
+    const auto waitForPaint = [](PaintWatch &watch) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!watch.painted && waited.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QCoreApplication::processEvents();
+        return watch.painted;
+    };
+    const auto imageOf = [](QWidget &window) -> const QImage * {
+        QBackingStore *store = window.backingStore();
+        if (!store || !store->paintDevice() || store->paintDevice()->devType() != QInternal::Image)
+            return nullptr;
+        return static_cast<const QImage *>(store->paintDevice());
+    };
+    const auto expectPaintedWhole = [&](const QImage &image, QSize size) {
+        ASSERT_EQ(image.size(), size * image.devicePixelRatio());
+        const int w = image.width(), h = image.height();
+        for (const QPoint at : {QPoint(0, 0), QPoint(w - 1, 0), QPoint(0, h - 1), QPoint(w - 1, h - 1), QPoint(w / 2, h / 2)})
+            EXPECT_EQ(image.pixelColor(at).rgb(), colour.rgb()) << at.x() << "," << at.y();
+    };
+
+    {
+        QWidget window;
+        makeWindow(window, QSize(320, 240));
+        PaintWatch watch;
+        window.installEventFilter(&watch);
+        window.show();
+        const QImage *ready = imageOf(window);
+        ASSERT_NE(ready, nullptr) << "this display paints into no image";
+        EXPECT_EQ(window.backingStore()->size(), QSize(320, 240));
+        const uchar *readyBits = ready->constBits();
+        ASSERT_TRUE(waitForPaint(watch));
+        const QImage *painted = imageOf(window);
+        ASSERT_NE(painted, nullptr);
+        EXPECT_EQ(painted->constBits(), readyBits) << "the first paint took a buffer of its own";
+        expectPaintedWhole(*painted, QSize(320, 240));
+    }
+    {
+        QWidget window;
+        makeWindow(window, QSize(320, 240));
+        PaintWatch watch;
+        window.installEventFilter(&watch);
+        window.show();
+        window.resize(500, 400);
+        ASSERT_TRUE(waitForPaint(watch));
+        const QImage *painted = imageOf(window);
+        ASSERT_NE(painted, nullptr);
+        expectPaintedWhole(*painted, QSize(500, 400));
+    }
+    auto *unpainted = new QWidget;
+    makeWindow(*unpainted, QSize(640, 480));
+    unpainted->show();
+    delete unpainted;
+    QCoreApplication::processEvents();
 }
 
 // An exception thrown by a slot that the event loop called is caught by the

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -25,8 +26,10 @@ long FaultsOfTheStartsAllocations(bool prefaulted)
         return -1;
     if (child == 0) {
         close(channel[0]);
-        if (prefaulted)
+        if (prefaulted) {
             PrefaultStartHeap();
+            WaitForStartHeap();
+        }
         rusage before{}, after{};
         getrusage(RUSAGE_SELF, &before);
         for (int i = 0; i < 3000; ++i) {
@@ -49,8 +52,8 @@ long FaultsOfTheStartsAllocations(bool prefaulted)
 }
 }
 
-// The memory the start allocates after the heap was made resident comes
-// without a page fault for each page.
+// The memory the start allocates after the heap was readied comes without a
+// page fault for each page.
 TEST(StartHeapTest, TheStartsAllocationsFindTheirPagesResident)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -71,4 +74,23 @@ TEST(StartHeapTest, TheStartsAllocationsFindTheirPagesResident)
     // About 2 MB of new heap: some 500 pages.
     ASSERT_GT(plain, 200) << "the allocations did not grow the heap";
     EXPECT_LT(prefaulted, plain / 4) << "plain " << plain << ", prefaulted " << prefaulted;
+}
+
+// Readying pages writes zeros over exactly the given range, wherever it
+// begins and ends within its pages, and leaves the bytes around it alone.
+TEST(StartHeapTest, ReadyingPagesZeroesExactlyTheRange)
+{
+    const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+    struct Case {
+        std::size_t offset, size;
+    };
+    const Case cases[] = {{0, 4 * page}, {1, 3 * page + 5}, {page - 1, 2}, {17, page / 2}, {0, 1}, {5, 0}};
+    for (const Case &c : cases) {
+        std::vector<unsigned char> buffer(6 * page, 0xAB);
+        MakePagesReady(buffer.data() + c.offset, c.size);
+        for (std::size_t i = 0; i < buffer.size(); ++i) {
+            const bool inside = i >= c.offset && i < c.offset + c.size;
+            ASSERT_EQ(buffer[i], inside ? 0 : 0xAB) << "offset " << c.offset << ", size " << c.size << ", byte " << i;
+        }
+    }
 }

@@ -1,11 +1,16 @@
 #include "platform/ui/VandorApplication.h"
 #include "platform/Errors.h"
 #include "platform/Prompter.h"
+#include "platform/StartHeap.h"
+#include <QBackingStore>
 #include <QFontDatabase>
+#include <QImage>
 #include <QThreadPool>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <QtPlugin>
+#include <system_error>
 
 // PNG files are read without loading every image format plugin
 // (PngImagePlugin).
@@ -54,6 +59,85 @@ private:
     int m_count = 0;   // the pool's own, once the window shows
     bool m_painted = false;
 };
+
+// A window's first paint writes every page of its buffer, freshly taken from
+// the system, and each page's first write costs the kernel (and a virtual
+// machine's host) a fault: for a main window of 1000 x 700 pixels, 700 pages,
+// several milliseconds of the start on a virtual machine. Once the window is
+// shown, its buffer is sized and written on another thread while this one
+// lays the window out; the first paint then finds its pages ready. Nothing is
+// painted meanwhile: every event that could paint, resize or free the buffer
+// first waits for the thread, and the first paint covers the whole buffer.
+class FirstPaintBuffer : public QObject {
+public:
+    explicit FirstPaintBuffer(QWidget *window) : QObject(window), m_window(window) { window->installEventFilter(this); }
+    ~FirstPaintBuffer() override { finish(); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::Show:
+            if (watched == m_window && !m_started) {
+                m_started = true;
+                start();
+            }
+            break;
+        case QEvent::Expose:
+        case QEvent::UpdateRequest:
+        case QEvent::Paint:
+        case QEvent::Resize:
+        case QEvent::PlatformSurface:
+        case QEvent::Hide:
+        case QEvent::Close:
+            finish();
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void start()
+    {
+        QBackingStore *store = m_window->backingStore();
+        QWindow *handle = m_window->windowHandle();
+        if (!store || !handle)
+            return;
+        handle->installEventFilter(this);
+        store->resize(m_window->size());
+        QPaintDevice *device = store->paintDevice();
+        if (!device || device->devType() != QInternal::Image)
+            return;
+        // Held until the thread is done, so that its pages outlive it even
+        // if the buffer were replaced meanwhile.
+        m_image = *static_cast<const QImage *>(device);
+        auto *bits = const_cast<uchar *>(m_image.constBits());
+        const size_t size = size_t(m_image.sizeInBytes());
+        if (!bits || size == 0)
+            return;
+        try {
+            m_worker = std::thread([bits, size] { MakePagesReady(bits, size); });
+        } catch (const std::system_error &) {
+            m_image = QImage();   // painted as it comes
+        }
+    }
+
+    void finish()
+    {
+        if (m_worker.joinable())
+            m_worker.join();
+        // The buffer is the backing store's alone again: the paint writes
+        // into it without copying it.
+        m_image = QImage();
+    }
+
+    QWidget *m_window;
+    std::thread m_worker;
+    QImage m_image;
+    bool m_started = false;
+};
 }
 
 // OpenGL is not brought up with the application object: the main window
@@ -82,6 +166,11 @@ void VandorApplication::ReadFontsInBackground()
 void VandorApplication::LimitFillThreadsForFirstPaint(QWidget *window)
 {
     new FillThreadLimit(window);
+}
+
+void VandorApplication::PrepareBufferForFirstPaint(QWidget *window)
+{
+    new FirstPaintBuffer(window);
 }
 
 bool VandorApplication::notify(QObject *receiver, QEvent *event)

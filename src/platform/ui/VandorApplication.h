@@ -36,6 +36,11 @@ public:
     // thread pool keeps at most two threads; then it has its count back (also
     // when Window goes before it painted).
     static void LimitFillThreadsForFirstPaint(QWidget *window);
+    // Once Window is shown, its buffer is sized and its pages written on a
+    // thread of their own while the window is laid out, so that its first
+    // paint does not take a page fault for each of them. Window's events
+    // that could paint, resize or free the buffer wait for that thread first.
+    static void PrepareBufferForFirstPaint(QWidget *window);
 
 private:
     std::thread m_fontReader;

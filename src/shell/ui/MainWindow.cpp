@@ -618,6 +618,7 @@ StartUpObjects StartUp(const QStringList &Params, const MainWindowFactory &MakeM
 
     objects.frmmain = MakeMainWindow ? MakeMainWindow(Params) : new MainWindow(Params);
     VandorApplication::LimitFillThreadsForFirstPaint(objects.frmmain);
+    VandorApplication::PrepareBufferForFirstPaint(objects.frmmain);
     // The window's pages are built once the database is open: the first text
     // measured reads the system's fonts, which meanwhile are read on another
     // thread (the open needs none).
