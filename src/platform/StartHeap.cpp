@@ -23,7 +23,9 @@
 // Here the heap is grown by Bytes in blocks the allocator keeps in its heap
 // (smaller than those it maps on their own), and another thread makes each
 // block resident, writes it and frees it for the start to use, from the
-// lowest address up, while the start goes on. One block past them stays
+// lowest address up, while the start goes on. The thread's faults compete
+// with the start's own: readying the first 2 MB made the start 2-3 ms sooner
+// than readying 4 MB (and 7 ms sooner than readying none). One block past them stays
 // allocated, so that the freed range is not at the heap's end, which the
 // allocator gives back to the system when it is large.
 void MakePagesReady(void *memory, std::size_t size)
