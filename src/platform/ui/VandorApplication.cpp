@@ -83,9 +83,16 @@ protected:
                 start();
             }
             break;
+        case QEvent::Paint:
+            finish();
+            // The first paint is under way: nothing is left to wait for.
+            if (m_started && !m_done) {
+                m_done = true;
+                QTimer::singleShot(0, this, &QObject::deleteLater);
+            }
+            break;
         case QEvent::Expose:
         case QEvent::UpdateRequest:
-        case QEvent::Paint:
         case QEvent::Resize:
         case QEvent::PlatformSurface:
         case QEvent::Hide:
@@ -137,6 +144,7 @@ private:
     std::thread m_worker;
     QImage m_image;
     bool m_started = false;
+    bool m_done = false;
 };
 }
 
