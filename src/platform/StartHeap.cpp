@@ -25,9 +25,9 @@
 // block resident, writes it and frees it for the start to use, from the
 // lowest address up, while the start goes on. The thread's faults compete
 // with the start's own: readying the first 2 MB made the start 2-3 ms sooner
-// than readying 4 MB (and 7 ms sooner than readying none). One block past them stays
-// allocated, so that the freed range is not at the heap's end, which the
-// allocator gives back to the system when it is large.
+// than readying 4 MB (and 7 ms sooner than readying none). One block past
+// them stays allocated, so that the freed range is not at the heap's end,
+// which the allocator gives back to the system when it is large.
 void MakePagesReady(void *memory, std::size_t size)
 {
     if (!memory || size == 0)
