@@ -4,6 +4,7 @@
 #include "platform/StartHeap.h"
 #include <QBackingStore>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QImage>
 #include <QThreadPool>
 #include <QTimer>
@@ -108,6 +109,13 @@ protected:
 private:
     void start()
     {
+        // Only where the buffer is one image that the window keeps from its
+        // sizing to its paints (Qt's X11 and offscreen platforms); a Wayland
+        // window's buffers come and go with the compositor, and are only
+        // reachable while a paint is under way.
+        const QString platform = QGuiApplication::platformName();
+        if (platform != QLatin1String("xcb") && platform != QLatin1String("offscreen"))
+            return;
         QBackingStore *store = m_window->backingStore();
         QWindow *handle = m_window->windowHandle();
         if (!store || !handle)

@@ -40,6 +40,7 @@ public:
     // thread of their own while the window is laid out, so that its first
     // paint does not take a page fault for each of them. Window's events
     // that could paint, resize or free the buffer wait for that thread first.
+    // On X11 and offscreen; elsewhere the first paint is left as it comes.
     static void PrepareBufferForFirstPaint(QWidget *window);
 
 private:
