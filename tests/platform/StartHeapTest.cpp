@@ -14,7 +14,7 @@
 
 namespace {
 // In a child process (the heap as this one left it, the start's heap made
-// resident or not): the page faults of allocating and writing about 2 MB in
+// resident or not): the page faults of allocating and writing about 1.4 MB in
 // small pieces, as the start does; -1 when it could not be told.
 long FaultsOfTheStartsAllocations(bool prefaulted)
 {
@@ -32,7 +32,7 @@ long FaultsOfTheStartsAllocations(bool prefaulted)
         }
         rusage before{}, after{};
         getrusage(RUSAGE_SELF, &before);
-        for (int i = 0; i < 3000; ++i) {
+        for (int i = 0; i < 2000; ++i) {
             void *piece = std::malloc(700);
             std::memset(piece, 1, 700);   // kept: the start keeps what it builds
         }
@@ -71,7 +71,7 @@ TEST(StartHeapTest, TheStartsAllocationsFindTheirPagesResident)
     const long prefaulted = FaultsOfTheStartsAllocations(true);
     ASSERT_GE(plain, 0);
     ASSERT_GE(prefaulted, 0);
-    // About 2 MB of new heap: some 500 pages.
+    // About 1.4 MB of new heap, within the 2 MB readied: some 350 pages.
     ASSERT_GT(plain, 200) << "the allocations did not grow the heap";
     EXPECT_LT(prefaulted, plain / 4) << "plain " << plain << ", prefaulted " << prefaulted;
 }
