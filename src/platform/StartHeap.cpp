@@ -96,21 +96,18 @@ void PrefaultStartHeap(std::size_t bytes)
     // The allocator hands out a freed range from its low end: the blocks are
     // readied and freed in the order of their addresses.
     std::sort(blocks.begin(), blocks.begin() + kept);
-    const int atOnce = std::min(kept, kReadiedAtOnce);
-    for (int i = 0; i < atOnce; ++i) {
-        MakePagesReady(blocks[size_t(i)], kBlock);
-        std::free(blocks[size_t(i)]);
-    }
-    auto readyTheRest = [blocks, atOnce, kept] {
-        for (int i = atOnce; i < kept; ++i) {
+    const auto ready = [blocks](int from, int to) {
+        for (int i = from; i < to; ++i) {
             MakePagesReady(blocks[size_t(i)], kBlock);
             std::free(blocks[size_t(i)]);
         }
     };
+    const int atOnce = std::min(kept, kReadiedAtOnce);
+    ready(0, atOnce);
     try {
-        heapReadier().thread = std::thread(readyTheRest);
+        heapReadier().thread = std::thread(ready, atOnce, kept);
     } catch (const std::system_error &) {
-        readyTheRest();
+        ready(atOnce, kept);
     }
 #else
     (void)bytes;

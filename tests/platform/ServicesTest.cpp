@@ -142,7 +142,7 @@ TEST(VandorApplicationTest, FillThreadsAreLimitedForTheWindowsFirstPaint)
 
     QWidget window;
     window.resize(300, 200);
-    VandorApplication::LimitFillThreadsForFirstPaint(&window);
+    VandorApplication::PrepareFirstPaint(&window);
     EXPECT_EQ(pool->maxThreadCount(), 8);
     struct PaintWatch : QObject {
         int threadsAtPaint = 0;
@@ -164,14 +164,14 @@ TEST(VandorApplicationTest, FillThreadsAreLimitedForTheWindowsFirstPaint)
     EXPECT_EQ(pool->maxThreadCount(), 8);
 
     auto *unpainted = new QWidget;
-    VandorApplication::LimitFillThreadsForFirstPaint(unpainted);
+    VandorApplication::PrepareFirstPaint(unpainted);
     unpainted->show();
     EXPECT_EQ(pool->maxThreadCount(), 2);
     delete unpainted;
     EXPECT_EQ(pool->maxThreadCount(), 8);
 
     auto *unshown = new QWidget;
-    VandorApplication::LimitFillThreadsForFirstPaint(unshown);
+    VandorApplication::PrepareFirstPaint(unshown);
     EXPECT_EQ(pool->maxThreadCount(), 8);
     delete unshown;
     EXPECT_EQ(pool->maxThreadCount(), 8);
@@ -201,7 +201,7 @@ TEST(VandorApplicationTest, TheWindowsFirstPaintFindsItsBufferReady)
         window.setPalette(palette);
         window.setAutoFillBackground(true);
         window.resize(size);
-        VandorApplication::PrepareBufferForFirstPaint(&window);
+        VandorApplication::PrepareFirstPaint(&window);
     };
     const auto waitForPaint = [](PaintWatch &watch) {
         QElapsedTimer waited;

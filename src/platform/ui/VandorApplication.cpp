@@ -24,71 +24,54 @@ VandorApplication::ExceptionHandler &installedHandler()
     return handler;
 }
 
+// A window's first paint, made cheaper in two ways from its first showing to
+// the end of that paint.
+//
 // Qt's raster painting hands a fill of more than about a hundred spans (the
 // side of a frame, a long separator) to the global thread pool in pieces and
 // waits for them, and the pool starts a thread for each piece up to one per
 // processor. A window's first paint thus started a thread per processor
 // (eight here) to draw a few frame lines: creating them cost the start more
-// than they saved. Two threads draw such fills as fast. The limit holds from
-// the window's first showing to the end of its first paint; later windows
-// find the pool as Qt sized it.
-class FillThreadLimit : public QObject {
+// than they saved. Two threads draw such fills as fast. Later windows find
+// the pool as Qt sized it.
+//
+// The first paint writes every page of the window's buffer, freshly taken
+// from the system, and each page's first write costs the kernel (and a
+// virtual machine's host) a fault: for a main window of 1000 x 700 pixels,
+// 700 pages, several milliseconds of the start on a virtual machine. Once the
+// window is shown, its buffer is sized and written on another thread while
+// this one lays the window out; the first paint then finds its pages ready.
+// Nothing is painted meanwhile: every event that could paint, resize or free
+// the buffer first waits for the thread, and the first paint covers the
+// whole buffer.
+class FirstPaint : public QObject {
 public:
-    explicit FillThreadLimit(QWidget *window) : QObject(window) { window->installEventFilter(this); }
-    ~FillThreadLimit() override
+    explicit FirstPaint(QWidget *window) : QObject(window), m_window(window) { window->installEventFilter(this); }
+    ~FirstPaint() override
     {
-        if (m_count > 0)
-            QThreadPool::globalInstance()->setMaxThreadCount(m_count);
+        finishBuffer();
+        if (m_poolCount > 0)
+            QThreadPool::globalInstance()->setMaxThreadCount(m_poolCount);
     }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show && m_count == 0) {
-            QThreadPool *pool = QThreadPool::globalInstance();
-            m_count = pool->maxThreadCount();
-            pool->setMaxThreadCount(qMin(m_count, 2));
-        } else if (event->type() == QEvent::Paint && m_count > 0 && !m_painted) {
-            // The count comes back once the paint under way has ended.
-            m_painted = true;
-            QTimer::singleShot(0, this, &QObject::deleteLater);
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    int m_count = 0;   // the pool's own, once the window shows
-    bool m_painted = false;
-};
-
-// A window's first paint writes every page of its buffer, freshly taken from
-// the system, and each page's first write costs the kernel (and a virtual
-// machine's host) a fault: for a main window of 1000 x 700 pixels, 700 pages,
-// several milliseconds of the start on a virtual machine. Once the window is
-// shown, its buffer is sized and written on another thread while this one
-// lays the window out; the first paint then finds its pages ready. Nothing is
-// painted meanwhile: every event that could paint, resize or free the buffer
-// first waits for the thread, and the first paint covers the whole buffer.
-class FirstPaintBuffer : public QObject {
-public:
-    explicit FirstPaintBuffer(QWidget *window) : QObject(window), m_window(window) { window->installEventFilter(this); }
-    ~FirstPaintBuffer() override { finish(); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         switch (event->type()) {
         case QEvent::Show:
-            if (watched == m_window && !m_started) {
-                m_started = true;
-                start();
+            if (watched == m_window && !m_shown) {
+                m_shown = true;
+                QThreadPool *pool = QThreadPool::globalInstance();
+                m_poolCount = pool->maxThreadCount();
+                pool->setMaxThreadCount(qMin(m_poolCount, 2));
+                startBuffer();
             }
             break;
         case QEvent::Paint:
-            finish();
-            // The first paint is under way: nothing is left to wait for.
-            if (m_started && !m_done) {
-                m_done = true;
+            finishBuffer();
+            // The pool's count comes back once the paint under way has ended.
+            if (m_shown && !m_painted) {
+                m_painted = true;
                 QTimer::singleShot(0, this, &QObject::deleteLater);
             }
             break;
@@ -98,7 +81,7 @@ protected:
         case QEvent::PlatformSurface:
         case QEvent::Hide:
         case QEvent::Close:
-            finish();
+            finishBuffer();
             break;
         default:
             break;
@@ -107,7 +90,7 @@ protected:
     }
 
 private:
-    void start()
+    void startBuffer()
     {
         // Only where the buffer is one image that the window keeps from its
         // sizing to its paints (Qt's X11 and offscreen platforms); a Wayland
@@ -139,7 +122,7 @@ private:
         }
     }
 
-    void finish()
+    void finishBuffer()
     {
         if (m_worker.joinable())
             m_worker.join();
@@ -149,10 +132,11 @@ private:
     }
 
     QWidget *m_window;
+    int m_poolCount = 0;   // the pool's own, once the window shows
     std::thread m_worker;
     QImage m_image;
-    bool m_started = false;
-    bool m_done = false;
+    bool m_shown = false;
+    bool m_painted = false;
 };
 }
 
@@ -179,14 +163,9 @@ void VandorApplication::ReadFontsInBackground()
         m_fontReader = std::thread([] { QFontDatabase::families(); });
 }
 
-void VandorApplication::LimitFillThreadsForFirstPaint(QWidget *window)
+void VandorApplication::PrepareFirstPaint(QWidget *window)
 {
-    new FillThreadLimit(window);
-}
-
-void VandorApplication::PrepareBufferForFirstPaint(QWidget *window)
-{
-    new FirstPaintBuffer(window);
+    new FirstPaint(window);
 }
 
 bool VandorApplication::notify(QObject *receiver, QEvent *event)

@@ -32,16 +32,15 @@ public:
     // work without fonts. The application object waits for the thread when it
     // ends.
     void ReadFontsInBackground();
-    // From Window's first showing until it has painted once, Qt's global
-    // thread pool keeps at most two threads; then it has its count back (also
-    // when Window goes before it painted).
-    static void LimitFillThreadsForFirstPaint(QWidget *window);
-    // Once Window is shown, its buffer is sized and its pages written on a
-    // thread of their own while the window is laid out, so that its first
-    // paint does not take a page fault for each of them. Window's events
-    // that could paint, resize or free the buffer wait for that thread first.
-    // On X11 and offscreen; elsewhere the first paint is left as it comes.
-    static void PrepareBufferForFirstPaint(QWidget *window);
+    // From Window's first showing until it has painted once: Qt's global
+    // thread pool keeps at most two threads, then it has its count back (also
+    // when Window goes before it painted); and Window's buffer is sized and
+    // its pages written on a thread of their own while the window is laid
+    // out, so that its first paint does not take a page fault for each of
+    // them (on X11 and offscreen; elsewhere the buffer is left as it comes).
+    // Window's events that could paint, resize or free the buffer wait for
+    // that thread first.
+    static void PrepareFirstPaint(QWidget *window);
 
 private:
     std::thread m_fontReader;

@@ -617,8 +617,7 @@ StartUpObjects StartUp(const QStringList &Params, const MainWindowFactory &MakeM
     ExitRequested = false;
 
     objects.frmmain = MakeMainWindow ? MakeMainWindow(Params) : new MainWindow(Params);
-    VandorApplication::LimitFillThreadsForFirstPaint(objects.frmmain);
-    VandorApplication::PrepareBufferForFirstPaint(objects.frmmain);
+    VandorApplication::PrepareFirstPaint(objects.frmmain);
     // The window's pages are built once the database is open: the first text
     // measured reads the system's fonts, which meanwhile are read on another
     // thread (the open needs none).
