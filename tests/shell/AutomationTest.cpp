@@ -559,11 +559,16 @@ TEST_F(AutomationTest, RunsKilledAtAnyMomentLoseNothingAndFileEachMessageOnce)
     FreeMailSendModule();
     dm->CloseDatabase();
 
+    const QString childTemp = dir.path() + QStringLiteral("/child-temp");
+    ASSERT_TRUE(QDir().mkpath(childTemp));
     auto run = [&](int killAfter) {
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("VR_SEND_CHILD_FOLDER"), dbFolder());
         env.insert(QStringLiteral("VR_SEND_CHILD_PORT"), QString::number(sink.Port()));
+        // A killed child cannot remove its own temporary folders: they go
+        // inside this test's, which is removed with it.
+        env.insert(QStringLiteral("TMPDIR"), childTemp);
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=AutomationChild.SendTheOutbox")});
         EXPECT_TRUE(child.waitForStarted(30000));
