@@ -22,18 +22,12 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 #include "platform/ProgramServices.h"
+#include "shared/ui/ControlRoutines.h"
 
 namespace {
 // The field and value chosen last, for the rest of the run.
 int RememberedFieldIndex = -1;
 QString RememberedValue;
-
-template <typename T>
-T *Named(T *w, const char *name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
 
 // The images the field lists show beside some captions.
 void AddCaptions(QComboBox *combo, const QStringList &captions)

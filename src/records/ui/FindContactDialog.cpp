@@ -13,15 +13,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 #include "platform/ProgramServices.h"
-
-namespace {
-template <typename T>
-T *Named(T *w, const char *name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-} // namespace
+#include "shared/ui/ControlRoutines.h"
 
 FindContactDialog::FindContactDialog(QWidget *parent) : DialogBase(parent)
 {

@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include "platform/ProgramServices.h"
+#include "shared/ui/ControlRoutines.h"
 
 namespace {
 // The tab used last, for the program run.
@@ -37,12 +38,6 @@ int LastForwardTab = 0;
 // The sample recipients of the multiple-recipients heading.
 const QString SampleAddress = QStringLiteral("jane.doe@example.com");
 const QString SampleNameAddress = QStringLiteral("John Smith <john.smith@example.com>");
-
-template <typename T> T *Named(T *widget, const char *name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 QLabel *PlainLabel(const QString &caption, const char *name, QWidget *parent)
 {

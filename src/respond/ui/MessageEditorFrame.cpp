@@ -62,6 +62,7 @@
 #include <QVBoxLayout>
 #include <memory>
 #include "platform/ProgramServices.h"
+#include "shared/ui/ControlRoutines.h"
 
 namespace {
 const QString PlainTextItem = QStringLiteral("Plain Text");
@@ -171,12 +172,6 @@ QIcon FormatGlyph(const QString &kind, const QPalette &palette)
         p.fillRect(3, 3, 10, 10, QColor(0xFF, 0xE0, 0x90));
     }
     return QIcon(pm);
-}
-
-QAction *Named(QAction *action, const char *name)
-{
-    action->setObjectName(QString::fromLatin1(name));
-    return action;
 }
 } // namespace
 

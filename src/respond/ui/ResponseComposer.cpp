@@ -74,17 +74,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include "platform/ProgramServices.h"
+#include "shared/ui/ControlRoutines.h"
 
 namespace {
 const QString Separator = QStringLiteral("-----");
 // The value under the registry's toolbar key that keeps this panel's toolbars.
 const QString ToolbarPositionsName = QStringLiteral("Sending");
-
-QAction *Named(QAction *action, const char *name)
-{
-    action->setObjectName(QString::fromLatin1(name));
-    return action;
-}
 
 // The glyph of the shared image list.
 QIcon Glyph(int index) { return ImageRegistry::Icon(ImageList::Grid, index); }
