@@ -49,10 +49,10 @@ protected:
         return c;
     }
     void Click(ExportWizard &w, const char *name) { Find<QAbstractButton>(w, name)->click(); }
-    // Renders the window; VR_SCREENSHOT_DIR keeps the pictures for a look.
+    // Renders the window; VR_SCREENSHOTS keeps the pictures for a look.
     void Look(QWidget &w, const QString &name)
     {
-        const QString folder = qEnvironmentVariable("VR_SCREENSHOT_DIR", dir.path());
+        const QString folder = qEnvironmentVariable("VR_SCREENSHOTS", dir.path());
         EXPECT_TRUE(w.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
     }
     QString SettingsIni() const { return services.SettingsFolder(QStringLiteral("Settings.ini")); }

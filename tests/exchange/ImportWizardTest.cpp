@@ -38,7 +38,7 @@ protected:
     static void Next(ImportWizard &w) { (w.btnNext->isVisible() ? w.btnNext : w.btnFinish)->click(); }
     void Look(QWidget &w, const QString &name)
     {
-        const QString folder = qEnvironmentVariable("VR_SCREENSHOT_DIR", dir.path());
+        const QString folder = qEnvironmentVariable("VR_SCREENSHOTS", dir.path());
         EXPECT_TRUE(w.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
     }
     QString Csv(const QString &name, const QByteArray &data)

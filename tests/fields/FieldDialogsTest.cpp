@@ -1,6 +1,7 @@
 // The conditional-text builder and the default-values editor: their rules
 // without a window, and the dialogs driven as a user would.
 #include "ScriptedPrompter.h"
+#include "KeptScreenshot.h"
 #include "TestAppServices.h"
 #include "TestUtil.h"
 #include "WhenShown.h"
@@ -103,7 +104,7 @@ TEST_F(FieldDialogs, TheBuilderRefusesUntilTheEntriesMakeABlock)
         // The web-form field of the caller, and a Ctrl-click shows the block.
         dlg->cmbField->setCurrentIndex(dlg->cmbField->findText(QStringLiteral("MESSAGE_WEB_FORM_FIELD:ORDER")));
         QTest::mouseClick(dlg->lblDescription, Qt::LeftButton, Qt::ControlModifier);
-        dlg->grab().save(QStringLiteral("/tmp/e1_conditional_text.png"));
+        KeepScreenshot(dlg->grab(), QStringLiteral("e1_conditional_text"));
         QTest::mouseClick(dlg->btnOK, Qt::LeftButton);
     });
     const QString block = ExecuteConditionalTextDialog({QStringLiteral("order")});

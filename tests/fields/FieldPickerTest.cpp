@@ -39,11 +39,11 @@
 #include "ScopedService.h"
 
 namespace {
-// VR_SCREENSHOT_DIR keeps a picture of a dialog for a look.
+// VR_SCREENSHOTS keeps a picture of a dialog for a look.
 void KeepPicture(QWidget *widget, const char *name)
 {
-    if (qEnvironmentVariableIsSet("VR_SCREENSHOT_DIR"))
-        widget->grab().save(qEnvironmentVariable("VR_SCREENSHOT_DIR") + QLatin1Char('/') + QLatin1String(name) +
+    if (qEnvironmentVariableIsSet("VR_SCREENSHOTS"))
+        widget->grab().save(qEnvironmentVariable("VR_SCREENSHOTS") + QLatin1Char('/') + QLatin1String(name) +
                             QStringLiteral(".png"));
 }
 } // namespace

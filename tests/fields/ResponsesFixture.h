@@ -22,11 +22,11 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-// With VR_SCREENSHOT_DIR set, keeps a picture of the window for a look.
+// With VR_SCREENSHOTS set, keeps a picture of the window for a look.
 inline void KeepPicture(QWidget *window, const QString &name)
 {
-    if (qEnvironmentVariableIsSet("VR_SCREENSHOT_DIR"))
-        window->grab().save(qEnvironmentVariable("VR_SCREENSHOT_DIR") + QLatin1Char('/') + name + QStringLiteral(".png"));
+    if (qEnvironmentVariableIsSet("VR_SCREENSHOTS"))
+        window->grab().save(qEnvironmentVariable("VR_SCREENSHOTS") + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
 class ResponsesDb : public DataModuleFixture {

@@ -1,4 +1,5 @@
 #include "EditorFixture.h"
+#include "KeptScreenshot.h"
 #include "TestAppServices.h"
 #include "htmledit/HtmlEditRoutines.h"
 #include "htmledit/ui/ImagePropertiesDialog.h"
@@ -194,7 +195,7 @@ TEST_F(EditorCommands, HyperlinkAndImageDialogsAskThroughThePrompter)
                   QStringLiteral("Please enter a whole number from 0 to 999."));
         dlg->edtBorder->setText(QStringLiteral("2"));
         dlg->edtAltText->clear();
-        dlg->grab().save(QStringLiteral("/tmp/h_image_properties.png"));
+        KeepScreenshot(dlg->grab(), QStringLiteral("h_image_properties"));
         QTest::mouseClick(dlg->findChild<QPushButton *>(QStringLiteral("btnOK")), Qt::LeftButton);
     });
     EXPECT_TRUE(editor->ShowImageDialog());
@@ -407,7 +408,7 @@ TEST_F(EditorCommands, TheDocumentIsDrawnInTheControl)
         shot = editor->grab().toImage();
         return !shot.isNull() && shot.pixelColor(shot.width() - 20, shot.height() - 20) == QColor(0x33, 0x66, 0x99);
     }));
-    shot.save(QStringLiteral("/tmp/htmledit_editor.png"));
+    KeepScreenshot(shot, QStringLiteral("htmledit_editor"));
     EXPECT_EQ(shot.pixelColor(5, shot.height() / 2), QColor(0x33, 0x66, 0x99));
 }
 
@@ -425,7 +426,7 @@ TEST_F(EditorCommands, TheDocumentHasASunkenBorderUnlessFlat)
     };
     EXPECT_FALSE(editor->Flat());
     QImage image = shot();
-    image.save(QStringLiteral("/tmp/htmledit_sunken.png"));
+    KeepScreenshot(image, QStringLiteral("htmledit_sunken"));
     EXPECT_EQ(editor->view()->geometry(), editor->rect().adjusted(2, 2, -2, -2));
     // Shadowed at the top and left, lit at the bottom and right.
     EXPECT_EQ(image.pixel(0, image.height() / 2), pal.dark().color().rgb());
@@ -437,7 +438,7 @@ TEST_F(EditorCommands, TheDocumentHasASunkenBorderUnlessFlat)
     EXPECT_TRUE(editor->Flat());
     EXPECT_TRUE(WaitFor([&] { return editor->view()->geometry() == editor->rect(); }));
     image = shot();
-    image.save(QStringLiteral("/tmp/htmledit_flat.png"));
+    KeepScreenshot(image, QStringLiteral("htmledit_flat"));
     EXPECT_EQ(image.pixelColor(0, image.height() / 2), QColor(0x33, 0x66, 0x99));
     editor->SetFlat(false);
     EXPECT_TRUE(WaitFor([&] { return editor->view()->geometry() == editor->rect().adjusted(2, 2, -2, -2); }));
@@ -468,7 +469,7 @@ TEST_F(EditorCommands, FlatScrollBarsChangeNothingInTheSource)
         const QPoint corner = editor->view()->geometry().bottomRight() - QPoint(3, 3);
         return !image.isNull() && image.pixelColor(corner) == QColor(0xF0, 0xF0, 0xF0);
     }));
-    image.save(QStringLiteral("/tmp/htmledit_flatscroll.png"));
+    KeepScreenshot(image, QStringLiteral("htmledit_flatscroll"));
 
     // Kept across loads until switched off.
     Write(html);

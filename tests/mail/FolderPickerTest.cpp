@@ -2,6 +2,7 @@
 // tree, the refusals of OK, and a new sub-folder.
 
 #include "ScriptedPrompter.h"
+#include "KeptScreenshot.h"
 #include "TestUtil.h"
 #include "mail/ui/MailFolderPickerDialog.h"
 
@@ -75,7 +76,7 @@ TEST(FolderPicker, TreeRefusalsAndNewFolder)
     EXPECT_EQ(Texts(Find(tree, QStringLiteral("Done"))), QStringList{QStringLiteral("2024")});
     // The initial folder is selected.
     EXPECT_EQ(dlg.SelectedFolder(), QStringLiteral("Done/2024"));
-    dlg.grab().save(QStringLiteral("/tmp/m1-folder-picker.png"));
+    KeepScreenshot(dlg.grab(), QStringLiteral("m1-folder-picker"));
 
     auto *ok = dlg.findChild<QPushButton *>(QStringLiteral("btnOK"));
     const struct {

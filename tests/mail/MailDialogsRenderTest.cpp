@@ -1,4 +1,5 @@
 #include "mail/ui/RetrievalDialog.h"
+#include "KeptScreenshot.h"
 #include "mail/ui/RuleDialog.h"
 #include "mail/ui/SendErrorDialog.h"
 #include "mail/ui/SenderMethodDialog.h"
@@ -20,11 +21,7 @@ QImage Render(QWidget &dialog, const char *name)
     dialog.show();
     QCoreApplication::processEvents();
     const QImage image = dialog.grab().toImage();
-    const QString folder = qEnvironmentVariable("VR_SCREENSHOTS");
-    if (!folder.isEmpty()) {
-        QDir().mkpath(folder);
-        image.save(folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
-    }
+    KeepScreenshot(image, QLatin1String(name));
     dialog.hide();
     return image;
 }

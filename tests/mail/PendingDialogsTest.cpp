@@ -2,6 +2,7 @@
 // the current Inbox message.
 
 #include "DataModuleFixture.h"
+#include "KeptScreenshot.h"
 #include "WhenShown.h"
 #include "FixedClock.h"
 #include "data/FieldNames.h"
@@ -53,15 +54,6 @@ void TypeInto(QComboBox *combo, const QString &text)
 void Click(QAbstractButton *button)
 {
     QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(qMin(8, button->width() / 2), button->height() / 2));
-}
-
-QString Shot(const QString &name)
-{
-    const QString folder = qEnvironmentVariable("VR_SCREENSHOTS");
-    if (folder.isEmpty())
-        return QString();
-    QDir().mkpath(folder);
-    return folder + QLatin1Char('/') + name;
 }
 
 // A folder picker that answers with a fixed folder and remembers the question.
@@ -154,8 +146,7 @@ TEST_F(PendingDialogsTest, MoveMessageDialogOffersTheDefaultsInThePartsOrder)
                                   "Purple Flag", "Flag Complete"}));
     EXPECT_FALSE(dialog.cmbFlag->itemIcon(1).isNull());
     EXPECT_EQ(SelectedFollowUpFlag(dialog.cmbFlag), 3);
-    if (!Shot(QString()).isEmpty())
-        dialog.grab().save(Shot(QStringLiteral("dlgPendingMessage.png")));
+    KeepScreenshot(dialog.grab(), QStringLiteral("dlgPendingMessage"));
     dialog.hide();
 
     // The default delay: "None" chooses no due date, another text goes into
@@ -365,8 +356,7 @@ TEST_F(PendingDialogsTest, OptionsDialogShowsTheSettings)
     EXPECT_EQ(dialog.lblFolderNote->text(),
               QStringLiteral("Note: You should create a new folder that is not used for other messages"));
     dialog.show();
-    if (!Shot(QString()).isEmpty())
-        dialog.grab().save(Shot(QStringLiteral("dlgPendingOptions.png")));
+    KeepScreenshot(dialog.grab(), QStringLiteral("dlgPendingOptions"));
 
     // Typing in the folder box chooses between leaving and moving; the note
     // and the colour box follow their choices.

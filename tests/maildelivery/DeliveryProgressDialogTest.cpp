@@ -3,6 +3,7 @@
 // shown in it from start to end.
 
 #include "DnsTestServer.h"
+#include "KeptScreenshot.h"
 #include "ScriptedPrompter.h"
 #include "SendTestSupport.h"
 #include "TestAppServices.h"
@@ -114,7 +115,7 @@ TEST(EmailServerDialog, ShowsTheRunAndPassesRequestsOn)
     EXPECT_EQ(dlg.findChild<QProgressBar *>(QStringLiteral("pbrSendProgress"))->value(), 50);
     EXPECT_EQ(Text(dlg, "lblSuccessRate"), QStringLiteral("100%"));
     EXPECT_FALSE(Text(dlg, "lblTimeRemaining").isEmpty());
-    dlg.grab().save(QStringLiteral("/tmp/dlgEmailServer.png"));
+    KeepScreenshot(dlg.grab(), QStringLiteral("dlgEmailServer"));
 
     // Terminate: a slot with a recipient is ended; an empty one is not.
     for (int row : {2, 3}) {
@@ -307,7 +308,7 @@ TEST(EmailServerDialog, RelayMessageSlotsAndTheListsHeights)
     ASSERT_EQ(list->topLevelItemCount(), 5);
     EXPECT_EQ(list->topLevelItem(4)->text(0), QStringLiteral("Message #5"));
     EXPECT_EQ(list->topLevelItem(4)->text(2), QStringLiteral("5 sec."));
-    dlg.grab().save(QStringLiteral("/tmp/dlgEmailServer-relay.png"));
+    KeepScreenshot(dlg.grab(), QStringLiteral("dlgEmailServer-relay"));
 
     p.RecipientsPerMessage = 1;
     dlg.UpdateDisplay(p);
@@ -331,6 +332,6 @@ TEST(EmailServerDialog, RelayMessageSlotsAndTheListsHeights)
         EXPECT_LE(last.bottom(), list->viewport()->height()) << "rows " << s.shown;
     }
     dlg.SizeProgressList(10);
-    dlg.grab().save(QStringLiteral("/tmp/dlgEmailServer-10.png"));
+    KeepScreenshot(dlg.grab(), QStringLiteral("dlgEmailServer-10"));
     dlg.EndRun(true);
 }

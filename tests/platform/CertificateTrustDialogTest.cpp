@@ -36,7 +36,7 @@ TEST(CertificateTrustDialogTest, ShowsTheCertificateAndRefusesUnlessTrustIsClick
         EXPECT_FALSE(trustButton->isDefault());
         dialog.show();
         if (!trust) {
-            const QString folder = qEnvironmentVariable("VR_SCREENSHOT_DIR");
+            const QString folder = qEnvironmentVariable("VR_SCREENSHOTS");
             if (!folder.isEmpty())
                 dialog.grab().save(folder + QStringLiteral("/dlgTrustCertificate.png"));
         }

@@ -40,11 +40,11 @@ protected:
         Options() = keep;
         RecordsTest::TearDown();
     }
-    // Renders the window; VR_SCREENSHOT_DIR keeps the pictures for a look.
+    // Renders the window; VR_SCREENSHOTS keeps the pictures for a look.
     void Look(QWidget &w, const QString &name)
     {
         QTest::qWait(10);
-        const QString folder = qEnvironmentVariable("VR_SCREENSHOT_DIR", dir.path());
+        const QString folder = qEnvironmentVariable("VR_SCREENSHOTS", dir.path());
         EXPECT_TRUE(w.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
     }
     int AddFull(const QString &email, const QString &fullName, const QString &first, const QString &last,

@@ -31,7 +31,7 @@ protected:
     void Look(QWidget &w, const QString &name)
     {
         QTest::qWait(10);
-        const QString folder = qEnvironmentVariable("VR_SCREENSHOT_DIR", dir.path());
+        const QString folder = qEnvironmentVariable("VR_SCREENSHOTS", dir.path());
         EXPECT_TRUE(w.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
     }
     QString ProductText(int index, const QString &field)

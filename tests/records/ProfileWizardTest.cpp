@@ -39,7 +39,7 @@ bool WaitUntil(const std::function<bool()> &done, int ms = 60000)
 void Look(QWidget &w, const QString &folder, const QString &name)
 {
     QTest::qWait(50);
-    EXPECT_TRUE(w.grab().save(qEnvironmentVariable("VR_SCREENSHOT_DIR", folder) + QLatin1Char('/') + name +
+    EXPECT_TRUE(w.grab().save(qEnvironmentVariable("VR_SCREENSHOTS", folder) + QLatin1Char('/') + name +
                               QStringLiteral(".png")));
 }
 

@@ -43,11 +43,11 @@ protected:
     {
         ASSERT_TRUE(UpdateStatisticsRecord(type, key, replied, forwarded, 0, 0, day, false));
     }
-    // Renders the window; VR_SCREENSHOT_DIR keeps the pictures for a look.
+    // Renders the window; VR_SCREENSHOTS keeps the pictures for a look.
     void Look(QWidget &w, const QString &name)
     {
         QTest::qWait(20);   // the charts lay themselves out on the event loop
-        const QString folder = qEnvironmentVariable("VR_SCREENSHOT_DIR", dir.path());
+        const QString folder = qEnvironmentVariable("VR_SCREENSHOTS", dir.path());
         EXPECT_TRUE(w.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
     }
     static QBarSet *Set(QChartView *view, int index)

@@ -102,8 +102,8 @@ protected:
     }
     void shot(const QString &name)
     {
-        if (qEnvironmentVariableIsSet("VR_SCREENSHOT_DIR"))
-            panel->grab().save(qEnvironmentVariable("VR_SCREENSHOT_DIR") + QStringLiteral("/attachment_") + name +
+        if (qEnvironmentVariableIsSet("VR_SCREENSHOTS"))
+            panel->grab().save(qEnvironmentVariable("VR_SCREENSHOTS") + QStringLiteral("/attachment_") + name +
                                QStringLiteral(".png"));
     }
     bool shown(const char *name) const
@@ -250,7 +250,7 @@ TEST_F(AttachmentViewerPanelTest, PdfDocumentsShowTheirPages)
     EXPECT_EQ(panel->ShownPreview(), AttachmentPreviewKind::Pdf);
     EXPECT_TRUE(shown("pdfPreview"));
     EXPECT_FALSE(panel->btnView->isEnabled());
-    if (qEnvironmentVariableIsSet("VR_SCREENSHOT_DIR")) {
+    if (qEnvironmentVariableIsSet("VR_SCREENSHOTS")) {
         Pump(1500);   // the pages are rendered in the background
         shot(QStringLiteral("pdf"));
     }

@@ -1,4 +1,5 @@
 #include "DataModuleFixture.h"
+#include "KeptScreenshot.h"
 #include "ScriptedPrompter.h"
 #include "TestAppServices.h"
 #include "TestUtil.h"
@@ -192,7 +193,7 @@ TEST_F(AttachmentFrame, UserAddsByButtonAndDropAndRemovesWithDelete)
     EXPECT_TRUE(frame.findChild<QAction *>(QStringLiteral("tbiRemoveAttachment"))->isEnabled());
     EXPECT_TRUE(frame.findChild<QAction *>(QStringLiteral("tbiDisplayAll"))->isEnabled());
     frame.findChild<QMenu *>(QStringLiteral("popAttachments"))->hide();
-    frame.grab().save(QStringLiteral("/tmp/e1_attachments.png"));
+    KeepScreenshot(frame.grab(), QStringLiteral("e1_attachments"));
 }
 
 TEST_F(AttachmentFrame, ReadOnlyFrameShowsALabelAndAsksBeforeOpening)
@@ -218,7 +219,7 @@ TEST_F(AttachmentFrame, ReadOnlyFrameShowsALabelAndAsksBeforeOpening)
     ASSERT_EQ(prompter.messages().size(), 1);
     EXPECT_TRUE(prompter.messages().first().startsWith(QStringLiteral("WARNING: ")));
     EXPECT_TRUE(opened.isEmpty());
-    frame.grab().save(QStringLiteral("/tmp/e1_attachments_ro.png"));
+    KeepScreenshot(frame.grab(), QStringLiteral("e1_attachments_ro"));
 }
 
 // ---- stored copies -------------------------------------------------------------------

@@ -36,10 +36,10 @@
 namespace {
 void KeepPicture(QWidget *widget, const char *name)
 {
-    if (!qEnvironmentVariableIsSet("VR_SCREENSHOT_DIR"))
+    if (!qEnvironmentVariableIsSet("VR_SCREENSHOTS"))
         return;
     QCoreApplication::sendPostedEvents();   // the layouts settle first
-    widget->grab().save(qEnvironmentVariable("VR_SCREENSHOT_DIR") + QLatin1Char('/') + QLatin1String(name) +
+    widget->grab().save(qEnvironmentVariable("VR_SCREENSHOTS") + QLatin1Char('/') + QLatin1String(name) +
                             QStringLiteral(".png"));
 }
 

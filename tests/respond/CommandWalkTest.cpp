@@ -3,6 +3,7 @@
 // opens a window, shows a message, changes what the program shows or holds,
 // or is disabled. None may do nothing at all.
 #include "../shell/ShellFixture.h"
+#include "KeptScreenshot.h"
 #include "data/FieldNames.h"
 #include "data/DataModule.h"
 #include "data/DatabaseTables.h"
@@ -431,9 +432,15 @@ protected:
     }
 
     // The record of a walk, for a reader of the test's output.
-    static void Record(const QString &file, const QList<Outcome> &outcomes)
+    // Keeps what each command did, as Name in the VR_SCREENSHOTS folder
+    // beside the pictures, for a look; nothing without it.
+    static void Record(const QString &name, const QList<Outcome> &outcomes)
     {
-        QFile record(file);
+        const QString folder = qEnvironmentVariable("VR_SCREENSHOTS");
+        if (folder.isEmpty())
+            return;
+        QDir().mkpath(folder);
+        QFile record(folder + QLatin1Char('/') + name);
         if (record.open(QIODevice::WriteOnly | QIODevice::Truncate))
             for (const Outcome &o : outcomes)
                 record.write((o.path + QStringLiteral(" -> ") + o.what + QLatin1Char('\n')).toUtf8());
@@ -505,7 +512,7 @@ TEST_P(MainWindowWalk, EveryCommandOfTheViewActsOrIsDisabled)
             EXPECT_FALSE(outcome.what.startsWith(QLatin1String("nothing"))) << outcome.path.toStdString();
         }
     }
-    Record(QStringLiteral("/tmp/command_walk_main_%1.txt").arg(mode), outcomes);
+    Record(QStringLiteral("command_walk_main_%1.txt").arg(mode), outcomes);
     // The view offered plenty to choose (the fewest, the help view, offers
     // about forty commands).
     int chosen = 0;
@@ -639,7 +646,7 @@ TEST_P(RespondWindowWalk, EveryCommandActsOrIsDisabled)
     {
         RespondWalk walk(firstInbox());
         ASSERT_TRUE(walk.ready);
-        walk.window->grab().save(QStringLiteral("/tmp/command_walk_respond.png"));
+        KeepScreenshot(walk.window->grab(), QStringLiteral("command_walk_respond"));
         items = walk.Items();
     }
     ASSERT_GT(items.size(), 30);
@@ -706,7 +713,7 @@ TEST_P(RespondWindowWalk, EveryCommandActsOrIsDisabled)
         outcomes << outcome;
         EXPECT_NE(outcome.what, QStringLiteral("nothing")) << outcome.path.toStdString();
     }
-    Record(QStringLiteral("/tmp/command_walk_respond_%1.txt").arg(part), outcomes);
+    Record(QStringLiteral("command_walk_respond_%1.txt").arg(part), outcomes);
 }
 
 INSTANTIATE_TEST_SUITE_P(InParts, RespondWindowWalk, ::testing::Range(0, RespondWindowWalk::Parts));
@@ -773,7 +780,7 @@ TEST_F(CommandWalkTest, EveryEditorOptionsCommandActsOrIsDisabled)
             }
     }
     EXPECT_EQ(dialogsSeen, 2);
-    Record(QStringLiteral("/tmp/command_walk_editor_options.txt"), outcomes);
+    Record(QStringLiteral("command_walk_editor_options.txt"), outcomes);
 }
 
 // The insert-field popup the main window lends to edits of other windows:

@@ -1,4 +1,5 @@
 #include "EditorFrameFixture.h"
+#include "KeptScreenshot.h"
 #include "platform/Errors.h"
 #include "WhenModal.h"
 #include "respond/ui/EditTextDialog.h"
@@ -413,11 +414,11 @@ TEST_F(EditorFrameTest, LooksRightWithToolbarAndAttachments)
     EXPECT_TRUE(frame->dckEditorTop->isVisible());
     EXPECT_TRUE(frame->Attachments->isVisible());
     EXPECT_TRUE(frame->pnlBottom->isVisible());
-    frame->grab().save(QStringLiteral("/tmp/e1_editor_html.png"));
+    KeepScreenshot(frame->grab(), QStringLiteral("e1_editor_html"));
     frame->SetHTMLMode(false);
     frame->SetPlainTextBody(QStringLiteral("Dear Ann,\n\nThank you for your order.\nhttps://example.com/track"));
     WaitFor([&] { return false; }, 200);
-    frame->grab().save(QStringLiteral("/tmp/e1_editor_plain.png"));
+    KeepScreenshot(frame->grab(), QStringLiteral("e1_editor_plain"));
     // The context menu of a plain editor without a selection.
     frame->popEditor->popup(QPoint(10, 10));
     EXPECT_FALSE(frame->pukCut->isEnabled());
@@ -482,15 +483,15 @@ TEST_F(EditorFrameTest, EveryToolbarItemIsReachableAt640Pixels)
         auto *overflow = frame->tbrEditing->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
         EXPECT_TRUE(!overflow || !overflow->isVisible()) << "nothing behind the overflow arrow";
         if (width == 640)
-            frame->grab().save(QStringLiteral("/tmp/e1_editor_640.png"));
+            KeepScreenshot(frame->grab(), QStringLiteral("e1_editor_640"));
     }
 }
 
 namespace {
-// Saves a picture of a window when VR_SCREENSHOT_DIR names a folder.
+// Saves a picture of a window when VR_SCREENSHOTS names a folder.
 void Screenshot(QWidget *window, const char *name)
 {
-    const QString folder = qEnvironmentVariable("VR_SCREENSHOT_DIR");
+    const QString folder = qEnvironmentVariable("VR_SCREENSHOTS");
     if (!folder.isEmpty())
         window->grab().save(QDir(folder).filePath(QString::fromLatin1(name)));
 }
@@ -609,7 +610,7 @@ TEST_F(EditorFrameTest, PersonalizationMenuOpensTheFieldDialogs)
         for (int r = 1; r < dlg->grdFields->RowCount(); ++r)
             names << dlg->grdFields->Cells(0, r);
         dlg->grdFields->SetCells(1, 1, QStringLiteral("Customer"));
-        dlg->grab().save(QStringLiteral("/tmp/e1_default_values.png"));
+        KeepScreenshot(dlg->grab(), QStringLiteral("e1_default_values"));
         QTest::mouseClick(dlg->btnOK, Qt::LeftButton);
     });
     frame->tbiEditDefaultFieldValues->trigger();

@@ -1,6 +1,7 @@
 // Spelling in the message editor: the words that are checked, the on-demand
 // check (F7) over the subject and the body, and live marks while typing.
 #include "EditorFrameFixture.h"
+#include "KeptScreenshot.h"
 #include "WhenModal.h"
 #include "respond/EditorSpelling.h"
 #include "respond/ui/SpellingDialog.h"
@@ -48,7 +49,7 @@ void AnswerSpelling(QObject *context, QList<SpellingAnswer> answers, QStringList
         const SpellingAnswer a = answers.takeFirst();
         asked->append(dlg->edtNotInDictionary->text());
         if (asked->size() == 1)
-            dlg->grab().save(QStringLiteral("/tmp/e1_spelling.png"));
+            KeepScreenshot(dlg->grab(), QStringLiteral("e1_spelling"));
         if (!a.changeTo.isEmpty())
             dlg->edtWord->setText(a.changeTo);
         AnswerSpelling(context, answers, asked);
@@ -417,7 +418,7 @@ TEST_F(EditorSpelling, AutoCorrectInTheDialogFillsTheListThatLiveCorrectionUses)
     WhenModal<SpellingDialog>(frame, [&offered](SpellingDialog *dlg) {
         for (int i = 0; i < dlg->lstSuggestions->count(); ++i)
             offered << dlg->lstSuggestions->item(i)->text();
-        dlg->grab().save(QStringLiteral("/tmp/e1_spelling_autocorrect.png"));
+        KeepScreenshot(dlg->grab(), QStringLiteral("e1_spelling_autocorrect"));
         QTest::mouseClick(dlg->btnIgnore, Qt::LeftButton);
     });
     EXPECT_TRUE(frame->CheckSpelling(nullptr, 0, false));
@@ -537,8 +538,8 @@ TEST_F(LiveSpellingMenu, AMarkedWordOffersSuggestionsIgnoreAndAdd)
     // On "Helo": suggestions first; choosing one replaces the word.
     ASSERT_TRUE(frame->ShowSpellingMenuAt(PlainPoint(0, 4)));
     EXPECT_TRUE(frame->popSpelling->isVisible());
-    if (qEnvironmentVariableIsSet("VR_SCREENSHOT_DIR"))
-        frame->popSpelling->grab().save(qEnvironmentVariable("VR_SCREENSHOT_DIR") + QStringLiteral("/spelling_menu.png"));
+    if (qEnvironmentVariableIsSet("VR_SCREENSHOTS"))
+        frame->popSpelling->grab().save(qEnvironmentVariable("VR_SCREENSHOTS") + QStringLiteral("/spelling_menu.png"));
     QAction *help = Item("pukSpellSuggestion", QStringLiteral("Help"));
     ASSERT_NE(help, nullptr);
     EXPECT_EQ(frame->popSpelling->actions().first(), Item("pukSpellSuggestion"));
@@ -618,8 +619,8 @@ TEST_F(LiveSpellingMenu, TheOptionsDialogStoresTheOptionsAndTheEditorFollows)
     EXPECT_TRUE(dlg.chkQuoted->isChecked());
     EXPECT_EQ(dlg.cmbDictionary->currentText(), QStringLiteral("en_US"));
     dlg.show();
-    if (qEnvironmentVariableIsSet("VR_SCREENSHOT_DIR"))
-        dlg.grab().save(qEnvironmentVariable("VR_SCREENSHOT_DIR") + QStringLiteral("/spelling_options.png"));
+    if (qEnvironmentVariableIsSet("VR_SCREENSHOTS"))
+        dlg.grab().save(qEnvironmentVariable("VR_SCREENSHOTS") + QStringLiteral("/spelling_options.png"));
     dlg.chkUpcase->setChecked(true);
     dlg.chkRepeated->setChecked(false);
     dlg.chkLiveCorrect->setChecked(true);

@@ -73,10 +73,10 @@ void TypeLines(QWidget *memo, const QStringList &lines)
     }
 }
 
-// Saves a picture of a window when VR_SCREENSHOT_DIR names a folder.
+// Saves a picture of a window when VR_SCREENSHOTS names a folder.
 void Screenshot(QWidget *window, const char *name)
 {
-    const QString folder = qEnvironmentVariable("VR_SCREENSHOT_DIR");
+    const QString folder = qEnvironmentVariable("VR_SCREENSHOTS");
     if (!folder.isEmpty())
         window->grab().save(QDir(folder).filePath(QString::fromLatin1(name)));
 }

@@ -126,8 +126,8 @@ TEST_F(HistorySearchPanelTest, ListsTheContactsMessagesNewestFirstAndLeavesTheSh
     panel->RunHistorySearch();
     EXPECT_EQ(panel->SearchCount(), 1);
     QAbstractItemModelTester tester(panel->dxgHistory->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
-    if (qEnvironmentVariableIsSet("VR_SCREENSHOT_DIR"))
-        panel->grab().save(qEnvironmentVariable("VR_SCREENSHOT_DIR") + QStringLiteral("/search_panel.png"));
+    if (qEnvironmentVariableIsSet("VR_SCREENSHOTS"))
+        panel->grab().save(qEnvironmentVariable("VR_SCREENSHOTS") + QStringLiteral("/search_panel.png"));
 }
 
 TEST_F(HistorySearchPanelTest, TheResponseFilterFollowsTheComposerOnlyWhenChosen)

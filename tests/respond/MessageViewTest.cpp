@@ -3,6 +3,7 @@
 // marking, embedded images, a hostile HTML message, and the window's
 // commands and navigation through a message grid.
 #include "HostilePage.h"
+#include "KeptScreenshot.h"
 #include "DataModuleFixture.h"
 #include "EditorFrameFixture.h"
 #include "FixedClock.h"
@@ -41,12 +42,6 @@
 #include "ScopedService.h"
 
 namespace {
-
-QString Shot(const QString &name)
-{
-    const QString folder = qEnvironmentVariable("VR_SCREENSHOTS");
-    return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + name;
-}
 
 struct Msg {
     QString subject = QStringLiteral("Order question");
@@ -285,8 +280,7 @@ TEST_F(MessageViewTest, EmptyDateIsTodayAndNoCcHidesTheRow)
     const int headerWithCc = view->pnlHeader->height();
     EXPECT_TRUE(view->edtCcRecipients->isVisibleTo(view));
     EXPECT_EQ(view->edtCcRecipients->y(), view->edtToRecipients->geometry().bottom() + 1);
-    if (!Shot(QStringLiteral("message-view-plain.png")).isEmpty())
-        view->grab().save(Shot(QStringLiteral("message-view-plain.png")));
+    KeepScreenshot(view->grab(), QStringLiteral("message-view-plain"));
 
     Msg m;   // no date, no Cc
     ASSERT_TRUE(Load(dm->tblInbox, Add(dm->tblInbox, m)));
@@ -397,8 +391,7 @@ TEST_F(MessageViewTest, EmbeddedImagesShowFromATemporaryCopyAndAttachmentsAreLis
     SetMessageViewAttachmentsVisible(view, false);
     EXPECT_FALSE(view->Editor->Attachments->isVisibleTo(view));
     SetMessageViewAttachmentsVisible(view, true);
-    if (!Shot(QStringLiteral("message-view-html.png")).isEmpty())
-        view->grab().save(Shot(QStringLiteral("message-view-html.png")));
+    KeepScreenshot(view->grab(), QStringLiteral("message-view-html"));
     // The copies go with the message.
     view->ClearMessage();
     EXPECT_FALSE(QFileInfo::exists(folder));
@@ -546,8 +539,7 @@ TEST_F(MessageViewWindowTest, CaptionIconAndCommands)
         EXPECT_TRUE(wh->tbiDelete->isEnabled());
     }
     wh->resize(760, 520);
-    if (!Shot(QStringLiteral("view-message-window.png")).isEmpty())
-        w->grab().save(Shot(QStringLiteral("view-message-window.png")));
+    KeepScreenshot(w->grab(), QStringLiteral("view-message-window"));
 }
 
 TEST_F(MessageViewWindowTest, NextAndPreviousFollowTheGridAndTheLastRowCloses)

@@ -22,13 +22,13 @@
 #include <QTimer>
 
 namespace {
-// VR_SCREENSHOT_DIR keeps a picture of the window for a look.
+// VR_SCREENSHOTS keeps a picture of the window for a look.
 void KeepPicture(QWidget *widget, const char *name)
 {
-    if (!qEnvironmentVariableIsSet("VR_SCREENSHOT_DIR"))
+    if (!qEnvironmentVariableIsSet("VR_SCREENSHOTS"))
         return;
     QCoreApplication::sendPostedEvents();   // the layouts settle first
-    widget->grab().save(qEnvironmentVariable("VR_SCREENSHOT_DIR") + QLatin1Char('/') + QLatin1String(name) +
+    widget->grab().save(qEnvironmentVariable("VR_SCREENSHOTS") + QLatin1Char('/') + QLatin1String(name) +
                             QStringLiteral(".png"));
 }
 

@@ -1,4 +1,5 @@
 #include "ScriptedPrompter.h"
+#include "KeptScreenshot.h"
 #include "TestAppServices.h"
 #include "TestUtil.h"
 #include "respond/RecipientLists.h"
@@ -129,7 +130,7 @@ TEST_F(Recipients, FrameShowsTheRowsTheSendingMethodAllows)
         }
         EXPECT_EQ(frame.height(), rows);
         if (c.sendMethod == smSMTP && c.showFrom && c.showBcc)
-            frame.grab().save(QStringLiteral("/tmp/e1_recipients.png"));
+            KeepScreenshot(frame.grab(), QStringLiteral("e1_recipients"));
     }
 }
 

@@ -3,6 +3,7 @@
 // sent by the automated run to a recording SMTP server, and filed, with the
 // History, the contact, the statistics and the Bayes training updated.
 #include "RecordingDesktop.h"
+#include "KeptScreenshot.h"
 #include "ScopedService.h"
 #include "../htmledit/EditorFixture.h"
 #include "MailTestServers.h"
@@ -161,7 +162,7 @@ TEST_F(RespondEndToEndTest, RetrievedMessageIsAnsweredSentAndFiled)
     EXPECT_TRUE(merged.contains(QStringLiteral("Sam Seller\r\nVendor Sales")) ||
                 merged.contains(QStringLiteral("Sam Seller\nVendor Sales")))
         << merged.toStdString();
-    window->grab().save(QStringLiteral("/tmp/respond_end_to_end.png"));
+    KeepScreenshot(window->grab(), QStringLiteral("respond_end_to_end"));
 
     // 3. Send queues it; the window closes after a single reply.
     QAction *send = panel->findChild<QAction *>(QStringLiteral("tbiSendMessage"));

@@ -611,8 +611,8 @@ TEST_F(RespondWindowTest, QuickTextPanelInsertsTheChosenTextWithFieldsFilled)
     EXPECT_TRUE(WaitUntil([&] { return window->ResponsePanel->Editor->GetPlainTextBody() != before; }));
     EXPECT_TRUE(window->ResponsePanel->Editor->GetPlainTextBody().contains(
         QStringLiteral("About your message Order 55, thank you.")));
-    if (qEnvironmentVariableIsSet("VR_SCREENSHOT_DIR"))
-        window->grab().save(qEnvironmentVariable("VR_SCREENSHOT_DIR") + QStringLiteral("/respond_quicktext.png"));
+    if (qEnvironmentVariableIsSet("VR_SCREENSHOTS"))
+        window->grab().save(qEnvironmentVariable("VR_SCREENSHOTS") + QStringLiteral("/respond_quicktext.png"));
 }
 
 TEST_F(RespondWindowTest, RendersInItsLayouts)

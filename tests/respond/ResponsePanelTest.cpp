@@ -1,5 +1,6 @@
 // The response composer panel, driven offscreen as a user would.
 #include "../htmledit/EditorFixture.h"
+#include "KeptScreenshot.h"
 #include "ReplyFixture.h"
 #include "fields/MessageRules.h"
 #include "htmledit/ui/HtmlEditor.h"
@@ -202,7 +203,7 @@ TEST_F(ResponsePanelTest, LoadingAMessageMergesTheBestResponseAndSendQueuesIt)
     EXPECT_FALSE(body.contains(QStringLiteral("#START#"))) << body.toStdString();
     EXPECT_FALSE(panel->Editor->Modified);
     EXPECT_EQ(context.caption, QStringLiteral("RE: Where is my order? - Message "));
-    panel->grab().save(QStringLiteral("/tmp/compose_panel_html.png"));
+    KeepScreenshot(panel->grab(), QStringLiteral("compose_panel_html"));
 
     // The response combo holds both responses; choosing the other merges it after the timer.
     QStringList items;
@@ -216,7 +217,7 @@ TEST_F(ResponsePanelTest, LoadingAMessageMergesTheBestResponseAndSendQueuesIt)
     ASSERT_TRUE(WaitFor([&] { return panel->RecipientsPanel->GetSubject() == QStringLiteral("Prices"); }, 60000));
     EXPECT_FALSE(panel->Editor->HTMLMode());   // the plain-only response
     EXPECT_EQ(panel->Editor->TextEditor->toPlainText(), QStringLiteral("Prices attached."));
-    panel->grab().save(QStringLiteral("/tmp/compose_panel_plain.png"));
+    KeepScreenshot(panel->grab(), QStringLiteral("compose_panel_plain"));
 
     // Back to the HTML response, then Send.
     panel->ApplyResponse(htmlResponse);
@@ -503,7 +504,7 @@ TEST_F(ResponsePanelTest, ANarrowToolbarKeepsSendAndTheMessageActionsLongest)
             EXPECT_FALSE(overflow.contains(panel->tbiSendMessage));
             EXPECT_TRUE(overflow.contains(panel->tbiSpell));
         }
-        panel->grab().save(QStringLiteral("/tmp/compose_toolbar_%1.png").arg(width));
+        KeepScreenshot(panel->grab(), QStringLiteral("compose_toolbar_%1").arg(width));
     }
     // A moved item keeps its shortcut: Alt+D deletes the new message.
     view.mode = 0;
@@ -538,7 +539,7 @@ TEST_F(ResponsePanelTest, TheToolbarsArrangementIsKeptInTheRegistry)
     QTest::qWait(100);
     EXPECT_EQ(panel->Editor->tbrEditing->y(), panel->tbrSending->y());
     EXPECT_GT(panel->Editor->tbrEditing->x(), panel->tbrSending->x());
-    panel->grab().save(QStringLiteral("/tmp/compose_toolbars_one_row.png"));
+    KeepScreenshot(panel->grab(), QStringLiteral("compose_toolbars_one_row"));
     delete panel;
     panel = nullptr;
 

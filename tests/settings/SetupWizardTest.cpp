@@ -1,4 +1,5 @@
 #include "MailTestServers.h"
+#include "KeptScreenshot.h"
 #include "ScriptedPrompter.h"
 #include "SettingsUiSupport.h"
 #include "TestAppServices.h"
@@ -93,7 +94,6 @@ protected:
         // No mail program set up, whatever the machine's home holds.
         mailPrograms.Home = dir.path() + QStringLiteral("/home");
         SetMailProgramPlaces(&mailPrograms);
-        QDir().mkpath(QStringLiteral("/tmp/settingsui"));
     }
     void TearDown() override
     {
@@ -117,7 +117,7 @@ protected:
     void Shot(SetupWizardDialog &dlg, const QString &name)
     {
         QApplication::processEvents(); // the pending layout, as the screen would show it
-        dlg.grab().save(QStringLiteral("/tmp/settingsui/wizard_%1.png").arg(name));
+        KeepScreenshot(dlg.grab(), QStringLiteral("wizard_%1").arg(name));
     }
     // The settings as the next run reads them after the main window saved them.
     LiveSettings SavedAndReloaded(QString *iniText = nullptr)

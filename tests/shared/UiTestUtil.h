@@ -1,5 +1,6 @@
 #pragma once
 #include "TestUtil.h"
+#include "KeptScreenshot.h"
 #include "platform/RegistryStore.h"
 #include "RecordingControlDesktop.h"
 #include "ScopedService.h"
@@ -61,13 +62,11 @@ inline void keyClicks(QWidget *w, const QString &text)
 }
 }
 
-// Saves what a widget shows as <temp>/sharedui/<name>.png for looking at.
+// What a widget shows, kept as <name>.png for a look (KeepScreenshot).
 inline QImage Render(QWidget *w, const QString &name)
 {
-    const QString dir = QDir::tempPath() + QStringLiteral("/sharedui");
-    QDir().mkpath(dir);
     const QImage image = w->grab().toImage();
-    image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+    KeepScreenshot(image, name);
     return image;
 }
 

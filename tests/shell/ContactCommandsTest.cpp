@@ -1,4 +1,5 @@
 #include "ShellFixture.h"
+#include "KeptScreenshot.h"
 #include "WhenShown.h"
 #include "data/DatabaseTables.h"
 #include "fields/CustomFields.h"
@@ -148,7 +149,7 @@ TEST_F(ContactCommandsTest, FindContactOpensTheFoundContactAndKeepsAskingOtherwi
         QTest::keyClicks(d.edtField1, QStringLiteral("bob"));
         QTest::keyClicks(d.edtField3, QStringLiteral("acme"));
         EXPECT_TRUE(d.chkField3->isChecked());
-        d.grab().save(QStringLiteral("/tmp/w3_contactfind.png"));
+        KeepScreenshot(d.grab(), QStringLiteral("w3_contactfind"));
         looked = true;
         d.btnOK->click();
     });
@@ -209,7 +210,7 @@ TEST_F(ContactCommandsTest, SetFieldChangesEverySelectedContactThatMeetsTheCondi
                                  "*<>)."));
         EXPECT_TRUE(d.isVisible());
         Choose(d.cmbOnlyIfEvaluator, QStringLiteral("Is equal to (=)"));
-        d.grab().save(QStringLiteral("/tmp/w3_contactfieldset.png"));
+        KeepScreenshot(d.grab(), QStringLiteral("w3_contactfieldset"));
         d.btnOK->click();
     });
     Action("mnuSetField")->trigger();
@@ -311,7 +312,7 @@ TEST_F(ContactCommandsTest, TheContactRecordDialogEditsCreatesAndStepsAndTheGrid
         stepped = d.edtemail->text();
         EXPECT_EQ(companyShown(QStringLiteral("ann@example.com")), QStringLiteral("Globex"));
         d.dbeCompany->setText(QStringLiteral("Initech"));
-        d.grab().save(qEnvironmentVariable("VR_SCREENSHOT_DIR", QDir::tempPath()) + QStringLiteral("/ContactRecordFromMain.png"));
+        KeepScreenshot(d.grab(), QStringLiteral("ContactRecordFromMain"));
         d.btnOK->click();
     });
     Action("mnuEditContact")->trigger();

@@ -148,8 +148,8 @@ TEST_F(GridTextCellTest, TextCellsMatchTheStylesPicture)
             ASSERT_TRUE(Render(Option(c.width, c.extra, height), &standard, &known,
                                measured.fontMetrics.horizontalAdvance(c.text) + 1));
             EXPECT_TRUE(standard == known);
-            if (standard != quick && !qEnvironmentVariableIsEmpty("VR_SCREENSHOT_DIR")) {
-                const QString base = qEnvironmentVariable("VR_SCREENSHOT_DIR") + QLatin1String("/cell-") +
+            if (standard != quick && !qEnvironmentVariableIsEmpty("VR_SCREENSHOTS")) {
+                const QString base = qEnvironmentVariable("VR_SCREENSHOTS") + QLatin1String("/cell-") +
                                      QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('-')) +
                                      QLatin1Char('-') + QString::number(height);
                 standard.save(base + QLatin1String("-style.png"));

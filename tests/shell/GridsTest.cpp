@@ -3,6 +3,7 @@
 // the grid keys and the reading pane.
 
 #include "MainViewsFixture.h"
+#include "KeptScreenshot.h"
 #include "data/MessageRecords.h"
 #include "htmledit/ui/HtmlEditor.h"
 #include "platform/IniFile.h"
@@ -70,11 +71,6 @@ protected:
             Q_EMIT menu->aboutToShow();
         return menu;
     }
-    static QString Shot(const QString &name)
-    {
-        const QString folder = qEnvironmentVariable("VR_SCREENSHOTS");
-        return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + name;
-    }
     void AddInbox(const char *sender, const char *subject, int status, int minutes)
     {
         FixedClock clock(2024, 3, 5, 12);
@@ -114,8 +110,7 @@ TEST_F(GridsTest, HeaderClicksSortOneColumnAndShiftAddsAnother)
     ClickHeader(grid, subject, Qt::ShiftModifier);   // the second one turns round
     EXPECT_EQ(Texts(grid, "Subject"), (QStringList{"gamma", "Alpha", "beta", "alpha"}));
     EXPECT_EQ(Model(grid)->SortState(sender), TableGridModel::SortAscending);
-    if (!Shot(QStringLiteral("grid-sorted.png")).isEmpty())
-        W().grab().save(Shot(QStringLiteral("grid-sorted.png")));
+    KeepScreenshot(W().grab(), QStringLiteral("grid-sorted"));
 
     // The focused record stays focused when the order changes.
     const qint64 focused = Model(grid)->KeyOf(grid->currentIndex());
@@ -215,8 +210,7 @@ TEST_F(GridsTest, SortingMenuHeaderMenuAndColumnsMenu)
     const QList<QListWidgetItem *> found = list->findItems(QStringLiteral("Subject"), Qt::MatchExactly);
     ASSERT_EQ(found.size(), 1);
     EXPECT_TRUE(list->findItems(QStringLiteral("Due Date"), Qt::MatchExactly).size() == 1);
-    if (!Shot(QStringLiteral("column-selector.png")).isEmpty())
-        W().ColumnSelector->grab().save(Shot(QStringLiteral("column-selector.png")));
+    KeepScreenshot(W().ColumnSelector->grab(), QStringLiteral("column-selector"));
     list->setCurrentItem(found.first());
     W().ColumnSelector->ShowCurrent();
     EXPECT_FALSE(header->isSectionHidden(subject));
@@ -272,8 +266,7 @@ TEST_F(GridsTest, GroupingByColumnsShowsGroupRowsAndUngroupingRemovesThem)
     m->SetSortState(Column(grid, "SenderEmail"), TableGridModel::SortDescending, false);
     EXPECT_EQ(m->index(0, 0).data().toString(), QStringLiteral("From: cid@example.com"));
     grid->expandAll();
-    if (!Shot(QStringLiteral("grid-grouped.png")).isEmpty())
-        W().grab().save(Shot(QStringLiteral("grid-grouped.png")));
+    KeepScreenshot(W().grab(), QStringLiteral("grid-grouped"));
 
     // The layout stores the levels and brings them back.
     W().SetCurrentMode(3);
@@ -330,8 +323,7 @@ TEST_F(GridsTest, PreviewRowsShowTheBodyStartUnderEachRow)
     EXPECT_EQ(m->index(1, 0).data(TableGridModel::PreviewRole).toString(), QStringLiteral("Read body"));
     QApplication::processEvents();
     EXPECT_GT(grid->visualRect(m->index(0, 0)).height(), plainHeight + 2 * grid->fontMetrics().height());
-    if (!Shot(QStringLiteral("grid-preview.png")).isEmpty())
-        W().grab().save(Shot(QStringLiteral("grid-preview.png")));
+    KeepScreenshot(W().grab(), QStringLiteral("grid-preview"));
 
     // Each view keeps its own choice; the Outbox starts without previews.
     W().SetCurrentMode(3);
@@ -391,8 +383,7 @@ TEST_F(GridsTest, PreviewRowsTakeTheLinesTheirTextNeedsUpToThree)
     EXPECT_GT(previewInk(2, false), 0);
     EXPECT_EQ(previewInk(1, true), 0);
     EXPECT_EQ(previewInk(2, true), 0);
-    if (!Shot(QStringLiteral("grid-preview-lines.png")).isEmpty())
-        W().grab().save(Shot(QStringLiteral("grid-preview-lines.png")));
+    KeepScreenshot(W().grab(), QStringLiteral("grid-preview-lines"));
 
     // A text that just fits the grid's width takes one line; a narrower grid
     // wraps the texts anew, and the long one stays at three lines.
@@ -505,8 +496,7 @@ TEST_F(GridsTest, ReadingPaneShowsTheHtmlMessageReadOnlyAndReadsIt)
     EXPECT_EQ(dmQV->DBVdr().SelectValue(QStringLiteral("SELECT Status FROM Inbox WHERE \"Index\"=?"), {styled}).toInt(), 1);
     EXPECT_EQ(m->KeyOf(grid->currentIndex()), styled);
     EXPECT_EQ(W().trvMode->topLevelItem(0)->child(0)->text(0), QStringLiteral("Inbox"));
-    if (!Shot(QStringLiteral("reading-pane-html.png")).isEmpty())
-        W().grab().save(Shot(QStringLiteral("reading-pane-html.png")));
+    KeepScreenshot(W().grab(), QStringLiteral("reading-pane-html"));
 }
 
 // "View Message" on a grid row opens the View Message window, or brings
@@ -533,8 +523,7 @@ TEST_F(GridsTest, ViewMessageOpensOneWindowPerMessageAndStepsThroughTheGrid)
     // Asking again brings the same window forward.
     W().Commands().tbiViewItemClick();
     EXPECT_EQ(OpenMessageViews().size(), 1);
-    if (!Shot(QStringLiteral("view-message-from-grid.png")).isEmpty())
-        view->grab().save(Shot(QStringLiteral("view-message-from-grid.png")));
+    KeepScreenshot(view->grab(), QStringLiteral("view-message-from-grid"));
 
     // Next follows the grid's focus.
     view->tbiNext->trigger();
@@ -586,6 +575,5 @@ TEST_F(GridsTest, AnOutboxMessageThatFailedTellsWhyInItsRowsTooltip)
         EXPECT_EQ(m->IndexOfRecord(failed, c).data(Qt::ToolTipRole).toString(), QStringLiteral("Not sent: ") + error);
         EXPECT_EQ(m->IndexOfRecord(queued, c).data(Qt::ToolTipRole).toString(), m->CellText(queued, c));
     }
-    if (!Shot(QStringLiteral("outbox-error-grid.png")).isEmpty())
-        W().grab().save(Shot(QStringLiteral("outbox-error-grid.png")));
+    KeepScreenshot(W().grab(), QStringLiteral("outbox-error-grid"));
 }

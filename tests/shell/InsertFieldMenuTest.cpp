@@ -38,9 +38,9 @@ TEST_F(ShellTest, TheOptionsSalutationBorrowsTheInsertFieldPopup)
 
     Services().optionsDialogHost->ShowInsertFieldPopup(button, salutation);
     EXPECT_TRUE(menu->isVisible());
-    // VR_SCREENSHOT_DIR keeps a picture of the popup for a look.
-    if (qEnvironmentVariableIsSet("VR_SCREENSHOT_DIR"))
-        EXPECT_TRUE(menu->grab().save(qEnvironmentVariable("VR_SCREENSHOT_DIR") + QStringLiteral("/insert-field-popup.png")));
+    // VR_SCREENSHOTS keeps a picture of the popup for a look.
+    if (qEnvironmentVariableIsSet("VR_SCREENSHOTS"))
+        EXPECT_TRUE(menu->grab().save(qEnvironmentVariable("VR_SCREENSHOTS") + QStringLiteral("/insert-field-popup.png")));
     EXPECT_TRUE(popup.InsertFieldTarget.data() == salutation);
     EXPECT_TRUE(popup.InsertFieldExtraNames.isEmpty());
     menu->hide();

@@ -1,4 +1,5 @@
 #include "CountingClock.h"
+#include "KeptScreenshot.h"
 #include "MainViewsFixture.h"
 #include "platform/Database.h"
 #include "platform/FormatSettings.h"
@@ -246,12 +247,12 @@ TEST_F(MainViewsTest, RowColoursBoldAndImagesPerViewReadTheClockOnlyForOverdueRu
             EXPECT_GT(clock.reads, 0);
         else
             EXPECT_EQ(clock.reads, 0);
-        // VR_SCREENSHOT_DIR keeps a picture of each grid, its row selected.
-        if (qEnvironmentVariableIsSet("VR_SCREENSHOT_DIR")) {
+        // VR_SCREENSHOTS keeps a picture of each grid, its row selected.
+        if (qEnvironmentVariableIsSet("VR_SCREENSHOTS")) {
             grid->resize(900, 160);
             grid->selectionModel()->setCurrentIndex(m->index(row, 0), QItemSelectionModel::ClearAndSelect |
                                                                            QItemSelectionModel::Rows);
-            EXPECT_TRUE(grid->grab().save(qEnvironmentVariable("VR_SCREENSHOT_DIR") +
+            EXPECT_TRUE(grid->grab().save(qEnvironmentVariable("VR_SCREENSHOTS") +
                                           QStringLiteral("/grid-rules-%1.png").arg(c.subject)));
         }
     }
@@ -471,9 +472,7 @@ TEST_F(MainViewsTest, AHistorySearchShowsItsFirstScreenAtOnceAndItsCountAndScrol
         EXPECT_TRUE(Cell(W().dxgMessages, row, QStringLiteral("dxgMessagesSubject")).startsWith(QStringLiteral("big order")))
             << row;
     EXPECT_EQ(W().StatusText(), QString());
-    const QString shots = qEnvironmentVariable("VR_SCREENSHOTS");
-    if (!shots.isEmpty())
-        W().grab().save(shots + QStringLiteral("/history-first-screen.png"));
+    KeepScreenshot(W().grab(), QStringLiteral("history-first-screen"));
 
     // The count follows: the rows beyond the first screen are inserted, the
     // scroll range reaches the last match, and the status bar shows the number.
@@ -486,8 +485,7 @@ TEST_F(MainViewsTest, AHistorySearchShowsItsFirstScreenAtOnceAndItsCountAndScrol
     QCoreApplication::processEvents();
     const QModelIndex last = model->index(matches - 1, 0);
     EXPECT_TRUE(W().dxgMessages->viewport()->rect().intersects(W().dxgMessages->visualRect(last)));
-    if (!shots.isEmpty())
-        W().grab().save(shots + QStringLiteral("/history-counted.png"));
+    KeepScreenshot(W().grab(), QStringLiteral("history-counted"));
     EXPECT_TRUE(Cell(W().dxgMessages, matches - 1, QStringLiteral("dxgMessagesSubject")).startsWith(QStringLiteral("big order")));
 
     // A count asked for at once (a command over every row) is there at once.
@@ -837,10 +835,8 @@ TEST_F(MainViewsTest, InformationPageShowsCountsAndEachViewIsRendered)
     W().pbrStatus->setVisible(true);
     EXPECT_TRUE(dmQV->ExecuteSQL(nullptr, QStringLiteral("UPDATE Inbox SET Flag=Flag")));
     EXPECT_FALSE(W().pbrStatus->isVisibleTo(&W()));
-    const QString folder = qEnvironmentVariable("VR_SCREENSHOTS");
     for (int mode = 0; mode <= 6; ++mode) {
         W().SetCurrentMode(mode);
-        if (!folder.isEmpty())
-            W().grab().save(folder + QStringLiteral("/view%1.png").arg(mode));
+        KeepScreenshot(W().grab(), QStringLiteral("view%1").arg(mode));
     }
 }

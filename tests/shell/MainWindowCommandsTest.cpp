@@ -1,4 +1,5 @@
 #include "ShellFixture.h"
+#include "KeptScreenshot.h"
 #include "WhenShown.h"
 #include "SendTestSupport.h"
 #include "data/MessageRecords.h"
@@ -138,11 +139,11 @@ TEST_F(MainWindowCommandsTest, MenusAndToolbarHoldTheCommandsInOrderAndFollowThe
     QCoreApplication::processEvents();
     EXPECT_TRUE(action("tbiSkipReply")->isVisible());   // followed the mode by itself
     QCoreApplication::processEvents();
-    W().grab().save(QStringLiteral("/tmp/w3_mainwindow.png"));
+    KeepScreenshot(W().grab(), QStringLiteral("w3_mainwindow"));
     C().UpdateToolbarButtons();
     file->popup(QPoint(0, 0));
     QCoreApplication::processEvents();
-    file->grab().save(QStringLiteral("/tmp/w3_filemenu.png"));
+    KeepScreenshot(file->grab(), QStringLiteral("w3_filemenu"));
     file->hide();
 }
 
@@ -400,7 +401,7 @@ TEST_F(MainWindowCommandsTest, OptimizeDatabaseDialogShowsSavesAndRunsTheChosenS
                     dialog->chkOptimizeBayesDB->isChecked());
         EXPECT_FALSE(dialog->chkStatistics->isChecked() || dialog->chkDBLogs->isChecked());
         EXPECT_EQ(dialog->spnDBLogs->Value(), 36);
-        dialog->grab().save(QStringLiteral("/tmp/w3_optimize.png"));
+        KeepScreenshot(dialog->grab(), QStringLiteral("w3_optimize"));
         looked = true;
         dialog->findChild<QCheckBox *>(QStringLiteral("chkRepair"))->setChecked(false);
         dialog->findChild<QCheckBox *>(QStringLiteral("chkDBLogs"))->setChecked(true);
@@ -663,7 +664,7 @@ TEST_F(MainWindowCommandsTest, StatisticsWindowOpensFromTheViewMenu)
     bool shown = false;
     WhenShown<StatisticsDialog>([&shown](StatisticsDialog &dialog) {
         shown = dialog.isVisible();
-        dialog.grab().save(QStringLiteral("/tmp/q1_statistics.png"));
+        KeepScreenshot(dialog.grab(), QStringLiteral("q1_statistics"));
         dialog.reject();
     });
     Choose(W().mnuView, stats);
@@ -677,7 +678,7 @@ TEST_F(MainWindowCommandsTest, StatisticsWindowOpensFromTheViewMenu)
         ASSERT_NE(menu, nullptr);
         menu->popup(W().mapToGlobal(QPoint(0, 0)));
         QCoreApplication::processEvents();
-        menu->grab().save(QStringLiteral("/tmp/q1_%1.png").arg(QString::fromLatin1(name)));
+        KeepScreenshot(menu->grab(), QStringLiteral("q1_%1").arg(QString::fromLatin1(name)));
         menu->hide();
     }
 }
