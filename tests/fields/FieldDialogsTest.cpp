@@ -104,7 +104,7 @@ TEST_F(FieldDialogs, TheBuilderRefusesUntilTheEntriesMakeABlock)
         // The web-form field of the caller, and a Ctrl-click shows the block.
         dlg->cmbField->setCurrentIndex(dlg->cmbField->findText(QStringLiteral("MESSAGE_WEB_FORM_FIELD:ORDER")));
         QTest::mouseClick(dlg->lblDescription, Qt::LeftButton, Qt::ControlModifier);
-        KeepScreenshot(dlg->grab(), QStringLiteral("e1_conditional_text"));
+        KeepScreenshot(dlg, QStringLiteral("e1_conditional_text"));
         QTest::mouseClick(dlg->btnOK, Qt::LeftButton);
     });
     const QString block = ExecuteConditionalTextDialog({QStringLiteral("order")});

@@ -1,6 +1,7 @@
 // The field picker, the text prompt and the insert-field popup: the picker's
 // lists and tokens without a window, and the dialogs driven as a user would.
 #include "DataModuleFixture.h"
+#include "KeptScreenshot.h"
 #include "FieldFixtures.h"
 #include "ScriptedPrompter.h"
 #include "ScriptedResponseWindows.h"
@@ -42,9 +43,7 @@ namespace {
 // VR_SCREENSHOTS keeps a picture of a dialog for a look.
 void KeepPicture(QWidget *widget, const char *name)
 {
-    if (qEnvironmentVariableIsSet("VR_SCREENSHOTS"))
-        widget->grab().save(qEnvironmentVariable("VR_SCREENSHOTS") + QLatin1Char('/') + QLatin1String(name) +
-                            QStringLiteral(".png"));
+    KeepScreenshot(widget, QLatin1String(name));
 }
 } // namespace
 

@@ -4,6 +4,7 @@
 // responses, quick texts and word counts directly.
 
 #include "DataModuleFixture.h"
+#include "KeptScreenshot.h"
 #include "FixedClock.h"
 #include "data/DataModule.h"
 #include "fields/Bayes.h"
@@ -25,8 +26,7 @@
 // With VR_SCREENSHOTS set, keeps a picture of the window for a look.
 inline void KeepPicture(QWidget *window, const QString &name)
 {
-    if (qEnvironmentVariableIsSet("VR_SCREENSHOTS"))
-        window->grab().save(qEnvironmentVariable("VR_SCREENSHOTS") + QLatin1Char('/') + name + QStringLiteral(".png"));
+    KeepScreenshot(window, name);
 }
 
 class ResponsesDb : public DataModuleFixture {

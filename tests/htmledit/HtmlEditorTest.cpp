@@ -195,7 +195,7 @@ TEST_F(EditorCommands, HyperlinkAndImageDialogsAskThroughThePrompter)
                   QStringLiteral("Please enter a whole number from 0 to 999."));
         dlg->edtBorder->setText(QStringLiteral("2"));
         dlg->edtAltText->clear();
-        KeepScreenshot(dlg->grab(), QStringLiteral("h_image_properties"));
+        KeepScreenshot(dlg, QStringLiteral("h_image_properties"));
         QTest::mouseClick(dlg->findChild<QPushButton *>(QStringLiteral("btnOK")), Qt::LeftButton);
     });
     EXPECT_TRUE(editor->ShowImageDialog());

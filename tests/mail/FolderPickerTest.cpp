@@ -76,7 +76,7 @@ TEST(FolderPicker, TreeRefusalsAndNewFolder)
     EXPECT_EQ(Texts(Find(tree, QStringLiteral("Done"))), QStringList{QStringLiteral("2024")});
     // The initial folder is selected.
     EXPECT_EQ(dlg.SelectedFolder(), QStringLiteral("Done/2024"));
-    KeepScreenshot(dlg.grab(), QStringLiteral("m1-folder-picker"));
+    KeepScreenshot(&dlg, QStringLiteral("m1-folder-picker"));
 
     auto *ok = dlg.findChild<QPushButton *>(QStringLiteral("btnOK"));
     const struct {

@@ -146,7 +146,7 @@ TEST_F(PendingDialogsTest, MoveMessageDialogOffersTheDefaultsInThePartsOrder)
                                   "Purple Flag", "Flag Complete"}));
     EXPECT_FALSE(dialog.cmbFlag->itemIcon(1).isNull());
     EXPECT_EQ(SelectedFollowUpFlag(dialog.cmbFlag), 3);
-    KeepScreenshot(dialog.grab(), QStringLiteral("dlgPendingMessage"));
+    KeepScreenshot(&dialog, QStringLiteral("dlgPendingMessage"));
     dialog.hide();
 
     // The default delay: "None" chooses no due date, another text goes into
@@ -356,7 +356,7 @@ TEST_F(PendingDialogsTest, OptionsDialogShowsTheSettings)
     EXPECT_EQ(dialog.lblFolderNote->text(),
               QStringLiteral("Note: You should create a new folder that is not used for other messages"));
     dialog.show();
-    KeepScreenshot(dialog.grab(), QStringLiteral("dlgPendingOptions"));
+    KeepScreenshot(&dialog, QStringLiteral("dlgPendingOptions"));
 
     // Typing in the folder box chooses between leaving and moving; the note
     // and the colour box follow their choices.

@@ -115,7 +115,7 @@ TEST(EmailServerDialog, ShowsTheRunAndPassesRequestsOn)
     EXPECT_EQ(dlg.findChild<QProgressBar *>(QStringLiteral("pbrSendProgress"))->value(), 50);
     EXPECT_EQ(Text(dlg, "lblSuccessRate"), QStringLiteral("100%"));
     EXPECT_FALSE(Text(dlg, "lblTimeRemaining").isEmpty());
-    KeepScreenshot(dlg.grab(), QStringLiteral("dlgEmailServer"));
+    KeepScreenshot(&dlg, QStringLiteral("dlgEmailServer"));
 
     // Terminate: a slot with a recipient is ended; an empty one is not.
     for (int row : {2, 3}) {
@@ -308,7 +308,7 @@ TEST(EmailServerDialog, RelayMessageSlotsAndTheListsHeights)
     ASSERT_EQ(list->topLevelItemCount(), 5);
     EXPECT_EQ(list->topLevelItem(4)->text(0), QStringLiteral("Message #5"));
     EXPECT_EQ(list->topLevelItem(4)->text(2), QStringLiteral("5 sec."));
-    KeepScreenshot(dlg.grab(), QStringLiteral("dlgEmailServer-relay"));
+    KeepScreenshot(&dlg, QStringLiteral("dlgEmailServer-relay"));
 
     p.RecipientsPerMessage = 1;
     dlg.UpdateDisplay(p);
@@ -332,6 +332,6 @@ TEST(EmailServerDialog, RelayMessageSlotsAndTheListsHeights)
         EXPECT_LE(last.bottom(), list->viewport()->height()) << "rows " << s.shown;
     }
     dlg.SizeProgressList(10);
-    KeepScreenshot(dlg.grab(), QStringLiteral("dlgEmailServer-10"));
+    KeepScreenshot(&dlg, QStringLiteral("dlgEmailServer-10"));
     dlg.EndRun(true);
 }

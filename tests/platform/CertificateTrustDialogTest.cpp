@@ -1,4 +1,5 @@
 #include "platform/ui/CertificateTrustDialog.h"
+#include "KeptScreenshot.h"
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -35,11 +36,8 @@ TEST(CertificateTrustDialogTest, ShowsTheCertificateAndRefusesUnlessTrustIsClick
         EXPECT_TRUE(cancel->isDefault());
         EXPECT_FALSE(trustButton->isDefault());
         dialog.show();
-        if (!trust) {
-            const QString folder = qEnvironmentVariable("VR_SCREENSHOTS");
-            if (!folder.isEmpty())
-                dialog.grab().save(folder + QStringLiteral("/dlgTrustCertificate.png"));
-        }
+        if (!trust)
+            KeepScreenshot(&dialog, QStringLiteral("dlgTrustCertificate"));
         (trust ? trustButton : cancel)->click();
         EXPECT_EQ(dialog.result(), trust ? QDialog::Accepted : QDialog::Rejected);
     }

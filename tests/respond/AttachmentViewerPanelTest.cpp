@@ -2,6 +2,7 @@
 // files, the preview of each kind (pictures, text, web pages without scripts
 // or anything remote, PDF) and the no-preview state, launching.
 #include "../htmledit/EditorFixture.h"
+#include "KeptScreenshot.h"
 #include "DataModuleFixture.h"
 #include "respond/AttachmentPreview.h"
 #include "respond/ui/RespondPanels.h"
@@ -102,9 +103,7 @@ protected:
     }
     void shot(const QString &name)
     {
-        if (qEnvironmentVariableIsSet("VR_SCREENSHOTS"))
-            panel->grab().save(qEnvironmentVariable("VR_SCREENSHOTS") + QStringLiteral("/attachment_") + name +
-                               QStringLiteral(".png"));
+        KeepScreenshot(panel.get(), QStringLiteral("attachment_") + name);
     }
     bool shown(const char *name) const
     {

@@ -193,7 +193,7 @@ TEST_F(AttachmentFrame, UserAddsByButtonAndDropAndRemovesWithDelete)
     EXPECT_TRUE(frame.findChild<QAction *>(QStringLiteral("tbiRemoveAttachment"))->isEnabled());
     EXPECT_TRUE(frame.findChild<QAction *>(QStringLiteral("tbiDisplayAll"))->isEnabled());
     frame.findChild<QMenu *>(QStringLiteral("popAttachments"))->hide();
-    KeepScreenshot(frame.grab(), QStringLiteral("e1_attachments"));
+    KeepScreenshot(&frame, QStringLiteral("e1_attachments"));
 }
 
 TEST_F(AttachmentFrame, ReadOnlyFrameShowsALabelAndAsksBeforeOpening)
@@ -219,7 +219,7 @@ TEST_F(AttachmentFrame, ReadOnlyFrameShowsALabelAndAsksBeforeOpening)
     ASSERT_EQ(prompter.messages().size(), 1);
     EXPECT_TRUE(prompter.messages().first().startsWith(QStringLiteral("WARNING: ")));
     EXPECT_TRUE(opened.isEmpty());
-    KeepScreenshot(frame.grab(), QStringLiteral("e1_attachments_ro"));
+    KeepScreenshot(&frame, QStringLiteral("e1_attachments_ro"));
 }
 
 // ---- stored copies -------------------------------------------------------------------

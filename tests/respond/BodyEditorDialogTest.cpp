@@ -2,6 +2,7 @@
 // default values inserted from its Fields menu, files dropped, the text saved
 // or the changes given up, and every command of its toolbar chosen once.
 #include "RecordingDesktop.h"
+#include "KeptScreenshot.h"
 #include "ReplyFixture.h"
 #include "WhenShown.h"
 #include "../htmledit/EditorFixture.h"
@@ -36,11 +37,9 @@
 namespace {
 void KeepPicture(QWidget *widget, const char *name)
 {
-    if (!qEnvironmentVariableIsSet("VR_SCREENSHOTS"))
-        return;
-    QCoreApplication::sendPostedEvents();   // the layouts settle first
-    widget->grab().save(qEnvironmentVariable("VR_SCREENSHOTS") + QLatin1Char('/') + QLatin1String(name) +
-                            QStringLiteral(".png"));
+    if (qEnvironmentVariableIsSet("VR_SCREENSHOTS"))
+        QCoreApplication::sendPostedEvents();   // the layouts settle first
+    KeepScreenshot(widget, QLatin1String(name));
 }
 
 bool WaitReady(BodyEditorDialog *dlg)

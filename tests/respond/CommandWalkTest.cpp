@@ -646,7 +646,7 @@ TEST_P(RespondWindowWalk, EveryCommandActsOrIsDisabled)
     {
         RespondWalk walk(firstInbox());
         ASSERT_TRUE(walk.ready);
-        KeepScreenshot(walk.window->grab(), QStringLiteral("command_walk_respond"));
+        KeepScreenshot(walk.window.get(), QStringLiteral("command_walk_respond"));
         items = walk.Items();
     }
     ASSERT_GT(items.size(), 30);

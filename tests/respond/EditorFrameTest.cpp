@@ -414,11 +414,11 @@ TEST_F(EditorFrameTest, LooksRightWithToolbarAndAttachments)
     EXPECT_TRUE(frame->dckEditorTop->isVisible());
     EXPECT_TRUE(frame->Attachments->isVisible());
     EXPECT_TRUE(frame->pnlBottom->isVisible());
-    KeepScreenshot(frame->grab(), QStringLiteral("e1_editor_html"));
+    KeepScreenshot(frame, QStringLiteral("e1_editor_html"));
     frame->SetHTMLMode(false);
     frame->SetPlainTextBody(QStringLiteral("Dear Ann,\n\nThank you for your order.\nhttps://example.com/track"));
     WaitFor([&] { return false; }, 200);
-    KeepScreenshot(frame->grab(), QStringLiteral("e1_editor_plain"));
+    KeepScreenshot(frame, QStringLiteral("e1_editor_plain"));
     // The context menu of a plain editor without a selection.
     frame->popEditor->popup(QPoint(10, 10));
     EXPECT_FALSE(frame->pukCut->isEnabled());
@@ -483,18 +483,11 @@ TEST_F(EditorFrameTest, EveryToolbarItemIsReachableAt640Pixels)
         auto *overflow = frame->tbrEditing->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
         EXPECT_TRUE(!overflow || !overflow->isVisible()) << "nothing behind the overflow arrow";
         if (width == 640)
-            KeepScreenshot(frame->grab(), QStringLiteral("e1_editor_640"));
+            KeepScreenshot(frame, QStringLiteral("e1_editor_640"));
     }
 }
 
 namespace {
-// Saves a picture of a window when VR_SCREENSHOTS names a folder.
-void Screenshot(QWidget *window, const char *name)
-{
-    const QString folder = qEnvironmentVariable("VR_SCREENSHOTS");
-    if (!folder.isEmpty())
-        window->grab().save(QDir(folder).filePath(QString::fromLatin1(name)));
-}
 
 // Clicks the item of Menu with that caption as a user would; false when the
 // menu does not show it.
@@ -526,7 +519,7 @@ TEST_F(EditorFrameTest, TheFieldDialogsAreReachedThroughTheOptionsButton)
         QTest::mouseClick(frame->btnOptions, Qt::LeftButton);
         EXPECT_TRUE(ClickMenuItem(frame->popOptions, QStringLiteral("Personalization")));
         EXPECT_TRUE(WaitFor([&] { return frame->tbiShowInsertField->isVisible(); }, 5000));
-        Screenshot(frame->tbiShowInsertField, "editor-personalization-menu.png");
+        KeepScreenshot(frame->tbiShowInsertField, QStringLiteral("editor-personalization-menu"));
     };
 
     // Default values: the subject's is changed and the sender's name gets one.
@@ -537,7 +530,7 @@ TEST_F(EditorFrameTest, TheFieldDialogsAreReachedThroughTheOptionsButton)
             if (dlg->isVisible())
                 dlg->reject();
         });
-        Screenshot(dlg, "default-field-values.png");
+        KeepScreenshot(dlg, QStringLiteral("default-field-values"));
         QPointer<QLineEdit> previous;
         for (int r = 1; r < dlg->grdFields->RowCount(); ++r) {
             names << dlg->grdFields->Cells(0, r);
@@ -584,7 +577,7 @@ TEST_F(EditorFrameTest, TheFieldDialogsAreReachedThroughTheOptionsButton)
         QTest::keyClicks(dlg->edtValue, QStringLiteral("order"));
         QTest::keyClicks(dlg->memThen, QStringLiteral("About your order: "));
         QTest::keyClicks(dlg->memElse, QStringLiteral("Hello! "));
-        Screenshot(dlg, "insert-conditional-text.png");
+        KeepScreenshot(dlg, QStringLiteral("insert-conditional-text"));
         QTest::mouseClick(dlg->btnOK, Qt::LeftButton);
     });
     openPersonalization();
@@ -610,7 +603,7 @@ TEST_F(EditorFrameTest, PersonalizationMenuOpensTheFieldDialogs)
         for (int r = 1; r < dlg->grdFields->RowCount(); ++r)
             names << dlg->grdFields->Cells(0, r);
         dlg->grdFields->SetCells(1, 1, QStringLiteral("Customer"));
-        KeepScreenshot(dlg->grab(), QStringLiteral("e1_default_values"));
+        KeepScreenshot(dlg, QStringLiteral("e1_default_values"));
         QTest::mouseClick(dlg->btnOK, Qt::LeftButton);
     });
     frame->tbiEditDefaultFieldValues->trigger();

@@ -49,7 +49,7 @@ void AnswerSpelling(QObject *context, QList<SpellingAnswer> answers, QStringList
         const SpellingAnswer a = answers.takeFirst();
         asked->append(dlg->edtNotInDictionary->text());
         if (asked->size() == 1)
-            KeepScreenshot(dlg->grab(), QStringLiteral("e1_spelling"));
+            KeepScreenshot(dlg, QStringLiteral("e1_spelling"));
         if (!a.changeTo.isEmpty())
             dlg->edtWord->setText(a.changeTo);
         AnswerSpelling(context, answers, asked);
@@ -418,7 +418,7 @@ TEST_F(EditorSpelling, AutoCorrectInTheDialogFillsTheListThatLiveCorrectionUses)
     WhenModal<SpellingDialog>(frame, [&offered](SpellingDialog *dlg) {
         for (int i = 0; i < dlg->lstSuggestions->count(); ++i)
             offered << dlg->lstSuggestions->item(i)->text();
-        KeepScreenshot(dlg->grab(), QStringLiteral("e1_spelling_autocorrect"));
+        KeepScreenshot(dlg, QStringLiteral("e1_spelling_autocorrect"));
         QTest::mouseClick(dlg->btnIgnore, Qt::LeftButton);
     });
     EXPECT_TRUE(frame->CheckSpelling(nullptr, 0, false));
@@ -538,8 +538,7 @@ TEST_F(LiveSpellingMenu, AMarkedWordOffersSuggestionsIgnoreAndAdd)
     // On "Helo": suggestions first; choosing one replaces the word.
     ASSERT_TRUE(frame->ShowSpellingMenuAt(PlainPoint(0, 4)));
     EXPECT_TRUE(frame->popSpelling->isVisible());
-    if (qEnvironmentVariableIsSet("VR_SCREENSHOTS"))
-        frame->popSpelling->grab().save(qEnvironmentVariable("VR_SCREENSHOTS") + QStringLiteral("/spelling_menu.png"));
+    KeepScreenshot(frame->popSpelling, QStringLiteral("spelling_menu"));
     QAction *help = Item("pukSpellSuggestion", QStringLiteral("Help"));
     ASSERT_NE(help, nullptr);
     EXPECT_EQ(frame->popSpelling->actions().first(), Item("pukSpellSuggestion"));
@@ -619,8 +618,7 @@ TEST_F(LiveSpellingMenu, TheOptionsDialogStoresTheOptionsAndTheEditorFollows)
     EXPECT_TRUE(dlg.chkQuoted->isChecked());
     EXPECT_EQ(dlg.cmbDictionary->currentText(), QStringLiteral("en_US"));
     dlg.show();
-    if (qEnvironmentVariableIsSet("VR_SCREENSHOTS"))
-        dlg.grab().save(qEnvironmentVariable("VR_SCREENSHOTS") + QStringLiteral("/spelling_options.png"));
+    KeepScreenshot(&dlg, QStringLiteral("spelling_options"));
     dlg.chkUpcase->setChecked(true);
     dlg.chkRepeated->setChecked(false);
     dlg.chkLiveCorrect->setChecked(true);

@@ -1,4 +1,5 @@
 #include "RecordingDesktop.h"
+#include "KeptScreenshot.h"
 #include "ScopedService.h"
 #include "DataModuleFixture.h"
 #include "ScriptedPrompter.h"
@@ -73,13 +74,6 @@ void TypeLines(QWidget *memo, const QStringList &lines)
     }
 }
 
-// Saves a picture of a window when VR_SCREENSHOTS names a folder.
-void Screenshot(QWidget *window, const char *name)
-{
-    const QString folder = qEnvironmentVariable("VR_SCREENSHOTS");
-    if (!folder.isEmpty())
-        window->grab().save(QDir(folder).filePath(QString::fromLatin1(name)));
-}
 } // namespace
 
 // ---- The text form ---------------------------------------------------------------
@@ -412,7 +406,7 @@ TEST_F(ForwardDialogTest, ASingleRecipientTypedAndConfirmed)
         QTest::keyClicks(dlg->edtSingleEmail->lineEdit(), S("carol@example.com"));
         QTest::keyClicks(dlg->edtSingleName->lineEdit(), S("Carol King"));
         dlg->chkAddAddressToQuickForward->setChecked(true);
-        Screenshot(dlg, "forward-single.png");
+        KeepScreenshot(dlg, QStringLiteral("forward-single"));
         QTest::mouseClick(dlg->btnOK, Qt::LeftButton);
     });
     ASSERT_TRUE(AskForwardingRecipients(list));
@@ -439,7 +433,7 @@ TEST_F(ForwardDialogTest, OkIsRefusedUntilTheRecipientsAreComplete)
         TypeLines(dlg->memMultipleEmails, L({"dave@example.com", "not-an-address", "dave@example.com"}));
         QuickItem(dlg, S("{Sales} s1@example.com,s2@example.com"))->setCheckState(Qt::Checked);
         dlg->chkAddGroupToQuickForward->setChecked(true);
-        Screenshot(dlg, "forward-multiple.png");
+        KeepScreenshot(dlg, QStringLiteral("forward-multiple"));
         prompter.clear();
         QTest::mouseClick(dlg->btnOK, Qt::LeftButton);
         EXPECT_TRUE(dlg->isVisible());
@@ -513,7 +507,7 @@ TEST_F(ForwardDialogTest, EditingAGroupOffersNeitherItselfNorTheQuickListControl
         EXPECT_EQ(dlg->lblSingleRecipHeading->text(), S("Specify an email address to add to your Quick Forwarding list:"));
         EXPECT_TRUE(dlg->lblMultipleRecipHeading->text().startsWith(
             S("Specify the addresses to add as a group to your Quick Forwarding list (one per line), e.g. ")));
-        Screenshot(dlg, "forward-edit-group.png");
+        KeepScreenshot(dlg, QStringLiteral("forward-edit-group"));
         // The single tab hides the clear link in this mode.
         dlg->pgcForward->setCurrentWidget(dlg->tabSingleRecipient);
         EXPECT_FALSE(dlg->lnkClearSelection->isVisible());

@@ -3,6 +3,7 @@
 // own query (the History table the main window shows keeps its filter and
 // place), the newest first and bounded, with the count after.
 #include "DataModuleFixture.h"
+#include "KeptScreenshot.h"
 #include "RecordingPanelHost.h"
 #include "data/FieldNames.h"
 #include "platform/Table.h"
@@ -126,8 +127,7 @@ TEST_F(HistorySearchPanelTest, ListsTheContactsMessagesNewestFirstAndLeavesTheSh
     panel->RunHistorySearch();
     EXPECT_EQ(panel->SearchCount(), 1);
     QAbstractItemModelTester tester(panel->dxgHistory->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
-    if (qEnvironmentVariableIsSet("VR_SCREENSHOTS"))
-        panel->grab().save(qEnvironmentVariable("VR_SCREENSHOTS") + QStringLiteral("/search_panel.png"));
+    KeepScreenshot(panel.get(), QStringLiteral("search_panel"));
 }
 
 TEST_F(HistorySearchPanelTest, TheResponseFilterFollowsTheComposerOnlyWhenChosen)

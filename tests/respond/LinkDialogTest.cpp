@@ -110,7 +110,7 @@ TEST_F(LinkDialog, RemembersTheLastEntriesAndRefusesAnEmptyTarget)
             QTest::mouseClick(dlg.findChild<GlyphButton *>(QStringLiteral("btnOK")), Qt::LeftButton);
         });
         dlg.show();
-        KeepScreenshot(dlg.grab(), QStringLiteral("e1_insertlink"));
+        KeepScreenshot(&dlg, QStringLiteral("e1_insertlink"));
         EXPECT_EQ(dlg.exec(), int(mrOK));
         EXPECT_EQ(prompter.messages(), QStringList{NoLinkText});
         EXPECT_EQ(dlg.GetLinkTarget(), QStringLiteral("MAILTO:news@example.com?Subject=Unsubscribe"));
@@ -158,5 +158,5 @@ TEST(EditTextDialog, CheckBoxDecidesWhetherTheMemoIsUsed)
     EXPECT_EQ(memo->textCursor().selectedText(), QStringLiteral("start pasted"));
     dlg.lblMessage->setText(QStringLiteral("Edit the HTML Source of your message:"));
     dlg.show();
-    KeepScreenshot(dlg.grab(), QStringLiteral("e1_edittext"));
+    KeepScreenshot(&dlg, QStringLiteral("e1_edittext"));
 }

@@ -280,7 +280,7 @@ TEST_F(MessageViewTest, EmptyDateIsTodayAndNoCcHidesTheRow)
     const int headerWithCc = view->pnlHeader->height();
     EXPECT_TRUE(view->edtCcRecipients->isVisibleTo(view));
     EXPECT_EQ(view->edtCcRecipients->y(), view->edtToRecipients->geometry().bottom() + 1);
-    KeepScreenshot(view->grab(), QStringLiteral("message-view-plain"));
+    KeepScreenshot(view, QStringLiteral("message-view-plain"));
 
     Msg m;   // no date, no Cc
     ASSERT_TRUE(Load(dm->tblInbox, Add(dm->tblInbox, m)));
@@ -391,7 +391,7 @@ TEST_F(MessageViewTest, EmbeddedImagesShowFromATemporaryCopyAndAttachmentsAreLis
     SetMessageViewAttachmentsVisible(view, false);
     EXPECT_FALSE(view->Editor->Attachments->isVisibleTo(view));
     SetMessageViewAttachmentsVisible(view, true);
-    KeepScreenshot(view->grab(), QStringLiteral("message-view-html"));
+    KeepScreenshot(view, QStringLiteral("message-view-html"));
     // The copies go with the message.
     view->ClearMessage();
     EXPECT_FALSE(QFileInfo::exists(folder));
@@ -539,7 +539,7 @@ TEST_F(MessageViewWindowTest, CaptionIconAndCommands)
         EXPECT_TRUE(wh->tbiDelete->isEnabled());
     }
     wh->resize(760, 520);
-    KeepScreenshot(w->grab(), QStringLiteral("view-message-window"));
+    KeepScreenshot(w, QStringLiteral("view-message-window"));
 }
 
 TEST_F(MessageViewWindowTest, NextAndPreviousFollowTheGridAndTheLastRowCloses)

@@ -2,6 +2,7 @@
 // pasted or opened, the profile and products chosen, and the filled-in text
 // read back from the read-only side.
 #include "ReplyFixture.h"
+#include "KeptScreenshot.h"
 #include "WhenShown.h"
 #include "../htmledit/EditorFixture.h"
 #include "fields/ui/PreviewDialog.h"
@@ -25,11 +26,9 @@ namespace {
 // VR_SCREENSHOTS keeps a picture of the window for a look.
 void KeepPicture(QWidget *widget, const char *name)
 {
-    if (!qEnvironmentVariableIsSet("VR_SCREENSHOTS"))
-        return;
-    QCoreApplication::sendPostedEvents();   // the layouts settle first
-    widget->grab().save(qEnvironmentVariable("VR_SCREENSHOTS") + QLatin1Char('/') + QLatin1String(name) +
-                            QStringLiteral(".png"));
+    if (qEnvironmentVariableIsSet("VR_SCREENSHOTS"))
+        QCoreApplication::sendPostedEvents();   // the layouts settle first
+    KeepScreenshot(widget, QLatin1String(name));
 }
 
 // Closes the window when a check gives up early, so that a failure never

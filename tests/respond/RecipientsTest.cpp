@@ -130,7 +130,7 @@ TEST_F(Recipients, FrameShowsTheRowsTheSendingMethodAllows)
         }
         EXPECT_EQ(frame.height(), rows);
         if (c.sendMethod == smSMTP && c.showFrom && c.showBcc)
-            KeepScreenshot(frame.grab(), QStringLiteral("e1_recipients"));
+            KeepScreenshot(&frame, QStringLiteral("e1_recipients"));
     }
 }
 

@@ -162,7 +162,7 @@ TEST_F(RespondEndToEndTest, RetrievedMessageIsAnsweredSentAndFiled)
     EXPECT_TRUE(merged.contains(QStringLiteral("Sam Seller\r\nVendor Sales")) ||
                 merged.contains(QStringLiteral("Sam Seller\nVendor Sales")))
         << merged.toStdString();
-    KeepScreenshot(window->grab(), QStringLiteral("respond_end_to_end"));
+    KeepScreenshot(window.get(), QStringLiteral("respond_end_to_end"));
 
     // 3. Send queues it; the window closes after a single reply.
     QAction *send = panel->findChild<QAction *>(QStringLiteral("tbiSendMessage"));

@@ -1,6 +1,7 @@
 // The respond window offscreen: its layouts, the panels it puts in and out of
 // use, its captions, moving through the Inbox and its keyboard shortcuts.
 #include "DataModuleFixture.h"
+#include "KeptScreenshot.h"
 #include "data/FieldNames.h"
 #include "data/MessageRecords.h"
 #include "fields/QuickTexts.h"
@@ -611,8 +612,7 @@ TEST_F(RespondWindowTest, QuickTextPanelInsertsTheChosenTextWithFieldsFilled)
     EXPECT_TRUE(WaitUntil([&] { return window->ResponsePanel->Editor->GetPlainTextBody() != before; }));
     EXPECT_TRUE(window->ResponsePanel->Editor->GetPlainTextBody().contains(
         QStringLiteral("About your message Order 55, thank you.")));
-    if (qEnvironmentVariableIsSet("VR_SCREENSHOTS"))
-        window->grab().save(qEnvironmentVariable("VR_SCREENSHOTS") + QStringLiteral("/respond_quicktext.png"));
+    KeepScreenshot(window.get(), QStringLiteral("respond_quicktext"));
 }
 
 TEST_F(RespondWindowTest, RendersInItsLayouts)

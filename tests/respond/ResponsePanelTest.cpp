@@ -203,7 +203,7 @@ TEST_F(ResponsePanelTest, LoadingAMessageMergesTheBestResponseAndSendQueuesIt)
     EXPECT_FALSE(body.contains(QStringLiteral("#START#"))) << body.toStdString();
     EXPECT_FALSE(panel->Editor->Modified);
     EXPECT_EQ(context.caption, QStringLiteral("RE: Where is my order? - Message "));
-    KeepScreenshot(panel->grab(), QStringLiteral("compose_panel_html"));
+    KeepScreenshot(panel, QStringLiteral("compose_panel_html"));
 
     // The response combo holds both responses; choosing the other merges it after the timer.
     QStringList items;
@@ -217,7 +217,7 @@ TEST_F(ResponsePanelTest, LoadingAMessageMergesTheBestResponseAndSendQueuesIt)
     ASSERT_TRUE(WaitFor([&] { return panel->RecipientsPanel->GetSubject() == QStringLiteral("Prices"); }, 60000));
     EXPECT_FALSE(panel->Editor->HTMLMode());   // the plain-only response
     EXPECT_EQ(panel->Editor->TextEditor->toPlainText(), QStringLiteral("Prices attached."));
-    KeepScreenshot(panel->grab(), QStringLiteral("compose_panel_plain"));
+    KeepScreenshot(panel, QStringLiteral("compose_panel_plain"));
 
     // Back to the HTML response, then Send.
     panel->ApplyResponse(htmlResponse);
@@ -504,7 +504,7 @@ TEST_F(ResponsePanelTest, ANarrowToolbarKeepsSendAndTheMessageActionsLongest)
             EXPECT_FALSE(overflow.contains(panel->tbiSendMessage));
             EXPECT_TRUE(overflow.contains(panel->tbiSpell));
         }
-        KeepScreenshot(panel->grab(), QStringLiteral("compose_toolbar_%1").arg(width));
+        KeepScreenshot(panel, QStringLiteral("compose_toolbar_%1").arg(width));
     }
     // A moved item keeps its shortcut: Alt+D deletes the new message.
     view.mode = 0;
@@ -539,7 +539,7 @@ TEST_F(ResponsePanelTest, TheToolbarsArrangementIsKeptInTheRegistry)
     QTest::qWait(100);
     EXPECT_EQ(panel->Editor->tbrEditing->y(), panel->tbrSending->y());
     EXPECT_GT(panel->Editor->tbrEditing->x(), panel->tbrSending->x());
-    KeepScreenshot(panel->grab(), QStringLiteral("compose_toolbars_one_row"));
+    KeepScreenshot(panel, QStringLiteral("compose_toolbars_one_row"));
     delete panel;
     panel = nullptr;
 

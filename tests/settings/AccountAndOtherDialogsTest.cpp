@@ -180,7 +180,7 @@ TEST_F(AccountDialogsTest, OptionsMailSoftwareAccountIsLiveAndStoredScrambled)
     OptionsDialog dlg;
     dlg.show();
     dlg.pgcOptions->setCurrentIndex(OptionsDialog::pgInbox);
-    KeepScreenshot(dlg.grab(), QStringLiteral("options_inbox_account"));
+    KeepScreenshot(&dlg, QStringLiteral("options_inbox_account"));
     EXPECT_EQ(dlg.imapAccount->edtImapServer->text(), QStringLiteral("imap.example.com"));
     EXPECT_EQ(dlg.imapAccount->spnImapPort->Value(), 993);
     EXPECT_TRUE(dlg.imapAccount->chkImapSSL->isChecked());
@@ -255,7 +255,7 @@ TEST_F(AccountDialogsTest, MailProgramAccountsFillTheSmtpBoxes)
         names << a->text();
     EXPECT_EQ(names, (QStringList{QStringLiteral("Support desk"), QStringLiteral("ann@example.com"),
                                   QStringLiteral("Shop mail"), QStringLiteral("Orders at Example")}));
-    KeepScreenshot(dlg.grab(), QStringLiteral("smtp_settings_accounts"));
+    KeepScreenshot(&dlg, QStringLiteral("smtp_settings_accounts"));
     Type(dlg.edtPassword, QStringLiteral("typed"));
     dlg.mnuOutlookAccounts->actions().at(3)->trigger();
     EXPECT_EQ(dlg.edtServer->text(), QStringLiteral("smtp.example.coop"));
@@ -288,9 +288,7 @@ TEST_F(AccountDialogsTest, MailAccountSendingSettingsNameTheAccount)
         EXPECT_FALSE(text.contains(QLatin1String("Outlook"))) << text.toStdString();
         EXPECT_TRUE(text.contains(QLatin1String("mail account"))) << text.toStdString();
     }
-    const QString shots = qEnvironmentVariable("VR_SCREENSHOTS");
-    if (!shots.isEmpty())
-        dlg.grab().save(shots + QStringLiteral("/mail_account_sending_settings.png"));
+    KeepScreenshot(&dlg, QStringLiteral("mail_account_sending_settings"));
 }
 
 TEST_F(AccountDialogsTest, StationeryListing)
@@ -337,7 +335,7 @@ TEST_F(AccountDialogsTest, StationeryPickerNavigatesAddsAndChooses)
     dlg.show();
     EXPECT_EQ(dlg.Selected(), root + QStringLiteral("/Clouds.htm")) << "the default stationery is selected";
     EXPECT_TRUE(dlg.wbPreview->toPlainText().contains(QStringLiteral("Clouds above")));
-    KeepScreenshot(dlg.grab(), QStringLiteral("stationery"));
+    KeepScreenshot(&dlg, QStringLiteral("stationery"));
 
     // A folder entry navigates instead of closing.
     dlg.lbxFiles->setCurrentRow(dlg.lbxFiles->count() - 1);
@@ -444,7 +442,7 @@ TEST_F(AccountDialogsTest, SingleAddressDialog)
         EXPECT_EQ(d->windowTitle(), QStringLiteral("Specify Email Address"));
         EXPECT_EQ(d->lblMessage->text(), QStringLiteral("Your reply address:"));
         EXPECT_EQ(d->edtEmailName->text(), QStringLiteral("Ann"));
-        KeepScreenshot(d->grab(), QStringLiteral("askemail"));
+        KeepScreenshot(d, QStringLiteral("askemail"));
         d->edtEmailAddress->setText(QStringLiteral("ann@example.com"));
         QTest::mouseClick(d->btnOK, Qt::LeftButton);
     });
@@ -463,7 +461,7 @@ TEST_F(AccountDialogsTest, AddressChangeDialogFocusesWhatIsMissing)
         EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Update E-mail Address"));
         EXPECT_EQ(dlg.focusWidget(), filled ? dlg.edtNewAddress : dlg.edtOldAddress);
         if (filled)
-            KeepScreenshot(dlg.grab(), QStringLiteral("changeaddress"));
+            KeepScreenshot(&dlg, QStringLiteral("changeaddress"));
         dlg.edtNewAddress->setText(QStringLiteral("anything"));
         Click(dlg.btnOK);
         EXPECT_FALSE(dlg.isVisible()) << "no checks: the caller acts";
@@ -486,7 +484,7 @@ TEST_F(AccountDialogsTest, AboutBoxLayoutAndLinks)
     ScopedService<Desktop> installedDesktop(&ProgramServices::desktop, &desktop);
     const QList<QUrl> &opened = desktop.openedUrls;
     dlg.show();
-    KeepScreenshot(dlg.grab(), QStringLiteral("about"));
+    KeepScreenshot(&dlg, QStringLiteral("about"));
     EXPECT_EQ(dlg.size(), QSize(416, 216));
     EXPECT_EQ(dlg.lblVersion->pos(), QPoint(163, 82));
     EXPECT_EQ(dlg.lblVersionShadow->pos(), QPoint(164, 83));
@@ -536,7 +534,7 @@ TEST_F(AccountDialogsTest, HelpPageShowsTheWelcomePageAndSendsWebLinksOut)
     const QUrl welcome = help.LoadedUrl();
     EXPECT_TRUE(welcome.toLocalFile().endsWith(QStringLiteral("Welcome.html")));
     ASSERT_TRUE(loaded.wait(60000));
-    KeepScreenshot(help.grab(), QStringLiteral("help"));
+    KeepScreenshot(&help, QStringLiteral("help"));
     QStringList topics;
     help.OnShowTopic = [&topics](const QString &topic) { topics << topic; };
     help.HandleLink(QUrl(QStringLiteral("https://example.com/news")));

@@ -182,7 +182,7 @@ TEST_F(OptionsDialogTest, PagesCaptionsAndRenderedLayout)
         EXPECT_EQ(tabs->tabText(i), captions[i]);
         EXPECT_EQ(tabs->isTabVisible(i), i != OptionsDialog::pgHidden) << names[i].toStdString();
         tabs->setCurrentIndex(i);
-        KeepScreenshot(dlg->grab(), QStringLiteral("options_%1").arg(names[i]));
+        KeepScreenshot(dlg.get(), QStringLiteral("options_%1").arg(names[i]));
     }
     // Help opens the topic of the page on show.
     tabs->setCurrentIndex(OptionsDialog::pgSending);
@@ -530,7 +530,7 @@ TEST_F(OptionsDialogTest, PopAccountIsStoredScrambledAndNeverLogged)
     WithModal<PopSettingsDialog>(
         [&](PopSettingsDialog *pop) {
             EXPECT_EQ(pop->windowTitle(), QStringLiteral("POP Server Details"));
-            KeepScreenshot(pop->grab(), QStringLiteral("pop"));
+            KeepScreenshot(pop, QStringLiteral("pop"));
             pop->edtServer->setText(QStringLiteral("127.0.0.1"));
             pop->spnPort->SetValue(1995);
             pop->edtUserName->setText(QStringLiteral("alice"));
@@ -585,7 +585,7 @@ TEST_F(OptionsDialogTest, SmtpDialogStoresOnOkOnly)
 {
     SmtpSettingsDialog dlg;
     dlg.show();
-    KeepScreenshot(dlg.grab(), QStringLiteral("smtp"));
+    KeepScreenshot(&dlg, QStringLiteral("smtp"));
     EXPECT_FALSE(dlg.edtUserName->isEnabled());
     QTest::mouseClick(dlg.chkSMTPAuthentication, Qt::LeftButton);
     EXPECT_TRUE(dlg.edtUserName->isEnabled());
@@ -611,7 +611,7 @@ TEST_F(OptionsDialogTest, ServerDialogProposesAndStoresNames)
     Options().ServerMaxSendAttempts = 0;
     SmtpServerSettingsDialog dlg;
     dlg.show();
-    KeepScreenshot(dlg.grab(), QStringLiteral("smtpserver"));
+    KeepScreenshot(&dlg, QStringLiteral("smtpserver"));
     EXPECT_TRUE(dlg.rdbDefaultHeloName->isChecked());
     EXPECT_FALSE(dlg.chkServerLastSend->isEnabled());
     EXPECT_FALSE(dlg.spnResendDelay->isEnabled());
@@ -627,7 +627,7 @@ TEST_F(OptionsDialogTest, AdvancedSendingXMailerAndCopyAddress)
     Options().SMTPXMailerApp = QStringLiteral("-");
     AdvancedSendingDialog dlg;
     dlg.show();
-    KeepScreenshot(dlg.grab(), QStringLiteral("advsending"));
+    KeepScreenshot(&dlg, QStringLiteral("advsending"));
     EXPECT_EQ(dlg.cmbXMailer->currentText(), QStringLiteral("< None >"));
     dlg.cmbXMailer->setCurrentText(QString());
     QTest::mouseClick(dlg.chkCCAllMessages, Qt::LeftButton);
@@ -645,7 +645,7 @@ TEST_F(OptionsDialogTest, AdvancedInboxKeepsUndecidedExchangeChoice)
     Options().RetrieveExchangeAddresses = -1;
     AdvancedRetrievalDialog dlg(StoredRetrievalMethod(RetrievalMethod::Pop3));
     dlg.show();
-    KeepScreenshot(dlg.grab(), QStringLiteral("advinbox"));
+    KeepScreenshot(&dlg, QStringLiteral("advinbox"));
     EXPECT_FALSE(dlg.chkUnreadMessagesOnly->isEnabled());
     QTest::mouseClick(dlg.btnOK, Qt::LeftButton);
     EXPECT_EQ(Options().RetrieveExchangeAddresses, -1);
@@ -692,7 +692,7 @@ TEST_F(OptionsDialogTest, SendingMethodChosenInTheListIsStoredAndExplained)
         EXPECT_FALSE(dlg->lblSendMethodDescription->text().isEmpty());
         EXPECT_EQ(dlg->btnSMTPSettings->isEnabled(), method.settings) << method.code;
     }
-    KeepScreenshot(dlg->grab(), QStringLiteral("options_sending_smtp"));
+    KeepScreenshot(dlg.get(), QStringLiteral("options_sending_smtp"));
     Click(dlg->btnOK);
     EXPECT_FALSE(dlg->isVisible());
     EXPECT_EQ(Reloaded().SendMethod, int(smSMTP));
@@ -719,7 +719,7 @@ TEST_F(OptionsDialogTest, ForwardingAddressAddedIsListedAndKept)
     EXPECT_EQ(dlg->lbxForwards->item(1)->text(), QStringLiteral("zed@example.com"));
     EXPECT_EQ(Options().lbxForwards, (QStringList{QStringLiteral("ann@example.com,bob@example.com"),
                                                   QStringLiteral("zed@example.com")}));
-    KeepScreenshot(dlg->grab(), QStringLiteral("options_forward_added"));
+    KeepScreenshot(dlg.get(), QStringLiteral("options_forward_added"));
     Click(dlg->btnOK);
     EXPECT_FALSE(dlg->isVisible());
     EXPECT_EQ(Reloaded().lbxForwards, (QStringList{QStringLiteral("ann@example.com,bob@example.com"),

@@ -117,7 +117,7 @@ protected:
     void Shot(SetupWizardDialog &dlg, const QString &name)
     {
         QApplication::processEvents(); // the pending layout, as the screen would show it
-        KeepScreenshot(dlg.grab(), QStringLiteral("wizard_%1").arg(name));
+        KeepScreenshot(&dlg, QStringLiteral("wizard_%1").arg(name));
     }
     // The settings as the next run reads them after the main window saved them.
     LiveSettings SavedAndReloaded(QString *iniText = nullptr)

@@ -149,7 +149,7 @@ TEST_F(ContactCommandsTest, FindContactOpensTheFoundContactAndKeepsAskingOtherwi
         QTest::keyClicks(d.edtField1, QStringLiteral("bob"));
         QTest::keyClicks(d.edtField3, QStringLiteral("acme"));
         EXPECT_TRUE(d.chkField3->isChecked());
-        KeepScreenshot(d.grab(), QStringLiteral("w3_contactfind"));
+        KeepScreenshot(&d, QStringLiteral("w3_contactfind"));
         looked = true;
         d.btnOK->click();
     });
@@ -210,7 +210,7 @@ TEST_F(ContactCommandsTest, SetFieldChangesEverySelectedContactThatMeetsTheCondi
                                  "*<>)."));
         EXPECT_TRUE(d.isVisible());
         Choose(d.cmbOnlyIfEvaluator, QStringLiteral("Is equal to (=)"));
-        KeepScreenshot(d.grab(), QStringLiteral("w3_contactfieldset"));
+        KeepScreenshot(&d, QStringLiteral("w3_contactfieldset"));
         d.btnOK->click();
     });
     Action("mnuSetField")->trigger();
@@ -312,7 +312,7 @@ TEST_F(ContactCommandsTest, TheContactRecordDialogEditsCreatesAndStepsAndTheGrid
         stepped = d.edtemail->text();
         EXPECT_EQ(companyShown(QStringLiteral("ann@example.com")), QStringLiteral("Globex"));
         d.dbeCompany->setText(QStringLiteral("Initech"));
-        KeepScreenshot(d.grab(), QStringLiteral("ContactRecordFromMain"));
+        KeepScreenshot(&d, QStringLiteral("ContactRecordFromMain"));
         d.btnOK->click();
     });
     Action("mnuEditContact")->trigger();

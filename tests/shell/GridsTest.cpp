@@ -110,7 +110,7 @@ TEST_F(GridsTest, HeaderClicksSortOneColumnAndShiftAddsAnother)
     ClickHeader(grid, subject, Qt::ShiftModifier);   // the second one turns round
     EXPECT_EQ(Texts(grid, "Subject"), (QStringList{"gamma", "Alpha", "beta", "alpha"}));
     EXPECT_EQ(Model(grid)->SortState(sender), TableGridModel::SortAscending);
-    KeepScreenshot(W().grab(), QStringLiteral("grid-sorted"));
+    KeepScreenshot(&W(), QStringLiteral("grid-sorted"));
 
     // The focused record stays focused when the order changes.
     const qint64 focused = Model(grid)->KeyOf(grid->currentIndex());
@@ -210,7 +210,7 @@ TEST_F(GridsTest, SortingMenuHeaderMenuAndColumnsMenu)
     const QList<QListWidgetItem *> found = list->findItems(QStringLiteral("Subject"), Qt::MatchExactly);
     ASSERT_EQ(found.size(), 1);
     EXPECT_TRUE(list->findItems(QStringLiteral("Due Date"), Qt::MatchExactly).size() == 1);
-    KeepScreenshot(W().ColumnSelector->grab(), QStringLiteral("column-selector"));
+    KeepScreenshot(W().ColumnSelector, QStringLiteral("column-selector"));
     list->setCurrentItem(found.first());
     W().ColumnSelector->ShowCurrent();
     EXPECT_FALSE(header->isSectionHidden(subject));
@@ -266,7 +266,7 @@ TEST_F(GridsTest, GroupingByColumnsShowsGroupRowsAndUngroupingRemovesThem)
     m->SetSortState(Column(grid, "SenderEmail"), TableGridModel::SortDescending, false);
     EXPECT_EQ(m->index(0, 0).data().toString(), QStringLiteral("From: cid@example.com"));
     grid->expandAll();
-    KeepScreenshot(W().grab(), QStringLiteral("grid-grouped"));
+    KeepScreenshot(&W(), QStringLiteral("grid-grouped"));
 
     // The layout stores the levels and brings them back.
     W().SetCurrentMode(3);
@@ -323,7 +323,7 @@ TEST_F(GridsTest, PreviewRowsShowTheBodyStartUnderEachRow)
     EXPECT_EQ(m->index(1, 0).data(TableGridModel::PreviewRole).toString(), QStringLiteral("Read body"));
     QApplication::processEvents();
     EXPECT_GT(grid->visualRect(m->index(0, 0)).height(), plainHeight + 2 * grid->fontMetrics().height());
-    KeepScreenshot(W().grab(), QStringLiteral("grid-preview"));
+    KeepScreenshot(&W(), QStringLiteral("grid-preview"));
 
     // Each view keeps its own choice; the Outbox starts without previews.
     W().SetCurrentMode(3);
@@ -383,7 +383,7 @@ TEST_F(GridsTest, PreviewRowsTakeTheLinesTheirTextNeedsUpToThree)
     EXPECT_GT(previewInk(2, false), 0);
     EXPECT_EQ(previewInk(1, true), 0);
     EXPECT_EQ(previewInk(2, true), 0);
-    KeepScreenshot(W().grab(), QStringLiteral("grid-preview-lines"));
+    KeepScreenshot(&W(), QStringLiteral("grid-preview-lines"));
 
     // A text that just fits the grid's width takes one line; a narrower grid
     // wraps the texts anew, and the long one stays at three lines.
@@ -496,7 +496,7 @@ TEST_F(GridsTest, ReadingPaneShowsTheHtmlMessageReadOnlyAndReadsIt)
     EXPECT_EQ(dmQV->DBVdr().SelectValue(QStringLiteral("SELECT Status FROM Inbox WHERE \"Index\"=?"), {styled}).toInt(), 1);
     EXPECT_EQ(m->KeyOf(grid->currentIndex()), styled);
     EXPECT_EQ(W().trvMode->topLevelItem(0)->child(0)->text(0), QStringLiteral("Inbox"));
-    KeepScreenshot(W().grab(), QStringLiteral("reading-pane-html"));
+    KeepScreenshot(&W(), QStringLiteral("reading-pane-html"));
 }
 
 // "View Message" on a grid row opens the View Message window, or brings
@@ -523,7 +523,7 @@ TEST_F(GridsTest, ViewMessageOpensOneWindowPerMessageAndStepsThroughTheGrid)
     // Asking again brings the same window forward.
     W().Commands().tbiViewItemClick();
     EXPECT_EQ(OpenMessageViews().size(), 1);
-    KeepScreenshot(view->grab(), QStringLiteral("view-message-from-grid"));
+    KeepScreenshot(view, QStringLiteral("view-message-from-grid"));
 
     // Next follows the grid's focus.
     view->tbiNext->trigger();
@@ -575,5 +575,5 @@ TEST_F(GridsTest, AnOutboxMessageThatFailedTellsWhyInItsRowsTooltip)
         EXPECT_EQ(m->IndexOfRecord(failed, c).data(Qt::ToolTipRole).toString(), QStringLiteral("Not sent: ") + error);
         EXPECT_EQ(m->IndexOfRecord(queued, c).data(Qt::ToolTipRole).toString(), m->CellText(queued, c));
     }
-    KeepScreenshot(W().grab(), QStringLiteral("outbox-error-grid"));
+    KeepScreenshot(&W(), QStringLiteral("outbox-error-grid"));
 }

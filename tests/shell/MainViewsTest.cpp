@@ -472,7 +472,7 @@ TEST_F(MainViewsTest, AHistorySearchShowsItsFirstScreenAtOnceAndItsCountAndScrol
         EXPECT_TRUE(Cell(W().dxgMessages, row, QStringLiteral("dxgMessagesSubject")).startsWith(QStringLiteral("big order")))
             << row;
     EXPECT_EQ(W().StatusText(), QString());
-    KeepScreenshot(W().grab(), QStringLiteral("history-first-screen"));
+    KeepScreenshot(&W(), QStringLiteral("history-first-screen"));
 
     // The count follows: the rows beyond the first screen are inserted, the
     // scroll range reaches the last match, and the status bar shows the number.
@@ -485,7 +485,7 @@ TEST_F(MainViewsTest, AHistorySearchShowsItsFirstScreenAtOnceAndItsCountAndScrol
     QCoreApplication::processEvents();
     const QModelIndex last = model->index(matches - 1, 0);
     EXPECT_TRUE(W().dxgMessages->viewport()->rect().intersects(W().dxgMessages->visualRect(last)));
-    KeepScreenshot(W().grab(), QStringLiteral("history-counted"));
+    KeepScreenshot(&W(), QStringLiteral("history-counted"));
     EXPECT_TRUE(Cell(W().dxgMessages, matches - 1, QStringLiteral("dxgMessagesSubject")).startsWith(QStringLiteral("big order")));
 
     // A count asked for at once (a command over every row) is there at once.
@@ -837,6 +837,6 @@ TEST_F(MainViewsTest, InformationPageShowsCountsAndEachViewIsRendered)
     EXPECT_FALSE(W().pbrStatus->isVisibleTo(&W()));
     for (int mode = 0; mode <= 6; ++mode) {
         W().SetCurrentMode(mode);
-        KeepScreenshot(W().grab(), QStringLiteral("view%1").arg(mode));
+        KeepScreenshot(&W(), QStringLiteral("view%1").arg(mode));
     }
 }

@@ -139,11 +139,11 @@ TEST_F(MainWindowCommandsTest, MenusAndToolbarHoldTheCommandsInOrderAndFollowThe
     QCoreApplication::processEvents();
     EXPECT_TRUE(action("tbiSkipReply")->isVisible());   // followed the mode by itself
     QCoreApplication::processEvents();
-    KeepScreenshot(W().grab(), QStringLiteral("w3_mainwindow"));
+    KeepScreenshot(&W(), QStringLiteral("w3_mainwindow"));
     C().UpdateToolbarButtons();
     file->popup(QPoint(0, 0));
     QCoreApplication::processEvents();
-    KeepScreenshot(file->grab(), QStringLiteral("w3_filemenu"));
+    KeepScreenshot(file, QStringLiteral("w3_filemenu"));
     file->hide();
 }
 
@@ -401,7 +401,7 @@ TEST_F(MainWindowCommandsTest, OptimizeDatabaseDialogShowsSavesAndRunsTheChosenS
                     dialog->chkOptimizeBayesDB->isChecked());
         EXPECT_FALSE(dialog->chkStatistics->isChecked() || dialog->chkDBLogs->isChecked());
         EXPECT_EQ(dialog->spnDBLogs->Value(), 36);
-        KeepScreenshot(dialog->grab(), QStringLiteral("w3_optimize"));
+        KeepScreenshot(dialog, QStringLiteral("w3_optimize"));
         looked = true;
         dialog->findChild<QCheckBox *>(QStringLiteral("chkRepair"))->setChecked(false);
         dialog->findChild<QCheckBox *>(QStringLiteral("chkDBLogs"))->setChecked(true);
@@ -664,7 +664,7 @@ TEST_F(MainWindowCommandsTest, StatisticsWindowOpensFromTheViewMenu)
     bool shown = false;
     WhenShown<StatisticsDialog>([&shown](StatisticsDialog &dialog) {
         shown = dialog.isVisible();
-        KeepScreenshot(dialog.grab(), QStringLiteral("q1_statistics"));
+        KeepScreenshot(&dialog, QStringLiteral("q1_statistics"));
         dialog.reject();
     });
     Choose(W().mnuView, stats);
@@ -678,7 +678,7 @@ TEST_F(MainWindowCommandsTest, StatisticsWindowOpensFromTheViewMenu)
         ASSERT_NE(menu, nullptr);
         menu->popup(W().mapToGlobal(QPoint(0, 0)));
         QCoreApplication::processEvents();
-        KeepScreenshot(menu->grab(), QStringLiteral("q1_%1").arg(QString::fromLatin1(name)));
+        KeepScreenshot(menu, QStringLiteral("q1_%1").arg(QString::fromLatin1(name)));
         menu->hide();
     }
 }

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QString>
+#include <QWidget>
 
 inline void KeepScreenshot(const QImage &image, const QString &name)
 {
@@ -15,8 +16,9 @@ inline void KeepScreenshot(const QImage &image, const QString &name)
     image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
-inline void KeepScreenshot(const QPixmap &pixmap, const QString &name)
+// The widget is drawn only when its picture is kept.
+inline void KeepScreenshot(QWidget *widget, const QString &name)
 {
     if (!qEnvironmentVariableIsEmpty("VR_SCREENSHOTS"))
-        KeepScreenshot(pixmap.toImage(), name);
+        KeepScreenshot(widget->grab().toImage(), name);
 }
