@@ -1,8 +1,8 @@
 #pragma once
 // What bench_start's children report: the monotonic clock when their window
 // has painted and when they were asked to end, the shared objects they have
-// loaded and the size their window painted at. Qt Core and Gui alone, so that the bare window links nothing
-// else.
+// loaded and the size their window painted at. Qt Core and Gui alone, so that
+// the bare window links nothing else.
 #include <QCoreApplication>
 #include <QEvent>
 #include <QTimer>
