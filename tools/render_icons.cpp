@@ -1,14 +1,20 @@
-// Renders the program's SVG icons into PNG files at the sizes the program
-// draws them, so that it draws its icons without loading Qt Svg.
+// Renders the program's SVG icons into pixel files at the sizes the program
+// draws them, so that it draws its icons without loading Qt Svg or decoding
+// an image file.
 //
 //   render_icons OUTPUT_DIR SOURCE_DIR SIZES FILE...
 //
 // SIZES is a comma-separated list of device sizes in pixels; each FILE (a path
-// below SOURCE_DIR, like "tree/02.svg") becomes OUTPUT_DIR/tree/02-<size>.png
+// below SOURCE_DIR, like "tree/02.svg") becomes OUTPUT_DIR/tree/02-<size>.rgba
 // for each size. Each picture is drawn as Qt's SVG icon engine draws an icon
 // of that size: the image's own aspect kept within the size, on a transparent
-// pixmap, so that the PNG is the very pixmap the SVG would give.
+// pixmap, so that the file holds the very pixmap the SVG would give.
+//
+// A pixel file (read by ImageRegistry): "RGBA", the width and the height as
+// 32-bit little-endian numbers, then the rows top to bottom, each pixel four
+// bytes red, green, blue and alpha, the colours premultiplied by the alpha.
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPainter>
@@ -51,11 +57,19 @@ int main(int argc, char **argv)
             QPainter p(&pm);
             renderer.render(&p);
             p.end();
-            const QString png =
+            const QImage image = pm.toImage().convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+            QByteArray bytes("RGBA");
+            for (const int n : {image.width(), image.height()})
+                for (int shift = 0; shift < 32; shift += 8)
+                    bytes.append(char((quint32(n) >> shift) & 0xff));
+            for (int y = 0; y < image.height(); ++y)
+                bytes.append(reinterpret_cast<const char *>(image.constScanLine(y)), image.width() * 4);
+            const QString name =
                 output.filePath(info.path() + QLatin1Char('/') + info.completeBaseName() + QLatin1Char('-') +
-                                QString::number(size) + QStringLiteral(".png"));
-            if (!pm.save(png, "PNG")) {
-                std::fprintf(stderr, "render_icons: cannot write %s\n", qPrintable(png));
+                                QString::number(size) + QStringLiteral(".rgba"));
+            QFile out(name);
+            if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush()) {
+                std::fprintf(stderr, "render_icons: cannot write %s\n", qPrintable(name));
                 return 1;
             }
         }

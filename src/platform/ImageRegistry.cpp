@@ -1,6 +1,6 @@
 #include "platform/ImageRegistry.h"
-#include <QFile>
 #include <QHash>
+#include <QImage>
 #include <QIconEngine>
 #include <QPainter>
 #include <QResource>
@@ -15,6 +15,31 @@ static void InitImageResources()
 }
 
 namespace {
+// The image of a pixel file written by the build (tools/render_icons.cpp):
+// "RGBA", the width and the height as 32-bit little-endian numbers, then the
+// premultiplied pixels row by row, four bytes each (red, green, blue, alpha).
+// A file of any other form gives a null image.
+QImage PixelFileImage(const QByteArray &bytes)
+{
+    constexpr qsizetype header = 12;
+    const auto number = [&bytes](int at) {
+        quint32 n = 0;
+        for (int i = 3; i >= 0; --i)
+            n = n << 8 | quint8(bytes[at + i]);
+        return n;
+    };
+    if (bytes.size() < header || !bytes.startsWith("RGBA"))
+        return QImage();
+    const quint32 width = number(4), height = number(8);
+    if (width == 0 || height == 0 || width > 4096 || height > 4096 ||
+        bytes.size() != header + qsizetype(width) * height * 4)
+        return QImage();
+    // The raster engine's own form, as an icon of the SVG file gives it.
+    return QImage(reinterpret_cast<const uchar *>(bytes.constData() + header), int(width), int(height),
+                  int(width) * 4, QImage::Format_RGBA8888_Premultiplied)
+        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
 const char *FolderOf(ImageList list)
 {
     switch (list) {
@@ -32,11 +57,13 @@ const char *FolderOf(ImageList list)
 // the program makes its menus' and toolbars' icons at start, before it shows
 // the few it draws first.
 //
-// The build renders each SVG file into PNG files beside it in the resources
-// (":/icons/tree/02-16.png" for ":/icons/tree/02.svg" at 16 pixels), at the
+// The build renders each SVG file into pixel files beside it in the resources
+// (":/icons/tree/02-16.rgba" for ":/icons/tree/02.svg" at 16 pixels), at the
 // sizes the program draws, just as the SVG would be drawn. A pixmap of such a
-// size comes from its PNG file, so that the program draws its icons without
-// loading Qt Svg; another size is drawn from the SVG file.
+// size is made from its file's pixels, so that the program draws its icons
+// without loading Qt Svg and without an image reader (whose first use looks
+// through every image format plugin installed); another size is drawn from
+// the SVG file.
 class FileIconEngine : public QIconEngine {
 public:
     explicit FileIconEngine(const QString &file) : m_file(file) {}
@@ -94,7 +121,7 @@ private:
     {
         QString file = m_file;
         file.chop(4); // ".svg"
-        return file + QLatin1Char('-') + QString::number(size) + QStringLiteral(".png");
+        return file + QLatin1Char('-') + QString::number(size) + QStringLiteral(".rgba");
     }
     bool HasPixmapFile(const QSize &size)
     {
@@ -103,7 +130,7 @@ private:
         const auto it = m_hasFile.constFind(size.width());
         if (it != m_hasFile.constEnd())
             return *it;
-        const bool has = QFile::exists(PixmapFile(size.width()));
+        const bool has = QResource(PixmapFile(size.width())).isValid();
         m_hasFile.insert(size.width(), has);
         return has;
     }
@@ -115,12 +142,14 @@ private:
         const auto it = m_pixmaps.constFind(key);
         if (it != m_pixmaps.constEnd())
             return *it;
-        // No format named: the suffix picks the program's own PNG reader
-        // (PngImagePlugin), where a format named would have Qt ask every
-        // image format plugin installed.
-        QPixmap pm(PixmapFile(size));
-        if (mode != QIcon::Normal && !pm.isNull())
-            pm = QIcon(pm).pixmap(pm.size(), 1.0, mode, state);
+        const QImage image = PixelFileImage(QResource(PixmapFile(size)).uncompressedData());
+        QPixmap pm;
+        if (image.isNull())
+            pm = Real().pixmap(QSize(size, size), mode, state); // a damaged file: the SVG's own
+        else if (mode == QIcon::Normal)
+            pm = QPixmap::fromImage(image);
+        else
+            pm = QIcon(QPixmap::fromImage(image)).pixmap(image.size(), 1.0, mode, state);
         m_pixmaps.insert(key, pm);
         return pm;
     }

@@ -71,8 +71,8 @@ TEST(ImageRegistryTest, ListsGiveTheirImagesByNumber)
             EXPECT_FALSE(icon.isNull());
             EXPECT_EQ(icon.availableSizes(), plain.availableSizes());
             for (const int rendered : {16, 24, 32, 48})
-                EXPECT_TRUE(QFile::exists(file + QStringLiteral("-%1.png").arg(rendered))) << rendered;
-            EXPECT_FALSE(QFile::exists(file + QStringLiteral("-20.png")));
+                EXPECT_TRUE(QFile::exists(file + QStringLiteral("-%1.rgba").arg(rendered))) << rendered;
+            EXPECT_FALSE(QFile::exists(file + QStringLiteral("-20.rgba")));
             for (const QSize size : {c.size, QSize(16, 16), QSize(24, 24), QSize(20, 20), QSize(40, 20)}) {
                 SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
                 EXPECT_EQ(icon.actualSize(size), plain.actualSize(size));

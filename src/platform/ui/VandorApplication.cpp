@@ -1,4 +1,5 @@
 #include "platform/ui/VandorApplication.h"
+#include "platform/ui/ApplicationStyle.h"
 #include "platform/Errors.h"
 #include "platform/Prompter.h"
 #include "platform/StartHeap.h"
@@ -143,7 +144,10 @@ private:
 // OpenGL is not brought up with the application object: the main window
 // paints without it, and the HTML engine's loader makes the context it shares
 // with the windows when the engine is first needed (HtmlEngineLoader).
-VandorApplication::VandorApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+VandorApplication::VandorApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    ApplicationStyle::Install();
+}
 
 VandorApplication::~VandorApplication()
 {
