@@ -1,4 +1,5 @@
 #include "shell/ui/GridTextCell.h"
+#include "platform/ui/ApplicationStyle.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -10,9 +11,12 @@
 namespace {
 
 // Styles whose item view cells are the common style's: a background panel,
-// the text in the text rectangle and a focus frame.
+// the text in the text rectangle and a focus frame. The program's own style
+// draws as the platform's style under it.
 bool DrawsCommonCells(const QStyle *style)
 {
+    if (const auto *own = qobject_cast<const ApplicationStyle *>(style))
+        style = own->baseStyle();
     if (!style || style->inherits("QStyleSheetStyle"))
         return false;
     const QString name = style->name();
