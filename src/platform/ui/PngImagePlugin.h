@@ -5,8 +5,9 @@
 // Given a file whose suffix no plugin claims, Qt asks each image format
 // plugin in turn whether it reads that format, loading them all (TIFF, WebP,
 // MNG, JPEG ... with their libraries), before it falls back on its built-in
-// PNG reader. The first icon of the program (the menu bar's own) did that: a
-// fifth of the libraries the program loaded at start. This plugin, built into
+// PNG reader. A style's standard icon (a bar's extension arrow, a message
+// box's icon) did that: once a fifth of the libraries the program loaded at
+// start. This plugin, built into
 // the program, claims the suffix .png and hands the file to the built-in
 // reader, so a PNG loads nothing; other formats find their plugins as before.
 #include <QImageIOHandler>
