@@ -237,6 +237,32 @@ TEST_F(EditControlsTest, HeaderPanelTitleIsShortenedToTheWidth)
     EXPECT_LE(QFontMetrics(hdr.font()).horizontalAdvance(hdr.Title().mid(2)), 200);
 }
 
+TEST_F(EditControlsTest, HeaderPanelTitleFollowsTheWidthItShowsAt)
+{
+    const QString title = QStringLiteral("Messages that are awaiting a reply from you");
+    QWidget form;
+    form.resize(700, 100);
+    auto *hdr = new HeaderPanel(&form);
+    hdr->hide();
+    form.show();
+    // Given while hidden and narrow, the title is fitted to the width the
+    // panel shows at, and fitted again when that width changes.
+    hdr->setGeometry(0, 0, 200, 34);
+    hdr->SetTitle(title);
+    hdr->setGeometry(0, 0, 600, 34);
+    hdr->show();
+    EXPECT_EQ(hdr->Title(), QStringLiteral("  ") + title);
+    hdr->resize(200, 34);
+    EXPECT_TRUE(hdr->Title().endsWith(QStringLiteral("..."))) << hdr->Title().toStdString();
+    EXPECT_LE(QFontMetrics(hdr->font()).horizontalAdvance(hdr->Title().mid(2)), 140);
+    hdr->resize(600, 34);
+    EXPECT_EQ(hdr->Title(), QStringLiteral("  ") + title);
+    // A title read back while the panel is still hidden is the one it shows.
+    hdr->hide();
+    hdr->SetTitle(QStringLiteral("Inbox"));
+    EXPECT_EQ(hdr->Title(), QStringLiteral("  Inbox"));
+}
+
 TEST_F(EditControlsTest, HeaderPanelCollapsesAndExpandsThePageControl)
 {
     QWidget form;

@@ -49,13 +49,31 @@ HeaderPanel::HeaderPanel(QWidget *parent) : QFrame(parent)
     resize(300, 34);
 }
 
-QString HeaderPanel::Title() const { return m_label->text(); }
+QString HeaderPanel::Title() const
+{
+    if (!m_titleFitted)
+        const_cast<HeaderPanel *>(this)->FitTitle();
+    return m_label->text();
+}
 
+// A hidden panel fits its title when it shows (a window that starts in a
+// view without the panel never measures it in the panel's large font), and
+// a panel fits it again when its width changes.
 void HeaderPanel::SetTitle(const QString &title)
 {
-    const QString shortened = ShortenTextToWidth(QFontMetrics(font()), title, width() - 60);
+    m_title = title;
+    m_titleFitted = false;
+    if (isVisible())
+        FitTitle();
+}
+
+void HeaderPanel::FitTitle()
+{
+    const QString shortened =
+        m_title.isEmpty() ? QString() : ShortenTextToWidth(QFontMetrics(font()), m_title, width() - 60);
     m_label->setText(QStringLiteral("  ") + Trim(shortened));
     m_label->raise();
+    m_titleFitted = true;
 }
 
 void HeaderPanel::SetButtonsVisible(bool value)
@@ -204,6 +222,17 @@ void HeaderPanel::resizeEvent(QResizeEvent *event)
 {
     QFrame::resizeEvent(event);
     PlaceChildren();
+    if (isVisible())
+        FitTitle();
+    else
+        m_titleFitted = false;
+}
+
+void HeaderPanel::showEvent(QShowEvent *event)
+{
+    QFrame::showEvent(event);
+    if (!m_titleFitted)
+        FitTitle();
 }
 
 bool HeaderPanel::eventFilter(QObject *watched, QEvent *event)

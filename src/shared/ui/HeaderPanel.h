@@ -74,14 +74,18 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void UpdateButtonImage();
     void PlaceChildren();
+    void FitTitle();
     void ShowTabs(bool show);
 
     QLabel *m_label = nullptr;
+    QString m_title;
+    bool m_titleFitted = true;
     QLabel *m_button = nullptr;
     bool m_buttonsVisible = true;
     QString m_ignoreTabs;

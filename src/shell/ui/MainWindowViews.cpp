@@ -494,8 +494,9 @@ void MainWindow::ShowCurrentMode(bool Force)
 void MainWindow::UpdateHeader()
 {
     const int mode = GetCurrentMode();
-    hdrMain->SetTitle(GetModeName());
+    // Shown or hidden first: a hidden panel measures its title only once it shows.
     hdrMain->setVisible(mode >= mmInbox && mode <= mmContacts);
+    hdrMain->SetTitle(GetModeName());
 }
 
 void MainWindow::UpdateCaption()
@@ -748,6 +749,10 @@ void MainWindow::UpdateWeeklyStatsDisplay()
     m_chartVisibleBars = Options().MainChartVisibleBars;
     FillActivityChart(settings, &replied, &forwarded, &archived, &deleted, 0, 1, Options().MainChartStyle,
                       now - 7.0 * Options().MainChartWeekCount, now);
+    // The layouts pending in the window (a bar just shown or hidden, a count
+    // that changed width, the chart's own) are applied first, so that the
+    // chart makes and lays out its labels once, at its size.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QChart *chart = chtMAIN->chart();
     chart->removeAllSeries();
     for (QAbstractAxis *axis : chart->axes())
