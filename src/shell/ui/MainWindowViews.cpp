@@ -752,7 +752,8 @@ void MainWindow::UpdateWeeklyStatsDisplay()
     // The layouts pending in the window (a bar just shown or hidden, a count
     // that changed width, the chart's own) are applied first, so that the
     // chart makes and lays out its labels once, at its size.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    if (chtMAIN->isVisible())
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QChart *chart = chtMAIN->chart();
     chart->removeAllSeries();
     for (QAbstractAxis *axis : chart->axes())
