@@ -67,6 +67,8 @@ TEST_F(MainViewsTest, TreeHoldsTheSevenModesAndTheCurrentModeFollowsTheSelection
         EXPECT_EQ(W().windowTitle(), QString::fromLatin1(c.caption));
         EXPECT_EQ(W().tbcDatabase->currentWidget()->objectName(), QString::fromLatin1(c.page));
         EXPECT_EQ(W().hdrMain->isVisibleTo(&W()), c.header);
+        if (c.header)
+            EXPECT_EQ(W().hdrMain->Title(), QStringLiteral("  ") + QString::fromLatin1(c.caption).mid(15));
         EXPECT_EQ(W().GetCurrentGrid() != nullptr, c.grid);
         EXPECT_EQ(W().GetCurrentDataSet() != nullptr, c.grid);
         EXPECT_EQ(W().pnlSentItemsFilter->isVisibleTo(&W()), c.mode == 4);

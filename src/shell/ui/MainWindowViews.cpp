@@ -494,9 +494,14 @@ void MainWindow::ShowCurrentMode(bool Force)
 void MainWindow::UpdateHeader()
 {
     const int mode = GetCurrentMode();
-    // Shown or hidden first: a hidden panel measures its title only once it shows.
-    hdrMain->setVisible(mode >= mmInbox && mode <= mmContacts);
+    // The title is given while the panel is hidden, which measures it only
+    // once it shows.
+    const bool shown = mode >= mmInbox && mode <= mmContacts;
+    if (!shown)
+        hdrMain->hide();
     hdrMain->SetTitle(GetModeName());
+    if (shown)
+        hdrMain->show();
 }
 
 void MainWindow::UpdateCaption()
