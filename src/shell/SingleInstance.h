@@ -8,7 +8,7 @@
 #include <QString>
 #include <QStringList>
 
-class QLocalServer;
+class QSocketNotifier;
 
 // The local socket's name: one per user.
 QString SingleInstanceServerName();
@@ -38,9 +38,23 @@ Q_SIGNALS:
     void InstanceStarted(const QStringList &Params);
 
 private:
+    // A starting copy whose frame is still coming in.
+    struct Peer {
+        int fd = -1;
+        QSocketNotifier *notifier = nullptr;
+        QByteArray buffer;
+    };
     void onNewConnection();
+    void onPeerReadable(QSocketNotifier *notifier);
+    void dropPeer(qsizetype index);
     QString m_name;
-    QLocalServer *m_server = nullptr;
+    int m_fd = -1;
+    QSocketNotifier *m_server = nullptr;
+    QList<Peer> m_peers;
+    // The socket file Listen() made, so that only it is removed at the end.
+    QByteArray m_path;
+    quint64 m_device = 0;
+    quint64 m_inode = 0;
 };
 
 // Later starts within 5 seconds of the last accepted one are ignored. Now is
