@@ -7,7 +7,7 @@
 #include <QFile>
 #include <algorithm>
 #include <QFileInfo>
-#include <QHostInfo>
+#include <QSysInfo>
 #include <QMimeDatabase>
 
 #include "platform/GMimeLibrary.h"
@@ -363,7 +363,7 @@ QString MessageIdDomainOf(const MimeMessageSpec &spec)
     const QString from = spec.From.Address.trimmed();
     if (IsMailboxAddress(from))
         candidates << from.section(QLatin1Char('@'), -1);
-    candidates << QHostInfo::localHostName();
+    candidates << QSysInfo::machineHostName();
     for (const QString &candidate : candidates)
         if (IsDotAtom(candidate, true))
             return candidate;

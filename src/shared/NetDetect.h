@@ -2,6 +2,8 @@
 // A rough test whether the computer has a network connection. Nothing is
 // sent anywhere: only the computer's own addresses are looked at.
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 
 // True when the computer has an address other than a loopback one. With an
@@ -12,6 +14,21 @@
 // LastLocalIPAddress. False when there is no address.
 bool HasLocalIPAddress(const QString &HostName = QString());
 QString LastLocalIPAddress();
+
+// One address of a network interface as the system lists it: the
+// interface's flags (IFF_UP, ...), the interface's place in the system's
+// list of interfaces, and the address, 4 or 16 octets in network order.
+struct InterfaceAddress {
+    unsigned int Flags = 0;
+    int Interface = 0;
+    QByteArray Address;
+};
+
+// The addresses HasLocalIPAddress takes from the interfaces: those of
+// interfaces that are up, running and not loopback, link-local ones
+// (169.254/16, fe80::/10) left out; interface by interface in the order of
+// Interface, each interface's in the order given.
+QList<QByteArray> ConnectionAddresses(QList<InterfaceAddress> Addresses);
 
 // True when the registry stand-in's "Remote Connection" value under
 // HKEY_LOCAL_MACHINE "System\CurrentControlSet\Services\RemoteAccess" is 1, or

@@ -20,15 +20,20 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
+#include <QHostInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QMovie>
+#include <QNetworkInterface>
 #include <QStandardItemModel>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTreeView>
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <net/if.h>
 
 // ---- Date periods -------------------------------------------------------------------------
 
@@ -397,6 +402,74 @@ TEST(NetDetect, LoopbackAddressesDoNotCount)
                                QStringLiteral("Remote Connection"), QStringLiteral("1"));
     EXPECT_TRUE(IsInternetConnected(QStringLiteral("127.0.0.1")));
     RegistryStore::SetFolder(QString());
+}
+
+TEST(NetDetect, OnlyAddressesOfLiveInterfacesThatAreNotLinkLocalCount)
+{
+    auto octets = [](const char *text) {
+        const int family = QByteArray(text).contains(':') ? AF_INET6 : AF_INET;
+        unsigned char a[16];
+        EXPECT_EQ(inet_pton(family, text, a), 1) << text;
+        return QByteArray(reinterpret_cast<const char *>(a), family == AF_INET ? 4 : 16);
+    };
+    const unsigned live = IFF_UP | IFF_RUNNING;
+    // As getifaddrs() lists them: every IPv4 address before every IPv6 one.
+    const QList<InterfaceAddress> listed{
+        {live | IFF_LOOPBACK, 0, octets("127.0.0.1")},
+        {live, 2, octets("198.51.100.4")},
+        {live, 1, octets("192.0.2.7")},
+        {live, 1, octets("169.254.10.1")},   // link-local
+        {live, 1, octets("169.255.0.1")},
+        {IFF_UP, 3, octets("203.0.113.9")},   // no carrier
+        {IFF_RUNNING, 4, octets("203.0.113.10")},   // not up
+        {live | IFF_LOOPBACK, 0, octets("::1")},
+        {live, 2, octets("fd00::2")},
+        {live, 1, octets("fe80::1")},   // link-local
+        {live, 1, octets("febf::1")},   // link-local
+        {live, 1, octets("fec0::1")},
+        {live, 1, octets("2001:db8::1")},
+        {IFF_UP, 3, octets("2001:db8::3")},
+    };
+    QStringList kept;
+    for (const QByteArray &a : ConnectionAddresses(listed)) {
+        char text[INET6_ADDRSTRLEN];
+        kept << QString::fromLatin1(inet_ntop(a.size() == 4 ? AF_INET : AF_INET6, a.constData(), text, sizeof text));
+    }
+    // Interface by interface, in the system's order of the interfaces.
+    EXPECT_EQ(kept, (QStringList{QStringLiteral("192.0.2.7"), QStringLiteral("169.255.0.1"), QStringLiteral("fec0::1"),
+                                 QStringLiteral("2001:db8::1"), QStringLiteral("198.51.100.4"),
+                                 QStringLiteral("fd00::2")}));
+}
+
+TEST(NetDetect, AddressesAsQtNetworkSawThem)
+{
+    // Qt Network's view of this machine, by the rules the program applied to
+    // it: the interfaces' addresses, an address literal, a host's addresses.
+    QList<QHostAddress> interfaceAddresses;
+    for (const QNetworkInterface &ni : QNetworkInterface::allInterfaces()) {
+        const auto flags = ni.flags();
+        if (!(flags & QNetworkInterface::IsUp) || !(flags & QNetworkInterface::IsRunning) ||
+            (flags & QNetworkInterface::IsLoopBack))
+            continue;
+        for (const QNetworkAddressEntry &entry : ni.addressEntries())
+            if (!entry.ip().isLinkLocal())
+                interfaceAddresses << entry.ip();
+    }
+    // "localhost" comes from the hosts file: nothing is sent.
+    for (const char *host : {"", "localhost", " 192.0.2.10 ", "::ffff:127.0.0.1", "::ffff:192.0.2.1", "fe80::1%eth0",
+                             "2001:db8:0:0:1:0:0:1"}) {
+        SCOPED_TRACE(host);
+        const QString name = QString::fromLatin1(host);
+        QList<QHostAddress> expected = interfaceAddresses;
+        if (!name.isEmpty()) {
+            const QHostAddress literal(name);
+            expected = literal.isNull() ? QHostInfo::fromName(name).addresses() : QList<QHostAddress>{literal};
+        }
+        HasLocalIPAddress(QStringLiteral("127.0.0.9"));   // a last address to be kept or replaced
+        EXPECT_EQ(HasLocalIPAddress(name), !expected.isEmpty() && !expected.constLast().isLoopback());
+        EXPECT_EQ(LastLocalIPAddress(),
+                  expected.isEmpty() ? QStringLiteral("127.0.0.9") : expected.constLast().toString());
+    }
 }
 
 // ---- Shell helpers ----------------------------------------------------------------------
