@@ -29,7 +29,7 @@
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QSet>
-#include <QSslCertificate>
+#include "platform/TlsSocket.h"
 #include "platform/ProgramServices.h"
 
 SendingModule *dmMailSend = nullptr;
@@ -657,7 +657,7 @@ bool SendingModule::popLogin(const PopServerSettings &account, QString &error)
     pop.Settings.Password = account.Password;
     pop.Settings.UseTls = account.UseSSL;
     if (!CaCertificatesFile.isEmpty())
-        pop.Settings.AdditionalCaCertificates = QSslCertificate::fromPath(CaCertificatesFile);
+        pop.Settings.AdditionalCaCertificates = TlsSocket::certificatesFromPath(CaCertificatesFile);
     const int timeoutMs = (Options().SMTPTimeOut > 0 ? Options().SMTPTimeOut : 60) * 1000;
     pop.Settings.ConnectTimeoutMs = timeoutMs;
     pop.Settings.ReplyTimeoutMs = timeoutMs;

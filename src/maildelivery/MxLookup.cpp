@@ -1,10 +1,18 @@
 #include "maildelivery/MxLookup.h"
 #include "maildelivery/DeliverySocketErrors.h"
+#include "platform/IpAddress.h"
 
 #include <QFile>
 #include <QRandomGenerator>
+#include <QSocketNotifier>
 #include <QTimer>
-#include <QUdpSocket>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -62,6 +70,46 @@ public:
 private:
     const QByteArray &m_data;
 };
+
+// The datagrams read at one wake-up: a flood of stray ones cannot hold the
+// event loop (the notifier calls again for the rest).
+const int kDatagramsPerWakeUp = 64;
+
+// The socket address of Octets (4 or 16 of them) and Port.
+socklen_t ServerSocketAddress(const QByteArray &octets, quint32 scope, quint16 port, sockaddr_storage &address)
+{
+    std::memset(&address, 0, sizeof address);
+    if (octets.size() == 4) {
+        auto &a4 = reinterpret_cast<sockaddr_in &>(address);
+        a4.sin_family = AF_INET;
+        a4.sin_port = htons(port);
+        std::memcpy(&a4.sin_addr.s_addr, octets.constData(), 4);
+        return sizeof a4;
+    }
+    auto &a6 = reinterpret_cast<sockaddr_in6 &>(address);
+    a6.sin6_family = AF_INET6;
+    a6.sin6_port = htons(port);
+    std::memcpy(a6.sin6_addr.s6_addr, octets.constData(), 16);
+    a6.sin6_scope_id = scope;
+    return sizeof a6;
+}
+
+// Whether a datagram came from the server: its address (an IPv4-mapped one
+// counting as the IPv4 address) and its port.
+bool SentByServer(const sockaddr_storage &from, socklen_t fromLength, const QByteArray &server, quint16 port)
+{
+    if (from.ss_family == AF_INET && fromLength >= socklen_t(sizeof(sockaddr_in))) {
+        const auto &a4 = reinterpret_cast<const sockaddr_in &>(from);
+        return ntohs(a4.sin_port) == port &&
+               QByteArray(reinterpret_cast<const char *>(&a4.sin_addr.s_addr), 4) == server;
+    }
+    if (from.ss_family == AF_INET6 && fromLength >= socklen_t(sizeof(sockaddr_in6))) {
+        const auto &a6 = reinterpret_cast<const sockaddr_in6 &>(from);
+        const IpAddress sender{QByteArray(reinterpret_cast<const char *>(a6.sin6_addr.s6_addr), 16), QString()};
+        return ntohs(a6.sin6_port) == port && sender.Unmapped().Octets == server;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -192,67 +240,136 @@ MxLookup::MxLookup(QObject *parent) : QObject(parent)
     connect(m_timer, &QTimer::timeout, this, [this] { done(StatusCode(DeliverySocketFailure::TimedOut)); });
 }
 
-MxLookup::~MxLookup() = default;
+MxLookup::~MxLookup() { closeSocket(); }
 
 quint16 MxLookup::StartMxQuery(const QString &Domain)
 {
     Cancel();
+    ++m_query;
     // A random ID and source port: a forged answer has to guess both.
     m_id = quint16(QRandomGenerator::system()->bounded(65536));
     m_question = Domain.split(QLatin1Char('.'), Qt::SkipEmptyParts).join(QLatin1Char('.'));
     m_responseLen = -1;
     m_answer = DnsAnswer();
-    m_server = QHostAddress(Addr.trimmed());
+    m_server.clear();
+    m_serverScope = 0;
+    IpAddress server;
+    if (IpAddress::Parse(Addr, server)) {
+        bool numeric = false;
+        m_serverScope = server.Scope.toUInt(&numeric);
+        if (!numeric && !server.Scope.isEmpty())
+            m_serverScope = ::if_nametoindex(server.Scope.toLatin1().constData());
+        // An interface that does not exist leaves no address to send to.
+        if (numeric || server.Scope.isEmpty() || m_serverScope != 0)
+            m_server = server.Unmapped().Octets;
+    }
     bool ok = false;
     m_port = Port.trimmed().toUShort(&ok);
     if (!ok)
         m_port = 53;
-    m_socket = new QUdpSocket(this);
-    connect(m_socket, &QUdpSocket::readyRead, this, &MxLookup::onReadyRead);
     m_running = true;
     m_timer->start(qMax(1, TimeoutMs));
     const QByteArray query = BuildMxQuery(m_id, Domain);
-    if (m_server.isNull() || query.isEmpty()) {
-        QMetaObject::invokeMethod(this, [this] { done(StatusCode(DeliverySocketFailure::InvalidArgument)); }, Qt::QueuedConnection);
-        return m_id;
-    }
-    const QHostAddress any = m_server.protocol() == QAbstractSocket::IPv6Protocol ? QHostAddress(QHostAddress::AnyIPv6)
-                                                                                  : QHostAddress(QHostAddress::AnyIPv4);
-    bool bound = false;
-    for (int attempt = 0; attempt < 8 && !bound; ++attempt)
-        bound = m_socket->bind(any, quint16(1024 + QRandomGenerator::system()->bounded(65536 - 1024)));
-    if (!bound)
-        m_socket->bind(any, 0);   // the system's choice (also random) when every pick was taken
-    if (m_socket->writeDatagram(query, m_server, m_port) != query.size()) {
-        const int error = WSocketErrorFromQt(m_socket->error());
-        QMetaObject::invokeMethod(this, [this, error] { done(error); }, Qt::QueuedConnection);
-    }
+    const int error =
+        m_server.isEmpty() || query.isEmpty() ? StatusCode(DeliverySocketFailure::InvalidArgument) : sendQuery(query);
+    if (error != 0)
+        fail(error);
     return m_id;
+}
+
+int MxLookup::sendQuery(const QByteArray &query)
+{
+    const int family = m_server.size() == 4 ? AF_INET : AF_INET6;
+    m_fd = ::socket(family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (m_fd < 0)
+        return WSocketErrorFromErrno(errno);
+    if (family == AF_INET6) {
+        // Answers from the IPv6 server only, and the random port need be
+        // free for IPv6 alone.
+        const int on = 1;
+        ::setsockopt(m_fd, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
+    }
+    const QByteArray any(m_server.size(), '\0');
+    sockaddr_storage local;
+    bool bound = false;
+    for (int attempt = 0; attempt < 8 && !bound; ++attempt) {
+        const socklen_t length = ServerSocketAddress(
+            any, 0, quint16(1024 + QRandomGenerator::system()->bounded(65536 - 1024)), local);
+        bound = ::bind(m_fd, reinterpret_cast<const sockaddr *>(&local), length) == 0;
+    }
+    if (!bound) {
+        // The system's choice (also random) when every pick was taken.
+        const socklen_t length = ServerSocketAddress(any, 0, 0, local);
+        if (::bind(m_fd, reinterpret_cast<const sockaddr *>(&local), length) != 0)
+            return WSocketErrorFromErrno(errno);
+    }
+    sockaddr_storage server;
+    const socklen_t length = ServerSocketAddress(m_server, m_serverScope, m_port, server);
+    ssize_t sent;
+    do
+        sent = ::sendto(m_fd, query.constData(), size_t(query.size()), 0, reinterpret_cast<const sockaddr *>(&server),
+                        length);
+    while (sent < 0 && errno == EINTR);
+    if (sent < 0)
+        return WSocketErrorFromErrno(errno);
+    if (sent != query.size())
+        return StatusCode(DeliverySocketFailure::MessageTooLong);
+    m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &MxLookup::onReadable);
+    return 0;
+}
+
+void MxLookup::fail(int error)
+{
+    closeSocket();
+    // Reported from the event loop, as an answer is; a report left over from
+    // a query that was cancelled or replaced is dropped.
+    const quint64 query = m_query;
+    QMetaObject::invokeMethod(
+        this,
+        [this, query, error] {
+            if (query == m_query)
+                done(error);
+        },
+        Qt::QueuedConnection);
 }
 
 void MxLookup::Cancel()
 {
     m_running = false;
     m_timer->stop();
-    if (m_socket) {
-        m_socket->disconnect(this);
-        m_socket->close();
-        m_socket->deleteLater();
-        m_socket = nullptr;
+    closeSocket();
+}
+
+void MxLookup::closeSocket()
+{
+    if (m_notifier) {
+        // Its signal may be the one being handled: silenced now, deleted later.
+        m_notifier->setEnabled(false);
+        m_notifier->deleteLater();
+        m_notifier = nullptr;
+    }
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
     }
 }
 
-void MxLookup::onReadyRead()
+void MxLookup::onReadable()
 {
-    while (m_socket && m_socket->hasPendingDatagrams()) {
-        QHostAddress from;
-        quint16 fromPort = 0;
+    for (int i = 0; i < kDatagramsPerWakeUp && m_fd >= 0 && m_running; ++i) {
+        sockaddr_storage from;
+        socklen_t fromLength = sizeof from;
         QByteArray data(512, '\0');
-        const qint64 n = m_socket->readDatagram(data.data(), data.size(), &from, &fromPort);
-        if (n < 0 || !m_running)
-            continue;
+        const ssize_t n = ::recvfrom(m_fd, data.data(), size_t(data.size()), 0, reinterpret_cast<sockaddr *>(&from),
+                                     &fromLength);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return;   // none left, or an error that this read took off the socket
+        }
         data.truncate(int(n));
-        if (fromPort != m_port || !from.isEqual(m_server, QHostAddress::TolerantConversion))
+        if (!SentByServer(from, fromLength, m_server, m_port))
             continue;
         DnsAnswer answer;
         const bool parsed = ParseDnsResponse(data, answer);
@@ -309,7 +426,8 @@ void GetDnsServerList(QStringList *List, const QString &ResolvConf)
         const QList<QByteArray> words = raw.simplified().split(' ');
         if (words.size() >= 2 && words.at(0) == "nameserver" && List->size() < 10) {
             const QString address = QString::fromLatin1(words.at(1));
-            if (!QHostAddress(address).isNull())
+            IpAddress parsed;
+            if (IpAddress::Parse(address, parsed))
                 *List << address;
         }
     }

@@ -17,14 +17,13 @@
 // query keeps waiting.
 
 #include <QByteArray>
-#include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+class QSocketNotifier;
 class QTimer;
-class QUdpSocket;
 
 // One parsed DNS response.
 struct DnsAnswer {
@@ -78,6 +77,8 @@ public:
     ~MxLookup() override;
 
     QString Port = QStringLiteral("53");
+    // The server: an IPv4 or IPv6 address (an IPv6 one may name its
+    // interface after a '%', as resolv.conf does).
     QString Addr;
     // The longest wait for an answer.
     int TimeoutMs = 5000;
@@ -104,15 +105,24 @@ Q_SIGNALS:
     void RequestDone(int Error);
 
 private:
-    void onReadyRead();
+    // Opens the socket on a random port and sends the query: 0, or the
+    // error number of the call that failed.
+    int sendQuery(const QByteArray &query);
+    void onReadable();
     void done(int error);
+    // Reports a query that could not be sent, from the event loop.
+    void fail(int error);
+    void closeSocket();
 
-    QUdpSocket *m_socket = nullptr;
+    int m_fd = -1;
+    QSocketNotifier *m_notifier = nullptr;
     QTimer *m_timer = nullptr;
     quint16 m_id = 0;
-    QString m_question;   // the name asked for, without a final dot
+    quint64 m_query = 0;   // counts the queries, so that a late report finds its own
+    QString m_question;    // the name asked for, without a final dot
     bool m_running = false;
-    QHostAddress m_server;
+    QByteArray m_server;   // 4 or 16 octets; empty when Addr is no address
+    quint32 m_serverScope = 0;
     quint16 m_port = 53;
     DnsAnswer m_answer;
     int m_responseLen = -1;

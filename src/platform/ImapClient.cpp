@@ -3,15 +3,13 @@
 #include "platform/NestedWait.h"
 
 #include <QScopeGuard>
-#include <QSslCipher>
-#include <QSslConfiguration>
-#include <QSslSocket>
+#include "platform/TlsSocket.h"
 
 #include <algorithm>
 
 namespace {
 
-QList<QSslCertificate> g_additionalCa;
+QList<QByteArray> g_additionalCa;
 int g_connectTimeoutMs = 30000;
 int g_replyTimeoutMs = 60000;
 // Sets larger than this many UIDs go in several commands.
@@ -106,7 +104,7 @@ ImapClient::~ImapClient()
     }
 }
 
-void ImapClient::SetDefaultAdditionalCaCertificates(const QList<QSslCertificate> &certificates)
+void ImapClient::SetDefaultAdditionalCaCertificates(const QList<QByteArray> &certificates)
 {
     g_additionalCa = certificates;
 }
@@ -121,7 +119,7 @@ QString ImapClient::ServerName() const { return Settings.Host + QLatin1Char(':')
 
 bool ImapClient::Connected() const
 {
-    return m_socket && !m_lost && m_loggedIn && m_socket->state() == QAbstractSocket::ConnectedState;
+    return m_socket && !m_lost && m_loggedIn && m_socket->state() == TlsSocket::ConnectedState;
 }
 
 bool ImapClient::HasCapability(const QString &Name) const { return m_capabilities.contains(Name.toUpper()); }
@@ -188,27 +186,27 @@ void ImapClient::Connect()
     };
     resetConnection();
     const bool implicitTls = Settings.Tls == ImapConnectionSettings::Security::ImplicitTls;
-    if (Settings.Tls != ImapConnectionSettings::Security::None && !QSslSocket::supportsSsl())
+    if (Settings.Tls != ImapConnectionSettings::Security::None && !TlsSocket::supportsSsl())
         throw EImapError(EImapError::ConnectFailed,
                          QStringLiteral("Secure connections are not available on this system; cannot connect to ") +
                              ServerName());
 
-    m_socket = new QSslSocket(this);
-    connect(m_socket, &QSslSocket::readyRead, this, &ImapClient::onReadyRead);
-    connect(m_socket, &QSslSocket::connected, this, [this] {
+    m_socket = new TlsSocket(this);
+    connect(m_socket, &TlsSocket::readyRead, this, &ImapClient::onReadyRead);
+    connect(m_socket, &TlsSocket::connected, this, [this] {
         Q_EMIT LogConnected();
         Q_EMIT LogStatus(QStringLiteral("Connected to ") + ServerName());
     });
-    connect(m_socket, &QSslSocket::encrypted, this, [this] {
+    connect(m_socket, &TlsSocket::encrypted, this, [this] {
         m_encrypted = true;
         Q_EMIT LogStatus(QStringLiteral("Secure connection established (") +
-                         m_socket->sessionCipher().protocolString() + QLatin1Char(')'));
+                         m_socket->sessionProtocol() + QLatin1Char(')'));
         m_wait.Quit();
     });
-    connect(m_socket, &QSslSocket::disconnected, this, &ImapClient::onDisconnected);
-    connect(m_socket, &QSslSocket::errorOccurred, this, &ImapClient::onSocketError);
-    connect(m_socket, qOverload<const QList<QSslError> &>(&QSslSocket::sslErrors), this,
-            [this](const QList<QSslError> &errors) {
+    connect(m_socket, &TlsSocket::disconnected, this, &ImapClient::onDisconnected);
+    connect(m_socket, &TlsSocket::errorOccurred, this, &ImapClient::onSocketError);
+    connect(m_socket, &TlsSocket::sslErrors, this,
+            [this](const QStringList &errors) {
                 const TlsTrust::Verdict verdict = TlsTrust::HandleSslErrors(
                     *m_socket, QStringLiteral("IMAP"), Settings.Host, Settings.Port,
                     QStringLiteral("IMAP server ") + ServerName(), errors, [this] { m_wait.Pause(); },
@@ -220,7 +218,7 @@ void ImapClient::Connect()
             });
 
     if (Settings.Tls != ImapConnectionSettings::Security::None) {
-        TlsTrust::PrepareClientSocket(*m_socket, Settings.Host, Settings.AdditionalCaCertificates);
+        m_socket->prepareClient(Settings.Host, Settings.AdditionalCaCertificates);
     }
     Q_EMIT LogStatus(QStringLiteral("Connecting to ") + ServerName());
     if (implicitTls)
@@ -309,7 +307,7 @@ void ImapClient::Logout()
         Abandon();
         return;
     }
-    if (!m_lost && m_socket->state() == QAbstractSocket::ConnectedState) {
+    if (!m_lost && m_socket->state() == TlsSocket::ConnectedState) {
         m_loggingOut = true;
         try {
             run("LOGOUT");
@@ -544,7 +542,7 @@ ImapResponse ImapClient::run(const QList<Piece> &pieces, const QString &logText)
         m_tag.clear();
     });
     throwIfLost();
-    if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
+    if (!m_socket || m_socket->state() != TlsSocket::ConnectedState)
         throw EImapError(EImapError::NotConnected, QStringLiteral("Not connected to the IMAP server ") + ServerName());
     completeFetch();
     m_untagged.clear();
@@ -770,7 +768,7 @@ void ImapClient::BeginUidFetch(const QList<quint32> &Uids, const QByteArray &Ite
         throw EImapError(EImapError::Busy, QStringLiteral("The IMAP client is busy with another command for ") +
                                                ServerName());
     throwIfLost();
-    if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
+    if (!m_socket || m_socket->state() != TlsSocket::ConnectedState)
         throw EImapError(EImapError::NotConnected, QStringLiteral("Not connected to the IMAP server ") + ServerName());
     m_untagged.clear();
     m_untaggedBytes = 0;

@@ -1,5 +1,5 @@
 #pragma once
-// An IMAP client over QSslSocket, for the user's mail account.
+// An IMAP client over TlsSocket, for the user's mail account.
 //
 // Shaped as the POP3 client: each operation sends one command and waits in a
 // local event loop until the server completes it, so the user interface keeps
@@ -29,13 +29,11 @@
 #include <QMap>
 #include <QObject>
 #include <QSet>
-#include <QSslCertificate>
-#include <QSslError>
 #include <QString>
 #include <QStringList>
 #include <functional>
 
-class QSslSocket;
+class TlsSocket;
 
 class EImapError : public EVandorError {
 public:
@@ -72,7 +70,7 @@ struct ImapConnectionSettings {
     QString UserName;
     QString Password;
     Security Tls = Security::ImplicitTls;
-    QList<QSslCertificate> AdditionalCaCertificates;
+    QList<QByteArray> AdditionalCaCertificates;
     int ConnectTimeoutMs = 30000;
     int ReplyTimeoutMs = 60000;
     qint64 MaxResponseBytes = 256 * 1024 * 1024;
@@ -115,7 +113,7 @@ public:
 
     // Certificates every new client trusts besides the system's store (a
     // private server's self-signed certificate), and the default time-outs.
-    static void SetDefaultAdditionalCaCertificates(const QList<QSslCertificate> &certificates);
+    static void SetDefaultAdditionalCaCertificates(const QList<QByteArray> &certificates);
     static void SetDefaultTimeouts(int connectMs, int replyMs);
 
     ImapConnectionSettings Settings;
@@ -202,7 +200,7 @@ private:
     void completeFetch();
     [[noreturn]] void throwRefusal(const ImapResponse &Tagged);
 
-    QSslSocket *m_socket = nullptr;
+    TlsSocket *m_socket = nullptr;
     NestedWaitSlot m_wait;
     ImapResponseReader m_reader;
     QSet<QString> m_capabilities;
@@ -236,6 +234,6 @@ private:
     int m_tagCounter = 0;
     EImapError::Kind m_errorKind = EImapError::NotConnected;
     QString m_errorText;
-    QList<QSslError> m_sslErrors;
+    QStringList m_sslErrors;
     QString m_trustRefusal;   // why the certificate was refused beyond the errors
 };

@@ -1,5 +1,5 @@
 #pragma once
-// A POP3 client over QSslSocket.
+// A POP3 client over TlsSocket.
 //
 // The socket is driven by its signals; each operation below sends one
 // command and then runs a local event loop until the reply is complete, the
@@ -28,12 +28,10 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
-#include <QSslCertificate>
-#include <QSslError>
 #include <QString>
 #include <functional>
 
-class QSslSocket;
+class TlsSocket;
 
 // A failed POP3 operation. Kind tells whether the session may go on.
 class EPop3Error : public EVandorError {
@@ -64,7 +62,7 @@ struct Pop3ConnectionSettings {
     QString Password;
     bool UseTls = false;
     // Trusted besides the system's certificate store.
-    QList<QSslCertificate> AdditionalCaCertificates;
+    QList<QByteArray> AdditionalCaCertificates;
     int ConnectTimeoutMs = 30000;
     int ReplyTimeoutMs = 60000;
 };
@@ -77,8 +75,8 @@ public:
 
     // Certificates that every new client trusts besides the system's store
     // (a private server's self-signed certificate).
-    static void SetDefaultAdditionalCaCertificates(const QList<QSslCertificate> &certificates);
-    static QList<QSslCertificate> DefaultAdditionalCaCertificates();
+    static void SetDefaultAdditionalCaCertificates(const QList<QByteArray> &certificates);
+    static QList<QByteArray> DefaultAdditionalCaCertificates();
     // The default time-outs of new clients, in milliseconds.
     static void SetDefaultTimeouts(int connectMs, int replyMs);
 
@@ -134,7 +132,7 @@ private:
     void onEncrypted();
     void onConnected();
     void onDisconnected();
-    void onSslErrors(const QList<QSslError> &errors);
+    void onSslErrors(const QStringList &errors);
     void onSocketError();
     void processBuffer();
     void finish(Outcome outcome);
@@ -153,7 +151,7 @@ private:
     QString describeServer() const;
     void throwIfFailed();
 
-    QSslSocket *m_socket = nullptr;
+    TlsSocket *m_socket = nullptr;
     NestedWaitSlot m_wait;
     QByteArray m_buffer;
     int m_bufferPos = 0;
@@ -172,6 +170,6 @@ private:
     bool m_loggedIn = false;
     EPop3Error::Kind m_errorKind = EPop3Error::ConnectFailed;
     QString m_errorText;
-    QList<QSslError> m_sslErrors;
+    QStringList m_sslErrors;
     QString m_trustRefusal;   // why the certificate was refused beyond the errors
 };

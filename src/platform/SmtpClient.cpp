@@ -1,9 +1,8 @@
 #include "platform/SmtpClient.h"
 
 #include <QEventLoop>
-#include <QHostInfo>
+#include <QSysInfo>
 #include <QScopeGuard>
-#include <QSslCertificate>
 #include <QTimer>
 
 namespace {
@@ -227,7 +226,7 @@ bool SmtpClient::greet(QString &error)
 {
     QString name = m_account.HeloName.trimmed();
     if (name.isEmpty())
-        name = QHostInfo::localHostName();
+        name = QSysInfo::machineHostName();
     if (run([&] { return m_protocol->Ehlo(name); }))
         return true;
     // A server that does not know EHLO gets HELO, without extensions.
@@ -243,9 +242,9 @@ bool SmtpClient::openSession(QString &error)
 {
     closeSession();
     const QString server = ServerName();
-    QList<QSslCertificate> trusted;
+    QList<QByteArray> trusted;
     if (m_account.Tls != Security::None && !m_account.CaCertificatesFile.isEmpty()) {
-        trusted = QSslCertificate::fromPath(m_account.CaCertificatesFile);
+        trusted = TlsSocket::certificatesFromPath(m_account.CaCertificatesFile);
         if (trusted.isEmpty()) {
             error = QStringLiteral("The certificates to trust for the SMTP server ") + server +
                     QStringLiteral(" could not be read from ") + m_account.CaCertificatesFile;

@@ -2,9 +2,7 @@
 #include "platform/TlsTrust.h"
 
 #include <QMessageAuthenticationCode>
-#include <QSslCipher>
-#include <QSslConfiguration>
-#include <QSslSocket>
+#include "platform/TlsSocket.h"
 #include <QTimer>
 #include <exception>
 #include <utility>
@@ -57,23 +55,18 @@ void SmtpProtocol::SetTimeoutMs(int ms)
     m_timer->setInterval(m_timeoutMs);
 }
 
-void SmtpProtocol::SetCaCertificates(const QList<QSslCertificate> &certificates) { m_caCertificates = certificates; }
+void SmtpProtocol::SetCaCertificates(const QList<QByteArray> &certificates) { m_caCertificates = certificates; }
 
 // The trust settings, given just before the handshake: a plain connection
 // never reads the system's certificate store.
 void SmtpProtocol::prepareTls()
 {
-    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-    config.setProtocol(QSsl::TlsV1_2OrLater);
-    config.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    config.setCaCertificates(m_caCertificates.isEmpty() ? TlsTrust::SystemCaCertificates() : m_caCertificates);
-    m_socket->setSslConfiguration(config);
-    m_socket->setPeerVerifyName(m_host);
+    m_socket->prepareClient(m_host, m_caCertificates, true);
 }
 
 bool SmtpProtocol::IsConnected() const
 {
-    return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
+    return m_socket && m_socket->state() == TlsSocket::ConnectedState;
 }
 
 bool SmtpProtocol::IsEncrypted() const { return m_socket && m_socket->isEncrypted(); }
@@ -183,7 +176,7 @@ bool SmtpProtocol::begin(Request request)
     m_detail.clear();
     m_replyLines.clear();
     m_socketFailed = false;
-    m_socketError = QAbstractSocket::UnknownSocketError;
+    m_socketError = TlsSocket::UnknownSocketError;
     m_timer->start();
     return true;
 }
@@ -226,21 +219,21 @@ bool SmtpProtocol::ConnectToHost(const QString &host, quint16 port, bool implici
     m_sslErrors.clear();
     m_trustRefusal.clear();
     begin(Request::Connect);
-    if (implicitTls && !QSslSocket::supportsSsl()) {
+    if (implicitTls && !TlsSocket::supportsSsl()) {
         finish(Outcome::TlsFailed, QStringLiteral("secure connections are not available on this system"));
         return true;
     }
 
-    m_socket = new QSslSocket(this);
-    connect(m_socket, &QSslSocket::readyRead, this, &SmtpProtocol::onReadyRead);
-    connect(m_socket, &QSslSocket::connected, this, &SmtpProtocol::onConnected);
-    connect(m_socket, &QSslSocket::encrypted, this, &SmtpProtocol::onEncrypted);
-    connect(m_socket, &QSslSocket::disconnected, this, &SmtpProtocol::onDisconnected);
-    connect(m_socket, &QSslSocket::errorOccurred, this, &SmtpProtocol::onSocketError);
-    connect(m_socket, &QSslSocket::bytesWritten, this, &SmtpProtocol::progress);
-    connect(m_socket, &QSslSocket::encryptedBytesWritten, this, &SmtpProtocol::progress);
-    connect(m_socket, qOverload<const QList<QSslError> &>(&QSslSocket::sslErrors), this,
-            [this](const QList<QSslError> &errors) {
+    m_socket = new TlsSocket(this);
+    connect(m_socket, &TlsSocket::readyRead, this, &SmtpProtocol::onReadyRead);
+    connect(m_socket, &TlsSocket::connected, this, &SmtpProtocol::onConnected);
+    connect(m_socket, &TlsSocket::encrypted, this, &SmtpProtocol::onEncrypted);
+    connect(m_socket, &TlsSocket::disconnected, this, &SmtpProtocol::onDisconnected);
+    connect(m_socket, &TlsSocket::errorOccurred, this, &SmtpProtocol::onSocketError);
+    connect(m_socket, &TlsSocket::bytesWritten, this, &SmtpProtocol::progress);
+    connect(m_socket, &TlsSocket::encryptedBytesWritten, this, &SmtpProtocol::progress);
+    connect(m_socket, &TlsSocket::sslErrors, this,
+            [this](const QStringList &errors) {
                 // The timer stops while the user is asked about the certificate.
                 const bool timing = m_timer->isActive();
                 const TlsTrust::Verdict verdict = TlsTrust::HandleSslErrors(
@@ -303,7 +296,7 @@ bool SmtpProtocol::StartTls()
         return false;
     if (!IsConnected())
         finish(Outcome::ConnectionLost, notConnectedText());
-    else if (!QSslSocket::supportsSsl())
+    else if (!TlsSocket::supportsSsl())
         finish(Outcome::TlsFailed, QStringLiteral("secure connections are not available on this system"));
     else
         sendLine("STARTTLS", QStringLiteral("STARTTLS"));
@@ -463,7 +456,7 @@ void SmtpProtocol::closeSocket()
     m_authMechanisms.clear();
     if (!m_socket)
         return;
-    QSslSocket *socket = m_socket;
+    TlsSocket *socket = m_socket;
     m_socket = nullptr;
     socket->disconnect(this);
     socket->abort();
@@ -495,7 +488,7 @@ void SmtpProtocol::onConnected()
 {
     const Frame frame(*this, true);
     // Each command waits for its reply: nothing to gather into bigger segments.
-    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    m_socket->setLowDelay();
     progress();
     if (m_request == Request::Connect)
         m_step = 1;
@@ -508,7 +501,7 @@ void SmtpProtocol::onEncrypted()
     const Frame frame(*this, true);
     progress();
     Q_EMIT ProtocolLine(QStringLiteral("Status"), QStringLiteral("Secure connection established (") +
-                                                      m_socket->sessionCipher().protocolString() +
+                                                      m_socket->sessionProtocol() +
                                                       QLatin1Char(')'));
     if (m_request == Request::StartTls && m_step == 1)
         finish(Outcome::Success);
@@ -534,10 +527,10 @@ void SmtpProtocol::onSocketError()
     const Frame frame(*this, true);
     if (!m_socket)
         return;
-    const QAbstractSocket::SocketError error = m_socket->error();
+    const TlsSocket::SocketError error = m_socket->error();
     m_socketFailed = true;
     m_socketError = error;
-    if (error == QAbstractSocket::RemoteHostClosedError)
+    if (error == TlsSocket::RemoteHostClosedError)
         return;   // the disconnected signal reports it
     const QString text = m_socket->errorString();
     if (m_request == Request::Quit) {
@@ -548,7 +541,7 @@ void SmtpProtocol::onSocketError()
         finish(Outcome::CertificateFailed, TlsTrust::ErrorsText(m_sslErrors));
     } else if (TlsTrust::IsTlsFailure(error)) {
         finish(Outcome::TlsFailed, text);
-    } else if (error == QAbstractSocket::HostNotFoundError) {
+    } else if (error == TlsSocket::HostNotFoundError) {
         finish(Outcome::HostNotFound, text);
     } else if (m_request == Request::Connect && m_step == 0) {
         finish(Outcome::ConnectFailed, text);

@@ -47,7 +47,7 @@ protected:
         EXPECT_TRUE(ok) << error.toStdString();
         if (!ok || dovecot->Certificate().isEmpty())
             return false;
-        fingerprint = TlsTrust::Sha256Fingerprint(dovecot->Certificate().first());
+        fingerprint = CertificateFingerprint(dovecot->Certificate().first());
         return true;
     }
 

@@ -4,10 +4,14 @@
 
 #include "DnsTestServer.h"
 #include "TestUtil.h"
+#include "maildelivery/DeliverySocketErrors.h"
 #include "maildelivery/MxLookup.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QNetworkDatagram>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -38,6 +42,46 @@ int RunQuery(MxLookup &q, const DnsTestServer &server, const QString &domain, in
     if (ticks)
         *ticks = count;
     return spy.first().first().toInt();
+}
+
+// Serves MX queries on Server: each is answered first by every forger, from
+// wherever the forger is bound ("forged<i>.test"), then by the server itself
+// ("127.0.0.3"). Datagrams on the loopback arrive in the order sent, so a
+// query that believed a forger would end with the forger's answer.
+void ServeWithForgers(QUdpSocket &server, const QList<QUdpSocket *> &forgers)
+{
+    QObject::connect(&server, &QUdpSocket::readyRead, &server, [&server, forgers] {
+        while (server.hasPendingDatagrams()) {
+            const QNetworkDatagram d = server.receiveDatagram();
+            const QByteArray query = d.data();
+            auto answer = [&query](const QByteArray &exchange) {
+                return DnsResponse(IdOf(query), QuestionOf(query),
+                                   {{DnsPointer(12), 15, 1, 60, MxData(5, DnsName(exchange))}});
+            };
+            for (int i = 0; i < forgers.size(); ++i)
+                forgers.at(i)->writeDatagram(answer("forged" + QByteArray::number(i) + ".test"), d.senderAddress(),
+                                             d.senderPort());
+            server.writeDatagram(answer("127.0.0.3"), d.senderAddress(), d.senderPort());
+        }
+    });
+}
+
+// The result of one query to Addr:Port, or -1 when none came within the
+// test's own bound.
+int Query(MxLookup &q, const QString &addr, quint16 port)
+{
+    q.Addr = addr;
+    q.Port = QString::number(port);
+    QSignalSpy spy(&q, &MxLookup::RequestDone);
+    q.StartMxQuery(QStringLiteral("example.test"));
+    return spy.wait(10000) ? spy.first().first().toInt() : -1;
+}
+
+// The process's open files; sockets are listed too (as links to nothing).
+int OpenFileCount()
+{
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    return int(fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size());
 }
 
 } // namespace
@@ -357,4 +401,101 @@ TEST(DnsServerListTest, TheResolverConfigurationGivesTheServersInOrder)
     ASSERT_EQ(list.size(), 1);
     EXPECT_TRUE(list.first().contains(QStringLiteral("cannot be read")));
     GetDnsServerList(nullptr, path);   // nothing happens
+}
+
+TEST(DnsQueryTest, OnlyTheServersAddressAndPortAreBelieved)
+{
+    // Forged answers with the right ID and question, sent to the query's own
+    // port: from another port of the server's address, and from another
+    // address on the server's port. The server named by its IPv4-mapped IPv6
+    // address answers from its IPv4 address, and is believed.
+    for (const char *addr : {"127.0.0.1", "::ffff:127.0.0.1"}) {
+        SCOPED_TRACE(addr);
+        QUdpSocket server, otherPort, otherAddress;
+        ASSERT_TRUE(server.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+        ASSERT_TRUE(otherPort.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+        ASSERT_TRUE(otherAddress.bind(QHostAddress(QStringLiteral("127.0.0.2")), server.localPort()));
+        ServeWithForgers(server, {&otherPort, &otherAddress});
+        MxLookup q;
+        ASSERT_EQ(Query(q, QString::fromLatin1(addr), server.localPort()), 0);
+        EXPECT_EQ(q.Answer().MxExchange, QStringList{QStringLiteral("127.0.0.3")});
+    }
+}
+
+TEST(DnsQueryTest, AServerOnTheIPv6LoopbackIsAsked)
+{
+    QUdpSocket server, otherPort;
+    if (!server.bind(QHostAddress::LocalHostIPv6, 0))
+        GTEST_SKIP() << "this machine has no IPv6 loopback: " << server.errorString().toStdString();
+    ASSERT_TRUE(otherPort.bind(QHostAddress::LocalHostIPv6, 0));
+    ServeWithForgers(server, {&otherPort});
+    MxLookup q;
+    ASSERT_EQ(Query(q, QStringLiteral("::1"), server.localPort()), 0);
+    EXPECT_EQ(q.Answer().MxExchange, QStringList{QStringLiteral("127.0.0.3")});
+}
+
+TEST(DnsQueryTest, AFailedStartIsReportedFromTheEventLoopAndOnlyForItsOwnQuery)
+{
+    const struct {
+        const char *name;
+        const char *addr;
+        const char *port;
+    } cases[] = {
+        {"a name, not an address", "dns.example.test", "53"},
+        {"an interface that does not exist", "fe80::1%no-such-if", "53"},
+        {"a send the system refuses (port 0)", "127.0.0.1", "0"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        MxLookup q;
+        q.Addr = QString::fromLatin1(c.addr);
+        q.Port = QString::fromLatin1(c.port);
+        QSignalSpy spy(&q, &MxLookup::RequestDone);
+        q.StartMxQuery(QStringLiteral("example.test"));
+        EXPECT_EQ(spy.count(), 0) << "reported inside StartMxQuery";
+        ASSERT_TRUE(spy.wait(10000));
+        EXPECT_EQ(spy.first().first().toInt(), StatusCode(DeliverySocketFailure::InvalidArgument));
+    }
+
+    // A failure still to be reported when the next query starts is not that
+    // query's.
+    DnsTestServer server(AnswerMx({{10, "127.0.0.2"}}));
+    MxLookup q;
+    QSignalSpy spy(&q, &MxLookup::RequestDone);
+    q.Addr = QStringLiteral("dns.example.test");
+    q.StartMxQuery(QStringLiteral("example.test"));
+    q.Addr = QStringLiteral("127.0.0.1");
+    q.Port = QString::number(server.Port());
+    q.StartMxQuery(QStringLiteral("example.test"));
+    ASSERT_TRUE(spy.wait(10000));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.first().first().toInt(), 0);
+}
+
+TEST(DnsQueryTest, NoSocketIsLeftOpen)
+{
+    DnsTestServer answering(AnswerMx({{10, "127.0.0.2"}}));
+    DnsTestServer silent([](const QByteArray &) { return QList<QByteArray>(); });
+    {
+        MxLookup warmUp;   // whatever the event loop opens once
+        ASSERT_EQ(Query(warmUp, QStringLiteral("127.0.0.1"), answering.Port()), 0);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const int before = OpenFileCount();
+    {
+        MxLookup q;
+        EXPECT_EQ(Query(q, QStringLiteral("127.0.0.1"), answering.Port()), 0);
+        q.TimeoutMs = 100;
+        EXPECT_EQ(Query(q, QStringLiteral("127.0.0.1"), silent.Port()), StatusCode(DeliverySocketFailure::TimedOut));
+        EXPECT_EQ(Query(q, QStringLiteral("127.0.0.1"), 0), StatusCode(DeliverySocketFailure::InvalidArgument));
+        q.Port = QString::number(silent.Port());
+        q.StartMxQuery(QStringLiteral("example.test"));
+        EXPECT_EQ(OpenFileCount(), before + 1) << "the count must see the query's socket";
+        q.Cancel();
+        EXPECT_EQ(OpenFileCount(), before);
+        q.StartMxQuery(QStringLiteral("example.test"));   // destroyed while it waits
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(OpenFileCount(), before);
 }

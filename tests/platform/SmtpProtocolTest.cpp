@@ -7,7 +7,7 @@
 #include "platform/SmtpProtocol.h"
 
 #include <QEventLoop>
-#include <QSslSocket>
+#include "platform/TlsSocket.h"
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -73,9 +73,9 @@ private:
     std::vector<End> m_ends;
 };
 
-QSslSocket *SocketOf(SmtpProtocol &core)
+TlsSocket *SocketOf(SmtpProtocol &core)
 {
-    const QList<QSslSocket *> sockets = core.findChildren<QSslSocket *>(Qt::FindDirectChildrenOnly);
+    const QList<TlsSocket *> sockets = core.findChildren<TlsSocket *>(Qt::FindDirectChildrenOnly);
     return sockets.isEmpty() ? nullptr : sockets.last();
 }
 
@@ -93,10 +93,10 @@ TEST(SmtpProtocolTest, EachCommandIsOnTheWireWhenItsCallReturnsOverAConnectionWi
     QStringList unsent;
     bool lowDelay = true;
     const auto check = [&](const char *what, bool started) {
-        QSslSocket *socket = SocketOf(core);
+        TlsSocket *socket = SocketOf(core);
         if (!socket || socket->bytesToWrite() > 0)
             unsent << QString::fromLatin1(what);
-        if (socket && socket->socketOption(QAbstractSocket::LowDelayOption).toInt() != 1)
+        if (socket && !socket->lowDelay())
             lowDelay = false;
         return started;
     };

@@ -1,9 +1,12 @@
 #include "MailTestServers.h"
+#include "platform/TlsTrust.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QCryptographicHash>
+#include <QSslCertificate>
 #include <QTcpSocket>
 #include <QThread>
 
@@ -206,9 +209,21 @@ void DovecotServer::Stop()
     }
 }
 
-QList<QSslCertificate> DovecotServer::Certificate() const
+QList<QByteArray> DovecotServer::Certificate() const
 {
-    return QSslCertificate::fromPath(m_dir.path() + QStringLiteral("/cert.pem"));
+    QList<QByteArray> pem;
+    for (const QSslCertificate &c : QSslCertificate::fromPath(m_dir.path() + QStringLiteral("/cert.pem")))
+        pem << c.toPem();
+    return pem;
+}
+
+QString CertificateFingerprint(const QByteArray &Pem)
+{
+    TlsCertificateInfo info;
+    const QSslCertificate certificate(Pem, QSsl::Pem);
+    info.Null = certificate.isNull();
+    info.Sha256 = certificate.digest(QCryptographicHash::Sha256);
+    return TlsTrust::Sha256Fingerprint(info);
 }
 
 void DovecotServer::Deliver(const QByteArray &message)

@@ -37,7 +37,6 @@
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QSignalBlocker>
-#include <QSslSocket>
 #include <QStyleOptionTab>
 #include <QStylePainter>
 #include <QTabBar>

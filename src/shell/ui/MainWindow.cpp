@@ -55,7 +55,6 @@
 #include <QPushButton>
 #include <QSessionManager>
 #include <QShowEvent>
-#include <QSslSocket>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>

@@ -22,7 +22,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
-#include <QSslSocket>
+#include "platform/TlsSocket.h"
 #include <QUrl>
 
 // The settings files and the set-up wizard belong to the main window's run.
@@ -54,13 +54,13 @@ int ProgramOptionsDialogHost::GetUISkin() const
 void ProgramOptionsDialogHost::SetCloseToTray(bool value) { Options().CloseToTray = value; }
 bool ProgramOptionsDialogHost::CheckSSLSupportFiles()
 {
-    if (QSslSocket::supportsSsl())
+    if (TlsSocket::supportsSsl())
         return true;
     Services().prompter->Message(QStringLiteral("You have not installed the SSL Support Files.  Secure connections "
                                                 "need the OpenSSL library (Debian package \"libssl3\").  Install "
                                                 "it and restart Vandor Relay."),
                                  MsgKind::Error, mbOK);
-    return QSslSocket::supportsSsl();
+    return TlsSocket::supportsSsl();
 }
 
 void ProgramOptionsDialogHost::RemoveMailSoftwareInboxMessages()
