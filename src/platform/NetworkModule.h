@@ -65,7 +65,6 @@ public:
     virtual bool Flush() = 0;
     virtual void Abort() = 0;
     virtual void DisconnectFromHost() = 0;
-    virtual void Close() = 0;
     virtual bool IsOpen() const = 0;
     virtual bool IsEncrypted() const = 0;
     // QAbstractSocket::SocketState and SocketError values.

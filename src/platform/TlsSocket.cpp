@@ -149,12 +149,6 @@ void TlsSocket::disconnectFromHost()
         m_socket->DisconnectFromHost();
 }
 
-void TlsSocket::close()
-{
-    if (m_socket)
-        m_socket->Close();
-}
-
 bool TlsSocket::isOpen() const { return m_socket && m_socket->IsOpen(); }
 
 bool TlsSocket::isEncrypted() const { return m_socket && m_socket->IsEncrypted(); }

@@ -76,7 +76,6 @@ public:
     bool flush();
     void abort();
     void disconnectFromHost();
-    void close();
     bool isOpen() const;
     bool isEncrypted() const;
     SocketState state() const;

@@ -6,13 +6,11 @@
 
 #include <QUrl>
 #include <algorithm>
-#include <arpa/inet.h>
 #include <climits>
 #include <cstring>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netdb.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 
 namespace {

@@ -170,6 +170,24 @@ TEST_F(AccountDialogsTest, SmtpTestButtonAuthenticatesWithTheEnteredAccount)
     EXPECT_TRUE(sink.Messages().isEmpty()) << "a test sends no message";
 }
 
+// OK with "requires an encrypted connection" ticked asks the program whether
+// secure connections can be made (its network module and OpenSSL load): here
+// they can, so the dialog closes without a word.
+TEST_F(AccountDialogsTest, SslAccountIsAcceptedWhereSecureConnectionsCanBeMade)
+{
+    prompter.clear();
+    PopSettingsDialog dlg;
+    dlg.show();
+    dlg.edtServer->setText(QStringLiteral("pop.example.com"));
+    dlg.edtUserName->setText(QStringLiteral("alice"));
+    dlg.edtPassword->setText(QStringLiteral("secret"));
+    dlg.chkSSL->setChecked(true);
+    Click(dlg.btnOK);
+    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+}
+
 // The mail software's account sits beside the retrieval method and writes
 // through at once, like the method itself.
 TEST_F(AccountDialogsTest, OptionsMailSoftwareAccountIsLiveAndStoredScrambled)

@@ -24,7 +24,7 @@ const QList<QSslCertificate> &SystemCaCertificates()
     return certificates;
 }
 
-QList<QSslCertificate> Certificates(const QList<QByteArray> &encoded)
+QList<QSslCertificate> ParsedCertificates(const QList<QByteArray> &encoded)
 {
     QList<QSslCertificate> out;
     for (const QByteArray &data : encoded) {
@@ -91,7 +91,7 @@ public:
 
     void PrepareClient(const QString &Host, const QList<QByteArray> &Certificates, bool ReplaceSystemStore) override
     {
-        const QList<QSslCertificate> given = ::Certificates(Certificates);
+        const QList<QSslCertificate> given = ParsedCertificates(Certificates);
         QSslConfiguration config = QSslConfiguration::defaultConfiguration();
         config.setProtocol(QSsl::TlsV1_2OrLater);
         config.setPeerVerifyMode(QSslSocket::VerifyPeer);
@@ -118,7 +118,6 @@ public:
     bool Flush() override { return m_socket.flush(); }
     void Abort() override { m_socket.abort(); }
     void DisconnectFromHost() override { m_socket.disconnectFromHost(); }
-    void Close() override { m_socket.close(); }
     bool IsOpen() const override { return m_socket.isOpen(); }
     bool IsEncrypted() const override { return m_socket.isEncrypted(); }
     int State() const override { return int(m_socket.state()); }

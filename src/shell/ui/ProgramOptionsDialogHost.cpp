@@ -56,6 +56,14 @@ bool ProgramOptionsDialogHost::CheckSSLSupportFiles()
 {
     if (TlsSocket::supportsSsl())
         return true;
+    if (!NetworkModuleLoader::Module()) {
+        // Not a missing OpenSSL: the program's own module is gone or broken.
+        Services().prompter->Message(QStringLiteral("Secure connections cannot be made: the program's network module "
+                                                    "could not be loaded.\n\n") +
+                                         NetworkModuleLoader::Error(),
+                                     MsgKind::Error, mbOK);
+        return false;
+    }
     Services().prompter->Message(QStringLiteral("You have not installed the SSL Support Files.  Secure connections "
                                                 "need the OpenSSL library (Debian package \"libssl3\").  Install "
                                                 "it and restart Vandor Relay."),
