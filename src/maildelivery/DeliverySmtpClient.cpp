@@ -333,7 +333,8 @@ int DeliverySmtpClient::failureCode(int outcome)
                                                      : StatusCode(DeliverySocketFailure::ConnectionRefused));
     }
     case O::TimedOut: return socketText(StatusCode(DeliverySocketFailure::TimedOut));
-    case O::InvalidMessage: m_lastResponse = QStringLiteral("500 ") + m_core->Detail(); return 500;
+    case O::InvalidMessage:
+    case O::BadChallenge: m_lastResponse = QStringLiteral("500 ") + m_core->Detail(); return 500;
     default: return StatusCode(DeliverySocketFailure::Interrupted);
     }
 }

@@ -5,7 +5,8 @@
 // never from inside the call that started it; in order) with 0 or a status code: the server's failing reply code, a socket
 // failure's code (DeliverySocketFailure: HostNotFound, ConnectionRefused,
 // TimedOut, or Interrupted when the connection closed before the command
-// completed), or 500 for AUTH problems.
+// completed), or 500 for AUTH problems (a malformed CRAM-MD5 challenge ends
+// with LastResponse "500 Malformed MD5 Challenge: " and the server's reply).
 //
 // The message of DATA is composed here: header lines from the Hdr texts, the
 // body lines from GetData, attachments from EmailFiles in Base64. Header

@@ -206,6 +206,8 @@ QString SmtpClient::failureText(const QString &stage) const
         return QStringLiteral("Sending through the SMTP server ") + server + QStringLiteral(" was cancelled");
     case Outcome::BadReply:
         return QStringLiteral("The SMTP server ") + server + QStringLiteral(" sent an unreadable reply: ") + detail;
+    case Outcome::BadChallenge:
+        return QStringLiteral("The login to the SMTP server ") + server + QStringLiteral(" failed: ") + detail;
     case Outcome::InvalidMessage:
         return QStringLiteral("The message cannot be sent through the SMTP server ") + server +
                QStringLiteral(": ") + detail;

@@ -873,10 +873,12 @@ void SmtpProtocol::onReply()
         } else if (m_mechanism == Mechanism::CramMd5 && m_step == 0) {
             const QByteArray challenge = QByteArray::fromBase64(m_rawReply.mid(4).trimmed());
             if (challenge.isEmpty()) {
-                // A digest of nothing proves nothing and tells the server a
-                // hash of the password.
-                Q_EMIT ProtocolLine(QStringLiteral("Status"), QStringLiteral("Empty CRAM-MD5 challenge"));
-                finish(Outcome::BadReply, QStringLiteral("an empty CRAM-MD5 challenge"));
+                // No challenge ("334" alone, blanks, padding only): a digest
+                // of nothing proves nothing and tells the server a hash of
+                // the password.
+                const QString text = QStringLiteral("Malformed MD5 Challenge: ") + m_reply;
+                Q_EMIT ProtocolLine(QStringLiteral("Status"), text);
+                finish(Outcome::BadChallenge, text);
                 closeSocket();
                 return;
             }

@@ -118,6 +118,7 @@ public:
         TimedOut,
         Cancelled,
         BadReply,           // the server sent something that is not an SMTP reply
+        BadChallenge,       // AUTH: a login challenge that cannot be answered; the connection is closed
         InvalidMessage,     // DATA: a line of the message is too long; nothing was sent
     };
     enum class Mechanism { Plain, Login, CramMd5 };

@@ -124,3 +124,52 @@ TEST(DeliverySmtpClientTest, BodyLinesAreSplitAtTheirOwnLineBreaksAndAt998Charac
         EXPECT_EQ(message.mid(blank + 1), c.lines);
     }
 }
+
+// A CRAM-MD5 challenge with nothing to answer ("334" alone, a blank, padding
+// only) ends the login with status 500 and names the reply; no digest goes out.
+TEST(DeliverySmtpClientTest, AMalformedCramMd5ChallengeEndsTheLoginWith500)
+{
+    for (const QByteArray &challenge : {QByteArray("334"), QByteArray("334 "), QByteArray("334 ====")}) {
+        SCOPED_TRACE(challenge.toStdString());
+        ScriptedSmtpServer::Script script;
+        script.ownThread = false;
+        script.ehlo = "250-scripted.test\r\n250 AUTH CRAM-MD5";
+        script.cramChallenge = challenge;
+        ScriptedSmtpServer server(script);
+        ASSERT_TRUE(server.Listening());
+        DeliverySmtpClient client;
+        client.Host = server.Address().toString();
+        client.Port = QString::number(server.Port());
+        client.SignOn = QStringLiteral("client.test");
+        client.AuthType = smtpAuthCramMD5;
+        client.Username = QStringLiteral("ann");
+        client.Password = QStringLiteral("secret");
+        client.TimeoutMs = 30000;
+
+        QList<QPair<SmtpRequest, int>> ends;
+        QEventLoop loop;
+        QObject::connect(&client, &DeliverySmtpClient::RequestDone, [&](SmtpRequest r, int code) {
+            ends << qMakePair(r, code);
+            if (code != 0 || r == smtpAuth)
+                loop.quit();
+            else if (r == smtpConnect)
+                client.Ehlo();
+            else if (r == smtpEhlo)
+                client.Auth();
+        });
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, &loop, &QEventLoop::quit);
+        watchdog.start(30000);
+        client.Connect();
+        loop.exec();
+
+        ASSERT_FALSE(ends.isEmpty());
+        EXPECT_EQ(ends.last().first, smtpAuth);
+        EXPECT_EQ(ends.last().second, 500);
+        const QString text = QStringLiteral("500 Malformed MD5 Challenge: ") + QString::fromLatin1(challenge);
+        EXPECT_EQ(client.LastResponse(), text);
+        EXPECT_EQ(client.ErrorMessage(), text);
+        EXPECT_EQ(server.Commands().last(), QStringLiteral("AUTH CRAM-MD5"));
+    }
+}

@@ -253,7 +253,7 @@ TEST(SmtpHostileServerTest, AFloodOfLinesOrGarbageIsAnUnreadableReplyAndTheNextM
     }
 }
 
-TEST(SmtpHostileServerTest, AnEmptyCramMd5ChallengeEndsTheLoginWithAClearError)
+TEST(SmtpHostileServerTest, AMalformedCramMd5ChallengeEndsTheLoginWithAClearError)
 {
     for (const QByteArray &challenge : {QByteArray("334"), QByteArray("334 "), QByteArray("334 ====")}) {
         SCOPED_TRACE(challenge.toStdString());
@@ -268,7 +268,10 @@ TEST(SmtpHostileServerTest, AnEmptyCramMd5ChallengeEndsTheLoginWithAClearError)
         a.Password = QStringLiteral("secret");
         client.SetAccount(a);
         EXPECT_FALSE(SendOne(client));
-        EXPECT_TRUE(client.LastError().contains(QLatin1String("an empty CRAM-MD5 challenge")))
+        EXPECT_EQ(client.LastError(), QStringLiteral("The login to the SMTP server 127.0.0.1:%1 failed: Malformed MD5 "
+                                                     "Challenge: ")
+                                          .arg(server.Port()) +
+                                          QString::fromLatin1(challenge))
             << client.LastError().toStdString();
         // No digest of nothing went to the server.
         const QStringList commands = server.Commands();
