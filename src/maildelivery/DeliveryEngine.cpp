@@ -376,6 +376,12 @@ QStringList DeliveryEngine::RefusedRecipients(int Index) const
     return s ? s->Client()->RefusedRecipients : QStringList();
 }
 
+QString DeliveryEngine::ErrorMessage(int Index) const
+{
+    const DeliverySlot *s = slot(Index);
+    return s ? s->Client()->ErrorMessage() : QString();
+}
+
 void DeliveryEngine::ResetRetries(int Index)
 {
     if (DeliverySlot *s = slot(Index))
@@ -440,7 +446,7 @@ void DeliveryEngine::GetErrorText(int &Code, QString &Text)
         {10046, "Transaction Failed"},
         {StatusCode(DeliverySocketFailure::TimedOut), "Connection attempt timed out"},
         {StatusCode(DeliverySocketFailure::ConnectionRefused), "Connection attempt was forcefully rejected"},
-        {StatusCode(DeliverySocketFailure::HostNotFound), "Sender address INVALID"},
+        {StatusCode(DeliverySocketFailure::HostNotFound), "Mail server not found"},
     };
     const auto it = texts.constFind(Code);
     Text = it == texts.constEnd() ? QStringLiteral("Error #") + QString::number(Code) : QString::fromLatin1(it.value());

@@ -144,6 +144,10 @@ public:
     // The recipients a slot's server refused while it took the message for
     // the others (see DeliverySmtpClient::RefusedRecipients).
     QStringList RefusedRecipients(int Index) const;
+    // The text of the first error of a slot's last SMTP command: the
+    // server's reply (printable, cut to a sensible length) when it refused,
+    // else the client's own text (see DeliverySmtpClient::ErrorMessage).
+    QString ErrorMessage(int Index) const;
     void ResetRetries(int Index);
     int GetThreadSeconds(int Index);
     // One timer tick (normally every second).

@@ -1,5 +1,6 @@
 #include "maildelivery/DeliveryRun.h"
 #include "maildelivery/DeliveryEngine.h"
+#include "maildelivery/DeliverySlot.h"
 #include "maildelivery/DeliverySocketErrors.h"
 #include "platform/AppServices.h"
 #include "platform/Errors.h"
@@ -14,7 +15,6 @@
 #include <QScopeGuard>
 #include <QSet>
 #include <QTimer>
-#include "platform/ProgramServices.h"
 
 namespace {
 
@@ -31,20 +31,28 @@ QString NewRecordID() { return QString::number(QRandomGenerator::global()->bound
 // looks nothing up, but the component wants a server to start.
 const QString kFallbackDnsServer = QStringLiteral("9.9.9.9");
 
+// A failure reported for a recipient: its status code, the refusing
+// server's reply (for an SMTP reply code) and the mail server it came from.
+struct Failure {
+    int Code = 0;
+    QString Reply;
+    QString Server;
+};
+
 // One row of the progress list: one delivery slot.
 struct Row {
     QString Caption;   // the recipient or "Message #n"; empty once the slot is done
     QString Status;
     int Image = -1;
     QString RecordID;
-    int LastCode = 0;  // the last failure reported for the recipient
+    Failure LastFailure;  // the last failure reported for the recipient
     // The queued recipients the slot's message carries (a message slot's
     // are known once its data is prepared).
     QStringList Recipients;
 
     static Row Connecting(const QString &Caption)
     {
-        return Row{Caption, QStringLiteral("Connecting..."), ImageConnecting, NewRecordID(), 0, {}};
+        return Row{Caption, QStringLiteral("Connecting..."), ImageConnecting, NewRecordID(), Failure(), {}};
     }
 };
 
@@ -82,7 +90,7 @@ public:
         if (Index < 0 || Index >= m_rows.size() || m_rows.at(Index).Caption.isEmpty())
             return;
         Log(kRoutine, QStringLiteral("Time out Thread: %1").arg(m_rows.at(Index).Caption));
-        reportSendError(Index, StatusCode(DeliverySocketFailure::TimedOut), QString());
+        reportSendError(Index, Failure{StatusCode(DeliverySocketFailure::TimedOut), QString(), QString()});
         finishSlot(Index);
         notify();
     }
@@ -109,7 +117,11 @@ private:
     bool nextSlot(QString &recipient, QString &caption);
     void prepareData(int index, QString &headerTo, QString &headerCC, QStringList &cc, QStringList &bcc);
     void finishSlot(int index);
-    void reportSendError(int index, int code, const QString &host);
+    void reportSendError(int index, const Failure &failure);
+    // What a failure means for the row's recipient: the server's reply
+    // without its code, or the code's text (a mail server that could not be
+    // found is named by the recipient's domain).
+    QString failureText(int index, const Failure &failure) const;
     void onProcessed(int index, int code, int mx, int rc, const QString &host);
     void onDisplayTimer();
     void fail(const QString &text);
@@ -328,20 +340,42 @@ void SendRun::finishSlot(int index)
     }
 }
 
-void SendRun::reportSendError(int index, int code, const QString &host)
+QString SendRun::failureText(int index, const Failure &failure) const
+{
+    int code = failure.Code;
+    const QString prefix = QString::number(code) + QLatin1Char(' ');
+    if (code < 1000 && failure.Reply.startsWith(prefix) && failure.Reply.size() > prefix.size())
+        return failure.Reply.mid(prefix.size());
+    if (code == StatusCode(DeliverySocketFailure::HostNotFound)) {
+        if (!m_opt.Direct && !failure.Server.isEmpty())
+            return QStringLiteral("The SMTP server ") + failure.Server + QStringLiteral(" could not be found");
+        QString domain;
+        if (m_opt.Direct && DeliverySlot::GetDomain(m_rows.at(index).Recipients.value(0), domain) &&
+            !domain.trimmed().isEmpty())
+            return QStringLiteral("The mail server of ") + domain.trimmed() + QStringLiteral(" could not be found");
+    }
+    QString name;
+    DeliveryEngine::GetErrorText(code, name);
+    return name;
+}
+
+void SendRun::reportSendError(int index, const Failure &failure)
 {
     if (index < 0 || index >= m_rows.size() || m_rows.at(index).Caption.isEmpty())
         return;
-    QString name;
-    DeliveryEngine::GetErrorText(code, name);
-    QString text = QStringLiteral("Send Error: %1 (%2)").arg(name).arg(code);
-    if (!host.isEmpty())
-        text += QStringLiteral(" on ") + host;
+    int code = failure.Code;
+    const QString name = failureText(index, failure);
+    const QString text = QStringLiteral("Send Error: %1 (%2)").arg(name).arg(code);
     const QString caption = m_rows.at(index).Caption;
     m_rows[index].Status = text;
     m_rows[index].Image = ImageFailed;
+    // The recipient's entry names the mail server that failed it, unless
+    // the text names it already.
+    QString entry = QString::number(code) + QLatin1Char(' ') + name;
+    if (!failure.Server.isEmpty() && code != StatusCode(DeliverySocketFailure::HostNotFound))
+        entry += QStringLiteral("; mail server ") + failure.Server;
     for (const QString &r : std::as_const(m_rows.at(index).Recipients))
-        m_notDelivered << QStringLiteral("%1 (%2 %3)").arg(r.trimmed()).arg(code).arg(name);
+        m_notDelivered << QStringLiteral("%1 (%2)").arg(r.trimmed(), entry);
     ++m_processed;
     if (DeliveryEngine::IsMajorSendingError(code)) {
         if (m_opt.ShowErrors)
@@ -369,13 +403,14 @@ void SendRun::onProcessed(int index, int code, int mx, int rc, const QString &ho
     if (code == -612 || code == -613) {
         // No exchanger or no try left: the recipient has failed, with the
         // failure that led here.
-        reportSendError(index, m_rows.at(index).LastCode ? m_rows.at(index).LastCode : code, QString());
+        const Failure &last = m_rows.at(index).LastFailure;
+        reportSendError(index, last.Code ? last : Failure{code, QString(), QString()});
         finishSlot(index);
         return;
     }
     if (code <= 0)
         return;
-    m_rows[index].LastCode = code;
+    m_rows[index].LastFailure = Failure{code, m_server.ErrorMessage(index), host.trimmed()};
     // Only direct delivery retries: a relay has no further exchanger.
     if (m_opt.Direct && rc < 2) {
         // An exchanger that cannot be reached is passed over for the next
@@ -390,8 +425,7 @@ void SendRun::onProcessed(int index, int code, int mx, int rc, const QString &ho
             return;
         }
     }
-    reportSendError(index, code, QString());
-    Q_UNUSED(host);
+    reportSendError(index, m_rows.at(index).LastFailure);
     finishSlot(index);
 }
 
@@ -409,7 +443,7 @@ void SendRun::onDisplayTimer()
             continue;
         if (m_server.GetThreadSeconds(i) > m_opt.TimeOut) {
             Log(kRoutine, QStringLiteral("Time out Thread: %1").arg(m_rows.at(i).Caption));
-            reportSendError(i, StatusCode(DeliverySocketFailure::TimedOut), QString());
+            reportSendError(i, Failure{StatusCode(DeliverySocketFailure::TimedOut), QString(), QString()});
             finishSlot(i);
         }
         anyCaption = anyCaption || !m_rows.at(i).Caption.isEmpty();

@@ -325,6 +325,9 @@ int DeliverySmtpClient::failureCode(int outcome)
             m_errorMessage = m_core->Reply();
             return StatusCode(DeliverySocketFailure::Interrupted);
         }
+        // The server's own words, printable and cut as every SMTP error shows them.
+        if (m_errorMessage.isEmpty())
+            m_errorMessage = m_core->Reply();
         return m_core->ReplyCode() > 0 ? m_core->ReplyCode() : 500;
     case O::HostNotFound: return socketText(StatusCode(DeliverySocketFailure::HostNotFound));
     case O::ConnectFailed: {
@@ -363,9 +366,7 @@ void DeliverySmtpClient::onFinished(int request, int outcome)
         } else if (SmtpProtocol::Outcome(outcome) == SmtpProtocol::Outcome::Refused) {
             // A refused recipient is logged; the others still get the message.
             m_rcptLastCode = code;
-            if (m_errorMessage.isEmpty())
-                m_errorMessage = m_lastResponse;
-            RefusedRecipients << RcptName.value(m_rcptPos).trimmed() + QStringLiteral(" (") + m_lastResponse +
+            RefusedRecipients << RcptName.value(m_rcptPos).trimmed() + QStringLiteral(" (") + m_core->Reply() +
                                      QLatin1Char(')');
             Q_EMIT Display(QStringLiteral("Recipient refused: ") + m_lastResponse);
         } else {

@@ -91,6 +91,8 @@ public:
     void SetEmailFiles(const QStringList &Files);
     QStringList EmailFiles() const { return m_emailFiles; }
 
+    // The first error of the last command: a refusing server's reply
+    // (printable and cut as SMTP errors are shown), or the client's own text.
     QString ErrorMessage() const { return m_errorMessage; }
     QString LastResponse() const { return m_lastResponse; }
     bool Connected() const;

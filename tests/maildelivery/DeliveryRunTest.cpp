@@ -200,6 +200,64 @@ TEST(EmailServerSendTest, EveryRecipientIsDeliveredThroughAWorkingExchangerOrNam
     }
 }
 
+// A recipient that did not get the message is named with why: the refusing
+// exchanger's own reply after the code (printable and cut as every SMTP error
+// is shown) and that exchanger; a mail server that could not be found is
+// named by the recipient's domain.
+TEST(EmailServerSendTest, ARecipientNotDeliveredIsNamedWithTheServersReplyOrTheDomainWithoutAServer)
+{
+    const QByteArray hostile = "451 4.7.1 busy\x01 " + QByteArray(400, 'x');
+    struct Case {
+        const char *name;
+        QByteArray rcptReply;
+        QString recipient;
+        QString entry;        // the recipient's entry in the last error, from its start
+        QString entryEnd;     // and its end
+        QString log;          // a send-log line
+    } cases[] = {
+        {"a deferral", "451 4.7.1 Greylisted, try again in 5 minutes", QStringLiteral("dave@c.test"),
+         QStringLiteral("dave@c.test (451 4.7.1 Greylisted, try again in 5 minutes; mail server 127.0.0.4)"),
+         QStringLiteral("mail server 127.0.0.4)"),
+         QStringLiteral("Delivery Error for dave@c.test: Send Error: 4.7.1 Greylisted, try again in 5 minutes (451)")},
+        {"a hostile reply", hostile, QStringLiteral("dave@c.test"),
+         QStringLiteral("dave@c.test (451 4.7.1 busy\\x01 xxxxxxxxxx"), QStringLiteral("xxx...; mail server 127.0.0.4)"),
+         QString()},
+        // No name service answers for the domain, and the system's resolver
+        // cannot find it either (a name it refuses without asking anyone:
+        // no label begins with a hyphen).
+        {"no mail server", "250 ok", QStringLiteral("erin@-no-server.test"),
+         QStringLiteral("erin@-no-server.test (11001 The mail server of -no-server.test could not be found)"),
+         QStringLiteral("could not be found)"),
+         QStringLiteral("Mail Delivery Error for erin@-no-server.test: Send Error: The mail server of -no-server.test could "
+                        "not be found (11001)")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Exchanger deferring(QHostAddress(QStringLiteral("127.0.0.4")), 0, c.rcptReply);
+        ASSERT_TRUE(deferring.listening);
+        DnsTestServer dns([](const QByteArray &query) {
+            if (QuestionOf(query).startsWith(DnsName("c.test").chopped(1)))
+                return AnswerMx({{10, "127.0.0.4"}})(query);
+            return QList<QByteArray>{DnsResponse(IdOf(query), QuestionOf(query), {}, 2)};
+        });
+        Road road(dns, deferring.Port());
+        road.options.EveryRecipient = true;
+        OutgoingMessage msg;
+        msg.Subject = QStringLiteral("RE: Your order");
+        msg.Body = QStringLiteral("Thanks!");
+        EXPECT_FALSE(EmailServerSend({c.recipient}, Sender(), msg, {}, road.options, road.host));
+        const QString lastError = road.lastErrors.value(road.lastErrors.size() - 1);
+        const QString prefix = QStringLiteral("The message was not delivered to: ");
+        ASSERT_TRUE(lastError.startsWith(prefix + c.entry)) << lastError.toStdString();
+        EXPECT_TRUE(lastError.endsWith(c.entryEnd)) << lastError.toStdString();
+        // The server's text is cut: the entry stays short whatever it sent.
+        EXPECT_LT(lastError.size(), prefix.size() + 360) << lastError.toStdString();
+        if (!c.log.isEmpty()) {
+            EXPECT_TRUE(road.sendLog.contains(c.log)) << road.sendLog.join(QLatin1Char('\n')).toStdString();
+        }
+    }
+}
+
 TEST(EmailServerSendTest, AnHtmlReplyWithAnAttachmentReachesEveryRecipientAsAMessageOfItsOwn)
 {
     SmtpSink sink;
@@ -264,8 +322,9 @@ TEST(EmailServerSendTest, FailuresAreLoggedAndOnlyAllFailedIsAFailedSend)
     Road some(dns, sink.Port());
     EXPECT_TRUE(EmailServerSend({QStringLiteral("gone@one.test"), QStringLiteral("here@two.test")}, Sender(), msg,
                                 {}, some.options, some.host));
-    EXPECT_TRUE(some.sendLog.contains(QStringLiteral("Mail Delivery Error for gone@one.test: Send Error: MailBox "
-                                                     "Unavailable (550)")));
+    EXPECT_TRUE(some.sendLog.contains(QStringLiteral("Mail Delivery Error for gone@one.test: Send Error: 5.1.1 "
+                                                     "<gone@one.test>: Recipient address rejected (550)")))
+        << some.sendLog.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(some.sendLog.contains(QStringLiteral("Success Count: 1")));
 
     Road all(dns, sink.Port());

@@ -19,7 +19,7 @@ TEST(DeliverySocketErrorsTest, FailuresKeepTheirCodesAndTexts)
         {DeliverySocketFailure::TimedOut, 10060, "Connection timed out", "Connection attempt timed out", true, false},
         {DeliverySocketFailure::ConnectionRefused, 10061, "Connection refused",
          "Connection attempt was forcefully rejected", true, true},
-        {DeliverySocketFailure::HostNotFound, 11001, "Host not found", "Sender address INVALID", true, true},
+        {DeliverySocketFailure::HostNotFound, 11001, "Host not found", "Mail server not found", true, true},
         {DeliverySocketFailure::Interrupted, 10004, "Interrupted system call", "Invalid Reference (SMTP Error)", false,
          false},
         {DeliverySocketFailure::ConnectionReset, 10054, "Connection reset by peer", nullptr, false, false},
