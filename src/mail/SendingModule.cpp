@@ -85,12 +85,15 @@ void ConnectEmailServerRoad(SendingModule &Module)
         DeliverySendOptions options = EmailServerSendOptionsFromSettings(r.ShowErrors, m.MailAgent);
         options.MessageIdLocalPart = r.MessageIdLocalPart;
         // One message to its recipients: sent (and filed) only when every
-        // recipient's exchanger accepted it.
+        // recipient's exchanger accepted it. A recipient that an earlier try
+        // served does not get it again.
         options.EveryRecipient = true;
+        options.Served = r.Served;
         DeliverySendHost host;
         host.AddToSendLog = [&m](const QString &text) { m.AddToSendLog(text); };
         host.SetLastError = [&m](const QString &text) { m.SetLastError(text); };
         host.ShowSendError = [&m](const QString &text) { m.ShowSendError(text); };
+        host.RecipientServed = r.OnServed;
         return EmailServerSend(r.To + r.Cc + r.Bcc, r.Sender, r.Msg, r.Attachments, options, host);
     };
     Module.MultiThreadSMTPSendHandler = [](SendingModule &m, const SendRequest &r) {
@@ -191,6 +194,7 @@ bool SendingModule::SendMail(const QStringList &To, const QStringList &Cc, const
     const Routine routine("dmMailSend.SendMail");
     m_messageIdLocalPart = MessageIdLocalPart;
     MessageIdLocalPart.clear();
+    m_recipientsServed = std::exchange(RecipientsServed, {});
     m_prepared = std::exchange(Prepared, std::nullopt);
     const auto dropPrepared = qScopeGuard([this] { m_prepared.reset(); });
     LastFailure = SendFailure::Temporary;
@@ -269,6 +273,8 @@ bool SendingModule::SendMail(const QStringList &To, const QStringList &Cc, const
     request.RecipientLimit = RecipientLimit;
     request.Display = Display;
     request.MessageIdLocalPart = m_messageIdLocalPart;
+    request.Served = m_recipientsServed;
+    request.OnServed = RecipientServed;
 
     bool result = false;
     try {
@@ -706,6 +712,7 @@ namespace {
 const QString kDatabaseSection = QStringLiteral("Database");
 const QString kHeldBackSection = QStringLiteral("Held back");
 const QString kRetrySection = QStringLiteral("Retry");
+const QString kServedSection = QStringLiteral("Served");
 
 // A queue date as text that reads back to the same value.
 QString DateText(TDateTime date) { return QString::number(date, 'g', 17); }
@@ -777,6 +784,21 @@ OutboxSendState::OutboxSendState(Table &Outbox, FileInHistory File) : m_file(std
                 m_retries.insert(key, Retry{parts[0], due});
             } else {
                 ini.DeleteKey(kRetrySection, keyText);
+                changed = true;
+            }
+        }
+        // "queue date;address,address,...".
+        for (const QString &keyText : ini.ReadSection(kServedSection)) {
+            const QString value = ini.ReadString(kServedSection, keyText, QString());
+            bool keyOk = false;
+            const qint64 key = keyText.toLongLong(&keyOk);
+            const QString dateText = value.section(QLatin1Char(';'), 0, 0);
+            TDateTime date = 0;
+            if (keyOk && StoredQueueDate(*db, Outbox.TableName(), key, date) && DateText(date) == dateText) {
+                m_served.insert(key, ServedRecipients{dateText, value.section(QLatin1Char(';'), 1)
+                                                                    .split(QLatin1Char(','), Qt::SkipEmptyParts)});
+            } else {
+                ini.DeleteKey(kServedSection, keyText);
                 changed = true;
             }
         }
@@ -966,6 +988,42 @@ void OutboxSendState::saveRetries()
         for (auto it = m_retries.constBegin(); it != m_retries.constEnd(); ++it)
             ini.WriteString(kRetrySection, QString::number(it.key()),
                             it->queueDate + QLatin1Char(';') + QString::number(it->due, 'g', 17));
+        // The records sent in full are no longer owed anything.
+        ini.EraseSection(kServedSection);
+        for (auto it = m_served.constBegin(); it != m_served.constEnd(); ++it)
+            ini.WriteString(kServedSection, QString::number(it.key()),
+                            it->queueDate + QLatin1Char(';') + it->recipients.join(QLatin1Char(',')));
+        if (!ini.UpdateFile())
+            LogError(Routine("TOutboxSendState"), QStringLiteral("Cannot write ") + m_fileName);
+    } catch (const std::exception &e) {
+        LogError(Routine("TOutboxSendState"), e);
+    }
+}
+
+QStringList OutboxSendState::Served(Table &Outbox) const
+{
+    const auto it = m_served.constFind(Outbox.CurrentKey());
+    if (it == m_served.constEnd() || it->queueDate != DateText(Outbox.FieldByName(FieldNames::Outbox::Date).AsDateTime()))
+        return QStringList();
+    return it->recipients;
+}
+
+void OutboxSendState::NoteServed(qint64 Key, TDateTime QueueDate, const QString &Recipient)
+{
+    const QString address = ExtractBareAddress(Recipient).trimmed().toLower();
+    if (address.isEmpty() || m_fileName.isEmpty())
+        return;
+    ServedRecipients &served = m_served[Key];
+    const QString dateText = DateText(QueueDate);
+    if (served.queueDate != dateText)
+        served = ServedRecipients{dateText, {}};
+    if (served.recipients.contains(address))
+        return;
+    served.recipients << address;
+    try {
+        IniFile ini(m_fileName);
+        ini.WriteString(kServedSection, QString::number(Key),
+                        dateText + QLatin1Char(';') + served.recipients.join(QLatin1Char(',')));
         if (!ini.UpdateFile())
             LogError(Routine("TOutboxSendState"), QStringLiteral("Cannot write ") + m_fileName);
     } catch (const std::exception &e) {
@@ -980,6 +1038,8 @@ void OutboxSendState::NoteFailed(Table &Outbox) { note('F', Outbox); }
 bool OutboxSendState::NoteSent(Table &Outbox)
 {
     if (m_retries.remove(Outbox.CurrentKey()) > 0)
+        m_retriesChanged = true;
+    if (m_served.remove(Outbox.CurrentKey()) > 0)
         m_retriesChanged = true;
     const bool noted = note('D', Outbox);
     if (m_waiting.isEmpty())

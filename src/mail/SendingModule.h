@@ -54,6 +54,10 @@ struct SendRequest {
     bool Display = false;
     // The part of the Message-ID before the "@"; empty: a new one.
     QString MessageIdLocalPart;
+    // Direct delivery: the recipients that have the message already, and
+    // what is told as each further one's mail server accepts it.
+    QStringList Served;
+    std::function<void(const QString &)> OnServed;
 };
 
 // The "Sending Error" window (ProgramServices::sendErrorWindow).
@@ -101,6 +105,15 @@ public:
     // Automated sending sets it from the Outbox record, so that a record sent
     // again after a crash carries the Message-ID of its first copy.
     QString MessageIdLocalPart;
+    // The recipients of the message the next SendMail hands over that have
+    // it already (an earlier try of the same Outbox record delivered it to
+    // them): direct delivery does not send it to them again. SendMail takes
+    // it and clears it.
+    QStringList RecipientsServed;
+    // Told the recipient (as given to SendMail) whenever direct delivery's
+    // mail exchanger for it accepts the message; the sending run notes it
+    // with the record at once.
+    std::function<void(const QString &)> RecipientServed;
     // Work for the wait for the server's verdict on a message sent through
     // the SMTP client (SmtpClient::WhileAwaitingVerdict); must not raise.
     std::function<void()> WhileAwaitingVerdict;
@@ -182,6 +195,7 @@ private:
                           const QString &IdLocalPart, PreparedSmtpMessage &Out, QString &Error);
 
     QString m_messageIdLocalPart;   // of the message being sent
+    QStringList m_recipientsServed; // of the message being sent
     std::optional<PreparedSmtpMessage> m_prepared;   // of the message being sent
 };
 
@@ -281,6 +295,16 @@ public:
     // Minutes a record waits after its Attempts-th failed attempt.
     static int RetryDelayMinutes(int Attempts);
 
+    // Recipients served, kept in the section "Served" by key and queue date
+    // (as the retries): a try that reached some recipients of a record and
+    // not others leaves the ones served noted, so that the next try sends
+    // only to those still owed. Each is written at once, so that it survives
+    // the program's end however it ends.
+    // The recipients of the current record that earlier tries served.
+    QStringList Served(Table &Outbox) const;
+    // The record Key, queued at QueueDate, was accepted for Recipient.
+    void NoteServed(qint64 Key, TDateTime QueueDate, const QString &Recipient);
+
 private:
     struct SentRecord {
         qint64 key;
@@ -304,6 +328,11 @@ private:
     };
     QHash<qint64, Retry> m_retries;
     bool m_retriesChanged = false;
+    struct ServedRecipients {
+        QString queueDate;
+        QStringList recipients;   // bare addresses, lower case
+    };
+    QHash<qint64, ServedRecipients> m_served;
     QFile m_sentList;
     QList<SentRecord> m_waiting;          // sent, not yet filed
     TDateTime m_waitingSince = 0;

@@ -73,6 +73,8 @@ public:
             m_host.SetLastError = [](const QString &) {};
         if (!m_host.ShowSendError)
             m_host.ShowSendError = [](const QString &) {};
+        if (!m_host.RecipientServed)
+            m_host.RecipientServed = [](const QString &) {};
     }
 
     bool Run(const QStringList &recipients, const SmtpAddress &sender, const OutgoingMessage &msg,
@@ -459,14 +461,30 @@ bool SendRun::Run(const QStringList &recipients, const SmtpAddress &sender, cons
                   const QStringList &attachments)
 {
     Log(kRoutine, QStringLiteral("Recipient Count: ") + QString::number(recipients.size()));
-    for (const QString &r : recipients)
-        if (!r.trimmed().isEmpty())
-            m_queue << r.trimmed();
+    QSet<QString> served;
+    for (const QString &r : std::as_const(m_opt.Served))
+        served.insert(RecipientKey(r));
+    for (const QString &r : recipients) {
+        if (r.trimmed().isEmpty())
+            continue;
+        if (served.contains(RecipientKey(r))) {
+            // Accepted by an earlier try: it has the message.
+            m_host.AddToSendLog(QStringLiteral("Delivered before: ") + r.trimmed());
+            m_delivered << r.trimmed();
+            m_all << r.trimmed();
+            continue;
+        }
+        m_queue << r.trimmed();
+        m_all << r.trimmed();
+    }
     m_count = int(m_queue.size());
-    m_all = m_queue;
+    m_subject = msg.Subject;
+    if (m_queue.isEmpty() && !m_delivered.isEmpty()) {
+        Log(kRoutine, QStringLiteral("Every recipient has the message already"));
+        return true;
+    }
     const int perMessage = recipientsPerMessage();
     m_messages = perMessage < 2 ? m_count : (m_count + perMessage - 1) / perMessage;
-    m_subject = msg.Subject;
     if (m_queue.isEmpty()) {
         m_host.AddToSendLog(QStringLiteral("Commence Sending Error: No message recipients"));
         m_host.SetLastError(QStringLiteral("No message recipients"));
@@ -592,8 +610,10 @@ bool SendRun::Run(const QStringList &recipients, const SmtpAddress &sender, cons
             for (const QString &r : refused)
                 refusedKeys.insert(RecipientKey(r.section(QStringLiteral(" ("), 0, 0)));
             for (const QString &r : std::as_const(m_rows.at(index).Recipients))
-                if (!refusedKeys.contains(RecipientKey(r)))
+                if (!refusedKeys.contains(RecipientKey(r))) {
                     m_delivered << r;
+                    m_host.RecipientServed(r);
+                }
             m_notDelivered += refused;
             ++m_successes;
             ++m_processed;

@@ -28,6 +28,9 @@ struct DeliverySendHost {
     std::function<void(const QString &)> ShowError;
     // True when the user asked to stop; default: the main window's cancelled state.
     std::function<bool()> Cancelled;
+    // A recipient's mail server accepted the message (the recipient as
+    // queued); default: nothing.
+    std::function<void(const QString &)> RecipientServed;
 };
 
 struct DeliverySendOptions {
@@ -51,6 +54,9 @@ struct DeliverySendOptions {
     // sent only when every recipient was accepted, and the last error names
     // each recipient that was not.
     bool EveryRecipient = false;
+    // Recipients that have the message already (an earlier try accepted it
+    // for them): not sent to again, and counted as delivered.
+    QStringList Served;
 
     // Relay through the user's own server instead of direct delivery.
     bool Direct = true;

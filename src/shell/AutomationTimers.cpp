@@ -677,6 +677,15 @@ void AutomationTimers::SendAutomatedMessages(bool Rearm, bool Timed)
             dmMailSend->MessageIdLocalPart = sendState.MessageIdLocalPart(*outbox);
             if (!inputs.prepared.Data.isEmpty())
                 dmMailSend->Prepared = std::move(inputs.prepared);
+            // Direct delivery serves each recipient on its own: the ones an
+            // earlier try served are not sent to again, and each served now
+            // is noted at once (a record of one recipient is sent or not).
+            dmMailSend->RecipientsServed = sendState.Served(*outbox);
+            if (inputs.to.size() + inputs.cc.size() + inputs.bcc.size() > 1)
+                dmMailSend->RecipientServed = [&sendState, key, queued = inputs.queued](const QString &recipient) {
+                    sendState.NoteServed(key, queued, recipient);
+                };
+            const auto notServing = qScopeGuard([] { dmMailSend->RecipientServed = nullptr; });
             const bool result = dmMailSend->SendMessage(inputs.to, inputs.cc, inputs.bcc, inputs.message,
                                                         inputs.attachments, sender, false, method, false);
             dmMailSend->Prepared.reset();

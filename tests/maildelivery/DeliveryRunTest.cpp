@@ -2,6 +2,7 @@
 // recipients to the loopback exchangers, with its send log and its errors.
 
 #include "DnsTestServer.h"
+#include "LoopbackExchanger.h"
 #include "RecordedSendHost.h"
 #include "SendTestSupport.h"
 #include "TestAppServices.h"
@@ -11,8 +12,6 @@
 #include "settings/LiveSettings.h"
 
 #include <QFile>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
@@ -41,73 +40,6 @@ SmtpAddress Sender()
     return s;
 }
 
-// A mail exchanger on one loopback address: answers RCPT with RcptReply and
-// keeps the recipients of every message it accepted.
-class Exchanger : public QObject {
-public:
-    Exchanger(const QHostAddress &address, quint16 port, QByteArray rcptReply) : m_rcptReply(std::move(rcptReply))
-    {
-        listening = m_server.listen(address, port);
-        QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *s = m_server.nextPendingConnection()) {
-                auto state = std::make_shared<Session>();
-                s->write("220 mx.test ESMTP\r\n");
-                QObject::connect(s, &QTcpSocket::readyRead, s, [this, s, state] { onRead(s, *state); });
-                QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
-            }
-        });
-    }
-    quint16 Port() const { return m_server.serverPort(); }
-    bool listening = false;
-    QStringList delivered;   // one entry per recipient of an accepted message
-
-private:
-    struct Session {
-        QByteArray buffer;
-        bool inData = false;
-        QStringList rcpts;
-    };
-    void onRead(QTcpSocket *s, Session &st)
-    {
-        st.buffer += s->readAll();
-        while (true) {
-            if (st.inData) {
-                const int end = st.buffer.indexOf("\r\n.\r\n");
-                if (end < 0)
-                    return;
-                st.buffer.remove(0, end + 5);
-                st.inData = false;
-                delivered += st.rcpts;
-                st.rcpts.clear();
-                s->write("250 2.0.0 queued\r\n");
-                continue;
-            }
-            const int eol = st.buffer.indexOf("\r\n");
-            if (eol < 0)
-                return;
-            const QByteArray line = st.buffer.left(eol);
-            st.buffer.remove(0, eol + 2);
-            const QByteArray verb = line.left(4).toUpper();
-            if (verb == "RCPT") {
-                s->write(m_rcptReply + "\r\n");
-                if (m_rcptReply.startsWith('2'))
-                    st.rcpts << QString::fromLatin1(line.mid(line.indexOf('<') + 1)).section(QLatin1Char('>'), 0, 0);
-            } else if (verb == "DATA") {
-                st.inData = true;
-                s->write("354 go ahead\r\n");
-            } else if (verb == "QUIT") {
-                s->write("221 bye\r\n");
-                s->disconnectFromHost();
-                return;
-            } else {
-                s->write("250 mx.test\r\n");
-            }
-        }
-    }
-    QTcpServer m_server;
-    QByteArray m_rcptReply;
-};
-
 } // namespace
 
 TEST(EmailServerSendTest, EveryRecipientIsDeliveredThroughAWorkingExchangerOrNamedAsNotDelivered)
@@ -115,9 +47,9 @@ TEST(EmailServerSendTest, EveryRecipientIsDeliveredThroughAWorkingExchangerOrNam
     // Three kinds of domain: a working exchanger (a.test), a first exchanger
     // that is down and a second that works (b.test), and an exchanger that
     // answers 451 (c.test).
-    Exchanger good(QHostAddress(QStringLiteral("127.0.0.1")), 0, "250 2.1.5 ok");
+    LoopbackExchanger good(QHostAddress(QStringLiteral("127.0.0.1")), 0, "250 2.1.5 ok");
     ASSERT_TRUE(good.listening);
-    Exchanger later(QHostAddress(QStringLiteral("127.0.0.4")), good.Port(), "451 4.7.1 try again later");
+    LoopbackExchanger later(QHostAddress(QStringLiteral("127.0.0.4")), good.Port(), "451 4.7.1 try again later");
     ASSERT_TRUE(later.listening);
     DnsTestServer dns([](const QByteArray &query) {
         const QByteArray question = QuestionOf(query);
@@ -233,7 +165,7 @@ TEST(EmailServerSendTest, ARecipientNotDeliveredIsNamedWithTheServersReplyOrTheD
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Exchanger deferring(QHostAddress(QStringLiteral("127.0.0.4")), 0, c.rcptReply);
+        LoopbackExchanger deferring(QHostAddress(QStringLiteral("127.0.0.4")), 0, c.rcptReply);
         ASSERT_TRUE(deferring.listening);
         DnsTestServer dns([](const QByteArray &query) {
             if (QuestionOf(query).startsWith(DnsName("c.test").chopped(1)))
@@ -256,6 +188,47 @@ TEST(EmailServerSendTest, ARecipientNotDeliveredIsNamedWithTheServersReplyOrTheD
             EXPECT_TRUE(road.sendLog.contains(c.log)) << road.sendLog.join(QLatin1Char('\n')).toStdString();
         }
     }
+}
+
+// Recipients an earlier try served are not sent to again and count as
+// delivered; each one served now is told as its exchanger accepts it. With
+// every recipient served, nothing is sent and the message counts as sent.
+TEST(EmailServerSendTest, RecipientsServedBeforeAreNotSentToAgain)
+{
+    LoopbackExchanger exchanger(QHostAddress(QStringLiteral("127.0.0.1")), 0, "250 2.1.5 ok");
+    ASSERT_TRUE(exchanger.listening);
+    DnsTestServer dns(AnswerMx({{10, "127.0.0.1"}}));
+    OutgoingMessage msg;
+    msg.Subject = QStringLiteral("RE: Your order");
+    msg.Body = QStringLiteral("Thanks!");
+    const QStringList recipients{QStringLiteral("Bob <bob@a.test>"), QStringLiteral("carol@b.test"),
+                                 QStringLiteral("dan@a.test")};
+    struct Case {
+        const char *name;
+        QStringList served;
+        QStringList delivered;   // by the exchanger, and told as served
+    } cases[] = {
+        {"none", {}, {QStringLiteral("bob@a.test"), QStringLiteral("carol@b.test"), QStringLiteral("dan@a.test")}},
+        {"some", {QStringLiteral("BOB@a.test"), QStringLiteral("dan@a.test")}, {QStringLiteral("carol@b.test")}},
+        {"all", {QStringLiteral("bob@a.test"), QStringLiteral("carol@b.test"), QStringLiteral("dan@a.test")}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        exchanger.delivered.clear();
+        Road road(dns, exchanger.Port());
+        road.options.EveryRecipient = true;
+        road.options.Served = c.served;
+        QStringList told;
+        road.host.RecipientServed = [&told](const QString &r) { told << ExtractBareAddress(r); };
+        EXPECT_TRUE(EmailServerSend(recipients, Sender(), msg, {}, road.options, road.host))
+            << road.lastErrors.join(QLatin1Char('|')).toStdString();
+        QStringList got = exchanger.delivered;
+        got.sort();
+        told.sort();
+        EXPECT_EQ(got, c.delivered);
+        EXPECT_EQ(told, c.delivered);
+    }
+    EXPECT_EQ(exchanger.connections, 2 + 1);
 }
 
 TEST(EmailServerSendTest, AnHtmlReplyWithAnAttachmentReachesEveryRecipientAsAMessageOfItsOwn)

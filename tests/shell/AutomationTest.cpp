@@ -1,9 +1,12 @@
 #include "SendTestSupport.h"
 #include "DataModuleFixture.h"
+#include "DnsTestServer.h"
 #include "FixedClock.h"
+#include "LoopbackExchanger.h"
 #include "data/AttachmentSets.h"
 #include "data/MessageRecords.h"
 #include "mail/SendingModule.h"
+#include "maildelivery/DeliveryRun.h"
 #include "messages/MessageWorkflows.h"
 #include "platform/Errors.h"
 #include "platform/IniFile.h"
@@ -19,8 +22,10 @@
 #include <QCoreApplication>
 #include <cstdio>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -122,6 +127,7 @@ protected:
     {
         automation.reset();
         FreeMailSendModule();
+        SetDirectDeliveryPorts(QStringLiteral("53"), QStringLiteral("25"));
         dm->CloseDatabase();
         DataModuleFixture::TearDown();
     }
@@ -130,6 +136,58 @@ protected:
     {
         Options().SmtpServer = MakeSmtpServerSettings(QStringLiteral("127.0.0.1"), false, QString(), QString(), false,
                                                       port);
+    }
+    // Direct delivery, asking the DNS server on 127.0.0.1 at dnsPort and
+    // connecting to the exchangers at smtpPort.
+    void UseDirectDelivery(int dnsPort, int smtpPort)
+    {
+        Options().SendMethod = smDirect;
+        Options().DNSHost = QStringLiteral("127.0.0.1");
+        Options().SMTPServerThreadCount = 2;
+        SetDirectDeliveryPorts(QString::number(dnsPort), QString::number(smtpPort));
+    }
+
+    // Runs AutomationChild.SendTheOutbox on this test's database in a
+    // process of its own, with Env added to its environment, and kills it
+    // (SIGKILL) as soon as KillWhen says so (never when it is empty). The
+    // event loop runs meanwhile, so that loopback servers of this thread
+    // answer the child. Returns what the child printed.
+    QString RunSendingChild(const QMap<QString, QString> &Env, const std::function<bool()> &KillWhen)
+    {
+        const QString childTemp = dir.path() + QStringLiteral("/child-temp");
+        EXPECT_TRUE(QDir().mkpath(childTemp));
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VR_SEND_CHILD_FOLDER"), dbFolder());
+        // A killed child cannot remove its own temporary folders: they go
+        // inside this test's, which is removed with it.
+        env.insert(QStringLiteral("TMPDIR"), childTemp);
+        for (auto it = Env.constBegin(); it != Env.constEnd(); ++it)
+            env.insert(it.key(), it.value());
+        child.setProcessEnvironment(env);
+        QEventLoop loop;
+        QObject::connect(&child, &QProcess::finished, &loop, &QEventLoop::quit);
+        QObject::connect(&child, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (KillWhen && child.state() == QProcess::Running && KillWhen())
+                child.kill();
+        });
+        QTimer bound;
+        bound.setSingleShot(true);
+        QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=AutomationChild.SendTheOutbox")});
+        poll.start(2);
+        bound.start(120000);
+        if (child.state() != QProcess::NotRunning)
+            loop.exec();
+        EXPECT_TRUE(bound.isActive()) << "the child did not end";
+        if (child.state() != QProcess::NotRunning) {
+            child.kill();
+            child.waitForFinished(30000);
+        }
+        return QString::fromLocal8Bit(child.readAllStandardOutput());
     }
 
     // Queues a message in the Outbox; its Index.
@@ -537,8 +595,12 @@ protected:
 TEST_F(AutomationChild, SendTheOutbox)
 {
     if (qEnvironmentVariableIsEmpty("VR_SEND_CHILD_FOLDER"))
-        GTEST_SKIP() << "only run by the killed-run test";
-    UseServer(qEnvironmentVariableIntValue("VR_SEND_CHILD_PORT"));
+        GTEST_SKIP() << "only run by the killed-run tests";
+    if (qEnvironmentVariableIsSet("VR_SEND_CHILD_DNS_PORT"))
+        UseDirectDelivery(qEnvironmentVariableIntValue("VR_SEND_CHILD_DNS_PORT"),
+                          qEnvironmentVariableIntValue("VR_SEND_CHILD_PORT"));
+    else
+        UseServer(qEnvironmentVariableIntValue("VR_SEND_CHILD_PORT"));
     automation->SendAutomatedMessages(false);
     std::printf("CHILD-LEFT=%d\n", dm->tblOutbox->RecordCount());
     std::fflush(stdout);
@@ -559,26 +621,10 @@ TEST_F(AutomationTest, RunsKilledAtAnyMomentLoseNothingAndFileEachMessageOnce)
     FreeMailSendModule();
     dm->CloseDatabase();
 
-    const QString childTemp = dir.path() + QStringLiteral("/child-temp");
-    ASSERT_TRUE(QDir().mkpath(childTemp));
     auto run = [&](int killAfter) {
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("VR_SEND_CHILD_FOLDER"), dbFolder());
-        env.insert(QStringLiteral("VR_SEND_CHILD_PORT"), QString::number(sink.Port()));
-        // A killed child cannot remove its own temporary folders: they go
-        // inside this test's, which is removed with it.
-        env.insert(QStringLiteral("TMPDIR"), childTemp);
-        child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=AutomationChild.SendTheOutbox")});
-        EXPECT_TRUE(child.waitForStarted(30000));
-        if (killAfter > 0) {
-            while (child.state() != QProcess::NotRunning && sink.Messages().size() < killAfter)
-                child.waitForFinished(2);
-            child.kill();
-        }
-        EXPECT_TRUE(child.waitForFinished(120000));
-        return QString::fromLocal8Bit(child.readAllStandardOutput());
+        const std::function<bool()> killWhen = [&] { return sink.Messages().size() >= killAfter; };
+        return RunSendingChild({{QStringLiteral("VR_SEND_CHILD_PORT"), QString::number(sink.Port())}},
+                               killAfter > 0 ? killWhen : std::function<bool()>());
     };
     const QList<int> kills = {3, 9, 16, 24, 31};
     for (const int after : kills)
@@ -605,6 +651,95 @@ TEST_F(AutomationTest, RunsKilledAtAnyMomentLoseNothingAndFileEachMessageOnce)
     }
     EXPECT_EQ(idOf.size(), subjects.size());
     EXPECT_LE(copies, kills.size());
+}
+
+// Direct delivery of one reply to six recipients: one exchanger defers
+// (451) and one domain's exchanger is down. A try serves the others and
+// notes them with the record at once; the next try, after a kill (SIGKILL)
+// of the first run and a restart, goes only to the two still owed, and so
+// on until the last is served. Every recipient gets the message once.
+TEST_F(AutomationTest, DirectDeliveryServesEachRecipientOnceAcrossTriesAndAKill)
+{
+    LoopbackExchanger good(QHostAddress(QStringLiteral("127.0.0.1")), 0, "250 2.1.5 ok");
+    ASSERT_TRUE(good.listening);
+    const quint16 port = good.Port();
+    LoopbackExchanger deferring(QHostAddress(QStringLiteral("127.0.0.4")), port, "451 4.7.1 Greylisted, try again later");
+    LoopbackExchanger stalling(QHostAddress(QStringLiteral("127.0.0.5")), port, "250 2.1.5 ok");
+    ASSERT_TRUE(deferring.listening && stalling.listening);
+    stalling.silent = true;
+    // dead.test's exchanger, 127.0.0.3, listens only at the end.
+    DnsTestServer dns([](const QByteArray &query) {
+        const QByteArray question = QuestionOf(query);
+        const auto is = [&question](const char *domain) { return question.startsWith(DnsName(domain).chopped(1)); };
+        QByteArray mx = "127.0.0.1";
+        if (is("defer.test"))
+            mx = "127.0.0.4";
+        else if (is("dead.test"))
+            mx = "127.0.0.3";
+        else if (is("stall.test"))
+            mx = "127.0.0.5";
+        return AnswerMx({{10, mx}})(query);
+    });
+    const QStringList served{QStringLiteral("r1@a.test"), QStringLiteral("r2@a.test"), QStringLiteral("r3@a.test"),
+                             QStringLiteral("r4@a.test")};
+    const qint64 reply = Queue({QStringLiteral("r1@a.test"), QStringLiteral("Rob <r2@a.test>"),
+                                QStringLiteral("later@defer.test")},
+                               QStringLiteral("Reply"), {QStringLiteral("r3@a.test"), QStringLiteral("gone@dead.test")},
+                               {QStringLiteral("r4@a.test")});
+    const qint64 stalled = Queue({QStringLiteral("someone@stall.test")}, QStringLiteral("Stalled"));
+    FreeMailSendModule();
+    dm->CloseDatabase();
+
+    // The first try in a process of its own, killed while it waits on the
+    // next record: the reply's try is over, the run is not.
+    RunSendingChild({{QStringLiteral("VR_SEND_CHILD_PORT"), QString::number(port)},
+                     {QStringLiteral("VR_SEND_CHILD_DNS_PORT"), QString::number(dns.Port())}},
+                    [&] { return stalling.connections > 0; });
+    QStringList got = good.delivered;
+    got.sort();
+    ASSERT_EQ(got, served);
+    EXPECT_EQ(deferring.rcpts, QStringList{QStringLiteral("later@defer.test")});
+
+    dm->OpenDatabase(dbFolder(), false);
+    ASSERT_TRUE(dm->DatabaseOpen());
+    ASSERT_TRUE(dm->tblOutbox->GotoKey(stalled));
+    dm->tblOutbox->Delete();
+    UseDirectDelivery(dns.Port(), port);
+
+    // The next try goes to the two still owed, and says why they still are.
+    automation->SendAutomatedMessages(false);
+    got = good.delivered;
+    got.sort();
+    EXPECT_EQ(got, served);
+    EXPECT_EQ(deferring.rcpts, (QStringList{QStringLiteral("later@defer.test"), QStringLiteral("later@defer.test")}));
+    OutboxRow row = Row(reply);
+    EXPECT_EQ(row.status, 9);
+    EXPECT_TRUE(row.lastError.startsWith(QStringLiteral("The message was not delivered to: ")));
+    for (const QString &owed :
+         {QStringLiteral("later@defer.test (451 4.7.1 Greylisted, try again later; mail server 127.0.0.4)"),
+          QStringLiteral("gone@dead.test (10061 Connection attempt was forcefully rejected; mail server 127.0.0.3)")})
+        EXPECT_TRUE(row.lastError.contains(owed)) << row.lastError.toStdString();
+    EXPECT_FALSE(row.lastError.contains(QLatin1String("a.test (")));
+
+    // The exchanger takes it now: the deferred recipient gets it, the one
+    // at the dead domain is still owed.
+    deferring.rcptReply = "250 2.1.5 ok";
+    automation->SendAutomatedMessages(false);
+    EXPECT_EQ(deferring.delivered, QStringList{QStringLiteral("later@defer.test")});
+    EXPECT_EQ(good.delivered.size(), served.size());
+    EXPECT_TRUE(Row(reply).lastError.startsWith(QStringLiteral("The message was not delivered to: gone@dead.test (")))
+        << Row(reply).lastError.toStdString();
+
+    // The dead domain's exchanger is up: the last recipient gets it, and the
+    // reply, delivered in full, leaves the Outbox for the History.
+    LoopbackExchanger revived(QHostAddress(QStringLiteral("127.0.0.3")), port, "250 2.1.5 ok");
+    ASSERT_TRUE(revived.listening);
+    automation->SendAutomatedMessages(false);
+    EXPECT_EQ(revived.delivered, QStringList{QStringLiteral("gone@dead.test")});
+    EXPECT_EQ(deferring.delivered.size(), 1);
+    EXPECT_EQ(good.delivered.size(), served.size());
+    EXPECT_FALSE(dm->tblOutbox->GotoKey(reply));
+    EXPECT_EQ(HistorySubjects(4), QStringList{QStringLiteral("Reply")});
 }
 
 TEST_F(AutomationTest, TheMessageIdBelongsToTheRecordAndTheDatabase)
