@@ -162,16 +162,20 @@ void SendingModule::DelaySendingOfNextMessage()
 
 int SendingModule::GetRandomNumber() { return int(QRandomGenerator::global()->bounded(2147483637)) + 3; }
 
-void SendingModule::ShowSendError(const QString &Text)
+bool SendingModule::ShowSendError(const QString &Text)
 {
-    if (!Options().AlwaysShowSendingErrors)
-        return;
-    const ISendErrorWindow::Answer answer = Services().sendErrorWindow->Show(Text);
+    const bool shown = Options().AlwaysShowSendingErrors;
+    if (!shown)
+        return false;
+    const ISendErrorWindow::Answer answer = Services().sendErrorWindow->Show(Text, shown);
     if (answer.Added)
-        return;
+        return true;
     if (answer.Abort)
         Services().appServices->SetProcessingCancelled(AppServices::Cancelled);
-    Options().AlwaysShowSendingErrors = answer.ShowErrors;
+    // Only what the user changed in the box is stored.
+    if (answer.ShowErrors != shown)
+        Options().AlwaysShowSendingErrors = answer.ShowErrors;
+    return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -69,9 +69,10 @@ public:
         bool ShowErrors = false;   // "Always show sending errors" as the user left it
     };
     virtual ~ISendErrorWindow() = default;
-    // Shows Text and waits for the user; while the window is open already,
-    // adds Text to it and returns at once with Added set.
-    virtual Answer Show(const QString &Text) = 0;
+    // Shows Text, with "Always show sending errors" as ShowErrors says (the
+    // stored setting), and waits for the user; while the window is open
+    // already, adds Text to it and returns at once with Added set.
+    virtual Answer Show(const QString &Text, bool ShowErrors) = 0;
 };
 
 // How the last failed send failed, for the sending run's retries.
@@ -174,8 +175,9 @@ public:
     void SetLastError(const QString &Text);
     // One line of the send log (the debug log under "SEND LOG").
     void AddToSendLog(const QString &Text);
-    // The "Sending Error" window, when sending errors are to be shown.
-    void ShowSendError(const QString &Text);
+    // The "Sending Error" window, when sending errors are to be shown; true
+    // when Text was shown (or added to the window already open).
+    bool ShowSendError(const QString &Text);
     // Clears the processing-cancelled state before a batch.
     void DelaySendingOfNextMessage();
     // 3 .. 2147483639.

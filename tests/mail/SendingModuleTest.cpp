@@ -2,6 +2,7 @@
 #include "ScriptedPrompter.h"
 #include "TestAppServices.h"
 #include "TestUtil.h"
+#include "KeptScreenshot.h"
 #include "mail/SendingTexts.h"
 #include "mail/SendingModule.h"
 #include "mail/ui/SendErrorDialog.h"
@@ -375,12 +376,13 @@ TEST_F(MailSendTest, RoadsNotOnThisComputerFailWithTheirName)
     EXPECT_EQ(handled, 1);
 }
 
-// Closes the next "Sending Error" window that opens, optionally ticking its box
-// or pressing Abort; counts the windows seen.
+// Closes the next "Sending Error" window that opens, optionally clicking its
+// box or pressing Abort; counts the windows seen and how their box was shown.
 struct SendErrorCloser {
     int seen = 0;
     QStringList texts;
-    bool tick = false;
+    QList<bool> shownTicked;
+    bool clickBox = false;
     bool abort = false;
     void arm()
     {
@@ -391,7 +393,10 @@ struct SendErrorCloser {
             }
             ++seen;
             texts << dlgSendError->lblError->toPlainText();
-            dlgSendError->chkShowErrors->setChecked(tick);
+            shownTicked << dlgSendError->chkShowErrors->isChecked();
+            KeepScreenshot(dlgSendError, QStringLiteral("SendingError-%1").arg(seen));
+            if (clickBox)
+                dlgSendError->chkShowErrors->click();
             if (abort)
                 dlgSendError->btnAbort->click();
             else
@@ -400,7 +405,7 @@ struct SendErrorCloser {
     }
 };
 
-TEST_F(MailSendTest, TheSendingErrorWindowShowsOnceUnlessTicked)
+TEST_F(MailSendTest, TheSendingErrorWindowShowsTheStoredSettingAndKeepsWhatTheUserLeft)
 {
     ScriptedSmtpServer::Script script;
     script.mail = "550 5.7.1 Sender denied";
@@ -408,23 +413,38 @@ TEST_F(MailSendTest, TheSendingErrorWindowShowsOnceUnlessTicked)
     UseServer(server.Port());
     Options().AlwaysShowSendingErrors = true;
     const OutgoingMessage msg = MakePlainKMessage(QStringLiteral("S"), QStringLiteral("B"), false);
+    const auto send = [&] {
+        EXPECT_FALSE(dmMailSend->SendMessage({QStringLiteral("bob@example.org")}, {}, {}, msg, {}, sender, true,
+                                             smSMTP, false));
+    };
 
+    // The box shows the setting; OK with the box as it was changes nothing,
+    // so the next failure is shown too.
     SendErrorCloser closer;
     closer.arm();
-    EXPECT_FALSE(dmMailSend->SendMessage({QStringLiteral("bob@example.org")}, {}, {}, msg, {}, sender, true, smSMTP,
-                                         false));
-    EXPECT_FALSE(dmMailSend->SendMessage({QStringLiteral("bob@example.org")}, {}, {}, msg, {}, sender, true, smSMTP,
-                                         false));
-    EXPECT_EQ(closer.seen, 1);
-    ASSERT_EQ(closer.texts.size(), 1);
+    send();
+    ASSERT_EQ(closer.seen, 1);
     EXPECT_TRUE(closer.texts[0].startsWith(QLatin1String("Sending of message with SMTP failed with the error: ")));
     EXPECT_TRUE(closer.texts[0].contains(QLatin1String("550 5.7.1 Sender denied")));
-    EXPECT_FALSE(Options().AlwaysShowSendingErrors);
+    EXPECT_TRUE(Options().AlwaysShowSendingErrors);
+    closer.arm();
+    send();
+    EXPECT_EQ(closer.seen, 2);
+    EXPECT_EQ(closer.shownTicked, (QList<bool>{true, true}));
+    EXPECT_TRUE(Options().AlwaysShowSendingErrors);
 
-    // Ticked, it keeps showing; Abort cancels the run after a confirmation.
+    // Unticked by the user: stored, and no window for the next failure.
+    closer.clickBox = true;
+    closer.arm();
+    send();
+    EXPECT_EQ(closer.seen, 3);
+    EXPECT_FALSE(Options().AlwaysShowSendingErrors);
+    send();
+    EXPECT_EQ(closer.seen, 3);
+
+    // Abort cancels the run after a confirmation, and keeps the setting.
     Options().AlwaysShowSendingErrors = true;
     SendErrorCloser aborter;
-    aborter.tick = true;
     aborter.abort = true;
     prompter.answer(mrYes);
     aborter.arm();

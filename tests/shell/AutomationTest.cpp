@@ -987,7 +987,7 @@ public:
 
 class AbortingSendErrorWindow : public ISendErrorWindow {
 public:
-    Answer Show(const QString &) override
+    Answer Show(const QString &, bool) override
     {
         Answer a;
         a.Abort = true;
@@ -1560,7 +1560,7 @@ class RecordedSendErrorWindow : public ISendErrorWindow {
 public:
     QStringList shown;
     bool keepShowing = true;
-    Answer Show(const QString &Text) override
+    Answer Show(const QString &Text, bool) override
     {
         shown << Text;
         Answer a;

@@ -1,7 +1,8 @@
 #pragma once
 // "Sending Error": shows why a message could not be sent and lets the user
 // go on or abort the run; further errors of the run are added to it while it
-// is open.
+// is open. Its "Always show sending errors" box is unticked until the one
+// who shows it sets it from the stored setting.
 
 #include <QDialog>
 

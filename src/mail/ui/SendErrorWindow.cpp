@@ -4,7 +4,7 @@
 #include <QCheckBox>
 #include <QPlainTextEdit>
 
-ISendErrorWindow::Answer SendErrorWindow::Show(const QString &Text)
+ISendErrorWindow::Answer SendErrorWindow::Show(const QString &Text, bool ShowErrors)
 {
     Answer answer;
     if (dlgSendError) {
@@ -15,6 +15,7 @@ ISendErrorWindow::Answer SendErrorWindow::Show(const QString &Text)
     SendErrorDialog dialog;
     dlgSendError = &dialog;
     dialog.lblError->setPlainText(Text);
+    dialog.chkShowErrors->setChecked(ShowErrors);
     const int result = dialog.exec();
     dlgSendError = nullptr;
     answer.Abort = result == SendErrorDialog::ResultAbort;
