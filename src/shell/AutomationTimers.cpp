@@ -444,6 +444,13 @@ void AutomationTimers::SendAutomatedMessages(bool Rearm, bool Timed)
     bool connected = false;
     int method = 0;
     QString failure;
+    // What the user is told at the end of a run the user asked for: the
+    // failures no "Sending Error" window showed ("Sending to ... failed with
+    // the error: ..."), and when nothing was tried, the records on hold.
+    QStringList untold;
+    QStringList notTried;
+    bool tried = false;
+    bool wentThrough = false;
     Hourglass hourglass;
     try {
         if (!outbox || !outbox->Active())
@@ -502,18 +509,33 @@ void AutomationTimers::SendAutomatedMessages(bool Rearm, bool Timed)
         QString serverDown;
         // Each error is shown once a run, as the Options ask.
         QSet<QString> shownErrors;
+        const auto recipientsOf = [&] {
+            return RecipientLines(outbox->FieldByName(FieldNames::Outbox::ToRecipients).AsString())
+                .join(QStringLiteral(", "));
+        };
         const auto failRecord = [&](const QString &error, bool permanent, bool show) {
+            tried = true;
             const QString text = error.isEmpty() ? QStringLiteral("Unknown error encountered") : error;
             const int attempts = outbox->FieldByName(FieldNames::Outbox::SendAttempts).AsInteger() + 1;
             const QString wait = sendState.NoteRetry(*outbox, attempts, permanent);
+            const QString to = recipientsOf();
             SetOutboxSendError(text + wait, true);
             noteDue();
-            if (show && !shownErrors.contains(text)) {
+            bool told = shownErrors.contains(text);
+            if (show && !told && dmMailSend->ShowSendError(QStringLiteral("Sending to ") + to +
+                                                           QStringLiteral(" failed with the error: ") + CRLF + CRLF +
+                                                           text + wait)) {
                 shownErrors.insert(text);
-                dmMailSend->ShowSendError(QStringLiteral("Sending to ") +
-                                          outbox->FieldByName(FieldNames::Outbox::ToRecipients).AsString().simplified() +
-                                          QStringLiteral(" failed with the error: ") + CRLF + CRLF + text + wait);
+                told = true;
             }
+            if (!told)
+                untold << QStringLiteral("Sending to ") + to + QStringLiteral(" failed with the error: ") + text + wait;
+        };
+        // A record on hold until it is edited; when the run tries none, the
+        // user who asked for it is told why.
+        const auto passOver = [&] {
+            notTried << QStringLiteral("To ") + recipientsOf() + QStringLiteral(": ") +
+                            outbox->FieldByName(FieldNames::Outbox::LastError).AsString();
         };
         // What the send of a record is made of, read from a cursor on it.
         struct SendInputs {
@@ -615,6 +637,7 @@ void AutomationTimers::SendAutomatedMessages(bool Rearm, bool Timed)
             TDateTime due = 0;
             if (sendState.Waiting(*outbox, due) && (Timed || due == 0)) {
                 noteDue();
+                passOver();
                 outbox->Next();
                 continue;
             }
@@ -643,6 +666,7 @@ void AutomationTimers::SendAutomatedMessages(bool Rearm, bool Timed)
             else
                 readInputs(*outbox, inputs);
             ahead.reset();
+            tried = true;
             // Marked as failed in advance: a crash during the send leaves
             // the record marked (by the next run, from the sent list; in the
             // database when the list cannot be written).
@@ -708,6 +732,7 @@ void AutomationTimers::SendAutomatedMessages(bool Rearm, bool Timed)
             }
         }
         // A run that went through every record (none cut it short).
+        wentThrough = outbox->Eof();
         if (outbox->Eof()) {
             // Every record left waits (sent ones may still wait for their
             // filing, which the guard below does).
@@ -750,6 +775,31 @@ void AutomationTimers::SendAutomatedMessages(bool Rearm, bool Timed)
         m_host.RefreshToolbarButtons();
         if (Rearm)
             CommenceTimer(false, false);
+    }
+    // A failure of a run the user asked for is never shown only as the
+    // record's mark in the Outbox; nor is a run that had nothing to try.
+    const auto listed = [](const QString &head, const QStringList &lines, const QString &more) {
+        constexpr int shown = 10;
+        QString text = head + CRLF + CRLF + QStringList(lines.mid(0, shown)).join(CRLF + CRLF);
+        if (lines.size() > shown)
+            text += CRLF + CRLF + more.arg(lines.size() - shown);
+        return text;
+    };
+    if (!Timed && !untold.isEmpty()) {
+        Services().prompter->Message(
+            listed(untold.size() == 1 ? QStringLiteral("1 message could not be sent:")
+                                      : QStringLiteral("%1 messages could not be sent:").arg(untold.size()),
+                   untold, QStringLiteral("... and %1 more (the Outbox keeps each message's error).")),
+            MsgKind::Warning, mbOK);
+    } else if (!Timed && wentThrough && !tried && !notTried.isEmpty() && failure.isEmpty()) {
+        Services().prompter->Message(
+            listed(notTried.size() == 1
+                       ? QStringLiteral("Nothing was sent: the message below waits until it is edited or queued anew.")
+                       : QStringLiteral("Nothing was sent: the messages below wait until they are edited or queued "
+                                        "anew."),
+                   notTried,
+                   QStringLiteral("... and %1 more.")),
+            MsgKind::Information, mbOK);
     }
     if (!failure.isEmpty()) {
         Log(Routine(routine), QStringLiteral("Error: ") + failure);

@@ -25,6 +25,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QTcpServer>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -282,7 +283,12 @@ TEST_F(AutomationTest, SentRecordsMoveToHistoryAndAFailedOneKeepsItsError)
     EXPECT_EQ(shell.ArmedSinceLastDisable(), QStringList{QStringLiteral("send 60000")});
     EXPECT_TRUE(row.lastError.endsWith(
         QStringLiteral(" (not tried again until the message is edited or queued anew)")));
-    EXPECT_TRUE(prompter.calls().isEmpty());
+    // The run was the user's: the failure is told, not only marked.
+    EXPECT_EQ(prompter.messages(),
+              QStringList{QStringLiteral("1 message could not be sent:\r\n\r\nSending to carol@example.org, "
+                                         "nobody@example.org failed with the error: ") +
+                          row.lastError});
+    EXPECT_EQ(prompter.calls().value(0).kind, MsgKind::Warning);
 }
 
 // A queued reply reaches the customer threaded with the question: the
@@ -1597,6 +1603,96 @@ TEST_F(AutomationTest, AFailedSendIsShownAsTheOptionsSayAndKeptWithTheRecord)
     EXPECT_EQ(window.shown[0],
               QStringLiteral("Sending to carol@example.org failed with the error: \r\n\r\n") + Row(first).lastError);
     EXPECT_FALSE(Options().AlwaysShowSendingErrors);
+}
+
+
+// A run the user asked for tells every failure that no "Sending Error"
+// window showed; the sending timer's runs leave it to the Outbox's mark.
+TEST_F(AutomationTest, AFailureOfTheUsersRunIsToldNotOnlyMarked)
+{
+    // A method that cannot send: its server does not listen.
+    quint16 closed = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        closed = probe.serverPort();
+    }
+    UseServer(closed);
+    Options().AlwaysShowSendingErrors = false;
+    const qint64 a = Queue({QStringLiteral("bob@example.org")}, QStringLiteral("A"));
+    const qint64 b = Queue({QStringLiteral("carol@example.org"), QStringLiteral("dan@example.org")},
+                           QStringLiteral("B"));
+    automation->SendAutomatedMessages(false, true);
+    EXPECT_TRUE(prompter.messages().isEmpty());
+    EXPECT_EQ(Row(a).status, 9);
+    automation->SendAutomatedMessages(true);
+    EXPECT_EQ(prompter.messages(),
+              QStringList{QStringLiteral("2 messages could not be sent:\r\n\r\nSending to bob@example.org failed with "
+                                         "the error: ") +
+                          Row(a).lastError +
+                          QStringLiteral("\r\n\r\nSending to carol@example.org, dan@example.org failed with the error: ") +
+                          Row(b).lastError});
+    EXPECT_EQ(prompter.calls().value(0).kind, MsgKind::Warning);
+    for (const qint64 key : {a, b}) {
+        ASSERT_TRUE(dm->tblOutbox->GotoKey(key));
+        dm->tblOutbox->Delete();
+    }
+
+    // The window shows the first failure and the user unticks its box: the
+    // later one is told when the run ends.
+    ScriptedSmtpServer::Script script;
+    script.refuseRecipients = QStringList{QStringLiteral("erin@example.org"), QStringLiteral("fay@example.org")};
+    ScriptedSmtpServer server(script);
+    UseServer(server.Port());
+    Options().AlwaysShowSendingErrors = true;
+    RecordedSendErrorWindow window;
+    window.keepShowing = false;
+    ScopedService installed(&ProgramServices::sendErrorWindow, &window);
+    Queue({QStringLiteral("erin@example.org")}, QStringLiteral("E"));
+    const qint64 f = Queue({QStringLiteral("fay@example.org")}, QStringLiteral("F"));
+    prompter.clear();
+    automation->SendAutomatedMessages(true);
+    ASSERT_EQ(window.shown.size(), 1);
+    EXPECT_TRUE(window.shown[0].startsWith(QStringLiteral("Sending to erin@example.org failed")));
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("1 message could not be sent:\r\n\r\nSending to "
+                                                              "fay@example.org failed with the error: ") +
+                                               Row(f).lastError});
+}
+
+// "Send Messages" with only a message on hold (refused for good, not tried
+// again until it is edited) says that nothing was sent, and why.
+TEST_F(AutomationTest, ASendWithOnlyAMessageOnHoldSaysNothingWasSentAndWhy)
+{
+    ScriptedSmtpServer::Script script;
+    script.rcpt = "550 5.1.1 No such user";
+    ScriptedSmtpServer server(script);
+    UseServer(server.Port());
+    const qint64 key = Queue({QStringLiteral("bob@example.org")}, QStringLiteral("Refused"));
+    automation->SendAutomatedMessages(true, true);
+    ASSERT_TRUE(Row(key).lastError.endsWith(
+        QStringLiteral(" (not tried again until the message is edited or queued anew)")));
+    EXPECT_TRUE(prompter.messages().isEmpty());
+    const int connections = server.Connections();
+
+    automation->SendAutomatedMessages(true);
+    EXPECT_EQ(server.Connections(), connections);
+    EXPECT_EQ(prompter.messages(),
+              QStringList{QStringLiteral("Nothing was sent: the message below waits until it is edited or queued "
+                                         "anew.\r\n\r\nTo bob@example.org: ") +
+                          Row(key).lastError});
+    EXPECT_EQ(prompter.calls().value(0).kind, MsgKind::Information);
+
+    // The timer's runs say nothing; a run that tries another message tells
+    // of that one only.
+    prompter.clear();
+    automation->SendAutomatedMessages(true, true);
+    EXPECT_TRUE(prompter.messages().isEmpty());
+    Queue({QStringLiteral("carol@example.org")}, QStringLiteral("Also refused"));
+    automation->SendAutomatedMessages(true);
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_TRUE(prompter.messages()[0].startsWith(QStringLiteral("1 message could not be sent:\r\n\r\nSending to "
+                                                                 "carol@example.org failed")))
+        << prompter.messages()[0].toStdString();
 }
 
 } // namespace

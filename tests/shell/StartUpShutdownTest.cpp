@@ -193,7 +193,14 @@ TEST_F(ShellTest, CloseAsksAboutTheOutboxAndActsOnTheAnswer)
         prompter.answer(c.answer);
 
         objects.frmmain->close();
-        ASSERT_EQ(prompter.messages(), QStringList{OutboxQuestion});
+        // Yes sends now; the send fails, and the user is told so.
+        const QStringList shown = prompter.messages();
+        ASSERT_EQ(shown.size(), c.answer == mrYes ? 2 : 1);
+        EXPECT_EQ(shown.first(), OutboxQuestion);
+        if (c.answer == mrYes) {
+            EXPECT_TRUE(shown.last().contains(QStringLiteral(" could not be sent:\r\n\r\nSending to ")))
+                << shown.last().toStdString();
+        }
         EXPECT_EQ(prompter.calls().first().buttons, mbYesNoCancel);
         EXPECT_EQ(objects.frmmain->isVisible(), !c.closes);
         // Closing saves the settings; staying does not.
