@@ -25,8 +25,6 @@ namespace {
 
 enum Column { colAddress, colStatus, colTime, colRecordID };
 
-int Percentage(qint64 Part, qint64 Whole) { return Whole > 0 ? int(RoundHalfEven(double(Part) / Whole * 100)) : 0; }
-
 QLabel *ValueLabel(const char *Name, QWidget *Parent)
 {
     auto *label = new QLabel(Parent);
