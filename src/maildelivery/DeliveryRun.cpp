@@ -33,7 +33,7 @@ const QString kFallbackDnsServer = QStringLiteral("9.9.9.9");
 
 // A failure reported for a recipient: its status code, the refusing
 // server's reply (for an SMTP reply code) and the mail server it came from.
-struct Failure {
+struct RecipientFailure {
     int Code = 0;
     QString Reply;
     QString Server;
@@ -45,14 +45,14 @@ struct Row {
     QString Status;
     int Image = -1;
     QString RecordID;
-    Failure LastFailure;  // the last failure reported for the recipient
+    RecipientFailure LastFailure;  // the last failure reported for the recipient
     // The queued recipients the slot's message carries (a message slot's
     // are known once its data is prepared).
     QStringList Recipients;
 
     static Row Connecting(const QString &Caption)
     {
-        return Row{Caption, QStringLiteral("Connecting..."), ImageConnecting, NewRecordID(), Failure(), {}};
+        return Row{Caption, QStringLiteral("Connecting..."), ImageConnecting, NewRecordID(), {}, {}};
     }
 };
 
@@ -92,7 +92,7 @@ public:
         if (Index < 0 || Index >= m_rows.size() || m_rows.at(Index).Caption.isEmpty())
             return;
         Log(kRoutine, QStringLiteral("Time out Thread: %1").arg(m_rows.at(Index).Caption));
-        reportSendError(Index, Failure{StatusCode(DeliverySocketFailure::TimedOut), QString(), QString()});
+        reportSendError(Index, RecipientFailure{StatusCode(DeliverySocketFailure::TimedOut), QString(), QString()});
         finishSlot(Index);
         notify();
     }
@@ -119,11 +119,11 @@ private:
     bool nextSlot(QString &recipient, QString &caption);
     void prepareData(int index, QString &headerTo, QString &headerCC, QStringList &cc, QStringList &bcc);
     void finishSlot(int index);
-    void reportSendError(int index, const Failure &failure);
+    void reportSendError(int index, const RecipientFailure &failure);
     // What a failure means for the row's recipient: the server's reply
     // without its code, or the code's text (a mail server that could not be
     // found is named by the recipient's domain).
-    QString failureText(int index, const Failure &failure) const;
+    QString failureText(int index, const RecipientFailure &failure) const;
     void onProcessed(int index, int code, int mx, int rc, const QString &host);
     void onDisplayTimer();
     void fail(const QString &text);
@@ -342,7 +342,7 @@ void SendRun::finishSlot(int index)
     }
 }
 
-QString SendRun::failureText(int index, const Failure &failure) const
+QString SendRun::failureText(int index, const RecipientFailure &failure) const
 {
     int code = failure.Code;
     const QString prefix = QString::number(code) + QLatin1Char(' ');
@@ -361,7 +361,7 @@ QString SendRun::failureText(int index, const Failure &failure) const
     return name;
 }
 
-void SendRun::reportSendError(int index, const Failure &failure)
+void SendRun::reportSendError(int index, const RecipientFailure &failure)
 {
     if (index < 0 || index >= m_rows.size() || m_rows.at(index).Caption.isEmpty())
         return;
@@ -405,14 +405,14 @@ void SendRun::onProcessed(int index, int code, int mx, int rc, const QString &ho
     if (code == -612 || code == -613) {
         // No exchanger or no try left: the recipient has failed, with the
         // failure that led here.
-        const Failure &last = m_rows.at(index).LastFailure;
-        reportSendError(index, last.Code ? last : Failure{code, QString(), QString()});
+        const RecipientFailure &last = m_rows.at(index).LastFailure;
+        reportSendError(index, last.Code ? last : RecipientFailure{code, QString(), QString()});
         finishSlot(index);
         return;
     }
     if (code <= 0)
         return;
-    m_rows[index].LastFailure = Failure{code, m_server.ErrorMessage(index), host.trimmed()};
+    m_rows[index].LastFailure = RecipientFailure{code, m_server.ErrorMessage(index), host.trimmed()};
     // Only direct delivery retries: a relay has no further exchanger.
     if (m_opt.Direct && rc < 2) {
         // An exchanger that cannot be reached is passed over for the next
@@ -445,7 +445,7 @@ void SendRun::onDisplayTimer()
             continue;
         if (m_server.GetThreadSeconds(i) > m_opt.TimeOut) {
             Log(kRoutine, QStringLiteral("Time out Thread: %1").arg(m_rows.at(i).Caption));
-            reportSendError(i, Failure{StatusCode(DeliverySocketFailure::TimedOut), QString(), QString()});
+            reportSendError(i, RecipientFailure{StatusCode(DeliverySocketFailure::TimedOut), QString(), QString()});
             finishSlot(i);
         }
         anyCaption = anyCaption || !m_rows.at(i).Caption.isEmpty();
