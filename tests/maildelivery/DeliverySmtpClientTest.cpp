@@ -20,6 +20,15 @@ struct End {
     bool insideCall;
 };
 
+// The client talks to the scripted server as "client.test".
+void PointAt(DeliverySmtpClient &client, const ScriptedSmtpServer &server)
+{
+    client.Host = server.Address().toString();
+    client.Port = QString::number(server.Port());
+    client.SignOn = QStringLiteral("client.test");
+    client.TimeoutMs = 30000;
+}
+
 } // namespace
 
 TEST(DeliverySmtpClientTest, EndsComeOnceInOrderAndNeverInsideTheCallThatStartedThem)
@@ -29,11 +38,8 @@ TEST(DeliverySmtpClientTest, EndsComeOnceInOrderAndNeverInsideTheCallThatStarted
     ScriptedSmtpServer server(script);
     ASSERT_TRUE(server.Listening());
     DeliverySmtpClient client;
-    client.Host = server.Address().toString();
-    client.Port = QString::number(server.Port());
-    client.SignOn = QStringLiteral("client.test");
+    PointAt(client, server);
     client.FromName = QStringLiteral("ann@example.com");
-    client.TimeoutMs = 30000;
 
     // Each step starts from the end of the one before; the comment names
     // how the command ends.
@@ -138,13 +144,10 @@ TEST(DeliverySmtpClientTest, AMalformedCramMd5ChallengeEndsTheLoginWith500)
         ScriptedSmtpServer server(script);
         ASSERT_TRUE(server.Listening());
         DeliverySmtpClient client;
-        client.Host = server.Address().toString();
-        client.Port = QString::number(server.Port());
-        client.SignOn = QStringLiteral("client.test");
+        PointAt(client, server);
         client.AuthType = smtpAuthCramMD5;
         client.Username = QStringLiteral("ann");
         client.Password = QStringLiteral("secret");
-        client.TimeoutMs = 30000;
 
         QList<QPair<SmtpRequest, int>> ends;
         QEventLoop loop;
