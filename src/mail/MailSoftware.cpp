@@ -27,7 +27,7 @@
 namespace {
 
 const QString kTwoBreaks = QStringLiteral("\r\n\r\n");
-// Bodies are fetched in batches of at most this many messages and bytes.
+// Bodies are asked for in batches of at most this many messages and bytes.
 const int kBatchMessages = 50;
 const qint64 kBatchBytes = 8 * 1024 * 1024;
 // The largest message a pass reads.
@@ -333,15 +333,50 @@ bool MailSoftwareSources::ProcessOLE(RetrievalRun &Run, const QString &Folder, b
                 batchOf[n] = int(batches.size()) - 1;
             }
         }
+        // One batch is under way at a time; its messages are taken one by
+        // one as they come whole, so that what came before a connection
+        // broke is stored. Once all of a batch has come, the next one is
+        // asked for while the program works on the messages it has.
         int batchesBegun = 0;
-        int batchesTaken = 0;
+        QHash<quint32, QByteArray> bodies;   // of batches that have all come
         const auto beginNextBatch = [&] {
             if (batchesBegun < batches.size())
                 store.Client->BeginUidFetch(batches.at(batchesBegun++), "(UID BODY.PEEK[])");
         };
+        const auto askAheadWhenAllCame = [&] {
+            if (!store.Client->FetchAnswered())
+                return;
+            for (const ImapFetched &f : store.Client->EndUidFetch())
+                bodies.insert(f.Uid, f.Message);
+            beginNextBatch();
+        };
+        // The body of message n; false when the server no longer has it.
+        const auto takeBody = [&](int n, QByteArray &body) {
+            const int batch = batchOf.at(n);
+            if (batch < 0)
+                return false;
+            // What is left of earlier batches was not needed.
+            while (batchesBegun <= batch) {
+                if (store.Client->FetchUnderWay())
+                    store.Client->EndUidFetch();
+                bodies.clear();
+                beginNextBatch();
+            }
+            const quint32 uid = items.at(n).Uid;
+            bool got = false;
+            if (bodies.contains(uid)) {
+                body = bodies.take(uid);
+                got = true;
+            } else if (store.Client->FetchUnderWay() && batch == batchesBegun - 1) {
+                ImapFetched fetched;
+                got = store.Client->NextUidFetched(uid, fetched);
+                body = fetched.Message;
+            }
+            askAheadWhenAllCame();
+            return got;
+        };
         beginNextBatch();
 
-        QHash<quint32, QByteArray> bodies;
         int processed = 0;
         bool aborted = false;
         for (int n = 0; n < count; ++n) {
@@ -371,16 +406,8 @@ bool MailSoftwareSources::ProcessOLE(RetrievalRun &Run, const QString &Folder, b
                     continue;
                 }
             }
-            // A new message: its body came with its batch. Once a batch is
-            // taken, the next one is asked for.
-            if (batchOf.at(n) >= batchesTaken) {
-                bodies.clear();
-                for (const ImapFetched &f : store.Client->EndUidFetch())
-                    bodies.insert(f.Uid, f.Message);
-                ++batchesTaken;
-                beginNextBatch();
-            }
-            if (!bodies.contains(item.Uid)) {
+            QByteArray body;
+            if (!takeBody(n, body)) {
                 Log(routine, QStringLiteral("Skipping deleted message"));
                 continue;
             }
@@ -390,7 +417,8 @@ bool MailSoftwareSources::ProcessOLE(RetrievalRun &Run, const QString &Folder, b
             QString fromAddress;
             QString fromName;
             TDateTime date = 0;
-            ReadMessageIntoRun(Run, bodies.take(item.Uid), to, cc, attachments, fromAddress, fromName, date);
+            ReadMessageIntoRun(Run, body, to, cc, attachments, fromAddress, fromName, date);
+            body = QByteArray();
             Run.DateText = DateTimeToStr(date != 0 ? date : Now());
             Run.Sender = MakeSmtpAddress(fromAddress, fromName);
             Run.FirstTo = to.isEmpty() ? EmptySmtpAddress() : MakeSmtpAddress(to.first(), QString());

@@ -993,12 +993,15 @@ void RetrievalRun::POPRetrieve()
         }
         const QString message = QString::fromUtf8(e.what());
         Log(routine, QStringLiteral("ERROR: ") + message);
+        // A connection that broke in the middle of the pass is told as well
+        // (kDisconnectedText): what came before it is stored, the rest comes
+        // with a later pass.
         if (!m_abandoned && Options().POPShowConnectionErrors) {
             if (UpperCase(message).contains(QLatin1String("GRACEFULLY")))
                 Services().prompter->Message(QStringLiteral("An error was encountered connecting to your POP Server: ") +
                                                  account.Server,
                                              MsgKind::Error, mbOK);
-            else if (message != kDisconnectedText)
+            else
                 Services().prompter->Message(QStringLiteral("An error was encountered accessing your POP Server: ") +
                                                  message,
                                              MsgKind::Error, mbOK);

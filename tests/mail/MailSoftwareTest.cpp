@@ -36,6 +36,61 @@ QByteArray OrderMessage(int n, bool attachment = true)
     return m;
 }
 
+// The UIDs of a UID set as a client sends it ("1:3,7").
+QList<int> UidsOfSet(const QByteArray &Set)
+{
+    QList<int> uids;
+    for (const QByteArray &part : Set.split(',')) {
+        const QList<QByteArray> range = part.split(':');
+        for (int uid = range.first().toInt(); uid <= range.last().toInt(); ++uid)
+            uids << uid;
+    }
+    return uids;
+}
+
+// The FETCH response for the message of that UID among Messages (UIDs 1, 2,
+// ...): its body, or its flags, size and Message-ID; empty when it has none.
+QByteArray MailboxFetchResponse(const QList<QByteArray> &Messages, int Uid, bool Body)
+{
+    const QByteArray &message = Messages.value(Uid - 1);
+    if (message.isEmpty())
+        return QByteArray();
+    const QByteArray data = Body ? message : "Message-ID: " + HeaderField(message, "Message-ID") + "\r\n\r\n";
+    return "* " + QByteArray::number(Uid) + " FETCH (UID " + QByteArray::number(Uid) +
+           (Body ? QByteArray(" BODY[] {")
+                 : " FLAGS () RFC822.SIZE " + QByteArray::number(message.size()) + " BODY[HEADER.FIELDS (MESSAGE-ID)] {") +
+           QByteArray::number(data.size()) + "}\r\n" + data + ")\r\n";
+}
+
+// A mailbox of the IMAP account served by a scripted peer: INBOX holds
+// Messages with UIDs 1, 2, ... (UIDVALIDITY 7), all unread.
+QList<QByteArray> ServeMailbox(const QList<QByteArray> &Messages, const QByteArray &tag, const QByteArray &command)
+{
+    const QList<QByteArray> words = command.split(' ');
+    const QByteArray name = words.value(0).toUpper();
+    const QByteArray sub = words.value(1).toUpper();
+    if (name == "LIST")
+        return {"* LIST (\\HasNoChildren) \"/\" INBOX\r\n" + tag + " OK done\r\n"};
+    if (name == "SELECT" || name == "EXAMINE")
+        return {"* " + QByteArray::number(Messages.size()) + " EXISTS\r\n* OK [UIDVALIDITY 7] ok\r\n" + tag +
+                " OK [READ-WRITE] done\r\n"};
+    if (name == "UID" && sub == "SEARCH") {
+        QByteArray line = "* SEARCH";
+        for (int n = 1; n <= Messages.size(); ++n)
+            line += ' ' + QByteArray::number(n);
+        return {line + "\r\n" + tag + " OK done\r\n"};
+    }
+    if (name == "UID" && sub == "FETCH") {
+        QByteArray out;
+        for (const int uid : UidsOfSet(words.value(2)))
+            out += MailboxFetchResponse(Messages, uid, command.contains("BODY.PEEK[]"));
+        return {out + tag + " OK done\r\n"};
+    }
+    if (name == "CAPABILITY")
+        return {"* CAPABILITY IMAP4rev1 AUTH=PLAIN SASL-IR UIDPLUS MOVE\r\n" + tag + " OK done\r\n"};
+    return ScriptedImapServer::Ok(tag);
+}
+
 // A minimal SMTP peer that accepts every message.
 class SmtpAcceptor : public QObject {
 public:
@@ -348,59 +403,28 @@ TEST_F(MailSoftwareTest, MailboxWithoutUidValidityEndsThePassAndClosesTheSession
     EXPECT_TRUE(server.Commands.last().contains("SELECT")) << server.Commands.last().constData();
 }
 
-TEST_F(MailSoftwareTest, ImapPassAsksForTheNextBatchBeforeStoringTheOneItHas)
+TEST_F(MailSoftwareTest, ImapPassReadsInBatchesAndStoresEachMessageAsItComes)
 {
     // 120 messages, read in batches of 50; the server no longer has the body
     // of UID 77. Each message is stored as soon as it is read.
     RetrievalRun::SetStoreGroup(1, 0);
     const int total = 120;
-    const auto uidsOf = [](const QByteArray &set) {
-        QList<int> uids;
-        for (const QByteArray &range : set.split(',')) {
-            const QList<QByteArray> ends = range.split(':');
-            for (int uid = ends.first().toInt(); uid <= ends.last().toInt(); ++uid)
-                uids << uid;
-        }
-        return uids;
-    };
+    QList<QByteArray> messages;
+    for (int n = 1; n <= total; ++n)
+        messages << OrderMessage(n, false);
     QList<QByteArray> bodyFetches;
     QList<int> storedWhenAsked;
     ScriptedImapServer server;
     server.Reply = [&](const QByteArray &tag, const QByteArray &command) -> QList<QByteArray> {
-        const QList<QByteArray> words = command.split(' ');
-        const QByteArray name = words.value(0).toUpper();
-        if (name == "AUTHENTICATE" || name == "LOGOUT" || name == "CAPABILITY")
-            return ScriptedImapServer::Ok(tag);
-        if (name == "LIST")
-            return {"* LIST (\\HasNoChildren) \"/\" INBOX\r\n" + tag + " OK done\r\n"};
-        if (name == "SELECT")
-            return {"* " + QByteArray::number(total) + " EXISTS\r\n* OK [UIDVALIDITY 9] ok\r\n" + tag +
-                    " OK [READ-WRITE] done\r\n"};
-        if (words.value(1) == "SEARCH") {
-            QByteArray line = "* SEARCH";
-            for (int uid = 1; uid <= total; ++uid)
-                line += ' ' + QByteArray::number(uid);
-            return {line + "\r\n" + tag + " OK done\r\n"};
-        }
-        const bool bodies = command.contains("BODY.PEEK[]");
-        if (bodies) {
-            bodyFetches << words.value(2);
-            storedWhenAsked << inboxCount();
-        }
+        if (!command.contains("BODY.PEEK[]"))
+            return ServeMailbox(messages, tag, command);
+        bodyFetches << command.split(' ').value(2);
+        storedWhenAsked << inboxCount();
+        // One message at a time: the program may take each as it comes.
         QList<QByteArray> reply;
-        for (int uid : uidsOf(words.value(2))) {
-            const QByteArray number = QByteArray::number(uid);
-            const QByteArray message = OrderMessage(uid, false);
-            if (bodies && uid != 77)
-                reply << "* " + number + " FETCH (UID " + number + " BODY[] {" + QByteArray::number(message.size()) +
-                             "}\r\n" + message + ")\r\n";
-            else if (!bodies) {
-                const QByteArray header = "Message-ID: <order" + number + "@example.com>\r\n\r\n";
-                reply << "* " + number + " FETCH (UID " + number + " FLAGS () RFC822.SIZE " +
-                             QByteArray::number(message.size()) + " BODY[HEADER.FIELDS (MESSAGE-ID)] {" +
-                             QByteArray::number(header.size()) + "}\r\n" + header + ")\r\n";
-            }
-        }
+        for (const int uid : UidsOfSet(command.split(' ').value(2)))
+            if (uid != 77)
+                reply << MailboxFetchResponse(messages, uid, true);
         return reply << tag + " OK done\r\n";
     };
     server.ServeAccount(Options().ImapServer);
@@ -408,14 +432,103 @@ TEST_F(MailSoftwareTest, ImapPassAsksForTheNextBatchBeforeStoringTheOneItHas)
     RunHiddenRetrieval(true);
     EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(bodyFetches, (QList<QByteArray>{"1:50", "51:100", "101:120"}));
-    // Each batch was asked for before any message of the one before it was
-    // stored: the server's time overlaps the program's.
-    EXPECT_EQ(storedWhenAsked, (QList<int>{0, 0, 50}));
+    // A batch is asked for once the one before it has come, at the latest
+    // when its first message is needed.
+    ASSERT_EQ(storedWhenAsked.size(), 3);
+    EXPECT_EQ(storedWhenAsked.at(0), 0);
+    EXPECT_LE(storedWhenAsked.at(1), 50);
+    EXPECT_LE(storedWhenAsked.at(2), 99);
     EXPECT_EQ(inboxCount(), total - 1);
     EXPECT_FALSE(locate(QStringLiteral("Order 77")));
     ASSERT_TRUE(locate(QStringLiteral("Order 101")));
     EXPECT_TRUE(field("Body").contains(QLatin1String("Please send order 101")));
     EXPECT_TRUE(server.Commands.last().contains("LOGOUT")) << server.Commands.last().constData();
+}
+
+// A server (or a network) that cuts the connection after every seventh
+// message: each pass over POP3 or IMAP keeps what came whole before the cut,
+// says that the connection broke, and a few passes bring in every message
+// once.
+TEST_F(MailSoftwareTest, AConnectionCutAfterEverySeventhMessageCompletesOverAFewPasses)
+{
+    const int total = 20;
+    const int cutAfter = 7;
+    QList<QByteArray> messages;
+    QStringList subjects;
+    for (int n = 1; n <= total; ++n) {
+        messages << OrderMessage(n, n % 3 == 0);
+        subjects << QStringLiteral("Order %1").arg(n);
+    }
+    subjects.sort();
+    for (const bool imap : {false, true}) {
+        SCOPED_TRACE(imap ? "IMAP" : "POP3");
+        dm->DBVdr().ExecSql(QStringLiteral("DELETE FROM Inbox"));
+        prompter.clear();
+        ScriptedPop3Server pop;
+        pop.Messages = messages;
+        pop.DropAfterRetrs = cutAfter;
+        ScriptedImapServer account;
+        int sentInSession = 0;
+        account.Reply = [&](const QByteArray &tag, const QByteArray &command) -> QList<QByteArray> {
+            if (command.startsWith("AUTHENTICATE"))
+                sentInSession = 0;
+            if (!command.contains("BODY.PEEK[]"))
+                return ServeMailbox(messages, tag, command);
+            QList<QByteArray> reply;
+            for (const int uid : UidsOfSet(command.split(' ').value(2))) {
+                reply << MailboxFetchResponse(messages, uid, true);
+                if (++sentInSession == cutAfter)
+                    return reply << ScriptedImapServer::Hangup;
+            }
+            return reply << tag + " OK done\r\n";
+        };
+        if (imap) {
+            Options().RetrieveMethod = RetrievalMethod::ImapAccount;
+            account.ServeAccount(Options().ImapServer);
+        } else {
+            Options().RetrieveMethod = RetrievalMethod::Pop3;
+            UsePort(pop.Port());
+        }
+        const QString told = imap ? MailAccountErrorText(QStringLiteral("Connection closed gracefully by the IMAP "
+                                                                        "server 127.0.0.1:%1")
+                                                             .arg(account.Port()))
+                                  : QStringLiteral("An error was encountered accessing your POP Server: You were "
+                                                   "disconnected from the POP server");
+        for (int pass = 1; pass <= 3; ++pass) {
+            SCOPED_TRACE(pass);
+            prompter.clear();
+            RunHiddenRetrieval(true);
+            EXPECT_EQ(inboxCount(), qMin(total, pass * cutAfter));
+            if (pass * cutAfter < total)
+                EXPECT_EQ(prompter.messages(), QStringList{told});
+            else
+                EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
+        }
+        // Every message once; the POP3 server has deleted them all.
+        EXPECT_EQ(inboxSubjects(), subjects);
+        if (!imap) {
+            EXPECT_EQ(pop.Deleted.size(), total);
+            pop.Expunge();
+        }
+        RunHiddenRetrieval(true);
+        EXPECT_EQ(inboxSubjects(), subjects);
+        EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
+    }
+
+    // POP3 connection errors set to be hidden: the break is only logged.
+    Options().RetrieveMethod = RetrievalMethod::Pop3;
+    Options().POPShowConnectionErrors = false;
+    dm->DBVdr().ExecSql(QStringLiteral("DELETE FROM Inbox"));
+    ScriptedPop3Server pop;
+    pop.Messages = messages;
+    pop.DropAfterRetrs = cutAfter;
+    UsePort(pop.Port());
+    prompter.clear();
+    services.log.clear();
+    RunHiddenRetrieval(true);
+    EXPECT_EQ(inboxCount(), cutAfter);
+    EXPECT_TRUE(prompter.messages().isEmpty());
+    EXPECT_TRUE(services.logContains(QStringLiteral("[POPRetrieve] ERROR: You were disconnected from the POP server")));
 }
 
 TEST_F(MailSoftwareTest, PerPassLimitKeepsTheRecordsOfMessagesNotVisited)
@@ -714,52 +827,6 @@ bool CopyTree(const QString &From, const QString &To)
             return false;
     }
     return true;
-}
-
-// A mailbox of the IMAP account served by a scripted peer: INBOX holds
-// Messages with UIDs 1, 2, ... (UIDVALIDITY 7), all unread.
-QList<QByteArray> ServeMailbox(const QList<QByteArray> &Messages, const QByteArray &tag, const QByteArray &command)
-{
-    const QList<QByteArray> words = command.split(' ');
-    const QByteArray name = words.value(0).toUpper();
-    const QByteArray sub = words.value(1).toUpper();
-    if (name == "LIST")
-        return {"* LIST (\\HasNoChildren) \"/\" INBOX\r\n" + tag + " OK done\r\n"};
-    if (name == "SELECT" || name == "EXAMINE")
-        return {"* " + QByteArray::number(Messages.size()) + " EXISTS\r\n* OK [UIDVALIDITY 7] ok\r\n" + tag +
-                " OK [READ-WRITE] done\r\n"};
-    if (name == "UID" && sub == "SEARCH") {
-        QByteArray line = "* SEARCH";
-        for (int n = 1; n <= Messages.size(); ++n)
-            line += ' ' + QByteArray::number(n);
-        return {line + "\r\n" + tag + " OK done\r\n"};
-    }
-    if (name == "UID" && sub == "FETCH") {
-        QList<int> uids;
-        for (const QByteArray &part : words.value(2).split(',')) {
-            const QList<QByteArray> range = part.split(':');
-            for (int uid = range.first().toInt(); uid <= range.last().toInt(); ++uid)
-                uids << uid;
-        }
-        const bool bodies = command.contains("BODY.PEEK[]");
-        QByteArray out;
-        for (const int uid : std::as_const(uids)) {
-            const QByteArray &message = Messages.value(uid - 1);
-            if (message.isEmpty())
-                continue;
-            const QByteArray data =
-                bodies ? message : "Message-ID: " + HeaderField(message, "Message-ID") + "\r\n\r\n";
-            out += "* " + QByteArray::number(uid) + " FETCH (UID " + QByteArray::number(uid) +
-                   (bodies ? QByteArray(" BODY[] {") :
-                             " FLAGS () RFC822.SIZE " + QByteArray::number(message.size()) +
-                                 " BODY[HEADER.FIELDS (MESSAGE-ID)] {") +
-                   QByteArray::number(data.size()) + "}\r\n" + data + ")\r\n";
-        }
-        return {out + tag + " OK done\r\n"};
-    }
-    if (name == "CAPABILITY")
-        return {"* CAPABILITY IMAP4rev1 AUTH=PLAIN SASL-IR UIDPLUS MOVE\r\n" + tag + " OK done\r\n"};
-    return ScriptedImapServer::Ok(tag);
 }
 
 } // namespace
