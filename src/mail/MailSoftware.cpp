@@ -483,7 +483,7 @@ bool MailSoftwareSources::RetrieveSMAPI(RetrievalRun &Run)
         const QList<MaildirMessage> messages = store.Messages();
         int count = 0;
         bool cancelled = false;
-        for (MaildirMessage message : messages) {
+        for (const MaildirMessage &message : messages) {
             Log(routine, QStringLiteral("Do Progress: ") + QString::number(count));
             Run.SetProgressText(QStringLiteral("Retrieving Message %1").arg(count));
             Run.UpdateProgressDisplay(1, 2);
@@ -516,18 +516,8 @@ bool MailSoftwareSources::RetrieveSMAPI(RetrievalRun &Run)
             Log(routine, QStringLiteral("process OnMessageFound"));
             Run.MessageFound(MaildirEntryId(message.UniqueName), Run.Subject, remove, QString(), isRead, attachments,
                              cc, to, fromAddress, fromName, date != 0 ? date : Now());
-            // Reading a message marks it read in the mail program, once it
-            // is stored: an unread message that is marked and then lost
-            // would never be read again.
-            if (!message.Seen) {
-                Run.WhenStored([store, message]() mutable {
-                    try {
-                        store.SetSeen(message, true);
-                    } catch (const std::exception &e) {
-                        Log(Routine("RetrieveSMAPIMessages"), QStringLiteral("Mark read error: ") + ErrorText(e));
-                    }
-                });
-            }
+            // The message stays as it is in the mail program: new, unread
+            // and flagged as it was.
             Run.StoreGroupIfDue();
         }
         result = Run.EndStoreGroups() && !cancelled;

@@ -37,7 +37,7 @@ public:
 class MailSoftwareSources : public IRetrievalSources {
 public:
     // The Maildir pass: every message (only the unread ones when asked) is
-    // read, handed to MessageFound and marked read.
+    // read and handed to MessageFound; the Maildir is left as it was.
     bool RetrieveSMAPI(RetrievalRun &Run) override;
     // The pass over one folder of the IMAP account.
     bool ProcessOLE(RetrievalRun &Run, const QString &Folder, bool PendingFolder) override;

@@ -161,11 +161,12 @@ protected:
         RetrievalTest::TearDown();
     }
 
-    bool StartServer()
+    bool StartServer(bool withTrash = true)
     {
         if (!DovecotServer::Available())
             return false;
         dovecot = std::make_unique<DovecotServer>();
+        dovecot->WithTrash = withTrash;
         QString error;
         const bool ok = dovecot->Start(error);
         EXPECT_TRUE(ok) << error.toStdString();
@@ -653,6 +654,49 @@ TEST_F(MailSoftwareTest, ActingOnTheOriginal)
     EXPECT_TRUE(prompter.messages().first().contains(QLatin1String("could not be located")));
 }
 
+// An original deleted on the mail account (after a reply, or with the
+// message) goes to the account's Trash, which is made when the account has
+// none; nothing is expunged.
+TEST_F(MailSoftwareTest, DeletedOriginalGoesToTheTrashWhichIsMadeWhenMissing)
+{
+    if (!DovecotServer::Available())
+        GTEST_SKIP() << DovecotServer::SkipReason();
+    ASSERT_TRUE(StartServer(false));
+    for (int n = 1; n <= 3; ++n)
+        dovecot->Deliver(OrderMessage(n, false));
+    const auto folders = [this] {
+        ImapStore store;
+        store.Open();
+        QStringList names;
+        for (const ImapMailbox &box : store.Folders())
+            names << box.Name;
+        names.sort();
+        return names;
+    };
+    ASSERT_EQ(folders(), (QStringList{QStringLiteral("Drafts"), QStringLiteral("INBOX"), QStringLiteral("Sent")}));
+    RunHiddenRetrieval(true);
+    ASSERT_EQ(inboxCount(), 3);
+    services.log.clear();
+
+    // A reply whose original is to be deleted.
+    Options().cmbAfterReplyingAction = QStringLiteral("4");
+    ASSERT_TRUE(locate(QStringLiteral("Order 1")));
+    EXPECT_TRUE(Dispose(false));
+    EXPECT_EQ(Subjects(QStringLiteral("Trash")), QStringList{QStringLiteral("Order 1")});
+    EXPECT_EQ(Subjects(QStringLiteral("INBOX")), (QStringList{QStringLiteral("Order 2"), QStringLiteral("Order 3")}));
+    // A deleted message: into the same Trash.
+    Options().cmbAfterDeletionAction = QStringLiteral("4");
+    ASSERT_TRUE(locate(QStringLiteral("Order 2")));
+    EXPECT_TRUE(Dispose(true));
+    EXPECT_EQ(Subjects(QStringLiteral("Trash")), (QStringList{QStringLiteral("Order 1"), QStringLiteral("Order 2")}));
+    EXPECT_EQ(Subjects(QStringLiteral("INBOX")), QStringList{QStringLiteral("Order 3")});
+    EXPECT_EQ(folders(), (QStringList{QStringLiteral("Drafts"), QStringLiteral("INBOX"), QStringLiteral("Sent"),
+                                      QStringLiteral("Trash")}));
+    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(services.logContains(QStringLiteral("EXPUNGE")));
+    EXPECT_TRUE(services.logContains(QStringLiteral("CREATE")));
+}
+
 TEST_F(MailSoftwareTest, PendingMessagesMoveToThePendingFolderAndBack)
 {
     NEED_DOVECOT();
@@ -747,7 +791,9 @@ void WriteMaildirMessage(const QString &root, const QString &sub, const QString 
 
 } // namespace
 
-TEST_F(MailSoftwareTest, MaildirPassReadsMarksAndDeletes)
+// The Maildir pass reads the messages and leaves them as they were (new,
+// unread, flagged); deleting an original moves it to the Maildir's Trash.
+TEST_F(MailSoftwareTest, MaildirPassLeavesTheMessagesAsTheyWereAndDeletesIntoItsTrash)
 {
     const QString root = dir.path() + QStringLiteral("/Maildir");
     for (const char *sub : {"cur", "new", "tmp"})
@@ -755,35 +801,72 @@ TEST_F(MailSoftwareTest, MaildirPassReadsMarksAndDeletes)
     WriteMaildirMessage(root, QStringLiteral("new"), QStringLiteral("1700000001.M1P1.host"), OrderMessage(1));
     WriteMaildirMessage(root, QStringLiteral("cur"), QStringLiteral("1700000002.M2P1.host:2,S"), OrderMessage(2, false));
     WriteMaildirMessage(root, QStringLiteral("cur"), QStringLiteral("1700000003.M3P1.host:2,ST"), OrderMessage(3, false));
+    WriteMaildirMessage(root, QStringLiteral("cur"), QStringLiteral("1700000004.M4P1.host:2,F"), OrderMessage(4, false));
+    const auto files = [](const QString &folder) {
+        QStringList names;
+        for (const char *sub : {"new", "cur"})
+            for (const QString &name : QDir(folder + QLatin1Char('/') + QLatin1String(sub)).entryList(QDir::Files))
+                names << QLatin1String(sub) + QLatin1Char('/') + name;
+        return names;
+    };
+    const QStringList before = files(root);
     Options().MaildirPath = root;
     Options().RetrieveMethod = RetrievalMethod::LocalMaildir;
 
-    RunHiddenRetrieval(true);
-    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
+    for (const bool unreadOnly : {true, false}) {
+        SCOPED_TRACE(unreadOnly);
+        Options().UnreadMessagesOnly = unreadOnly;
+        RunHiddenRetrieval(true);
+        EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
+        // Read: nothing in the Maildir changed (no message moved to cur/ nor
+        // marked read, also when only unread ones are read).
+        EXPECT_EQ(files(root), before);
+    }
     // The one the mail program marked for deletion is not read.
-    EXPECT_EQ(inboxSubjects(), (QStringList{QStringLiteral("Order 1"), QStringLiteral("Order 2")}));
+    EXPECT_EQ(inboxSubjects(),
+              (QStringList{QStringLiteral("Order 1"), QStringLiteral("Order 2"), QStringLiteral("Order 4")}));
     ASSERT_TRUE(locate(QStringLiteral("Order 1")));
     EXPECT_EQ(messageId(), MaildirEntryId(QStringLiteral("1700000001.M1P1.host")));
     EXPECT_EQ(storedAttachments(), QStringList{QStringLiteral("order1.txt")});
     EXPECT_EQ(intField("Status"), 0);
     ASSERT_TRUE(locate(QStringLiteral("Order 2")));
     EXPECT_EQ(intField("Status"), 1);
-    // Reading marked it read in the mail program.
-    EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("/cur/1700000001.M1P1.host:2,S")));
-    EXPECT_TRUE(QDir(root + QStringLiteral("/new")).isEmpty());
 
-    // Acting on an original deletes it, whatever the action.
+    // Deleting an original (whatever the action) moves it to the Trash, made
+    // now, with its flags.
+    const QString trash = root + QStringLiteral("/.Trash");
+    EXPECT_FALSE(QFileInfo::exists(trash));
     Options().cmbAfterReplyingAction = QStringLiteral("4");
     ASSERT_TRUE(locate(QStringLiteral("Order 1")));
     EXPECT_TRUE(Dispose(false));
-    EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/cur/1700000001.M1P1.host:2,S")));
+    Options().cmbAfterDeletionAction = QStringLiteral("4");
+    ASSERT_TRUE(locate(QStringLiteral("Order 4")));
+    EXPECT_TRUE(Dispose(true));
+    EXPECT_EQ(files(root), (QStringList{QStringLiteral("cur/1700000002.M2P1.host:2,S"),
+                                        QStringLiteral("cur/1700000003.M3P1.host:2,ST")}));
+    EXPECT_EQ(files(trash), (QStringList{QStringLiteral("cur/1700000001.M1P1.host:2,"),
+                                         QStringLiteral("cur/1700000004.M4P1.host:2,F")}));
+    EXPECT_TRUE(QDir(trash + QStringLiteral("/tmp")).exists());
+    QFile trashed(trash + QStringLiteral("/cur/1700000001.M1P1.host:2,"));
+    ASSERT_TRUE(trashed.open(QIODevice::ReadOnly));
+    EXPECT_EQ(trashed.readAll(), OrderMessage(1));
+    // A message of the same name in the Trash already keeps its file.
+    WriteMaildirMessage(root, QStringLiteral("new"), QStringLiteral("1700000004.M4P1.host"), OrderMessage(5, false));
+    MaildirMessage again;
+    const MaildirStore store(root);
+    ASSERT_TRUE(store.Find(QStringLiteral("1700000004.M4P1.host"), again));
+    store.Delete(again);
+    EXPECT_EQ(files(trash).size(), 3);
+    // Gone already: said so.
     prompter.clear();
+    ASSERT_TRUE(locate(QStringLiteral("Order 1")));
     EXPECT_FALSE(Dispose(false));
     ASSERT_EQ(prompter.messages().size(), 1);
     EXPECT_TRUE(prompter.messages().first().startsWith(
         QStringLiteral("Vandor Relay was unable to delete the current message from your email software")));
 
-    // The sweep drops the record whose message went.
+    // The sweep drops the records whose messages went.
+    Options().UnreadMessagesOnly = false;
     RunHiddenRetrieval(true);
     EXPECT_EQ(inboxSubjects(), QStringList{QStringLiteral("Order 2")});
 
