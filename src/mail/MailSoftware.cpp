@@ -21,6 +21,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QHash>
+#include <QScopeGuard>
 #include <QSet>
 #include "platform/ProgramServices.h"
 
@@ -704,13 +705,47 @@ QString CreateOutlookFolder(const ImapServerSettings &Account, const QString &Pa
 
 // ---- sending -------------------------------------------------------------------------------------
 
+QString MailAccountSendingProblem(const ImapServerSettings &Account)
+{
+    if (Account.Server.trimmed().isEmpty())
+        return QStringLiteral("No IMAP server is set for your mail account (View>Options, Inbox).");
+    if (Account.Outgoing.Server.trimmed().isEmpty())
+        return QStringLiteral("No outgoing (SMTP) server is set for your mail account (View>Options, Sending, "
+                              "Settings...).");
+    return QString();
+}
+
+SmtpServerSettings MailAccountOutgoingServer(const ImapServerSettings &Account)
+{
+    SmtpServerSettings server = Account.Outgoing;
+    server.UserName = Account.UserName;
+    server.Password = Account.Password;
+    return server;
+}
+
 bool SendThroughMailAccount(SendingModule &Module, const SendRequest &Request)
 {
-    if (!Module.SMTPSend(Request.To, Request.Cc, Request.Bcc, Request.Msg, Request.Attachments, Request.Sender,
-                         Request.ShowErrors, Request.ConnectEach))
-        return false;
     const ImapServerSettings &account = Options().ImapServer;
-    if (account.ServerFilesSent || account.Server.trimmed().isEmpty())
+    const QString problem = MailAccountSendingProblem(account);
+    if (!problem.isEmpty()) {
+        Module.SetLastError(problem);
+        Module.AddToSendLog(QStringLiteral("SEND FAILURE: ") + problem);
+        if (Request.ShowErrors)
+            Module.ShowSendError(problem);
+        return false;
+    }
+    {
+        Module.OutgoingServer = MailAccountOutgoingServer(account);
+        const auto back = qScopeGuard([&Module] { Module.OutgoingServer.reset(); });
+        // The account's own server: no log-on to the SMTP account's POP server.
+        const bool sent = Module.SMTPSend(Request.To, Request.Cc, Request.Bcc, Request.Msg, Request.Attachments,
+                                          Request.Sender, Request.ShowErrors, false);
+        if (Request.ConnectEach)
+            Module.SMTPDisconnect();
+        if (!sent)
+            return false;
+    }
+    if (account.ServerFilesSent)
         return true;
     // The message has gone: a failure to file the copy is reported but does
     // not make the send a failure (it would be sent again).

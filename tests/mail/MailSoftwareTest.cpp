@@ -728,12 +728,16 @@ TEST_F(MailSoftwareTest, PendingMessagesMoveToThePendingFolderAndBack)
     EXPECT_EQ(inboxCount(), 1);
 }
 
-TEST_F(MailSoftwareTest, SendingThroughTheAccountFilesACopyInSent)
+// Sending through the mail account goes out through the account's own
+// outgoing server (never the SMTP method's), and a copy goes to its Sent
+// folder. A send the account cannot make says what is missing.
+TEST_F(MailSoftwareTest, SendingThroughTheAccountUsesItsOutgoingServerAndFilesACopyInSent)
 {
     NEED_DOVECOT();
-    SmtpAcceptor smtp;
+    SmtpAcceptor outgoing;
+    SmtpAcceptor smtpMethod;
     Options().SmtpServer.Server = QStringLiteral("127.0.0.1");
-    Options().SmtpServer.Port = smtp.server.serverPort();
+    Options().SmtpServer.Port = smtpMethod.server.serverPort();
     Options().SmtpServer.UseSSL = false;
     Options().SmtpServer.UseAuth = false;
     CreateMailSendModule();
@@ -741,21 +745,48 @@ TEST_F(MailSoftwareTest, SendingThroughTheAccountFilesACopyInSent)
     OutgoingMessage message = MakePlainKMessage(QStringLiteral("Your order"), QStringLiteral("It is on its way."), false);
     message.Threading = ThreadOfThreeMessages();
     const SmtpAddress sender = MakeSmtpAddress(QStringLiteral("help@shop.example"), QStringLiteral("Shop"));
-    ASSERT_TRUE(dmMailSend->SendMessage({QStringLiteral("ann@example.com")}, {}, {}, message, {}, sender, false,
-                                        smcOutlook, false))
-        << dmMailSend->LastError.toStdString();
-    ASSERT_EQ(smtp.messages.size(), 1);
+    const auto send = [&] {
+        return dmMailSend->SendMessage({QStringLiteral("ann@example.com")}, {}, {}, message, {}, sender, false,
+                                       smcOutlook, false);
+    };
+
+    // No outgoing server: nothing is sent, and the error says what is missing.
+    Options().ImapServer.Outgoing.Server.clear();
+    EXPECT_FALSE(send());
+    EXPECT_EQ(dmMailSend->LastError, QStringLiteral("No outgoing (SMTP) server is set for your mail account "
+                                                    "(View>Options, Sending, Settings...)."));
+    const ImapServerSettings account = Options().ImapServer;
+    Options().ImapServer.Server.clear();
+    EXPECT_FALSE(send());
+    EXPECT_EQ(dmMailSend->LastError,
+              QStringLiteral("No IMAP server is set for your mail account (View>Options, Inbox)."));
+    Options().ImapServer = account;
+    EXPECT_TRUE(smtpMethod.messages.isEmpty());
+    EXPECT_TRUE(Subjects(QStringLiteral("Sent")).isEmpty());
+
+    Options().ImapServer.Outgoing.Server = QStringLiteral("127.0.0.1");
+    Options().ImapServer.Outgoing.Port = outgoing.server.serverPort();
+    Options().ImapServer.Outgoing.UseSSL = false;
+    Options().ImapServer.Outgoing.UseAuth = false;
+    ASSERT_TRUE(send()) << dmMailSend->LastError.toStdString();
+    ASSERT_EQ(outgoing.messages.size(), 1);
+    EXPECT_TRUE(smtpMethod.messages.isEmpty());
     QStringList read;
     EXPECT_EQ(Subjects(QStringLiteral("Sent"), &read), QStringList{QStringLiteral("Your order")});
     EXPECT_EQ(read, QStringList{QStringLiteral("Your order")});
-    // The reply is threaded, as sent and as filed in Sent.
+    // The reply as sent and as filed in Sent: the same message, threaded.
     {
         ImapStore store;
         store.Open();
         store.Client->Select(QStringLiteral("Sent"));
         const QList<ImapFetched> filed = store.Client->UidFetch(store.Client->UidSearch("ALL"), "(UID BODY.PEEK[HEADER])");
         ASSERT_EQ(filed.size(), 1);
-        for (const QByteArray &bytes : {smtp.messages.first(), filed.first().Header}) {
+        const QByteArray &sentBytes = outgoing.messages.first();
+        EXPECT_FALSE(HeaderField(sentBytes, "Message-ID").isEmpty());
+        for (const QByteArray &bytes : {sentBytes, filed.first().Header}) {
+            EXPECT_EQ(HeaderField(bytes, "From"), QByteArray("Shop <help@shop.example>"));
+            EXPECT_EQ(HeaderField(bytes, "To"), QByteArray("ann@example.com"));
+            EXPECT_EQ(HeaderField(bytes, "Message-ID"), HeaderField(sentBytes, "Message-ID"));
             const WireThreading wire = ThreadingOnTheWire(bytes);
             EXPECT_EQ(wire.inReplyTo, message.Threading.InReplyTo);
             EXPECT_EQ(wire.references, message.Threading.References.join(QLatin1Char(' ')));
@@ -764,17 +795,18 @@ TEST_F(MailSoftwareTest, SendingThroughTheAccountFilesACopyInSent)
 
     // A server that files sent mail itself gets no copy from us.
     Options().ImapServer.ServerFilesSent = true;
-    ASSERT_TRUE(dmMailSend->SendMessage({QStringLiteral("ann@example.com")}, {}, {}, message, {}, sender, false,
-                                        smcOutlook, false));
-    EXPECT_EQ(smtp.messages.size(), 2);
+    ASSERT_TRUE(send());
+    EXPECT_EQ(outgoing.messages.size(), 2);
     EXPECT_EQ(Subjects(QStringLiteral("Sent")).size(), 1);
 
-    // A send the SMTP server refuses files nothing.
+    // A send the outgoing server refuses files nothing.
     Options().ImapServer.ServerFilesSent = false;
-    Options().SmtpServer.Port = FreeLocalPort();
-    EXPECT_FALSE(dmMailSend->SendMessage({QStringLiteral("ann@example.com")}, {}, {}, message, {}, sender, false,
-                                         smcOutlook, false));
+    Options().ImapServer.Outgoing.Port = FreeLocalPort();
+    EXPECT_FALSE(send());
+    EXPECT_TRUE(dmMailSend->LastError.contains(QString::number(Options().ImapServer.Outgoing.Port)))
+        << dmMailSend->LastError.toStdString();
     EXPECT_EQ(Subjects(QStringLiteral("Sent")).size(), 1);
+    EXPECT_TRUE(smtpMethod.messages.isEmpty());
     FreeMailSendModule();
 }
 
