@@ -947,10 +947,9 @@ bool CopyTree(const QString &From, const QString &To)
 } // namespace
 
 // The IMAP and Maildir passes store in groups. A crash before any message
-// of a pass leaves the database and the source as they are at that moment
-// (the Maildir with its read marks): the pass after it ends with every
-// message stored once and none lost, also when only unread messages are
-// read.
+// of a pass leaves the database and the source as they are at that moment:
+// the pass after it ends with every message stored once and none lost, also
+// when only unread messages are read.
 TEST_F(MailSoftwareTest, ACrashDuringAnImapOrMaildirPassLosesNothingAndStoresNothingTwice)
 {
     const int total = 5;
