@@ -555,6 +555,41 @@ QString MailProgramsText(const QList<MailProgramAccount> &Accounts)
     return programs.join(QStringLiteral(" or "));
 }
 
+SmtpServerSettings ProposedOutgoingServer(const ImapServerSettings &Account, QString *Source)
+{
+    SmtpServerSettings smtp = DefaultSmtpServerSettings();
+    if (Source)
+        Source->clear();
+    const QString host = Account.Server.trimmed();
+    if (host.isEmpty())
+        return smtp;
+    // The mail program's own account on that server (the same user first).
+    const MailProgramAccount *found = nullptr;
+    const QList<MailProgramAccount> accounts = MailProgramAccounts();
+    for (const MailProgramAccount &a : accounts) {
+        if (a.Protocol != QLatin1String("imap") || a.Smtp.Host.isEmpty() ||
+            a.Incoming.Host.compare(host, Qt::CaseInsensitive) != 0)
+            continue;
+        if (!found || (a.Incoming.UserName == Account.UserName && found->Incoming.UserName != Account.UserName))
+            found = &a;
+    }
+    if (found) {
+        smtp = SmtpSettingsOf(*found);
+        if (Source)
+            *Source = found->Program;
+        return smtp;
+    }
+    // The account's server on the submission port, with STARTTLS and a
+    // log-on; "imap.example.com" sends as "smtp.example.com".
+    smtp.Server = host.startsWith(QLatin1String("imap."), Qt::CaseInsensitive)
+                      ? QStringLiteral("smtp.") + host.mid(5)
+                      : host;
+    smtp.Port = 587;
+    smtp.UseSSL = true;
+    smtp.UseAuth = true;
+    return smtp;
+}
+
 bool GetOutlookAccountNames(QStringList &List)
 {
     List.clear();

@@ -65,6 +65,13 @@ PopServerSettings PopSettingsOf(const MailProgramAccount &Account);
 SmtpServerSettings SmtpSettingsOf(const MailProgramAccount &Account);
 ImapServerSettings ImapSettingsOf(const MailProgramAccount &Account);
 
+// The outgoing server proposed for an IMAP account that has none: the
+// outgoing server of the mail program's account on the same IMAP server
+// (Source: the program's name), else the account's own server ("imap."
+// names become "smtp.") on the submission port 587 with STARTTLS and a
+// log-on (Source empty). No server when the account has none.
+SmtpServerSettings ProposedOutgoingServer(const ImapServerSettings &Account, QString *Source = nullptr);
+
 // The places the routines below read; tests point them at fixtures.
 // nullptr: the environment's.
 void SetMailProgramPlaces(const MailProgramPlaces *Places);

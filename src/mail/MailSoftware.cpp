@@ -21,13 +21,14 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QHash>
+#include <QScopeGuard>
 #include <QSet>
 #include "platform/ProgramServices.h"
 
 namespace {
 
 const QString kTwoBreaks = QStringLiteral("\r\n\r\n");
-// Bodies are fetched in batches of at most this many messages and bytes.
+// Bodies are asked for in batches of at most this many messages and bytes.
 const int kBatchMessages = 50;
 const qint64 kBatchBytes = 8 * 1024 * 1024;
 // The largest message a pass reads.
@@ -333,15 +334,50 @@ bool MailSoftwareSources::ProcessOLE(RetrievalRun &Run, const QString &Folder, b
                 batchOf[n] = int(batches.size()) - 1;
             }
         }
+        // One batch is under way at a time; its messages are taken one by
+        // one as they come whole, so that what came before a connection
+        // broke is stored. Once all of a batch has come, the next one is
+        // asked for while the program works on the messages it has.
         int batchesBegun = 0;
-        int batchesTaken = 0;
+        QHash<quint32, QByteArray> bodies;   // of batches that have all come
         const auto beginNextBatch = [&] {
             if (batchesBegun < batches.size())
                 store.Client->BeginUidFetch(batches.at(batchesBegun++), "(UID BODY.PEEK[])");
         };
+        const auto askAheadWhenAllCame = [&] {
+            if (!store.Client->FetchAnswered())
+                return;
+            for (const ImapFetched &f : store.Client->EndUidFetch())
+                bodies.insert(f.Uid, f.Message);
+            beginNextBatch();
+        };
+        // The body of message n; false when the server no longer has it.
+        const auto takeBody = [&](int n, QByteArray &body) {
+            const int batch = batchOf.at(n);
+            if (batch < 0)
+                return false;
+            // What is left of earlier batches was not needed.
+            while (batchesBegun <= batch) {
+                if (store.Client->FetchUnderWay())
+                    store.Client->EndUidFetch();
+                bodies.clear();
+                beginNextBatch();
+            }
+            const quint32 uid = items.at(n).Uid;
+            bool got = false;
+            if (bodies.contains(uid)) {
+                body = bodies.take(uid);
+                got = true;
+            } else if (store.Client->FetchUnderWay() && batch == batchesBegun - 1) {
+                ImapFetched fetched;
+                got = store.Client->NextUidFetched(uid, fetched);
+                body = fetched.Message;
+            }
+            askAheadWhenAllCame();
+            return got;
+        };
         beginNextBatch();
 
-        QHash<quint32, QByteArray> bodies;
         int processed = 0;
         bool aborted = false;
         for (int n = 0; n < count; ++n) {
@@ -371,16 +407,8 @@ bool MailSoftwareSources::ProcessOLE(RetrievalRun &Run, const QString &Folder, b
                     continue;
                 }
             }
-            // A new message: its body came with its batch. Once a batch is
-            // taken, the next one is asked for.
-            if (batchOf.at(n) >= batchesTaken) {
-                bodies.clear();
-                for (const ImapFetched &f : store.Client->EndUidFetch())
-                    bodies.insert(f.Uid, f.Message);
-                ++batchesTaken;
-                beginNextBatch();
-            }
-            if (!bodies.contains(item.Uid)) {
+            QByteArray body;
+            if (!takeBody(n, body)) {
                 Log(routine, QStringLiteral("Skipping deleted message"));
                 continue;
             }
@@ -390,7 +418,8 @@ bool MailSoftwareSources::ProcessOLE(RetrievalRun &Run, const QString &Folder, b
             QString fromAddress;
             QString fromName;
             TDateTime date = 0;
-            ReadMessageIntoRun(Run, bodies.take(item.Uid), to, cc, attachments, fromAddress, fromName, date);
+            ReadMessageIntoRun(Run, body, to, cc, attachments, fromAddress, fromName, date);
+            body = QByteArray();
             Run.DateText = DateTimeToStr(date != 0 ? date : Now());
             Run.Sender = MakeSmtpAddress(fromAddress, fromName);
             Run.FirstTo = to.isEmpty() ? EmptySmtpAddress() : MakeSmtpAddress(to.first(), QString());
@@ -455,7 +484,7 @@ bool MailSoftwareSources::RetrieveSMAPI(RetrievalRun &Run)
         const QList<MaildirMessage> messages = store.Messages();
         int count = 0;
         bool cancelled = false;
-        for (MaildirMessage message : messages) {
+        for (const MaildirMessage &message : messages) {
             Log(routine, QStringLiteral("Do Progress: ") + QString::number(count));
             Run.SetProgressText(QStringLiteral("Retrieving Message %1").arg(count));
             Run.UpdateProgressDisplay(1, 2);
@@ -488,18 +517,8 @@ bool MailSoftwareSources::RetrieveSMAPI(RetrievalRun &Run)
             Log(routine, QStringLiteral("process OnMessageFound"));
             Run.MessageFound(MaildirEntryId(message.UniqueName), Run.Subject, remove, QString(), isRead, attachments,
                              cc, to, fromAddress, fromName, date != 0 ? date : Now());
-            // Reading a message marks it read in the mail program, once it
-            // is stored: an unread message that is marked and then lost
-            // would never be read again.
-            if (!message.Seen) {
-                Run.WhenStored([store, message]() mutable {
-                    try {
-                        store.SetSeen(message, true);
-                    } catch (const std::exception &e) {
-                        Log(Routine("RetrieveSMAPIMessages"), QStringLiteral("Mark read error: ") + ErrorText(e));
-                    }
-                });
-            }
+            // The message stays as it is in the mail program: new, unread
+            // and flagged as it was.
             Run.StoreGroupIfDue();
         }
         result = Run.EndStoreGroups() && !cancelled;
@@ -686,13 +705,47 @@ QString CreateOutlookFolder(const ImapServerSettings &Account, const QString &Pa
 
 // ---- sending -------------------------------------------------------------------------------------
 
+QString MailAccountSendingProblem(const ImapServerSettings &Account)
+{
+    if (Account.Server.trimmed().isEmpty())
+        return QStringLiteral("No IMAP server is set for your mail account (View>Options, Inbox).");
+    if (Account.Outgoing.Server.trimmed().isEmpty())
+        return QStringLiteral("No outgoing (SMTP) server is set for your mail account (View>Options, Sending, "
+                              "Settings...).");
+    return QString();
+}
+
+SmtpServerSettings MailAccountOutgoingServer(const ImapServerSettings &Account)
+{
+    SmtpServerSettings server = Account.Outgoing;
+    server.UserName = Account.UserName;
+    server.Password = Account.Password;
+    return server;
+}
+
 bool SendThroughMailAccount(SendingModule &Module, const SendRequest &Request)
 {
-    if (!Module.SMTPSend(Request.To, Request.Cc, Request.Bcc, Request.Msg, Request.Attachments, Request.Sender,
-                         Request.ShowErrors, Request.ConnectEach))
-        return false;
     const ImapServerSettings &account = Options().ImapServer;
-    if (account.ServerFilesSent || account.Server.trimmed().isEmpty())
+    const QString problem = MailAccountSendingProblem(account);
+    if (!problem.isEmpty()) {
+        Module.SetLastError(problem);
+        Module.AddToSendLog(QStringLiteral("SEND FAILURE: ") + problem);
+        if (Request.ShowErrors)
+            Module.ShowSendError(problem);
+        return false;
+    }
+    {
+        Module.OutgoingServer = MailAccountOutgoingServer(account);
+        const auto back = qScopeGuard([&Module] { Module.OutgoingServer.reset(); });
+        // The account's own server: no log-on to the SMTP account's POP server.
+        const bool sent = Module.SMTPSend(Request.To, Request.Cc, Request.Bcc, Request.Msg, Request.Attachments,
+                                          Request.Sender, Request.ShowErrors, false);
+        if (Request.ConnectEach)
+            Module.SMTPDisconnect();
+        if (!sent)
+            return false;
+    }
+    if (account.ServerFilesSent)
         return true;
     // The message has gone: a failure to file the copy is reported but does
     // not make the send a failure (it would be sent again).

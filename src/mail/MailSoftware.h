@@ -4,9 +4,9 @@
 //   Maildir (method 1), as the passes of a retrieval run;
 // - acting on an original in the account or the Maildir (moving, deleting,
 //   marking);
-// - sending through the mail program (method 3): the account's SMTP server,
-//   then a copy in the account's Sent folder unless the server files sent
-//   mail itself.
+// - sending through the mail program (method 3): the account's outgoing
+//   server, then a copy in the account's Sent folder unless the server files
+//   sent mail itself.
 // The composition installs the retrieval passes (MailSoftwareSources); the
 // sending module connects the sending road when it is created.
 
@@ -37,7 +37,7 @@ public:
 class MailSoftwareSources : public IRetrievalSources {
 public:
     // The Maildir pass: every message (only the unread ones when asked) is
-    // read, handed to MessageFound and marked read.
+    // read and handed to MessageFound; the Maildir is left as it was.
     bool RetrieveSMAPI(RetrievalRun &Run) override;
     // The pass over one folder of the IMAP account.
     bool ProcessOLE(RetrievalRun &Run, const QString &Folder, bool PendingFolder) override;
@@ -68,8 +68,15 @@ QString CreateOutlookFolder(const QString &ParentFolderText, const QString &Name
 QString CreateOutlookFolder(const ImapServerSettings &Account, const QString &ParentFolderText, const QString &Name,
                             bool FindExisting, bool ShowErrors);
 
-// The sending road of method 3.
+// The sending road of method 3: the account's outgoing server, then a copy
+// in its Sent folder. A send that cannot start says what is missing
+// (MailAccountSendingProblem).
 bool SendThroughMailAccount(SendingModule &Module, const SendRequest &Request);
+// What the account lacks for sending through it: its IMAP server or its
+// outgoing server; empty when it has both.
+QString MailAccountSendingProblem(const ImapServerSettings &Account);
+// The account's outgoing server with the account's log-on.
+SmtpServerSettings MailAccountOutgoingServer(const ImapServerSettings &Account);
 
 // Fills the run's current message and the lists from a message's bytes;
 // attachments are saved to temporary files.

@@ -333,18 +333,34 @@ QString ImapStore::Move(const QString &EntryID, const QString &Folder)
     return result.ToString();
 }
 
+QString ImapStore::TrashFolder()
+{
+    const QString trash = SpecialFolder(QStringLiteral("\\Trash"));
+    if (!trash.isEmpty())
+        return trash;
+    const QString name = QStringLiteral("Trash");
+    try {
+        return CreateFolder(QString(), name);
+    } catch (const EImapError &e) {
+        if (e.SessionLost())
+            throw;
+        // Servers whose folders all live under INBOX ("INBOX.Trash").
+        for (const ImapMailbox &box : Folders())
+            if (box.Name == QLatin1String("INBOX") && !box.Delimiter.isNull())
+                return CreateFolder(box.Name, name);
+        throw;
+    }
+}
+
 void ImapStore::Delete(const QString &EntryID)
 {
     const ImapEntryId id = locateOrRaise(EntryID);
-    const QString trash = SpecialFolder(QStringLiteral("\\Trash"));
-    if (!trash.isEmpty() && trash != id.Mailbox) {
-        Client->Select(id.Mailbox);
-        Client->UidMove({id.Uid}, trash);
+    const QString trash = TrashFolder();
+    // In the Trash already: it stays there.
+    if (trash == id.Mailbox)
         return;
-    }
-    Client->UidStoreFlags({id.Uid}, {QStringLiteral("\\Deleted")}, true);
-    if (Client->HasCapability(QStringLiteral("UIDPLUS")))
-        Client->UidExpunge({id.Uid});
+    Client->Select(id.Mailbox);
+    Client->UidMove({id.Uid}, trash);
 }
 
 void ImapStore::FileSentMessage(const QByteArray &Message)
@@ -447,27 +463,35 @@ QByteArray MaildirStore::Read(const MaildirMessage &Message, qint64 MaxBytes) co
     return file.readAll();
 }
 
-void MaildirStore::SetSeen(MaildirMessage &Message, bool Seen) const
-{
-    const QFileInfo info(Message.Path);
-    QString unique;
-    QString flags;
-    SplitMaildirName(info.fileName(), unique, flags);
-    flags.remove(QLatin1Char('S'));
-    if (Seen)
-        flags += QLatin1Char('S');
-    std::sort(flags.begin(), flags.end());
-    const QString target = m_root + QStringLiteral("/cur/") + unique + QStringLiteral(":2,") + flags;
-    if (target == Message.Path)
-        return;
-    if (!QFile::rename(Message.Path, target))
-        throw EFileError(QStringLiteral("Unable to mark the message ") + Message.Path);
-    Message.Path = target;
-    Message.Seen = Seen;
-}
+QString MaildirStore::TrashFolder() const { return m_root + QStringLiteral("/.Trash"); }
 
 void MaildirStore::Delete(const MaildirMessage &Message) const
 {
-    if (!QFile::remove(Message.Path))
+    const QString trash = TrashFolder();
+    if (!IsMaildir(trash)) {
+        // Made as private as the Maildir it belongs to.
+        const QFileDevice::Permissions permissions = QFileInfo(m_root).permissions();
+        for (const QString &folder : {trash, trash + QStringLiteral("/cur"), trash + QStringLiteral("/new"),
+                                      trash + QStringLiteral("/tmp")}) {
+            if (QFileInfo(folder).isDir())
+                continue;
+            if (!QDir().mkdir(folder))
+                throw EFileError(QStringLiteral("Unable to make the Trash folder ") + trash);
+            QFile::setPermissions(folder, permissions);
+        }
+        // A folder of a Maildir++ mailbox says so.
+        QFile marker(trash + QStringLiteral("/maildirfolder"));
+        if (marker.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            marker.close();
+    }
+    QString unique;
+    QString flags;
+    SplitMaildirName(QFileInfo(Message.Path).fileName(), unique, flags);
+    const QString info = QStringLiteral(":2,") + flags;
+    QString target = trash + QStringLiteral("/cur/") + unique + info;
+    // A message of that name in the Trash already keeps its file.
+    for (int n = 2; QFileInfo::exists(target); ++n)
+        target = trash + QStringLiteral("/cur/") + unique + QLatin1Char('.') + QString::number(n) + info;
+    if (!QFile::rename(Message.Path, target))
         throw EFileError(QStringLiteral("Unable to delete the message ") + Message.Path);
 }

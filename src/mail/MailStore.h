@@ -6,12 +6,14 @@
 //   UID, with its Message-ID kept beside them so that a message is found
 //   again after the server renumbered the mailbox (a new UIDVALIDITY). Read
 //   is \Seen; a move is UID MOVE (or COPY, \Deleted and UID EXPUNGE); delete
-//   moves to the account's Trash (where there is none, the message is marked
-//   \Deleted and expunged). Every client of the account sees the changes.
+//   moves to the account's Trash, which is made when the account has none.
+//   Nothing is ever expunged for good. Every client of the account sees the
+//   changes.
 //
 // - MaildirStore: the local mail program's Maildir ($MAIL when that is a
 //   Maildir, else ~/Maildir, unless Options name one): messages in new/ and
-//   cur/, read = the "S" flag, delete = the file goes.
+//   cur/, read = the "S" flag, delete = into the Maildir's Trash folder
+//   (".Trash", a Maildir of its own inside it), made when missing.
 
 #include "platform/ImapClient.h"
 
@@ -85,12 +87,16 @@ public:
     quint32 Locate(ImapEntryId &Id);
 
     // The actions on one message; each raises when it fails (never reports
-    // success for something not done). Move gives the message's new entry ID.
+    // success for something not done). Move gives the message's new entry ID;
+    // Delete moves the message to the TrashFolder (one there already stays).
     void SetRead(const QString &EntryID, bool Read);
     QString Move(const QString &EntryID, const QString &Folder);
     void Delete(const QString &EntryID);
     // Appends a sent message to the Sent folder, marked \Seen.
     void FileSentMessage(const QByteArray &Message);
+    // The folder with the \Trash special use, else the one named "Trash"
+    // (or "Deleted Items", ...), else a "Trash" made now.
+    QString TrashFolder();
 
 private:
     ImapEntryId locateOrRaise(const QString &EntryID);
@@ -127,9 +133,11 @@ public:
     // The message's bytes; raises EFileError when it cannot be read or is
     // larger than MaxBytes.
     QByteArray Read(const MaildirMessage &Message, qint64 MaxBytes) const;
-    // Marks the message read or unread (it moves to cur/); raises EFileError.
-    void SetSeen(MaildirMessage &Message, bool Seen) const;
-    // Deletes the message; raises EFileError when it cannot.
+    // The Trash folder of the Maildir: ".Trash" inside it, as Maildir++ mail
+    // programs name it.
+    QString TrashFolder() const;
+    // Deletes the message: it moves to the TrashFolder (into cur/, with its
+    // flags), which is made when missing. Raises EFileError when it cannot.
     void Delete(const MaildirMessage &Message) const;
 
 private:

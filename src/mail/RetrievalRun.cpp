@@ -460,7 +460,6 @@ void RetrievalRun::MessageFound(const QString &ID, const QString &Subject, bool 
 {
     const Routine routine("MessageFound");
     Log(routine, QStringLiteral("Start.  Sender=") + SenderAddress + QStringLiteral(" , Subject=") + Subject);
-    m_lastQueued = false;
     try {
         // A message without a date is stored with the time it arrived.
         DateText = Date != 0 ? DateTimeToStr(Date) : QString();
@@ -504,7 +503,6 @@ bool RetrievalRun::ProcessEntry(const QString &ID, bool Pending, bool IsRead, bo
 {
     const Routine routine("ProcessEntry");
     Log(routine, QStringLiteral("Start, Message of subject: ") + Subject);
-    m_lastQueued = false;
     try {
         if (!dmQV || !dmQV->DatabaseOpen())
             throw EDatabaseError(QStringLiteral("The database is not open"));
@@ -559,7 +557,6 @@ bool RetrievalRun::ProcessEntry(const QString &ID, bool Pending, bool IsRead, bo
                 pending.EntryId = ID;
                 pending.SenderAddress = Sender.Address;
                 m_pending << pending;
-                m_lastQueued = true;
                 if (m_inboxIds)
                     m_inboxIds->insert(LowerCase(ID), 0);
             } else {
@@ -580,7 +577,6 @@ void RetrievalRun::BeginStoreGroups(const QString &IdPrefix)
 {
     m_pending.clear();
     m_deferStore = true;
-    m_lastQueued = false;
     m_groupFailed = false;
     QHash<QString, qint64> ids;
     Table *inbox = dmQV ? dmQV->tblInbox : nullptr;
@@ -613,27 +609,12 @@ bool RetrievalRun::EndStoreGroups()
 {
     const auto end = qScopeGuard([this] {
         m_deferStore = false;
-        m_lastQueued = false;
         m_pending.clear();
         m_inboxIds.reset();
     });
     if (m_deferStore)
         StoreGroupNow();
     return !m_groupFailed;
-}
-
-void RetrievalRun::WhenStored(const std::function<void()> &Step)
-{
-    if (m_deferStore && m_lastQueued && !m_pending.isEmpty()) {
-        std::function<void()> &after = m_pending.last().AfterStore;
-        after = after ? [first = after, Step] {
-            first();
-            Step();
-        }
-                      : Step;
-        return;
-    }
-    Step();
 }
 
 void RetrievalRun::MarkRecordFound(qint64 Key, bool IsRead, bool Pending)
@@ -656,7 +637,6 @@ void RetrievalRun::MarkRecordFound(qint64 Key, bool IsRead, bool Pending)
     pending.Store = mark;
     pending.SenderAddress = Sender.Address;
     m_pending << pending;
-    m_lastQueued = true;
 }
 
 QList<int> RetrievalRun::StoreQueuedGroup(QList<PendingMessage> &Group,
@@ -719,7 +699,6 @@ void RetrievalRun::StoreGroupNow()
         return;
     QList<PendingMessage> group;
     group.swap(m_pending);
-    m_lastQueued = false;
     QList<GroupFailure> failures;
     const QList<int> stored = StoreQueuedGroup(group, {}, failures);
     if (stored.size() < group.size())
@@ -729,15 +708,6 @@ void RetrievalRun::StoreGroupNow()
         for (int i = 0; i < group.size(); ++i)
             if (!stored.contains(i) && !group.at(i).EntryId.isEmpty())
                 m_inboxIds->remove(LowerCase(group.at(i).EntryId));
-    for (const PendingMessage &pending : std::as_const(group)) {
-        if (!pending.AfterStore)
-            continue;
-        try {
-            pending.AfterStore();
-        } catch (const std::exception &e) {
-            Log(Routine("StoreGroup"), QStringLiteral("ERROR: ") + ErrorText(e));
-        }
-    }
     AskAboutFailures(failures);
 }
 
@@ -993,12 +963,15 @@ void RetrievalRun::POPRetrieve()
         }
         const QString message = QString::fromUtf8(e.what());
         Log(routine, QStringLiteral("ERROR: ") + message);
+        // A connection that broke in the middle of the pass is told as well
+        // (kDisconnectedText): what came before it is stored, the rest comes
+        // with a later pass.
         if (!m_abandoned && Options().POPShowConnectionErrors) {
             if (UpperCase(message).contains(QLatin1String("GRACEFULLY")))
                 Services().prompter->Message(QStringLiteral("An error was encountered connecting to your POP Server: ") +
                                                  account.Server,
                                              MsgKind::Error, mbOK);
-            else if (message != kDisconnectedText)
+            else
                 Services().prompter->Message(QStringLiteral("An error was encountered accessing your POP Server: ") +
                                                  message,
                                              MsgKind::Error, mbOK);

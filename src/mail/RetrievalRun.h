@@ -11,8 +11,7 @@
 // was not committed is still unread at its source and comes in with the next
 // pass; a stored one carries its ID (or its POP3 unique id) in the same
 // transaction, so no pass stores it twice. The IMAP and Maildir passes look
-// the Inbox's records up once per pass, not once per message, and mark a
-// Maildir message read only after its group is committed.
+// the Inbox's records up once per pass, not once per message.
 //
 // POP3 messages are deleted from the server once they are stored; they carry
 // no message ID, so there is no sweep for them. They are marked for deletion on
@@ -113,9 +112,6 @@ public:
     void BeginStoreGroups(const QString &IdPrefix);
     void StoreGroupIfDue();
     bool EndStoreGroups();
-    // Runs Step once the entry ProcessEntry handled last is committed (at
-    // once when nothing of it waits in a group).
-    void WhenStored(const std::function<void()> &Step);
     // Marks the Inbox record Key found (as MarkInboxMessageFound), with the
     // next group when groups are on; a record deleted meanwhile is left.
     void MarkRecordFound(qint64 Key, bool IsRead, bool Pending);
@@ -183,8 +179,6 @@ private:
         QString SenderAddress;
         std::function<void()> Store;
         QStringList TempFiles;
-        // Runs after the group's commit (whether this one was stored or not).
-        std::function<void()> AfterStore;
     };
     struct GroupFailure {
         QString Sender;
@@ -215,7 +209,6 @@ private:
     bool m_deferStore = false;    // ProcessEntry queues the message in m_pending
     QList<PendingMessage> m_pending;
     QElapsedTimer m_groupAge;     // since the first message of the group was queued
-    bool m_lastQueued = false;    // the last ProcessEntry queued its work
     bool m_groupFailed = false;   // something queued since BeginStoreGroups was not stored
     // With BeginStoreGroups: the Inbox's keys by ID (ASCII lower case); 0 for
     // an ID queued in this pass.

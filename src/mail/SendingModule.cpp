@@ -449,8 +449,8 @@ bool SendingModule::MAPISend(bool ShowDialog, const QStringList &To, const QStri
 
 void SendingModule::configureSmtp()
 {
-    SmtpClient::Account a =
-        SmtpClientAccount(Options().SmtpServer, Options().SMTPTimeOut, Options().SMTPServerHELOName);
+    SmtpClient::Account a = SmtpClientAccount(OutgoingServer ? *OutgoingServer : Options().SmtpServer,
+                                              Options().SMTPTimeOut, Options().SMTPServerHELOName);
     a.CaCertificatesFile = CaCertificatesFile;
     SMTP->SetAccount(a);
 }

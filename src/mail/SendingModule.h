@@ -134,6 +134,9 @@ public:
     // The message the last SMTPSend built, as it went to the server (the
     // mail-account road files a copy of it in the Sent folder).
     QByteArray LastMessage;
+    // The server SMTPSend sends through instead of the Options' SMTP
+    // account, while set (the mail account's road sets its own).
+    std::optional<SmtpServerSettings> OutgoingServer;
 
     // The roads of the mail account (method 3, SendThroughMailAccount),
     // direct delivery and relay by the built-in mail server (methods 5 and 4

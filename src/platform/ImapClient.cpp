@@ -67,6 +67,71 @@ QList<quint32> ParseUidSet(const QByteArray &set, int limit)
     return out;
 }
 
+// Adds one FETCH response for a UID wanted to ByUid; an unsolicited FETCH
+// (a flag change) adds to what was fetched.
+void AddFetched(const ImapResponse &r, const QSet<quint32> &Wanted, QMap<quint32, ImapFetched> &ByUid)
+{
+    if (r.name != "FETCH" || r.values.isEmpty() || !r.values.at(0).isList())
+        return;
+    const QList<ImapValue> &items = r.values.at(0).items;
+    ImapFetched f;
+    for (int i = 0; i + 1 < items.size(); i += 2) {
+        const QByteArray key = items.at(i).upperAtom();
+        const ImapValue &value = items.at(i + 1);
+        if (key == "UID") {
+            f.Uid = ToUid(value.text);
+        } else if (key == "FLAGS" && value.isList()) {
+            for (const ImapValue &flag : value.items)
+                f.Flags << QString::fromUtf8(flag.text);
+        } else if (key == "RFC822.SIZE") {
+            bool ok = false;
+            const qint64 size = value.text.toLongLong(&ok);
+            f.Size = ok && size >= 0 ? size : -1;
+        } else if (key == "BODY[]" || key == "RFC822") {
+            f.Message = value.text;
+            f.HasMessage = true;
+        } else if (key.startsWith("BODY[HEADER")) {
+            f.Header = value.text;
+        }
+    }
+    if (f.Uid == 0 || !Wanted.contains(f.Uid))
+        return;
+    auto it = ByUid.find(f.Uid);
+    if (it == ByUid.end()) {
+        ByUid.insert(f.Uid, f);
+        return;
+    }
+    if (!f.Flags.isEmpty())
+        it->Flags = f.Flags;
+    if (f.Size >= 0)
+        it->Size = f.Size;
+    if (f.HasMessage) {
+        it->Message = f.Message;
+        it->HasMessage = true;
+    }
+    if (!f.Header.isEmpty())
+        it->Header = f.Header;
+}
+
+void CollectFetched(const QList<ImapResponse> &Responses, const QSet<quint32> &Wanted,
+                    QMap<quint32, ImapFetched> &ByUid)
+{
+    for (const ImapResponse &r : Responses)
+        AddFetched(r, Wanted, ByUid);
+}
+
+// What was fetched, in the order of Uids.
+QList<ImapFetched> InOrder(const QList<quint32> &Uids, const QMap<quint32, ImapFetched> &ByUid)
+{
+    QList<ImapFetched> result;
+    for (quint32 uid : Uids) {
+        auto it = ByUid.find(uid);
+        if (it != ByUid.end())
+            result << *it;
+    }
+    return result;
+}
+
 } // namespace
 
 bool ImapMailbox::Selectable() const
@@ -452,6 +517,11 @@ void ImapClient::handle(const ImapResponse &r)
                                                    QStringLiteral(" sent more than a command may take"));
         return;
     }
+    // A message of the fetch under way can be taken as soon as it is whole.
+    if (m_fetch.active && !m_fetch.complete && r.name == "FETCH") {
+        AddFetched(r, m_fetch.wanted, m_fetch.byUid);
+        return;
+    }
     m_untagged << r;
 }
 
@@ -601,8 +671,7 @@ void ImapClient::completeFetch()
 {
     if (!m_fetch.active || m_fetch.complete)
         return;
-    waitUntil([this] { return m_fetch.answered == m_fetch.tags.size(); }, Settings.ReplyTimeoutMs);
-    m_fetch.untagged = std::move(m_untagged);
+    waitUntil([this] { return FetchAnswered(); }, Settings.ReplyTimeoutMs);
     m_untagged.clear();
     m_untaggedBytes = 0;
     m_fetch.complete = true;
@@ -688,67 +757,6 @@ QList<quint32> ImapClient::UidSearch(const QByteArray &Criteria)
     return result;
 }
 
-namespace {
-
-// Adds the FETCH responses among Responses for the UIDs wanted to ByUid; an
-// unsolicited FETCH (a flag change) adds to what was fetched.
-void CollectFetched(const QList<ImapResponse> &Responses, const QSet<quint32> &Wanted,
-                    QMap<quint32, ImapFetched> &ByUid)
-{
-    for (const ImapResponse &r : Responses) {
-        if (r.name != "FETCH" || r.values.isEmpty() || !r.values.at(0).isList())
-            continue;
-        const QList<ImapValue> &items = r.values.at(0).items;
-        ImapFetched f;
-        for (int i = 0; i + 1 < items.size(); i += 2) {
-            const QByteArray key = items.at(i).upperAtom();
-            const ImapValue &value = items.at(i + 1);
-            if (key == "UID") {
-                f.Uid = ToUid(value.text);
-            } else if (key == "FLAGS" && value.isList()) {
-                for (const ImapValue &flag : value.items)
-                    f.Flags << QString::fromUtf8(flag.text);
-            } else if (key == "RFC822.SIZE") {
-                bool ok = false;
-                const qint64 size = value.text.toLongLong(&ok);
-                f.Size = ok && size >= 0 ? size : -1;
-            } else if (key == "BODY[]" || key == "RFC822") {
-                f.Message = value.text;
-            } else if (key.startsWith("BODY[HEADER")) {
-                f.Header = value.text;
-            }
-        }
-        if (f.Uid == 0 || !Wanted.contains(f.Uid))
-            continue;
-        auto it = ByUid.find(f.Uid);
-        if (it == ByUid.end()) {
-            ByUid.insert(f.Uid, f);
-            continue;
-        }
-        if (!f.Flags.isEmpty())
-            it->Flags = f.Flags;
-        if (f.Size >= 0)
-            it->Size = f.Size;
-        if (!f.Message.isEmpty())
-            it->Message = f.Message;
-        if (!f.Header.isEmpty())
-            it->Header = f.Header;
-    }
-}
-
-// What was fetched, in the order of Uids.
-QList<ImapFetched> InOrder(const QList<quint32> &Uids, const QMap<quint32, ImapFetched> &ByUid)
-{
-    QList<ImapFetched> result;
-    for (quint32 uid : Uids) {
-        auto it = ByUid.find(uid);
-        if (it != ByUid.end())
-            result << *it;
-    }
-    return result;
-}
-
-} // namespace
 
 QList<ImapFetched> ImapClient::UidFetch(const QList<quint32> &Uids, const QByteArray &Items)
 {
@@ -775,6 +783,7 @@ void ImapClient::BeginUidFetch(const QList<quint32> &Uids, const QByteArray &Ite
     m_fetch = PendingFetch();
     m_fetch.active = true;
     m_fetch.uids = Uids;
+    m_fetch.wanted = QSet<quint32>(Uids.cbegin(), Uids.cend());
     QByteArray lines;
     for (const QList<quint32> &batch : Batches(Uids)) {
         const QByteArray tag = "V" + QByteArray::number(++m_tagCounter);
@@ -798,9 +807,36 @@ QList<ImapFetched> ImapClient::EndUidFetch()
     completeFetch();
     if (m_fetch.refused)
         throwRefusal(m_fetch.refusal);
-    QMap<quint32, ImapFetched> byUid;
-    CollectFetched(m_fetch.untagged, QSet<quint32>(m_fetch.uids.cbegin(), m_fetch.uids.cend()), byUid);
-    return InOrder(m_fetch.uids, byUid);
+    return InOrder(m_fetch.uids, m_fetch.byUid);
+}
+
+bool ImapClient::NextUidFetched(quint32 Uid, ImapFetched &Fetched)
+{
+    beginCall();
+    const auto end = qScopeGuard([this] { m_busy = false; });
+    if (!m_fetch.active || !m_fetch.wanted.contains(Uid))
+        return false;
+    const auto arrived = [this, Uid] {
+        const auto it = m_fetch.byUid.constFind(Uid);
+        return it != m_fetch.byUid.cend() && it->HasMessage;
+    };
+    if (!arrived() && !m_fetch.complete) {
+        try {
+            waitUntil([&] { return arrived() || FetchAnswered(); }, Settings.ReplyTimeoutMs);
+        } catch (const EImapError &) {
+            // What came whole before the connection was lost is still given.
+            if (!arrived())
+                throw;
+        }
+    }
+    if (arrived()) {
+        Fetched = m_fetch.byUid.take(Uid);
+        m_fetch.wanted.remove(Uid);
+        return true;
+    }
+    if (m_fetch.refused)
+        throwRefusal(m_fetch.refusal);
+    return false;
 }
 
 void ImapClient::UidStoreFlags(const QList<quint32> &Uids, const QStringList &Flags, bool Add)

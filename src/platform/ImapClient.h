@@ -102,6 +102,7 @@ struct ImapFetched {
     // BODY[] (the whole message) and BODY[HEADER...] parts, as sent.
     QByteArray Message;
     QByteArray Header;
+    bool HasMessage = false;   // BODY[] came (Message may be empty)
     bool HasFlag(const QString &Flag) const { return Flags.contains(Flag, Qt::CaseInsensitive); }
 };
 
@@ -147,6 +148,16 @@ public:
     // fetch under way has completed, keeping its results for EndUidFetch.
     void BeginUidFetch(const QList<quint32> &Uids, const QByteArray &Items);
     bool FetchUnderWay() const { return m_fetch.active; }
+    // Every command of the fetch under way has its reply: EndUidFetch will
+    // not wait.
+    bool FetchAnswered() const { return m_fetch.active && m_fetch.answered == m_fetch.tags.size(); }
+    // One message of the fetch under way (BODY[] asked for), as soon as it
+    // has come whole, while the rest of the fetch is still coming: true with
+    // the message in Fetched (taken: EndUidFetch no longer gives it), false
+    // when the fetch ended without it (the server no longer has it). Raises
+    // as EndUidFetch would; a message that came whole before the connection
+    // was lost is given all the same.
+    bool NextUidFetched(quint32 Uid, ImapFetched &Fetched);
     QList<ImapFetched> EndUidFetch();
     // UID STORE: Add true adds the flags, false removes them.
     void UidStoreFlags(const QList<quint32> &Uids, const QStringList &Flags, bool Add);
@@ -207,16 +218,17 @@ private:
     ImapSelected m_selected;
     QList<ImapResponse> m_untagged;
     // The pipelined fetch under way: its commands' tags in the order sent;
-    // its untagged responses gather in m_untagged until it completes.
+    // its FETCH responses gather in byUid as they come.
     struct PendingFetch {
         bool active = false;
         bool complete = false;
         QList<QByteArray> tags;
         int answered = 0;
         QList<quint32> uids;
+        QSet<quint32> wanted;   // asked for and not taken yet
         ImapResponse refusal;   // the first tagged reply that was not OK
         bool refused = false;
-        QList<ImapResponse> untagged;   // once complete
+        QMap<quint32, ImapFetched> byUid;   // what came, as it comes
     } m_fetch;
     qint64 m_untaggedBytes = 0;
     ImapResponse m_tagged;

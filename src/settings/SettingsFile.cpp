@@ -585,6 +585,24 @@ void LoadImapRecord(LoadContext &c, const KeyDef &k)
     r.UseStartTLS = ReadBoolValue(c.Ini, k.Section, p + QStringLiteral("UseStartTLS"), false);
     r.Port = ReadIntValue(c.Ini, k.Section, p + QStringLiteral("Port"), 993);
     r.ServerFilesSent = ReadBoolValue(c.Ini, k.Section, p + QStringLiteral("ServerFilesSent"), false);
+    // The outgoing server; its log-on is the account's.
+    const QString outgoing = p + QStringLiteral("SmtpHost");
+    r.Outgoing.Server = ReadTextValue(c.Ini, k.Section, outgoing, QString());
+    r.Outgoing.Port = ReadIntValue(c.Ini, k.Section, p + QStringLiteral("SmtpPort"), 587);
+    r.Outgoing.UseSSL = ReadBoolValue(c.Ini, k.Section, p + QStringLiteral("SmtpUseSSL"), true);
+    r.Outgoing.UseAuth = ReadBoolValue(c.Ini, k.Section, p + QStringLiteral("SmtpAuthenticate"), true);
+    // Settings from before the account had an outgoing server of its own:
+    // sending through the account went through the SMTP account's server,
+    // and goes on doing so.
+    if (!c.Ini.ValueExists(k.Section, outgoing) &&
+        ReadIntValue(c.Ini, QStringLiteral("Sending"), QStringLiteral("SendMethod"), 0) == smOutlook) {
+        SmtpServerSettings smtp;
+        LoadServerSettingsSMTP(c.Ini, k.Section, QStringLiteral("SmtpServer"), smtp);
+        r.Outgoing.Server = smtp.Server;
+        r.Outgoing.Port = smtp.Port;
+        r.Outgoing.UseSSL = smtp.UseSSL;
+        r.Outgoing.UseAuth = smtp.UseAuth;
+    }
 }
 
 void SaveImapRecord(SaveContext &c, const KeyDef &k)
@@ -598,6 +616,10 @@ void SaveImapRecord(SaveContext &c, const KeyDef &k)
     c.Ini.WriteString(k.Section, p + QStringLiteral("UseStartTLS"), BooleanToStr(r.UseStartTLS));
     c.Ini.WriteString(k.Section, p + QStringLiteral("Port"), IntToStr(r.Port));
     c.Ini.WriteString(k.Section, p + QStringLiteral("ServerFilesSent"), BooleanToStr(r.ServerFilesSent));
+    c.Ini.WriteString(k.Section, p + QStringLiteral("SmtpHost"), IniEncodeValue(TrimText(r.Outgoing.Server)));
+    c.Ini.WriteString(k.Section, p + QStringLiteral("SmtpPort"), IntToStr(r.Outgoing.Port));
+    c.Ini.WriteString(k.Section, p + QStringLiteral("SmtpUseSSL"), BooleanToStr(r.Outgoing.UseSSL));
+    c.Ini.WriteString(k.Section, p + QStringLiteral("SmtpAuthenticate"), BooleanToStr(r.Outgoing.UseAuth));
 }
 
 void LoadAuthPopRecord(LoadContext &c, const KeyDef &k)

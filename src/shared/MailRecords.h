@@ -53,6 +53,10 @@ struct SmtpServerSettings {
 // client of the account. UseSSL = TLS from the first byte; UseStartTLS
 // upgrades a plain connection (ignored when UseSSL is on). ServerFilesSent:
 // the server files sent mail itself, so no copy is appended to Sent.
+// Outgoing: the account's outgoing (submission) server, through which the
+// sending method "Via your mail account (IMAP)" sends; of it only Server,
+// Port, UseSSL and UseAuth are the account's own: it logs on with the
+// account's user name and password. No server: none is set.
 struct ImapServerSettings {
     QString Server;
     QString UserName;
@@ -61,6 +65,7 @@ struct ImapServerSettings {
     bool UseStartTLS = false;
     int Port = 993;
     bool ServerFilesSent = false;
+    SmtpServerSettings Outgoing{QString(), true, QString(), QString(), true, 587};
 };
 
 // ---- Records ---------------------------------------------------------------

@@ -36,6 +36,61 @@ QByteArray OrderMessage(int n, bool attachment = true)
     return m;
 }
 
+// The UIDs of a UID set as a client sends it ("1:3,7").
+QList<int> UidsOfSet(const QByteArray &Set)
+{
+    QList<int> uids;
+    for (const QByteArray &part : Set.split(',')) {
+        const QList<QByteArray> range = part.split(':');
+        for (int uid = range.first().toInt(); uid <= range.last().toInt(); ++uid)
+            uids << uid;
+    }
+    return uids;
+}
+
+// The FETCH response for the message of that UID among Messages (UIDs 1, 2,
+// ...): its body, or its flags, size and Message-ID; empty when it has none.
+QByteArray MailboxFetchResponse(const QList<QByteArray> &Messages, int Uid, bool Body)
+{
+    const QByteArray &message = Messages.value(Uid - 1);
+    if (message.isEmpty())
+        return QByteArray();
+    const QByteArray data = Body ? message : "Message-ID: " + HeaderField(message, "Message-ID") + "\r\n\r\n";
+    return "* " + QByteArray::number(Uid) + " FETCH (UID " + QByteArray::number(Uid) +
+           (Body ? QByteArray(" BODY[] {")
+                 : " FLAGS () RFC822.SIZE " + QByteArray::number(message.size()) + " BODY[HEADER.FIELDS (MESSAGE-ID)] {") +
+           QByteArray::number(data.size()) + "}\r\n" + data + ")\r\n";
+}
+
+// A mailbox of the IMAP account served by a scripted peer: INBOX holds
+// Messages with UIDs 1, 2, ... (UIDVALIDITY 7), all unread.
+QList<QByteArray> ServeMailbox(const QList<QByteArray> &Messages, const QByteArray &tag, const QByteArray &command)
+{
+    const QList<QByteArray> words = command.split(' ');
+    const QByteArray name = words.value(0).toUpper();
+    const QByteArray sub = words.value(1).toUpper();
+    if (name == "LIST")
+        return {"* LIST (\\HasNoChildren) \"/\" INBOX\r\n" + tag + " OK done\r\n"};
+    if (name == "SELECT" || name == "EXAMINE")
+        return {"* " + QByteArray::number(Messages.size()) + " EXISTS\r\n* OK [UIDVALIDITY 7] ok\r\n" + tag +
+                " OK [READ-WRITE] done\r\n"};
+    if (name == "UID" && sub == "SEARCH") {
+        QByteArray line = "* SEARCH";
+        for (int n = 1; n <= Messages.size(); ++n)
+            line += ' ' + QByteArray::number(n);
+        return {line + "\r\n" + tag + " OK done\r\n"};
+    }
+    if (name == "UID" && sub == "FETCH") {
+        QByteArray out;
+        for (const int uid : UidsOfSet(words.value(2)))
+            out += MailboxFetchResponse(Messages, uid, command.contains("BODY.PEEK[]"));
+        return {out + tag + " OK done\r\n"};
+    }
+    if (name == "CAPABILITY")
+        return {"* CAPABILITY IMAP4rev1 AUTH=PLAIN SASL-IR UIDPLUS MOVE\r\n" + tag + " OK done\r\n"};
+    return ScriptedImapServer::Ok(tag);
+}
+
 // A minimal SMTP peer that accepts every message.
 class SmtpAcceptor : public QObject {
 public:
@@ -106,11 +161,12 @@ protected:
         RetrievalTest::TearDown();
     }
 
-    bool StartServer()
+    bool StartServer(bool withTrash = true)
     {
         if (!DovecotServer::Available())
             return false;
         dovecot = std::make_unique<DovecotServer>();
+        dovecot->WithTrash = withTrash;
         QString error;
         const bool ok = dovecot->Start(error);
         EXPECT_TRUE(ok) << error.toStdString();
@@ -348,59 +404,28 @@ TEST_F(MailSoftwareTest, MailboxWithoutUidValidityEndsThePassAndClosesTheSession
     EXPECT_TRUE(server.Commands.last().contains("SELECT")) << server.Commands.last().constData();
 }
 
-TEST_F(MailSoftwareTest, ImapPassAsksForTheNextBatchBeforeStoringTheOneItHas)
+TEST_F(MailSoftwareTest, ImapPassReadsInBatchesAndStoresEachMessageAsItComes)
 {
     // 120 messages, read in batches of 50; the server no longer has the body
     // of UID 77. Each message is stored as soon as it is read.
     RetrievalRun::SetStoreGroup(1, 0);
     const int total = 120;
-    const auto uidsOf = [](const QByteArray &set) {
-        QList<int> uids;
-        for (const QByteArray &range : set.split(',')) {
-            const QList<QByteArray> ends = range.split(':');
-            for (int uid = ends.first().toInt(); uid <= ends.last().toInt(); ++uid)
-                uids << uid;
-        }
-        return uids;
-    };
+    QList<QByteArray> messages;
+    for (int n = 1; n <= total; ++n)
+        messages << OrderMessage(n, false);
     QList<QByteArray> bodyFetches;
     QList<int> storedWhenAsked;
     ScriptedImapServer server;
     server.Reply = [&](const QByteArray &tag, const QByteArray &command) -> QList<QByteArray> {
-        const QList<QByteArray> words = command.split(' ');
-        const QByteArray name = words.value(0).toUpper();
-        if (name == "AUTHENTICATE" || name == "LOGOUT" || name == "CAPABILITY")
-            return ScriptedImapServer::Ok(tag);
-        if (name == "LIST")
-            return {"* LIST (\\HasNoChildren) \"/\" INBOX\r\n" + tag + " OK done\r\n"};
-        if (name == "SELECT")
-            return {"* " + QByteArray::number(total) + " EXISTS\r\n* OK [UIDVALIDITY 9] ok\r\n" + tag +
-                    " OK [READ-WRITE] done\r\n"};
-        if (words.value(1) == "SEARCH") {
-            QByteArray line = "* SEARCH";
-            for (int uid = 1; uid <= total; ++uid)
-                line += ' ' + QByteArray::number(uid);
-            return {line + "\r\n" + tag + " OK done\r\n"};
-        }
-        const bool bodies = command.contains("BODY.PEEK[]");
-        if (bodies) {
-            bodyFetches << words.value(2);
-            storedWhenAsked << inboxCount();
-        }
+        if (!command.contains("BODY.PEEK[]"))
+            return ServeMailbox(messages, tag, command);
+        bodyFetches << command.split(' ').value(2);
+        storedWhenAsked << inboxCount();
+        // One message at a time: the program may take each as it comes.
         QList<QByteArray> reply;
-        for (int uid : uidsOf(words.value(2))) {
-            const QByteArray number = QByteArray::number(uid);
-            const QByteArray message = OrderMessage(uid, false);
-            if (bodies && uid != 77)
-                reply << "* " + number + " FETCH (UID " + number + " BODY[] {" + QByteArray::number(message.size()) +
-                             "}\r\n" + message + ")\r\n";
-            else if (!bodies) {
-                const QByteArray header = "Message-ID: <order" + number + "@example.com>\r\n\r\n";
-                reply << "* " + number + " FETCH (UID " + number + " FLAGS () RFC822.SIZE " +
-                             QByteArray::number(message.size()) + " BODY[HEADER.FIELDS (MESSAGE-ID)] {" +
-                             QByteArray::number(header.size()) + "}\r\n" + header + ")\r\n";
-            }
-        }
+        for (const int uid : UidsOfSet(command.split(' ').value(2)))
+            if (uid != 77)
+                reply << MailboxFetchResponse(messages, uid, true);
         return reply << tag + " OK done\r\n";
     };
     server.ServeAccount(Options().ImapServer);
@@ -408,14 +433,103 @@ TEST_F(MailSoftwareTest, ImapPassAsksForTheNextBatchBeforeStoringTheOneItHas)
     RunHiddenRetrieval(true);
     EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(bodyFetches, (QList<QByteArray>{"1:50", "51:100", "101:120"}));
-    // Each batch was asked for before any message of the one before it was
-    // stored: the server's time overlaps the program's.
-    EXPECT_EQ(storedWhenAsked, (QList<int>{0, 0, 50}));
+    // A batch is asked for once the one before it has come, at the latest
+    // when its first message is needed.
+    ASSERT_EQ(storedWhenAsked.size(), 3);
+    EXPECT_EQ(storedWhenAsked.at(0), 0);
+    EXPECT_LE(storedWhenAsked.at(1), 50);
+    EXPECT_LE(storedWhenAsked.at(2), 99);
     EXPECT_EQ(inboxCount(), total - 1);
     EXPECT_FALSE(locate(QStringLiteral("Order 77")));
     ASSERT_TRUE(locate(QStringLiteral("Order 101")));
     EXPECT_TRUE(field("Body").contains(QLatin1String("Please send order 101")));
     EXPECT_TRUE(server.Commands.last().contains("LOGOUT")) << server.Commands.last().constData();
+}
+
+// A server (or a network) that cuts the connection after every seventh
+// message: each pass over POP3 or IMAP keeps what came whole before the cut,
+// says that the connection broke, and a few passes bring in every message
+// once.
+TEST_F(MailSoftwareTest, AConnectionCutAfterEverySeventhMessageCompletesOverAFewPasses)
+{
+    const int total = 20;
+    const int cutAfter = 7;
+    QList<QByteArray> messages;
+    QStringList subjects;
+    for (int n = 1; n <= total; ++n) {
+        messages << OrderMessage(n, n % 3 == 0);
+        subjects << QStringLiteral("Order %1").arg(n);
+    }
+    subjects.sort();
+    for (const bool imap : {false, true}) {
+        SCOPED_TRACE(imap ? "IMAP" : "POP3");
+        dm->DBVdr().ExecSql(QStringLiteral("DELETE FROM Inbox"));
+        prompter.clear();
+        ScriptedPop3Server pop;
+        pop.Messages = messages;
+        pop.DropAfterRetrs = cutAfter;
+        ScriptedImapServer account;
+        int sentInSession = 0;
+        account.Reply = [&](const QByteArray &tag, const QByteArray &command) -> QList<QByteArray> {
+            if (command.startsWith("AUTHENTICATE"))
+                sentInSession = 0;
+            if (!command.contains("BODY.PEEK[]"))
+                return ServeMailbox(messages, tag, command);
+            QList<QByteArray> reply;
+            for (const int uid : UidsOfSet(command.split(' ').value(2))) {
+                reply << MailboxFetchResponse(messages, uid, true);
+                if (++sentInSession == cutAfter)
+                    return reply << ScriptedImapServer::Hangup;
+            }
+            return reply << tag + " OK done\r\n";
+        };
+        if (imap) {
+            Options().RetrieveMethod = RetrievalMethod::ImapAccount;
+            account.ServeAccount(Options().ImapServer);
+        } else {
+            Options().RetrieveMethod = RetrievalMethod::Pop3;
+            UsePort(pop.Port());
+        }
+        const QString told = imap ? MailAccountErrorText(QStringLiteral("Connection closed gracefully by the IMAP "
+                                                                        "server 127.0.0.1:%1")
+                                                             .arg(account.Port()))
+                                  : QStringLiteral("An error was encountered accessing your POP Server: You were "
+                                                   "disconnected from the POP server");
+        for (int pass = 1; pass <= 3; ++pass) {
+            SCOPED_TRACE(pass);
+            prompter.clear();
+            RunHiddenRetrieval(true);
+            EXPECT_EQ(inboxCount(), qMin(total, pass * cutAfter));
+            if (pass * cutAfter < total)
+                EXPECT_EQ(prompter.messages(), QStringList{told});
+            else
+                EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
+        }
+        // Every message once; the POP3 server has deleted them all.
+        EXPECT_EQ(inboxSubjects(), subjects);
+        if (!imap) {
+            EXPECT_EQ(pop.Deleted.size(), total);
+            pop.Expunge();
+        }
+        RunHiddenRetrieval(true);
+        EXPECT_EQ(inboxSubjects(), subjects);
+        EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
+    }
+
+    // POP3 connection errors set to be hidden: the break is only logged.
+    Options().RetrieveMethod = RetrievalMethod::Pop3;
+    Options().POPShowConnectionErrors = false;
+    dm->DBVdr().ExecSql(QStringLiteral("DELETE FROM Inbox"));
+    ScriptedPop3Server pop;
+    pop.Messages = messages;
+    pop.DropAfterRetrs = cutAfter;
+    UsePort(pop.Port());
+    prompter.clear();
+    services.log.clear();
+    RunHiddenRetrieval(true);
+    EXPECT_EQ(inboxCount(), cutAfter);
+    EXPECT_TRUE(prompter.messages().isEmpty());
+    EXPECT_TRUE(services.logContains(QStringLiteral("[POPRetrieve] ERROR: You were disconnected from the POP server")));
 }
 
 TEST_F(MailSoftwareTest, PerPassLimitKeepsTheRecordsOfMessagesNotVisited)
@@ -540,6 +654,49 @@ TEST_F(MailSoftwareTest, ActingOnTheOriginal)
     EXPECT_TRUE(prompter.messages().first().contains(QLatin1String("could not be located")));
 }
 
+// An original deleted on the mail account (after a reply, or with the
+// message) goes to the account's Trash, which is made when the account has
+// none; nothing is expunged.
+TEST_F(MailSoftwareTest, DeletedOriginalGoesToTheTrashWhichIsMadeWhenMissing)
+{
+    if (!DovecotServer::Available())
+        GTEST_SKIP() << DovecotServer::SkipReason();
+    ASSERT_TRUE(StartServer(false));
+    for (int n = 1; n <= 3; ++n)
+        dovecot->Deliver(OrderMessage(n, false));
+    const auto folders = [this] {
+        ImapStore store;
+        store.Open();
+        QStringList names;
+        for (const ImapMailbox &box : store.Folders())
+            names << box.Name;
+        names.sort();
+        return names;
+    };
+    ASSERT_EQ(folders(), (QStringList{QStringLiteral("Drafts"), QStringLiteral("INBOX"), QStringLiteral("Sent")}));
+    RunHiddenRetrieval(true);
+    ASSERT_EQ(inboxCount(), 3);
+    services.log.clear();
+
+    // A reply whose original is to be deleted.
+    Options().cmbAfterReplyingAction = QStringLiteral("4");
+    ASSERT_TRUE(locate(QStringLiteral("Order 1")));
+    EXPECT_TRUE(Dispose(false));
+    EXPECT_EQ(Subjects(QStringLiteral("Trash")), QStringList{QStringLiteral("Order 1")});
+    EXPECT_EQ(Subjects(QStringLiteral("INBOX")), (QStringList{QStringLiteral("Order 2"), QStringLiteral("Order 3")}));
+    // A deleted message: into the same Trash.
+    Options().cmbAfterDeletionAction = QStringLiteral("4");
+    ASSERT_TRUE(locate(QStringLiteral("Order 2")));
+    EXPECT_TRUE(Dispose(true));
+    EXPECT_EQ(Subjects(QStringLiteral("Trash")), (QStringList{QStringLiteral("Order 1"), QStringLiteral("Order 2")}));
+    EXPECT_EQ(Subjects(QStringLiteral("INBOX")), QStringList{QStringLiteral("Order 3")});
+    EXPECT_EQ(folders(), (QStringList{QStringLiteral("Drafts"), QStringLiteral("INBOX"), QStringLiteral("Sent"),
+                                      QStringLiteral("Trash")}));
+    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(services.logContains(QStringLiteral("EXPUNGE")));
+    EXPECT_TRUE(services.logContains(QStringLiteral("CREATE")));
+}
+
 TEST_F(MailSoftwareTest, PendingMessagesMoveToThePendingFolderAndBack)
 {
     NEED_DOVECOT();
@@ -571,12 +728,16 @@ TEST_F(MailSoftwareTest, PendingMessagesMoveToThePendingFolderAndBack)
     EXPECT_EQ(inboxCount(), 1);
 }
 
-TEST_F(MailSoftwareTest, SendingThroughTheAccountFilesACopyInSent)
+// Sending through the mail account goes out through the account's own
+// outgoing server (never the SMTP method's), and a copy goes to its Sent
+// folder. A send the account cannot make says what is missing.
+TEST_F(MailSoftwareTest, SendingThroughTheAccountUsesItsOutgoingServerAndFilesACopyInSent)
 {
     NEED_DOVECOT();
-    SmtpAcceptor smtp;
+    SmtpAcceptor outgoing;
+    SmtpAcceptor smtpMethod;
     Options().SmtpServer.Server = QStringLiteral("127.0.0.1");
-    Options().SmtpServer.Port = smtp.server.serverPort();
+    Options().SmtpServer.Port = smtpMethod.server.serverPort();
     Options().SmtpServer.UseSSL = false;
     Options().SmtpServer.UseAuth = false;
     CreateMailSendModule();
@@ -584,21 +745,48 @@ TEST_F(MailSoftwareTest, SendingThroughTheAccountFilesACopyInSent)
     OutgoingMessage message = MakePlainKMessage(QStringLiteral("Your order"), QStringLiteral("It is on its way."), false);
     message.Threading = ThreadOfThreeMessages();
     const SmtpAddress sender = MakeSmtpAddress(QStringLiteral("help@shop.example"), QStringLiteral("Shop"));
-    ASSERT_TRUE(dmMailSend->SendMessage({QStringLiteral("ann@example.com")}, {}, {}, message, {}, sender, false,
-                                        smcOutlook, false))
-        << dmMailSend->LastError.toStdString();
-    ASSERT_EQ(smtp.messages.size(), 1);
+    const auto send = [&] {
+        return dmMailSend->SendMessage({QStringLiteral("ann@example.com")}, {}, {}, message, {}, sender, false,
+                                       smcOutlook, false);
+    };
+
+    // No outgoing server: nothing is sent, and the error says what is missing.
+    Options().ImapServer.Outgoing.Server.clear();
+    EXPECT_FALSE(send());
+    EXPECT_EQ(dmMailSend->LastError, QStringLiteral("No outgoing (SMTP) server is set for your mail account "
+                                                    "(View>Options, Sending, Settings...)."));
+    const ImapServerSettings account = Options().ImapServer;
+    Options().ImapServer.Server.clear();
+    EXPECT_FALSE(send());
+    EXPECT_EQ(dmMailSend->LastError,
+              QStringLiteral("No IMAP server is set for your mail account (View>Options, Inbox)."));
+    Options().ImapServer = account;
+    EXPECT_TRUE(smtpMethod.messages.isEmpty());
+    EXPECT_TRUE(Subjects(QStringLiteral("Sent")).isEmpty());
+
+    Options().ImapServer.Outgoing.Server = QStringLiteral("127.0.0.1");
+    Options().ImapServer.Outgoing.Port = outgoing.server.serverPort();
+    Options().ImapServer.Outgoing.UseSSL = false;
+    Options().ImapServer.Outgoing.UseAuth = false;
+    ASSERT_TRUE(send()) << dmMailSend->LastError.toStdString();
+    ASSERT_EQ(outgoing.messages.size(), 1);
+    EXPECT_TRUE(smtpMethod.messages.isEmpty());
     QStringList read;
     EXPECT_EQ(Subjects(QStringLiteral("Sent"), &read), QStringList{QStringLiteral("Your order")});
     EXPECT_EQ(read, QStringList{QStringLiteral("Your order")});
-    // The reply is threaded, as sent and as filed in Sent.
+    // The reply as sent and as filed in Sent: the same message, threaded.
     {
         ImapStore store;
         store.Open();
         store.Client->Select(QStringLiteral("Sent"));
         const QList<ImapFetched> filed = store.Client->UidFetch(store.Client->UidSearch("ALL"), "(UID BODY.PEEK[HEADER])");
         ASSERT_EQ(filed.size(), 1);
-        for (const QByteArray &bytes : {smtp.messages.first(), filed.first().Header}) {
+        const QByteArray &sentBytes = outgoing.messages.first();
+        EXPECT_FALSE(HeaderField(sentBytes, "Message-ID").isEmpty());
+        for (const QByteArray &bytes : {sentBytes, filed.first().Header}) {
+            EXPECT_EQ(HeaderField(bytes, "From"), QByteArray("Shop <help@shop.example>"));
+            EXPECT_EQ(HeaderField(bytes, "To"), QByteArray("ann@example.com"));
+            EXPECT_EQ(HeaderField(bytes, "Message-ID"), HeaderField(sentBytes, "Message-ID"));
             const WireThreading wire = ThreadingOnTheWire(bytes);
             EXPECT_EQ(wire.inReplyTo, message.Threading.InReplyTo);
             EXPECT_EQ(wire.references, message.Threading.References.join(QLatin1Char(' ')));
@@ -607,17 +795,18 @@ TEST_F(MailSoftwareTest, SendingThroughTheAccountFilesACopyInSent)
 
     // A server that files sent mail itself gets no copy from us.
     Options().ImapServer.ServerFilesSent = true;
-    ASSERT_TRUE(dmMailSend->SendMessage({QStringLiteral("ann@example.com")}, {}, {}, message, {}, sender, false,
-                                        smcOutlook, false));
-    EXPECT_EQ(smtp.messages.size(), 2);
+    ASSERT_TRUE(send());
+    EXPECT_EQ(outgoing.messages.size(), 2);
     EXPECT_EQ(Subjects(QStringLiteral("Sent")).size(), 1);
 
-    // A send the SMTP server refuses files nothing.
+    // A send the outgoing server refuses files nothing.
     Options().ImapServer.ServerFilesSent = false;
-    Options().SmtpServer.Port = FreeLocalPort();
-    EXPECT_FALSE(dmMailSend->SendMessage({QStringLiteral("ann@example.com")}, {}, {}, message, {}, sender, false,
-                                         smcOutlook, false));
+    Options().ImapServer.Outgoing.Port = FreeLocalPort();
+    EXPECT_FALSE(send());
+    EXPECT_TRUE(dmMailSend->LastError.contains(QString::number(Options().ImapServer.Outgoing.Port)))
+        << dmMailSend->LastError.toStdString();
     EXPECT_EQ(Subjects(QStringLiteral("Sent")).size(), 1);
+    EXPECT_TRUE(smtpMethod.messages.isEmpty());
     FreeMailSendModule();
 }
 
@@ -634,7 +823,9 @@ void WriteMaildirMessage(const QString &root, const QString &sub, const QString 
 
 } // namespace
 
-TEST_F(MailSoftwareTest, MaildirPassReadsMarksAndDeletes)
+// The Maildir pass reads the messages and leaves them as they were (new,
+// unread, flagged); deleting an original moves it to the Maildir's Trash.
+TEST_F(MailSoftwareTest, MaildirPassLeavesTheMessagesAsTheyWereAndDeletesIntoItsTrash)
 {
     const QString root = dir.path() + QStringLiteral("/Maildir");
     for (const char *sub : {"cur", "new", "tmp"})
@@ -642,35 +833,72 @@ TEST_F(MailSoftwareTest, MaildirPassReadsMarksAndDeletes)
     WriteMaildirMessage(root, QStringLiteral("new"), QStringLiteral("1700000001.M1P1.host"), OrderMessage(1));
     WriteMaildirMessage(root, QStringLiteral("cur"), QStringLiteral("1700000002.M2P1.host:2,S"), OrderMessage(2, false));
     WriteMaildirMessage(root, QStringLiteral("cur"), QStringLiteral("1700000003.M3P1.host:2,ST"), OrderMessage(3, false));
+    WriteMaildirMessage(root, QStringLiteral("cur"), QStringLiteral("1700000004.M4P1.host:2,F"), OrderMessage(4, false));
+    const auto files = [](const QString &folder) {
+        QStringList names;
+        for (const char *sub : {"new", "cur"})
+            for (const QString &name : QDir(folder + QLatin1Char('/') + QLatin1String(sub)).entryList(QDir::Files))
+                names << QLatin1String(sub) + QLatin1Char('/') + name;
+        return names;
+    };
+    const QStringList before = files(root);
     Options().MaildirPath = root;
     Options().RetrieveMethod = RetrievalMethod::LocalMaildir;
 
-    RunHiddenRetrieval(true);
-    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
+    for (const bool unreadOnly : {true, false}) {
+        SCOPED_TRACE(unreadOnly);
+        Options().UnreadMessagesOnly = unreadOnly;
+        RunHiddenRetrieval(true);
+        EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
+        // Read: nothing in the Maildir changed (no message moved to cur/ nor
+        // marked read, also when only unread ones are read).
+        EXPECT_EQ(files(root), before);
+    }
     // The one the mail program marked for deletion is not read.
-    EXPECT_EQ(inboxSubjects(), (QStringList{QStringLiteral("Order 1"), QStringLiteral("Order 2")}));
+    EXPECT_EQ(inboxSubjects(),
+              (QStringList{QStringLiteral("Order 1"), QStringLiteral("Order 2"), QStringLiteral("Order 4")}));
     ASSERT_TRUE(locate(QStringLiteral("Order 1")));
     EXPECT_EQ(messageId(), MaildirEntryId(QStringLiteral("1700000001.M1P1.host")));
     EXPECT_EQ(storedAttachments(), QStringList{QStringLiteral("order1.txt")});
     EXPECT_EQ(intField("Status"), 0);
     ASSERT_TRUE(locate(QStringLiteral("Order 2")));
     EXPECT_EQ(intField("Status"), 1);
-    // Reading marked it read in the mail program.
-    EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("/cur/1700000001.M1P1.host:2,S")));
-    EXPECT_TRUE(QDir(root + QStringLiteral("/new")).isEmpty());
 
-    // Acting on an original deletes it, whatever the action.
+    // Deleting an original (whatever the action) moves it to the Trash, made
+    // now, with its flags.
+    const QString trash = root + QStringLiteral("/.Trash");
+    EXPECT_FALSE(QFileInfo::exists(trash));
     Options().cmbAfterReplyingAction = QStringLiteral("4");
     ASSERT_TRUE(locate(QStringLiteral("Order 1")));
     EXPECT_TRUE(Dispose(false));
-    EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/cur/1700000001.M1P1.host:2,S")));
+    Options().cmbAfterDeletionAction = QStringLiteral("4");
+    ASSERT_TRUE(locate(QStringLiteral("Order 4")));
+    EXPECT_TRUE(Dispose(true));
+    EXPECT_EQ(files(root), (QStringList{QStringLiteral("cur/1700000002.M2P1.host:2,S"),
+                                        QStringLiteral("cur/1700000003.M3P1.host:2,ST")}));
+    EXPECT_EQ(files(trash), (QStringList{QStringLiteral("cur/1700000001.M1P1.host:2,"),
+                                         QStringLiteral("cur/1700000004.M4P1.host:2,F")}));
+    EXPECT_TRUE(QDir(trash + QStringLiteral("/tmp")).exists());
+    QFile trashed(trash + QStringLiteral("/cur/1700000001.M1P1.host:2,"));
+    ASSERT_TRUE(trashed.open(QIODevice::ReadOnly));
+    EXPECT_EQ(trashed.readAll(), OrderMessage(1));
+    // A message of the same name in the Trash already keeps its file.
+    WriteMaildirMessage(root, QStringLiteral("new"), QStringLiteral("1700000004.M4P1.host"), OrderMessage(5, false));
+    MaildirMessage again;
+    const MaildirStore store(root);
+    ASSERT_TRUE(store.Find(QStringLiteral("1700000004.M4P1.host"), again));
+    store.Delete(again);
+    EXPECT_EQ(files(trash).size(), 3);
+    // Gone already: said so.
     prompter.clear();
+    ASSERT_TRUE(locate(QStringLiteral("Order 1")));
     EXPECT_FALSE(Dispose(false));
     ASSERT_EQ(prompter.messages().size(), 1);
     EXPECT_TRUE(prompter.messages().first().startsWith(
         QStringLiteral("Vandor Relay was unable to delete the current message from your email software")));
 
-    // The sweep drops the record whose message went.
+    // The sweep drops the records whose messages went.
+    Options().UnreadMessagesOnly = false;
     RunHiddenRetrieval(true);
     EXPECT_EQ(inboxSubjects(), QStringList{QStringLiteral("Order 2")});
 
@@ -716,59 +944,12 @@ bool CopyTree(const QString &From, const QString &To)
     return true;
 }
 
-// A mailbox of the IMAP account served by a scripted peer: INBOX holds
-// Messages with UIDs 1, 2, ... (UIDVALIDITY 7), all unread.
-QList<QByteArray> ServeMailbox(const QList<QByteArray> &Messages, const QByteArray &tag, const QByteArray &command)
-{
-    const QList<QByteArray> words = command.split(' ');
-    const QByteArray name = words.value(0).toUpper();
-    const QByteArray sub = words.value(1).toUpper();
-    if (name == "LIST")
-        return {"* LIST (\\HasNoChildren) \"/\" INBOX\r\n" + tag + " OK done\r\n"};
-    if (name == "SELECT" || name == "EXAMINE")
-        return {"* " + QByteArray::number(Messages.size()) + " EXISTS\r\n* OK [UIDVALIDITY 7] ok\r\n" + tag +
-                " OK [READ-WRITE] done\r\n"};
-    if (name == "UID" && sub == "SEARCH") {
-        QByteArray line = "* SEARCH";
-        for (int n = 1; n <= Messages.size(); ++n)
-            line += ' ' + QByteArray::number(n);
-        return {line + "\r\n" + tag + " OK done\r\n"};
-    }
-    if (name == "UID" && sub == "FETCH") {
-        QList<int> uids;
-        for (const QByteArray &part : words.value(2).split(',')) {
-            const QList<QByteArray> range = part.split(':');
-            for (int uid = range.first().toInt(); uid <= range.last().toInt(); ++uid)
-                uids << uid;
-        }
-        const bool bodies = command.contains("BODY.PEEK[]");
-        QByteArray out;
-        for (const int uid : std::as_const(uids)) {
-            const QByteArray &message = Messages.value(uid - 1);
-            if (message.isEmpty())
-                continue;
-            const QByteArray data =
-                bodies ? message : "Message-ID: " + HeaderField(message, "Message-ID") + "\r\n\r\n";
-            out += "* " + QByteArray::number(uid) + " FETCH (UID " + QByteArray::number(uid) +
-                   (bodies ? QByteArray(" BODY[] {") :
-                             " FLAGS () RFC822.SIZE " + QByteArray::number(message.size()) +
-                                 " BODY[HEADER.FIELDS (MESSAGE-ID)] {") +
-                   QByteArray::number(data.size()) + "}\r\n" + data + ")\r\n";
-        }
-        return {out + tag + " OK done\r\n"};
-    }
-    if (name == "CAPABILITY")
-        return {"* CAPABILITY IMAP4rev1 AUTH=PLAIN SASL-IR UIDPLUS MOVE\r\n" + tag + " OK done\r\n"};
-    return ScriptedImapServer::Ok(tag);
-}
-
 } // namespace
 
 // The IMAP and Maildir passes store in groups. A crash before any message
-// of a pass leaves the database and the source as they are at that moment
-// (the Maildir with its read marks): the pass after it ends with every
-// message stored once and none lost, also when only unread messages are
-// read.
+// of a pass leaves the database and the source as they are at that moment:
+// the pass after it ends with every message stored once and none lost, also
+// when only unread messages are read.
 TEST_F(MailSoftwareTest, ACrashDuringAnImapOrMaildirPassLosesNothingAndStoresNothingTwice)
 {
     const int total = 5;

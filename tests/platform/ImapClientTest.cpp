@@ -177,6 +177,8 @@ TEST_F(ImapScriptedTest, PipelinedFetchIsSentAtOnceAndKeptApartFromLaterCommands
             uids = {"1", "2"};
         if (words.value(2) == "6:7")
             uids = {"6", "7"};
+        if (words.value(2) == "5:7")
+            uids = {"5", "6", "7"};
         for (const QByteArray &uid : uids) {
             const QByteArray body = "Subject: message " + uid + "\r\n\r\nbody " + uid + "\r\n";
             reply << "* " + uid + " FETCH (UID " + uid + " BODY[] {" + QByteArray::number(body.size()) + "}\r\n" +
@@ -246,6 +248,17 @@ TEST_F(ImapScriptedTest, PipelinedFetchIsSentAtOnceAndKeptApartFromLaterCommands
         EXPECT_FALSE(client.FetchUnderWay());
         EXPECT_TRUE(client.Connected());
     }
+    // Taken one by one as they come, in any order: the end gives the rest.
+    client.BeginUidFetch({5, 6, 7}, "(UID BODY.PEEK[])");
+    ImapFetched one;
+    EXPECT_FALSE(client.NextUidFetched(3, one));
+    ASSERT_TRUE(client.NextUidFetched(6, one));
+    EXPECT_EQ(one.Message, QByteArray("Subject: message 6\r\n\r\nbody 6\r\n"));
+    ASSERT_TRUE(client.NextUidFetched(5, one));
+    EXPECT_EQ(one.Uid, 5u);
+    const QList<ImapFetched> rest = client.EndUidFetch();
+    ASSERT_EQ(rest.size(), 1);
+    EXPECT_EQ(rest.first().Uid, 7u);
     // The session ends normally after a fetch that was begun and never taken.
     client.BeginUidFetch({5}, "(UID BODY.PEEK[])");
     client.Logout();

@@ -293,20 +293,95 @@ TEST_F(AccountDialogsTest, MailProgramAccountsFillTheSmtpBoxes)
 
 // The stationery folder's listing leaves out blank pages and "~" copies,
 // whichever separator their path uses.
-// The sending settings of the mail account name the account, not a Windows
-// mail program.
-TEST_F(AccountDialogsTest, MailAccountSendingSettingsNameTheAccount)
+// The settings of sending through the mail account name the account and its
+// outgoing server (not a Windows mail program). While the account has no
+// outgoing server, the one its mail program uses is proposed; OK stores what
+// the boxes show, and refuses an empty server.
+TEST_F(AccountDialogsTest, MailAccountSendingSettingsNameTheAccountAndItsOutgoingServer)
 {
+    MailProgramPlaces places;
+    places.Home = TestDataPath(QStringLiteral("mail/mailprograms/home"));
+    places.ConfigHome = places.Home + QStringLiteral("/.config");
+    SetMailProgramPlaces(&places);
+    Options().ImapServer.Server = QStringLiteral("imap.example.net");
+    Options().ImapServer.UserName = QStringLiteral("support");
+    Options().ImapServer.Password = QStringLiteral("pw");
+    {
+        ImapAccountDialog dlg;
+        dlg.show();
+        EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Mail Account Sending Settings"));
+        const QStringList texts{dlg.rdbDefault->text(), dlg.rdbCustom->text(), dlg.lblNote->text(),
+                                dlg.chkTriggerSendReceive->text(), dlg.chkAfterSendDelete->text(),
+                                dlg.lblAccount->text(), dlg.chkOutgoingAuth->text()};
+        for (const QString &text : texts) {
+            EXPECT_FALSE(text.contains(QLatin1String("Outlook"))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QLatin1String("mail account"))) << text.toStdString();
+        }
+        EXPECT_TRUE(dlg.lblAccount->text().contains(QLatin1String("support on imap.example.net")))
+            << dlg.lblAccount->text().toStdString();
+        // Thunderbird's account on that server sends through smtp.example.net.
+        EXPECT_EQ(dlg.edtOutgoingServer->text(), QStringLiteral("smtp.example.net"));
+        EXPECT_EQ(dlg.spnOutgoingPort->Value(), 587);
+        EXPECT_TRUE(dlg.chkOutgoingSSL->isChecked());
+        EXPECT_TRUE(dlg.chkOutgoingAuth->isChecked());
+        EXPECT_FALSE(dlg.lblProposed->isHidden());
+        EXPECT_TRUE(dlg.lblProposed->text().contains(QLatin1String("Thunderbird")));
+        KeepScreenshot(&dlg, QStringLiteral("mail_account_sending_settings"));
+        EXPECT_TRUE(Options().ImapServer.Outgoing.Server.isEmpty()) << "a proposal is stored only by OK";
+
+        // "Test Settings" tries the server as entered, with the account's log-on.
+        QTcpServer closed;
+        ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+        const int port = closed.serverPort();
+        closed.close();
+        Type(dlg.edtOutgoingServer, QStringLiteral("127.0.0.1"));
+        dlg.spnOutgoingPort->SetValue(port);
+        Click(dlg.chkOutgoingSSL);
+        prompter.clear();
+        Click(dlg.btnTest);
+        ASSERT_EQ(prompter.messages().size(), 1);
+        EXPECT_TRUE(prompter.messages().first().startsWith(
+            QStringLiteral("Vandor Relay could not connect to the outgoing server: ")))
+            << prompter.messages().first().toStdString();
+        EXPECT_TRUE(prompter.messages().first().contains(QString::number(port)));
+
+        // No server: refused, and the dialog stays.
+        dlg.edtOutgoingServer->clear();
+        prompter.clear();
+        Click(dlg.btnOK);
+        EXPECT_EQ(prompter.messages(),
+                  QStringList{QStringLiteral("You have not specified the outgoing (SMTP) server of your mail account.")});
+        EXPECT_TRUE(dlg.isVisible());
+        Type(dlg.edtOutgoingServer, QStringLiteral("mail.example.net"));
+        dlg.spnOutgoingPort->SetValue(465);
+        Click(dlg.chkOutgoingAuth);
+        Click(dlg.btnOK);
+        EXPECT_FALSE(dlg.isVisible());
+    }
+    const SmtpServerSettings &stored = Options().ImapServer.Outgoing;
+    EXPECT_EQ(stored.Server, QStringLiteral("mail.example.net"));
+    EXPECT_EQ(stored.Port, 465);
+    EXPECT_FALSE(stored.UseSSL);
+    EXPECT_FALSE(stored.UseAuth);
+    EXPECT_TRUE(stored.UserName.isEmpty()) << "the log-on is the account's";
+    {
+        ImapAccountDialog dlg;
+        dlg.show();
+        EXPECT_EQ(dlg.edtOutgoingServer->text(), QStringLiteral("mail.example.net"));
+        EXPECT_EQ(dlg.spnOutgoingPort->Value(), 465);
+        EXPECT_TRUE(dlg.lblProposed->isHidden());
+    }
+
+    // Without an account there is nothing to send through, and nothing to
+    // propose: the dialog says where the account is set.
+    Options().ImapServer = ImapServerSettings();
     ImapAccountDialog dlg;
     dlg.show();
-    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Mail Account Sending Settings"));
-    const QStringList texts{dlg.rdbDefault->text(), dlg.rdbCustom->text(), dlg.lblNote->text(),
-                            dlg.chkTriggerSendReceive->text(), dlg.chkAfterSendDelete->text()};
-    for (const QString &text : texts) {
-        EXPECT_FALSE(text.contains(QLatin1String("Outlook"))) << text.toStdString();
-        EXPECT_TRUE(text.contains(QLatin1String("mail account"))) << text.toStdString();
-    }
-    KeepScreenshot(&dlg, QStringLiteral("mail_account_sending_settings"));
+    EXPECT_TRUE(dlg.lblAccount->text().startsWith(QStringLiteral("No mail account is set.")))
+        << dlg.lblAccount->text().toStdString();
+    EXPECT_TRUE(dlg.edtOutgoingServer->text().isEmpty());
+    EXPECT_TRUE(dlg.lblProposed->isHidden());
+    KeepScreenshot(&dlg, QStringLiteral("mail_account_sending_settings_no_account"));
 }
 
 TEST_F(AccountDialogsTest, StationeryListing)

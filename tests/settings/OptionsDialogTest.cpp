@@ -4,6 +4,7 @@
 #include "SettingsUiSupport.h"
 #include "TestAppServices.h"
 #include "TestUtil.h"
+#include "mail/MailProgramAccounts.h"
 #include "settings/SettingsFile.h"
 #include "settings/ShellInterfaces.h"
 #include "settings/ui/MailAccountDialogs.h"
@@ -25,6 +26,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QScopeGuard>
 #include <QTimer>
 #include <functional>
 #include "settings/ui/SettingsControls.h"
@@ -678,13 +680,16 @@ TEST_F(OptionsDialogTest, SettingsWizardButtonShowsTheWizardsChoices)
 TEST_F(OptionsDialogTest, SendingMethodChosenInTheListIsStoredAndExplained)
 {
     Options().SendMethod = smMAPI;
+    // A mail account that can send: choosing it asks nothing.
+    Options().ImapServer.Server = QStringLiteral("imap.example.org");
+    Options().ImapServer.Outgoing.Server = QStringLiteral("smtp.example.org");
     auto dlg = Open();
     dlg->pgcOptions->setCurrentIndex(OptionsDialog::pgSending);
     const struct {
         int code;
         bool settings;
-    } methods[] = {{smSMTP, true}, {smDirect, true}, {smOutlook, Options().UseRedemption}, {smMAPI, false},
-                   {smSMTP, true}};
+    } methods[] = {{smSMTP, true}, {smDirect, true}, {smOutlook, true}, {smMAPI, false}, {smSMTP, true}};
+    prompter.clear();
     for (const auto &method : methods) {
         ChooseComboItem(dlg->cmbSendMethod, OptionsDialog::SendMethodAsLongString(method.code));
         EXPECT_EQ(Options().SendMethod, method.code);
@@ -692,6 +697,7 @@ TEST_F(OptionsDialogTest, SendingMethodChosenInTheListIsStoredAndExplained)
         EXPECT_FALSE(dlg->lblSendMethodDescription->text().isEmpty());
         EXPECT_EQ(dlg->btnSMTPSettings->isEnabled(), method.settings) << method.code;
     }
+    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('|')).toStdString();
     KeepScreenshot(dlg.get(), QStringLiteral("options_sending_smtp"));
     Click(dlg->btnOK);
     EXPECT_FALSE(dlg->isVisible());
@@ -702,6 +708,76 @@ TEST_F(OptionsDialogTest, SendingMethodChosenInTheListIsStoredAndExplained)
     auto again = Open();
     EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(again->cmbSendMethod->currentData().toInt(), int(smSMTP));
+}
+
+// Choosing to send through the mail account when it cannot send says what
+// is missing at once: the account itself (Yes shows where it goes), then its
+// outgoing server (Yes opens the method's Settings, with a proposal). Once
+// both are there the choice asks nothing, and OK stores the server.
+TEST_F(OptionsDialogTest, ChoosingTheMailAccountAsSendingMethodAsksForWhatItLacks)
+{
+    MailProgramPlaces noMailPrograms;
+    noMailPrograms.Home = dir.path() + QStringLiteral("/home");
+    SetMailProgramPlaces(&noMailPrograms);
+    const auto restore = qScopeGuard([] { SetMailProgramPlaces(nullptr); });
+    auto dlg = Open();
+    dlg->pgcOptions->setCurrentIndex(OptionsDialog::pgSending);
+    const QString caption = OptionsDialog::SendMethodAsLongString(smOutlook);
+
+    prompter.clear();
+    ChooseComboItem(dlg->cmbSendMethod, caption);
+    EXPECT_EQ(Options().SendMethod, int(smOutlook));
+    EXPECT_EQ(prompter.messages(),
+              QStringList{QStringLiteral("You have selected your mail account (IMAP) as your sending method but have "
+                                         "not specified the mail account (IMAP server) on the Inbox page.  Do you "
+                                         "want to do this now?")});
+    EXPECT_EQ(dlg->pgcOptions->currentIndex(), int(OptionsDialog::pgInbox));
+    TypeInto(dlg->imapAccount->edtImapServer, QStringLiteral("imap.example.org"));
+    TypeInto(dlg->imapAccount->edtImapUserName, QStringLiteral("ann"));
+
+    dlg->pgcOptions->setCurrentIndex(OptionsDialog::pgSending);
+    ChooseComboItem(dlg->cmbSendMethod, OptionsDialog::SendMethodAsLongString(smSMTP));
+    prompter.clear();
+    bool driven = false;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *settings = qobject_cast<ImapAccountDialog *>(QApplication::activeModalWidget());
+        if (!settings)
+            return;
+        poll.stop();
+        driven = true;
+        // The account's own server on the submission port, proposed.
+        EXPECT_EQ(settings->edtOutgoingServer->text(), QStringLiteral("smtp.example.org"));
+        EXPECT_EQ(settings->spnOutgoingPort->Value(), 587);
+        EXPECT_TRUE(settings->chkOutgoingSSL->isChecked());
+        EXPECT_TRUE(settings->chkOutgoingAuth->isChecked());
+        EXPECT_FALSE(settings->lblProposed->isHidden());
+        TypeInto(settings->edtOutgoingServer, QStringLiteral("mail.example.org"));
+        Click(settings->btnOK);
+    });
+    poll.start();
+    ChooseComboItem(dlg->cmbSendMethod, caption);
+    EXPECT_TRUE(driven);
+    EXPECT_EQ(prompter.messages(),
+              QStringList{QStringLiteral("You have selected your mail account (IMAP) as your sending method but have "
+                                         "not specified its outgoing (SMTP) server.  Do you want to do this now?")});
+    EXPECT_EQ(Options().ImapServer.Outgoing.Server, QStringLiteral("mail.example.org"));
+
+    // It can send now: nothing is asked, and the account's box keeps the
+    // server when it changes.
+    ChooseComboItem(dlg->cmbSendMethod, OptionsDialog::SendMethodAsLongString(smSMTP));
+    prompter.clear();
+    ChooseComboItem(dlg->cmbSendMethod, caption);
+    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('|')).toStdString();
+    KeepScreenshot(dlg.get(), QStringLiteral("options_sending_mail_account"));
+    TypeInto(dlg->imapAccount->edtImapPassword, QStringLiteral("pw"));
+    Click(dlg->btnOK);
+    const LiveSettings next = Reloaded();
+    EXPECT_EQ(next.SendMethod, int(smOutlook));
+    EXPECT_EQ(next.ImapServer.Server, QStringLiteral("imap.example.org"));
+    EXPECT_EQ(next.ImapServer.Outgoing.Server, QStringLiteral("mail.example.org"));
+    EXPECT_EQ(next.ImapServer.Outgoing.Port, 587);
 }
 
 // "Add Address..." puts the address in the list, and OK keeps it.

@@ -227,6 +227,50 @@ TEST_F(SettingsFileTest, MailProgramAccountRoundTrips)
     EXPECT_EQ(t.ImapServer.Port, 143);
     EXPECT_TRUE(t.ImapServer.ServerFilesSent);
     EXPECT_EQ(t.MaildirPath, QStringLiteral("/home/ann/Mail"));
+    EXPECT_TRUE(t.ImapServer.Outgoing.Server.isEmpty());
+
+    // The account's outgoing server: its log-on is the account's.
+    s.ImapServer.Outgoing.Server = QStringLiteral(" smtp.example.com ");
+    s.ImapServer.Outgoing.Port = 465;
+    s.ImapServer.Outgoing.UseSSL = true;
+    s.ImapServer.Outgoing.UseAuth = false;
+    save();
+    EXPECT_EQ(iniValue("Servers", "IMAPServerSmtpHost"), QStringLiteral("smtp.example.com"));
+    const LiveSettings u = reload();
+    EXPECT_EQ(u.ImapServer.Outgoing.Server, QStringLiteral("smtp.example.com"));
+    EXPECT_EQ(u.ImapServer.Outgoing.Port, 465);
+    EXPECT_TRUE(u.ImapServer.Outgoing.UseSSL);
+    EXPECT_FALSE(u.ImapServer.Outgoing.UseAuth);
+}
+
+// Settings written before the mail account had an outgoing server of its own
+// sent through the SMTP account's server when sending through the account;
+// they go on doing so. Stored once, the account's own server counts.
+TEST_F(SettingsFileTest, MailAccountWithoutAnOutgoingServerOfItsOwnKeepsTheServerItSentThrough)
+{
+    const struct {
+        const char *name;
+        const char *ini;
+        const char *server;
+        int port;
+    } cases[] = {
+        {"sending through the account",
+         "[Sending]\nSendMethod=3\n[Servers]\nSmtpServerHost=smtp.example.com\nSmtpServerPort=465\n"
+         "SmtpServerUseSSL=True\nSmtpServerAuthenticate=True\nIMAPServerHost=imap.example.com\n",
+         "smtp.example.com", 465},
+        {"sending by SMTP", "[Sending]\nSendMethod=4\n[Servers]\nSmtpServerHost=smtp.example.com\n", "", 587},
+        {"stored empty",
+         "[Sending]\nSendMethod=3\n[Servers]\nSmtpServerHost=smtp.example.com\nIMAPServerSmtpHost=\n", "", 587},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeIni(c.ini);
+        const LiveSettings t = reload();
+        EXPECT_EQ(t.ImapServer.Outgoing.Server, QLatin1String(c.server));
+        EXPECT_EQ(t.ImapServer.Outgoing.Port, c.port);
+        EXPECT_TRUE(t.ImapServer.Outgoing.UseSSL);
+        EXPECT_TRUE(t.ImapServer.Outgoing.UseAuth);
+    }
 }
 
 TEST_F(SettingsFileTest, FullFileRoundTripsByteForByte)
@@ -255,6 +299,9 @@ TEST_F(SettingsFileTest, FullFileRoundTripsByteForByte)
     EXPECT_FALSE(s.GetForwardReplyAddressIsSender());
     EXPECT_TRUE(s.GetRespondOnDoubleClick());
     EXPECT_EQ(s.RetrieveMethod, RetrievalMethod::ImapAccount);
+    EXPECT_EQ(s.ImapServer.Outgoing.Server, QStringLiteral("mail.example.com"));
+    EXPECT_EQ(s.ImapServer.Outgoing.Port, 465);
+    EXPECT_FALSE(s.ImapServer.Outgoing.UseAuth);
     EXPECT_EQ(s.GetAfterReplyingAction(), 1);
     EXPECT_EQ(s.GetAfterDeletionAction(), 3);
     EXPECT_EQ(s.ProfilePassword, QStringLiteral("letmein"));

@@ -163,9 +163,10 @@ bool DovecotServer::Start(QString &Error)
                 .arg(m_imapPort)
                 .arg(m_imapsPort);
     conf += QStringLiteral("namespace inbox {\n  inbox = yes\n  separator = /\n"
-                           "  mailbox Sent {\n    special_use = \\Sent\n    auto = create\n  }\n"
-                           "  mailbox Trash {\n    special_use = \\Trash\n    auto = create\n  }\n"
-                           "  mailbox Drafts {\n    special_use = \\Drafts\n    auto = create\n  }\n}\n");
+                           "  mailbox Sent {\n    special_use = \\Sent\n    auto = create\n  }\n");
+    if (WithTrash)
+        conf += QStringLiteral("  mailbox Trash {\n    special_use = \\Trash\n    auto = create\n  }\n");
+    conf += QStringLiteral("  mailbox Drafts {\n    special_use = \\Drafts\n    auto = create\n  }\n}\n");
     conf += QStringLiteral("service anvil {\n  chroot =\n}\n");
     if (!WriteFile(root + QStringLiteral("/dovecot.conf"), conf.toUtf8())) {
         Error = QStringLiteral("cannot write the configuration");

@@ -3,7 +3,7 @@
 // - DovecotServer: a private dovecot started by the test with its own
 //   configuration, a passwd-file user and a self-signed certificate for POP3S
 //   and IMAPS (IMAP also offers STARTTLS); the account has the folders Sent,
-//   Trash and Drafts with their special uses;
+//   Trash (unless WithTrash is off) and Drafts with their special uses;
 // - ScriptedPop3Server (tests/support): an in-process mailbox with injectable faults.
 
 #include "ScriptedPop3Server.h"
@@ -31,6 +31,9 @@ public:
 
     DovecotServer();
     ~DovecotServer();
+
+    // Whether the account has a Trash folder (set before Start).
+    bool WithTrash = true;
 
     // Starts the server with the user "alice" / "secret"; false with the
     // reason in Error.

@@ -11,6 +11,8 @@ ScriptedImapServer::ScriptedImapServer(QObject *parent) : QObject(parent)
     connect(&m_server, &QTcpServer::newConnection, this, &ScriptedImapServer::onConnection);
 }
 
+const QByteArray ScriptedImapServer::Hangup("\0hang up\0", 9);
+
 QList<QByteArray> ScriptedImapServer::Ok(const QByteArray &tag, const QByteArray &text)
 {
     return {tag + " OK " + text + "\r\n"};
@@ -45,6 +47,11 @@ void ScriptedImapServer::sendPieces(QList<QByteArray> pieces)
         return;
     QPointer<QTcpSocket> socket = m_client;
     const QByteArray first = pieces.takeFirst();
+    if (first == Hangup) {
+        socket->flush();
+        socket->disconnectFromHost();
+        return;
+    }
     socket->write(first);
     socket->flush();
     if (!pieces.isEmpty())

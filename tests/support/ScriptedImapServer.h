@@ -3,7 +3,8 @@
 // commands (answering "+" to a synchronising literal and reading it) and
 // answers each with what Reply returns, written in the given pieces, one
 // event-loop turn apart (so a reply arrives in several reads). An empty list
-// of pieces is a stall: nothing is sent. Every command line is recorded.
+// of pieces is a stall: nothing is sent; a piece that is Hangup closes the
+// connection there. Every command line is recorded.
 
 #include <QByteArray>
 #include <QList>
@@ -32,6 +33,8 @@ public:
     void ServeAccount(ImapServerSettings &Account) const;
 
     static QList<QByteArray> Ok(const QByteArray &tag, const QByteArray &text = "done");
+    // A piece that closes the connection once what came before it is sent.
+    static const QByteArray Hangup;
 
 private:
     void onConnection();

@@ -12,6 +12,7 @@ struct ScriptedPop3Server::Session {
     QPointer<QTcpSocket> socket;
     QByteArray buffer;
     QSet<int> marked;
+    int retrieved = 0;   // whole messages sent
 };
 
 ScriptedPop3Server::ScriptedPop3Server(QObject *parent) : QTcpServer(parent) { listen(QHostAddress::LocalHost, 0); }
@@ -176,6 +177,8 @@ void ScriptedPop3Server::sendRetr(Session *s, int n)
         return;
     }
     socket->write(head + body + ".\r\n");
+    if (DropAfterRetrs > 0 && ++s->retrieved == DropAfterRetrs)
+        socket->disconnectFromHost();
 }
 
 #include "moc_ScriptedPop3Server.cpp"

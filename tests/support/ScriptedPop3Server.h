@@ -34,6 +34,7 @@ public:
     bool ErrOnDele = false;
     bool NoUidl = false;          // UIDL answers -ERR
     bool DropAtQuit = false;      // QUIT closes the connection without reply and deletes nothing
+    int DropAfterRetrs = 0;       // a session is closed right after its Nth whole message (0: never)
     // RETR n starts a message that never ends (in practice: 32 MB, then
     // silence): lines of text, or one line without end. EndlessBytes counts
     // what was sent of it.

@@ -1,6 +1,7 @@
 #include "settings/ui/MailAccountDialogs.h"
 #include "settings/HelpTopics.h"
 #include "mail/MailProgramAccounts.h"
+#include "mail/MailSoftware.h"
 #include "platform/Errors.h"
 #include "platform/Hourglass.h"
 #include "platform/Pop3Client.h"
@@ -520,7 +521,7 @@ bool SmtpServerSettingsDialog::FormCloseQuery(int result)
     return true;
 }
 
-// ---- Outlook sending --------------------------------------------------------------------------
+// ---- Sending through the mail account --------------------------------------------------------------------------
 
 ImapAccountDialog::ImapAccountDialog(QWidget *parent) : DialogBase(parent)
 {
@@ -528,6 +529,40 @@ ImapAccountDialog::ImapAccountDialog(QWidget *parent) : DialogBase(parent)
     setWindowTitle(QStringLiteral("Mail Account Sending Settings"));
     const LiveSettings &o = Options();
     auto *v = new QVBoxLayout(this);
+    lblAccount = Named(new QLabel(this), "lblAccount");
+    lblAccount->setWordWrap(true);
+    const ImapServerSettings &account = o.ImapServer;
+    lblAccount->setText(
+        account.Server.trimmed().isEmpty()
+            ? QStringLiteral("No mail account is set.  Specify your IMAP server under Mail Software Account on the "
+                             "Inbox page of the Options.")
+            : QStringLiteral("Messages are sent through the outgoing server of your mail account (%1 on %2), and a "
+                             "copy is filed in its Sent folder%3.")
+                  .arg(account.UserName, account.Server.trimmed(),
+                       account.ServerFilesSent ? QStringLiteral(" by the server") : QString()));
+    v->addWidget(lblAccount);
+
+    auto *outgoing = new QGroupBox(QStringLiteral("Outgoing Server (SMTP)"), this);
+    auto *g = new QGridLayout(outgoing);
+    edtOutgoingServer = Named(new QLineEdit(outgoing), "edtOutgoingServer");
+    edtOutgoingServer->setMinimumWidth(240);
+    spnOutgoingPort = Spin("spnOutgoingPort", 0, 0, outgoing);
+    chkOutgoingSSL = Named(new QCheckBox(QStringLiteral("This server requires an encrypted connection (SSL)"), outgoing),
+                           "chkOutgoingSSL");
+    chkOutgoingAuth = Named(
+        new QCheckBox(QStringLiteral("Log on with the user name and password of the mail account"), outgoing),
+        "chkOutgoingAuth");
+    lblProposed = Named(new QLabel(outgoing), "lblProposed");
+    lblProposed->setWordWrap(true);
+    g->addWidget(new QLabel(QStringLiteral("Outgoing Server:"), outgoing), 0, 0);
+    g->addWidget(edtOutgoingServer, 0, 1);
+    g->addWidget(new QLabel(QStringLiteral("Port:"), outgoing), 1, 0);
+    g->addWidget(spnOutgoingPort, 1, 1, Qt::AlignLeft);
+    g->addWidget(chkOutgoingSSL, 2, 0, 1, 2);
+    g->addWidget(chkOutgoingAuth, 3, 0, 1, 2);
+    g->addWidget(lblProposed, 4, 0, 1, 2);
+    v->addWidget(outgoing);
+
     rdbDefault = Named(new QRadioButton(QStringLiteral("Use my default address specified in the mail account "), this),
                        "rdbDefault");
     rdbCustom = Named(
@@ -549,7 +584,31 @@ ImapAccountDialog::ImapAccountDialog(QWidget *parent) : DialogBase(parent)
                        static_cast<QWidget *>(lblNote), static_cast<QWidget *>(chkTriggerSendReceive),
                        static_cast<QWidget *>(chkAfterSendDelete)})
         v->addWidget(w);
-    v->addLayout(OkCancelButtons(this, btnOK, btnCancel));
+    v->addLayout(TestOkCancelButtons(
+        this, btnTest, btnOK, btnCancel,
+        [this](QString &error) { return TestSmtpAccount(OutgoingServer(), Options().SMTPTimeOut, error); },
+        QStringLiteral("Vandor Relay connected to the outgoing server successfully."),
+        QStringLiteral("Vandor Relay could not connect to the outgoing server: ")));
+
+    // The stored outgoing server, or while there is none a proposal, which
+    // is stored once the user confirms it with OK.
+    SmtpServerSettings server = account.Outgoing;
+    QString source;
+    const SmtpServerSettings proposed =
+        server.Server.trimmed().isEmpty() ? ProposedOutgoingServer(account, &source) : SmtpServerSettings();
+    if (!proposed.Server.isEmpty()) {
+        server = proposed;
+        lblProposed->setText(source.isEmpty()
+                                 ? QStringLiteral("Proposed from the server of your mail account: check it with \"Test "
+                                                  "Settings\" and click OK to use it.")
+                                 : QStringLiteral("Proposed from your mail account in %1: click OK to use it.").arg(source));
+    }
+    lblProposed->setVisible(!lblProposed->text().isEmpty());
+    edtOutgoingServer->setText(server.Server);
+    spnOutgoingPort->SetValue(server.Port);
+    chkOutgoingSSL->setChecked(server.UseSSL);
+    chkOutgoingAuth->setChecked(server.UseAuth);
+
     chkAfterSendDelete->setChecked(o.OutlookDeleteMessageAfterSend);
     (o.OutlookUseCustomSender ? rdbCustom : rdbDefault)->setChecked(true);
     chkTriggerSendReceive->setChecked(o.TriggerSendReceiveAfterOLE);
@@ -557,14 +616,35 @@ ImapAccountDialog::ImapAccountDialog(QWidget *parent) : DialogBase(parent)
     connect(rdbCustom, &QRadioButton::toggled, lblNote, &QWidget::setEnabled);
 }
 
+SmtpServerSettings ImapAccountDialog::OutgoingServer() const
+{
+    ImapServerSettings account = Options().ImapServer;
+    account.Outgoing.Server = Trim(edtOutgoingServer->text());
+    account.Outgoing.Port = spnOutgoingPort->Value();
+    account.Outgoing.UseSSL = chkOutgoingSSL->isChecked();
+    account.Outgoing.UseAuth = chkOutgoingAuth->isChecked();
+    return MailAccountOutgoingServer(account);
+}
+
 bool ImapAccountDialog::FormCloseQuery(int result)
 {
-    if (result == mrOK) {
-        LiveSettings &o = Options();
-        o.OutlookDeleteMessageAfterSend = chkAfterSendDelete->isChecked();
-        o.OutlookUseCustomSender = rdbCustom->isChecked();
-        o.TriggerSendReceiveAfterOLE = chkTriggerSendReceive->isChecked();
+    if (result != mrOK)
+        return true;
+    if (Trim(edtOutgoingServer->text()).isEmpty()) {
+        ShowInfo(QStringLiteral("You have not specified the outgoing (SMTP) server of your mail account."));
+        return false;
     }
+    if (chkOutgoingSSL->isChecked() && !Services().optionsDialogHost->CheckSSLSupportFiles())
+        return false;
+    LiveSettings &o = Options();
+    const SmtpServerSettings server = OutgoingServer();
+    o.ImapServer.Outgoing.Server = server.Server;
+    o.ImapServer.Outgoing.Port = server.Port;
+    o.ImapServer.Outgoing.UseSSL = server.UseSSL;
+    o.ImapServer.Outgoing.UseAuth = server.UseAuth;
+    o.OutlookDeleteMessageAfterSend = chkAfterSendDelete->isChecked();
+    o.OutlookUseCustomSender = rdbCustom->isChecked();
+    o.TriggerSendReceiveAfterOLE = chkTriggerSendReceive->isChecked();
     return true;
 }
 

@@ -85,14 +85,26 @@ protected:
     bool FormCloseQuery(int result) override;
 };
 
+// The settings of the sending method "Via your mail account (IMAP)": the
+// account it sends through (set on the Options' Inbox page) and the
+// account's outgoing server, proposed from the mail program or the account's
+// server while none is set.
 class ImapAccountDialog : public DialogBase {
     Q_OBJECT
 public:
     explicit ImapAccountDialog(QWidget *parent = nullptr);
+    // The outgoing server as entered, with the account's log-on.
+    SmtpServerSettings OutgoingServer() const;
+
+    QLabel *lblAccount;
+    QLineEdit *edtOutgoingServer;
+    SpinEdit *spnOutgoingPort;
+    QCheckBox *chkOutgoingSSL, *chkOutgoingAuth;
+    QLabel *lblProposed;
     QRadioButton *rdbDefault, *rdbCustom;
     QLabel *lblNote;
     QCheckBox *chkTriggerSendReceive, *chkAfterSendDelete;
-    GlyphButton *btnOK, *btnCancel;
+    GlyphButton *btnTest, *btnOK, *btnCancel;
 
 protected:
     bool FormCloseQuery(int result) override;

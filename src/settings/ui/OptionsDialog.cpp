@@ -1,4 +1,5 @@
 #include "settings/ui/OptionsDialog.h"
+#include "mail/MailSoftware.h"
 #include "settings/HelpTopics.h"
 #include "data/MessageRecords.h"
 #include "fields/FieldSources.h"
@@ -156,8 +157,9 @@ QString OptionsDialog::SendMethodDescription(int code)
         return QStringLiteral("Vandor Relay uses your local mail program (sendmail) to send your messages\r\nNOTE: Does "
                               "not support Rich Text (HTML) messages");
     case smOutlook:
-        return QStringLiteral("Vandor Relay sends your messages through your mail account (IMAP) (Click \"Settings\" "
-                              "to override the account's sending address)");
+        return QStringLiteral("Vandor Relay sends your messages through the outgoing server of your mail account "
+                              "(IMAP) and files a copy in its Sent folder (Click \"Settings\" to set the outgoing "
+                              "server or to override the account's sending address)");
     case smSMTP:
         return QStringLiteral("Vandor Relay connects to the mail server of your ISP or company to send messages.  "
                               "You will need to be connected to the Internet when sending");
@@ -645,7 +647,12 @@ void OptionsDialog::BuildMailSoftwareAccount(QWidget *page, QVBoxLayout *v)
     v->addWidget(grpMailAccount);
 
     // Live, as the retrieval method itself.
-    connect(imapAccount, &ImapAccountBox::Changed, this, [this] { Options().ImapServer = imapAccount->Account(); });
+    connect(imapAccount, &ImapAccountBox::Changed, this, [this] {
+        // The outgoing server is the sending method's Settings' to change.
+        ImapServerSettings account = imapAccount->Account();
+        account.Outgoing = Options().ImapServer.Outgoing;
+        Options().ImapServer = account;
+    });
     connect(edtMaildirPath, &QLineEdit::textChanged, this,
             [](const QString &t) { Options().MaildirPath = Trim(t); });
     ConnectFolderChooser(btnMaildirPath, edtMaildirPath, QStringLiteral("Select Folder"));
@@ -1216,6 +1223,23 @@ void OptionsDialog::ConnectLive()
         Options().SendMethod = cmbSendMethod->itemData(i).toInt();
         UpdateSendMethodControls(false);
     });
+    // Chosen by the user: a method that cannot send says so at once.
+    connect(cmbSendMethod, &QComboBox::activated, this, [this] {
+        if (Options().SendMethod == smOutlook && !MailAccountSendingProblem(Options().ImapServer).isEmpty() &&
+            MessageDlg(QStringLiteral("You have selected your mail account (IMAP) as your sending method but have not "
+                                      "specified %1.  Do you want to do this now?")
+                           .arg(Options().ImapServer.Server.trimmed().isEmpty()
+                                    ? QStringLiteral("the mail account (IMAP server) on the Inbox page")
+                                    : QStringLiteral("its outgoing (SMTP) server")),
+                       MsgKind::Warning, mbYesNo) == mrYes) {
+            if (Options().ImapServer.Server.trimmed().isEmpty()) {
+                pgcOptions->setCurrentIndex(pgInbox);
+                imapAccount->edtImapServer->setFocus();
+            } else {
+                btnSMTPSettingsClick();
+            }
+        }
+    });
     connect(cmbAfterReplyingAction, &QComboBox::currentIndexChanged, this, [this](int i) {
         Options().SetAfterReplyingAction(cmbAfterReplyingAction->itemData(i).toInt());
         AfterActionChanged(true);
@@ -1461,8 +1485,7 @@ void OptionsDialog::UpdateSendMethodControls(bool selectCurrent)
         const QSignalBlocker blocker(cmbSendMethod);
         cmbSendMethod->setCurrentIndex(cmbSendMethod->findData(o.SendMethod));
     }
-    btnSMTPSettings->setEnabled(o.SendMethod == smSMTP || o.SendMethod == smDirect ||
-                                (o.SendMethod == smOutlook && o.UseRedemption));
+    btnSMTPSettings->setEnabled(o.SendMethod == smSMTP || o.SendMethod == smDirect || o.SendMethod == smOutlook);
     const bool custom = o.SendMethodAllowsCustomSender(o.SendMethod);
     lblForwardReplyAddress->setEnabled(custom);
     cmbForwardReplyAddress->setEnabled(custom);

@@ -1068,7 +1068,12 @@ bool SetupWizardDialog::ApplySettings()
     const int software = EmailSoftwareCode();
     if (software != o.EmailSoftware)
         o.SetEmailSoftware(software);
-    o.ImapServer = imapAccount->Account();
+    {
+        // The wizard has no outgoing server of the account to change.
+        ImapServerSettings account = imapAccount->Account();
+        account.Outgoing = o.ImapServer.Outgoing;
+        o.ImapServer = account;
+    }
     o.MaildirPath = Trim(edtMaildirPath->text());
 
     if (o.MessageRetrievalFolder.isEmpty())
