@@ -203,6 +203,8 @@ TEST_F(ResponseListEditorTest, FoldersAreMadeDeletedWhenEmptyAndItemsMovedOrDele
     (void)euro;
 }
 
+namespace {
+
 // A refill frees the tree's nodes before the items are made again: a
 // selection change heard in between would hand the editor's menus a freed
 // node. Every change it hears shows the items and the nodes in step.
@@ -241,6 +243,8 @@ TEST_F(ResponseListEditorTest, SelectionChangesDuringARefillSeeOnlyTheTreesNodes
     EXPECT_TRUE(editor->tbiDeleteQuickText->isEnabled());
     EXPECT_EQ(editor->tbiRenameQT->text(), QStringLiteral("Rename Item..."));
 }
+
+} // namespace
 
 TEST_F(ResponseListEditorTest, EmptyTableStillOffersTheRootForNewFolders)
 {

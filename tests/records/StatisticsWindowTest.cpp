@@ -375,6 +375,8 @@ TEST_F(StatisticsWindowTest, TheGridsKeepTheirColumnLayoutsAndThreeDStylesDrawFl
     EXPECT_EQ(drawn, (QVector<QPair<qreal, qreal>>(3, {4, 2})));
 }
 
+namespace {
+
 // Every redraw takes the chart's axes away: the old ones are deleted, not
 // left behind (each redraw of a chart made two new ones).
 TEST_F(StatisticsWindowTest, RedrawsDeleteTheAxesTheyReplace)
@@ -400,3 +402,5 @@ TEST_F(StatisticsWindowTest, RedrawsDeleteTheAxesTheyReplace)
         }
     }
 }
+
+} // namespace
