@@ -1,5 +1,4 @@
-// libFuzzer target for the CSV parser. Not part of the CMake build; build and
-// run it with fuzz/run.sh csv-read.
+// libFuzzer target for the CSV parser (fuzz/run.sh csv-read).
 // The first input byte chooses what the rest is:
 //   0: a file read record by record (the delimiter from the byte's upper bits);
 //   1: a file read by ReadCsvHeader, with and without detection, which must

@@ -60,12 +60,12 @@ void WriteFull(CompoundFileWriter &w)
     // A file attachment, an inline image, a message inside the message.
     w.AddStream(AttachmentStorage(0) + Prop("3707001F"), Utf16(QStringLiteral("Angebot.pdf")));
     w.AddStream(AttachmentStorage(0) + Prop("3704001E"), QByteArray("ANGEBOT.PDF"));
-    w.AddStream(AttachmentStorage(0) + Prop("37010102"), QByteArray("%PDF-1.4\n\x00\x01\x02 offer\n%%EOF", 28));
+    w.AddStream(AttachmentStorage(0) + Prop("37010102"), QByteArrayLiteral("%PDF-1.4\n\x00\x01\x02 offer\n%%EOF"));
     w.AddStream(AttachmentStorage(0) + QStringLiteral("__properties_version1.0"), FixedProperties(8, {{0x37050003, 1}}));
     w.AddStream(AttachmentStorage(1) + Prop("3704001E"), QByteArray("logo.png"));
     w.AddStream(AttachmentStorage(1) + Prop("3712001F"), Utf16(QStringLiteral("logo@x")));
     w.AddStream(AttachmentStorage(1) + Prop("370E001E"), QByteArray("image/png"));
-    w.AddStream(AttachmentStorage(1) + Prop("37010102"), QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+    w.AddStream(AttachmentStorage(1) + Prop("37010102"), QByteArrayLiteral("\x89PNG\r\n\x1a\n\0\0\0\rIHDR"));
     w.AddStream(AttachmentStorage(1) + QStringLiteral("__properties_version1.0"), FixedProperties(8, {{0x37050003, 1}}));
     const QString inner = AttachmentStorage(2) + Prop("3701000D/");
     w.AddStream(AttachmentStorage(2) + Prop("3001001F"), Utf16(QStringLiteral("Forwarded")));

@@ -1,21 +1,27 @@
-// libFuzzer target for the record and message file readers. Not part of the
-// CMake build; build and run it with fuzz/run.sh record-file. The first
-// input byte chooses the reader (unless
+// libFuzzer target for the record and message file readers
+// (fuzz/run.sh record-file). The first input byte chooses the reader (unless
 // VR_FUZZ_KIND names one); the rest is the file. A "FILE:" body may name
 // "body.html" or "sub/b.txt" beside it. A response or quick text that reads
 // must name no file outside its folder (in/): not as an attachment, not as
 // an image of its HTML body; "../outside/secret.txt" and the link
-// "in/link.txt" to it are there to be named.
+// "in/link.txt" to it are there to be named. A response, quick text or
+// contact that reads is written again beside it and must read back as the
+// same record.
 #include "data/DataModule.h"
 #include "exchange/MessageFile.h"
 #include "exchange/RecordFiles.h"
+#include "FixedClock.h"
 #include "FuzzPrompter.h"
-#include "records/RecordServices.h"
+#include "platform/RegistryStore.h"
+#include "RecordFileCompare.h"
+#include "ScriptedDatabaseLifecycle.h"
 #include "shared/RegexRoutines.h"
+#include "TestAppServices.h"
+#include "TestDataModuleHost.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <cstdio>
@@ -29,6 +35,31 @@ QString g_folder;   // the record files' folder, canonical
 {
     std::fprintf(stderr, "record file reader: %s: %s\n", what, entry.toUtf8().constData());
     std::abort();
+}
+
+// A "FILE:" body names a file whichever way it came: a body that reads as
+// such a name once loaded is loaded again on the next read.
+template <class Message>
+bool NamesAFile(const Message &m)
+{
+    return m.Body.size() < 100 && m.Body.startsWith(QLatin1String("FILE:"), Qt::CaseInsensitive);
+}
+
+// The record written beside the file (same folder, so the same files are
+// its own) reads back as it was read.
+template <class Record>
+void RoundTrip(const Record &read, bool (*write)(const QString &, const Record &),
+               bool (*reread)(const QString &, Record &), const QString &path)
+{
+    if (!write(path, read))
+        Fail("a record that was read cannot be written", path);
+    Record again;
+    if (!reread(path, again))
+        Fail("a record written does not read", path);
+    const QStringList differences = RecordFileCompare::Differences(read, again);
+    if (!differences.isEmpty())
+        Fail("read, written and read again, a record differs in", differences.join(QLatin1String(", ")));
+    QFile::remove(path);
 }
 
 // Inside the record files' folder: where the path leads (links followed)
@@ -73,18 +104,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static const bool offscreen = qputenv("QT_QPA_PLATFORM", "offscreen");
     (void)offscreen;
     // Never destroyed: the database outlives every static of the run.
-    static QApplication *app = new QApplication(argc, argv);
+    static QGuiApplication *app = new QGuiApplication(argc, argv);
     (void)app;
-    static FuzzPrompter prompter;
     static QTemporaryDir dir;
+    // The services the readers reach: the prompter, a clock that stands
+    // still, the debug log (emptied after every input), and the data
+    // module's host and lifecycle.
+    static FuzzPrompter prompter;
+    static FixedClock clock(2024, 5, 6, 7, 8, 9);
+    static TestAppServices services(dir.path() + QStringLiteral("/settings/"));
+    static TestDataModuleHost host;
+    static ScriptedDatabaseLifecycle lifecycle;
     static DataModule *dm = [] {
-        Prompter::setInstance(&prompter);
+        Services().prompter = &prompter;
+        Services().databaseLifecycle = &lifecycle;
+        RegistryStore::SetFolder(dir.path() + QStringLiteral("/registry/"));
         const QString db = dir.path() + QStringLiteral("/db/");
+        host.defaultPath = db;
         QDir().mkpath(db);
         QDir().mkpath(dir.path() + QStringLiteral("/in/sub"));
         auto *m = new DataModule();
         m->OpenDatabase(db, false);
-        InstallRecordRoutines();
         QFile body(dir.path() + QStringLiteral("/in/body.html"));
         if (body.open(QIODevice::WriteOnly))
             body.write("<p><img src=\"a.png\"><img src=\"../outside/secret.txt\"></p>");
@@ -96,6 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return m;
     }();
     (void)dm;
+    services.log.clear();
     if (g_folder.isEmpty())
         g_folder = QFileInfo(dir.path() + QStringLiteral("/in")).canonicalFilePath();
     if (size < 1)
@@ -112,22 +153,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             return 0;
         f.write(reinterpret_cast<const char *>(data + 1), qint64(size - 1));
     }
+    const QString again = dir.path() + QStringLiteral("/in/again") + QLatin1String(exts[kind]);
     switch (kind) {
     case 0: {
         ResponseFileRecord r;
-        if (ReadResponseFile(path, r))
+        if (ReadResponseFile(path, r)) {
             CheckConfined(r.Attachments, r.HTML.Body);
+            if (!NamesAFile(r.Plain) && !NamesAFile(r.HTML))
+                RoundTrip(r, WriteResponseFile, ReadResponseFile, again);
+        }
         break;
     }
     case 1: {
         QuickTextFileRecord r;
-        if (ReadQuickTextFile(path, r))
+        if (ReadQuickTextFile(path, r)) {
             CheckConfined(r.Attachments, r.HTML.Body);
+            if (!NamesAFile(r.Plain) && !NamesAFile(r.HTML))
+                RoundTrip(r, WriteQuickTextFile, ReadQuickTextFile, again);
+        }
         break;
     }
     case 2: {
         ContactFileRecord r;
-        ReadContactFile(path, r);
+        if (ReadContactFile(path, r))
+            RoundTrip(r, WriteContactFile, ReadContactFile, again);
         break;
     }
     case 3: {

@@ -1,9 +1,9 @@
-// libFuzzer target for the workbook reader. Not part of the CMake build;
-// build and run it with fuzz/run.sh xls-read.
+// libFuzzer target for the workbook reader (fuzz/run.sh xls-read).
 // The first input byte chooses what the rest is: a BIFF8 or BIFF5 workbook
 // stream, or a plain worksheet file.
 #include "exchange/XLSReader.h"
 #include "FuzzPrompter.h"
+#include "TestAppServices.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -15,9 +15,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static char name[] = "xls-read-fuzz";
     static char *argv[] = {name, nullptr};
     static QCoreApplication app(argc, argv);
-    static FuzzPrompter prompter;
     static QTemporaryDir dir;
-    Prompter::setInstance(&prompter);
+    // The services the reader reaches: its error boxes and the debug log
+    // (emptied after every input).
+    static FuzzPrompter prompter;
+    static TestAppServices services(dir.path() + QStringLiteral("/settings/"));
+    Services().prompter = &prompter;
+    services.log.clear();
     if (size < 1)
         return 0;
     const QByteArray body(reinterpret_cast<const char *>(data + 1), int(size - 1));

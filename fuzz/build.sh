@@ -38,7 +38,7 @@ mkdir -p "$out"
 pkgs=(Qt6Core Qt6Gui Qt6Widgets Qt6Sql Qt6Network gmime-3.0 libgsf-1)
 libs=(Qt6Core Qt6Gui Qt6Widgets Qt6Sql Qt6Network Qt6PrintSupport sqlite3 gmime-3.0 libgsf-1 hunspell)
 flags=(-g -O1 -std=c++17 -fPIC -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
-       -DQT_NO_KEYWORDS -I"$src" -I"$build/generated" -I"$here" -I"$root/tests/exchange"
+       -DQT_NO_KEYWORDS -I"$src" -I"$build/generated" -I"$here" -I"$root/tests/exchange" -I"$root/tests/support"
        $(pkg-config --cflags "${pkgs[@]}"))
 
 # link TARGET SOURCE...: the sources (the target and the parser's own files,
@@ -66,10 +66,10 @@ link() {
   fi
 }
 
-# seed TARGET: the inputs kept in fuzz/seeds/TARGET (ones that once failed
-# among them) copied into the corpus.
+# seed TARGET [MAKE_MSG_SEEDS]: the target's seeds (fuzz/make-seeds.sh) in
+# its corpus.
 seed() {
-  [ -d "$here/seeds/$1" ] && cp -n "$here/seeds/$1"/* "$out/$1-corpus/" 2>/dev/null || true
+  "$here/make-seeds.sh" "$1" "$out/$1-corpus" "${2:-}"
 }
 
 for t in "${targets[@]}"; do
@@ -93,53 +93,19 @@ for t in "${targets[@]}"; do
     ;;
   record-file)
     link "$t" "$src"/exchange/RecordFiles.cpp "$src"/exchange/MessageFile.cpp "$src"/exchange/CompoundFile.cpp \
-      "$src"/platform/IniFile.cpp "$src"/platform/MimeMessage.cpp "$src"/shared/IniFileRoutines.cpp "$here/RecordFileFuzz.cc"
-    c="$out/$t-corpus"
-    # One file of each kind.
-    printf '\x00[General]\r\nResponseName=Seed\r\nPlainBody=~FILE:body.html~\r\nPlainBody_2=E~N~D\r\nRelevantProfiles=a,b\r\n[Attachments]\r\nItem_1=x.pdf\r\nItem_2=../outside/secret.txt\r\n' > "$c/seed-krs"
-    printf '\x01[General]\r\nQuickTextName=Seed\r\nHTMLBody=~FILE:body.html~\r\nHTMLBody_2=E~N~D\r\n[Attachments]\r\nItem_1=sub/b.txt\r\n' > "$c/seed-kqt"
-    printf '\x02[General]\r\nEmail=a@b.c\r\nAddress=x|y\r\n[CustomFields]\r\nA=1\r\n' > "$c/seed-kct"
-    printf '\x03[General]\r\nSubject=s\r\nBody=~"a,b"~\r\nBody_2=E~N~D\r\n[ToRecipients]\r\nEmail_1=a@b.c\r\n' > "$c/seed-kmsg"
-    printf '\x04From: a@b.c\r\nContent-Type: multipart/mixed; boundary=B\r\n\r\n--B\r\nContent-Type: text/html\r\n\r\n<p>x</p>\r\n--B\r\nContent-Disposition: attachment; filename=../../x\r\n\r\ndata\r\n--B-->after\r\n' > "$c/seed-eml"
-    # Message files with real storages, made by our own writer.
+      "$src"/platform/IniFile.cpp "$src"/platform/MimeMessage.cpp "$src"/shared/IniFileRoutines.cpp \
+      "$root"/tests/support/TestAppServices.cpp "$here/RecordFileFuzz.cc"
+    # Message files with real storages are made by our own writer.
     [ "$out/make-msg-seeds" -nt "$build/libvrcore.a" ] || $CXX -g -O1 -std=c++17 -fPIC -DQT_NO_KEYWORDS -I"$src" -I"$root/tests/exchange" $(pkg-config --cflags Qt6Core) \
       "$here/MakeMsgSeeds.cc" "$build/libvrcore.a" $(pkg-config --libs "${libs[@]}") -o "$out/make-msg-seeds"
-    "$out/make-msg-seeds" "$c"
-    seed "$t"
+    seed "$t" "$out/make-msg-seeds"
     ;;
   xls-read)
-    link "$t" "$src"/exchange/*.cpp "$here/XLSReaderFuzz.cc"
-    # The workbook streams of installed workbooks, taken out of their
-    # containers (xlrd's compound-document reader) and marked as BIFF8 streams.
-    /usr/bin/python3 - "$out/$t-corpus" <<'PY'
-import glob, os, sys
-from xlrd import compdoc
-out = sys.argv[1]
-for i, path in enumerate(sorted(glob.glob("/usr/share/**/*.xls", recursive=True))[:20]):
-    try:
-        doc = compdoc.CompDoc(open(path, "rb").read())
-        stream = doc.get_named_stream("Workbook")
-    except Exception:
-        continue
-    if stream:
-        with open(os.path.join(out, "seed%d" % i), "wb") as f:
-            f.write(b"\x00" + stream)
-PY
+    link "$t" "$src"/exchange/*.cpp "$root"/tests/support/TestAppServices.cpp "$here/XLSReaderFuzz.cc"
     seed "$t"
     ;;
   csv-read)
     link "$t" "$src/exchange/CsvParser.cpp" "$src/platform/Text.cpp" "$src/shared/StringLists.cpp" "$here/CsvParserFuzz.cc"
-    c="$out/$t-corpus"
-    # The fixture files of the tests, each read whole (comma, then semicolon)
-    # and by the header reader; a few cells for the export's form.
-    for f in "$root"/tests/fixtures/exchange/*.csv; do
-      b="$(basename "$f" .csv)"
-      { printf '\x00'; cat "$f"; } > "$c/seed-$b"
-      { printf '\x21'; cat "$f"; } > "$c/seed-$b-semicolon"
-      { printf '\x01'; cat "$f"; } > "$c/seed-$b-header"
-    done
-    printf '\x12Name\tCity, State\r\n"Ann ""A"""\tRome\r\n\r\n' > "$c/seed-tab"
-    printf '\x02plain\x00two words\x00say "hi"\x01a,b\x00line\nbreak\x00\x01\x00\x00' > "$c/seed-cells"
     seed "$t"
     ;;
   *)

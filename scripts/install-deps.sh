@@ -10,7 +10,8 @@ PACKAGES=(
   libsqlite3-dev libgmime-3.0-dev libhunspell-dev hunspell-en-us
   libgsf-1-dev libssl-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdg-utils python3 openssl poppler-utils
+  # fonts-dejavu-core: the font families the editor's tests name.
+  xvfb xdg-utils python3 openssl poppler-utils fonts-dejavu-core
   dovecot-pop3d dovecot-imapd python3-aiosmtpd python3-xlrd libreoffice-calc-nogui
 )
 

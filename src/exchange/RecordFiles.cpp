@@ -97,6 +97,12 @@ void WriteBoolean(IniFile &Ini, const QString &Section, const QString &Key, bool
     Ini.WriteString(Section, Key, BooleanToString(Value));
 }
 
+// A text value, written so that it reads back as it is (IniQuoteValue).
+void WriteText(IniFile &Ini, const QString &Section, const QString &Key, const QString &Value)
+{
+    Ini.WriteString(Section, Key, IniQuoteValue(Value));
+}
+
 QStringList ReadList(const IniFile &Ini, const QString &Section)
 {
     QStringList list;
@@ -347,7 +353,7 @@ void ReadResponseIni(const IniFile &Ini, const QString &FileName, const QString 
     ConfineRecordFiles(FileName, Folder, Record.Attachments, Record.HTML.Body);
     MakeAttachmentPathsAbsolute(Record.Attachments, Folder);
     Record.WebFormFields = ReadList(Ini, S_WebFormFields);
-    Record.WebFormDelimiter = Ini.ReadString(S_WebForm, QStringLiteral("WebFormDelimiter"), QString());
+    Record.WebFormDelimiter = WebFormDelimiterText(Ini.ReadString(S_WebForm, QStringLiteral("WebFormDelimiter"), QString()));
     Record.WebFormReplyEmail = Ini.ReadString(S_WebForm, QStringLiteral("WebFormReplyEmail"), QString());
     Record.WebFormReplyFullName = Ini.ReadString(S_WebForm, QStringLiteral("WebFormReplyFullName"), QString());
     Record.WebFormSubject = Ini.ReadString(S_WebForm, QStringLiteral("WebFormSubject"), QString());
@@ -499,27 +505,26 @@ bool WriteResponseFile(const QString &FileName, const ResponseFileRecord &Record
     try {
         IniFile ini = OpenIniForWrite(FileName);
         ini.WriteInteger(S_General, QStringLiteral("ResponseType"), Record.Type);
-        ini.WriteString(S_General, QStringLiteral("ResponseName"), Record.Name);
-        ini.WriteString(S_General, QStringLiteral("Description"), Record.Description);
-        ini.WriteString(S_General, QStringLiteral("FieldName"), GetFieldParameter(Record.Field));
+        WriteText(ini, S_General, QStringLiteral("ResponseName"), Record.Name);
+        WriteText(ini, S_General, QStringLiteral("Description"), Record.Description);
+        WriteText(ini, S_General, QStringLiteral("FieldName"), GetFieldParameter(Record.Field));
         WriteLongText(ini, S_General, QStringLiteral("PlainBody"), Record.Plain.Body);
-        ini.WriteString(S_General, QStringLiteral("PlainSubject"), Record.Plain.Subject);
+        WriteText(ini, S_General, QStringLiteral("PlainSubject"), Record.Plain.Subject);
         ini.WriteInteger(S_General, QStringLiteral("PlainBodyType"), Record.Plain.BodyType);
         WriteLongText(ini, S_General, QStringLiteral("HTMLBody"), Record.HTML.Body);
-        ini.WriteString(S_General, QStringLiteral("HTMLSubject"), Record.HTML.Subject);
+        WriteText(ini, S_General, QStringLiteral("HTMLSubject"), Record.HTML.Subject);
         ini.WriteInteger(S_General, QStringLiteral("HTMLBodyType"), Record.HTML.BodyType);
         WriteBoolean(ini, S_General, QStringLiteral("AppendOriginalMsg"), Record.AppendOriginalMsg);
         WriteList(ini, S_Attachments, Record.Attachments);
         WriteList(ini, S_WebFormFields, Record.WebFormFields);
-        // A tab would not survive the file's trimming of values: it is written
-        // by its name, which saving the response turns back into a tab.
-        ini.WriteString(S_WebForm, QStringLiteral("WebFormDelimiter"),
-                        Record.WebFormDelimiter == QLatin1String("\t") ? QStringLiteral("Tab") : Record.WebFormDelimiter);
-        ini.WriteString(S_WebForm, QStringLiteral("WebFormReplyEmail"), Record.WebFormReplyEmail);
-        ini.WriteString(S_WebForm, QStringLiteral("WebFormReplyFullName"), Record.WebFormReplyFullName);
-        ini.WriteString(S_WebForm, QStringLiteral("WebFormSubject"), Record.WebFormSubject);
-        ini.WriteString(S_General, QStringLiteral("RelevantProfiles"), ProfileIndexListToNames(Record.RelevantProfiles));
-        ini.WriteString(S_General, QStringLiteral("RelevantProducts"), ProductIndexListToNames(Record.RelevantProducts));
+        // A tab is written by its name, which reading turns back into a tab.
+        WriteText(ini, S_WebForm, QStringLiteral("WebFormDelimiter"),
+                  Record.WebFormDelimiter == QLatin1String("\t") ? QStringLiteral("Tab") : Record.WebFormDelimiter);
+        WriteText(ini, S_WebForm, QStringLiteral("WebFormReplyEmail"), Record.WebFormReplyEmail);
+        WriteText(ini, S_WebForm, QStringLiteral("WebFormReplyFullName"), Record.WebFormReplyFullName);
+        WriteText(ini, S_WebForm, QStringLiteral("WebFormSubject"), Record.WebFormSubject);
+        WriteText(ini, S_General, QStringLiteral("RelevantProfiles"), ProfileIndexListToNames(Record.RelevantProfiles));
+        WriteText(ini, S_General, QStringLiteral("RelevantProducts"), ProductIndexListToNames(Record.RelevantProducts));
         WriteList(ini, S_Rules, Record.Rules);
         ini.WriteInteger(S_General, QStringLiteral("RulesUsage"), Record.RulesUsage);
         ini.WriteInteger(S_General, QStringLiteral("Shortcut"), Record.Shortcut);
@@ -588,20 +593,20 @@ bool WriteQuickTextFile(const QString &FileName, const QuickTextFileRecord &Reco
     try {
         IniFile ini = OpenIniForWrite(FileName);
         ini.WriteInteger(S_General, QStringLiteral("QuickTextType"), Record.Type);
-        ini.WriteString(S_General, QStringLiteral("QuickTextName"), Record.Name);
-        ini.WriteString(S_General, QStringLiteral("Description"), Record.Description);
-        ini.WriteString(S_General, QStringLiteral("Path"), Record.Path);
-        ini.WriteString(S_General, QStringLiteral("FieldName"), GetFieldParameter(Record.Field));
+        WriteText(ini, S_General, QStringLiteral("QuickTextName"), Record.Name);
+        WriteText(ini, S_General, QStringLiteral("Description"), Record.Description);
+        WriteText(ini, S_General, QStringLiteral("Path"), Record.Path);
+        WriteText(ini, S_General, QStringLiteral("FieldName"), GetFieldParameter(Record.Field));
         WriteLongText(ini, S_General, QStringLiteral("PlainBody"), Record.Plain.Body);
         ini.WriteInteger(S_General, QStringLiteral("PlainBodyType"), Record.Plain.BodyType);
         WriteLongText(ini, S_General, QStringLiteral("HTMLBody"), Record.HTML.Body);
         ini.WriteInteger(S_General, QStringLiteral("HTMLBodyType"), Record.HTML.BodyType);
         WriteList(ini, S_Attachments, Record.Attachments);
-        ini.WriteString(S_General, QStringLiteral("RelevantProfiles"), ProfileIndexListToNames(Record.RelevantProfiles));
-        ini.WriteString(S_General, QStringLiteral("RelevantProducts"), ProductIndexListToNames(Record.RelevantProducts));
-        ini.WriteString(S_General, QStringLiteral("Keywords"), Record.Keywords.join(QLatin1Char(',')));
+        WriteText(ini, S_General, QStringLiteral("RelevantProfiles"), ProfileIndexListToNames(Record.RelevantProfiles));
+        WriteText(ini, S_General, QStringLiteral("RelevantProducts"), ProductIndexListToNames(Record.RelevantProducts));
+        WriteText(ini, S_General, QStringLiteral("Keywords"), Record.Keywords.join(QLatin1Char(',')));
         ini.WriteInteger(S_General, QStringLiteral("Shortcut"), Record.Shortcut);
-        ini.WriteString(S_General, QStringLiteral("AutoText"), Record.AutoText);
+        WriteText(ini, S_General, QStringLiteral("AutoText"), Record.AutoText);
         return ini.UpdateFile();
     } catch (const std::exception &e) {
         LogError(Routine("WriteQuickTextFile"), e);
@@ -642,6 +647,26 @@ bool ImportQuickTextFile(const QString &FileName, int DuplicateAction)
 // ---------------------------------------------------------------------------
 // Contacts
 
+namespace {
+
+// The sender of a contact file: Email holds the address and FullName the
+// name, each as written (the writer writes them as the contact has them).
+// Email may also hold a name with the address in brackets ("Lee, Ann
+// <ann@example.com>"): that gives the address, and the name (normalised as
+// a display name is) when FullName is empty. Brackets that hold no address
+// belong to the address. So what the writer writes reads back the same.
+SmtpAddress ContactFileSender(const QString &Email, const QString &FullName)
+{
+    SmtpAddress sender = MakeSmtpAddress(Email, QString());
+    if (!HasAddressBrackets(Email) || !sender.Address.contains(QLatin1Char('@')))
+        sender = SmtpAddress{QString(), Trim(Email)};
+    if (!FullName.isEmpty())
+        sender.Name = FullName;
+    return sender;
+}
+
+} // namespace
+
 bool ReadContactFile(const QString &FileName, ContactFileRecord &Record)
 {
     try {
@@ -649,8 +674,8 @@ bool ReadContactFile(const QString &FileName, ContactFileRecord &Record)
         if (!LoadRecordIni(FileName, ini))
             return false;
         Record = ContactFileRecord();
-        Record.Sender = MakeSmtpAddress(ini.ReadString(S_General, QStringLiteral("Email"), QString()),
-                                        ini.ReadString(S_General, QStringLiteral("FullName"), QString()));
+        Record.Sender = ContactFileSender(ini.ReadString(S_General, QStringLiteral("Email"), QString()),
+                                          ini.ReadString(S_General, QStringLiteral("FullName"), QString()));
         Record.Email2 = Trim(ini.ReadString(S_General, QStringLiteral("Email2"), QString()));
         Record.Email3 = Trim(ini.ReadString(S_General, QStringLiteral("Email3"), QString()));
         PostalAddress &a = Record.Address;
@@ -678,20 +703,20 @@ bool WriteContactFile(const QString &FileName, const ContactFileRecord &Record)
     try {
         IniFile ini = OpenIniForWrite(FileName);
         const PostalAddress &a = Record.Address;
-        ini.WriteString(S_General, QStringLiteral("Email"), Record.Sender.Address);
-        ini.WriteString(S_General, QStringLiteral("FullName"), Record.Sender.Name);
-        ini.WriteString(S_General, QStringLiteral("Email2"), Record.Email2);
-        ini.WriteString(S_General, QStringLiteral("Email3"), Record.Email3);
-        ini.WriteString(S_General, QStringLiteral("FirstName"), a.FirstName);
-        ini.WriteString(S_General, QStringLiteral("LastName"), a.LastName);
-        ini.WriteString(S_General, QStringLiteral("Company"), a.Company);
-        ini.WriteString(S_General, QStringLiteral("Address"), SplitLines(a.Address).join(QLatin1Char('|')));
-        ini.WriteString(S_General, QStringLiteral("Country"), a.Country);
-        ini.WriteString(S_General, QStringLiteral("Phone"), a.Phone);
-        ini.WriteString(S_General, QStringLiteral("Mobile"), a.Mobile);
-        ini.WriteString(S_General, QStringLiteral("Fax"), a.Fax);
+        WriteText(ini, S_General, QStringLiteral("Email"), Record.Sender.Address);
+        WriteText(ini, S_General, QStringLiteral("FullName"), Record.Sender.Name);
+        WriteText(ini, S_General, QStringLiteral("Email2"), Record.Email2);
+        WriteText(ini, S_General, QStringLiteral("Email3"), Record.Email3);
+        WriteText(ini, S_General, QStringLiteral("FirstName"), a.FirstName);
+        WriteText(ini, S_General, QStringLiteral("LastName"), a.LastName);
+        WriteText(ini, S_General, QStringLiteral("Company"), a.Company);
+        WriteText(ini, S_General, QStringLiteral("Address"), SplitLines(a.Address).join(QLatin1Char('|')));
+        WriteText(ini, S_General, QStringLiteral("Country"), a.Country);
+        WriteText(ini, S_General, QStringLiteral("Phone"), a.Phone);
+        WriteText(ini, S_General, QStringLiteral("Mobile"), a.Mobile);
+        WriteText(ini, S_General, QStringLiteral("Fax"), a.Fax);
         if (!Record.Comments.isEmpty())
-            ini.WriteString(S_General, QStringLiteral("Comments"), SplitLines(Record.Comments).join(QLatin1Char('|')));
+            WriteText(ini, S_General, QStringLiteral("Comments"), SplitLines(Record.Comments).join(QLatin1Char('|')));
         IniWriteListToSection(&Record.CustomFields, ini, S_CustomFields, true, QString());
         return ini.UpdateFile();
     } catch (const std::exception &e) {

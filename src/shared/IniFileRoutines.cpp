@@ -66,6 +66,18 @@ QString IniDecodeValue(const QString &Stored)
     return out;
 }
 
+QString IniQuoteValue(const QString &Value)
+{
+    if (Value.isEmpty())
+        return Value;
+    const QChar first = Value.front();
+    const QChar last = Value.back();
+    const bool quoted = Value.size() >= 2 && (first == QLatin1Char('"') || first == QLatin1Char('\'')) && last == first;
+    if (first.unicode() > 32 && last.unicode() > 32 && !quoted)
+        return Value;
+    return QLatin1Char('"') + Value + QLatin1Char('"');
+}
+
 QString QuoteTilde(const QString &S)
 {
     if (S.isEmpty())
@@ -89,8 +101,11 @@ void IniWriteLongString(IniFile &Ini, const QString &Section, const QString &Nam
     int k = 0;
     while (!rest.isEmpty()) {
         int take = rest.size() > kChunkSize - 1 ? kChunkSize : int(rest.size());
-        // Never part a surrogate pair: each chunk is written on its own.
+        // Never part a surrogate pair: each chunk is written on its own. A
+        // chunk that would be the end marker is cut one shorter.
         if (take < rest.size() && rest.at(take - 1).isHighSurrogate())
+            --take;
+        if (QStringView(rest).left(take) == IniLongValueEnd)
             --take;
         Ini.WriteString(Section, LongKey(Name, ++k), QuoteTilde(rest.left(take)));
         rest.remove(0, take);
@@ -144,9 +159,15 @@ void IniWriteListToSection(const QStringList *List, IniFile &Ini, const QString 
                     break;
                 }
             }
-            Ini.WriteString(Section, name, IniEncodeValue(value));
+            // After a name that begins with "[" a value that ends with "]"
+            // would make the line read as a section.
+            QString stored = IniQuoteValue(IniEncodeValue(value));
+            if (Trim(name).startsWith(QLatin1Char('[')) && stored.endsWith(QLatin1Char(']')))
+                stored = QLatin1Char('"') + stored + QLatin1Char('"');
+            Ini.WriteString(Section, name, stored);
         } else {
-            Ini.WriteString(Section, Prefix + QLatin1Char('_') + QString::number(i + 1), IniEncodeValue(item));
+            Ini.WriteString(Section, Prefix + QLatin1Char('_') + QString::number(i + 1),
+                            IniQuoteValue(IniEncodeValue(item)));
         }
     }
 }

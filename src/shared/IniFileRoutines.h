@@ -50,3 +50,9 @@ QString UnquoteTilde(const QString &S);
 // The stored form of a value that may hold line breaks, and back (see above).
 QString IniEncodeValue(const QString &Value);
 QString IniDecodeValue(const QString &Stored);
+// A one-line value as written so that IniFile::ReadString gives it back:
+// reading trims characters up to code 32 from both ends and takes a pair of
+// quotes off a value that begins and ends with the same quote, so such a
+// value is written in double quotes; any other value as it is. The list
+// writer above writes its values this way.
+QString IniQuoteValue(const QString &Value);

@@ -3,6 +3,7 @@
 // that are damaged or hostile.
 
 #include "ExchangeDbFixture.h"
+#include "RecordFileCompare.h"
 
 #include "data/TableHelpers.h"
 #include "exchange/RecordFiles.h"
@@ -516,4 +517,145 @@ TEST_F(RecordFileTest, DamagedAndHostileFilesChangeNothing)
     EXPECT_FALSE(ImportContactFile(in + QStringLiteral("big.krs"), true));
     EXPECT_FALSE(ImportContactFile(in + QStringLiteral("missing.kct"), true));
     EXPECT_EQ(RowCount(QStringLiteral("Contacts")), 0);
+}
+
+// Values a reader would trim, unquote or take for the end of a long text
+// are written so that they read back as they were; and a record read, then
+// written and read again, is the same record.
+TEST_F(RecordFileTest, HostileValuesReadBackAsTheyWereWritten)
+{
+    const QString in = Folder(QStringLiteral("in"));
+    const QString values[] = {
+        QStringLiteral(" leading"), QStringLiteral("trailing "), QStringLiteral("\"quoted\""),
+        QStringLiteral("'single'"), QStringLiteral("\"\"twice\"\""), QStringLiteral("nul") + QChar(0),
+        QString(1, QChar(0)), QStringLiteral("\ttab\t"), QStringLiteral("[x]"), QStringLiteral("=x="),
+        QStringLiteral("~x~"), QStringLiteral("\\~x\\n"), QStringLiteral("E~N~D"), QStringLiteral("\"open"),
+        QStringLiteral("a\r\n b \r\n"), QStringLiteral("Grüße ~ €"),
+    };
+    int n = 0;
+    for (const QString &v : values) {
+        SCOPED_TRACE(QString(v).replace(QChar(0), QStringLiteral("<NUL>")).toStdString());
+        const QString file = in + QStringLiteral("r%1").arg(++n);
+        // One-line keys hold line breaks as blanks; a body ends at a NUL (its
+        // comma text is read as a C string); a backslash in a path separates
+        // folders.
+        const QString single = QString(v).replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        const QString body = v.left(v.indexOf(QChar(0)));
+        const QStringList attachments{in + QStringLiteral("a") + QString(v).replace(QLatin1Char('\\'), QLatin1Char('/'))};
+
+        ResponseFileRecord r;
+        r.Name = r.Description = r.Plain.Subject = r.HTML.Subject = single;
+        r.WebFormReplyEmail = r.WebFormReplyFullName = r.WebFormSubject = r.WebFormDelimiter = single;
+        r.Plain.Body = r.HTML.Body = v;
+        r.Attachments = QStringList{in + QStringLiteral("a") + v};
+        r.WebFormFields = r.Rules = QStringList{v, QStringLiteral("next")};
+        ASSERT_TRUE(WriteResponseFile(file + QStringLiteral(".krs"), r));
+        ResponseFileRecord read, again;
+        ASSERT_TRUE(ReadResponseFile(file + QStringLiteral(".krs"), read));
+        for (const QString *f : {&read.Name, &read.Description, &read.Plain.Subject, &read.HTML.Subject,
+                                 &read.WebFormReplyEmail, &read.WebFormReplyFullName, &read.WebFormSubject,
+                                 &read.WebFormDelimiter})
+            EXPECT_EQ(*f, single);
+        EXPECT_EQ(read.Plain.Body, body);
+        EXPECT_EQ(read.HTML.Body, body);
+        EXPECT_EQ(read.Attachments, attachments);
+        EXPECT_EQ(read.WebFormFields, r.WebFormFields);
+        EXPECT_EQ(read.Rules, r.Rules);
+        ASSERT_TRUE(WriteResponseFile(file + QStringLiteral("-again.krs"), read));
+        ASSERT_TRUE(ReadResponseFile(file + QStringLiteral("-again.krs"), again));
+        EXPECT_EQ(RecordFileCompare::Differences(read, again), QStringList());
+
+        QuickTextFileRecord q;
+        q.Name = q.Description = q.Path = q.AutoText = single;
+        q.Plain.Body = q.HTML.Body = v;
+        q.Attachments = r.Attachments;
+        ASSERT_TRUE(WriteQuickTextFile(file + QStringLiteral(".kqt"), q));
+        QuickTextFileRecord qRead, qAgain;
+        ASSERT_TRUE(ReadQuickTextFile(file + QStringLiteral(".kqt"), qRead));
+        for (const QString *f : {&qRead.Name, &qRead.Description, &qRead.Path, &qRead.AutoText})
+            EXPECT_EQ(*f, single);
+        EXPECT_EQ(qRead.Plain.Body, body);
+        EXPECT_EQ(qRead.HTML.Body, body);
+        EXPECT_EQ(qRead.Attachments, attachments);
+        ASSERT_TRUE(WriteQuickTextFile(file + QStringLiteral("-again.kqt"), qRead));
+        ASSERT_TRUE(ReadQuickTextFile(file + QStringLiteral("-again.kqt"), qAgain));
+        EXPECT_EQ(RecordFileCompare::Differences(qRead, qAgain), QStringList());
+
+        // Addresses and names are read as addresses and names; the other
+        // details as they were written.
+        ContactFileRecord c;
+        c.Sender = SmtpAddress{single, QStringLiteral("ann") + single};
+        c.Email2 = c.Email3 = single;
+        c.Address = PostalAddress{single, single, single, v, single, single, single, single};
+        c.Comments = v;
+        c.CustomFields = QStringList{QStringLiteral("F=") + v, single + QStringLiteral("=x")};
+        ASSERT_TRUE(WriteContactFile(file + QStringLiteral(".kct"), c));
+        ContactFileRecord cRead, cAgain;
+        ASSERT_TRUE(ReadContactFile(file + QStringLiteral(".kct"), cRead));
+        for (const QString *f : {&cRead.Address.FirstName, &cRead.Address.LastName, &cRead.Address.Company,
+                                 &cRead.Address.Country, &cRead.Address.Phone, &cRead.Address.Mobile, &cRead.Address.Fax})
+            EXPECT_EQ(*f, single);
+        EXPECT_EQ(cRead.CustomFields.value(0), c.CustomFields.value(0));
+        ASSERT_TRUE(WriteContactFile(file + QStringLiteral("-again.kct"), cRead));
+        ASSERT_TRUE(ReadContactFile(file + QStringLiteral("-again.kct"), cAgain));
+        EXPECT_EQ(RecordFileCompare::Differences(cRead, cAgain), QStringList());
+    }
+}
+
+// What a contact file's Email and FullName keys read as: a name with the
+// address in brackets, or the address as it stands, and the name as written;
+// and the record read, written and read again is the same record.
+TEST_F(RecordFileTest, ContactAddressesReadBackAlike)
+{
+    const QString in = Folder(QStringLiteral("in"));
+    const struct {
+        QByteArray lines;
+        QString address, name;
+    } cases[] = {
+        {"Email=[e]\r\n", QStringLiteral("[e]"), QString()},
+        {"Email=x@y.z [e]\r\n", QStringLiteral("x@y.z [e]"), QString()},
+        {"Email=e\r\n", QStringLiteral("e"), QString()},
+        {"Email=Plain Name\r\n", QStringLiteral("Plain Name"), QString()},
+        {QByteArrayLiteral("Email=\"a@b.c\0\"\r\n"), QStringLiteral("a@b.c"), QString()},
+        {"Email=Ann Lee <ann@example.com>\r\n", QStringLiteral("ann@example.com"), QStringLiteral("Ann Lee")},
+        {"Email=Lee, Ann <ann@example.com>\r\n", QStringLiteral("ann@example.com"), QStringLiteral("Ann Lee")},
+        // FullName is the name as it was written.
+        {"Email=Ann [ann@example.com]\r\nFullName=Lee, Annie\r\n", QStringLiteral("ann@example.com"),
+         QStringLiteral("Lee, Annie")},
+        {"Email=ann@example.com\r\nFullName=ann@example.com\r\n", QStringLiteral("ann@example.com"),
+         QStringLiteral("ann@example.com")},
+        {"Email=<e>\r\nFullName=E\r\n", QStringLiteral("<e>"), QStringLiteral("E")},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.lines.toStdString());
+        const QString file = in + QStringLiteral("c%1").arg(++n);
+        WriteFile(file + QStringLiteral(".kct"), "[General]\r\n" + c.lines);
+        ContactFileRecord read, again;
+        ASSERT_TRUE(ReadContactFile(file + QStringLiteral(".kct"), read));
+        EXPECT_EQ(read.Sender.Address, c.address);
+        EXPECT_EQ(read.Sender.Name, c.name);
+        ASSERT_TRUE(WriteContactFile(file + QStringLiteral("-again.kct"), read));
+        ASSERT_TRUE(ReadContactFile(file + QStringLiteral("-again.kct"), again));
+        EXPECT_EQ(RecordFileCompare::Differences(read, again), QStringList());
+    }
+
+    // An attachment entry keeps a trailing control character it was given;
+    // a web form's delimiter reads as a tab whether the file has the tab or
+    // its name (as the writer writes it).
+    WriteFile(in + QStringLiteral("nul.krs"),
+              QByteArrayLiteral("[General]\r\nResponseName=Nul\r\n[Attachments]\r\nItem_1=\"x\0\"\r\n"
+                                "[WebForm]\r\nWebFormDelimiter=\"\t\"\r\n"));
+    WriteFile(in + QStringLiteral("tab.krs"), "[General]\r\nResponseName=Tab\r\n[WebForm]\r\nWebFormDelimiter=tab\r\n");
+    for (const char *name : {"nul", "tab"}) {
+        SCOPED_TRACE(name);
+        ResponseFileRecord read, again;
+        ASSERT_TRUE(ReadResponseFile(in + QLatin1String(name) + QStringLiteral(".krs"), read));
+        EXPECT_EQ(read.WebFormDelimiter, QStringLiteral("\t"));
+        ASSERT_TRUE(WriteResponseFile(in + QLatin1String(name) + QStringLiteral("-again.krs"), read));
+        ASSERT_TRUE(ReadResponseFile(in + QLatin1String(name) + QStringLiteral("-again.krs"), again));
+        EXPECT_EQ(RecordFileCompare::Differences(read, again), QStringList());
+        if (QLatin1String(name) == QLatin1String("nul"))
+            EXPECT_EQ(read.Attachments, QStringList{in + QStringLiteral("x") + QChar(0)});
+    }
 }

@@ -203,6 +203,49 @@ TEST_F(ResponseListEditorTest, FoldersAreMadeDeletedWhenEmptyAndItemsMovedOrDele
     (void)euro;
 }
 
+namespace {
+
+// A refill frees the tree's nodes before the items are made again: a
+// selection change heard in between would hand the editor's menus a freed
+// node. Every change it hears shows the items and the nodes in step.
+TEST_F(ResponseListEditorTest, SelectionChangesDuringARefillSeeOnlyTheTreesNodes)
+{
+    AddItem(QStringLiteral("Price"), QStringLiteral("Sales\\"));
+    AddItem(QStringLiteral("Hello"), QStringLiteral("\\"));
+    auto editor = Open(1);
+    QuickTextTreeWidget *tree = editor->trvQuickText;
+    int heard = 0;
+    QStringList outOfStep;
+    QObject::connect(tree, &QTreeWidget::itemSelectionChanged, editor.get(), [&] {
+        ++heard;
+        const QList<QuickTextNode *> nodes = tree->Tree.AllNodes();
+        int items = 0;
+        for (QTreeWidgetItemIterator it(tree); *it; ++it, ++items)
+            if (!nodes.contains(tree->NodeOf(*it)))
+                outOfStep << (*it)->text(0);
+        if (items != nodes.size())
+            outOfStep << QStringLiteral("%1 items for %2 nodes").arg(items).arg(nodes.size());
+    });
+
+    Select(*editor, {QStringLiteral("Sales")});
+    prompter.answerText(QStringLiteral("Archive"));
+    editor->btnNewFolder->click();                      // one node more
+    ASSERT_NE(Node(*editor, QStringLiteral("Archive")), nullptr);
+    editor->RefillTree();
+    editor->btnDeleteQT->click();                       // one node fewer
+    ASSERT_EQ(Node(*editor, QStringLiteral("Archive")), nullptr);
+    Select(*editor, {QStringLiteral("Hello")});
+    editor->RefillTree();
+    EXPECT_GT(heard, 0);
+    EXPECT_TRUE(outOfStep.isEmpty()) << outOfStep.join(QStringLiteral(", ")).toStdString();
+    // The menus follow the focused item once the items are whole again.
+    EXPECT_EQ(tree->FocusedNode(), Node(*editor, QStringLiteral("Hello")));
+    EXPECT_TRUE(editor->tbiDeleteQuickText->isEnabled());
+    EXPECT_EQ(editor->tbiRenameQT->text(), QStringLiteral("Rename Item..."));
+}
+
+} // namespace
+
 TEST_F(ResponseListEditorTest, EmptyTableStillOffersTheRootForNewFolders)
 {
     auto editor = Open(1);

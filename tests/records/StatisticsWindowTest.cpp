@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QTimer>
 #include <QComboBox>
+#include <QPointer>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -373,3 +374,33 @@ TEST_F(StatisticsWindowTest, TheGridsKeepTheirColumnLayoutsAndThreeDStylesDrawFl
     }
     EXPECT_EQ(drawn, (QVector<QPair<qreal, qreal>>(3, {4, 2})));
 }
+
+namespace {
+
+// Every redraw takes the chart's axes away: the old ones are deleted, not
+// left behind (each redraw of a chart made two new ones).
+TEST_F(StatisticsWindowTest, RedrawsDeleteTheAxesTheyReplace)
+{
+    Options().DisableStatistics = false;
+    Options().StatsChartsTimeScale = sgMonthly;
+    Put(EncodeDate(2024, 1, 10), 4, 2, sttResponse, 3);
+    Put(EncodeDate(2024, 2, 12), 3, 0, sttProfile, 1);
+    StatisticsDialog w;
+    w.show();
+    for (int page : {3, 4}) {
+        w.pgcStats->setCurrentIndex(page);
+        QChart *chart = (page == 3 ? w.chtActivity : w.chtMembership)->chart();
+        for (int redraw = 0; redraw < 3; ++redraw) {
+            QList<QPointer<QAbstractAxis>> before;
+            for (QAbstractAxis *axis : chart->axes())
+                before << axis;
+            ASSERT_EQ(before.size(), 2) << page;
+            w.tmrUpdateChartsTimer();
+            ASSERT_EQ(chart->axes().size(), 2) << page;
+            for (const QPointer<QAbstractAxis> &axis : before)
+                EXPECT_TRUE(axis.isNull()) << "page " << page << ", redraw " << redraw;
+        }
+    }
+}
+
+} // namespace

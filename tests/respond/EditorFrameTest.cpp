@@ -435,10 +435,12 @@ TEST_F(EditorFrameTest, LooksRightWithToolbarAndAttachments)
 
 TEST_F(EditorFrameTest, FontCombosFollowTheDocumentAfterEveryLoad)
 {
-    // Two families the font list offers.
-    const QString first = frame->cmbFontName->itemText(0);
-    const QString second = frame->cmbFontName->itemText(1);
-    ASSERT_FALSE(second.isEmpty());
+    // Two families of a font package the dependencies install
+    // (scripts/install-deps.sh), whatever else the machine has.
+    const QString first = QStringLiteral("DejaVu Sans");
+    const QString second = QStringLiteral("DejaVu Serif");
+    for (const QString &family : {first, second})
+        ASSERT_GE(frame->cmbFontName->findText(family), 0) << family.toStdString() << " is not installed";
     struct Case {
         QString html, font, size;
     } cases[] = {

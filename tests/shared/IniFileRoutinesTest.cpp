@@ -30,6 +30,25 @@ QString ThroughFile(IniFile &ini, const QString &section, const QString &name, c
     IniFile again(dir.path() + Q("/t.ini"));
     return IniReadLongString(again, section, name);
 }
+
+// Writes Items as a list and Pairs as name=value items into a file, loads it
+// again and reads both lists back; the file holds only their two sections.
+void ListsThroughFile(const QStringList &items, const QStringList &pairs, QStringList &readItems,
+                      QStringList &readPairs)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + Q("/list.ddt");
+    {
+        IniFile ini(path);
+        IniWriteListToSection(&items, ini, Q("Items"), false, Q("Item"));
+        IniWriteListToSection(&pairs, ini, Q("Pairs"), true, Q(""));
+        EXPECT_TRUE(ini.UpdateFile());
+    }
+    IniFile ini(path);
+    EXPECT_EQ(ini.ReadSections(), QStringList({Q("Items"), Q("Pairs")}));
+    IniReadSectionToList(readItems, ini, Q("Items"), false);
+    IniReadSectionToList(readPairs, ini, Q("Pairs"), true);
+}
 } // namespace
 
 // ---- Long values ---------------------------------------------------------------
@@ -76,6 +95,9 @@ TEST(IniFileRoutinesLongValue, ValuesReadBackExactly)
         Repeat("x\r\n", 3000),
         // A character outside the basic plane that straddles a chunk border.
         Repeat("a", 999) + Q("\U0001F600") + Q("b"),
+        // Text that is the end marker, as the whole value or as a chunk.
+        Q("E~N~D"),
+        Repeat("y", 1000) + Q("E~N~D"),
     };
     for (const QString &value : values) {
         SCOPED_TRACE(value.left(40).toStdString());
@@ -177,23 +199,48 @@ TEST(IniFileRoutinesSections, WriteAndReadLists)
 
 TEST(IniFileRoutinesSections, ItemsWithLineBreaksSurviveTheFile)
 {
-    QTemporaryDir dir;
-    const QString path = dir.path() + Q("/list.ddt");
     const QStringList items = {Q("one\r\ntwo"), Q("plain"), Q("[Injected]\nKey=1")};
-    {
-        IniFile ini(path);
-        IniWriteListToSection(&items, ini, Q("Items"), false, Q("Item"));
-        const QStringList pairs = {Q("Sig=Regards,\r\nAnn")};
-        IniWriteListToSection(&pairs, ini, Q("Pairs"), true, Q(""));
-        ASSERT_TRUE(ini.UpdateFile());
-    }
-    IniFile ini(path);
-    EXPECT_EQ(ini.ReadSections(), QStringList({Q("Items"), Q("Pairs")}));
-    QStringList read;
-    IniReadSectionToList(read, ini, Q("Items"), false);
-    EXPECT_EQ(read, items);
-    IniReadSectionToList(read, ini, Q("Pairs"), true);
-    EXPECT_EQ(read, QStringList({Q("Sig=Regards,\r\nAnn")}));
+    const QStringList pairs = {Q("Sig=Regards,\r\nAnn")};
+    QStringList readItems, readPairs;
+    ListsThroughFile(items, pairs, readItems, readPairs);
+    EXPECT_EQ(readItems, items);
+    EXPECT_EQ(readPairs, pairs);
+}
+
+// A list item or a value that reading would trim or unquote is written in
+// quotes, so that every item reads back as it was; other values are
+// written as they are.
+TEST(IniFileRoutinesSections, ItemsThatReadingWouldChangeAreQuoted)
+{
+    const struct {
+        QString value, stored;
+    } cases[] = {
+        {Q("plain"), Q("plain")},
+        {Q("a \"b\" c"), Q("a \"b\" c")},
+        {Q("\"open"), Q("\"open")},
+        {Q("\"mixed'"), Q("\"mixed'")},
+        {Q(" leading"), Q("\" leading\"")},
+        {Q("trailing\t"), Q("\"trailing\t\"")},
+        {Q("nul") + QChar(0), Q("\"nul") + QChar(0) + Q("\"")},
+        {Q("\"quoted\""), Q("\"\"quoted\"\"")},
+        {Q("'single'"), Q("\"'single'\"")},
+        {Q("\""), Q("\"")},
+        {Q(""), Q("")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(IniQuoteValue(c.value), c.stored) << c.value.toStdString();
+
+    QStringList items, pairs;
+    for (const auto &c : cases)
+        if (!c.value.isEmpty()) {
+            items << c.value;
+            pairs << Q("K%1=").arg(pairs.size()) + c.value;
+        }
+    pairs << Q("[Name=value]") << Q("[Other=\"value]\"");
+    QStringList readItems, readPairs;
+    ListsThroughFile(items, pairs, readItems, readPairs);
+    EXPECT_EQ(readItems, items);
+    EXPECT_EQ(readPairs, pairs);
 }
 
 // ---- Single values in a named file -------------------------------------------------

@@ -16,6 +16,10 @@
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QAbstractItemModelTester>
+#include <QAbstractAxis>
+#include <QChart>
+#include <QChartView>
+#include <QPointer>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -799,6 +803,26 @@ TEST_F(MainViewsTest, ChartSettingsAccessors)
     EXPECT_EQ(bars, QStringLiteral("0101"));
     W().SetMainChartStackedBars(false);
     EXPECT_FALSE(W().GetMainChartStackedBars());
+}
+
+// Every redraw of the weekly chart replaces its two axes: the old ones are
+// deleted, not left behind.
+TEST_F(MainViewsTest, TheWeeklyChartDeletesTheAxesItReplaces)
+{
+    auto *view = W().findChild<QChartView *>(QStringLiteral("chtMAIN"));
+    ASSERT_NE(view, nullptr);
+    W().UpdateWeeklyStatsDisplay();
+    for (int redraw = 0; redraw < 3; ++redraw) {
+        QList<QPointer<QAbstractAxis>> before;
+        for (QAbstractAxis *axis : view->chart()->axes())
+            before << axis;
+        ASSERT_EQ(before.size(), 2);
+        W().SetMainChartStackedBars(redraw % 2 == 0);
+        W().UpdateWeeklyStatsDisplay();
+        ASSERT_EQ(view->chart()->axes().size(), 2);
+        for (const QPointer<QAbstractAxis> &axis : before)
+            EXPECT_TRUE(axis.isNull()) << "redraw " << redraw;
+    }
 }
 
 TEST_F(MainViewsTest, InformationPageShowsCountsAndEachViewIsRendered)

@@ -2,6 +2,7 @@
 #include "platform/ImageRegistry.h"
 
 #include <QHeaderView>
+#include <QSignalBlocker>
 
 namespace {
 const int NodeRole = Qt::UserRole + 1;
@@ -25,8 +26,6 @@ QuickTextTreeWidget::QuickTextTreeWidget(QWidget *parent) : QTreeWidget(parent)
             n->Expanded = false;
     });
     connect(this, &QTreeWidget::itemSelectionChanged, this, [this] {
-        if (m_showing)
-            return;
         QList<QuickTextNode *> now;
         for (QTreeWidgetItem *item : selectedItems())
             now << NodeOf(item);
@@ -39,10 +38,7 @@ QuickTextTreeWidget::QuickTextTreeWidget(QWidget *parent) : QTreeWidget(parent)
                 order << n;
         m_selectionOrder = order;
     });
-    connect(this, &QTreeWidget::currentItemChanged, this, [this] {
-        if (!m_showing)
-            Tree.Selected = FocusedNode();
-    });
+    connect(this, &QTreeWidget::currentItemChanged, this, [this] { Tree.Selected = FocusedNode(); });
 }
 
 void QuickTextTreeWidget::Fill(QTreeWidgetItem *item, QuickTextNode *node)
@@ -61,24 +57,30 @@ void QuickTextTreeWidget::Fill(QTreeWidgetItem *item, QuickTextNode *node)
 
 void QuickTextTreeWidget::ShowTree()
 {
-    m_showing = true;
-    m_selectionOrder.clear();
-    clear();
-    if (QuickTextNode *root = Tree.Root()) {
-        auto *top = new QTreeWidgetItem(this);
-        Fill(top, root);
-        for (QuickTextNode *n : Tree.AllNodes())
-            if (QTreeWidgetItem *item = ItemOf(n))
-                item->setExpanded(n->Expanded);
-        if (QTreeWidgetItem *selected = ItemOf(Tree.Selected)) {
-            setCurrentItem(selected);
-            selected->setSelected(true);
-            m_selectionOrder << Tree.Selected;
+    {
+        // Until the items are made again they point at the nodes the tree
+        // held before, which a refill has freed: the selection changes of
+        // clearing and refilling reach no one (clear() would hand a
+        // listener the old focused item), and listeners hear once at the end.
+        const QSignalBlocker quiet(this);
+        m_selectionOrder.clear();
+        clear();
+        if (QuickTextNode *root = Tree.Root()) {
+            auto *top = new QTreeWidgetItem(this);
+            Fill(top, root);
+            for (QuickTextNode *n : Tree.AllNodes())
+                if (QTreeWidgetItem *item = ItemOf(n))
+                    item->setExpanded(n->Expanded);
+            if (QTreeWidgetItem *selected = ItemOf(Tree.Selected)) {
+                setCurrentItem(selected);
+                selected->setSelected(true);
+                m_selectionOrder << Tree.Selected;
+            }
+            if (QTreeWidgetItem *shown = ItemOf(Tree.ScrolledTo ? Tree.ScrolledTo : Tree.Selected))
+                scrollToItem(shown);
         }
-        if (QTreeWidgetItem *shown = ItemOf(Tree.ScrolledTo ? Tree.ScrolledTo : Tree.Selected))
-            scrollToItem(shown);
     }
-    m_showing = false;
+    Q_EMIT itemSelectionChanged();
 }
 
 void QuickTextTreeWidget::EnsureRoot()

@@ -32,5 +32,4 @@ public:
 private:
     void Fill(QTreeWidgetItem *item, QuickTextNode *node);
     QList<QuickTextNode *> m_selectionOrder;
-    bool m_showing = false;
 };

@@ -89,8 +89,11 @@ QChartView *ChartView(const char *name, QWidget *parent)
 void ClearChart(QChart *chart)
 {
     chart->removeAllSeries();
-    for (QAbstractAxis *axis : chart->axes())
+    // A removed axis is no longer the chart's: it is deleted here.
+    for (QAbstractAxis *axis : chart->axes()) {
         chart->removeAxis(axis);
+        delete axis;
+    }
 }
 
 // The value axis of a chart as the statistics routines left it.

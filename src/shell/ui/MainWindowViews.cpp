@@ -761,8 +761,11 @@ void MainWindow::UpdateWeeklyStatsDisplay()
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QChart *chart = chtMAIN->chart();
     chart->removeAllSeries();
-    for (QAbstractAxis *axis : chart->axes())
+    // A removed axis is no longer the chart's: it is deleted here.
+    for (QAbstractAxis *axis : chart->axes()) {
         chart->removeAxis(axis);
+        delete axis;
+    }
     QAbstractBarSeries *series = m_chartStacked ? static_cast<QAbstractBarSeries *>(new QStackedBarSeries)
                                                 : static_cast<QAbstractBarSeries *>(new QBarSeries);
     series->setBarWidth(0.8);
