@@ -4,6 +4,8 @@
 #include "exchange/ui/ImportWizard.h"
 #include "shared/ui/GlyphButton.h"
 
+#include <QComboBox>
+#include <QLineEdit>
 #include <QStackedWidget>
 #include "platform/ProgramServices.h"
 #include "settings/ShellInterfaces.h"
@@ -60,6 +62,51 @@ TEST_F(FolderImportTest, TheSetupWizardsFolderOfQuickTextsIsImported)
     EXPECT_GT(GetQuickTextIndexByName(QStringLiteral("Sorry"), false), 0);
     EXPECT_EQ(QuickTexts(), before + 3);   // "Thanks" again, as a copy
     EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("2 Quick Text items were imported into your database.")});
+}
+
+// The quick-text folder chosen in the wizard ends in its separator (as the
+// folder prompt gives it, "Shop\", or the root "\"); the files of a
+// sub-folder go into a sub-folder of it of the same name, with no empty
+// folder name between them.
+TEST_F(FolderImportTest, SubFoldersOfTheImportGoUnderTheChosenQuickTextFolder)
+{
+    const QString folder = Folder(QStringLiteral("shop"));
+    WriteFile(folder + QStringLiteral("Hours.txt"), "We open at nine.");
+    WriteFile(Folder(QStringLiteral("shop/Europe")) + QStringLiteral("Shipping.txt"), "Three days to Europe.");
+    const QString path = FieldNames::QuickText::Path;
+    const struct {
+        const char *chosen, *top, *sub;
+    } cases[] = {
+        {"Shop\\", "Shop\\", "Shop\\Europe\\"},
+        {"Shop", "Shop\\", "Shop\\Europe\\"},
+        {"Shop\\\\", "Shop\\", "Shop\\Europe\\"},
+        {"\\", "\\", "Europe\\"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.chosen);
+        dm->DBVdr().ExecSql(QStringLiteral("DELETE FROM ") + TableNames::QuickText);
+        dm->tblQuickText->Refresh();
+        ImportExportServices::ImportPreset preset;
+        preset.sourceFolder = folder;
+        preset.includeSubfolders = true;
+        preset.fromSetupWizard = true;
+        ImportWizard wizard;
+        PresetImportWizard(wizard, preset);
+        wizard.show();
+        ASSERT_EQ(wizard.pgcWiz->currentWidget()->objectName(), QStringLiteral("tab_3_Options"));
+        wizard.cmbImportFormat->setCurrentIndex(wizard.cmbImportFormat->findText(
+            QStringLiteral("Plain Text Files (*.txt)")));
+        wizard.edtQTFolder->setText(QString::fromLatin1(c.chosen));
+        wizard.btnFinish->click();
+        ASSERT_FALSE(wizard.isVisible()) << prompter.messages().join(QLatin1Char('|')).toStdString();
+        const auto stored = [&](const QString &name) {
+            return dm->DBVdr()
+                .SelectValue(QStringLiteral("SELECT %1 FROM %2 WHERE Name=?").arg(path, TableNames::QuickText), {name})
+                .toString();
+        };
+        EXPECT_EQ(stored(QStringLiteral("Hours")), QString::fromLatin1(c.top));
+        EXPECT_EQ(stored(QStringLiteral("Shipping")), QString::fromLatin1(c.sub));
+    }
 }
 
 TEST_F(FolderImportTest, AFolderWithoutFilesToImportSaysSo)
