@@ -912,6 +912,96 @@ TEST_F(SetupWizardTest, FoldersAreFoundOrMadeInTheAccountTheWizardShows)
     EXPECT_EQ(Options().ImapServer.UserName, QStringLiteral("alice"));
 }
 
+// An IMAPS server with a certificate of its own (the private dovecot's
+// self-signed one): the wizard offers to trust that one certificate, as the
+// Options dialog does, and the account then works in the wizard and after it.
+TEST_F(SetupWizardTest, TheAccountsOwnCertificateCanBeTrusted)
+{
+    if (!DovecotServer::Available())
+        GTEST_SKIP() << DovecotServer::SkipReason();
+    DovecotServer dovecot;
+    QString error;
+    ASSERT_TRUE(dovecot.Start(error)) << error.toStdString();
+    ASSERT_FALSE(dovecot.Certificate().isEmpty());
+    // Only the system's store: the certificate is not vouched for.
+    ImapClient::SetDefaultAdditionalCaCertificates({});
+    ImapClient::SetDefaultTimeouts(30000, 60000);
+    const QString fingerprint = CertificateFingerprint(dovecot.Certificate().first());
+    const QString server = QStringLiteral("IMAP server 127.0.0.1:%1").arg(dovecot.ImapsPort());
+    {
+        ImapStore store;
+        ImapServerSettings account;
+        account.Server = QStringLiteral("127.0.0.1");
+        account.Port = dovecot.ImapsPort();
+        account.UserName = dovecot.UserName();
+        account.Password = dovecot.Password();
+        ASSERT_THROW(store.Open(account), std::exception) << "no account of the program trusts it yet";
+    }
+
+    host.realFolders = true;
+    Options().EmailSoftware = 1;
+    Options().RetrieveMethod = RetrievalMethod::ImapAccount;
+    Options().SendMethod = smOutlook;
+    Options().cmbAfterReplyingAction = QStringLiteral("1");
+    host.loaded.Sender = MakeSmtpAddress(QStringLiteral("desk@example.com"), QStringLiteral("Help Desk"));
+    auto dlg = Open(false);
+    Next(*dlg);
+    ASSERT_EQ(dlg->ActivePage(), int(swpEmailSoftware));
+    Type(dlg->imapAccount->edtImapServer, QStringLiteral("127.0.0.1"));
+    dlg->imapAccount->spnImapPort->SetValue(dovecot.ImapsPort());
+    Type(dlg->imapAccount->edtImapUserName, dovecot.UserName());
+    Type(dlg->imapAccount->edtImapPassword, dovecot.Password());
+    dlg->imapAccount->chkImapSSL->setChecked(true);
+    Next(*dlg);
+    Next(*dlg);
+    ASSERT_EQ(dlg->ActivePage(), int(swpOutlookFolders));
+
+    // "Select...": the certificate is shown and trusted; the folders are listed.
+    QStringList listed;
+    QTimer::singleShot(0, [&] {
+        auto *picker = qobject_cast<MailFolderPickerDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(picker, nullptr);
+        const auto closeAnyway = qScopeGuard([picker] {
+            if (picker->isVisible())
+                picker->reject();
+        });
+        picker->tmrLoadFoldersTimer();
+        const QList<QTreeWidgetItem *> inbox =
+            picker->trvOutlookFolders->findItems(QStringLiteral("Inbox"), Qt::MatchExactly | Qt::MatchRecursive);
+        for (QTreeWidgetItem *item : inbox)
+            listed << item->text(0);
+        picker->reject();
+    });
+    prompter.clear();
+    prompter.answer(mrYes);
+    Click(dlg->btnARAMoveProcessed);
+    ASSERT_EQ(prompter.certificates().size(), 1);
+    EXPECT_EQ(prompter.certificates().first().Server, server);
+    EXPECT_EQ(prompter.certificates().first().Sha256, fingerprint);
+    EXPECT_EQ(listed, QStringList{QStringLiteral("Inbox")}) << prompter.messages().join(QLatin1Char('|')).toStdString();
+
+    // Next makes the processed-messages folder without asking about the
+    // certificate again.
+    prompter.clear();
+    prompter.answer(mrYes);   // "The mail account folder, Archive, does not exist. ..."
+    Next(*dlg);
+    EXPECT_EQ(dlg->ActivePage(), int(swpSendEmail)) << prompter.messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(prompter.certificates().isEmpty());
+
+    for (int i = 0; i < 12 && dlg->isVisible(); ++i)
+        Next(*dlg);
+    ASSERT_FALSE(dlg->isVisible());
+    EXPECT_EQ(Options().ImapServer.Port, int(dovecot.ImapsPort()));
+    EXPECT_EQ(Options().edtARAMoveProcessed, QStringLiteral("Archive"));
+
+    // The account as the wizard left it connects without a question.
+    prompter.clear();
+    ImapStore store;
+    EXPECT_NO_THROW(store.Open());
+    store.Close();
+    EXPECT_TRUE(prompter.calls().isEmpty());
+}
+
 TEST_F(SetupWizardTest, CancelChangesNothing)
 {
     // First run: Cancel asks; No keeps the wizard open.
