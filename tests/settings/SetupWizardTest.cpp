@@ -358,7 +358,7 @@ TEST_F(SetupWizardTest, FirstRunWithPopAndSmtpWritesEverySetting)
     Next(*dlg);
 
     EXPECT_EQ(dlg->ActivePage(), int(swpProducts));
-    EXPECT_EQ(dlg->memProducts->toPlainText(), QStringLiteral("Gadget")) << "the sample product is left out";
+    EXPECT_EQ(dlg->memProducts->toPlainText(), QStringLiteral("Widget\nGadget")) << "as the Options list them";
     EXPECT_FALSE(dlg->memProducts->isEnabled());
     Click(dlg->chkGuessProducts);
     dlg->memProducts->setPlainText(QStringLiteral("Gadget\n\nGizmo\n"));

@@ -838,8 +838,9 @@ void SetupWizardDialog::LoadFromSettings()
 
     chkGuessProducts->setChecked(o.chkGuessProducts);
     QStringList products;
+    // The products as the Options list them, the example product included:
+    // Finish keeps what stays listed and adds what the user adds.
     Host().GetProductNames(products);
-    products.removeAll(QStringLiteral("Widget"));
     memProducts->setPlainText(products.join(QLatin1Char('\n')));
 
     if (m_firstRun) {
