@@ -282,7 +282,7 @@ public:
     int DefaultFontSize = 0;
     QString DefaultFontName = QStringLiteral("Arial");
     QString UnformattedTextSetFontName = QStringLiteral("Arial");
-    int UnformattedTextSetFontSize = 0;
+    int UnformattedTextSetFontSize = 10;
     SmtpAddress DefaultEmailAddress;
     QString DefaultResponse;
     QString DefaultResponseSubject;
