@@ -259,7 +259,9 @@ TEST_F(SetupWizardTest, FirstRunWithPopAndSmtpWritesEverySetting)
 {
     auto dlg = Open(true);
     EXPECT_EQ(dlg->ActivePage(), int(swpWelcome));
-    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Vandor Relay Setup Wizard (Step 1 of 8)"));
+    // Without mail software, messages will come from a POP server: its page
+    // counts from the start.
+    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Vandor Relay Setup Wizard (Step 1 of 9)"));
     EXPECT_EQ(dlg->lblHeading->text(), QStringLiteral("Vandor Relay Configuration Wizard"));
     EXPECT_FALSE(dlg->btnPrevious->isEnabled());
     EXPECT_EQ(dlg->edtWebSite->text(), QStringLiteral("http://"));
@@ -302,7 +304,11 @@ TEST_F(SetupWizardTest, FirstRunWithPopAndSmtpWritesEverySetting)
     EXPECT_EQ(dlg->lblHeading->text(), QStringLiteral("POP Server Settings"));
     EXPECT_EQ(dlg->spnPOPPort->Value(), 110);
     EXPECT_TRUE(dlg->lnkOutlookPOP->isHidden()) << "no mail program account to copy from";
+    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Vandor Relay Setup Wizard (Step 5 of 9)"));
+    // A POP server makes the sending page propose SMTP: its server page
+    // counts from now on.
     Type(dlg->edtPOPServer, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Vandor Relay Setup Wizard (Step 5 of 10)"));
     dlg->spnPOPPort->SetValue(1110);
     Type(dlg->edtPOPUserName, QStringLiteral("ann"));
     Type(dlg->edtPOPPassword, QStringLiteral("pop-Secret1"));
@@ -1000,6 +1006,31 @@ TEST_F(SetupWizardTest, TheAccountsOwnCertificateCanBeTrusted)
     EXPECT_NO_THROW(store.Open());
     store.Close();
     EXPECT_TRUE(prompter.calls().isEmpty());
+}
+
+// Going on page by page without changing a road: the number of steps shown
+// on the first page holds to the last, whatever the pages propose on the way.
+TEST_F(SetupWizardTest, TheNumberOfStepsHoldsWhileTheUserOnlyGoesOn)
+{
+    for (const bool firstRun : {true, false}) {
+        SCOPED_TRACE(firstRun ? "first run" : "repeat run");
+        auto dlg = Open(firstRun);
+        Type(dlg->edtEmail, QStringLiteral("ann@example.com"));
+        Type(dlg->edtFullName, QStringLiteral("Ann Example"));
+        QStringList totals;
+        for (int i = 0; i < 12 && !dlg->btnFinish->isVisible(); ++i) {
+            totals << dlg->windowTitle().section(QStringLiteral(" of "), 1);
+            for (int answer = 0; answer < 3; ++answer)
+                prompter.answer(mrYes);   // no POP server or user name yet: go on
+            Next(*dlg);
+        }
+        totals << dlg->windowTitle().section(QStringLiteral(" of "), 1);
+        ASSERT_TRUE(dlg->btnFinish->isVisible());
+        EXPECT_EQ(totals.size(), totals.first().chopped(1).toInt()) << totals.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(totals.count(totals.first()), totals.size()) << totals.join(QLatin1Char(' ')).toStdString();
+        dlg->reject();
+        prompter.clear();
+    }
 }
 
 TEST_F(SetupWizardTest, CancelChangesNothing)
