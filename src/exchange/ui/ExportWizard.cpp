@@ -203,7 +203,8 @@ void ExportWizard::rdbExportMessagesClick()
 {
     m_kindPrepared = false;
     const int kind = ImportKind();
-    const bool shown = (kind == ikContacts && MainMode == 5) || (kind == ikHistory && MainMode == 4);
+    const bool shown =
+        (kind == ikContacts && MainMode == ContactsViewMode) || (kind == ikHistory && MainMode == HistoryViewMode);
     chkCurrentRecords->setEnabled(shown);
     lblOptions->setEnabled(shown);
 }
@@ -327,7 +328,12 @@ void ExportWizard::LoadDefaults()
 {
     const ExportDefaults d = ReadExportDefaults(SettingsFileName, PrintMode);
     QRadioButton *kinds[] = {rdbExportResponses, rdbExportQuickText, rdbExportContacts, rdbExportMessages};
-    kinds[d.ExportType]->setChecked(true);
+    // Opened over the contacts or the Mail History, the wizard offers what
+    // that view shows; elsewhere the kind of the last run.
+    const int kind = MainMode == ContactsViewMode  ? int(ikContacts)
+                     : MainMode == HistoryViewMode ? int(ikHistory)
+                                                   : d.ExportType;
+    kinds[kind]->setChecked(true);
     rdbExportMessagesClick();
     PrepareKind();
     cmbExportFormat->setCurrentIndex(qBound(0, d.ExportFormat, cmbExportFormat->count() - 1));
