@@ -379,6 +379,7 @@ TEST_F(ExportWizardTest, TheViewItIsOpenedFromChoosesTheKind)
     {
         IniFile ini(SettingsIni());
         ini.WriteString(QStringLiteral("Export_Defaults"), QStringLiteral("DefaultExportType"), QStringLiteral("1"));
+        ini.WriteString(QStringLiteral("Export_Defaults"), QStringLiteral("DefaultExportFields"), QStringLiteral("0000"));
         ASSERT_TRUE(ini.UpdateFile());
     }
     for (const auto &c : cases) {
@@ -388,10 +389,12 @@ TEST_F(ExportWizardTest, TheViewItIsOpenedFromChoosesTheKind)
         EXPECT_EQ(w->chkCurrentRecords->isEnabled(), c.currentRecords);
         EXPECT_EQ(w->windowTitle(), QStringLiteral("Export from Vandor Relay (Step 1 of 3)"));
     }
-    // The contacts' own export: their fields are offered.
+    // The contacts' own export: their fields are offered, all checked (the
+    // fields of the last run were the quick texts').
     auto w = Open(false, ExportWizard::ContactsViewMode);
     Click(*w, "btnNext");
     Click(*w, "btnNext");
     ASSERT_EQ(w->ActivePage(), int(epFields));
     EXPECT_EQ(w->cbxFields->item(0)->text(), QStringLiteral("Email"));
+    EXPECT_EQ(w->CheckedFieldCodes().size(), w->cbxFields->count());
 }

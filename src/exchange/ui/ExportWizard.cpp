@@ -336,12 +336,15 @@ void ExportWizard::LoadDefaults()
     kinds[kind]->setChecked(true);
     rdbExportMessagesClick();
     PrepareKind();
-    cmbExportFormat->setCurrentIndex(qBound(0, d.ExportFormat, cmbExportFormat->count() - 1));
+    // The format and fields of the last run belong to its kind.
+    if (kind == d.ExportType) {
+        cmbExportFormat->setCurrentIndex(qBound(0, d.ExportFormat, cmbExportFormat->count() - 1));
+        CheckListSetStates(cbxFields, d.ExportFields, true);
+    }
     m_settingFileName = true;
     edtExportToFile->setText(d.ExportFile);
     m_settingFileName = false;
     edtExportToFolder->setText(d.ExportFolder);
-    CheckListSetStates(cbxFields, d.ExportFields, true);
     chkCurrentRecords->setChecked(d.ExportSelection);
     chkReplicateFolderTree->setChecked(d.ReplicateFolderTree);
     (d.ExportToFile ? rdbExportToFile : rdbExportToFolder)->setChecked(true);
