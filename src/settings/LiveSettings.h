@@ -282,7 +282,7 @@ public:
     int DefaultFontSize = 0;
     QString DefaultFontName = QStringLiteral("Arial");
     QString UnformattedTextSetFontName = QStringLiteral("Arial");
-    int UnformattedTextSetFontSize = 10;
+    int UnformattedTextSetFontSize = 0;
     SmtpAddress DefaultEmailAddress;
     QString DefaultResponse;
     QString DefaultResponseSubject;

@@ -724,7 +724,7 @@ const std::vector<KeyDef> &KeyTable()
         Int("Defaults", "DefaultFontSize", &L::DefaultFontSize, 0),
         Text("Defaults", "DefaultFontName", &L::DefaultFontName, QStringLiteral("Arial")),
         Text("Defaults", "UnformattedTextSetFontName", &L::UnformattedTextSetFontName, QStringLiteral("Arial")),
-        Int("Defaults", "UnformattedTextSetFontSize", &L::UnformattedTextSetFontSize, 10),
+        Int("Defaults", "UnformattedTextSetFontSize", &L::UnformattedTextSetFontSize, 0),
         Special("Defaults", "DefaultEmailAddress", LoadDefaultEmailAddress, SaveDefaultEmailAddress),
         Special("Defaults", "DefaultResponse", LoadDefaultResponse, SaveDefaultResponse),
         Text("Defaults", "DefaultProfile", &L::DefaultProfile),

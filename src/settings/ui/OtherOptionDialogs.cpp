@@ -118,8 +118,8 @@ RespondingOptionsDialog::RespondingOptionsDialog(QWidget *parent) : DialogBase(p
         if (AnimationSpeeds[i] == o.DockedPanelsAnimationSpeed)
             cmbDockedPanelsAnimationSpeed->setCurrentIndex(i);
     // The font's name is shown even where the font is not installed (Arial
-    // seldom is on Linux): it is what the replies name. No size of its own
-    // is the default size, 10.
+    // seldom is on Linux): it is what the replies name. Without a size of its
+    // own the list offers 10.
     const bool setFont = !o.UnformattedTextSetFontName.isEmpty();
     const QString fontName = setFont ? o.UnformattedTextSetFontName : QStringLiteral("Arial");
     cmbFontName->SetFontName(fontName);
