@@ -5,6 +5,7 @@
 #include "shared/ui/GlyphButton.h"
 
 #include <QComboBox>
+#include <functional>
 #include <QLineEdit>
 #include <QStackedWidget>
 #include "platform/ProgramServices.h"
@@ -23,8 +24,10 @@ protected:
     }
     int QuickTexts() { return dm->tblQuickText->RecordCount(); }
     // The import wizard as the setup wizard opens it for a folder of quick
-    // texts, finished on the page it opens on.
-    int ImportQuickTextFolder(const QString &folder, bool subfolders)
+    // texts, finished on the page it opens on after Choose (when given) made
+    // the user's choices there.
+    int ImportQuickTextFolder(const QString &folder, bool subfolders,
+                              const std::function<void(ImportWizard &)> &choose = {})
     {
         ImportExportServices::ImportPreset preset;
         preset.sourceFolder = folder;
@@ -36,6 +39,8 @@ protected:
         wizard.show();
         EXPECT_EQ(wizard.pgcWiz->currentWidget()->objectName(), QStringLiteral("tab_3_Options"));
         EXPECT_FALSE(wizard.btnNext->isVisible());
+        if (choose)
+            choose(wizard);
         wizard.btnFinish->click();
         return wizard.isVisible() ? 0 : wizard.result();
     }
@@ -86,19 +91,12 @@ TEST_F(FolderImportTest, SubFoldersOfTheImportGoUnderTheChosenQuickTextFolder)
         SCOPED_TRACE(c.chosen);
         dm->DBVdr().ExecSql(QStringLiteral("DELETE FROM ") + TableNames::QuickText);
         dm->tblQuickText->Refresh();
-        ImportExportServices::ImportPreset preset;
-        preset.sourceFolder = folder;
-        preset.includeSubfolders = true;
-        preset.fromSetupWizard = true;
-        ImportWizard wizard;
-        PresetImportWizard(wizard, preset);
-        wizard.show();
-        ASSERT_EQ(wizard.pgcWiz->currentWidget()->objectName(), QStringLiteral("tab_3_Options"));
-        wizard.cmbImportFormat->setCurrentIndex(wizard.cmbImportFormat->findText(
-            QStringLiteral("Plain Text Files (*.txt)")));
-        wizard.edtQTFolder->setText(QString::fromLatin1(c.chosen));
-        wizard.btnFinish->click();
-        ASSERT_FALSE(wizard.isVisible()) << prompter.messages().join(QLatin1Char('|')).toStdString();
+        const int result = ImportQuickTextFolder(folder, true, [&c](ImportWizard &wizard) {
+            wizard.cmbImportFormat->setCurrentIndex(
+                wizard.cmbImportFormat->findText(QStringLiteral("Plain Text Files (*.txt)")));
+            wizard.edtQTFolder->setText(QString::fromLatin1(c.chosen));
+        });
+        ASSERT_EQ(result, 1) << prompter.messages().join(QLatin1Char('|')).toStdString();
         const auto stored = [&](const QString &name) {
             return dm->DBVdr()
                 .SelectValue(QStringLiteral("SELECT %1 FROM %2 WHERE Name=?").arg(path, TableNames::QuickText), {name})

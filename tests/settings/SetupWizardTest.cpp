@@ -6,6 +6,7 @@
 #include "TestUtil.h"
 #include "ScopedService.h"
 #include "settings/ui/ProgramSetupWizardHost.h"
+#include <functional>
 #include <memory>
 #include "mail/MailProgramAccounts.h"
 #include "mail/MailSoftware.h"
@@ -114,6 +115,57 @@ protected:
     }
     // "Next", or "Finish" on the last page.
     void Next(SetupWizardDialog &dlg) { Click(dlg.btnFinish->isVisible() ? dlg.btnFinish : dlg.btnNext); }
+    // The private dovecot's IMAPS account.
+    static ImapServerSettings DovecotAccount(const DovecotServer &dovecot)
+    {
+        ImapServerSettings account;
+        account.Server = QStringLiteral("127.0.0.1");
+        account.Port = dovecot.ImapsPort();
+        account.UserName = dovecot.UserName();
+        account.Password = dovecot.Password();
+        account.UseSSL = true;
+        return account;
+    }
+    // A repeat run with the mail program's account, whose messages are
+    // moved after replying, opened on the e-mail software page; the folders
+    // are looked up in the account for real.
+    std::unique_ptr<SetupWizardDialog> OpenOnTheMailAccount()
+    {
+        host.realFolders = true;
+        Options().EmailSoftware = 1;
+        Options().RetrieveMethod = RetrievalMethod::ImapAccount;
+        Options().SendMethod = smOutlook;
+        Options().cmbAfterReplyingAction = QStringLiteral("1");
+        host.loaded.Sender = MakeSmtpAddress(QStringLiteral("desk@example.com"), QStringLiteral("Help Desk"));
+        auto dlg = Open(false);
+        Next(*dlg);
+        EXPECT_EQ(dlg->ActivePage(), int(swpEmailSoftware));
+        return dlg;
+    }
+    // The IMAP account typed into the e-mail software page, on Port.
+    static void EnterImapAccount(SetupWizardDialog &dlg, const ImapServerSettings &account, quint16 port)
+    {
+        Type(dlg.imapAccount->edtImapServer, account.Server);
+        dlg.imapAccount->spnImapPort->SetValue(port);
+        Type(dlg.imapAccount->edtImapUserName, account.UserName);
+        Type(dlg.imapAccount->edtImapPassword, account.Password);
+        dlg.imapAccount->chkImapSSL->setChecked(true);
+    }
+    // Act runs on the folder picker the next click opens, once it has read
+    // the account's folders; the picker is closed afterwards in any case.
+    static void WhenPickerShows(const std::function<void(MailFolderPickerDialog *)> &act)
+    {
+        QTimer::singleShot(0, [act] {
+            auto *picker = qobject_cast<MailFolderPickerDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(picker, nullptr);
+            const auto closeAnyway = qScopeGuard([picker] {
+                if (picker->isVisible())
+                    picker->reject();
+            });
+            picker->tmrLoadFoldersTimer();
+            act(picker);
+        });
+    }
     void Shot(SetupWizardDialog &dlg, const QString &name)
     {
         QApplication::processEvents(); // the pending layout, as the screen would show it
@@ -791,12 +843,7 @@ TEST_F(SetupWizardTest, FoldersAreFoundOrMadeInTheAccountTheWizardShows)
         ImapClient::SetDefaultAdditionalCaCertificates({});
         ImapClient::SetDefaultTimeouts(30000, 60000);
     });
-    ImapServerSettings account;
-    account.Server = QStringLiteral("127.0.0.1");
-    account.Port = dovecot.ImapsPort();
-    account.UserName = dovecot.UserName();
-    account.Password = dovecot.Password();
-    account.UseSSL = true;
+    const ImapServerSettings account = DovecotAccount(dovecot);
     // The account's folders as another client sees them.
     const auto folders = [&account] {
         ImapStore store;
@@ -817,25 +864,11 @@ TEST_F(SetupWizardTest, FoldersAreFoundOrMadeInTheAccountTheWizardShows)
     ASSERT_TRUE(before.contains(QStringLiteral("Done")));
     ASSERT_FALSE(before.contains(QStringLiteral("Pending")));
 
-    host.realFolders = true;
-    Options().EmailSoftware = 1;
-    Options().RetrieveMethod = RetrievalMethod::ImapAccount;
-    Options().SendMethod = smOutlook;
-    Options().cmbAfterReplyingAction = QStringLiteral("1");
-    host.loaded.Sender = MakeSmtpAddress(QStringLiteral("desk@example.com"), QStringLiteral("Help Desk"));
-    auto dlg = Open(false);
-    Next(*dlg);
+    auto dlg = OpenOnTheMailAccount();
     ASSERT_EQ(dlg->ActivePage(), int(swpEmailSoftware));
-    const auto enterAccount = [&](quint16 port) {
-        Type(dlg->imapAccount->edtImapServer, account.Server);
-        dlg->imapAccount->spnImapPort->SetValue(port);
-        Type(dlg->imapAccount->edtImapUserName, account.UserName);
-        Type(dlg->imapAccount->edtImapPassword, account.Password);
-        dlg->imapAccount->chkImapSSL->setChecked(true);
-    };
 
     // An account that cannot be reached: reported, the page kept.
-    enterAccount(FreeLocalPort());
+    EnterImapAccount(*dlg, account, FreeLocalPort());
     Next(*dlg);
     Next(*dlg);
     ASSERT_EQ(dlg->ActivePage(), int(swpOutlookFolders));
@@ -853,19 +886,12 @@ TEST_F(SetupWizardTest, FoldersAreFoundOrMadeInTheAccountTheWizardShows)
     // The right port. "Select..." lists the folders of this account.
     Click(dlg->btnPrevious);
     Click(dlg->btnPrevious);
-    enterAccount(dovecot.ImapsPort());
+    EnterImapAccount(*dlg, account, dovecot.ImapsPort());
     Next(*dlg);
     Next(*dlg);
     ASSERT_EQ(dlg->ActivePage(), int(swpOutlookFolders));
     QString accountNode;
-    QTimer::singleShot(0, [&] {
-        auto *picker = qobject_cast<MailFolderPickerDialog *>(QApplication::activeModalWidget());
-        ASSERT_NE(picker, nullptr);
-        const auto closeAnyway = qScopeGuard([picker] {
-            if (picker->isVisible())
-                picker->reject();
-        });
-        picker->tmrLoadFoldersTimer();
+    WhenPickerShows([&](MailFolderPickerDialog *picker) {
         ASSERT_GT(picker->trvOutlookFolders->topLevelItemCount(), 0);
         accountNode = picker->trvOutlookFolders->topLevelItem(0)->text(0);
         const QList<QTreeWidgetItem *> done =
@@ -934,49 +960,25 @@ TEST_F(SetupWizardTest, TheAccountsOwnCertificateCanBeTrusted)
     ImapClient::SetDefaultTimeouts(30000, 60000);
     const QString fingerprint = CertificateFingerprint(dovecot.Certificate().first());
     const QString server = QStringLiteral("IMAP server 127.0.0.1:%1").arg(dovecot.ImapsPort());
+    const ImapServerSettings account = DovecotAccount(dovecot);
     {
         ImapStore store;
-        ImapServerSettings account;
-        account.Server = QStringLiteral("127.0.0.1");
-        account.Port = dovecot.ImapsPort();
-        account.UserName = dovecot.UserName();
-        account.Password = dovecot.Password();
         ASSERT_THROW(store.Open(account), std::exception) << "no account of the program trusts it yet";
     }
 
-    host.realFolders = true;
-    Options().EmailSoftware = 1;
-    Options().RetrieveMethod = RetrievalMethod::ImapAccount;
-    Options().SendMethod = smOutlook;
-    Options().cmbAfterReplyingAction = QStringLiteral("1");
-    host.loaded.Sender = MakeSmtpAddress(QStringLiteral("desk@example.com"), QStringLiteral("Help Desk"));
-    auto dlg = Open(false);
-    Next(*dlg);
+    auto dlg = OpenOnTheMailAccount();
     ASSERT_EQ(dlg->ActivePage(), int(swpEmailSoftware));
-    Type(dlg->imapAccount->edtImapServer, QStringLiteral("127.0.0.1"));
-    dlg->imapAccount->spnImapPort->SetValue(dovecot.ImapsPort());
-    Type(dlg->imapAccount->edtImapUserName, dovecot.UserName());
-    Type(dlg->imapAccount->edtImapPassword, dovecot.Password());
-    dlg->imapAccount->chkImapSSL->setChecked(true);
+    EnterImapAccount(*dlg, account, dovecot.ImapsPort());
     Next(*dlg);
     Next(*dlg);
     ASSERT_EQ(dlg->ActivePage(), int(swpOutlookFolders));
 
     // "Select...": the certificate is shown and trusted; the folders are listed.
     QStringList listed;
-    QTimer::singleShot(0, [&] {
-        auto *picker = qobject_cast<MailFolderPickerDialog *>(QApplication::activeModalWidget());
-        ASSERT_NE(picker, nullptr);
-        const auto closeAnyway = qScopeGuard([picker] {
-            if (picker->isVisible())
-                picker->reject();
-        });
-        picker->tmrLoadFoldersTimer();
-        const QList<QTreeWidgetItem *> inbox =
-            picker->trvOutlookFolders->findItems(QStringLiteral("Inbox"), Qt::MatchExactly | Qt::MatchRecursive);
-        for (QTreeWidgetItem *item : inbox)
+    WhenPickerShows([&](MailFolderPickerDialog *picker) {
+        for (QTreeWidgetItem *item :
+             picker->trvOutlookFolders->findItems(QStringLiteral("Inbox"), Qt::MatchExactly | Qt::MatchRecursive))
             listed << item->text(0);
-        picker->reject();
     });
     prompter.clear();
     prompter.answer(mrYes);
