@@ -1,5 +1,6 @@
 #include "ExchangeDbFixture.h"
 #include "exchange/ui/ImportMappingPanel.h"
+#include "exchange/XLSWriter.h"
 #include "exchange/ui/ImportWizard.h"
 #include "platform/IniFile.h"
 #include "fields/QuickTexts.h"
@@ -171,6 +172,22 @@ TEST_F(ImportWizardTest, TheDelimiterIsFoundAndCanBeChanged)
     EXPECT_TRUE(t.FieldByName(FieldNames::Contacts::CustomFields).AsString().contains(QStringLiteral("City=Rome, Italy")))
         << t.FieldByName(FieldNames::Contacts::CustomFields).AsString().toStdString();
 
+    // A workbook has no delimiter to choose.
+    const QString book = Folder(QStringLiteral("in")) + QStringLiteral("people.xls");
+    XLSWriter writer;
+    writer.FileName = book;
+    writer.OpenFile();
+    writer.WriteString(0, 0, -1, QStringLiteral("Email"));
+    writer.WriteString(0, 1, -1, QStringLiteral("carl@example.com"));
+    writer.CloseFile();
+    auto again = Open();
+    again->rdbImportContacts->click();
+    Next(*again);
+    again->edtImportFromFile->setText(book);
+    Next(*again);
+    ASSERT_EQ(Page(*again), QStringLiteral("tab_2_Map_Fields"));
+    EXPECT_FALSE(again->cmbDelimiter->isVisible());
+    EXPECT_FALSE(again->lblDelimiter->isVisible());
 }
 
 TEST_F(ImportWizardTest, FilesThatCannotBeLoadedKeepTheWizardOnItsPage)
