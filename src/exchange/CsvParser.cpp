@@ -2,6 +2,10 @@
 #include "platform/Text.h"
 
 #include <QFile>
+#include <QVector>
+
+#include <array>
+#include <iterator>
 
 namespace {
 
@@ -186,4 +190,78 @@ bool ReadCsvHeader(const QString &FileName, QStringList &HeaderRow, QStringList 
     }
     Delimiter = parser.Delimiter();
     return found;
+}
+
+QChar DetectCsvDelimiter(const QString &Text, QChar Fallback)
+{
+    const QChar candidates[] = {QLatin1Char('\t'), QLatin1Char(';'), QLatin1Char(',')};
+    constexpr int kinds = int(std::size(candidates));
+    // How often each candidate stands outside quotes, per record.
+    QVector<std::array<int, kinds>> records;
+    std::array<int, kinds> counts{};
+    bool quoted = false, blank = true, fieldStart = true;
+    const auto endRecord = [&] {
+        if (!blank)
+            records << counts;
+        counts = {};
+        blank = true;
+        fieldStart = true;
+    };
+    for (qsizetype i = 0; i < Text.size() && records.size() < CsvDetectionRecords; ++i) {
+        const QChar c = Text.at(i);
+        if (quoted) {
+            // A doubled quote is text; a single one closes the field.
+            if (c == Quote && i + 1 < Text.size() && Text.at(i + 1) == Quote)
+                ++i;
+            else if (c == Quote)
+                quoted = false;
+            continue;
+        }
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
+            endRecord();
+            continue;
+        }
+        blank = false;
+        // As the parser reads it: a quote opens a quoted field only at the
+        // start of a field, elsewhere it is text.
+        if (c == Quote && fieldStart) {
+            quoted = true;
+            fieldStart = false;
+            continue;
+        }
+        fieldStart = false;
+        for (int k = 0; k < kinds; ++k)
+            if (c == candidates[k]) {
+                ++counts[k];
+                fieldStart = true;
+            }
+    }
+    if (records.size() < CsvDetectionRecords)
+        endRecord();
+    if (records.isEmpty())
+        return Fallback;
+
+    int best = -1;
+    for (int k = 0; k < kinds; ++k) {
+        bool steady = records.first()[k] > 0;
+        for (const auto &r : std::as_const(records))
+            steady = steady && r[k] == records.first()[k];
+        if (steady && (best < 0 || records.first()[k] > records.first()[best]))
+            best = k;
+    }
+    if (best >= 0)
+        return candidates[best];
+    for (int k = 0; k < kinds; ++k)
+        if (records.first()[k] > 0 && (best < 0 || records.first()[k] > records.first()[best]))
+            best = k;
+    return best >= 0 ? candidates[best] : Fallback;
+}
+
+QChar DetectCsvFileDelimiter(const QString &FileName, QChar Fallback)
+{
+    QFile f(FileName);
+    if (!f.open(QIODevice::ReadOnly))
+        return Fallback;
+    // Enough for the first records of any ordinary file.
+    return DetectCsvDelimiter(DecodeText(f.read(64 * 1024)), Fallback);
 }

@@ -70,3 +70,15 @@ private:
 // before them is kept. True when a first record was found.
 bool ReadCsvHeader(const QString &FileName, QStringList &HeaderRow, QStringList *FirstRow, bool Detect,
                    QChar &Delimiter);
+
+// The delimiter of a text file, told from its first records (at most
+// CsvDetectionRecords, read from Text, the file's beginning): of the comma,
+// the semicolon and the tab, the one that splits every record into the same
+// number of fields (delimiters inside quotes do not count); where several
+// do, the one that makes the most fields, and at a draw the tab, then the
+// semicolon. When none does, the one the first record holds most; Fallback
+// when it holds none of them.
+constexpr int CsvDetectionRecords = 10;
+QChar DetectCsvDelimiter(const QString &Text, QChar Fallback);
+// The same for a file: its beginning is read (errors give Fallback).
+QChar DetectCsvFileDelimiter(const QString &FileName, QChar Fallback);

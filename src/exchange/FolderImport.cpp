@@ -1,6 +1,7 @@
 #include "exchange/FolderImport.h"
 #include "data/DataModule.h"
 #include "data/TableHelpers.h"
+#include "fields/QuickTexts.h"
 #include "fields/Responses.h"
 #include "platform/AppServices.h"
 #include "platform/ProgramServices.h"
@@ -69,7 +70,12 @@ private:
             return m_import.QuickTextFolder;
         if (relative.isEmpty())
             return m_import.QuickTextFolder;
-        return m_import.QuickTextFolder.isEmpty() ? relative : m_import.QuickTextFolder + QLatin1Char('/') + relative;
+        // The chosen folder ends in its separator ("Shop\", the root "\"):
+        // joined as paths, so that no folder without a name comes between.
+        QString base = NormalizeQuickTextPath(m_import.QuickTextFolder);
+        if (base == QLatin1String("\\"))
+            base.clear();
+        return NormalizeQuickTextPath(base + relative);
     }
 
     bool ImportOne(const QFileInfo &file)

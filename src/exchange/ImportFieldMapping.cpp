@@ -6,6 +6,7 @@
 #include "platform/Prompter.h"
 #include "platform/Text.h"
 #include "shared/FileRoutines.h"
+#include "shared/GeneralRoutines.h"
 
 #include <QFileInfo>
 
@@ -143,7 +144,7 @@ void ImportFieldMapping::GuessDestinations()
     }
     for (QString &code : m_codes)
         code.clear();
-    QVector<int> setAside;
+    bool allFound = true;
     for (int code : codes) {
         int found = -1;
         if (code != CustomFieldMapIndex) {
@@ -157,18 +158,11 @@ void ImportFieldMapping::GuessDestinations()
         if (found >= 0)
             m_codes[found] = QString::number(code);
         else
-            setAside << code;
+            allFound = false;
     }
-    Log(kBuild, QStringLiteral("AllFieldsAutomaticallyMapped=") +
-                    (setAside.isEmpty() ? QStringLiteral("True") : QStringLiteral("False")));
-    for (int code : setAside) {
-        if (code == CustomFieldMapIndex)
-            continue;
-        const int row = int(m_codes.indexOf(QString()));
-        if (row < 0)
-            break;
-        m_codes[row] = QString::number(code);
-    }
+    Log(kBuild, QStringLiteral("AllFieldsAutomaticallyMapped=") + BooleanToString(allFound));
+    // A column whose heading names no field is not handed a field it does
+    // not hold: it is ignored, or for contacts kept as a custom field.
     for (int row = 0; row < RowCount(); ++row)
         if (m_codes[row].isEmpty())
             m_codes[row] = Kind == ikContacts && !NamesAnyField(Kind, Trim(m_fields[row]))

@@ -150,7 +150,8 @@ bool IsWorkbookFile(const QString &FileName)
     return QFileInfo(FileName).suffix().compare(QLatin1String("xls"), Qt::CaseInsensitive) == 0;
 }
 
-void LoadImportFile(const QString &FileName, ImportFileContent &Content, const std::function<void(int)> &Progress)
+void LoadImportFile(const QString &FileName, ImportFileContent &Content, const std::function<void(int)> &Progress,
+                    QChar Delimiter)
 {
     Content = ImportFileContent();
     if (FileName.isEmpty())
@@ -160,11 +161,14 @@ void LoadImportFile(const QString &FileName, ImportFileContent &Content, const s
         LoadWorkbook(FileName, Content, Progress);
         return;
     }
-    const bool csv = QFileInfo(FileName).suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0;
-    Content.Delimiter = csv ? QLatin1Char(',') : QLatin1Char('\t');
     if (!QFileInfo(FileName).isFile())
         throw EFileError(QStringLiteral("Cannot open file \"%1\"").arg(FileName));
-    if (!ReadCsvHeader(FileName, Content.HeaderRow, &Content.FirstRow, !csv, Content.Delimiter))
+    if (Delimiter.isNull()) {
+        const bool csv = QFileInfo(FileName).suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0;
+        Delimiter = DetectCsvFileDelimiter(FileName, csv ? QLatin1Char(',') : QLatin1Char('\t'));
+    }
+    Content.Delimiter = Delimiter;
+    if (!ReadCsvHeader(FileName, Content.HeaderRow, &Content.FirstRow, false, Content.Delimiter))
         throw EError(QStringLiteral("Load Error"));
 }
 

@@ -24,13 +24,15 @@ struct ImportFileContent {
 // Whether the file is read as a workbook (".xls", any case).
 bool IsWorkbookFile(const QString &FileName);
 
-// Reads what the mapping needs of the file: a ".csv" file with the comma, any
-// other text file with the tab first and the delimiter chosen from its first
-// record; a workbook's first worksheet whole. Raises "No file specified" for
-// no name and "Load Error" for a text file without a record; reader errors
-// propagate. Progress, when given, hears the workbook reader's percentage.
+// Reads what the mapping needs of the file: a text file's first two records
+// with Delimiter, or, when it is null, with the delimiter told from the
+// file's first records (DetectCsvDelimiter; a ".csv" file falls back to the
+// comma, any other to the tab); a workbook's first worksheet whole. Raises
+// "No file specified" for no name and "Load Error" for a text file without a
+// record; reader errors propagate. Progress, when given, hears the workbook
+// reader's percentage.
 void LoadImportFile(const QString &FileName, ImportFileContent &Content,
-                    const std::function<void(int Percent)> &Progress = {});
+                    const std::function<void(int Percent)> &Progress = {}, QChar Delimiter = QChar());
 
 // The choices of a file import.
 struct MultiColumnImport {

@@ -14,6 +14,7 @@
 namespace {
 
 const QString kSection = QStringLiteral("Servers");
+const QString ImapPrefix = QStringLiteral("IMAPServer");
 
 // One account of the settings: its key prefix, server and port.
 struct AccountRef {
@@ -35,9 +36,7 @@ QList<AccountRef> Accounts(const QString &Protocol)
         list << AccountRef{QStringLiteral("AuthenticatePOPServer"), o.AuthenticatePopServer.Server,
                            o.AuthenticatePopServer.Port > 0 ? o.AuthenticatePopServer.Port : 110};
     } else if (Protocol == QLatin1String("IMAP")) {
-        const ImapServerSettings &a = o.ImapServer;
-        list << AccountRef{QStringLiteral("IMAPServer"), a.Server,
-                           a.Port > 0 && a.Port < 65536 ? a.Port : (a.UseSSL ? 993 : 143)};
+        list << AccountRef{ImapPrefix, o.ImapServer.Server, ImapAccountPort(o.ImapServer)};
     } else if (Protocol == QLatin1String("SMTP")) {
         const SmtpServerSettings &a = o.SmtpServer;
         list << AccountRef{QStringLiteral("SmtpServer"), a.Server.section(QLatin1Char(','), 0, 0),
@@ -89,4 +88,14 @@ void AccountCertificateStore::Trust(const QString &Protocol, const QString &Host
     }
     if (!ini.UpdateFile())
         Log(routine, QStringLiteral("ERROR: the trusted certificate could not be written to ") + ini.FileName());
+}
+
+quint16 ImapAccountPort(const ImapServerSettings &Account)
+{
+    return quint16(Account.Port > 0 && Account.Port < 65536 ? Account.Port : (Account.UseSSL ? 993 : 143));
+}
+
+ScopedImapAccountUnderTest::ScopedImapAccountUnderTest(const ImapServerSettings &Account)
+    : m_scope(QStringLiteral("IMAP"), ImapPrefix, Trim(Account.Server), ImapAccountPort(Account))
+{
 }

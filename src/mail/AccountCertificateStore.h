@@ -14,6 +14,8 @@
 #include "platform/TlsTrust.h"
 #include <QString>
 
+struct ImapServerSettings;
+
 // The store over the program's accounts.
 class AccountCertificateStore : public TlsTrust::ICertificateStore {
 public:
@@ -25,3 +27,18 @@ public:
 // "IMAPServer" or "SmtpServer").
 QString TrustedCertificateKey(const QString &Prefix);
 QString TrustedCertificateServerKey(const QString &Prefix);
+
+// The port an IMAP account connects to (993 with SSL, else 143, when it
+// names none).
+quint16 ImapAccountPort(const ImapServerSettings &Account);
+
+// An IMAP account shown in a window before it is stored (the set-up
+// wizard's): while the scope lives, a certificate the user trusts for its
+// server is kept as the IMAP account's, as the Options dialog's account.
+class ScopedImapAccountUnderTest {
+public:
+    explicit ScopedImapAccountUnderTest(const ImapServerSettings &Account);
+
+private:
+    TlsTrust::ScopedAccountUnderTest m_scope;
+};

@@ -14,6 +14,8 @@
 #include "shared/GeneralRoutines.h"
 #include "settings/SettingsFile.h"   // MakerWebSite, the example product's web page
 
+#include <algorithm>
+
 using namespace records;
 
 
@@ -312,7 +314,9 @@ void ImportProductNames(const QStringList &Names)
                 t.SetFiltered(false);
             t.First();
             if (!t.Eof() && t.FieldByName(FieldNames::Products::Name).AsString() == ExampleProductName
-                && SameText(Trim(t.FieldByName(FieldNames::Products::WebPage).AsString()), MakerWebSite)) {
+                && SameText(Trim(t.FieldByName(FieldNames::Products::WebPage).AsString()), MakerWebSite)
+                && std::none_of(Names.begin(), Names.end(),
+                                [](const QString &n) { return Trim(n) == ExampleProductName; })) {
                 t.Delete();
                 ResetProductCache();
             }
@@ -324,7 +328,7 @@ void ImportProductNames(const QStringList &Names)
         if (Trim(name).isEmpty())
             continue;   // a blank line of the list is no product
         if (GetProductIndex(name) >= 0)
-            break;
+            continue;   // listed as it is
         const QStringList keywords{name};
         if (SaveProduct(true, -1, name, true, nullptr, &keywords, QString(), QString(), QString()) < 0)
             break;

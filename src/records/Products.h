@@ -71,9 +71,10 @@ QString GetProductImagesText(const QStringList &Products, int Mode, QStringList 
 // Each product's value of the custom field, as a sentence.
 QString GetProductCustomFieldText(const QStringList &Products, const QString &FieldName);
 
-// Creates one product a name (the name as its only keyword), in order; blank
-// names are passed over; the first name that exists already, or that cannot
-// be saved, ends the import.
+// The set-up wizard's list of products (it shows the active products, and
+// the user adds, keeps or removes lines): creates one product a new name (the
+// name as its only keyword), in order; blank names and names that exist
+// already are passed over; a name that cannot be saved ends the import.
 // The example product of a new database is removed first when it is the
-// only product.
+// only product and the list no longer names it.
 void ImportProductNames(const QStringList &Names);

@@ -69,12 +69,42 @@ StatisticsQuery BuildGroupActivityQuery(int Key, int Scale)
     namespace S = FieldNames::Stats;
     StatisticsQuery q;
     q.SQL = QStringLiteral("SELECT MIN(%1), MIN(%2), MIN(%3), MIN(%4), MIN(%5), MIN(%6), SUM(%7), SUM(%8), SUM(%9), "
-                           "SUM(%10) FROM %11 WHERE (%12=?) GROUP BY %13 ORDER BY MIN(%2)")
+                           "SUM(%10) FROM %11 WHERE (%12=?)%13 GROUP BY %14 ORDER BY MIN(%2)")
                 .arg(Database::QuoteName(S::Index), Database::QuoteName(S::Date), S::Week, S::Month, S::Quarter, S::Year,
                      S::Replied, S::Forwarded, S::Archived)
-                .arg(S::Deleted, TableNames::Stats, S::IDForType, Database::QuoteName(ScaleField(Scale)));
-    q.Params << Key;
+                .arg(S::Deleted, TableNames::Stats, S::Type,
+                     Key >= 0 ? QStringLiteral(" AND (%1=?)").arg(S::IDForType) : QString(),
+                     Database::QuoteName(ScaleField(Scale)));
+    q.Params << int(sttResponse);
+    if (Key >= 0)
+        q.Params << Key;
     return q;
+}
+
+const QString AllGroupsText = QStringLiteral("ALL");
+
+QVector<StatisticsGroup> StatisticsGroups()
+{
+    namespace S = FieldNames::Stats;
+    namespace R = FieldNames::Responses;
+    const QString index = Database::QuoteName(R::Index);
+    const QString sql =
+        QStringLiteral("SELECT r.%1, r.%2, r.%3, (SELECT SUM(s.%4) FROM %5 s WHERE s.%6=? AND s.%7=r.%1), "
+                       "(SELECT MAX(s.%8) FROM %5 s WHERE s.%6=? AND s.%7=r.%1 AND s.%4>0) FROM %9 r ORDER BY r.%1")
+            .arg(index, R::Name, R::CreationDate, S::Replied, TableNames::Stats, S::Type, S::IDForType,
+                 Database::QuoteName(S::Date), TableNames::Responses);
+    QVector<StatisticsGroup> groups;
+    const SqlResult rows = DM().DBVdr().Select(sql, {int(sttResponse), int(sttResponse)});
+    for (int i = 0; i < rows.rowCount(); ++i) {
+        StatisticsGroup g;
+        g.Index = rows.value(i, 0).toInt();
+        g.Name = rows.value(i, 1).toString();
+        g.Created = rows.value(i, 2).toDouble();
+        g.Sent = rows.value(i, 3).toInt();
+        g.LastSent = rows.value(i, 4).toDouble();
+        groups << g;
+    }
+    return groups;
 }
 
 QVector<GroupActivityRow> GroupActivityRows(int Key, int Scale)

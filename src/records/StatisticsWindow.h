@@ -43,11 +43,27 @@ struct GroupActivityRow {
     int Week = 0, Month = 0, Quarter = 0, Year = 0;
     int Replied = 0, Forwarded = 0, Archived = 0, Deleted = 0;
 };
-// The statistics records of one key summed per period of the scale, in date
-// order (values bound to the "?" placeholders).
+// The response statistics of one key (all keys for -1, the group "ALL")
+// summed per period of the scale, in date order (values bound to the "?"
+// placeholders).
 StatisticsQuery BuildGroupActivityQuery(int Key, int Scale);
 // Runs it; raises on a database error.
 QVector<GroupActivityRow> GroupActivityRows(int Key, int Scale);
+
+// The groups of the window are the responses, whose statistics (type
+// sttResponse) the activity pages show: each with the replies counted for it
+// and the last day one was.
+struct StatisticsGroup {
+    int Index = 0;
+    QString Name;
+    TDateTime Created = 0;
+    int Sent = 0;
+    TDateTime LastSent = 0;
+};
+// Every response, in Index order; raises on a database error.
+QVector<StatisticsGroup> StatisticsGroups();
+// The group of the group combos that stands for all of them.
+extern const QString AllGroupsText;   // "ALL"
 
 // The captions of the window on each page, in page order.
 QString StatsPageCaption(int Page);

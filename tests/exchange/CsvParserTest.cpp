@@ -217,3 +217,43 @@ TEST(CsvParser, ReadCsvHeader)
     EXPECT_FALSE(ReadCsvHeader(dir.filePath(QStringLiteral("missing.csv")), header, nullptr, true, delimiter));
     EXPECT_TRUE(header.isEmpty());
 }
+
+// The delimiter is told from the first records: the one of comma, semicolon
+// and tab that splits each of them into as many fields; delimiters inside
+// quotes do not count.
+TEST(CsvParser, TheDelimiterIsToldFromTheFirstRecords)
+{
+    const struct {
+        const char *what;
+        const char *text;
+        char fallback;
+        char expected;
+    } cases[] = {
+        {"semicolons", "Email;First Name;Last Name;City\r\nann@example.com;Ann;Lee;Rome\r\n", ',', ';'},
+        {"commas", "Email,Name\nann@example.com,Ann\n", '\t', ','},
+        {"tabs", "Email\tName\nann@example.com\tAnn\n", ',', '\t'},
+        {"commas inside a field of a semicolon file", "Name;Address\nAnn;\"1, Main St, Rome\"\nBob;Oslo\n", ',',
+         ';'},
+        {"a semicolon in the text of a comma file", "Name,Note\nAnn,\"yes; later\"\nBob,no; never\n", ';', ','},
+        {"the steady one beats the more frequent one", "a;b,c,d\ne;f,g\nh;i\n", ',', ';'},
+        {"at a draw, the tab before the semicolon and the comma", "a\tb;c,d\n", ',', '\t'},
+        {"a quoted field over two lines is one record", "Name;Note\n\"Ann\";\"one,\ntwo,three\"\n", ',', ';'},
+        {"blank lines are no records", "\r\nName;City\r\n\r\nAnn;Rome\r\n", ',', ';'},
+        {"uneven records: the one the first record holds most", "a;b;c,d\ne,f,g\n", '\t', ';'},
+        {"a single column keeps the fallback", "Email\nann@example.com\n", '\t', '\t'},
+        {"nothing at all keeps the fallback", "", ',', ','},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(DetectCsvDelimiter(QString::fromUtf8(c.text), QLatin1Char(c.fallback)), QLatin1Char(c.expected));
+    }
+    // Only the first records are looked at.
+    QString text = QStringLiteral("a;b\n").repeated(CsvDetectionRecords);
+    EXPECT_EQ(DetectCsvDelimiter(text + QStringLiteral("c,d,e\n"), QLatin1Char(',')), QLatin1Char(';'));
+
+    QTemporaryDir dir;
+    EXPECT_EQ(DetectCsvFileDelimiter(WriteFile(dir, "list.csv", "Email;Name\r\na@b.c;Ann\r\n"), QLatin1Char(',')),
+              QLatin1Char(';'));
+    EXPECT_EQ(DetectCsvFileDelimiter(dir.filePath(QStringLiteral("missing.csv")), QLatin1Char(',')),
+              QLatin1Char(','));
+}

@@ -64,6 +64,9 @@ TEST_F(ExportWizardTest, ExportsTheCheckedFieldsOfContactsToAFileAndRemembersThe
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Export from Vandor Relay (Step 1 of 3)"));
     EXPECT_EQ(Find<QLabel>(*w, "lblHeading")->text(), QStringLiteral("Export from Vandor Relay"));
     // The shown records can be chosen only for the kind the main window shows.
+    EXPECT_TRUE(w->rdbExportContacts->isChecked());
+    EXPECT_TRUE(w->chkCurrentRecords->isEnabled());
+    Click(*w, "rdbExportResponses");
     EXPECT_FALSE(w->chkCurrentRecords->isEnabled());
     Click(*w, "rdbExportContacts");
     EXPECT_TRUE(w->chkCurrentRecords->isEnabled());
@@ -358,4 +361,40 @@ TEST_F(ExportWizardTest, ThePrintWizardSkipsTheTargetAndPrintsTheRows)
     IniFile ini(SettingsIni());
     EXPECT_TRUE(ini.SectionExists(QStringLiteral("Print_Defaults")));
     EXPECT_FALSE(ini.SectionExists(QStringLiteral("Export_Defaults")));
+}
+
+// Opened over the contacts or the Mail History, the wizard offers that kind
+// (with the choice of the records shown); elsewhere the kind of the last run.
+TEST_F(ExportWizardTest, TheViewItIsOpenedFromChoosesTheKind)
+{
+    const struct {
+        int mainMode;
+        const char *checked;
+        bool currentRecords;
+    } cases[] = {
+        {ExportWizard::ContactsViewMode, "rdbExportContacts", true},
+        {ExportWizard::HistoryViewMode, "rdbExportMessages", true},
+        {0, "rdbExportQuickText", false},
+    };
+    {
+        IniFile ini(SettingsIni());
+        ini.WriteString(QStringLiteral("Export_Defaults"), QStringLiteral("DefaultExportType"), QStringLiteral("1"));
+        ini.WriteString(QStringLiteral("Export_Defaults"), QStringLiteral("DefaultExportFields"), QStringLiteral("0000"));
+        ASSERT_TRUE(ini.UpdateFile());
+    }
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.checked);
+        auto w = Open(false, c.mainMode);
+        EXPECT_TRUE(Find<QRadioButton>(*w, c.checked)->isChecked());
+        EXPECT_EQ(w->chkCurrentRecords->isEnabled(), c.currentRecords);
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("Export from Vandor Relay (Step 1 of 3)"));
+    }
+    // The contacts' own export: their fields are offered, all checked (the
+    // fields of the last run were the quick texts').
+    auto w = Open(false, ExportWizard::ContactsViewMode);
+    Click(*w, "btnNext");
+    Click(*w, "btnNext");
+    ASSERT_EQ(w->ActivePage(), int(epFields));
+    EXPECT_EQ(w->cbxFields->item(0)->text(), QStringLiteral("Email"));
+    EXPECT_EQ(w->CheckedFieldCodes().size(), w->cbxFields->count());
 }

@@ -4,6 +4,9 @@
 #include "exchange/ui/ImportWizard.h"
 #include "shared/ui/GlyphButton.h"
 
+#include <QComboBox>
+#include <functional>
+#include <QLineEdit>
 #include <QStackedWidget>
 #include "platform/ProgramServices.h"
 #include "settings/ShellInterfaces.h"
@@ -21,8 +24,10 @@ protected:
     }
     int QuickTexts() { return dm->tblQuickText->RecordCount(); }
     // The import wizard as the setup wizard opens it for a folder of quick
-    // texts, finished on the page it opens on.
-    int ImportQuickTextFolder(const QString &folder, bool subfolders)
+    // texts, finished on the page it opens on after Choose (when given) made
+    // the user's choices there.
+    int ImportQuickTextFolder(const QString &folder, bool subfolders,
+                              const std::function<void(ImportWizard &)> &choose = {})
     {
         ImportExportServices::ImportPreset preset;
         preset.sourceFolder = folder;
@@ -34,6 +39,8 @@ protected:
         wizard.show();
         EXPECT_EQ(wizard.pgcWiz->currentWidget()->objectName(), QStringLiteral("tab_3_Options"));
         EXPECT_FALSE(wizard.btnNext->isVisible());
+        if (choose)
+            choose(wizard);
         wizard.btnFinish->click();
         return wizard.isVisible() ? 0 : wizard.result();
     }
@@ -60,6 +67,44 @@ TEST_F(FolderImportTest, TheSetupWizardsFolderOfQuickTextsIsImported)
     EXPECT_GT(GetQuickTextIndexByName(QStringLiteral("Sorry"), false), 0);
     EXPECT_EQ(QuickTexts(), before + 3);   // "Thanks" again, as a copy
     EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("2 Quick Text items were imported into your database.")});
+}
+
+// The quick-text folder chosen in the wizard ends in its separator (as the
+// folder prompt gives it, "Shop\", or the root "\"); the files of a
+// sub-folder go into a sub-folder of it of the same name, with no empty
+// folder name between them.
+TEST_F(FolderImportTest, SubFoldersOfTheImportGoUnderTheChosenQuickTextFolder)
+{
+    const QString folder = Folder(QStringLiteral("shop"));
+    WriteFile(folder + QStringLiteral("Hours.txt"), "We open at nine.");
+    WriteFile(Folder(QStringLiteral("shop/Europe")) + QStringLiteral("Shipping.txt"), "Three days to Europe.");
+    const QString path = FieldNames::QuickText::Path;
+    const struct {
+        const char *chosen, *top, *sub;
+    } cases[] = {
+        {"Shop\\", "Shop\\", "Shop\\Europe\\"},
+        {"Shop", "Shop\\", "Shop\\Europe\\"},
+        {"Shop\\\\", "Shop\\", "Shop\\Europe\\"},
+        {"\\", "\\", "Europe\\"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.chosen);
+        dm->DBVdr().ExecSql(QStringLiteral("DELETE FROM ") + TableNames::QuickText);
+        dm->tblQuickText->Refresh();
+        const int result = ImportQuickTextFolder(folder, true, [&c](ImportWizard &wizard) {
+            wizard.cmbImportFormat->setCurrentIndex(
+                wizard.cmbImportFormat->findText(QStringLiteral("Plain Text Files (*.txt)")));
+            wizard.edtQTFolder->setText(QString::fromLatin1(c.chosen));
+        });
+        ASSERT_EQ(result, 1) << prompter.messages().join(QLatin1Char('|')).toStdString();
+        const auto stored = [&](const QString &name) {
+            return dm->DBVdr()
+                .SelectValue(QStringLiteral("SELECT %1 FROM %2 WHERE Name=?").arg(path, TableNames::QuickText), {name})
+                .toString();
+        };
+        EXPECT_EQ(stored(QStringLiteral("Hours")), QString::fromLatin1(c.top));
+        EXPECT_EQ(stored(QStringLiteral("Shipping")), QString::fromLatin1(c.sub));
+    }
 }
 
 TEST_F(FolderImportTest, AFolderWithoutFilesToImportSaysSo)

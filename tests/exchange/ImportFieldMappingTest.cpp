@@ -55,17 +55,26 @@ TEST_F(ImportFieldMappingTest, TheFirstRecordIsTakenForHeadingsByItsLastWords)
     }
 }
 
-// Headings are matched to fields by caption or name; fields that found no
-// column go, in list order, to the columns left before any column is ignored.
-TEST_F(ImportFieldMappingTest, ContactHeadingsAreMatchedAndTheRestFilledInFieldOrder)
+// Headings are matched to fields by caption or name; a column whose heading
+// names no field is never handed another field: contacts keep it as a
+// custom field, the other kinds ignore it.
+TEST_F(ImportFieldMappingTest, HeadingsAreMatchedAndTheOtherColumnsTakeNoField)
 {
     const ImportFieldMapping m =
         Built(ikContacts, {"Email", "Name", "Date"}, {"ann@example.com", "Ann", "2024-01-01"});
     EXPECT_TRUE(m.HasHeaderRow());
-    EXPECT_EQ(m.MappingList(), (QStringList{Code(ikContacts, C::Email), Code(ikContacts, C::Email2),
-                                            Code(ikContacts, C::Email3)}));
+    EXPECT_EQ(m.MappingList(), (QStringList{Code(ikContacts, C::Email), Custom(), Custom()}));
     EXPECT_EQ(m.Example(1), QStringLiteral("Ann"));
-    EXPECT_EQ(ImportFieldMapping::CodeCaption(ikContacts, m.Destination(1)), QStringLiteral("Email 2"));
+    EXPECT_EQ(ImportFieldMapping::CodeCaption(ikContacts, m.Destination(1)), QStringLiteral("Add as Custom Field"));
+
+    const ImportFieldMapping people = Built(ikContacts, {"Email", "First Name", "Last Name", "City"},
+                                            {"ann@example.com", "Ann", "Lee", "Rome"});
+    EXPECT_EQ(people.MappingList(), (QStringList{Code(ikContacts, C::Email), Code(ikContacts, C::FirstName),
+                                                 Code(ikContacts, C::LastName), Custom()}));
+    namespace Q = FieldNames::QuickText;
+    const ImportFieldMapping texts = Built(ikQuickText, {"Name", "Colour", "Plain Text Body"});
+    EXPECT_EQ(texts.MappingList(),
+              (QStringList{Code(ikQuickText, Q::Name), Ignore(), Code(ikQuickText, Q::PlainBody)}));
 
     // More columns than fields: a heading naming no contact field becomes a
     // custom field, one naming a field that is not offered is ignored.
@@ -108,14 +117,13 @@ TEST_F(ImportFieldMappingTest, TheKeptMappingServesTheSameLayoutOnly)
     const ImportFieldMapping again = Built(ikContacts, {"Email", "Name", "Date", "Notes", "Phone"});
     EXPECT_EQ(again.MappingList(), m.MappingList());
     const ImportFieldMapping six = Built(ikContacts, {"Email", "Name", "Date", "Notes", "Phone", "Fax"});
-    EXPECT_EQ(six.Destination(1), Code(ikContacts, C::Email2));
+    EXPECT_EQ(six.Destination(1), Custom());
     // Another kind keeps its own.
     EXPECT_FALSE(QFile::exists(ImportFieldMapping::SavedMappingFile(ikResponses, 5)));
 
     // A kept file of the wrong length is ignored in favour of a guess.
     ASSERT_TRUE(SaveStringToFile(file, QStringLiteral("Destination Field\r\n0\r\n")));
-    EXPECT_EQ(Built(ikContacts, {"Email", "Name", "Date", "Notes", "Phone"}).Destination(1),
-              Code(ikContacts, C::Email2));
+    EXPECT_EQ(Built(ikContacts, {"Email", "Name", "Date", "Notes", "Phone"}).Destination(1), Custom());
 }
 
 TEST_F(ImportFieldMappingTest, LeavingThePageNeedsTheEmailColumnAndOneColumnPerField)

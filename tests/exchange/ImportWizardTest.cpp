@@ -1,5 +1,6 @@
 #include "ExchangeDbFixture.h"
 #include "exchange/ui/ImportMappingPanel.h"
+#include "exchange/XLSWriter.h"
 #include "exchange/ui/ImportWizard.h"
 #include "platform/IniFile.h"
 #include "fields/QuickTexts.h"
@@ -120,6 +121,73 @@ TEST_F(ImportWizardTest, ImportsContactsFromACsvFileStepByStep)
     auto again = Open();
     EXPECT_TRUE(again->rdbImportContacts->isChecked());
     EXPECT_EQ(again->edtImportFromFile->text(), file);
+}
+
+// A CSV file written with semicolons (as spreadsheets write it where the comma
+// is the decimal mark) shows its columns; the user may choose another
+// delimiter, and the column that names no field becomes no other field.
+TEST_F(ImportWizardTest, TheDelimiterIsFoundAndCanBeChanged)
+{
+    const QString file = Csv(QStringLiteral("people.csv"), "Email;First Name;Last Name;City\r\n"
+                                                           "ann@example.com;Ann;Lee;Rome, Italy\r\n"
+                                                           "bob@example.com;Bob;Stone;Oslo\r\n");
+    auto w = Open();
+    w->rdbImportContacts->click();
+    Next(*w);
+    w->edtImportFromFile->setText(file);
+    Next(*w);
+    ASSERT_EQ(Page(*w), QStringLiteral("tab_2_Map_Fields"));
+    ImportMappingPanel *panel = w->MappingPanel();
+    EXPECT_TRUE(w->cmbDelimiter->isVisible());
+    EXPECT_EQ(w->lblDelimiter->text(), QStringLiteral("Columns separated by:"));
+    EXPECT_EQ(w->cmbDelimiter->currentText(), QStringLiteral("Semicolon"));
+    EXPECT_EQ(GridColumn(panel->grdFieldMap, 0), (QStringList{"Email", "First Name", "Last Name", "City"}));
+    EXPECT_EQ(GridColumn(panel->grdFieldMap, 1), (QStringList{"ann@example.com", "Ann", "Lee", "Rome, Italy"}));
+    EXPECT_EQ(GridColumn(panel->grdFieldMap, 2),
+              (QStringList{"Email", "First Name", "Last Name", "Add as Custom Field"}));
+    Look(*w, QStringLiteral("import_page2_semicolons"));
+
+    // The user's choice reads the file again: with commas it is one column
+    // (cut at the comma of "Rome, Italy").
+    const auto choose = [&](const QString &text) {
+        w->cmbDelimiter->setCurrentIndex(w->cmbDelimiter->findText(text));
+        Q_EMIT w->cmbDelimiter->activated(w->cmbDelimiter->currentIndex());
+    };
+    EXPECT_EQ(w->cmbDelimiter->count(), 3);
+    choose(QStringLiteral("Comma"));
+    EXPECT_EQ(GridColumn(panel->grdFieldMap, 0), (QStringList{"Email;First Name;Last Name;City"}));
+    EXPECT_EQ(w->Delimiter(), QLatin1Char(','));
+    choose(QStringLiteral("Semicolon"));
+    EXPECT_EQ(panel->grdFieldMap->rowCount(), 4);
+
+    Next(*w);
+    ASSERT_EQ(Page(*w), QStringLiteral("tab_3_Options"));
+    prompter.clear();
+    Next(*w);
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("2 contacts were imported into your database.")});
+    Table &t = *dm->tblContacts;
+    ASSERT_TRUE(t.Locate(FieldNames::Contacts::Email, QStringLiteral("ann@example.com")));
+    EXPECT_EQ(t.FieldByName(FieldNames::Contacts::LastName).AsString(), QStringLiteral("Lee"));
+    EXPECT_TRUE(t.FieldByName(FieldNames::Contacts::Email2).AsString().isEmpty());
+    EXPECT_TRUE(t.FieldByName(FieldNames::Contacts::CustomFields).AsString().contains(QStringLiteral("City=Rome, Italy")))
+        << t.FieldByName(FieldNames::Contacts::CustomFields).AsString().toStdString();
+
+    // A workbook has no delimiter to choose.
+    const QString book = Folder(QStringLiteral("in")) + QStringLiteral("people.xls");
+    XLSWriter writer;
+    writer.FileName = book;
+    writer.OpenFile();
+    writer.WriteString(0, 0, -1, QStringLiteral("Email"));
+    writer.WriteString(0, 1, -1, QStringLiteral("carl@example.com"));
+    writer.CloseFile();
+    auto again = Open();
+    again->rdbImportContacts->click();
+    Next(*again);
+    again->edtImportFromFile->setText(book);
+    Next(*again);
+    ASSERT_EQ(Page(*again), QStringLiteral("tab_2_Map_Fields"));
+    EXPECT_FALSE(again->cmbDelimiter->isVisible());
+    EXPECT_FALSE(again->lblDelimiter->isVisible());
 }
 
 TEST_F(ImportWizardTest, FilesThatCannotBeLoadedKeepTheWizardOnItsPage)

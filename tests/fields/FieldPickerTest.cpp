@@ -305,6 +305,33 @@ TEST_F(FieldPicker, TheUserComposesADateFieldAndAnIniField)
     EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("You have not selected a field")});
 }
 
+namespace {
+// One click on a field and OK chooses that field, as a double click does;
+// a click on another field moves the choice to it.
+TEST_F(FieldPicker, AClickOnAFieldAndOkChooseIt)
+{
+    RememberedFieldPickerCategory = 1;
+    QString shown;
+    WhenShown<SelectFieldDialog>([&](SelectFieldDialog *dlg) {
+        const auto click = [dlg](const QString &text) {
+            const QList<QListWidgetItem *> rows = dlg->lstFields->findItems(text, Qt::MatchExactly);
+            ASSERT_EQ(rows.size(), 1) << text.toStdString();
+            const QRect rect = dlg->lstFields->visualItemRect(rows.first());
+            QTest::mouseClick(dlg->lstFields->viewport(), Qt::LeftButton, {}, rect.center());
+        };
+        ASSERT_EQ(dlg->cmbCategory->currentText(), QStringLiteral("General Fields"));
+        click(QStringLiteral("NOW_LONG_DATE"));
+        click(QStringLiteral("NOW_TIME"));
+        shown = dlg->edtSelectedField->text();
+        KeepPicture(dlg, "fields_select_clicked");
+        QTest::mouseClick(dlg->btnOK, Qt::LeftButton);
+    });
+    EXPECT_EQ(SelectField({}, false).Name, QStringLiteral("NOW_TIME"));
+    EXPECT_EQ(shown, QStringLiteral("%NOW_TIME%"));
+    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('|')).toStdString();
+}
+} // namespace
+
 TEST_F(FieldPicker, TheTextPromptInsertsAFieldThroughThePopup)
 {
     QWidget owner;

@@ -1,4 +1,5 @@
 // The quick-text wizard walked as a user would, and the items it stores.
+#include "KeptScreenshot.h"
 #include "RecordingDesktop.h"
 #include "ResponsesFixture.h"
 #include "WhenShown.h"
@@ -6,6 +7,7 @@
 #include "fields/QuickTexts.h"
 #include "fields/ShortcutKeys.h"
 #include "fields/ui/QuickTextFolderPrompt.h"
+#include "fields/ui/QuickTextTreeWidget.h"
 #include "fields/ui/QuickTextWizard.h"
 #include "fields/ui/WizardPageParts.h"
 #include "shared/ui/GlyphButton.h"
@@ -18,6 +20,7 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -264,4 +267,31 @@ TEST_F(QuickTextWizardTest, SelectFolderOpensTheFolderPromptOnTheTypedFolder)
     w.edtFolder->setText(QStringLiteral("New\\"));
     w.btnSelectFolder->click();
     EXPECT_EQ(w.edtFolder->text(), QStringLiteral("New\\"));
+
+    // A typed folder that is not there: nothing is selected, and OK (and New
+    // Folder...) ask for a folder instead of filing the item at the top; a
+    // click on a folder then chooses it.
+    prompter.clear();
+    bool stayed = false;
+    int selectedAtFirst = -1;
+    WhenShown<QuickTextFolderPrompt>([&](QuickTextFolderPrompt &prompt) {
+        selectedAtFirst = int(prompt.trvQTFolders->selectedItems().size());
+        KeepScreenshot(&prompt, QStringLiteral("fields_folder_prompt_missing_folder"));
+        QTest::mouseClick(prompt.btnNewFolder, Qt::LeftButton);
+        QTest::mouseClick(prompt.btnOK, Qt::LeftButton);
+        stayed = prompt.isVisible();
+        const QList<QTreeWidgetItem *> europe =
+            prompt.trvQTFolders->findItems(QStringLiteral("Europe"), Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_EQ(europe.size(), 1);
+        prompt.trvQTFolders->scrollToItem(europe.first());
+        QTest::mouseClick(prompt.trvQTFolders->viewport(), Qt::LeftButton, {},
+                          prompt.trvQTFolders->visualItemRect(europe.first()).center());
+        QTest::mouseClick(prompt.btnOK, Qt::LeftButton);
+    });
+    w.edtFolder->setText(QStringLiteral("Sales\\Asia\\"));
+    w.btnSelectFolder->click();
+    EXPECT_EQ(selectedAtFirst, 0);
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(prompter.messages(), QStringList(2, QStringLiteral("You have not selected a folder")));
+    EXPECT_EQ(w.edtFolder->text(), QStringLiteral("Sales\\Europe\\"));
 }

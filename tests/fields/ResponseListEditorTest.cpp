@@ -289,11 +289,13 @@ TEST_F(ResponseListEditorTest, DroppedFilesAreImportedUntilTheUserStops)
 TEST_F(ResponseListEditorTest, FolderPromptShowsTheRootAndSelectsTheStartPath)
 {
     {
-        // An empty table: the root is there and chosen.
+        // An empty table: the root is there and chosen; a folder that is not
+        // there chooses nothing.
         QuickTextFolderPrompt prompt;
         ASSERT_NE(prompt.trvQTFolders->Tree.Root(), nullptr);
-        prompt.SelectPath(QStringLiteral("Sales\\"));
         EXPECT_EQ(prompt.SelectedPath(), QStringLiteral("\\"));
+        prompt.SelectPath(QStringLiteral("Sales\\"));
+        EXPECT_EQ(prompt.SelectedFolder(), nullptr);
     }
     AddItem(QStringLiteral("Euro"), QStringLiteral("Sales\\Europe\\"));
     AddItem(QStringLiteral("Hello"), QStringLiteral("Support\\"));
@@ -302,21 +304,22 @@ TEST_F(ResponseListEditorTest, FolderPromptShowsTheRootAndSelectsTheStartPath)
     } cases[] = {
         {"Sales\\Europe\\", "Sales\\Europe\\"}, {"sales/europe", "Sales\\Europe\\"}, {"Support\\", "Support\\"},
         {"\\", "\\"},                            {"", "\\"},
-        {"Sales\\Asia\\", "\\"},   // a folder that is not there: the root, never nothing
+        {"Sales\\Asia\\", ""},   // a folder that is not there: nothing is chosen
     };
     for (const auto &c : cases) {
         QuickTextFolderPrompt prompt;
         EXPECT_EQ(prompt.trvQTFolders->Tree.Root()->Text, QStringLiteral("Quick Text and Files"));
         prompt.SelectPath(QString::fromLatin1(c.start));
         EXPECT_EQ(prompt.SelectedPath(), QString::fromLatin1(c.selected)) << c.start;
-        EXPECT_NE(prompt.trvQTFolders->FocusedNode(), nullptr) << c.start;
+        EXPECT_EQ(prompt.trvQTFolders->selectedItems().size(), *c.selected ? 1 : 0) << c.start;
     }
     {
-        // A path that is not there moves the selection back to the root.
+        // A path that is not there takes the selection away.
         QuickTextFolderPrompt prompt;
         prompt.SelectPath(QStringLiteral("Support\\"));
         prompt.SelectPath(QStringLiteral("Support\\Old\\"));
-        EXPECT_EQ(prompt.SelectedPath(), QStringLiteral("\\"));
+        EXPECT_EQ(prompt.SelectedFolder(), nullptr);
+        EXPECT_TRUE(prompt.trvQTFolders->selectedItems().isEmpty());
     }
     // Folders only: items are not listed. OK without a selection asks for one.
     QuickTextFolderPrompt prompt;

@@ -198,3 +198,21 @@ TEST_F(ProductWizardTest, KeywordsAreAddedEditedAndRemovedThroughTheirBoxes)
     EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("Are you sure you want to delete the keyword, gadget?")});
     EXPECT_EQ(w.lbxKeywords->count(), 0);
 }
+
+namespace {
+// A wizard shown with the focus in its name box can be destroyed (closing
+// the window as the program ends, or its owner going away): the name box
+// loses the focus on the way out and nothing reaches the gone wizard.
+TEST_F(ProductWizardTest, AShownWizardIsDestroyedWithTheFocusInTheNameBox)
+{
+    auto w = std::make_unique<ProductWizard>(true);
+    w->show();
+    QApplication::setActiveWindow(w.get());
+    w->edtName->setFocus();
+    QTest::keyClicks(w->edtName, QStringLiteral("Widget"));
+    ASSERT_TRUE(w->edtName->hasFocus());
+    w.reset();
+    QApplication::processEvents();
+    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('|')).toStdString();
+}
+} // namespace

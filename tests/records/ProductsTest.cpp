@@ -130,17 +130,19 @@ TEST_F(ProductsTest, ListsConvertAndAnyProductStaysAsItIs)
     EXPECT_EQ(indexes, (QStringList{QString::number(p2), QString::number(p5)}));
 }
 
-TEST_F(ProductsTest, ImportOfNamesStopsAtAnExistingNameEvenWithQuotes)
+// The set-up wizard lists the products there are and hands back its list:
+// the names already there stay as they are, the new ones are added.
+TEST_F(ProductsTest, ImportOfNamesAddsTheNewNamesAndKeepsTheOthers)
 {
     AddProductRow(QStringLiteral("Bob's \"Best\""));
     ImportProductNames({QStringLiteral("  "), QStringLiteral("Alpha"), QString(), QStringLiteral("Bob's \"Best\""),
                         QStringLiteral("Gamma")});
-    EXPECT_EQ(Names(), (QStringList{QStringLiteral("Bob's \"Best\""), QStringLiteral("Alpha")}));
+    EXPECT_EQ(Names(), (QStringList{QStringLiteral("Bob's \"Best\""), QStringLiteral("Alpha"), QStringLiteral("Gamma")}));
     const int alpha = GetProductIndex(QStringLiteral("Alpha"));
     ASSERT_TRUE(dm->LocateProductByIndex(alpha));
     EXPECT_EQ(dm->tblProducts->FieldByName(QStringLiteral("SearchAs")).AsString(), QStringLiteral("Alpha"));
     ImportProductNames({});
-    EXPECT_EQ(Names().size(), 2);
+    EXPECT_EQ(Names().size(), 3);
 }
 
 TEST_F(ProductsTest, ImportReplacesTheLoneExampleProduct)
@@ -149,6 +151,15 @@ TEST_F(ProductsTest, ImportReplacesTheLoneExampleProduct)
     ASSERT_GT(SaveProduct(true, -1, QStringLiteral("Widget"), false, nullptr, &keywords, QString(), MakerWebSite,
                           QStringLiteral("example")),
               0);
+    // Kept in the list, the example stays as it is, picture and all.
+    ImportProductNames({QStringLiteral("Widget"), QStringLiteral("Gizmo")});
+    EXPECT_EQ(Names(), (QStringList{QStringLiteral("Widget"), QStringLiteral("Gizmo")}));
+    const int gizmo = GetProductIndex(QStringLiteral("Gizmo"));
+    ASSERT_TRUE(DeleteProduct(gizmo, false));
+    ASSERT_TRUE(dm->LocateProductByIndex(GetProductIndex(QStringLiteral("Widget"))));
+    EXPECT_EQ(dm->tblProducts->FieldByName(QStringLiteral("WebPage")).AsString(), MakerWebSite);
+
+    // Left out of the list, the lone example gives way to the user's products.
     ImportProductNames({QStringLiteral("Mine")});
     EXPECT_EQ(Names(), QStringList{QStringLiteral("Mine")});
 

@@ -51,6 +51,13 @@ protected:
         const QString folder = qEnvironmentVariable("VR_SCREENSHOTS", dir.path());
         EXPECT_TRUE(w.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
     }
+    static QStringList ComboTexts(const QComboBox *combo)
+    {
+        QStringList texts;
+        for (int i = 0; i < combo->count(); ++i)
+            texts << combo->itemText(i);
+        return texts;
+    }
     static QBarSet *Set(QChartView *view, int index)
     {
         for (QAbstractSeries *s : view->chart()->series())
@@ -102,6 +109,7 @@ TEST_F(StatisticsWindowTest, ActivityRowsAreSummedPerPeriodOfOneKey)
     Put(EncodeDate(2024, 1, 20), 3, 0, 2, 7);
     Put(EncodeDate(2024, 2, 2), 5, 4, 2, 7);
     Put(EncodeDate(2024, 2, 2), 100, 100, 2, 8);   // another key
+    Put(EncodeDate(2024, 2, 2), 1000, 0, sttProfile, 7);   // a profile's counts, not a response's
     const QVector<GroupActivityRow> months = GroupActivityRows(7, sgMonthly);
     ASSERT_EQ(months.size(), 2);
     EXPECT_EQ(months[0].Month, 202401);
@@ -111,8 +119,74 @@ TEST_F(StatisticsWindowTest, ActivityRowsAreSummedPerPeriodOfOneKey)
     EXPECT_EQ(months[1].Replied, 5);
     EXPECT_EQ(GroupActivityRows(7, sgDaily).size(), 3);
     EXPECT_EQ(GroupActivityRows(7, sgYearly).value(0).Replied, 10);
-    EXPECT_TRUE(GroupActivityRows(-1, sgWeekly).isEmpty());
+    // -1, the group "ALL": every response's counts.
+    EXPECT_EQ(GroupActivityRows(-1, sgYearly).value(0).Replied, 110);
+    EXPECT_TRUE(GroupActivityRows(9, sgWeekly).isEmpty());
 }
+
+namespace {
+// The groups of the window are the responses: the group grid lists them with
+// the replies counted for each, the group combos offer them after "ALL", and
+// the activity pages show the chosen one's counts or all of them.
+TEST_F(StatisticsWindowTest, TheGroupsAreTheResponsesOnEveryPage)
+{
+    Options().DisableStatistics = false;
+    Options().StatsChartsTimeScale = sgMonthly;
+    Options().StatsChartsStackColumns = false;
+    const auto addResponse = [this](const QString &name) {
+        Table &t = *dm->tblResponses;
+        t.Append();
+        t.FieldByName(QStringLiteral("Name")).SetAsString(name);
+        t.FieldByName(QStringLiteral("CreationDate")).SetAsDateTime(EncodeDate(2023, 12, 1));
+        t.Post();
+        return int(t.CurrentKey());
+    };
+    const int orders = addResponse(QStringLiteral("Orders"));
+    const int returns = addResponse(QStringLiteral("Returns"));
+    Put(EncodeDate(2024, 1, 10), 4, 2, sttResponse, orders);
+    Put(EncodeDate(2024, 2, 10), 6, 1, sttResponse, returns);
+    Put(EncodeDate(2024, 2, 11), 9, 9, sttAllMessages, 0);
+
+    StatisticsDialog w;
+    w.pgcStats->setCurrentIndex(0);
+    w.show();
+    w.cmbShowGroupFields->setCurrentIndex(0);   // "All Columns"
+    QAbstractItemModel *groups = w.dxGroups->model();
+    ASSERT_EQ(groups->rowCount(), 2);
+    EXPECT_EQ(groups->index(0, 0).data().toString(), QStringLiteral("Orders"));
+    EXPECT_EQ(groups->index(1, 0).data().toString(), QStringLiteral("Returns"));
+    EXPECT_EQ(groups->index(0, 2).data().toString(), DateToStr(EncodeDate(2023, 12, 1)));
+    EXPECT_EQ(groups->index(0, 4).data().toString(), QStringLiteral("4"));
+    EXPECT_EQ(groups->index(1, 5).data().toString(), DateToStr(EncodeDate(2024, 2, 10)));
+    Look(w, QStringLiteral("stats_groups_listed"));
+
+    // The activity graph: all groups, then one of them.
+    w.pgcStats->setCurrentIndex(3);
+    EXPECT_EQ(ComboTexts(w.cmbActivityGroups),
+              (QStringList{QStringLiteral("ALL"), QStringLiteral("Orders"), QStringLiteral("Returns")}));
+    EXPECT_EQ(w.cmbActivityGroups->currentText(), QStringLiteral("ALL"));
+    EXPECT_EQ(w.chtActivity->chart()->title(), QStringLiteral("Activity for All Groups"));
+    ASSERT_TRUE(Set(w.chtActivity, 0));
+    EXPECT_EQ(Set(w.chtActivity, 0)->sum(), 10);
+    w.cmbActivityGroups->setCurrentIndex(w.cmbActivityGroups->findText(QStringLiteral("Returns")));
+    EXPECT_EQ(w.chtActivity->chart()->title(), QStringLiteral("Group Activity for Returns"));
+    ASSERT_TRUE(Set(w.chtActivity, 0));
+    EXPECT_EQ(Set(w.chtActivity, 0)->sum(), 6);
+    Look(w, QStringLiteral("stats_activity_group"));
+
+    // The activity grid: all groups' replies per month, then one group's.
+    w.pgcStats->setCurrentIndex(2);
+    w.cmbGroupActivityTime->setCurrentIndex(sgMonthly);
+    EXPECT_EQ(w.cmbGroupActivity->currentText(), QStringLiteral("ALL"));
+    QAbstractItemModel *grid = w.dxGrpActivity->model();
+    ASSERT_EQ(grid->rowCount(), 2);
+    EXPECT_EQ(grid->index(0, 4).data().toString(), QStringLiteral("4"));
+    EXPECT_EQ(grid->index(1, 4).data().toString(), QStringLiteral("6"));
+    w.cmbGroupActivity->setCurrentIndex(w.cmbGroupActivity->findText(QStringLiteral("Orders")));
+    ASSERT_EQ(grid->rowCount(), 1);
+    EXPECT_EQ(grid->index(0, 4).data().toString(), QStringLiteral("4"));
+}
+} // namespace
 
 TEST_F(StatisticsWindowTest, TheWindowDrawsTheResponseCountsAndTheChartOptionsRedrawIt)
 {

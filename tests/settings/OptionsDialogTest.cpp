@@ -9,6 +9,9 @@
 #include "settings/ShellInterfaces.h"
 #include "settings/ui/MailAccountDialogs.h"
 #include "settings/ui/OptionsDialog.h"
+#include "settings/ui/OtherOptionDialogs.h"
+#include "shared/ui/FontComboBox.h"
+#include "WhenShown.h"
 #include "shared/PasswordScrambling.h"
 #include "shared/ui/SpinEdit.h"
 #include "shared/ui/GlyphButton.h"
@@ -800,6 +803,51 @@ TEST_F(OptionsDialogTest, ForwardingAddressAddedIsListedAndKept)
     EXPECT_FALSE(dlg->isVisible());
     EXPECT_EQ(Reloaded().lbxForwards, (QStringList{QStringLiteral("ann@example.com,bob@example.com"),
                                                    QStringLiteral("zed@example.com")}));
+}
+
+// "Responding Dialog Options..." shows the font for unformatted text as
+// stored: on for a name (the default Arial at 10 points), with the name even
+// where that font is not installed; off for none. OK stores what it shows.
+TEST_F(OptionsDialogTest, TheRespondingOptionsShowTheStoredFontAndSize)
+{
+    const struct {
+        const char *what;
+        const char *name;
+        int size;
+        bool on;
+        const char *shownName, *shownSize;
+    } cases[] = {
+        {"the defaults", nullptr, -1, true, "Arial", "10"},
+        {"an older file without a size", "Courier New", 0, true, "Courier New", "10"},
+        {"a size the list does not offer", "Tahoma", 11, true, "Tahoma", ""},
+        {"off", "", 0, false, "Arial", "10"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Options() = LiveSettings();
+        if (c.name) {
+            Options().UnformattedTextSetFontName = QString::fromLatin1(c.name);
+            Options().UnformattedTextSetFontSize = c.size;
+        }
+        auto dlg = Open();
+        dlg->pgcOptions->setCurrentIndex(OptionsDialog::pgReply);
+        bool on = !c.on;
+        QString name, size;
+        WhenShown<RespondingOptionsDialog>([&](RespondingOptionsDialog &options) {
+            on = options.chkUnformattedTextSetFont->isChecked();
+            name = options.cmbFontName->currentText();
+            size = options.cmbFontSize->currentText();
+            KeepScreenshot(&options, QStringLiteral("responding_options"));
+            Click(options.btnOK);
+        });
+        Click(dlg->btnRespondingOptions);
+        EXPECT_EQ(on, c.on);
+        EXPECT_EQ(name, QString::fromLatin1(c.shownName));
+        EXPECT_EQ(size, QString::fromLatin1(c.shownSize));
+        EXPECT_EQ(Options().UnformattedTextSetFontName, c.on ? QString::fromLatin1(c.shownName) : QString());
+        EXPECT_EQ(Options().UnformattedTextSetFontSize, c.on ? QString::fromLatin1(c.shownSize).toInt() : 0);
+        dlg->close();
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "TestUtil.h"
 #include "ScopedService.h"
 #include "settings/ui/ProgramSetupWizardHost.h"
+#include <functional>
 #include <memory>
 #include "mail/MailProgramAccounts.h"
 #include "mail/MailSoftware.h"
@@ -114,6 +115,57 @@ protected:
     }
     // "Next", or "Finish" on the last page.
     void Next(SetupWizardDialog &dlg) { Click(dlg.btnFinish->isVisible() ? dlg.btnFinish : dlg.btnNext); }
+    // The private dovecot's IMAPS account.
+    static ImapServerSettings DovecotAccount(const DovecotServer &dovecot)
+    {
+        ImapServerSettings account;
+        account.Server = QStringLiteral("127.0.0.1");
+        account.Port = dovecot.ImapsPort();
+        account.UserName = dovecot.UserName();
+        account.Password = dovecot.Password();
+        account.UseSSL = true;
+        return account;
+    }
+    // A repeat run with the mail program's account, whose messages are
+    // moved after replying, opened on the e-mail software page; the folders
+    // are looked up in the account for real.
+    std::unique_ptr<SetupWizardDialog> OpenOnTheMailAccount()
+    {
+        host.realFolders = true;
+        Options().EmailSoftware = 1;
+        Options().RetrieveMethod = RetrievalMethod::ImapAccount;
+        Options().SendMethod = smOutlook;
+        Options().cmbAfterReplyingAction = QStringLiteral("1");
+        host.loaded.Sender = MakeSmtpAddress(QStringLiteral("desk@example.com"), QStringLiteral("Help Desk"));
+        auto dlg = Open(false);
+        Next(*dlg);
+        EXPECT_EQ(dlg->ActivePage(), int(swpEmailSoftware));
+        return dlg;
+    }
+    // The IMAP account typed into the e-mail software page, on Port.
+    static void EnterImapAccount(SetupWizardDialog &dlg, const ImapServerSettings &account, quint16 port)
+    {
+        Type(dlg.imapAccount->edtImapServer, account.Server);
+        dlg.imapAccount->spnImapPort->SetValue(port);
+        Type(dlg.imapAccount->edtImapUserName, account.UserName);
+        Type(dlg.imapAccount->edtImapPassword, account.Password);
+        dlg.imapAccount->chkImapSSL->setChecked(true);
+    }
+    // Act runs on the folder picker the next click opens, once it has read
+    // the account's folders; the picker is closed afterwards in any case.
+    static void WhenPickerShows(const std::function<void(MailFolderPickerDialog *)> &act)
+    {
+        QTimer::singleShot(0, [act] {
+            auto *picker = qobject_cast<MailFolderPickerDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(picker, nullptr);
+            const auto closeAnyway = qScopeGuard([picker] {
+                if (picker->isVisible())
+                    picker->reject();
+            });
+            picker->tmrLoadFoldersTimer();
+            act(picker);
+        });
+    }
     void Shot(SetupWizardDialog &dlg, const QString &name)
     {
         QApplication::processEvents(); // the pending layout, as the screen would show it
@@ -259,7 +311,9 @@ TEST_F(SetupWizardTest, FirstRunWithPopAndSmtpWritesEverySetting)
 {
     auto dlg = Open(true);
     EXPECT_EQ(dlg->ActivePage(), int(swpWelcome));
-    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Vandor Relay Setup Wizard (Step 1 of 8)"));
+    // Without mail software, messages will come from a POP server: its page
+    // counts from the start.
+    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Vandor Relay Setup Wizard (Step 1 of 9)"));
     EXPECT_EQ(dlg->lblHeading->text(), QStringLiteral("Vandor Relay Configuration Wizard"));
     EXPECT_FALSE(dlg->btnPrevious->isEnabled());
     EXPECT_EQ(dlg->edtWebSite->text(), QStringLiteral("http://"));
@@ -302,7 +356,11 @@ TEST_F(SetupWizardTest, FirstRunWithPopAndSmtpWritesEverySetting)
     EXPECT_EQ(dlg->lblHeading->text(), QStringLiteral("POP Server Settings"));
     EXPECT_EQ(dlg->spnPOPPort->Value(), 110);
     EXPECT_TRUE(dlg->lnkOutlookPOP->isHidden()) << "no mail program account to copy from";
+    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Vandor Relay Setup Wizard (Step 5 of 9)"));
+    // A POP server makes the sending page propose SMTP: its server page
+    // counts from now on.
     Type(dlg->edtPOPServer, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Vandor Relay Setup Wizard (Step 5 of 10)"));
     dlg->spnPOPPort->SetValue(1110);
     Type(dlg->edtPOPUserName, QStringLiteral("ann"));
     Type(dlg->edtPOPPassword, QStringLiteral("pop-Secret1"));
@@ -358,7 +416,7 @@ TEST_F(SetupWizardTest, FirstRunWithPopAndSmtpWritesEverySetting)
     Next(*dlg);
 
     EXPECT_EQ(dlg->ActivePage(), int(swpProducts));
-    EXPECT_EQ(dlg->memProducts->toPlainText(), QStringLiteral("Gadget")) << "the sample product is left out";
+    EXPECT_EQ(dlg->memProducts->toPlainText(), QStringLiteral("Widget\nGadget")) << "as the Options list them";
     EXPECT_FALSE(dlg->memProducts->isEnabled());
     Click(dlg->chkGuessProducts);
     dlg->memProducts->setPlainText(QStringLiteral("Gadget\n\nGizmo\n"));
@@ -785,12 +843,7 @@ TEST_F(SetupWizardTest, FoldersAreFoundOrMadeInTheAccountTheWizardShows)
         ImapClient::SetDefaultAdditionalCaCertificates({});
         ImapClient::SetDefaultTimeouts(30000, 60000);
     });
-    ImapServerSettings account;
-    account.Server = QStringLiteral("127.0.0.1");
-    account.Port = dovecot.ImapsPort();
-    account.UserName = dovecot.UserName();
-    account.Password = dovecot.Password();
-    account.UseSSL = true;
+    const ImapServerSettings account = DovecotAccount(dovecot);
     // The account's folders as another client sees them.
     const auto folders = [&account] {
         ImapStore store;
@@ -811,25 +864,11 @@ TEST_F(SetupWizardTest, FoldersAreFoundOrMadeInTheAccountTheWizardShows)
     ASSERT_TRUE(before.contains(QStringLiteral("Done")));
     ASSERT_FALSE(before.contains(QStringLiteral("Pending")));
 
-    host.realFolders = true;
-    Options().EmailSoftware = 1;
-    Options().RetrieveMethod = RetrievalMethod::ImapAccount;
-    Options().SendMethod = smOutlook;
-    Options().cmbAfterReplyingAction = QStringLiteral("1");
-    host.loaded.Sender = MakeSmtpAddress(QStringLiteral("desk@example.com"), QStringLiteral("Help Desk"));
-    auto dlg = Open(false);
-    Next(*dlg);
+    auto dlg = OpenOnTheMailAccount();
     ASSERT_EQ(dlg->ActivePage(), int(swpEmailSoftware));
-    const auto enterAccount = [&](quint16 port) {
-        Type(dlg->imapAccount->edtImapServer, account.Server);
-        dlg->imapAccount->spnImapPort->SetValue(port);
-        Type(dlg->imapAccount->edtImapUserName, account.UserName);
-        Type(dlg->imapAccount->edtImapPassword, account.Password);
-        dlg->imapAccount->chkImapSSL->setChecked(true);
-    };
 
     // An account that cannot be reached: reported, the page kept.
-    enterAccount(FreeLocalPort());
+    EnterImapAccount(*dlg, account, FreeLocalPort());
     Next(*dlg);
     Next(*dlg);
     ASSERT_EQ(dlg->ActivePage(), int(swpOutlookFolders));
@@ -847,19 +886,12 @@ TEST_F(SetupWizardTest, FoldersAreFoundOrMadeInTheAccountTheWizardShows)
     // The right port. "Select..." lists the folders of this account.
     Click(dlg->btnPrevious);
     Click(dlg->btnPrevious);
-    enterAccount(dovecot.ImapsPort());
+    EnterImapAccount(*dlg, account, dovecot.ImapsPort());
     Next(*dlg);
     Next(*dlg);
     ASSERT_EQ(dlg->ActivePage(), int(swpOutlookFolders));
     QString accountNode;
-    QTimer::singleShot(0, [&] {
-        auto *picker = qobject_cast<MailFolderPickerDialog *>(QApplication::activeModalWidget());
-        ASSERT_NE(picker, nullptr);
-        const auto closeAnyway = qScopeGuard([picker] {
-            if (picker->isVisible())
-                picker->reject();
-        });
-        picker->tmrLoadFoldersTimer();
+    WhenPickerShows([&](MailFolderPickerDialog *picker) {
         ASSERT_GT(picker->trvOutlookFolders->topLevelItemCount(), 0);
         accountNode = picker->trvOutlookFolders->topLevelItem(0)->text(0);
         const QList<QTreeWidgetItem *> done =
@@ -910,6 +942,97 @@ TEST_F(SetupWizardTest, FoldersAreFoundOrMadeInTheAccountTheWizardShows)
     EXPECT_EQ(Options().PendingMessageFolder, QStringLiteral("Pending"));
     EXPECT_EQ(Options().ImapServer.Port, int(dovecot.ImapsPort()));
     EXPECT_EQ(Options().ImapServer.UserName, QStringLiteral("alice"));
+}
+
+// An IMAPS server with a certificate of its own (the private dovecot's
+// self-signed one): the wizard offers to trust that one certificate, as the
+// Options dialog does, and the account then works in the wizard and after it.
+TEST_F(SetupWizardTest, TheAccountsOwnCertificateCanBeTrusted)
+{
+    if (!DovecotServer::Available())
+        GTEST_SKIP() << DovecotServer::SkipReason();
+    DovecotServer dovecot;
+    QString error;
+    ASSERT_TRUE(dovecot.Start(error)) << error.toStdString();
+    ASSERT_FALSE(dovecot.Certificate().isEmpty());
+    // Only the system's store: the certificate is not vouched for.
+    ImapClient::SetDefaultAdditionalCaCertificates({});
+    ImapClient::SetDefaultTimeouts(30000, 60000);
+    const QString fingerprint = CertificateFingerprint(dovecot.Certificate().first());
+    const QString server = QStringLiteral("IMAP server 127.0.0.1:%1").arg(dovecot.ImapsPort());
+    const ImapServerSettings account = DovecotAccount(dovecot);
+    {
+        ImapStore store;
+        ASSERT_THROW(store.Open(account), std::exception) << "no account of the program trusts it yet";
+    }
+
+    auto dlg = OpenOnTheMailAccount();
+    ASSERT_EQ(dlg->ActivePage(), int(swpEmailSoftware));
+    EnterImapAccount(*dlg, account, dovecot.ImapsPort());
+    Next(*dlg);
+    Next(*dlg);
+    ASSERT_EQ(dlg->ActivePage(), int(swpOutlookFolders));
+
+    // "Select...": the certificate is shown and trusted; the folders are listed.
+    QStringList listed;
+    WhenPickerShows([&](MailFolderPickerDialog *picker) {
+        for (QTreeWidgetItem *item :
+             picker->trvOutlookFolders->findItems(QStringLiteral("Inbox"), Qt::MatchExactly | Qt::MatchRecursive))
+            listed << item->text(0);
+    });
+    prompter.clear();
+    prompter.answer(mrYes);
+    Click(dlg->btnARAMoveProcessed);
+    ASSERT_EQ(prompter.certificates().size(), 1);
+    EXPECT_EQ(prompter.certificates().first().Server, server);
+    EXPECT_EQ(prompter.certificates().first().Sha256, fingerprint);
+    EXPECT_EQ(listed, QStringList{QStringLiteral("Inbox")}) << prompter.messages().join(QLatin1Char('|')).toStdString();
+
+    // Next makes the processed-messages folder without asking about the
+    // certificate again.
+    prompter.clear();
+    prompter.answer(mrYes);   // "The mail account folder, Archive, does not exist. ..."
+    Next(*dlg);
+    EXPECT_EQ(dlg->ActivePage(), int(swpSendEmail)) << prompter.messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(prompter.certificates().isEmpty());
+
+    for (int i = 0; i < 12 && dlg->isVisible(); ++i)
+        Next(*dlg);
+    ASSERT_FALSE(dlg->isVisible());
+    EXPECT_EQ(Options().ImapServer.Port, int(dovecot.ImapsPort()));
+    EXPECT_EQ(Options().edtARAMoveProcessed, QStringLiteral("Archive"));
+
+    // The account as the wizard left it connects without a question.
+    prompter.clear();
+    ImapStore store;
+    EXPECT_NO_THROW(store.Open());
+    store.Close();
+    EXPECT_TRUE(prompter.calls().isEmpty());
+}
+
+// Going on page by page without changing a road: the number of steps shown
+// on the first page holds to the last, whatever the pages propose on the way.
+TEST_F(SetupWizardTest, TheNumberOfStepsHoldsWhileTheUserOnlyGoesOn)
+{
+    for (const bool firstRun : {true, false}) {
+        SCOPED_TRACE(firstRun ? "first run" : "repeat run");
+        auto dlg = Open(firstRun);
+        Type(dlg->edtEmail, QStringLiteral("ann@example.com"));
+        Type(dlg->edtFullName, QStringLiteral("Ann Example"));
+        QStringList totals;
+        for (int i = 0; i < 12 && !dlg->btnFinish->isVisible(); ++i) {
+            totals << dlg->windowTitle().section(QStringLiteral(" of "), 1);
+            for (int answer = 0; answer < 3; ++answer)
+                prompter.answer(mrYes);   // no POP server or user name yet: go on
+            Next(*dlg);
+        }
+        totals << dlg->windowTitle().section(QStringLiteral(" of "), 1);
+        ASSERT_TRUE(dlg->btnFinish->isVisible());
+        EXPECT_EQ(totals.size(), totals.first().chopped(1).toInt()) << totals.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(totals.count(totals.first()), totals.size()) << totals.join(QLatin1Char(' ')).toStdString();
+        dlg->reject();
+        prompter.clear();
+    }
 }
 
 TEST_F(SetupWizardTest, CancelChangesNothing)

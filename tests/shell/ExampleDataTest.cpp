@@ -2,6 +2,7 @@
 #include "DataModuleFixture.h"
 #include "ExampleFileWriter.h"
 #include "data/DatabaseTables.h"
+#include "fields/Personalization.h"
 #include "fields/Responses.h"
 #include "settings/SettingsFile.h"
 #include "settings/LiveSettings.h"
@@ -194,5 +195,44 @@ TEST_F(NewDatabaseExamplesTest, ExampleResponsesSignOffOnceWithTheProfileSignatu
             EXPECT_EQ(merged.count(QStringLiteral("Regards")), 1) << merged.toStdString();
             EXPECT_EQ(merged.count(QStringLiteral("%PROFILE_FULL_NAME%")), 1) << merged.toStdString();
         }
+    }
+}
+
+// The example product response tells what the product is and costs only when
+// the message names one; without a product the reply reads as a whole, with
+// no sentence left with holes.
+TEST_F(NewDatabaseExamplesTest, TheProductResponseSpeaksOfAProductOnlyWhenOneIsKnown)
+{
+    // The program's own default values of the product fields.
+    Options().DefaultFieldValues = QStringList{QStringLiteral("PRODUCT_NAME=our products"),
+                                               QStringLiteral("PRODUCT_WEB_PAGE=%PROFILE_WEB_SITE%"),
+                                               QStringLiteral("PRODUCT_LONG_WEB_PAGE=%PROFILE_LONG_WEB_SITE%")};
+    const QStringList widget{Value(QStringLiteral("SELECT \"Index\" FROM Products WHERE Name='Widget'"))};
+    ASSERT_FALSE(widget.first().isEmpty());
+    for (const bool html : {false, true}) {
+        SCOPED_TRACE(html ? "HTML" : "plain");
+        const QString body = Value(html ? QStringLiteral("SELECT HTMLBody FROM Responses WHERE Name=?")
+                                        : QStringLiteral("SELECT PlainBody FROM Responses WHERE Name=?"),
+                                   {QStringLiteral("Example Product Response")});
+        ASSERT_FALSE(body.isEmpty());
+        PersonalizeInputs in;
+        in.HTML = html;
+        in.StartLeavesNothing = true;
+        const QStringList none;
+        in.Products = &none;
+        QString unknown;
+        PersonalizeText(body, in, nullptr, unknown);
+        EXPECT_TRUE(unknown.contains(html ? QStringLiteral("interest in <b>our products</b>.")
+                                          : QStringLiteral("interest in our products.")))
+            << unknown.toStdString();
+        EXPECT_FALSE(unknown.contains(QStringLiteral("costs"))) << unknown.toStdString();
+        EXPECT_FALSE(unknown.contains(QStringLiteral("read more"))) << unknown.toStdString();
+        EXPECT_FALSE(unknown.contains(QStringLiteral("%"))) << unknown.toStdString();
+
+        in.Products = &widget;
+        QString known;
+        PersonalizeText(body, in, nullptr, known);
+        EXPECT_TRUE(known.contains(QStringLiteral("Widget costs $1.99.  You can read more about it")))
+            << known.toStdString();
     }
 }

@@ -103,22 +103,26 @@ ResponseFileRecord ProductResponse()
 {
     ResponseFileRecord r = Response(QStringLiteral("Example Product Response"),
                                      QStringLiteral("Tells the customer about the product the message mentions"));
+    // What the product is and costs is said only when the message names a
+    // product; otherwise the reply thanks for the interest in "our products"
+    // (the field's default value) and goes on to the signature.
     SetPlain(r, QStringLiteral("RE: %MESSAGE_SUBJECT%"),
              Lines({QStringLiteral("%SALUTATION%"), QString(),
                     QStringLiteral("Thank you for your interest in %PRODUCT_NAME%."), QString(),
-                    QStringLiteral("%PRODUCT_DESCRIPTION%"), QString(),
+                    QStringLiteral("%CONDITION:PRODUCT_NAME<>NOTHING%%PRODUCT_DESCRIPTION%"), QString(),
                     QStringLiteral("%PRODUCT_NAME% costs %PRODUCT_CUSTOM_FIELD:Price%.  You can read more about it "
                                    "at %PRODUCT_LONG_WEB_PAGE%"),
-                    QString(), QStringLiteral("%PROFILE_SIGNATURE%")}));
+                    QString(), QStringLiteral("%CONDITION:END%%PROFILE_SIGNATURE%")}));
     r.HTML.BodyType = 2;
     r.HTML.Subject = QStringLiteral("RE: %MESSAGE_SUBJECT%");
     r.HTML.Body = Lines(
         {QStringLiteral("<p>%SALUTATION%</p>"),
          QStringLiteral("<p>Thank you for your interest in <b>%PRODUCT_NAME%</b>.</p>"),
-         QStringLiteral("<p>%PRODUCT_IMAGE_EMBEDDED%</p>"), QStringLiteral("<p>%PRODUCT_DESCRIPTION%</p>"),
+         QStringLiteral("%CONDITION:PRODUCT_NAME<>NOTHING%<p>%PRODUCT_IMAGE_EMBEDDED%</p>"),
+         QStringLiteral("<p>%PRODUCT_DESCRIPTION%</p>"),
          QStringLiteral("<p>%PRODUCT_NAME% costs %PRODUCT_CUSTOM_FIELD:Price%.  You can read more about it on "
                         "<a href=\"%PRODUCT_LONG_WEB_PAGE%\">its web page</a>.</p>"),
-         QStringLiteral("<p>%PROFILE_SIGNATURE%</p>")});
+         QStringLiteral("%CONDITION:END%<p>%PROFILE_SIGNATURE%</p>")});
     return r;
 }
 

@@ -13,7 +13,12 @@
 #include "shell/ui/HistoryFilters.h"
 #include "records/Contacts.h"
 #include "records/ui/ContactCombos.h"
+#include <QAbstractBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
 #include <QProgressBar>
+#include <cmath>
 #include <QSignalSpy>
 #include <QAbstractItemModelTester>
 #include <QAbstractAxis>
@@ -866,3 +871,44 @@ TEST_F(MainViewsTest, InformationPageShowsCountsAndEachViewIsRendered)
         KeepScreenshot(&W(), QStringLiteral("view%1").arg(mode));
     }
 }
+
+namespace {
+// WCAG's contrast ratio of two colours (1 for the same colour, 21 for black on white).
+double ContrastRatio(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+}
+
+// Every bar of the information page's chart stands out from the chart's
+// pale background (the "Archived" bars were pale yellow on pale yellow).
+TEST_F(MainViewsTest, TheChartsBarsStandOutFromItsBackground)
+{
+    FixedClock clock(2024, 3, 5, 12);
+    const TDateTime now = Now();
+    for (int day = 1; day <= 6; ++day)
+        UpdateStatisticsRecord(0, 0, 3, 2, 4, 1, now - 7.0 * day, false);
+    W().Host().Settings().State().StartUpComplete = true;
+    W().resize(1000, 650);
+    W().show();
+    W().SetCurrentMode(0);
+    W().ShowCurrentMode(true);
+    W().SetMainChartVisibleBars(QStringLiteral("1111"));
+    const int bgr = W().GetMainChartGradientColor();
+    const QColor background = QColor::fromRgb(0xFF & bgr, 0xFF & (bgr >> 8), 0xFF & (bgr >> 16));
+    QStringList bars;
+    for (QAbstractSeries *series : W().chtMAIN->chart()->series())
+        if (auto *sets = qobject_cast<QAbstractBarSeries *>(series))
+            for (QBarSet *set : sets->barSets()) {
+                bars << set->label().trimmed();
+                EXPECT_GE(ContrastRatio(set->color(), background), 2.0) << set->label().toStdString();
+                EXPECT_GE(ContrastRatio(set->color(), Qt::white), 2.0) << set->label().toStdString();
+            }
+    EXPECT_EQ(bars, (QStringList{"Replied", "Forwarded", "Archived", "Deleted"}));
+    KeepScreenshot(W().chtMAIN, QStringLiteral("main_chart"));
+}
+} // namespace

@@ -203,7 +203,8 @@ void ExportWizard::rdbExportMessagesClick()
 {
     m_kindPrepared = false;
     const int kind = ImportKind();
-    const bool shown = (kind == ikContacts && MainMode == 5) || (kind == ikHistory && MainMode == 4);
+    const bool shown =
+        (kind == ikContacts && MainMode == ContactsViewMode) || (kind == ikHistory && MainMode == HistoryViewMode);
     chkCurrentRecords->setEnabled(shown);
     lblOptions->setEnabled(shown);
 }
@@ -327,15 +328,23 @@ void ExportWizard::LoadDefaults()
 {
     const ExportDefaults d = ReadExportDefaults(SettingsFileName, PrintMode);
     QRadioButton *kinds[] = {rdbExportResponses, rdbExportQuickText, rdbExportContacts, rdbExportMessages};
-    kinds[d.ExportType]->setChecked(true);
+    // Opened over the contacts or the Mail History, the wizard offers what
+    // that view shows; elsewhere the kind of the last run.
+    const int kind = MainMode == ContactsViewMode  ? int(ikContacts)
+                     : MainMode == HistoryViewMode ? int(ikHistory)
+                                                   : d.ExportType;
+    kinds[kind]->setChecked(true);
     rdbExportMessagesClick();
     PrepareKind();
-    cmbExportFormat->setCurrentIndex(qBound(0, d.ExportFormat, cmbExportFormat->count() - 1));
+    // The format and fields of the last run belong to its kind.
+    if (kind == d.ExportType) {
+        cmbExportFormat->setCurrentIndex(qBound(0, d.ExportFormat, cmbExportFormat->count() - 1));
+        CheckListSetStates(cbxFields, d.ExportFields, true);
+    }
     m_settingFileName = true;
     edtExportToFile->setText(d.ExportFile);
     m_settingFileName = false;
     edtExportToFolder->setText(d.ExportFolder);
-    CheckListSetStates(cbxFields, d.ExportFields, true);
     chkCurrentRecords->setChecked(d.ExportSelection);
     chkReplicateFolderTree->setChecked(d.ReplicateFolderTree);
     (d.ExportToFile ? rdbExportToFile : rdbExportToFolder)->setChecked(true);

@@ -176,8 +176,20 @@ ImportWizard::ImportWizard(QWidget *parent) : WizardDialog(parent)
     {
         auto *l = new QVBoxLayout(tab_2_Map_Fields);
         l->setContentsMargins(0, 0, 0, 0);
+        auto *delimiter = new QHBoxLayout;
+        lblDelimiter = Named(new QLabel(QStringLiteral("Columns separated by:"), tab_2_Map_Fields), "lblDelimiter");
+        cmbDelimiter = Named(new QComboBox(tab_2_Map_Fields), "cmbDelimiter");
+        cmbDelimiter->addItem(QStringLiteral("Comma"), QChar(QLatin1Char(',')));
+        cmbDelimiter->addItem(QStringLiteral("Semicolon"), QChar(QLatin1Char(';')));
+        cmbDelimiter->addItem(QStringLiteral("Tab"), QChar(QLatin1Char('\t')));
+        lblDelimiter->setBuddy(cmbDelimiter);
+        delimiter->addWidget(lblDelimiter);
+        delimiter->addWidget(cmbDelimiter);
+        delimiter->addStretch(1);
+        l->addLayout(delimiter);
         m_mapping = new ImportMappingPanel(tab_2_Map_Fields);
-        l->addWidget(m_mapping);
+        l->addWidget(m_mapping, 1);
+        connect(cmbDelimiter, &QComboBox::activated, this, &ImportWizard::cmbDelimiterChange);
     }
     AddPage(tab_2_Map_Fields);
 
@@ -389,6 +401,14 @@ void ImportWizard::btnImportFromFolderClick()
 
 void ImportWizard::cmbImportFormatChange() { UpdateQuickTextOptions(); UpdateStep(); }
 
+// The user's delimiter: the file is read again with it and its mapping built anew.
+void ImportWizard::cmbDelimiterChange()
+{
+    const QChar chosen = cmbDelimiter->currentData().toChar();
+    if (chosen != m_content.Delimiter)
+        FileChange(chosen);
+}
+
 void ImportWizard::btnSelectQTFolderClick() { edtQTFolder->setText(SelectQuickTextFolder(edtQTFolder->text())); }
 
 void ImportWizard::btnEditQTKeywordsClick()
@@ -400,16 +420,18 @@ void ImportWizard::btnEditQTKeywordsClick()
                        edtQTKeywords, 0, this);
 }
 
-bool ImportWizard::FileChange()
+bool ImportWizard::FileChange(QChar Delimiter)
 {
+    m_fileLoaded = false;
     m_mapping->Reset();
     m_content = ImportFileContent();
     const QString file = edtImportFromFile->text().trimmed();
     try {
         Hourglass hourglass = ShowHourglass();
-        LoadImportFile(file, m_content, [this](int percent) {
-            setWindowTitle(QStringLiteral("Loading Import File - %1%").arg(percent));
-        });
+        LoadImportFile(
+            file, m_content,
+            [this](int percent) { setWindowTitle(QStringLiteral("Loading Import File - %1%").arg(percent)); },
+            Delimiter);
         if (m_content.Workbook)
             setWindowTitle(QStringLiteral("Import E-mail Addresses"));
     } catch (const std::exception &e) {
@@ -434,6 +456,9 @@ bool ImportWizard::FileChange()
     m_mapping->Mapping.HeaderRow = m_content.HeaderRow;
     m_mapping->Mapping.FirstRow = m_content.FirstRow;
     m_mapping->UpdateImportGrid(true, true, true);
+    lblDelimiter->setVisible(!m_content.Workbook);
+    cmbDelimiter->setVisible(!m_content.Workbook);
+    cmbDelimiter->setCurrentIndex(cmbDelimiter->findData(QChar(m_content.Delimiter)));
     m_fileLoaded = true;
     Log(kFileChange, QStringLiteral("End"));
     return true;

@@ -41,8 +41,10 @@ public:
     void LoadDefaults();
     void SaveDefaults();
     // Loads the file named in the file box and builds the mapping; false
-    // (after telling the user) when it cannot be loaded or is blank.
-    bool FileChange();
+    // (after telling the user) when it cannot be loaded or is blank. A text
+    // file is read with Delimiter, or with the one told from its first
+    // records when it is null.
+    bool FileChange(QChar Delimiter = QChar());
 
     // Handlers.
     void FormShow();
@@ -52,6 +54,7 @@ public:
     void btnImportFromFileClick();
     void btnImportFromFolderClick();
     void cmbImportFormatChange();
+    void cmbDelimiterChange();
     void btnSelectQTFolderClick();
     void btnEditQTKeywordsClick();
 
@@ -65,6 +68,9 @@ public:
     GlyphButton *btnImportFromFile, *btnImportFromFolder;
     QCheckBox *chkImportSubfolders;
     QLabel *lblImportFolderTypes;
+    // Page 2 (a text file only): what separates its columns.
+    QLabel *lblDelimiter;
+    QComboBox *cmbDelimiter;
     // Page 3
     QLabel *lblQuickTextOptions, *lblQTFolder, *lblQTKeywords, *lblQTOptions;
     QLineEdit *edtQTFolder, *edtQTKeywords;

@@ -35,6 +35,10 @@ QuickTextFolderPrompt::QuickTextFolderPrompt(QWidget *parent) : DialogBase(paren
     buttons->addWidget(btnCancel);
     main->addLayout(buttons);
     connect(btnNewFolder, &QPushButton::clicked, this, [this] {
+        if (!SelectedFolder()) {
+            Services().prompter->Message(QStringLiteral("You have not selected a folder"), MsgKind::Error, mbOK);
+            return;
+        }
         trvQTFolders->TakeSelection();
         if (QuickTextNode *folder = CreateQuickTextFolderNode(trvQTFolders->Tree))
             trvQTFolders->SelectNode(folder);
@@ -58,7 +62,7 @@ void QuickTextFolderPrompt::SelectPath(const QString &Path)
             if (IsQuickTextFolderNode(node->Child(i)) && SameText(node->Child(i)->Text, Trim(part)))
                 next = node->Child(i);
         if (!next) {
-            node = root;   // a folder that is not there: the root
+            node = nullptr;   // a folder that is not there: nothing is chosen for the user
             break;
         }
         node = next;
@@ -68,13 +72,25 @@ void QuickTextFolderPrompt::SelectPath(const QString &Path)
     trvQTFolders->Tree.Selected = node;
     trvQTFolders->Tree.ScrolledTo = node;
     trvQTFolders->ShowTree();
+    // Nothing chosen stays so when the tree takes the focus (a view would
+    // otherwise make its first row current).
+    if (!node)
+        trvQTFolders->setCurrentItem(nullptr);
 }
 
-QString QuickTextFolderPrompt::SelectedPath() const { return GetSelectedQuickTextFolderPath(trvQTFolders->Tree); }
+// The folder the user sees selected. The tree's current row is not enough:
+// a tree given the focus makes its first row current without selecting it.
+QuickTextNode *QuickTextFolderPrompt::SelectedFolder() const
+{
+    const QList<QuickTextNode *> nodes = trvQTFolders->SelectedNodes();
+    return nodes.isEmpty() ? nullptr : nodes.first();
+}
+
+QString QuickTextFolderPrompt::SelectedPath() const { return GetQuickTextNodeFolderPath(SelectedFolder()); }
 
 bool QuickTextFolderPrompt::FormCloseQuery(int result)
 {
-    if (result == mrOK && !trvQTFolders->FocusedNode()) {
+    if (result == mrOK && !SelectedFolder()) {
         Services().prompter->Message(QStringLiteral("You have not selected a folder"), MsgKind::Error, mbOK);
         return false;
     }

@@ -185,7 +185,9 @@ SelectFieldDialog::SelectFieldDialog(const QStringList &ExtraNames, bool AllowSt
 
     // Every change of the selection or of a parameter composes the token anew.
     const auto compose = [this] { ComposeSelection(); };
-    connect(lstFields, &QListWidget::currentRowChanged, this, compose);
+    // A click makes the row current before it selects it: the token follows
+    // the selection, so that the row the user sees chosen is the one shown.
+    connect(lstFields, &QListWidget::itemSelectionChanged, this, compose);
     connect(lstFields, &QListWidget::itemDoubleClicked, this, [this] { FieldDoubleClicked(); });
     for (QComboBox *combo : {cmbDateDirection, cmbDateUnit, cmbRegistryRoot})
         connect(combo, &QComboBox::currentIndexChanged, this, compose);

@@ -160,6 +160,11 @@ QStringList ProductWizard::Keywords() const
     return list;
 }
 
+// A shown wizard destroyed with the focus in its name box: the box loses the
+// focus while the window goes, after this part of the wizard is gone, and
+// its editingFinished must no longer reach edtNameExit.
+ProductWizard::~ProductWizard() { edtName->disconnect(this); }
+
 void ProductWizard::edtNameExit()
 {
     const QString name = Trim(edtName->text());

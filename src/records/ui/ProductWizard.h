@@ -15,6 +15,7 @@ class ProductWizard : public WizardDialog {
     Q_OBJECT
 public:
     explicit ProductWizard(bool IsNew, QWidget *parent = nullptr);
+    ~ProductWizard() override;
 
     // Loads the current record of the Products table; false when it cannot.
     bool LoadFromCurrent();

@@ -226,6 +226,7 @@ StatisticsDialog::StatisticsDialog(QWidget *parent) : DialogBase(parent)
         l->addLayout(top);
         chtActivity = ChartView("chtActivity", graph);
         l->addWidget(chtActivity, 1);
+        connect(cmbActivityGroups, &QComboBox::currentIndexChanged, this, &StatisticsDialog::cmbActivityGroupsChange);
         connect(tbiActivityOlder, &QToolButton::clicked, this, [this] { tbiMembershipOlderClick(-1); });
         connect(tbiActivityNewer, &QToolButton::clicked, this, [this] { tbiMembershipOlderClick(+1); });
     }
@@ -319,6 +320,7 @@ StatisticsDialog::StatisticsDialog(QWidget *parent) : DialogBase(parent)
                                     QStringLiteral("Specific Group:")});
     cmbMembershipDisplay->setCurrentIndex(0);
     cmbGroupPieGroups->setCurrentIndex(0);
+    FillGroups();
     {
         const QSignalBlocker block(cmbGroupActivityTime);
         cmbGroupActivityTime->setCurrentIndex(sgWeekly);
@@ -481,13 +483,15 @@ void StatisticsDialog::DrawActivityGraph()
     Period.Scale = Options().StatsChartsTimeScale;
     StatisticsChart settings;
     ChartSeries subscribes, unsubscribes;
-    FillResponseStatisticsChart(-1, settings, &subscribes, &unsubscribes, nullptr, nullptr, 0, Period.Scale,
-                                Options().StatsChartsStyle, Period.StartDate(), Period.EndDate);
+    const QVariant key = cmbActivityGroups->currentData();
+    FillResponseStatisticsChart(key.isValid() ? key.toInt() : -1, settings, &subscribes, &unsubscribes, nullptr,
+                                nullptr, 0, Period.Scale, Options().StatsChartsStyle, Period.StartDate(),
+                                Period.EndDate);
     QChart *chart = chtActivity->chart();
     ClearChart(chart);
     const QString group = cmbActivityGroups->currentText();
-    chart->setTitle(group == QLatin1String("ALL") || group.isEmpty() ? QStringLiteral("Activity for All Groups")
-                                                                      : QStringLiteral("Group Activity for ") + group);
+    chart->setTitle(group == AllGroupsText || group.isEmpty() ? QStringLiteral("Activity for All Groups")
+                                                               : QStringLiteral("Group Activity for ") + group);
     QAbstractBarSeries *series = Options().StatsChartsStackColumns
                                      ? static_cast<QAbstractBarSeries *>(new QStackedBarSeries)
                                      : static_cast<QAbstractBarSeries *>(new QBarSeries);
@@ -609,14 +613,9 @@ void StatisticsDialog::DrawGroupActivity()
     dxGrpActivity->setColumnHidden(1, scale != sgMonthly);
     dxGrpActivity->setColumnHidden(2, scale != sgQuarterly);
     dxGrpActivity->setColumnHidden(3, scale != sgYearly);
-    int key = -1;   // the response the group combo names
-    if (Table *r = dmQV ? dmQV->tblResponses : nullptr; r && !cmbGroupActivity->currentText().isEmpty()) {
-        const qint64 keep = r->IsEmpty() ? -1 : r->CurrentKey();
-        if (r->Locate(QStringLiteral("Name"), cmbGroupActivity->currentText()))
-            key = int(r->CurrentKey());
-        if (keep >= 0)
-            r->GotoKey(keep);
-    }
+    // The response the group combo names; all of them for "ALL".
+    const QVariant chosen = cmbGroupActivity->currentData();
+    const int key = chosen.isValid() ? chosen.toInt() : -1;
     try {
         for (const GroupActivityRow &row : GroupActivityRows(key, scale)) {
             QList<QStandardItem *> items;
@@ -640,6 +639,42 @@ void StatisticsDialog::cmbGroupActivityChange()
     m_drawn[2] = false;
     if (pgcStats->currentIndex() == 2)
         ShowPage(2);
+}
+
+void StatisticsDialog::cmbActivityGroupsChange()
+{
+    m_drawn[3] = false;
+    if (pgcStats->currentIndex() == 3)
+        ShowPage(3);
+}
+
+void StatisticsDialog::FillGroups()
+{
+    QVector<StatisticsGroup> groups;
+    try {
+        groups = StatisticsGroups();
+    } catch (const std::exception &e) {
+        LogError(Routine("FormCreate"), e);
+    }
+    m_groups->removeRows(0, m_groups->rowCount());
+    for (const StatisticsGroup &g : std::as_const(groups)) {
+        QList<QStandardItem *> row;
+        for (int c = 0; c < m_groups->columnCount(); ++c)
+            row << new QStandardItem;
+        row[0]->setText(g.Name);
+        row[2]->setText(g.Created > 0 ? DateToStr(g.Created) : QString());
+        row[4]->setText(QString::number(g.Sent));
+        row[5]->setText(g.LastSent > 0 ? DateToStr(g.LastSent) : QString());
+        m_groups->appendRow(row);
+    }
+    for (QComboBox *combo : {cmbGroupActivity, cmbActivityGroups}) {
+        const QSignalBlocker block(combo);
+        combo->clear();
+        combo->addItem(AllGroupsText, -1);
+        for (const StatisticsGroup &g : std::as_const(groups))
+            combo->addItem(g.Name, g.Index);
+        combo->setCurrentIndex(0);
+    }
 }
 
 void StatisticsDialog::cmbShowGroupFieldsChange()

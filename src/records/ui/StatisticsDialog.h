@@ -60,6 +60,7 @@ public:
     void tbiMembershipOlderClick(int Direction);
     void tmrUpdateChartsTimer();
     void cmbGroupActivityChange();
+    void cmbActivityGroupsChange();
     void cmbShowGroupFieldsChange();
     void cmbMembershipDisplayChange();
     void cmbGroupPieGroupsChange();
@@ -70,6 +71,8 @@ public:
     void DrawActivityGraph();
     void DrawMembershipChart();
     void DrawGroupActivity();
+    // The groups into the group grid and the group combos.
+    void FillGroups();
     QChartView *CurrentChart() const;
 
     QTabWidget *pgcStats;

@@ -11,7 +11,6 @@
 #include "shared/GeneralRoutines.h"
 #include "shared/ui/FontComboBox.h"
 #include "shared/ui/GlyphButton.h"
-#include "platform/DesktopFont.h"
 #include "platform/Hourglass.h"
 #include "settings/StationeryList.h"
 #include "shared/FileRoutines.h"
@@ -118,16 +117,19 @@ RespondingOptionsDialog::RespondingOptionsDialog(QWidget *parent) : DialogBase(p
     for (int i = 0; i < 6; ++i)
         if (AnimationSpeeds[i] == o.DockedPanelsAnimationSpeed)
             cmbDockedPanelsAnimationSpeed->setCurrentIndex(i);
-    if (!o.UnformattedTextSetFontName.isEmpty()) {
-        cmbFontName->SetFontName(o.UnformattedTextSetFontName);
-        cmbFontSize->setCurrentIndex(cmbFontSize->findText(QString::number(
-            o.UnformattedTextSetFontSize > 0 ? o.UnformattedTextSetFontSize : DesktopFontPointSize())));
-        chkUnformattedTextSetFont->setChecked(true);
-    } else {
-        cmbFontName->SetFontName(QStringLiteral("Arial"));
-        cmbFontSize->setCurrentIndex(cmbFontSize->findText(QString::number(DesktopFontPointSize())));
-        chkUnformattedTextSetFont->setChecked(false);
+    // The font's name is shown even where the font is not installed (Arial
+    // seldom is on Linux): it is what the replies name. Without a size of its
+    // own the list offers 10.
+    const bool setFont = !o.UnformattedTextSetFontName.isEmpty();
+    const QString fontName = setFont ? o.UnformattedTextSetFontName : QStringLiteral("Arial");
+    cmbFontName->SetFontName(fontName);
+    if (cmbFontName->FontName().isEmpty()) {
+        cmbFontName->insertItem(0, fontName);
+        cmbFontName->SetFontName(fontName);
     }
+    const int fontSize = setFont && o.UnformattedTextSetFontSize > 0 ? o.UnformattedTextSetFontSize : 10;
+    cmbFontSize->setCurrentIndex(cmbFontSize->findText(QString::number(fontSize)));
+    chkUnformattedTextSetFont->setChecked(setFont);
     UpdateFontControls();
     connect(chkUnformattedTextSetFont, &QCheckBox::toggled, this, &RespondingOptionsDialog::UpdateFontControls);
     connect(btnHelp, &QPushButton::clicked, this,

@@ -10,6 +10,7 @@
 #include "platform/Text.h"
 #include "records/Products.h"
 #include "records/Profiles.h"
+#include "mail/AccountCertificateStore.h"
 #include "mail/MailProgramAccounts.h"
 #include "mail/MailSoftware.h"
 #include "settings/LiveSettings.h"
@@ -76,8 +77,11 @@ bool ProgramSetupWizardHost::GetDefaultAccountSender(SmtpAddress &sender, QStrin
     return GetDefaultOutlookAccountSender(sender, company);
 }
 
+// The wizard's account is stored only at Finish; until then it is the
+// account whose server certificate the user may trust.
 bool ProgramSetupWizardHost::CreateMailFolder(const ImapServerSettings &account, const QString &name, QString &folder)
 {
+    const ScopedImapAccountUnderTest underTest(account);
     folder = CreateOutlookFolder(account, OutlookRootFolder, name, true, true);
     return !folder.isEmpty();
 }
@@ -85,6 +89,7 @@ bool ProgramSetupWizardHost::CreateMailFolder(const ImapServerSettings &account,
 bool ProgramSetupWizardHost::SelectMailFolder(const ImapServerSettings &account, const QString &prompt, bool allowInbox,
                                               QString &folder)
 {
+    const ScopedImapAccountUnderTest underTest(account);
     return Services().mailFolderPicker->SelectAccountFolder(prompt, folder, allowInbox, account);
 }
 

@@ -202,6 +202,15 @@ SetupWizardDialog::SetupWizardDialog(QWidget *parent) : WizardDialog(parent)
     btnNext->setDefault(true);
 
     BuildPages();
+    // A choice that adds or drops pages shows in the step at once.
+    const auto stepFollows = [this] {
+        if (m_loaded)
+            UpdateStep();
+    };
+    for (QRadioButton *r : {rdbOutlook, rdbOtherSoftware, rdbNoSoftware, rdbRetrieveSoftware, rdbRetrievePOP,
+                            rdbRetrieveNowhere, rdbSendSoftware, rdbSendSMTP, rdbSendNone})
+        connect(r, &QRadioButton::toggled, this, stepFollows);
+    connect(edtPOPServer, &QLineEdit::textChanged, this, stepFollows);
 
     SetActivePage(swpUserDetails);
 }
@@ -609,9 +618,36 @@ void SetupWizardDialog::SetFirstRun(bool firstRun)
     SetActivePage(firstRun ? swpWelcome : swpUserDetails);
 }
 
+// The roads as their pages will set them when Next enters them: without
+// mail software its choice gives way to POP (retrieval) and SMTP (sending),
+// with mail software "None" for sending gives way to it, and a first run
+// proposes SMTP once for messages from a POP server. The pages to visit
+// follow these from the start, so that the number of steps changes only with
+// the user's own choices.
+int SetupWizardDialog::PlannedRetrieveCode() const
+{
+    if (EmailSoftwareCode() == 0 && rdbRetrieveSoftware->isChecked())
+        return StoredRetrievalMethod(RetrievalMethod::Pop3);
+    return RetrieveCode();
+}
+
+int SetupWizardDialog::PlannedSendCode() const
+{
+    const int software = EmailSoftwareCode();
+    int code = SendCode();
+    if (software != 0 && rdbSendNone->isChecked())
+        code = software == 1 ? smOutlook : smMAPI;
+    if (software == 0 && rdbSendSoftware->isChecked())
+        code = smSMTP;
+    if (m_firstRun && !m_sendRoadProposed &&
+        SetupWizardProposesSmtp(code, PlannedRetrieveCode(), edtPOPServer->text()))
+        code = smSMTP;
+    return code;
+}
+
 QString SetupWizardDialog::GetPageSequence() const
 {
-    return SetupWizardPageSequence(m_firstRun, RetrieveCode(), SendCode());
+    return SetupWizardPageSequence(m_firstRun, PlannedRetrieveCode(), PlannedSendCode());
 }
 
 QVector<int> SetupWizardDialog::PageSequence() const
@@ -838,8 +874,9 @@ void SetupWizardDialog::LoadFromSettings()
 
     chkGuessProducts->setChecked(o.chkGuessProducts);
     QStringList products;
+    // The products as the Options list them, the example product included:
+    // Finish keeps what stays listed and adds what the user adds.
     Host().GetProductNames(products);
-    products.removeAll(QStringLiteral("Widget"));
     memProducts->setPlainText(products.join(QLatin1Char('\n')));
 
     if (m_firstRun) {
@@ -991,27 +1028,18 @@ void SetupWizardDialog::EnteredPage(int page)
                     : QStringLiteral("Vandor Relay will allow you to reply to messages in the Inbox of your e-mail "
                                      "software.\r\nNote: You can continue to use your email software as usual.  Your "
                                      "messages will not be affected unless you process them with Vandor Relay"));
-        if (software == 0 && rdbRetrieveSoftware->isChecked())
-            rdbRetrievePOP->setChecked(true);
+        SetRetrieveCode(PlannedRetrieveCode());
     } else if (page == swpSendEmail) {
         rdbSendSoftware->setEnabled(software != 0);
         rdbSendNone->setVisible(software == 0);
-        if (software != 0 && rdbSendNone->isChecked())
-            rdbSendSoftware->setChecked(true);
+        SetSendCode(PlannedSendCode());
+        m_sendRoadProposed = m_sendRoadProposed || m_firstRun;
         rdbSendSoftware->setText(outlook ? QStringLiteral("Via my Mail Account (IMAP)")
                                          : QStringLiteral("Via my E-mail Software"));
         SetExplanation(lblSendSoftware, outlook ? QStringLiteral("Vandor Relay will send messages through the mail server of your mail account")
                                          : QStringLiteral("Vandor Relay will send plain text messages with the sendmail "
                                                           "command of your local mail program (rich text messages "
                                                           "are not supported)"));
-        if (software == 0 && rdbSendSoftware->isChecked())
-            rdbSendSMTP->setChecked(true);
-        // A first run proposes sending through SMTP when messages come from
-        // a mail server, once: the user's own choice stays.
-        if (m_firstRun && !m_sendRoadProposed &&
-            SetupWizardProposesSmtp(SendCode(), RetrieveCode(), edtPOPServer->text()))
-            rdbSendSMTP->setChecked(true);
-        m_sendRoadProposed = m_sendRoadProposed || m_firstRun;
     } else if (page == swpSignature) {
         UpdateSignaturePreview();
     }

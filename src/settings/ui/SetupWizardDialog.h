@@ -83,6 +83,9 @@ public:
     int EmailSoftwareCode() const;
     int RetrieveCode() const;
     int SendCode() const;
+    // The two roads as Next will set them on entering their pages.
+    int PlannedRetrieveCode() const;
+    int PlannedSendCode() const;
 
     // The page stack (the base's, under this wizard's name).
     QStackedWidget *pgcWizard;

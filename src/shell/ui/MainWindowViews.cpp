@@ -775,7 +775,8 @@ void MainWindow::UpdateWeeklyStatsDisplay()
         QColor colour;
     } sets[] = {{"Replied", &replied, Qt::blue},
                 {"Forwarded  ", &forwarded, Qt::darkGreen},
-                {"Archived", &archived, WindowsColour(12320767)},
+                // A dark yellow: a pale one vanishes into the pale background.
+                {"Archived", &archived, QColor(184, 134, 11)},
                 {"Deleted", &deleted, WindowsColour(8421631)}};
     QStringList categories;
     for (const ChartPoint &p : replied.Points)
