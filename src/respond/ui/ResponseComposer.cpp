@@ -809,7 +809,7 @@ void ResponseComposer::ImagePropertiesClick()
 void ResponseComposer::SaveToolbarLayout()
 {
     if (!SaveToolbarPositions(dckTop->saveState(), ToolbarPositionsName))
-        LogError(Routine("FormDestroy"), QStringLiteral("Error encountered saving registry"));
+        LogError(Routine("FormDestroy"), RegistrySaveError(RegRoot::HKEY_CURRENT_USER));
 }
 
 int ResponseComposer::SpellCheckStart() const
