@@ -170,7 +170,9 @@ TEST_F(OptionsDialogTest, PagesCaptionsAndRenderedLayout)
 {
     auto dlg = Open();
     EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Options"));
-    EXPECT_EQ(dlg->size(), QSize(571, 548));
+    // At least 571 wide: as wide as the pages' choices need (TextsFitTest).
+    EXPECT_EQ(dlg->height(), 548);
+    EXPECT_GE(dlg->width(), 571);
     const QStringList names{"tabGeneral", "tabProfiles", "tabProducts", "tabInbox", "tabProcessing",
                             "tabReply",   "tabSending",  "tabForward",  "tabDatabase", "tabHidden"};
     const QStringList captions{"General", "Profiles", "Products", "Inbox", "Processing",

@@ -202,6 +202,9 @@ SetupWizardDialog::SetupWizardDialog(QWidget *parent) : WizardDialog(parent)
     btnNext->setDefault(true);
 
     BuildPages();
+    // As wide as the pages need to show their check boxes and choices whole
+    // in the font they have.
+    setFixedSize(qMax(width(), layout()->minimumSize().width()), height());
 
     SetActivePage(swpUserDetails);
 }
