@@ -82,18 +82,8 @@ bool Shown(const QString &quoted, const QSet<QString> &texts)
     return false;
 }
 
-class HelpCaptionsTest : public ShellTest {
+class HelpCaptionsTest : public StartedProgramTest {
 protected:
-    void SetUp() override
-    {
-        ShellTest::SetUp();
-        Start({QStringLiteral("/NEW")});
-        ASSERT_TRUE(objects.ok);
-        W().ShowCurrentMode(true);
-        prompter.clear();
-    }
-    MainWindow &W() { return *objects.frmmain; }
-
     // The texts of a window made by Make, shown as a user opens it.
     template <class T> static QSet<QString> TextsOf(const std::function<T *()> &Make)
     {

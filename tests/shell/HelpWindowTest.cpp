@@ -24,7 +24,7 @@
 
 namespace {
 
-class HelpWindowTest : public ShellTest {
+class HelpWindowTest : public StartedProgramTest {
 protected:
     // The program's own help window in place of the fixture's recording one.
     HelpWindowViewer viewer;
@@ -32,19 +32,14 @@ protected:
 
     void SetUp() override
     {
-        ShellTest::SetUp();
-        Start({QStringLiteral("/NEW")});
-        ASSERT_TRUE(objects.ok);
-        W().ShowCurrentMode(true);
+        StartedProgramTest::SetUp();
         W().show();
-        prompter.clear();
     }
     void TearDown() override
     {
         delete viewer.Window();
-        ShellTest::TearDown();
+        StartedProgramTest::TearDown();
     }
-    MainWindow &W() { return *objects.frmmain; }
 
     // What the help window shows once it has loaded: the page's file and
     // place, and the title of the document the engine shows ("" when no

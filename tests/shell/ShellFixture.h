@@ -129,3 +129,18 @@ protected:
     ScopedService<HelpViewer> installedHelp{&ProgramServices::helpViewer, &help};
     QList<QUrl> &helpPages = help.pages;
 };
+
+// A started program with a database (a copy of its own), its main window in
+// the view it starts in, driven through its menus, toolbar and keys.
+class StartedProgramTest : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        Start({QStringLiteral("/NEW")});
+        ASSERT_TRUE(objects.ok);
+        W().ShowCurrentMode(true);
+        prompter.clear();
+    }
+    MainWindow &W() { return *objects.frmmain; }
+};

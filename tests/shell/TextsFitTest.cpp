@@ -44,18 +44,8 @@
 
 namespace {
 
-class TextsFitTest : public ShellTest {
+class TextsFitTest : public StartedProgramTest {
 protected:
-    void SetUp() override
-    {
-        ShellTest::SetUp();
-        Start({QStringLiteral("/NEW")});
-        ASSERT_TRUE(objects.ok);
-        W().ShowCurrentMode(true);
-        prompter.clear();
-    }
-    MainWindow &W() { return *objects.frmmain; }
-
     // Every text of Window whole, its caption in the title bar included.
     static void ExpectWhole(QWidget *window, const QString &name)
     {
