@@ -29,8 +29,6 @@ int main(int argc, char **argv)
         QMessageBox::critical(nullptr, QStringLiteral("Vandor Relay"), refusal);
         return 1;
     }
-    QApplication::setApplicationName(QStringLiteral("Vandor Relay"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Vandor Relay"));
     SetGlobalFormatSettings(FormatSettings::FromSystemLocale());
 
     // One copy per user: a later start hands its parameters to the running

@@ -208,32 +208,31 @@ int ReportFolderImport(int Kind, const FolderImportResult &Result, bool SetupWiz
 
 int ReportImported(int Kind, int Imported, bool SetupWizard)
 {
-    const int n = Imported;
+    // "1 contact was imported", "2 contacts were imported".
+    const auto imported = [Imported](const char *one, const char *many) {
+        return QString::number(Imported) + QLatin1Char(' ') + QLatin1String(Imported == 1 ? one : many) +
+               QLatin1String(Imported == 1 ? " was" : " were") + QStringLiteral(" imported into your database.");
+    };
+    const QString viewNow = Imported == 1 ? QStringLiteral("  Would you like to view it now?")
+                                          : QStringLiteral("  Would you like to view them now?");
     switch (Kind) {
     case ikResponses:
-        return MessageDlg(QStringLiteral("%1 responses were imported into your database.  Would you like to view them "
-                                         "now?")
-                              .arg(n),
-                          MsgKind::Information, mbYesNo) == mrYes
-                   ? 1001
-                   : 1;
+        return MessageDlg(imported("response", "responses") + viewNow, MsgKind::Information, mbYesNo) == mrYes ? 1001
+                                                                                                               : 1;
     case ikQuickText:
         if (SetupWizard) {
-            MessageDlg(QStringLiteral("%1 Quick Text items were imported into your database.").arg(n),
-                       MsgKind::Information, mbOK);
+            MessageDlg(imported("Quick Text item", "Quick Text items"), MsgKind::Information, mbOK);
             return 1;
         }
-        return MessageDlg(QStringLiteral("%1 Quick Text items were imported into your database.  Would you like to "
-                                         "view them now?")
-                              .arg(n),
-                          MsgKind::Information, mbYesNo) == mrYes
+        return MessageDlg(imported("Quick Text item", "Quick Text items") + viewNow, MsgKind::Information,
+                          mbYesNo) == mrYes
                    ? 1002
                    : 1;
     case ikContacts:
-        MessageDlg(QStringLiteral("%1 contacts were imported into your database.").arg(n), MsgKind::Information, mbOK);
+        MessageDlg(imported("contact", "contacts"), MsgKind::Information, mbOK);
         return 1;
     default:
-        MessageDlg(QStringLiteral("%1 messages were imported into your database.").arg(n), MsgKind::Information, mbOK);
+        MessageDlg(imported("message", "messages"), MsgKind::Information, mbOK);
         return 1;
     }
 }

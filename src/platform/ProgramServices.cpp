@@ -57,6 +57,7 @@ QStringList MissingServices(const ProgramServices &s)
     need(s.customFieldNameCheck, "customFieldNameCheck");
     need(s.respondHostRegister, "respondHostRegister");
     need(s.textEditorWindows, "textEditorWindows");
+    need(s.helpViewer, "helpViewer");
 
     return missing;
 }

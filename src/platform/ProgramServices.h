@@ -58,6 +58,7 @@ class ControlDesktop;
 class CustomFieldNameCheck;
 class RespondHostRegister;
 class TextEditorWindows;
+class HelpViewer;
 
 struct ProgramServices {
     // ---- platform and the application host ----
@@ -143,6 +144,8 @@ struct ProgramServices {
     // The body editor and the preview window, for the editors of responses,
     // quick texts, signatures and snippets.
     TextEditorWindows *textEditorWindows = nullptr;
+    // The help window, where every help page shows.
+    HelpViewer *helpViewer = nullptr;
 };
 
 // The running program's services.

@@ -31,7 +31,7 @@ QString NormKey(const QString &key)
 // Value names are stored as keys; the default value ("") as "@".
 QString NormName(const QString &name) { return name.isEmpty() ? QStringLiteral("@") : name; }
 
-IniFile Open(RegRoot root) { return IniFile(RegistryStore::Folder() + RootFileName(root)); }
+IniFile Open(RegRoot root) { return IniFile(RegistryStore::FileName(root)); }
 
 // Values keep every character: a root file that holds this section stores
 // each value in double quotes with backslash escapes, so blanks at either
@@ -156,6 +156,8 @@ QString RegistryStore::Folder()
 }
 
 void RegistryStore::SetFolder(const QString &folder) { g_folder = folder; }
+
+QString RegistryStore::FileName(RegRoot root) { return Folder() + RootFileName(root); }
 
 bool RegistryStore::KeyExists(RegRoot root, const QString &key)
 {

@@ -15,6 +15,8 @@ public:
     static QString Folder();
     // Tests point the store at a folder of their own; empty restores the default.
     static void SetFolder(const QString &folder);
+    // The file that holds Root's keys.
+    static QString FileName(RegRoot root);
 
     static bool KeyExists(RegRoot root, const QString &key);
     // Creates the key (an empty section) when missing; false when the file

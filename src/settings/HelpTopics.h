@@ -53,6 +53,8 @@ inline constexpr QLatin1String ResponseList("index4.htm");
 inline constexpr QLatin1String QuickTextList("index17.htm");
 // The contact record dialog.
 inline constexpr QLatin1String ContactRecord("index67.htm");
+// The statistics window.
+inline constexpr QLatin1String Statistics("index30.htm");
 
 // Every topic above, each once.
 inline constexpr QLatin1String All[] = {
@@ -62,5 +64,6 @@ inline constexpr QLatin1String All[] = {
     OptionsHidden,     RespondingOptions, AdvancedInbox,    AdvancedSending, SmtpSettings,
     SetupWizard,       MoveToPending,    PendingOptions,    ExportWizard,    ForwardingRecipients,
     CreateRule,        ResponseList,     QuickTextList,     ContactRecord,   ImportWizard,
+    Statistics,
 };
 } // namespace HelpTopics

@@ -8,6 +8,7 @@
 #include "platform/Prompter.h"
 #include "settings/ShellInterfaces.h"
 #include "shared/GeneralRoutines.h"
+#include "settings/HelpViewer.h"
 #include "settings/LiveSettings.h"
 #include "platform/ProgramServices.h"
 #include <QDir>
@@ -205,6 +206,24 @@ void ShowHelpTopic(const QString &Topic)
     QUrl url = QUrl::fromLocalFile(file);
     if (!anchor.isEmpty())
         url.setFragment(anchor);
-    if (!Services().desktop->OpenUrl(url))
-        LogError(Routine("ShowHelpTopic"), QStringLiteral("cannot open ") + url.toString());
+    Services().helpViewer->ShowHelpPage(url);
+}
+
+void OpenWebSite(const QString &Address)
+{
+    const auto failed = [Address] {
+        Services().prompter->Message(
+            QStringLiteral("An error was encountered opening the following site: ") + CRLF + CRLF + Address,
+            MsgKind::Error, mbOK);
+    };
+    bool opened = false;
+    try {
+        // The desktop's opener may fail after it started (no browser): the
+        // box then comes when it ends.
+        opened = Services().desktop->OpenWebPage(QUrl(Address), failed);
+    } catch (...) {
+        opened = false;
+    }
+    if (!opened)
+        failed();
 }

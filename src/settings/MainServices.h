@@ -10,8 +10,12 @@ extern const QString AppTitle; // "Vandor Relay"
 // The help page shown without a topic.
 extern const QString WelcomePage;
 
-// Opens a help page (one of HelpTopics); without a topic the welcome page.
+// Shows a help page (one of HelpTopics) in the help window; without a topic
+// the welcome page. A page missing from the help folder is reported.
 void ShowHelpTopic(const QString &Topic);
+// Opens a web address in the desktop's web browser; a browser that does not
+// start, or that ends in failure, is reported.
+void OpenWebSite(const QString &Address);
 
 // ---- Folders ------------------------------------------------------------------
 

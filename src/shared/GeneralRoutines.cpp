@@ -592,10 +592,15 @@ QString FormatFloatDecimals(double Value, int Decimals, bool StripZeros)
 
 // ---- Registry ---------------------------------------------------------------
 
+QString RegistrySaveError(RegRoot RootKey)
+{
+    return QStringLiteral("Error encountered saving the settings file ") + RegistryStore::FileName(RootKey);
+}
+
 void WriteRegistryString(RegRoot RootKey, const QString &Key, const QString &Name, const QString &Value)
 {
     if (!RegistryStore::CreateKey(RootKey, Key))
-        throw EError(QStringLiteral("Error encountered saving registry"));
+        throw EError(RegistrySaveError(RootKey));
     bool ok = true;
     if (!Value.isEmpty())
         ok = RegistryStore::WriteString(RootKey, Key, Name, Value);
@@ -603,7 +608,7 @@ void WriteRegistryString(RegRoot RootKey, const QString &Key, const QString &Nam
         ok = RegistryStore::DeleteValue(RootKey, Key, Name);
     // A value that did not reach the store is reported, not taken as saved.
     if (!ok)
-        throw EError(QStringLiteral("Error encountered saving registry"));
+        throw EError(RegistrySaveError(RootKey));
 }
 
 QString ReadRegistryString(RegRoot RootKey, const QString &Key, const QString &Name)

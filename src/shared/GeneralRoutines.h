@@ -201,9 +201,12 @@ QString FormatFloatDecimals(double Value, int Decimals, bool StripZeros);
 // ---- Registry (string values) -----------------------------------------------
 
 // Opens Key (creating it when missing) and writes Value; an empty Value
-// deletes the value. Raises EError "Error encountered saving registry" when
-// the store cannot be written.
+// deletes the value. Raises EError with RegistrySaveError when the store
+// cannot be written.
 void WriteRegistryString(RegRoot RootKey, const QString &Key, const QString &Name, const QString &Value);
+// "Error encountered saving the settings file " and the file of RootKey's
+// values: the text of a value that did not reach the file.
+QString RegistrySaveError(RegRoot RootKey);
 // The string value, or empty when the key or value does not exist. Never
 // creates the key.
 QString ReadRegistryString(RegRoot RootKey, const QString &Key, const QString &Name);

@@ -60,7 +60,7 @@ TEST_F(FolderImportTest, TheSetupWizardsFolderOfQuickTextsIsImported)
     EXPECT_EQ(ImportQuickTextFolder(folder, false), 1);
     EXPECT_EQ(QuickTexts(), before + 1);
     EXPECT_GT(GetQuickTextIndexByName(QStringLiteral("Thanks"), false), 0);
-    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("1 Quick Text items were imported into your database.")});
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("1 Quick Text item was imported into your database.")});
 
     prompter.clear();
     EXPECT_EQ(ImportQuickTextFolder(folder, true), 1);
@@ -142,7 +142,36 @@ TEST_F(FolderImportTest, ATextFileBesideItsHtmlFileIsImportedThroughIt)
     prompter.answer(mrNo);
     EXPECT_EQ(ReportFolderImport(ikResponses, result, false), 1);
     EXPECT_EQ(prompter.messages().first(),
-              QStringLiteral("1 responses were imported into your database.  Would you like to view them now?"));
+              QStringLiteral("1 response was imported into your database.  Would you like to view it now?"));
+}
+
+// The report counts in words a reader expects: one record is singular.
+TEST_F(FolderImportTest, TheImportReportSaysOneRecordInTheSingular)
+{
+    struct Case {
+        int kind;
+        int imported;
+        bool setupWizard;
+        const char *text;
+    };
+    const Case cases[] = {
+        {ikContacts, 1, false, "1 contact was imported into your database."},
+        {ikContacts, 2, false, "2 contacts were imported into your database."},
+        {ikHistory, 1, false, "1 message was imported into your database."},
+        {ikHistory, 12, false, "12 messages were imported into your database."},
+        {ikQuickText, 1, true, "1 Quick Text item was imported into your database."},
+        {ikQuickText, 1, false, "1 Quick Text item was imported into your database.  Would you like to view it now?"},
+        {ikQuickText, 3, false, "3 Quick Text items were imported into your database.  Would you like to view them now?"},
+        {ikResponses, 1, false, "1 response was imported into your database.  Would you like to view it now?"},
+        {ikResponses, 2, false, "2 responses were imported into your database.  Would you like to view them now?"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        prompter.clear();
+        prompter.answer(mrNo);
+        EXPECT_EQ(ReportImported(c.kind, c.imported, c.setupWizard), 1);
+        EXPECT_EQ(prompter.messages(), QStringList{QString::fromLatin1(c.text)});
+    }
 }
 
 } // namespace

@@ -274,7 +274,7 @@ TEST_F(ImportWizardTest, TheSetupWizardsFileOpensOnTheMapping)
     w->edtQTFolder->setText(QStringLiteral("Imported"));
     prompter.clear();
     Next(*w);
-    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("1 Quick Text items were imported into your database.")});
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("1 Quick Text item was imported into your database.")});
     EXPECT_EQ(w->result(), 1);
     EXPECT_GT(GetQuickTextIndexByName(QStringLiteral("Thanks"), false), 0);
 }

@@ -2,6 +2,7 @@
 // default values inserted from its Fields menu, files dropped, the text saved
 // or the changes given up, and every command of its toolbar chosen once.
 #include "RecordingDesktop.h"
+#include "RecordingHelpViewer.h"
 #include "KeptScreenshot.h"
 #include "ReplyFixture.h"
 #include "WhenShown.h"
@@ -353,6 +354,8 @@ TEST_F(BodyEditorDialogTest, EveryToolbarCommandActsOrIsDisabled)
 {
     RecordingDesktop desktop;
     ScopedService<Desktop> desktopService{&ProgramServices::desktop, &desktop};
+    RecordingHelpViewer help;
+    ScopedService<HelpViewer> helpService{&ProgramServices::helpViewer, &help};
     QString text = QStringLiteral("<p>Dear %MESSAGE_SENDER_FIRST_NAME%</p>");
     QStringList attachments;
     QStringList outcomes;
@@ -401,6 +404,7 @@ TEST_F(BodyEditorDialogTest, EveryToolbarCommandActsOrIsDisabled)
             }
             const QString before = dlg->Editor->GetMessageBody(false);
             const int urls = desktop.openedUrls.size();
+            const int helpPages = help.pages.size();
             const int messages = prompter.calls().size();
             const bool checked = item->isChecked();
             const QString title = dlg->windowTitle();
@@ -424,6 +428,8 @@ TEST_F(BodyEditorDialogTest, EveryToolbarCommandActsOrIsDisabled)
                 what = QStringLiteral("window ") + opened.join(QLatin1Char(','));
             else if (desktop.openedUrls.size() != urls)
                 what = QStringLiteral("opened ") + desktop.openedUrls.last().fileName();
+            else if (help.pages.size() != helpPages)
+                what = QStringLiteral("help ") + help.pages.last().fileName();
             else if (prompter.calls().size() != messages)
                 what = QStringLiteral("message ") + prompter.calls().last().what;
             else if (item->isCheckable() && item->isChecked() != checked)
@@ -446,8 +452,8 @@ TEST_F(BodyEditorDialogTest, EveryToolbarCommandActsOrIsDisabled)
                      {QStringLiteral("Email")}, QStringLiteral(": "), QString(), QString(), QString());
     for (const char *expected : {"tbitPreview: window PreviewDialog", "tbiOtherFields: window SelectFieldDialog",
                                  "tbiConditionalText: window ConditionalTextDialog",
-                                 "tbiEditDefaultFields: window DefaultFieldValuesDialog", "tbiPersHelp: opened index11.htm",
-                                 "tbiHelp: opened index1.htm", "tbiLink: window InsertLinkDialog",
+                                 "tbiEditDefaultFields: window DefaultFieldValuesDialog", "tbiPersHelp: help index11.htm",
+                                 "tbiHelp: help index1.htm", "tbiLink: window InsertLinkDialog",
                                  "tbiSpellingOptions: window SpellingOptionsDialog"})
         EXPECT_TRUE(outcomes.contains(QString::fromLatin1(expected))) << expected << "\n"
                                                                       << outcomes.join(QLatin1Char('\n')).toStdString();

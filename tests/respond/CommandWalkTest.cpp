@@ -138,18 +138,20 @@ QAction *Resolve(QWidget *window, const ItemPath &path, bool *Reachable = nullpt
 // What an item did, for the failure message and the record.
 struct Outcome {
     QString path;
-    QString what;   // "disabled", "hidden", "window X", "message", "changed", "nothing"
+    QString what;   // "disabled", "hidden", "window X", "message", "help X", "changed", "nothing"
 };
 
 // What a command may have done that a user sees or that the program keeps.
 struct Observed {
     int messages = 0;
     int urls = 0;
+    int helpPages = 0;
     QString data;
     QString view;
     bool operator==(const Observed &o) const
     {
-        return messages == o.messages && urls == o.urls && data == o.data && view == o.view;
+        return messages == o.messages && urls == o.urls && helpPages == o.helpPages && data == o.data &&
+               view == o.view;
     }
 };
 
@@ -326,6 +328,7 @@ protected:
         Observed o;
         o.messages = prompter.calls().size();
         o.urls = openedUrls.size();
+        o.helpPages = helpPages.size();
         // The data: the rows of each table and what commands change on them.
         const QStringList message{FieldNames::Message::Subject, FieldNames::Message::Flag};
         o.data = TableText(TableNames::Inbox, message + QStringList{FieldNames::Inbox::Status,
@@ -422,6 +425,8 @@ protected:
             return QStringLiteral("message: ") + prompter.calls().at(before.messages).text.left(60);
         if (after.urls != before.urls)
             return QStringLiteral("opened ") + openedUrls.last().toString();
+        if (after.helpPages != before.helpPages)
+            return QStringLiteral("help ") + helpPages.last().fileName();
         if (shownAfter == QLatin1String("closed") && shownBefore != shownAfter)
             return QStringLiteral("closed the window");
         if (after.data != before.data || after.view != before.view || shownAfter != shownBefore)
@@ -798,8 +803,7 @@ TEST_F(CommandWalkTest, EveryInsertFieldPopupCommandActs)
     QList<ItemPath> items;
     Collect(menu, ItemPath{menu->objectName(), {}}, items);
     const QStringList expected{QStringLiteral("window SelectFieldDialog"), QStringLiteral("window ConditionalTextDialog"),
-                               QStringLiteral("opened ") +
-                                   QUrl::fromLocalFile(GetHelpFolder() + QStringLiteral("index11.htm")).toString()};
+                               QStringLiteral("help index11.htm")};
     QStringList outcomes;
     for (const ItemPath &path : items) {
         QAction *item = nullptr;

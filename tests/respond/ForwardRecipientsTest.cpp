@@ -1,4 +1,4 @@
-#include "RecordingDesktop.h"
+#include "RecordingHelpViewer.h"
 #include "KeptScreenshot.h"
 #include "ScopedService.h"
 #include "DataModuleFixture.h"
@@ -389,13 +389,12 @@ TEST_F(ForwardDialogTest, ControlsCaptionsAndTheRecentRecipientsInTheCombos)
     EXPECT_TRUE(dlg.edtGroupName->isEnabled());
 
     // Help opens the dialog's own page (or says that it is missing).
-    RecordingDesktop desktop;
-    ScopedService<Desktop> installedDesktop(&ProgramServices::desktop, &desktop);
-    const QList<QUrl> &opened = desktop.openedUrls;
+    RecordingHelpViewer help;
+    ScopedService<HelpViewer> installedHelp(&ProgramServices::helpViewer, &help);
     QTest::mouseClick(dlg.btnHelp, Qt::LeftButton);
-    const bool named = (!opened.isEmpty() && opened.first().path().endsWith(S("/index23.htm"))) ||
-                       (!prompter.messages().isEmpty() && prompter.messages().first().contains(S("/index23.htm,")));
-    EXPECT_TRUE(named);
+    ASSERT_EQ(help.pages.size(), 1);
+    EXPECT_TRUE(help.pages.first().path().endsWith(S("/index23.htm")));
+    EXPECT_TRUE(prompter.messages().isEmpty());
 }
 
 TEST_F(ForwardDialogTest, ASingleRecipientTypedAndConfirmed)

@@ -2,6 +2,7 @@
 // use, its captions, moving through the Inbox and its keyboard shortcuts.
 #include "DataModuleFixture.h"
 #include "KeptScreenshot.h"
+#include "WindowManagerTitle.h"
 #include "data/FieldNames.h"
 #include "data/MessageRecords.h"
 #include "fields/QuickTexts.h"
@@ -328,6 +329,21 @@ TEST(RespondCaption, PercentRoundsHalvesToEven)
     };
     for (const auto &c : cases)
         EXPECT_EQ(ProcessAllCaption(c.processed, c.total), QString::fromLatin1(c.text)) << c.processed << "/" << c.total;
+}
+
+// A reply's caption as the window manager shows it: the subject and
+// "- Message", the program's name not added, no space left trailing.
+TEST_F(RespondWindowTest, ReplyCaptionReachesTheWindowManagerAsTheWindowSaysIt)
+{
+    addInbox(QStringLiteral("Refund request"), 0);
+    dm->tblInbox->First();
+    open(rmReply, dm->tblInbox);
+    show();
+    QLineEdit *subject = window->ResponsePanel->RecipientsPanel->edtSubject;
+    subject->clear();
+    QTest::keyClicks(subject, QStringLiteral("RE: Refund request"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("RE: Refund request - Message"));
+    EXPECT_EQ(WindowManagerTitle(window.get()), QStringLiteral("RE: Refund request - Message"));
 }
 
 TEST_F(RespondWindowTest, ProfileFilterOfTheDefaultProfileAlsoVisitsMessagesWithoutProfile)

@@ -202,7 +202,7 @@ TEST_F(ResponsePanelTest, LoadingAMessageMergesTheBestResponseAndSendQueuesIt)
     EXPECT_TRUE(body.contains(QStringLiteral("Dear Ann,"))) << body.toStdString();
     EXPECT_FALSE(body.contains(QStringLiteral("#START#"))) << body.toStdString();
     EXPECT_FALSE(panel->Editor->Modified);
-    EXPECT_EQ(context.caption, QStringLiteral("RE: Where is my order? - Message "));
+    EXPECT_EQ(context.caption, QStringLiteral("RE: Where is my order? - Message"));
     KeepScreenshot(panel, QStringLiteral("compose_panel_html"));
 
     // The response combo holds both responses; choosing the other merges it after the timer.

@@ -613,7 +613,8 @@ TEST(HelpLinksTest, WhereAFollowedLinkLeads)
     }
 }
 
-// The help page keeps showing its local page when a web link is followed.
+// The help page keeps showing its local page when a web link is followed, and
+// says so when no browser opens it.
 TEST_F(AccountDialogsTest, HelpPageShowsTheWelcomePageAndSendsWebLinksOut)
 {
     RecordingDesktop desktop;
@@ -634,6 +635,14 @@ TEST_F(AccountDialogsTest, HelpPageShowsTheWelcomePageAndSendsWebLinksOut)
     help.HandleLink(QUrl(MakerManualUrl));
     EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("https://example.com/news"))});
     EXPECT_EQ(topics, QStringList{QStringLiteral("index1.htm")});
+    EXPECT_EQ(help.LoadedUrl(), welcome);
+    EXPECT_TRUE(prompter.messages().isEmpty());
+
+    // A desktop without a web browser: the user is told.
+    desktop.opens = false;
+    help.HandleLink(QUrl(QStringLiteral("https://example.com/news")));
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("An error was encountered opening the following site: "
+                                                              "\r\n\r\nhttps://example.com/news")});
     EXPECT_EQ(help.LoadedUrl(), welcome);
 }
 

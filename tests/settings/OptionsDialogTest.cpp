@@ -1,5 +1,6 @@
 #include "ComboChoice.h"
 #include "KeptScreenshot.h"
+#include "TextFits.h"
 #include "ScriptedPrompter.h"
 #include "SettingsUiSupport.h"
 #include "TestAppServices.h"
@@ -175,7 +176,9 @@ TEST_F(OptionsDialogTest, PagesCaptionsAndRenderedLayout)
 {
     auto dlg = Open();
     EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Options"));
-    EXPECT_EQ(dlg->size(), QSize(571, 548));
+    // At least 571 wide: as wide as the pages' choices need (TextsFitTest).
+    EXPECT_EQ(dlg->height(), 548);
+    EXPECT_GE(dlg->width(), 571);
     const QStringList names{"tabGeneral", "tabProfiles", "tabProducts", "tabInbox", "tabProcessing",
                             "tabReply",   "tabSending",  "tabForward",  "tabDatabase", "tabHidden"};
     const QStringList captions{"General", "Profiles", "Products", "Inbox", "Processing",
@@ -877,32 +880,6 @@ QStringList VisibleTexts(QWidget *root)
     return texts;
 }
 
-// A label or button that is cut: narrower than its text, or a wrapped label
-// lower than its lines.
-QStringList CutTexts(QWidget *root)
-{
-    QStringList cut;
-    for (QWidget *w : root->findChildren<QWidget *>()) {
-        if (!w->isVisible())
-            continue;
-        if (auto *l = qobject_cast<QLabel *>(w)) {
-            if (l->text().isEmpty() || l->textFormat() == Qt::RichText || !l->pixmap().isNull())
-                continue;
-            const bool fits = l->wordWrap() ? l->height() >= l->heightForWidth(l->width())
-                                            : l->width() >= l->sizeHint().width();
-            if (!fits)
-                cut << l->text() + QStringLiteral(" (%1x%2, needs %3x%4)")
-                                       .arg(l->width())
-                                       .arg(l->height())
-                                       .arg(l->sizeHint().width())
-                                       .arg(l->wordWrap() ? l->heightForWidth(l->width()) : l->sizeHint().height());
-        } else if (auto *b = qobject_cast<QAbstractButton *>(w)) {
-            if ((qobject_cast<QCheckBox *>(b) || qobject_cast<QRadioButton *>(b)) && b->width() < b->sizeHint().width())
-                cut << b->text();
-        }
-    }
-    return cut;
-}
 } // namespace
 
 // The Options dialog names what the program does on Linux, never a Windows

@@ -575,7 +575,8 @@ TEST_F(GeneralRoutinesRegistry, UnwritableStoreRaisesAndKeepsTheOldValue)
             WriteRegistryString(RegRoot::HKEY_CURRENT_USER, Q("SOFTWARE\\Test"), Q("Kept"), value);
             ADD_FAILURE() << "no error raised for " << value.toStdString();
         } catch (const EError &e) {
-            EXPECT_EQ(e.message(), Q("Error encountered saving registry"));
+            EXPECT_EQ(e.message(), Q("Error encountered saving the settings file ") + blocked +
+                                       Q("/Registry/HKEY_CURRENT_USER.ini"));
         }
     }
     EXPECT_THROW(WriteAppRegistryString(Q("Vandor Relay"), QString(), Q("X"), Q("y")), EError);

@@ -59,6 +59,6 @@ TEST_F(ShellTest, TheOptionsSalutationBorrowsTheInsertFieldPopup)
     EXPECT_EQ(salutation->currentText(), QStringLiteral("Hello %MESSAGE_SENDER_FIRST_NAME%,"));
 
     menu->findChild<QAction *>(QStringLiteral("tbiFieldHelp"))->trigger();
-    ASSERT_EQ(openedUrls.size(), 1);
-    EXPECT_EQ(openedUrls.first(), QUrl::fromLocalFile(GetHelpFolder() + QStringLiteral("index11.htm")));
+    ASSERT_EQ(helpPages.size(), 1);
+    EXPECT_EQ(helpPages.first(), QUrl::fromLocalFile(GetHelpFolder() + QStringLiteral("index11.htm")));
 }

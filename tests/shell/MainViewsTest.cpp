@@ -1,6 +1,7 @@
 #include "CountingClock.h"
 #include "KeptScreenshot.h"
 #include "MainViewsFixture.h"
+#include "WindowManagerTitle.h"
 #include "platform/Database.h"
 #include "platform/FormatSettings.h"
 #include "platform/IniFile.h"
@@ -74,6 +75,9 @@ TEST_F(MainViewsTest, TreeHoldsTheSevenModesAndTheCurrentModeFollowsTheSelection
         W().SetCurrentMode(c.mode);
         EXPECT_EQ(W().GetCurrentMode(), c.mode);
         EXPECT_EQ(W().windowTitle(), QString::fromLatin1(c.caption));
+        // What the window manager shows: the caption as it is, the program
+        // named once.
+        EXPECT_EQ(WindowManagerTitle(&W()), QString::fromLatin1(c.caption));
         EXPECT_EQ(W().tbcDatabase->currentWidget()->objectName(), QString::fromLatin1(c.page));
         EXPECT_EQ(W().hdrMain->isVisibleTo(&W()), c.header);
         if (c.header)

@@ -36,17 +36,8 @@
 #include <QFile>
 
 // A started program with a database, driven through its menus, toolbar and keys.
-class MainWindowCommandsTest : public ShellTest {
+class MainWindowCommandsTest : public StartedProgramTest {
 protected:
-    void SetUp() override
-    {
-        ShellTest::SetUp();
-        Start({QStringLiteral("/NEW")});
-        ASSERT_TRUE(objects.ok);
-        W().ShowCurrentMode(true);
-        prompter.clear();
-    }
-    MainWindow &W() { return *objects.frmmain; }
     MainWindowCommands &C() { return W().Commands(); }
 
     qint64 AddInbox(const QString &subject, int status = 0)

@@ -122,7 +122,7 @@ TEST_F(ShellTest, CountryIsGuessedFromTheTopLevelDomain)
     EXPECT_EQ(GuessCountry(QString()), QString());
 }
 
-TEST_F(ShellTest, HelpTopicsOpenLocalPagesAndAMissingPageIsReported)
+TEST_F(ShellTest, HelpTopicsShowLocalPagesAndAMissingPageIsReported)
 {
     Window();
     const QString folder = GetHelpFolder();
@@ -130,15 +130,17 @@ TEST_F(ShellTest, HelpTopicsOpenLocalPagesAndAMissingPageIsReported)
     ShowHelpTopic(QString());
     ShowHelpTopic(QStringLiteral("index26.htm"));
     ShowHelpTopic(QStringLiteral("index26.htm#Attachment"));
-    ASSERT_EQ(openedUrls.size(), 3);
-    EXPECT_EQ(openedUrls.at(0), QUrl::fromLocalFile(folder + QStringLiteral("Welcome.html")));
-    EXPECT_EQ(openedUrls.at(1), QUrl::fromLocalFile(folder + QStringLiteral("index26.htm")));
-    EXPECT_EQ(openedUrls.at(2).fragment(), QStringLiteral("Attachment"));
-    EXPECT_TRUE(QFileInfo(openedUrls.at(1).toLocalFile()).isFile());
+    ASSERT_EQ(helpPages.size(), 3);
+    EXPECT_EQ(helpPages.at(0), QUrl::fromLocalFile(folder + QStringLiteral("Welcome.html")));
+    EXPECT_EQ(helpPages.at(1), QUrl::fromLocalFile(folder + QStringLiteral("index26.htm")));
+    EXPECT_EQ(helpPages.at(2).fragment(), QStringLiteral("Attachment"));
+    EXPECT_TRUE(QFileInfo(helpPages.at(1).toLocalFile()).isFile());
     EXPECT_TRUE(prompter.messages().isEmpty());
+    // The help shows inside the program: nothing goes to the desktop.
+    EXPECT_TRUE(openedUrls.isEmpty());
 
     ShowHelpTopic(QStringLiteral("index99.htm"));
-    EXPECT_EQ(openedUrls.size(), 3);
+    EXPECT_EQ(helpPages.size(), 3);
     EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("The help file, ") + folder +
                                                QStringLiteral("index99.htm, cannot be found.  Please reinstall "
                                                               "Vandor Relay.")});

@@ -2,6 +2,7 @@
 #include "ScopedService.h"
 #include "ScriptedDatabaseLifecycle.h"
 #include "RecordingDesktop.h"
+#include "RecordingHelpViewer.h"
 #include "RecordingImport.h"
 #include "ScriptedResponseWindows.h"
 #include "ScriptedPrompter.h"
@@ -22,7 +23,7 @@
 #include <memory>
 
 // A private home for each test: per-user data folder, registry store, scripted
-// message boxes, and recorded browser openings and beeps.
+// message boxes, and recorded browser openings, beeps and help pages.
 class ShellTest : public ::testing::Test {
 protected:
     // The program's list files and Bayes cache, but no example data in the
@@ -124,4 +125,22 @@ protected:
     ScopedService<Desktop> installedDesktop{&ProgramServices::desktop, &desktop};
     QList<QUrl> &openedUrls = desktop.openedUrls;
     QList<int> &beeps = desktop.beeps;
+    RecordingHelpViewer help;
+    ScopedService<HelpViewer> installedHelp{&ProgramServices::helpViewer, &help};
+    QList<QUrl> &helpPages = help.pages;
+};
+
+// A started program with a database (a copy of its own), its main window in
+// the view it starts in, driven through its menus, toolbar and keys.
+class StartedProgramTest : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        Start({QStringLiteral("/NEW")});
+        ASSERT_TRUE(objects.ok);
+        W().ShowCurrentMode(true);
+        prompter.clear();
+    }
+    MainWindow &W() { return *objects.frmmain; }
 };

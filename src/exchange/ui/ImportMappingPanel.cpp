@@ -32,6 +32,12 @@ QRect DestinationCellDelegate::ButtonRect(const QRect &cell, const QFontMetrics 
     return QRect(QPoint(cell.right() - 15 - label, cell.top() + 3), QPoint(cell.right() - 3, cell.bottom()));
 }
 
+QRect DestinationCellDelegate::TextRect(const QRect &cell, const QFontMetrics &metrics)
+{
+    const QRect button = ButtonRect(cell, metrics);
+    return QRect(cell.left() + 4, cell.top(), button.left() - cell.left() - 8, cell.height());
+}
+
 void DestinationCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                                     const QModelIndex &index) const
 {
@@ -45,8 +51,7 @@ void DestinationCellDelegate::paint(QPainter *painter, const QStyleOptionViewIte
     painter->setPen(ignored ? option.palette.color(QPalette::Disabled, QPalette::Text)
                             : selected ? option.palette.highlightedText().color()
                                        : option.palette.text().color());
-    const QRect text(option.rect.left() + 4, option.rect.top(), button.left() - option.rect.left() - 8,
-                     option.rect.height());
+    const QRect text = TextRect(option.rect, option.fontMetrics);
     painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
                       option.fontMetrics.elidedText(opt.text, Qt::ElideNone, text.width()));
     QStyleOptionButton face;
@@ -145,15 +150,41 @@ void ImportMappingPanel::RebuildMenu()
 void ImportMappingPanel::LayOutColumns()
 {
     const int width = grdFieldMap->viewport()->width();
-    if (grdFieldMap->columnCount() == 3) {
-        const int part = width * 30 / 100;
-        grdFieldMap->setColumnWidth(0, part);
-        grdFieldMap->setColumnWidth(1, part);
-        grdFieldMap->setColumnWidth(2, qMax(0, width - 2 * part));
-    } else if (grdFieldMap->columnCount() == 2) {
-        grdFieldMap->setColumnWidth(0, width / 2);
-        grdFieldMap->setColumnWidth(1, width - width / 2);
+    const int columns = grdFieldMap->columnCount();
+    if (columns < 2 || columns > 3)
+        return;
+    // Each column at least as wide as its heading; the destination column
+    // also shows every destination the menu offers whole beside its
+    // "Specify..." button (see DestinationCellDelegate::paint), and takes its
+    // share of the width when that is more; the other columns share the rest.
+    QHeaderView *header = grdFieldMap->horizontalHeader();
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    const auto heading = [&](int column) {
+        const QTableWidgetItem *item = grdFieldMap->horizontalHeaderItem(column);
+        return item ? header->fontMetrics().horizontalAdvance(item->text()) + 2 * margin : 0;
+    };
+    const QFontMetrics metrics = grdFieldMap->fontMetrics();
+    int destinations = heading(columns - 1);
+    const QRect row(0, 0, width, 1);
+    const int besideText = width - DestinationCellDelegate::TextRect(row, metrics).width();
+    const int gridLine = grdFieldMap->showGrid() ? 1 : 0;
+    for (const int code : Mapping.MenuCodes())
+        destinations = qMax(destinations,
+                            metrics.horizontalAdvance(ImportFieldMapping::CodeCaption(Mapping.Kind, QString::number(code))) +
+                                besideText + gridLine);
+    const int share = columns == 3 ? width * 40 / 100 : width / 2;
+    const int destination = qMin(width, qMax(share, destinations));
+    const int others = width - destination;
+    if (columns == 3) {
+        const int first = heading(0), second = heading(1);
+        const int spare = others - first - second;
+        const int left = spare >= 0 ? first + spare / 2 : others / 2;
+        grdFieldMap->setColumnWidth(0, left);
+        grdFieldMap->setColumnWidth(1, others - left);
+    } else {
+        grdFieldMap->setColumnWidth(0, others);
     }
+    grdFieldMap->setColumnWidth(columns - 1, destination);
 }
 
 void ImportMappingPanel::Refill()

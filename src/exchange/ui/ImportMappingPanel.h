@@ -76,4 +76,6 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     // The button's rectangle inside a cell.
     static QRect ButtonRect(const QRect &cell, const QFontMetrics &metrics);
+    // The rectangle of the caption, left of the button.
+    static QRect TextRect(const QRect &cell, const QFontMetrics &metrics);
 };

@@ -5,6 +5,7 @@
 
 #include "platform/Prompter.h"
 #include "settings/LiveSettings.h"
+#include "shared/GeneralRoutines.h"
 #include "shared/ui/ListBoxRoutines.h"
 #include "shared/ui/GlyphButton.h"
 
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSpinBox>
+#include <QStyle>
 #include <QVBoxLayout>
 #include "platform/ProgramServices.h"
 
@@ -107,8 +109,11 @@ SelectFieldDialog::SelectFieldDialog(const QStringList &ExtraNames, bool AllowSt
         lstFields,
         [this](QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) {
             const FieldPickerItem &item = m_items.at(index.data(Qt::UserRole).toInt());
-            DrawListItem(lstFields, p, option, item.Display, true, false, DescriptionColumn, item.Description, -1, -1,
-                         -1, -1, item.ImageIndex, ImageList::Grid, true);
+            // A description longer than its column ends in "...".
+            const QString description =
+                ShortenTextToWidth(p->fontMetrics(), item.Description, option.rect.width() - DescriptionColumn - 4);
+            DrawListItem(lstFields, p, option, item.Display, true, false, DescriptionColumn, description, -1, -1, -1,
+                         -1, item.ImageIndex, ImageList::Grid, true);
         },
         FieldRowHeight);
     layout->addWidget(lstFields, 1);
@@ -202,6 +207,17 @@ SelectFieldDialog::SelectFieldDialog(const QStringList &ExtraNames, bool AllowSt
             [this] { SelectFile(edtIniFile, QStringLiteral("Ini Files|*.ini")); });
 
     m_quickTexts = ReadQuickTextPickerNames();
+    // Wide enough for the longest description of every category.
+    int descriptions = 0;
+    for (int i = 0; i < cmbCategory->count(); ++i)
+        for (const FieldPickerItem &item : FieldPickerItems(cmbCategory->itemData(i).toInt(), m_allowStart,
+                                                            m_extraNames, Options().GuessProductsEnabled(), m_quickTexts))
+            descriptions = qMax(descriptions, lstFields->fontMetrics().horizontalAdvance(item.Description));
+    const int listRoom = DescriptionColumn + descriptions + 4 +
+                         lstFields->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, lstFields) +
+                         2 * lstFields->frameWidth();
+    const QMargins margins = layout->contentsMargins();
+    resize(qMax(width(), listRoom + margins.left() + margins.right()), height());
     cmbCategory->setCurrentIndex(qBound(0, RememberedFieldPickerCategory, cmbCategory->count() - 1));
     connect(cmbCategory, &QComboBox::currentIndexChanged, this, [this] { FillFieldList(); });
     FillFieldList();

@@ -52,7 +52,8 @@ MailFolderPickerDialog::MailFolderPickerDialog(QWidget *parent) : DialogBase(par
 {
     setObjectName(QStringLiteral("dlgGetOLFolder"));
     setWindowTitle(QStringLiteral("Select Mail Account Folder"));
-    resize(340, 400);
+    // Wide enough for the caption in a window manager's title bar.
+    resize(440, 400);
 
     lblHeading = new QLabel(this);
     lblHeading->setObjectName(QStringLiteral("lblHeading"));

@@ -19,7 +19,7 @@ ModalResult DialogPrompter::Message(const QString &text, MsgKind kind, MsgButton
     box.setText(text);
     for (QLabel *label : box.findChildren<QLabel *>())
         label->setOpenExternalLinks(false);
-    box.setWindowTitle(caption.isEmpty() ? QApplication::applicationDisplayName() : caption);
+    box.setWindowTitle(caption.isEmpty() ? QApplication::applicationName() : caption);
     switch (kind) {
     case MsgKind::Information: box.setIcon(QMessageBox::Information); break;
     case MsgKind::Warning: box.setIcon(QMessageBox::Warning); break;

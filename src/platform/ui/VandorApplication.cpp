@@ -146,6 +146,11 @@ private:
 // with the windows when the engine is first needed (HtmlEngineLoader).
 VandorApplication::VandorApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
+    // The program's name, which a message box without a caption shows. No
+    // display name is set: Qt would append it to every window title that
+    // does not end with it ("Vandor Relay - Inbox — Vandor Relay"), and the
+    // captions already name the program where they should.
+    setApplicationName(QStringLiteral("Vandor Relay"));
     ApplicationStyle::Install();
 }
 

@@ -6,7 +6,9 @@
 #include "platform/AppServices.h"
 #include "platform/IniFile.h"
 #include "platform/Prompter.h"
+#include "settings/HelpTopics.h"
 #include "settings/LiveSettings.h"
+#include "settings/MainServices.h"
 #include "shared/DatePeriods.h"
 #include "shared/FileRoutines.h"
 #include "shared/ui/ColorComboBox.h"
@@ -271,6 +273,7 @@ StatisticsDialog::StatisticsDialog(QWidget *parent) : DialogBase(parent)
     main->addLayout(bottom);
     connect(btnExport, &QPushButton::clicked, this, &StatisticsDialog::btnExportClick);
     connect(btnPrint, &QPushButton::clicked, this, &StatisticsDialog::btnPrintClick);
+    connect(btnHelp, &QPushButton::clicked, this, [] { ShowHelpTopic(HelpTopics::Statistics); });
     connect(btnClose, &QPushButton::clicked, this, [this] { done(mrCancel); });   // btnCloseClick
 
     popChartOptions = Named(new QMenu(this), "popChartOptions");

@@ -22,6 +22,7 @@
 #include "settings/LiveSettings.h"
 #include "settings/MainServices.h"
 #include "settings/SettingsFile.h"
+#include "shared/GeneralRoutines.h"
 #include "shared/HtmlText.h"
 #include "shared/ui/PriorityToolBar.h"
 #include "shared/ui/UrlTextEdit.h"
@@ -92,7 +93,7 @@ BodyEditorDialog::~BodyEditorDialog()
 {
     Log(Routine("FormDestroy"), QStringLiteral("Destroy dlgEditBody"));
     if (!SaveToolbarPositions(dckTop->saveState(), ToolbarPositionsName))
-        LogError(Routine("FormDestroy"), QStringLiteral("Error encountered saving registry"));
+        LogError(Routine("FormDestroy"), RegistrySaveError(RegRoot::HKEY_CURRENT_USER));
 }
 
 void BodyEditorDialog::BuildToolbar()

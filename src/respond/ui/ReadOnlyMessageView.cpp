@@ -365,7 +365,9 @@ bool ReadOnlyMessageView::SaveMessage()
 }
 
 // The header's rows from the top: From (with the date on the right), To,
-// Cc when shown, Subject; the header ends below the subject.
+// Cc when shown, Subject; the header ends below the subject. Where the sender
+// and the date do not both fit on the first row (a narrow reading pane), the
+// date takes a row of its own below it.
 void ReadOnlyMessageView::LayoutHeader()
 {
     const int width = pnlHeader->width() > 0 ? pnlHeader->width() : qMax(this->width(), 300);
@@ -378,9 +380,18 @@ void ReadOnlyMessageView::LayoutHeader()
     const int editWidth = qMax(width - 8 - editLeft, 20);
     int top = 4;
     const int dateWidth = lblDate->sizeHint().width();
-    lblDate->setGeometry(width - 8 - dateWidth, top, dateWidth, rowHeight);
+    const int dateLeft = width - 8 - dateWidth;
+    // The sender's text and the two pixels a frameless edit keeps on each
+    // side of it.
+    const QMargins margins = edtSender->textMargins();
+    const int senderWidth = edtSender->fontMetrics().horizontalAdvance(edtSender->text()) + margins.left() +
+                            margins.right() + 2 * 2 + 1;
+    const bool dateBeside = editLeft + senderWidth + 6 <= dateLeft;
     lblFrom->setGeometry(left, top, labelWidth, rowHeight);
-    edtSender->setGeometry(editLeft, top, qMax(lblDate->x() - 6 - editLeft, 20), rowHeight);
+    edtSender->setGeometry(editLeft, top, dateBeside ? dateLeft - 6 - editLeft : editWidth, rowHeight);
+    if (!dateBeside)
+        top += rowHeight;
+    lblDate->setGeometry(qMax(dateLeft, left), top, qMin(dateWidth, width - 8 - left), rowHeight);
     top += rowHeight;
     lblTo->setGeometry(left, top, labelWidth, rowHeight);
     edtToRecipients->setGeometry(editLeft, top, editWidth, rowHeight);

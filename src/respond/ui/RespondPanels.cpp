@@ -774,9 +774,9 @@ SearchDockPanel::SearchDockPanel(RespondPanelHost *host, QWidget *parent) : QWid
     for (int type : SearchTypes)
         cmbHistoryFilter->addItem(ImageRegistry::Icon(ImageList::Grid, SearchTypeImage(type)), SearchTypeCaption(type), type);
     display->setBuddy(cmbHistoryFilter);
-    // The panel may be narrow: the lists shrink rather than push it wider.
-    cmbHistoryFilter->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    cmbHistoryFilter->setMinimumContentsLength(12);
+    // The kinds of search show whole ("Messages of this Response"); the
+    // search text box is the one that shrinks in a narrow panel.
+    cmbHistoryFilter->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     cmbHistorySearch = new QComboBox(pnlSentItemsFilter);
     cmbHistorySearch->setObjectName(QStringLiteral("cmbHistorySearch"));
     cmbHistorySearch->setEditable(true);

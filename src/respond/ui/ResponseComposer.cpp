@@ -809,7 +809,7 @@ void ResponseComposer::ImagePropertiesClick()
 void ResponseComposer::SaveToolbarLayout()
 {
     if (!SaveToolbarPositions(dckTop->saveState(), ToolbarPositionsName))
-        LogError(Routine("FormDestroy"), QStringLiteral("Error encountered saving registry"));
+        LogError(Routine("FormDestroy"), RegistrySaveError(RegRoot::HKEY_CURRENT_USER));
 }
 
 int ResponseComposer::SpellCheckStart() const
@@ -1161,11 +1161,13 @@ void ResponseComposer::UpdateHeading()
 {
     QString subject = RecipientsPanel->GetSubject().trimmed();
     subject = subject.isEmpty() ? QStringLiteral("Untitled") : TruncateWithEllipsis(subject, 60);
-    QString suffix;
+    // "RE: Hello - Message", with " (Encoding: ...)" after it when the
+    // reply has its own character set (no space trails the caption).
+    QString caption = subject + QStringLiteral(" - Message");
     const int method = Options().SendMethod;
     if ((method == smSMTP || method == smDirect) && !Editor->CharSetOverride().isEmpty())
-        suffix = QStringLiteral("(Encoding: ") + Editor->CharSetOverride() + QLatin1Char(')');
-    m_context->SetCaption(QStringLiteral("%1 - Message %2").arg(subject, suffix));
+        caption += QStringLiteral(" (Encoding: ") + Editor->CharSetOverride() + QLatin1Char(')');
+    m_context->SetCaption(caption);
 }
 
 void ResponseComposer::UpdateAttachmentStatusText(const QString &html)

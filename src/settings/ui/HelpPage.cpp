@@ -1,6 +1,4 @@
 #include "settings/ui/HelpPage.h"
-#include "platform/ProgramServices.h"
-#include "shared/Desktop.h"
 #include "settings/HelpLinks.h"
 #include "settings/MainServices.h"
 #include "settings/ShellInterfaces.h"
@@ -23,7 +21,7 @@ void HelpPage::HandleLink(const QUrl &url)
         else
             ShowHelpTopic(topic);
         break;
-    case HelpLinkActionKind::OpenInBrowser: Services().desktop->OpenUrl(url); break;
+    case HelpLinkActionKind::OpenInBrowser: OpenWebSite(url.toString()); break;
     case HelpLinkActionKind::LoadHere: NavigateTo(url); break;
     }
 }

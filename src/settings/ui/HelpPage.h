@@ -1,7 +1,8 @@
 #pragma once
-// The help page the main window embeds in its help tab: the local help pages
-// in a browser. Links to the maker's manual and tutorial show the local
-// topics instead; other web links open in the system's web browser.
+// The help page the main window embeds in its help tab and the help window
+// shows: the local help pages in a browser. Links to the maker's manual and
+// tutorial show the local topics instead; other web links open in the
+// system's web browser.
 
 #include "htmledit/ui/HtmlEngineHost.h"
 #include <functional>
@@ -19,8 +20,12 @@ public:
     // Opens a help topic; the default is ShowHelpTopic.
     std::function<void(const QString &topic)> OnShowTopic;
 
+Q_SIGNALS:
+    // A page finished loading (ok false when it could not be shown).
+    void PageLoaded(bool ok);
+
 protected:
-    void DocumentLoaded(bool ok) override { Q_UNUSED(ok) }
+    void DocumentLoaded(bool ok) override { Q_EMIT PageLoaded(ok); }
     void ScriptEvent(const QString &kind, const QJsonObject &data) override
     {
         Q_UNUSED(kind) Q_UNUSED(data)

@@ -265,6 +265,9 @@ OptionsDialog::OptionsDialog(QWidget *parent) : DialogBase(parent)
     pgcOptions->setCurrentIndex(pgGeneral);
     pgcOptions->setTabVisible(pgHidden, false);
     m_profilesReordered = false;
+    // As wide as the pages need to show every choice of their combo boxes
+    // whole in the font they have.
+    setFixedSize(qMax(width(), outer->minimumSize().width()), height());
 }
 
 void OptionsDialog::BuildGeneral()

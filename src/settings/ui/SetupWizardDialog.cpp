@@ -211,6 +211,9 @@ SetupWizardDialog::SetupWizardDialog(QWidget *parent) : WizardDialog(parent)
                             rdbRetrieveNowhere, rdbSendSoftware, rdbSendSMTP, rdbSendNone})
         connect(r, &QRadioButton::toggled, this, stepFollows);
     connect(edtPOPServer, &QLineEdit::textChanged, this, stepFollows);
+    // As wide as the pages need to show their check boxes and choices whole
+    // in the font they have.
+    setFixedSize(qMax(width(), layout()->minimumSize().width()), height());
 
     SetActivePage(swpUserDetails);
 }

@@ -455,7 +455,7 @@ void MainWindow::RestoreToolbarPositions()
 void MainWindow::SaveToolbarLayout()
 {
     if (!SaveToolbarPositions(saveState()))
-        throw EError(QStringLiteral("Error encountered saving registry"));
+        throw EError(RegistrySaveError(RegRoot::HKEY_CURRENT_USER));
 }
 
 // ---------------------------------------------------------------------------

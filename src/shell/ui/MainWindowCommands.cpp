@@ -1291,21 +1291,7 @@ void MainWindowCommands::tbiGraphSettingsClick()
 void MainWindowCommands::tbiWebsiteClick(const QString &Address)
 {
     Hourglass hourglass = ShowHourglass();
-    const auto failed = [Address] {
-        Services().prompter->Message(QStringLiteral("An error was encountered opening the following site: ") + CRLF2 +
-                                         Address,
-                                     MsgKind::Error, mbOK);
-    };
-    bool opened = false;
-    try {
-        // The desktop's opener may fail after it started (no browser): the
-        // box then comes when it ends.
-        opened = Services().desktop->OpenWebPage(QUrl(Address), failed);
-    } catch (...) {
-        opened = false;
-    }
-    if (!opened)
-        failed();
+    OpenWebSite(Address);
 }
 
 void MainWindowCommands::ShowSettingsFolderNotice()

@@ -51,6 +51,24 @@ bool IsGlyphKind(GridCellKind kind)
            kind == GridCellKind::Urgent || kind == GridCellKind::Flag || kind == GridCellKind::ContactGlyph;
 }
 
+// What a date cell keeps beside its text: a date and time narrower by this
+// than the cell shows whole, a wider one shows its date alone.
+constexpr int DateCellMargin = 3 + 6;
+
+// The width a date column takes to show every row's date and time: the
+// widest hours of both halves of the day in the grid's bold font (unread
+// messages are bold), with the cell's margin.
+int FullDateTimeWidth(const QWidget *grid)
+{
+    QFont bold = grid ? grid->font() : QApplication::font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    int widest = 0;
+    for (const int hour : {10, 12, 22})
+        widest = qMax(widest, metrics.horizontalAdvance(DateTimeToStr(EncodeDateTime(2000, 12, 28, hour, 58, 58))));
+    return widest + DateCellMargin;
+}
+
 // Glyph cells show their image centred; other cells are drawn as the style
 // draws them (long texts cut with "..."), one-line texts the quick way.
 class GridCellDelegate : public QStyledItemDelegate {
@@ -105,7 +123,7 @@ public:
             initStyleOption(&opt, index);
             const double value = index.data(Qt::EditRole).toDouble();
             const int width = opt.fontMetrics.horizontalAdvance(opt.text);
-            if (value != 0 && opt.rect.width() < width + 3 + 6) {
+            if (value != 0 && opt.rect.width() < width + DateCellMargin) {
                 opt.text = DateToStr(value);
                 PaintTextCell(painter, opt);
             } else {
@@ -216,6 +234,10 @@ QVector<GridColumn> MainWindow::MessageColumns(GridViewKind view) const
          QStringLiteral("Due Date"), K::DueDate, 90, false, inbox, -1},
         {QStringLiteral("dxgMessagesFlag"), QStringLiteral("Flag"), QStringLiteral("Flag"), K::Flag, 20, true, true, -1},
     };
+    // A date column starts as wide as a full date and time.
+    for (GridColumn &c : columns)
+        if (c.Kind == K::Date)
+            c.Width = qMax(c.Width, FullDateTimeWidth(dxgMessages));
     // Captions come from the fields' display labels where the table has them.
     return columns;
 }
@@ -254,6 +276,9 @@ QVector<GridColumn> MainWindow::ContactColumns() const
         text("dxgRespondentsCustomField3", "CustomFields", 72, K::CustomField),
     };
     columns[0].Caption.clear();
+    for (GridColumn &c : columns)
+        if (c.Kind == K::Date)
+            c.Width = qMax(c.Width, FullDateTimeWidth(dxgRespondents));
     return columns;
 }
 
@@ -271,15 +296,19 @@ void MainWindow::ApplyColumnStates(QTreeView *grid)
             header->resizeSection(i, 22);
         } else {
             header->setSectionResizeMode(i, QHeaderView::Interactive);
-            header->resizeSection(i, c.Width);
+            // With the automatic widths a date column is as wide as a full
+            // date and time: no row loses its time to a narrower share.
+            header->resizeSection(i, m_autoSizeColumns && c.Kind == GridCellKind::Date ? FullDateTimeWidth(grid)
+                                                                                       : c.Width);
         }
     }
     // The last visible text column takes the rest of the width; with the
-    // automatic widths every text column shares the width.
+    // automatic widths every other text column shares the width and a date
+    // column keeps the width of a full date and time.
     header->setStretchLastSection(true);
     if (m_autoSizeColumns)
         for (int i = 0; i < model->Columns().size(); ++i)
-            if (!IsGlyphKind(model->Columns()[i].Kind))
+            if (!IsGlyphKind(model->Columns()[i].Kind) && model->Columns()[i].Kind != GridCellKind::Date)
                 header->setSectionResizeMode(i, QHeaderView::Stretch);
     GridLaidOut(grid);
 }

@@ -23,6 +23,7 @@
 #include "respond/ShowingRespondWindow.h"
 #include "respond/ui/RespondWindowServices.h"
 #include "respond/ui/TextEditorDialogs.h"
+#include "settings/ui/HelpWindow.h"
 #include "settings/ui/OptionDialogs.h"
 #include "settings/ui/SystemControlDesktop.h"
 #include "shared/ui/SystemDesktop.h"
@@ -80,6 +81,7 @@ struct ProgramComposition::Parts {
     CustomFieldNameRules customFieldNameCheck;
     ShowingRespondWindow respondHostRegister;
     TextEditorDialogs textEditorWindows;
+    HelpWindowViewer helpViewer;
 };
 
 ProgramComposition::ProgramComposition() : m_parts(std::make_unique<Parts>()) {}
@@ -137,4 +139,5 @@ void ProgramComposition::Install(ProgramServices &services)
     services.customFieldNameCheck = &m_parts->customFieldNameCheck;
     services.respondHostRegister = &m_parts->respondHostRegister;
     services.textEditorWindows = &m_parts->textEditorWindows;
+    services.helpViewer = &m_parts->helpViewer;
 }

@@ -25,7 +25,6 @@ int main(int argc, char **argv)
     // The program's own wiring; a test replaces what it needs (ScopedService).
     ProgramComposition composition;
     composition.Install(Services());
-    QApplication::setApplicationName(QStringLiteral("Vandor Relay"));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     SetGlobalFormatSettings(FormatSettings::UsEnglish());
 

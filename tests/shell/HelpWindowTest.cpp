@@ -1,0 +1,190 @@
+// The help shows inside the program, in its help window: every topic the
+// windows name, the main window's help commands and a dialog's Help button,
+// with the real help window and the HTML engine.
+#include "KeptScreenshot.h"
+#include "ShellFixture.h"
+#include "WhenShown.h"
+#include "records/ui/StatisticsDialog.h"
+#include "settings/HelpTopics.h"
+#include "settings/MainServices.h"
+#include "settings/ui/HelpPage.h"
+#include "settings/ui/HelpWindow.h"
+#include "settings/ui/OptionsDialog.h"
+#include "shared/ui/GlyphButton.h"
+#include "shell/ui/MainWindowCommands.h"
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolBar>
+
+namespace {
+
+class HelpWindowTest : public StartedProgramTest {
+protected:
+    // The program's own help window in place of the fixture's recording one.
+    HelpWindowViewer viewer;
+    ScopedService<HelpViewer> realHelp{&ProgramServices::helpViewer, &viewer};
+
+    void SetUp() override
+    {
+        StartedProgramTest::SetUp();
+        W().show();
+    }
+    void TearDown() override
+    {
+        delete viewer.Window();
+        StartedProgramTest::TearDown();
+    }
+
+    // What the help window shows once it has loaded: the page's file and
+    // place, and the title of the document the engine shows ("" when no
+    // window or no page loaded).
+    struct Shown {
+        QString page;
+        QString place;
+        QString title;
+    };
+    // The page it shows once the engine has it: a new document once it has
+    // loaded; a place on the document shown (SameDocument) once the engine
+    // has scrolled there, which loads nothing.
+    Shown WaitForPage(bool SameDocument = false)
+    {
+        HelpWindow *window = viewer.Window();
+        if (!window)
+            return {};
+        HelpPage *page = window->fraHelp;
+        QObject *enginePage = page->engine()->Page();
+        const QUrl target = page->LoadedUrl();
+        if (!SameDocument) {
+            QSignalSpy loaded(page, &HelpPage::PageLoaded);
+            if (!loaded.wait(60000) || !loaded.first().first().toBool())
+                return {};
+        }
+        QElapsedTimer waited;
+        waited.start();
+        while (enginePage->property("url").toUrl() != target) {
+            if (waited.elapsed() > 60000)
+                return {};
+            QTest::qWait(10);
+        }
+        return {target.fileName(), target.fragment(), enginePage->property("title").toString()};
+    }
+
+    static QString TitleOfPage(const QString &page)
+    {
+        QFile f(GetHelpFolder() + page);
+        if (!f.open(QIODevice::ReadOnly))
+            return QString();
+        return QRegularExpression(QStringLiteral("<title>([^<]*)</title>"))
+            .match(QString::fromUtf8(f.readAll()))
+            .captured(1);
+    }
+};
+
+// Every topic the windows name shows in the help window, through the one
+// route every Help button, menu item and key takes; none goes to the desktop.
+TEST_F(HelpWindowTest, EveryTopicShowsInTheHelpWindow)
+{
+    HelpWindow *first = nullptr;
+    QString previous;
+    for (const QLatin1String &topic : HelpTopics::All) {
+        SCOPED_TRACE(topic.data());
+        const QString name = topic;
+        const QString page = name.section(QLatin1Char('#'), 0, 0);
+        const QString place = name.section(QLatin1Char('#'), 1);
+        ShowHelpTopic(name);
+        ASSERT_NE(viewer.Window(), nullptr);
+        if (!first)
+            first = viewer.Window();
+        EXPECT_EQ(viewer.Window(), first) << "one help window serves every topic";
+        EXPECT_TRUE(viewer.Window()->isVisible());
+        const Shown shown = WaitForPage(page == previous);
+        EXPECT_EQ(shown.page, page);
+        EXPECT_EQ(shown.place, place);
+        EXPECT_EQ(shown.title, TitleOfPage(page));
+        previous = page;
+    }
+    EXPECT_EQ(viewer.Window()->windowTitle(), QStringLiteral("Vandor Relay Help"));
+    KeepScreenshot(viewer.Window(), QStringLiteral("help_window"));
+    EXPECT_TRUE(openedUrls.isEmpty());
+    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join('|').toStdString();
+}
+
+// The main window's Help menu, F1 and the Help and Tutorial buttons show
+// their pages in the program.
+TEST_F(HelpWindowTest, TheMainWindowsHelpCommandsShowTheirPages)
+{
+    const auto action = [this](const char *name) { return W().findChild<QAction *>(QString::fromLatin1(name)); };
+    QToolBar *toolbar = W().Commands().tbrMain;
+    const struct {
+        const char *what;
+        std::function<void()> act;
+        const char *page;
+    } cases[] = {
+        {"Help > Help...", [&] { action("mnuHelpContents")->trigger(); }, "index1.htm"},
+        {"F1", [&] { QTest::keyClick(&W(), Qt::Key_F1); }, "index1.htm"},
+        {"Help > View Tutorial...", [&] { action("mnuTutorial")->trigger(); }, "index60.htm"},
+        {"Help > Keyboard Shortcuts...", [&] { action("mnuShortcuts")->trigger(); }, "index70.htm"},
+        {"toolbar Help", [&] { toolbar->findChild<QAction *>(QStringLiteral("tbiHelp"))->trigger(); }, "index1.htm"},
+        {"toolbar Tutorial", [&] { toolbar->findChild<QAction *>(QStringLiteral("tbiTutorial"))->trigger(); },
+         "index60.htm"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        // From the main window each time, the help window closed before.
+        if (viewer.Window())
+            viewer.Window()->close();
+        QApplication::setActiveWindow(&W());
+        QCoreApplication::processEvents();
+        c.act();
+        ASSERT_NE(viewer.Window(), nullptr);
+        EXPECT_TRUE(viewer.Window()->isVisible());
+        EXPECT_EQ(WaitForPage().page, QString::fromLatin1(c.page));
+    }
+    EXPECT_TRUE(openedUrls.isEmpty());
+}
+
+// A modal dialog's Help shows the help window as the dialog's own, so that
+// it takes the user's input while the dialog waits: the statistics window's
+// and the Options dialog's.
+TEST_F(HelpWindowTest, ADialogsHelpShowsOverTheModalDialog)
+{
+    QString statisticsPage;
+    bool ownedByDialog = false;
+    WhenShown<StatisticsDialog>([&](StatisticsDialog &dialog) {
+        QTest::mouseClick(dialog.btnHelp, Qt::LeftButton);
+        if (viewer.Window()) {
+            ownedByDialog = viewer.Window()->parentWidget() == &dialog && viewer.Window()->isVisible();
+            statisticsPage = WaitForPage().page;
+        }
+        dialog.reject();
+    });
+    W().findChild<QAction *>(QStringLiteral("mnuStatistics"))->trigger();
+    EXPECT_EQ(statisticsPage, QStringLiteral("index30.htm"));
+    EXPECT_TRUE(ownedByDialog);
+
+    // The help window went with the dialog; the Options dialog's Help
+    // brings it back for the page of the options shown.
+    QString optionsPage;
+    ownedByDialog = false;
+    WhenShown<OptionsDialog>([&](OptionsDialog &dialog) {
+        QTest::mouseClick(dialog.btnHelp, Qt::LeftButton);
+        if (viewer.Window()) {
+            ownedByDialog = viewer.Window()->parentWidget() == &dialog && viewer.Window()->isVisible();
+            optionsPage = WaitForPage().page;
+            KeepScreenshot(viewer.Window(), QStringLiteral("help_window_of_options"));
+        }
+        dialog.reject();
+    });
+    W().findChild<QAction *>(QStringLiteral("mkOptions"))->trigger();
+    EXPECT_EQ(optionsPage, QStringLiteral("index26.htm"));
+    EXPECT_TRUE(ownedByDialog);
+    EXPECT_TRUE(openedUrls.isEmpty());
+}
+
+} // namespace
