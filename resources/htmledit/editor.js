@@ -66,6 +66,47 @@
     }, true);
   });
   document.addEventListener('selectionchange', function () { send('selection', {}); });
+
+  // A new block made by Enter is a copy of the block it was split from: it
+  // gives up a copied id (an id names one element), and where new blocks are
+  // DIVs a copied paragraph becomes a DIV with the same attributes. Both
+  // happen right after the engine's Enter, the DIV through the engine's own
+  // command, so that undo still takes every step back.
+  var elementsBeforeEnter = null;
+  document.addEventListener('beforeinput', function (e) {
+    elementsBeforeEnter = e.inputType === 'insertParagraph' && document.body
+      ? new Set(document.body.getElementsByTagName('*')) : null;
+  }, true);
+  document.addEventListener('input', function (e) {
+    var before = elementsBeforeEnter;
+    elementsBeforeEnter = null;
+    if (!before || e.inputType !== 'insertParagraph' || !document.body) return;
+    var divs = document.queryCommandValue('defaultParagraphSeparator') === 'div';
+    var added = [];
+    var all = document.body.getElementsByTagName('*');
+    for (var i = 0; i < all.length; i++) if (!before.has(all[i])) added.push(all[i]);
+    added.forEach(function (el) {
+      if (el.id && document.querySelectorAll('[id="' + CSS.escape(el.id) + '"]').length > 1) el.removeAttribute('id');
+    });
+    if (!divs) return;
+    var sel = document.getSelection();
+    var r = range();
+    var caret = r ? { node: r.startContainer, offset: r.startOffset } : null;
+    added.forEach(function (el) {
+      if (el.tagName.toLowerCase() !== 'p' || !el.isConnected) return;
+      var inside = document.createRange();
+      inside.selectNodeContents(el);
+      sel.removeAllRanges(); sel.addRange(inside);
+      var attributes = Array.prototype.slice.call(el.attributes);
+      document.execCommand('formatBlock', false, 'div');
+      // The command keeps the block's look but not its other attributes.
+      var made = range() ? closest(range().startContainer, ['div']) : null;
+      if (made && made !== el)
+        attributes.forEach(function (a) { if (!made.hasAttribute(a.name)) made.setAttribute(a.name, a.value); });
+    });
+    if (caret && caret.node.isConnected) select(caret, caret);
+    else if (sel.rangeCount) sel.collapseToStart();
+  }, true);
   document.addEventListener('paste', function () { send('paste', {}); }, true);
 
   // ---- selection helpers ----------------------------------------------------
