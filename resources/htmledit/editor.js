@@ -182,6 +182,14 @@
   var stateNames = ['bold', 'italic', 'underline', 'insertUnorderedList', 'insertOrderedList',
                     'justifyNone', 'justifyLeft', 'justifyCenter', 'justifyRight', 'justifyFull'];
 
+  // The size in points the text at the caret is drawn in (0 without a body).
+  function fontPoints(r) {
+    var el = r ? elementOf(r.startContainer) : null;
+    if (!el || !document.body || !document.body.contains(el)) el = document.body;
+    if (!el) return 0;
+    return parseFloat(getComputedStyle(el).fontSize) * 0.75 || 0;
+  }
+
   function snapshot() {
     var r = range();
     var en = {}, st = {};
@@ -194,7 +202,7 @@
     var parent = parentElement(r);
     return {
       enabled: en, state: st,
-      fontName: String(value('fontName')), fontSize: String(value('fontSize')),
+      fontName: String(value('fontName')), fontSize: String(value('fontSize')), fontPoints: fontPoints(r),
       foreColor: String(value('foreColor')), formatBlock: String(value('formatBlock')),
       selectionType: selectionType(),
       selectedTag: sel ? sel.tagName.toLowerCase() : (parent ? parent.tagName.toLowerCase() : ''),
@@ -290,6 +298,20 @@
     return rules.join('\n');
   }
   function showDetails(on) { return adoptSheet('details', on, detailRules); }
+
+  // The font of text the document gives none (its own rules for the body
+  // come first): a family and a size in points, or neither.
+  function defaultFont(font) {
+    var on = !!font && (!!font.family || font.points > 0);
+    adoptSheet('defaultFont', on, function () { return ':where(body) {}'; });
+    if (!on) return true;
+    var style = sheets.defaultFont.cssRules[0].style;
+    style.removeProperty('font-family');
+    style.removeProperty('font-size');
+    if (font.family) style.setProperty('font-family', font.family);
+    if (font.points > 0) style.setProperty('font-size', font.points + 'pt');
+    return true;
+  }
 
   // ---- flat scroll bars --------------------------------------------------------
   // Flat scroll bars: plain track, thumb and arrow buttons without bevels,
@@ -936,6 +958,7 @@
       showBorders(!!args.borders);
       if (args.details !== undefined) showDetails(!!args.details);
       if (args.flatScrollBars !== undefined) flatScrollBars(!!args.flatScrollBars);
+      if (args.defaultFont !== undefined) defaultFont(args.defaultFont);
       observe();
       dirty = false;
       return { userAgent: navigator.userAgent, readyState: document.readyState };
@@ -944,6 +967,7 @@
     showBorders: function (args) { return showBorders(!!args.on); },
     showDetails: function (args) { return showDetails(!!args.on); },
     flatScrollBars: function (args) { return flatScrollBars(!!args.on); },
+    defaultFont: function (args) { return defaultFont(args); },
     exec: function (args) {
       if (args.name === 'foreColor' && !args.value) return removeForeColor();
       return document.execCommand(args.name, false, args.value === undefined ? null : args.value);
