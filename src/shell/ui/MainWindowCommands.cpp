@@ -924,10 +924,13 @@ void MainWindowCommands::ProcessMessages(int Profile, bool PendingOnly)
         return;
     m.Automation().newformpreparation();
     Table *inbox = dmQV->tblInbox;
-    const QString oldIndex = inbox->IndexName();
     auto always = qScopeGuard([&] {
         try {
             inbox->SetIndexName(QString());
+            // The grid's order is the table's: a grid showing the Inbox
+            // orders it as its columns say again.
+            if (TableGridModel *model = m.MessagesModel(); model && model->GetTable() == inbox)
+                model->ApplyOrder();
         } catch (...) {
         }
         m.Automation().AfterDialogDisplay(true, false);

@@ -323,6 +323,8 @@ QString TableGridModel::SortFieldNames() const
     return parts.join(QLatin1Char(';'));
 }
 
+void TableGridModel::ApplyOrder() { reorder([] {}); }
+
 void TableGridModel::applySort()
 {
     if (!m_table)
