@@ -31,6 +31,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -287,6 +289,71 @@ TEST_F(RespondWindowTest, MessageWithoutAttachmentsLeavesTheViewerOutOfUse)
     EXPECT_TRUE(window->PanelInUse(window->dpnAttachmentViewer));
     EXPECT_EQ(window->dpnAttachmentViewer->windowTitle(), QStringLiteral("Attachment Viewer (1)"));
     EXPECT_EQ(window->AttachmentViewerPanel->GetFileCount(), 1);
+    // Its tab at the window's edge counts the file too, as does the panel
+    // sliding out of it.
+    ASSERT_TRUE(dock()->AutoHide(window->dpnAttachmentViewer));
+    AutoHideButton *tab = dock()->ButtonOf(window->dpnAttachmentViewer);
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(tab->text(), QStringLiteral("Attachment Viewer (1)"));
+    EXPECT_GE(tab->sizeHint().height(), tab->fontMetrics().horizontalAdvance(tab->text()));
+    tab->click();
+    EXPECT_EQ(dock()->Popup()->lblCaption->text(), QStringLiteral("Attachment Viewer (1)"));
+    dock()->SlideIn();
+
+    // The next message, without attachments, puts the viewer out of use; one
+    // with two counts them on the tab again.
+    window.reset();
+    const OutgoingMessage two = MakePlainKMessage(QStringLiteral("Two files"), QStringLiteral("Both."), false);
+    ASSERT_TRUE(AddMessageToInbox(QStringLiteral("3/11/2024 9:30:00 AM"), QStringList{QStringLiteral("me@example.com")},
+                                  QStringList(), QString(), -1, false, false, QString(), true, QStringList{file, file},
+                                  two, MakeSmtpAddress(QStringLiteral("bob@example.com"), QStringLiteral("Bob"))));
+    dm->tblInbox->Refresh();
+    ASSERT_TRUE(dm->tblInbox->Locate(FieldNames::Message::Subject, QStringLiteral("Question")));
+    open(rmReply, dm->tblInbox);
+    show();
+    EXPECT_FALSE(window->PanelInUse(window->dpnAttachmentViewer));
+    ASSERT_TRUE(dm->tblInbox->Locate(FieldNames::Message::Subject, QStringLiteral("Two files")));
+    ASSERT_TRUE(window->LoadCurrentMessage());
+    ASSERT_TRUE(dock()->AutoHide(window->dpnAttachmentViewer));
+    EXPECT_EQ(dock()->ButtonOf(window->dpnAttachmentViewer)->text(), QStringLiteral("Attachment Viewer (2)"));
+}
+
+// The Original Message panel lists the original's attachments by name and
+// size, each row whole: no scroll bar across it, however long the path.
+TEST_F(RespondWindowTest, OriginalMessageShowsItsAttachmentRowsWhole)
+{
+    const QString folder = dir.path() + QStringLiteral("/a folder with a rather long name for the attachments of March");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = folder + QStringLiteral("/Quarterly invoice for March 2024.pdf");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("%PDF-1.4 test");
+    }
+    const OutgoingMessage message = MakePlainKMessage(QStringLiteral("Invoice"), QStringLiteral("See the invoice."), false);
+    ASSERT_TRUE(AddMessageToInbox(QStringLiteral("3/10/2024 9:30:00 AM"), QStringList{QStringLiteral("me@example.com")},
+                                  QStringList(), QString(), -1, false, false, QString(), true, QStringList{file},
+                                  message, MakeSmtpAddress(QStringLiteral("bob@example.com"), QStringLiteral("Bob"))));
+    dm->tblInbox->Refresh();
+    ASSERT_TRUE(dm->tblInbox->Locate(FieldNames::Message::Subject, QStringLiteral("Invoice")));
+    open(rmReply, dm->tblInbox);
+    window->resize(1000, 640);
+    show();
+    window->ApplyLayout(RespondLayouts().at(3));   // all docked
+    window->showNormal();
+    window->resize(1000, 640);
+    QCoreApplication::processEvents();
+    auto *list = window->OriginalMessagePanel->findChild<QListWidget *>(QStringLiteral("lbxAttachments"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->isVisible());
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_GT(list->fontMetrics().horizontalAdvance(list->item(0)->text()), list->viewport()->width());
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+    const QRect row = list->visualItemRect(list->item(0));
+    EXPECT_GE(row.top(), 0);
+    EXPECT_LE(row.bottom(), list->viewport()->rect().bottom());
+    EXPECT_EQ(row.left(), 0);
+    KeepScreenshot(window->dpnOriginalMessage, QStringLiteral("respond_original_attachment"));
 }
 
 TEST_F(RespondWindowTest, ProcessAllCaptionCountsTheMessagesProcessed)

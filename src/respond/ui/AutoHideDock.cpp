@@ -50,11 +50,21 @@ void DockPanel::contextMenuEvent(QContextMenuEvent *event)
 AutoHideButton::AutoHideButton(DockPanel *panel, bool vertical, QWidget *parent)
     : QAbstractButton(parent), m_panel(panel), m_vertical(vertical)
 {
-    setText(panel->windowTitle());
     setIcon(panel->windowIcon());
     setCheckable(true);
     setFocusPolicy(Qt::NoFocus);
-    setToolTip(panel->windowTitle());
+    ShowCaption(panel->windowTitle());
+    // The button names the panel as its caption does now (a caption may
+    // carry a count that changes with every message).
+    connect(panel, &QWidget::windowTitleChanged, this, &AutoHideButton::ShowCaption);
+}
+
+void AutoHideButton::ShowCaption(const QString &caption)
+{
+    setText(caption);
+    setToolTip(caption);
+    updateGeometry();
+    update();
 }
 
 QSize AutoHideButton::sizeHint() const

@@ -44,6 +44,8 @@ public:
     AutoHideButton(DockPanel *panel, bool vertical, QWidget *parent);
     DockPanel *Panel() const { return m_panel; }
     QSize sizeHint() const override;
+    // Shows the panel's caption as its text and hint.
+    void ShowCaption(const QString &caption);
 Q_SIGNALS:
     void Hovered();
 
