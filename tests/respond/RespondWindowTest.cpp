@@ -491,9 +491,6 @@ TEST_F(RespondWindowTest, HideButtonDocksThePanelBackInsteadOfClosingIt)
 // the reply stays uncovered; docked, it shows docked.
 TEST_F(RespondWindowTest, OriginalMessageOpensAsTheUserLeftIt)
 {
-    // The mouse rests away from the window: a panel's button under it would
-    // slide its panel out.
-    QCursor::setPos(QGuiApplication::primaryScreen()->geometry().bottomRight());
     addInbox(QStringLiteral("Where is my order?"), 0);
     open(rmReply, dm->tblInbox, -1, true);
     showReady();
@@ -521,6 +518,42 @@ TEST_F(RespondWindowTest, OriginalMessageOpensAsTheUserLeftIt)
     EXPECT_TRUE(om->isVisible());
     EXPECT_EQ(area(om), Qt::LeftDockWidgetArea);
     EXPECT_FALSE(dock()->Popup()->isVisible());
+}
+
+// The window opens with its panels as the user left them, whatever lies
+// under the mouse: a panel's tab that comes to lie under the resting mouse
+// does not slide its panel out over the toolbar and the reply. Moving the
+// mouse onto the tab does.
+TEST_F(RespondWindowTest, ATabUnderTheRestingMouseLeavesItsPanelAtTheEdge)
+{
+    addInbox(QStringLiteral("Where is my order?"), 0);
+    open(rmReply, dm->tblInbox, -1, true);
+    showReady();
+    AutoHideButton *tab = dock()->ButtonOf(window->dpnOriginalMessage);
+    ASSERT_NE(tab, nullptr);
+    const QPoint under = tab->mapToGlobal(tab->rect().center());
+    window->done(mrCancel);
+    window.reset();
+
+    // Opened again in its place, with the mouse resting on the tab's place.
+    QCursor::setPos(under);
+    open(rmReply, dm->tblInbox, -1, true);
+    showReady();
+    QTest::qWait(100);
+    tab = dock()->ButtonOf(window->dpnOriginalMessage);
+    ASSERT_NE(tab, nullptr);
+    ASSERT_EQ(tab->mapToGlobal(tab->rect().center()), under);
+    EXPECT_EQ(dock()->SlidOutPanel(), nullptr);
+    EXPECT_FALSE(dock()->Popup()->isVisible());
+    KeepScreenshot(window.get(), QStringLiteral("respond_opened_under_the_mouse"));
+
+    // The mouse moved onto the tab.
+    window->activateWindow();
+    QTest::mouseMove(tab, tab->rect().center() + QPoint(0, 4));
+    QTest::mouseMove(tab, tab->rect().center());
+    EXPECT_EQ(dock()->SlidOutPanel(), window->dpnOriginalMessage);
+    EXPECT_TRUE(dock()->Popup()->isVisible());
+    QCursor::setPos(QGuiApplication::primaryScreen()->geometry().bottomRight());
 }
 
 TEST_F(RespondWindowTest, SlidOutPanelReturnsWhenTheFocusLeaves)

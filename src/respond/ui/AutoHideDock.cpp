@@ -53,6 +53,7 @@ AutoHideButton::AutoHideButton(DockPanel *panel, bool vertical, QWidget *parent)
     setIcon(panel->windowIcon());
     setCheckable(true);
     setFocusPolicy(Qt::NoFocus);
+    setMouseTracking(true);
     ShowCaption(panel->windowTitle());
     // The button names the panel as its caption does now (a caption may
     // carry a count that changes with every message).
@@ -109,7 +110,26 @@ void AutoHideButton::enterEvent(QEnterEvent *event)
 {
     QAbstractButton::enterEvent(event);
     update();
-    Q_EMIT Hovered();
+    // The panel slides out when the mouse moves onto its button, not when
+    // the button (or the window opening) comes to lie under a mouse at rest.
+    m_hoverPending = true;
+    m_enteredAt = event->globalPosition().toPoint();
+}
+
+void AutoHideButton::mouseMoveEvent(QMouseEvent *event)
+{
+    QAbstractButton::mouseMoveEvent(event);
+    if (m_hoverPending && event->globalPosition().toPoint() != m_enteredAt) {
+        m_hoverPending = false;
+        Q_EMIT Hovered();
+    }
+}
+
+void AutoHideButton::leaveEvent(QEvent *event)
+{
+    QAbstractButton::leaveEvent(event);
+    m_hoverPending = false;
+    update();
 }
 
 // ---------------------------------------------------------------------------

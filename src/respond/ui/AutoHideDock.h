@@ -52,10 +52,15 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
 
 private:
     DockPanel *m_panel;
     bool m_vertical;
+    // The mouse came in and has not moved on the button yet, and where it came in.
+    bool m_hoverPending = false;
+    QPoint m_enteredAt;
 };
 
 // The frame in which an auto-hidden panel slides out.
