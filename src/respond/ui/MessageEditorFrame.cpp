@@ -333,6 +333,12 @@ MessageEditorFrame::MessageEditorFrame(QWidget *parent) : QFrame(parent)
         Modified = true;
         LogLine("TextEditorChange", QStringLiteral("Set Modified = True"));
     });
+    // The host's Undo and Redo follow the plain-text editor as the user types.
+    for (auto signal : {&QTextDocument::undoAvailable, &QTextDocument::redoAvailable})
+        connect(TextEditor->document(), signal, this, [this] {
+            if (!m_htmlMode)
+                UpdateEditCommands();
+        });
     connect(cmbFormat, &QComboBox::activated, this, &MessageEditorFrame::FormatChosen);
     connect(btnOptions, &QPushButton::clicked, this, &MessageEditorFrame::ShowOptionsMenu);
     connect(btnFile, &QPushButton::clicked, this, [this] {
