@@ -15,6 +15,7 @@
 #include "records/ui/ContactCombos.h"
 #include <QProgressBar>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QAbstractItemModelTester>
 #include <QComboBox>
 #include <QHeaderView>
@@ -841,4 +842,36 @@ TEST_F(MainViewsTest, InformationPageShowsCountsAndEachViewIsRendered)
         W().SetCurrentMode(mode);
         KeepScreenshot(&W(), QStringLiteral("view%1").arg(mode));
     }
+}
+
+// "Processed:" ages while the page shows, without a change of view.
+TEST_F(MainViewsTest, TheTimeSinceProcessingAgesWhileThePageShows)
+{
+    FixedClock clock(2024, 3, 5, 12);
+    W().Host().Settings().State().StartUpComplete = true;
+    W().show();
+    Options().LastCheckDate = Now();   // (the first showing reads the settings)
+    W().SetCurrentMode(MainWindow::mmMessageCenter);
+    W().ShowCurrentMode(true);
+    EXPECT_EQ(W().lblLastProcessed->text(), QStringLiteral("Less than 1 minute ago"));
+    QTimer *timer = W().findChild<QTimer *>(QStringLiteral("tmrLastProcessed"));
+    ASSERT_NE(timer, nullptr);
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_LE(timer->interval(), 60000);
+    const struct {
+        double seconds;
+        const char *shown;
+    } steps[] = {{5 * 60 + 30, "5 minutes ago"}, {60 * 60, "More than 1 hour ago"}, {2 * 86400, "2 days ago"}};
+    for (const auto &step : steps) {
+        clock.advanceSeconds(step.seconds);
+        QMetaObject::invokeMethod(timer, "timeout");   // the timer's tick
+        EXPECT_EQ(W().lblLastProcessed->text(), QString::fromLatin1(step.shown));
+    }
+    // Another view keeps the page as it was until it shows again.
+    W().SetCurrentMode(MainWindow::mmInbox);
+    clock.advanceSeconds(14 * 86400);
+    QMetaObject::invokeMethod(timer, "timeout");
+    EXPECT_EQ(W().lblLastProcessed->text(), QStringLiteral("2 days ago"));
+    W().SetCurrentMode(MainWindow::mmMessageCenter);
+    EXPECT_EQ(W().lblLastProcessed->text(), QStringLiteral("2 weeks ago"));
 }

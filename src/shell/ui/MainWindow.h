@@ -225,6 +225,8 @@ public:
 
     // ---- Information page ----
     void UpdateInfoDisplay();
+    // The value of "Processed:" as the time since then is now.
+    void UpdateLastProcessedDisplay();
     void UpdateWeeklyStatsDisplay();
     void GetMainChartVisibleBars(QString &Text) const;
     void SetMainChartVisibleBars(const QString &Text);
@@ -357,6 +359,8 @@ public:
     QTimer *tmrRetrieveMessages = nullptr;
     QTimer *tmrSendMessages = nullptr;
     QTimer *tmrUpdateFilter = nullptr;
+    // Keeps the information page's "Processed:" as old as it is.
+    QTimer *tmrLastProcessed = nullptr;
     // The window's place and size; suspended while the window is in the tray.
     FormPlacement *FormPlacement1 = nullptr;
     QTabWidget *tbcDatabase = nullptr;

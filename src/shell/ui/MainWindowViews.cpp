@@ -725,9 +725,7 @@ void MainWindow::UpdateInfoDisplay()
                                     ? QStringLiteral("%1 (%2 Due)")
                                           .arg(FormatThousands(PendingInboxCount), FormatThousands(DuePendingInboxCount))
                                     : QStringLiteral("0"));
-            const TDateTime last = Options().LastCheckDate;
-            lblLastProcessed->setText(last != 0 ? TimeAgoText(last - Now())
-                                                : QStringLiteral("Click \"Process Messages\""));
+            UpdateLastProcessedDisplay();
             int replied = 0, forwarded = 0, archived = 0, deleted = 0;
             GetRecentStatisticsTotals(7, replied, forwarded, archived, deleted);
             m_host.SetWeeklyCounts(replied, forwarded, archived, deleted);
@@ -741,6 +739,16 @@ void MainWindow::UpdateInfoDisplay()
     } catch (const std::exception &e) {
         LogError(Routine("GetTrueAttachmentsList"), e);
     }
+}
+
+void MainWindow::UpdateLastProcessedDisplay()
+{
+    // The page's other values change with what the program does; this one
+    // also changes as time goes by (its timer calls it).
+    if (!lblLastProcessed || GetCurrentMode() != mmMessageCenter || !dmQV || !dmQV->DatabaseOpen())
+        return;
+    const TDateTime last = Options().LastCheckDate;
+    lblLastProcessed->setText(last != 0 ? TimeAgoText(last - Now()) : QStringLiteral("Click \"Process Messages\""));
 }
 
 void MainWindow::UpdateWeeklyStatsDisplay()
