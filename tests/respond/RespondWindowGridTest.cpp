@@ -11,11 +11,13 @@
 #include "respond/ui/ReadOnlyMessageView.h"
 #include "respond/ui/RespondWindow.h"
 #include "respond/ui/ResponseComposer.h"
+#include "shell/ui/MainWindowCommands.h"
 #include "shell/ui/MessageGridModel.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMenu>
 #include <QScrollBar>
 #include <QTest>
 #include <QTreeView>
@@ -170,6 +172,42 @@ TEST_F(RespondWindowGridTest, EscapeAfterProcessMessagesLeavesTheGridInItsOwnOrd
     EXPECT_EQ(Grid().verticalScrollBar()->value(), 0);
     EXPECT_EQ(DrawnRows(), drawnBefore);
     KeepScreenshot(&W(), QStringLiteral("inbox_after_processing"));
+}
+
+// "Process All Pending Messages..." names its run for what it is.
+TEST_F(RespondWindowGridTest, ProcessingThePendingMessagesSaysSoInTheCaption)
+{
+    AddMessage(QStringLiteral("Not pending"), 4);
+    for (const char *subject : {"Call back", "Send the manual"}) {
+        AddMessage(QString::fromLatin1(subject), 3);
+        dmQV->tblInbox->Edit();
+        dmQV->tblInbox->FieldByName(FieldNames::Inbox::Status).SetAsInteger(3);
+        dmQV->tblInbox->FieldByName(FieldNames::Inbox::PendingDueDate).SetAsDateTime(Now() - 1);
+        dmQV->tblInbox->Post();
+    }
+    W().SetCurrentMode(MainWindow::mmPending);
+    QString caption, shown;
+    WhenRespondWindowShows([&](RespondWindow &w) {
+        caption = w.windowTitle();
+        shown = w.GetOriginalMessage().Subject;
+        w.done(mrCancel);
+    });
+    QAction *item = W().findChild<QAction *>(QStringLiteral("mnuProcessPendingMessages"));
+    ASSERT_NE(item, nullptr);
+    Q_EMIT W().Commands().mnuFile->aboutToShow();
+    ASSERT_TRUE(item->isVisible() && item->isEnabled());
+    item->trigger();
+    EXPECT_EQ(caption, QStringLiteral("Processing All Pending Messages: 1 of 2 - 0% Complete"));
+    EXPECT_NE(shown, QStringLiteral("Not pending"));
+
+    // Process Messages itself keeps its caption.
+    W().SetCurrentMode(MainWindow::mmInbox);
+    WhenRespondWindowShows([&](RespondWindow &w) {
+        caption = w.windowTitle();
+        w.done(mrCancel);
+    });
+    W().findChild<QAction *>(QStringLiteral("tbitProcessMessages"))->trigger();
+    EXPECT_TRUE(caption.startsWith(QStringLiteral("Processing All Messages: 1 of "))) << caption.toStdString();
 }
 
 } // namespace

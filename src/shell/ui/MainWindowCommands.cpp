@@ -1004,7 +1004,7 @@ void MainWindowCommands::ProcessMessages(int Profile, bool PendingOnly)
         }
     }
     PrepareSendDialog(false, inbox, -1, Options().AutomaticallyShowOriginalMessage, rmProcessAll, Profile,
-                      SmtpAddress(), nullptr);
+                      SmtpAddress(), nullptr, PendingOnly);
     Options().LastCheckDate = Now();
 }
 
