@@ -42,6 +42,7 @@
 #include <QStackedBarSeries>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -317,10 +318,16 @@ void MainWindow::BuildViews()
 
 void MainWindow::mkOptionsClick()
 {
-    if (ShowOptionsDialog)
-        ShowOptionsDialog();
-    else
+    if (!ShowOptionsDialog) {
         NotAvailableYet(QStringLiteral("mkOptionsClick"));
+        return;
+    }
+    // The dialog may change the tables the window shows (another retrieval
+    // source removes the mail account's Inbox messages): the window shows
+    // them as the dialog leaves them.
+    Automation().newformpreparation();
+    const auto after = qScopeGuard([this] { Automation().AfterDialogDisplay(false, false); });
+    ShowOptionsDialog();
 }
 
 // ---------------------------------------------------------------------------
