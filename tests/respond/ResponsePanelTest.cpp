@@ -309,9 +309,11 @@ TEST_F(ResponsePanelTest, FieldsMenuListsTheFieldsWithTheirValues)
         captions.append(a->text());
     EXPECT_TRUE(captions.filter(QStringLiteral("(Ann Lee)")).size() >= 1) << captions.join(QLatin1Char('|')).toStdString();
     // Every item is named: none is a bare " (value)".
-    for (QAction *a : panel->tbiPersonalize->actions())
-        if (!a->isSeparator() && !a->menu() && a != panel->tbiOtherFields)
+    for (QAction *a : panel->tbiPersonalize->actions()) {
+        if (!a->isSeparator() && !a->menu() && a != panel->tbiOtherFields) {
             EXPECT_FALSE(a->text().startsWith(QStringLiteral(" ("))) << a->toolTip().toStdString();
+        }
+    }
     EXPECT_FALSE(panel->tbiWebFormFields->menuAction()->isVisible());
     // A field item inserts its value into the subject when that had the focus.
     for (QAction *a : panel->tbiPersonalize->actions())
