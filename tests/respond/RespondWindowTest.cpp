@@ -105,6 +105,23 @@ protected:
         return t.CurrentKey();
     }
 
+    // A small file at Path, and an Inbox message from Bob that carries files.
+    static QString writeFile(const QString &path)
+    {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("%PDF-1.4 test");
+        return path;
+    }
+    void addInboxWithFiles(const QString &subject, const QString &date, const QStringList &files)
+    {
+        const OutgoingMessage message = MakePlainKMessage(subject, QStringLiteral("See the invoice."), false);
+        ASSERT_TRUE(AddMessageToInbox(date, QStringList{QStringLiteral("me@example.com")}, QStringList(), QString(), -1,
+                                      false, false, QString(), true, files, message,
+                                      MakeSmtpAddress(QStringLiteral("bob@example.com"), QStringLiteral("Bob"))));
+        dm->tblInbox->Refresh();
+    }
+
     qint64 addResponse(const QString &name, int shortcut)
     {
         Table &t = *dm->tblResponses;
@@ -270,17 +287,8 @@ TEST_F(RespondWindowTest, MessageWithoutAttachmentsLeavesTheViewerOutOfUse)
 
     // A message with an attachment puts the viewer back in use, auto-hidden as before.
     window.reset();
-    const QString file = dir.path() + QStringLiteral("/invoice.pdf");
-    {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("%PDF-1.4 test");
-    }
-    const OutgoingMessage message = MakePlainKMessage(QStringLiteral("Invoice"), QStringLiteral("See the invoice."), false);
-    ASSERT_TRUE(AddMessageToInbox(QStringLiteral("3/10/2024 9:30:00 AM"), QStringList{QStringLiteral("me@example.com")},
-                                  QStringList(), QString(), -1, false, false, QString(), true, QStringList{file},
-                                  message, MakeSmtpAddress(QStringLiteral("bob@example.com"), QStringLiteral("Bob"))));
-    dm->tblInbox->Refresh();
+    const QString file = writeFile(dir.path() + QStringLiteral("/invoice.pdf"));
+    addInboxWithFiles(QStringLiteral("Invoice"), QStringLiteral("3/10/2024 9:30:00 AM"), QStringList{file});
     ASSERT_TRUE(dm->tblInbox->Locate(FieldNames::Message::Subject, QStringLiteral("Invoice")));
     open(rmReply, dm->tblInbox);
     show();
@@ -303,11 +311,7 @@ TEST_F(RespondWindowTest, MessageWithoutAttachmentsLeavesTheViewerOutOfUse)
     // The next message, without attachments, puts the viewer out of use; one
     // with two counts them on the tab again.
     window.reset();
-    const OutgoingMessage two = MakePlainKMessage(QStringLiteral("Two files"), QStringLiteral("Both."), false);
-    ASSERT_TRUE(AddMessageToInbox(QStringLiteral("3/11/2024 9:30:00 AM"), QStringList{QStringLiteral("me@example.com")},
-                                  QStringList(), QString(), -1, false, false, QString(), true, QStringList{file, file},
-                                  two, MakeSmtpAddress(QStringLiteral("bob@example.com"), QStringLiteral("Bob"))));
-    dm->tblInbox->Refresh();
+    addInboxWithFiles(QStringLiteral("Two files"), QStringLiteral("3/11/2024 9:30:00 AM"), QStringList{file, file});
     ASSERT_TRUE(dm->tblInbox->Locate(FieldNames::Message::Subject, QStringLiteral("Question")));
     open(rmReply, dm->tblInbox);
     show();
@@ -324,17 +328,8 @@ TEST_F(RespondWindowTest, OriginalMessageShowsItsAttachmentRowsWhole)
 {
     const QString folder = dir.path() + QStringLiteral("/a folder with a rather long name for the attachments of March");
     ASSERT_TRUE(QDir().mkpath(folder));
-    const QString file = folder + QStringLiteral("/Quarterly invoice for March 2024.pdf");
-    {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("%PDF-1.4 test");
-    }
-    const OutgoingMessage message = MakePlainKMessage(QStringLiteral("Invoice"), QStringLiteral("See the invoice."), false);
-    ASSERT_TRUE(AddMessageToInbox(QStringLiteral("3/10/2024 9:30:00 AM"), QStringList{QStringLiteral("me@example.com")},
-                                  QStringList(), QString(), -1, false, false, QString(), true, QStringList{file},
-                                  message, MakeSmtpAddress(QStringLiteral("bob@example.com"), QStringLiteral("Bob"))));
-    dm->tblInbox->Refresh();
+    const QString file = writeFile(folder + QStringLiteral("/Quarterly invoice for March 2024.pdf"));
+    addInboxWithFiles(QStringLiteral("Invoice"), QStringLiteral("3/10/2024 9:30:00 AM"), QStringList{file});
     ASSERT_TRUE(dm->tblInbox->Locate(FieldNames::Message::Subject, QStringLiteral("Invoice")));
     open(rmReply, dm->tblInbox);
     window->resize(1000, 640);
