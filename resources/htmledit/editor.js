@@ -66,6 +66,47 @@
     }, true);
   });
   document.addEventListener('selectionchange', function () { send('selection', {}); });
+
+  // A new block made by Enter is a copy of the block it was split from: it
+  // gives up a copied id (an id names one element), and where new blocks are
+  // DIVs a copied paragraph becomes a DIV with the same attributes. Both
+  // happen right after the engine's Enter, the DIV through the engine's own
+  // command, so that undo still takes every step back.
+  var elementsBeforeEnter = null;
+  document.addEventListener('beforeinput', function (e) {
+    elementsBeforeEnter = e.inputType === 'insertParagraph' && document.body
+      ? new Set(document.body.getElementsByTagName('*')) : null;
+  }, true);
+  document.addEventListener('input', function (e) {
+    var before = elementsBeforeEnter;
+    elementsBeforeEnter = null;
+    if (!before || e.inputType !== 'insertParagraph' || !document.body) return;
+    var divs = document.queryCommandValue('defaultParagraphSeparator') === 'div';
+    var added = [];
+    var all = document.body.getElementsByTagName('*');
+    for (var i = 0; i < all.length; i++) if (!before.has(all[i])) added.push(all[i]);
+    added.forEach(function (el) {
+      if (el.id && document.querySelectorAll('[id="' + CSS.escape(el.id) + '"]').length > 1) el.removeAttribute('id');
+    });
+    if (!divs) return;
+    var sel = document.getSelection();
+    var r = range();
+    var caret = r ? { node: r.startContainer, offset: r.startOffset } : null;
+    added.forEach(function (el) {
+      if (el.tagName.toLowerCase() !== 'p' || !el.isConnected) return;
+      var inside = document.createRange();
+      inside.selectNodeContents(el);
+      sel.removeAllRanges(); sel.addRange(inside);
+      var attributes = Array.prototype.slice.call(el.attributes);
+      document.execCommand('formatBlock', false, 'div');
+      // The command keeps the block's look but not its other attributes.
+      var made = range() ? closest(range().startContainer, ['div']) : null;
+      if (made && made !== el)
+        attributes.forEach(function (a) { if (!made.hasAttribute(a.name)) made.setAttribute(a.name, a.value); });
+    });
+    if (caret && caret.node.isConnected) select(caret, caret);
+    else if (sel.rangeCount) sel.collapseToStart();
+  }, true);
   document.addEventListener('paste', function () { send('paste', {}); }, true);
 
   // ---- selection helpers ----------------------------------------------------
@@ -141,6 +182,14 @@
   var stateNames = ['bold', 'italic', 'underline', 'insertUnorderedList', 'insertOrderedList',
                     'justifyNone', 'justifyLeft', 'justifyCenter', 'justifyRight', 'justifyFull'];
 
+  // The size in points the text at the caret is drawn in (0 without a body).
+  function fontPoints(r) {
+    var el = r ? elementOf(r.startContainer) : null;
+    if (!el || !document.body || !document.body.contains(el)) el = document.body;
+    if (!el) return 0;
+    return parseFloat(getComputedStyle(el).fontSize) * 0.75 || 0;
+  }
+
   function snapshot() {
     var r = range();
     var en = {}, st = {};
@@ -153,7 +202,7 @@
     var parent = parentElement(r);
     return {
       enabled: en, state: st,
-      fontName: String(value('fontName')), fontSize: String(value('fontSize')),
+      fontName: String(value('fontName')), fontSize: String(value('fontSize')), fontPoints: fontPoints(r),
       foreColor: String(value('foreColor')), formatBlock: String(value('formatBlock')),
       selectionType: selectionType(),
       selectedTag: sel ? sel.tagName.toLowerCase() : (parent ? parent.tagName.toLowerCase() : ''),
@@ -249,6 +298,20 @@
     return rules.join('\n');
   }
   function showDetails(on) { return adoptSheet('details', on, detailRules); }
+
+  // The font of text the document gives none (its own rules for the body
+  // come first): a family and a size in points, or neither.
+  function defaultFont(font) {
+    var on = !!font && (!!font.family || font.points > 0);
+    adoptSheet('defaultFont', on, function () { return ':where(body) {}'; });
+    if (!on) return true;
+    var style = sheets.defaultFont.cssRules[0].style;
+    style.removeProperty('font-family');
+    style.removeProperty('font-size');
+    if (font.family) style.setProperty('font-family', font.family);
+    if (font.points > 0) style.setProperty('font-size', font.points + 'pt');
+    return true;
+  }
 
   // ---- flat scroll bars --------------------------------------------------------
   // Flat scroll bars: plain track, thumb and arrow buttons without bevels,
@@ -895,6 +958,7 @@
       showBorders(!!args.borders);
       if (args.details !== undefined) showDetails(!!args.details);
       if (args.flatScrollBars !== undefined) flatScrollBars(!!args.flatScrollBars);
+      if (args.defaultFont !== undefined) defaultFont(args.defaultFont);
       observe();
       dirty = false;
       return { userAgent: navigator.userAgent, readyState: document.readyState };
@@ -903,6 +967,7 @@
     showBorders: function (args) { return showBorders(!!args.on); },
     showDetails: function (args) { return showDetails(!!args.on); },
     flatScrollBars: function (args) { return flatScrollBars(!!args.on); },
+    defaultFont: function (args) { return defaultFont(args); },
     exec: function (args) {
       if (args.name === 'foreColor' && !args.value) return removeForeColor();
       return document.execCommand(args.name, false, args.value === undefined ? null : args.value);

@@ -1,6 +1,7 @@
 #include "platform/DesktopFont.h"
 
 #include <QFont>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <cmath>
 
@@ -15,3 +16,5 @@ int DesktopFontPointSize()
         return int(std::lround(font.pixelSize() * 72.0 / 96.0));
     return 10;
 }
+
+QString DesktopFontFamily() { return QFontInfo(QGuiApplication::font()).family(); }

@@ -26,6 +26,29 @@ QString StripBeforeHtmlTag(const QString &Text)
     return Text;
 }
 
+QString WithDefaultFontRule(const QString &Html, const QString &FontName, int PointSize)
+{
+    const QString block = MakeBodyStyleBlock(FontName, PointSize, QString());
+    if (block.isEmpty())
+        return Html;
+    const qsizetype ruleStart = block.indexOf(QLatin1String("body {"));
+    const QString rule = block.mid(ruleStart, block.indexOf(QLatin1Char('}'), ruleStart) + 1 - ruleStart);
+    if (Html.contains(rule, Qt::CaseInsensitive))
+        return Html;
+    // First in the head, so that the document's own rules for the body
+    // come after it and win.
+    static const QRegularExpression head(QStringLiteral("<head(\\s[^>]*)?>"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression html(QStringLiteral("<html(\\s[^>]*)?>"), QRegularExpression::CaseInsensitiveOption);
+    QString result = Html;
+    QRegularExpressionMatch m = head.match(Html);
+    if (m.hasMatch())
+        return result.insert(m.capturedEnd(), QStringLiteral("\r\n") + block);
+    m = html.match(Html);
+    if (m.hasMatch())
+        return result.insert(m.capturedEnd(), QStringLiteral("\r\n<HEAD>\r\n") + block + QStringLiteral("</HEAD>"));
+    return block + Html;
+}
+
 bool LooksLikePastedHtmlBody(const QString &ClipboardText)
 {
     return ClipboardText.left(300).toUpper().contains(QLatin1String("<HTML"));

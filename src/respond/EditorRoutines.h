@@ -15,6 +15,11 @@ extern const QString StartMarker; // "#START#"
 // Everything before the first "<HTML" (tried as "<HTML", "<Html", "<html")
 // removed; a text without one comes back unchanged.
 QString StripBeforeHtmlTag(const QString &Text);
+// The HTML with the body rule of the default font (MakeBodyStyleBlock) first
+// in its head, where the document's own rules for the body override it; as
+// it was when it carries that rule already, or when the font has neither a
+// name nor a size.
+QString WithDefaultFontRule(const QString &Html, const QString &FontName, int PointSize);
 // The first 300 characters, upper-cased, contain "<HTML".
 bool LooksLikePastedHtmlBody(const QString &ClipboardText);
 // The fragment of the clipboard's HTML (its StartFragment and EndFragment

@@ -278,10 +278,11 @@ public:
     bool DefaultProfileHTML = false;
     int DefaultActionInProcessAddresses = 0;
     QString DefaultAddressRetrievalFields;
-    // Font sizes in points; 0 is the desktop's normal size.
+    // Font sizes in points; 0 is the desktop's normal size. An empty font
+    // name is the desktop's normal font.
     int DefaultFontSize = 0;
-    QString DefaultFontName = QStringLiteral("Arial");
-    QString UnformattedTextSetFontName = QStringLiteral("Arial");
+    QString DefaultFontName;
+    QString UnformattedTextSetFontName;
     int UnformattedTextSetFontSize = 0;
     SmtpAddress DefaultEmailAddress;
     QString DefaultResponse;

@@ -68,7 +68,7 @@ bool ConfirmSendingMethod()
 }
 
 int PrepareSendDialog(bool Locate, Table *Table, qint64 Index, bool ShowOriginal, int Mode, int ProfileFilter,
-                      const SmtpAddress &Sender, const DialogBracket *Bracket)
+                      const SmtpAddress &Sender, const DialogBracket *Bracket, bool PendingOnly)
 {
     const Routine routine("PrepareSendDialog");
     if (Locate && (!Table || !LocateByIndex(*Table, Index)))
@@ -100,6 +100,7 @@ int PrepareSendDialog(bool Locate, Table *Table, qint64 Index, bool ShowOriginal
         request.ShowOriginal = ShowOriginal;
         request.Mode = Mode;
         request.Sender = Sender;
+        request.PendingOnly = PendingOnly;
         processed = Services().messageCommands->RunRespondWindow(request);
     } catch (const std::exception &e) {
         // There is nothing to register on this system: the failure is logged

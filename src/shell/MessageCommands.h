@@ -25,6 +25,7 @@ struct RespondRequest {
     bool ShowOriginal = false;
     int Mode = rmNewMessage;
     SmtpAddress Sender;
+    bool PendingOnly = false;       // a run over the pending messages only
 };
 
 // What the message commands need of the respond window and of the user's mail
@@ -56,8 +57,9 @@ bool ConfirmSendingMethod();
 // result (0 when it failed or was declined). Locate: the record with Index
 // must be found in Table first ("Unable to locate the selected messaage" is
 // raised otherwise). A failure to show the window is logged and reported.
+// PendingOnly: a run (rmProcessAll) over the pending messages only.
 int PrepareSendDialog(bool Locate, Table *Table, qint64 Index, bool ShowOriginal, int Mode, int ProfileFilter,
-                      const SmtpAddress &Sender, const DialogBracket *Bracket);
+                      const SmtpAddress &Sender, const DialogBracket *Bracket, bool PendingOnly = false);
 
 // ---- Single-message routines ----------------------------------------------------
 // Index -1 is the table's current record; any other Index is located first

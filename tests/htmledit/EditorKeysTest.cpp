@@ -63,15 +63,26 @@ TEST_F(EditorKeys, EnterInTheLineBreakModes)
         bool br, div;
         const char *html;
         const char *id;
+        int at;               // the caret's place in the element's text
         const char *expected; // a pattern of the body after Enter and "k"
     };
+    // A new block never takes the id of the block it was split from.
     const Case cases[] = {
-        {"BR mode: a line break in a paragraph", true, false, "<p id=x>ab</p>", "x", "^<p id=\"x\">ab<br>k</p>$"},
-        {"BR mode: a new item in a list", true, false, "<ul><li id=x>ab</li></ul>", "x",
-         "^<ul><li id=\"x\">ab</li><li[^>]*>k</li></ul>$"},
-        {"BR mode: the caret leaves a heading", true, false, "<h2 id=x>ab</h2>", "x", "^<h2 id=\"x\">ab</h2>( |&nbsp;)k$"},
-        {"DIV mode: a new DIV", false, true, "<div id=x>ab</div>", "x", "^<div id=\"x\">ab</div><div[^>]*>k</div>$"},
-        {"paragraph mode: a new paragraph", false, false, "<p id=x>ab</p>", "x", "^<p id=\"x\">ab</p><p[^>]*>k</p>$"},
+        {"BR mode: a line break in a paragraph", true, false, "<p id=x>ab</p>", "x", 2, "^<p id=\"x\">ab<br>k</p>$"},
+        {"BR mode: a new item in a list", true, false, "<ul><li id=x>ab</li></ul>", "x", 2,
+         "^<ul><li id=\"x\">ab</li><li>k</li></ul>$"},
+        {"BR mode: the caret leaves a heading", true, false, "<h2 id=x>ab</h2>", "x", 2,
+         "^<h2 id=\"x\">ab</h2>( |&nbsp;)k$"},
+        {"DIV mode: a new DIV", false, true, "<div id=x>ab</div>", "x", 2, "^<div id=\"x\">ab</div><div>k</div>$"},
+        {"DIV mode: a paragraph's new block is a DIV", false, true, "<p id=x>ab</p>", "x", 2,
+         "^<p id=\"x\">ab</p><div>k</div>$"},
+        {"DIV mode: a paragraph split in two keeps its other attributes", false, true,
+         "<p id=x class=note>ab</p>", "x", 1, "^<p id=\"x\" class=\"note\">a</p><div class=\"note\">kb</div>$"},
+        {"DIV mode: Enter at a paragraph's start", false, true, "<p id=x>ab</p>", "x", 0,
+         "^<div><br></div><p id=\"x\">kab</p>$"},
+        {"DIV mode: a new item in a list", false, true, "<ul><li id=x>ab</li></ul>", "x", 2,
+         "^<ul><li id=\"x\">ab</li><li>k</li></ul>$"},
+        {"paragraph mode: a new paragraph", false, false, "<p id=x>ab</p>", "x", 2, "^<p id=\"x\">ab</p><p>k</p>$"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -79,7 +90,7 @@ TEST_F(EditorKeys, EnterInTheLineBreakModes)
         editor->UseDivOnCarriageReturn = c.div;
         Write(QString::fromLatin1(c.html));
         Focus();
-        Select(QString::fromLatin1(c.id), 2, 2);
+        Select(QString::fromLatin1(c.id), c.at, c.at);
         int downs = 0;
         auto conn = QObject::connect(editor, &HtmlEditor::OnKeyDown, [&](int &, Qt::KeyboardModifiers) { ++downs; });
         Press(Qt::Key_Return, QStringLiteral("\r"));
@@ -89,4 +100,22 @@ TEST_F(EditorKeys, EnterInTheLineBreakModes)
         const QRegularExpression pattern(QString::fromLatin1(c.expected));
         EXPECT_TRUE(WaitFor([&] { return pattern.match(Body()).hasMatch(); })) << Body().toStdString();
     }
+}
+
+// The DIV made of a new paragraph is an edit of its own: undo takes the
+// typing, the DIV and the Enter back, one at a time, to the text before.
+TEST_F(EditorKeys, UndoTakesBackTheDivMadeOfANewParagraph)
+{
+    editor->UseDivOnCarriageReturn = true;
+    Write(QStringLiteral("<p id=x>ab</p>"));
+    Focus();
+    Select(QStringLiteral("x"), 2, 2);
+    Press(Qt::Key_Return, QStringLiteral("\r"));
+    Press(Qt::Key_K, QStringLiteral("k"));
+    ASSERT_TRUE(WaitFor([&] { return Body() == QStringLiteral("<p id=\"x\">ab</p><div>k</div>"); }))
+        << Body().toStdString();
+    for (int step = 0; step < 3 && editor->CanUndo(); ++step)
+        editor->Undo();
+    EXPECT_EQ(Body(), QStringLiteral("<p id=\"x\">ab</p>"));
+    EXPECT_FALSE(editor->CanUndo());
 }

@@ -458,3 +458,50 @@ TEST_F(BodyEditorDialogTest, EveryToolbarCommandActsOrIsDisabled)
         EXPECT_TRUE(outcomes.contains(QString::fromLatin1(expected))) << expected << "\n"
                                                                       << outcomes.join(QLatin1Char('\n')).toStdString();
 }
+
+// Undo is there as soon as the user has typed, in either format, and takes
+// the typing back.
+TEST_F(BodyEditorDialogTest, UndoIsOfferedRightAfterTyping)
+{
+    QString plain = QStringLiteral("First line");
+    WhenShown<BodyEditorDialog>([&](BodyEditorDialog *dlg) {
+        const auto closing = CloseOnExit(dlg);
+        ASSERT_TRUE(WaitReady(dlg));
+        EXPECT_FALSE(dlg->tbiUndo->isEnabled());
+        dlg->Editor->TextEditor->setFocus();
+        dlg->Editor->TextEditor->moveCursor(QTextCursor::End);
+        QTest::keyClicks(dlg->Editor->TextEditor, QStringLiteral(" and more"));
+        EXPECT_TRUE(dlg->tbiUndo->isEnabled());
+        dlg->tbiUndo->trigger();
+        EXPECT_EQ(dlg->Editor->TextEditor->toPlainText(), QStringLiteral("First line"));
+        dlg->tbitCancel->trigger();
+    });
+    EditSnippetText(false, QStringLiteral("Snippet"), plain);
+
+    QString html = QStringLiteral("<p id=\"p\">Rich words</p>");
+    WhenShown<BodyEditorDialog>([&](BodyEditorDialog *dlg) {
+        const auto closing = CloseOnExit(dlg);
+        ASSERT_TRUE(WaitFor([dlg] {
+            return dlg->Editor->IsHTMLEditorReady() && dlg->Editor->HTMLEditor->GetBodyText().trimmed() == "Rich words";
+        }, 40000));
+        HtmlEditor *editor = dlg->Editor->HTMLEditor;
+        dlg->activateWindow();
+        dlg->Editor->FocusEditor();
+        ASSERT_TRUE(WaitFor([&] { return RunProbe(editor, QStringLiteral("document.hasFocus()")).toBool(); }));
+        editor->SetSelStart(10);
+        QTest::qWait(50);
+        EXPECT_FALSE(dlg->tbiUndo->isEnabled());
+        for (const QChar c : QStringLiteral("!!")) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Exclam, Qt::ShiftModifier, QString(c));
+            QCoreApplication::sendEvent(editor->GetDocumentWindow(), &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Exclam, Qt::ShiftModifier, QString(c));
+            QCoreApplication::sendEvent(editor->GetDocumentWindow(), &release);
+        }
+        EXPECT_TRUE(WaitFor([&] { return editor->GetBodyText().contains(QStringLiteral("words!!")); }));
+        EXPECT_TRUE(WaitFor([&] { return dlg->tbiUndo->isEnabled(); }, 3000));
+        dlg->tbiUndo->trigger();
+        EXPECT_TRUE(WaitFor([&] { return editor->GetBodyText().trimmed() == QStringLiteral("Rich words"); }));
+        dlg->tbitCancel->trigger();
+    });
+    EditSnippetText(true, QStringLiteral("Snippet"), html);
+}

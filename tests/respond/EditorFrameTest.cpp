@@ -629,3 +629,77 @@ TEST_F(EditorFrameTest, PersonalizationMenuOpensTheFieldDialogs)
     })) << frame->GetPlainTextBody().toStdString();
     EXPECT_TRUE(prompter.calls().isEmpty());
 }
+
+#include "platform/DesktopFont.h"
+
+namespace {
+// The family and the whole point size the element (the body when there is
+// none) is drawn in, as "family|points".
+QString DrawnFont(HtmlEditor *editor, const QString &selector)
+{
+    return RunProbe(editor, QStringLiteral("(function(){var e=document.querySelector('%1')||document.body;"
+                                           "var s=getComputedStyle(e);return s.fontFamily.replace(/[\"']/g,'')+'|'+"
+                                           "Math.round(parseFloat(s.fontSize)*0.75);})()")
+                                .arg(selector))
+        .toString();
+}
+
+// What a reader of the message sees: the HTML in an engine of no settings of ours.
+QString FontInAnotherReader(const QString &html, const QString &selector)
+{
+    HtmlEditor reader;
+    reader.resize(400, 300);
+    reader.show();
+    if (!WaitFor([&] { return reader.IsReady(); }, 40000) || !reader.WriteDocumentSource(html))
+        return QStringLiteral("<no reader>");
+    return DrawnFont(&reader, selector);
+}
+} // namespace
+
+// Text for which the message names no font is written in the default font:
+// the desktop's normal font and size, unless another was chosen last. The
+// toolbar shows it, and the message names it when it leaves the editor, so
+// that it reads elsewhere as it was written; the message's own fonts win.
+TEST_F(EditorFrameTest, TheDefaultFontIsShownAndNamedByTheMessage)
+{
+    const QString desktop = DesktopFontFamily() + QLatin1Char('|') + QString::number(DesktopFontPointSize());
+    ASSERT_FALSE(DesktopFontFamily().isEmpty());
+    const QString other = frame->cmbFontName->itemText(0) == DesktopFontFamily() ? frame->cmbFontName->itemText(1)
+                                                                                 : frame->cmbFontName->itemText(0);
+    struct Case {
+        const char *name;
+        QString defaultName;
+        int defaultSize;
+        QString html;
+        QString shown;   // "family|points" of the paragraph
+    } cases[] = {
+        {"the desktop's font", QString(), 0, QStringLiteral("<html><body><p id=t>Thank you</p></body></html>"), desktop},
+        {"the font chosen last", other, 14, QStringLiteral("<html><body><p id=t>Thank you</p></body></html>"),
+         other + QStringLiteral("|14")},
+        {"the message's own font", QString(), 0,
+         QStringLiteral("<html><head><style>body { font-family: '%1'; font-size: 18pt }</style></head>"
+                        "<body><p id=t>Thank you</p></body></html>")
+             .arg(other),
+         other + QStringLiteral("|18")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Options().DefaultFontName = c.defaultName;
+        Options().DefaultFontSize = c.defaultSize;
+        Options().UnformattedTextSetFontName.clear();
+        MessageEditorFrame editor;
+        editor.resize(640, 420);
+        editor.InitializeForEditing(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, true, {});
+        editor.show();
+        ASSERT_TRUE(WaitFor([&] { return editor.IsHTMLEditorReady(); }, 40000));
+        editor.SetHTMLBody(c.html);
+        ASSERT_TRUE(WaitFor([&] { return editor.IsHTMLEditorReady() && editor.HasBody(); }));
+        EXPECT_EQ(DrawnFont(editor.HTMLEditor, QStringLiteral("#t")), c.shown);
+        const QStringList shown = c.shown.split(QLatin1Char('|'));
+        EXPECT_TRUE(WaitFor([&] {
+            return editor.cmbFontName->currentText() == shown[0] && editor.cmbFontSize->currentText() == shown[1];
+        })) << editor.cmbFontName->currentText().toStdString() << " / " << editor.cmbFontSize->currentText().toStdString();
+        const QString sent = editor.GetMessageBody(true);
+        EXPECT_EQ(FontInAnotherReader(sent, QStringLiteral("#t")), c.shown) << sent.toStdString();
+    }
+}

@@ -635,6 +635,10 @@ TEST_F(MessageViewWindowTest, SizeIsKeptAndEscapeCloses)
     EXPECT_EQ(Options().ViewMessageDlgSizeY, 430);
     w = Open(keys.at(0));
     EXPECT_EQ(w->size(), QSize(610, 430));
+    // It opens in the middle of the screen, not in its corner.
+    const QRect area = w->screen()->availableGeometry();
+    EXPECT_LE((w->frameGeometry().center() - area.center()).manhattanLength(), 2)
+        << w->frameGeometry().x() << "," << w->frameGeometry().y();
 }
 
 TEST_F(MessageViewWindowTest, SaveWritesTheMessageFile)

@@ -32,6 +32,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -102,6 +104,23 @@ protected:
         t.FieldByName(FieldNames::Message::Date).SetAsFloat(46000.0);
         t.Post();
         return t.CurrentKey();
+    }
+
+    // A small file at Path, and an Inbox message from Bob that carries files.
+    static QString writeFile(const QString &path)
+    {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("%PDF-1.4 test");
+        return path;
+    }
+    void addInboxWithFiles(const QString &subject, const QString &date, const QStringList &files)
+    {
+        const OutgoingMessage message = MakePlainKMessage(subject, QStringLiteral("See the invoice."), false);
+        ASSERT_TRUE(AddMessageToInbox(date, QStringList{QStringLiteral("me@example.com")}, QStringList(), QString(), -1,
+                                      false, false, QString(), true, files, message,
+                                      MakeSmtpAddress(QStringLiteral("bob@example.com"), QStringLiteral("Bob"))));
+        dm->tblInbox->Refresh();
     }
 
     qint64 addResponse(const QString &name, int shortcut)
@@ -269,17 +288,8 @@ TEST_F(RespondWindowTest, MessageWithoutAttachmentsLeavesTheViewerOutOfUse)
 
     // A message with an attachment puts the viewer back in use, auto-hidden as before.
     window.reset();
-    const QString file = dir.path() + QStringLiteral("/invoice.pdf");
-    {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("%PDF-1.4 test");
-    }
-    const OutgoingMessage message = MakePlainKMessage(QStringLiteral("Invoice"), QStringLiteral("See the invoice."), false);
-    ASSERT_TRUE(AddMessageToInbox(QStringLiteral("3/10/2024 9:30:00 AM"), QStringList{QStringLiteral("me@example.com")},
-                                  QStringList(), QString(), -1, false, false, QString(), true, QStringList{file},
-                                  message, MakeSmtpAddress(QStringLiteral("bob@example.com"), QStringLiteral("Bob"))));
-    dm->tblInbox->Refresh();
+    const QString file = writeFile(dir.path() + QStringLiteral("/invoice.pdf"));
+    addInboxWithFiles(QStringLiteral("Invoice"), QStringLiteral("3/10/2024 9:30:00 AM"), QStringList{file});
     ASSERT_TRUE(dm->tblInbox->Locate(FieldNames::Message::Subject, QStringLiteral("Invoice")));
     open(rmReply, dm->tblInbox);
     show();
@@ -288,6 +298,58 @@ TEST_F(RespondWindowTest, MessageWithoutAttachmentsLeavesTheViewerOutOfUse)
     EXPECT_TRUE(window->PanelInUse(window->dpnAttachmentViewer));
     EXPECT_EQ(window->dpnAttachmentViewer->windowTitle(), QStringLiteral("Attachment Viewer (1)"));
     EXPECT_EQ(window->AttachmentViewerPanel->GetFileCount(), 1);
+    // Its tab at the window's edge counts the file too, as does the panel
+    // sliding out of it.
+    ASSERT_TRUE(dock()->AutoHide(window->dpnAttachmentViewer));
+    AutoHideButton *tab = dock()->ButtonOf(window->dpnAttachmentViewer);
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(tab->text(), QStringLiteral("Attachment Viewer (1)"));
+    EXPECT_GE(tab->sizeHint().height(), tab->fontMetrics().horizontalAdvance(tab->text()));
+    tab->click();
+    EXPECT_EQ(dock()->Popup()->lblCaption->text(), QStringLiteral("Attachment Viewer (1)"));
+    dock()->SlideIn();
+
+    // The next message, without attachments, puts the viewer out of use; one
+    // with two counts them on the tab again.
+    window.reset();
+    addInboxWithFiles(QStringLiteral("Two files"), QStringLiteral("3/11/2024 9:30:00 AM"), QStringList{file, file});
+    ASSERT_TRUE(dm->tblInbox->Locate(FieldNames::Message::Subject, QStringLiteral("Question")));
+    open(rmReply, dm->tblInbox);
+    show();
+    EXPECT_FALSE(window->PanelInUse(window->dpnAttachmentViewer));
+    ASSERT_TRUE(dm->tblInbox->Locate(FieldNames::Message::Subject, QStringLiteral("Two files")));
+    ASSERT_TRUE(window->LoadCurrentMessage());
+    ASSERT_TRUE(dock()->AutoHide(window->dpnAttachmentViewer));
+    EXPECT_EQ(dock()->ButtonOf(window->dpnAttachmentViewer)->text(), QStringLiteral("Attachment Viewer (2)"));
+}
+
+// The Original Message panel lists the original's attachments by name and
+// size, each row whole: no scroll bar across it, however long the path.
+TEST_F(RespondWindowTest, OriginalMessageShowsItsAttachmentRowsWhole)
+{
+    const QString folder = dir.path() + QStringLiteral("/a folder with a rather long name for the attachments of March");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = writeFile(folder + QStringLiteral("/Quarterly invoice for March 2024.pdf"));
+    addInboxWithFiles(QStringLiteral("Invoice"), QStringLiteral("3/10/2024 9:30:00 AM"), QStringList{file});
+    ASSERT_TRUE(dm->tblInbox->Locate(FieldNames::Message::Subject, QStringLiteral("Invoice")));
+    open(rmReply, dm->tblInbox);
+    window->resize(1000, 640);
+    show();
+    window->ApplyLayout(RespondLayouts().at(3));   // all docked
+    window->showNormal();
+    window->resize(1000, 640);
+    QCoreApplication::processEvents();
+    auto *list = window->OriginalMessagePanel->findChild<QListWidget *>(QStringLiteral("lbxAttachments"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->isVisible());
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_GT(list->fontMetrics().horizontalAdvance(list->item(0)->text()), list->viewport()->width());
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+    const QRect row = list->visualItemRect(list->item(0));
+    EXPECT_GE(row.top(), 0);
+    EXPECT_LE(row.bottom(), list->viewport()->rect().bottom());
+    EXPECT_EQ(row.left(), 0);
+    KeepScreenshot(window->dpnOriginalMessage, QStringLiteral("respond_original_attachment"));
 }
 
 TEST_F(RespondWindowTest, ProcessAllCaptionCountsTheMessagesProcessed)
@@ -440,9 +502,6 @@ TEST_F(RespondWindowTest, HideButtonDocksThePanelBackInsteadOfClosingIt)
 // the reply stays uncovered; docked, it shows docked.
 TEST_F(RespondWindowTest, OriginalMessageOpensAsTheUserLeftIt)
 {
-    // The mouse rests away from the window: a panel's button under it would
-    // slide its panel out.
-    QCursor::setPos(QGuiApplication::primaryScreen()->geometry().bottomRight());
     addInbox(QStringLiteral("Where is my order?"), 0);
     open(rmReply, dm->tblInbox, -1, true);
     showReady();
@@ -470,6 +529,42 @@ TEST_F(RespondWindowTest, OriginalMessageOpensAsTheUserLeftIt)
     EXPECT_TRUE(om->isVisible());
     EXPECT_EQ(area(om), Qt::LeftDockWidgetArea);
     EXPECT_FALSE(dock()->Popup()->isVisible());
+}
+
+// The window opens with its panels as the user left them, whatever lies
+// under the mouse: a panel's tab that comes to lie under the resting mouse
+// does not slide its panel out over the toolbar and the reply. Moving the
+// mouse onto the tab does.
+TEST_F(RespondWindowTest, ATabUnderTheRestingMouseLeavesItsPanelAtTheEdge)
+{
+    addInbox(QStringLiteral("Where is my order?"), 0);
+    open(rmReply, dm->tblInbox, -1, true);
+    showReady();
+    AutoHideButton *tab = dock()->ButtonOf(window->dpnOriginalMessage);
+    ASSERT_NE(tab, nullptr);
+    const QPoint under = tab->mapToGlobal(tab->rect().center());
+    window->done(mrCancel);
+    window.reset();
+
+    // Opened again in its place, with the mouse resting on the tab's place.
+    QCursor::setPos(under);
+    open(rmReply, dm->tblInbox, -1, true);
+    showReady();
+    QTest::qWait(100);
+    tab = dock()->ButtonOf(window->dpnOriginalMessage);
+    ASSERT_NE(tab, nullptr);
+    ASSERT_EQ(tab->mapToGlobal(tab->rect().center()), under);
+    EXPECT_EQ(dock()->SlidOutPanel(), nullptr);
+    EXPECT_FALSE(dock()->Popup()->isVisible());
+    KeepScreenshot(window.get(), QStringLiteral("respond_opened_under_the_mouse"));
+
+    // The mouse moved onto the tab.
+    window->activateWindow();
+    QTest::mouseMove(tab, tab->rect().center() + QPoint(0, 4));
+    QTest::mouseMove(tab, tab->rect().center());
+    EXPECT_EQ(dock()->SlidOutPanel(), window->dpnOriginalMessage);
+    EXPECT_TRUE(dock()->Popup()->isVisible());
+    QCursor::setPos(QGuiApplication::primaryScreen()->geometry().bottomRight());
 }
 
 TEST_F(RespondWindowTest, SlidOutPanelReturnsWhenTheFocusLeaves)

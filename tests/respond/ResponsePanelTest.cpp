@@ -11,6 +11,7 @@
 #include "respond/ui/RecipientsFrame.h"
 #include "respond/ui/ResponseComposer.h"
 #include "fields/ui/SelectFieldDialog.h"
+#include "shared/ui/FontComboBox.h"
 #include "shared/ui/GlyphButton.h"
 #include "WhenModal.h"
 #include "htmledit/ui/ImagePropertiesDialog.h"
@@ -219,9 +220,14 @@ TEST_F(ResponsePanelTest, LoadingAMessageMergesTheBestResponseAndSendQueuesIt)
     EXPECT_EQ(panel->Editor->TextEditor->toPlainText(), QStringLiteral("Prices attached."));
     KeepScreenshot(panel, QStringLiteral("compose_panel_plain"));
 
-    // Back to the HTML response, then Send.
+    // Back to the HTML response, then Send. The response names no font: the
+    // editor shows its default one, and the message sent names that font.
     panel->ApplyResponse(htmlResponse);
     Settle();
+    const HtmlEditor *html = panel->Editor->HTMLEditor;
+    ASSERT_FALSE(html->DefaultFontFamily().isEmpty());
+    EXPECT_EQ(panel->Editor->cmbFontName->currentText(), html->DefaultFontFamily());
+    EXPECT_EQ(panel->Editor->cmbFontSize->currentText(), QString::number(html->DefaultFontPoints()));
     panel->tbiSendMessage->trigger();
     EXPECT_TRUE(prompter.calls().isEmpty()) << prompter.messages().join(QLatin1Char('|')).toStdString();
     ASSERT_EQ(RowCount(QStringLiteral("Outbox")), 1);
@@ -231,6 +237,10 @@ TEST_F(ResponsePanelTest, LoadingAMessageMergesTheBestResponseAndSendQueuesIt)
     const QString sent = dm->DBVdr().SelectValue(QStringLiteral("SELECT Body FROM Outbox")).toString();
     EXPECT_TRUE(sent.contains(QStringLiteral("Dear Ann,"))) << sent.toStdString();
     EXPECT_TRUE(sent.contains(QStringLiteral("<TITLE>RE: Where is my order?</TITLE>"), Qt::CaseInsensitive))
+        << sent.toStdString();
+    EXPECT_TRUE(sent.contains(QStringLiteral("body { font-family: %1; font-size: %2pt; }")
+                                  .arg(html->DefaultFontFamily())
+                                  .arg(html->DefaultFontPoints())))
         << sent.toStdString();
     EXPECT_EQ(RowCount(QStringLiteral("History"), QStringLiteral("HistoryCode=1")), 1);
     EXPECT_EQ(context.movedOn, QList<bool>{false});
@@ -298,6 +308,12 @@ TEST_F(ResponsePanelTest, FieldsMenuListsTheFieldsWithTheirValues)
     for (QAction *a : panel->tbiPersonalize->actions())
         captions.append(a->text());
     EXPECT_TRUE(captions.filter(QStringLiteral("(Ann Lee)")).size() >= 1) << captions.join(QLatin1Char('|')).toStdString();
+    // Every item is named: none is a bare " (value)".
+    for (QAction *a : panel->tbiPersonalize->actions()) {
+        if (!a->isSeparator() && !a->menu() && a != panel->tbiOtherFields) {
+            EXPECT_FALSE(a->text().startsWith(QStringLiteral(" ("))) << a->toolTip().toStdString();
+        }
+    }
     EXPECT_FALSE(panel->tbiWebFormFields->menuAction()->isVisible());
     // A field item inserts its value into the subject when that had the focus.
     for (QAction *a : panel->tbiPersonalize->actions())

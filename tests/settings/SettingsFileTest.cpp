@@ -438,8 +438,10 @@ TEST_F(SettingsFileTest, LimitsAndCoercions)
         {"Inbox", "DefaultPendingMessageDelay", "", [](const LiveSettings &t) { return t.DefaultPendingMessageDelay; }, "1 day"},
         {"Defaults", "DefaultProfileSubject", "", [](const LiveSettings &t) { return t.DefaultProfileSubject; },
          "Your Message has been received!"},
-        // A named default is for a missing key only.
+        // An empty font name stays empty: the desktop's normal font.
         {"Defaults", "DefaultFontName", "", [](const LiveSettings &t) { return t.DefaultFontName; }, ""},
+        {"Defaults", "UnformattedTextSetFontName", "", [](const LiveSettings &t) { return t.UnformattedTextSetFontName; },
+         ""},
         {"View", "CurrentMode", "", [](const LiveSettings &t) { return IntToStr(t.CurrentMode); }, "0"},
         {"MessageChecking", "AfterReplyingAction", "2", [](const LiveSettings &t) { return IntToStr(t.GetAfterReplyingAction()); }, "4"},
         {"Inbox", "MessageReplyOverdueColor", "clLime", [](const LiveSettings &t) { return IntToStr(t.GetReplyOverdueColor()); }, "65280"},

@@ -21,6 +21,9 @@
 #include <QProgressBar>
 #include <cmath>
 #include <QSignalSpy>
+#include <QIcon>
+#include "platform/ImageRegistry.h"
+#include <QTimer>
 #include <QAbstractItemModelTester>
 #include <QAbstractAxis>
 #include <QChart>
@@ -273,6 +276,39 @@ TEST_F(MainViewsTest, RowColoursBoldAndImagesPerViewReadTheClockOnlyForOverdueRu
     }
 }
 
+// The Inbox grid shows no Flag column unless the user adds it: each flag
+// then shows in the row's status image, read or unread.
+TEST_F(MainViewsTest, WithoutTheFlagColumnTheStatusImageShowsTheFlag)
+{
+    AddMessage(dmQV->tblInbox, {QStringLiteral("ann@example.com"), QStringLiteral("unread"), 0}, QStringLiteral("Flag"), 1);
+    AddMessage(dmQV->tblInbox, {QStringLiteral("bob@example.com"), QStringLiteral("read"), 1}, QStringLiteral("Flag"), 5);
+    AddMessage(dmQV->tblInbox, {QStringLiteral("cat@example.com"), QStringLiteral("plain"), 1});
+    AddMessage(dmQV->tblInbox, {QStringLiteral("dan@example.com"), QStringLiteral("new"), 0});
+    W().resize(900, 500);
+    W().show();
+    W().SetCurrentMode(MainWindow::mmInbox);
+    QTreeView *grid = W().dxgMessages;
+    auto *m = static_cast<TableGridModel *>(grid->model());
+    const int status = m->ColumnByName(QStringLiteral("dxgMessagesGlyph"));
+    const int flag = m->ColumnByName(QStringLiteral("dxgMessagesFlag"));
+    ASSERT_GE(status, 0);
+    ASSERT_GE(flag, 0);
+    ASSERT_TRUE(grid->header()->isSectionHidden(flag));
+    const auto image = [&](const QString &subject) {
+        for (int r = 0; r < m->rowCount(); ++r)
+            if (m->CellText(r, m->ColumnByName(QStringLiteral("dxgMessagesSubject"))) == subject)
+                return m->index(r, status).data(Qt::DecorationRole).value<QIcon>().pixmap(16, 16).toImage();
+        return QImage();
+    };
+    const auto grid16 = [](int i) { return ImageRegistry::Icon(ImageList::Grid, i).pixmap(16, 16).toImage(); };
+    const auto flag16 = [](int f) { return ImageRegistry::Icon(ImageList::Reminder, f - 1).pixmap(16, 16).toImage(); };
+    EXPECT_EQ(image(QStringLiteral("unread")), flag16(1));
+    EXPECT_EQ(image(QStringLiteral("read")), flag16(5));
+    EXPECT_EQ(image(QStringLiteral("plain")), grid16(168));
+    EXPECT_EQ(image(QStringLiteral("new")), grid16(167));
+    KeepScreenshot(grid, QStringLiteral("inbox-flags-without-flag-column"));
+}
+
 TEST(GridCellRules, TextsAndImages)
 {
     EXPECT_EQ(RecipientsCellText(QStringLiteral("\"Ann\" <ann@example.com>\r\nbob@example.com\r\n"), false),
@@ -302,6 +338,11 @@ TEST(GridCellRules, TextsAndImages)
         {GridViewKind::Inbox, 1, 0, 0, true, false, 168, false},
         {GridViewKind::Pending, 3, 0, 2, true, false, 149, false},
         {GridViewKind::Pending, 3, 0, 2, false, false, 1, true},
+        // Without the Flag column the flag shows whatever the read status.
+        {GridViewKind::Inbox, 0, 0, 1, false, false, 0, true},
+        {GridViewKind::Inbox, 1, 0, 5, false, false, 4, true},
+        {GridViewKind::Inbox, 0, 0, 0, false, false, 167, false},
+        {GridViewKind::Inbox, 1, 0, 5, true, false, 168, false},
         {GridViewKind::Outbox, 9, 0, 0, true, false, 100, false},
         {GridViewKind::Outbox, 5, 0, 0, true, false, 23, false},
         {GridViewKind::Outbox, 0, 0, 0, true, true, 94, false},
@@ -916,3 +957,35 @@ TEST_F(MainViewsTest, TheChartsBarsStandOutFromItsBackground)
     KeepScreenshot(W().chtMAIN, QStringLiteral("main_chart"));
 }
 } // namespace
+
+// "Processed:" ages while the page shows, without a change of view.
+TEST_F(MainViewsTest, TheTimeSinceProcessingAgesWhileThePageShows)
+{
+    FixedClock clock(2024, 3, 5, 12);
+    W().Host().Settings().State().StartUpComplete = true;
+    W().show();
+    Options().LastCheckDate = Now();   // (the first showing reads the settings)
+    W().SetCurrentMode(MainWindow::mmMessageCenter);
+    W().ShowCurrentMode(true);
+    EXPECT_EQ(W().lblLastProcessed->text(), QStringLiteral("Less than 1 minute ago"));
+    QTimer *timer = W().findChild<QTimer *>(QStringLiteral("tmrLastProcessed"));
+    ASSERT_NE(timer, nullptr);
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_LE(timer->interval(), 60000);
+    const struct {
+        double seconds;
+        const char *shown;
+    } steps[] = {{5 * 60 + 30, "5 minutes ago"}, {60 * 60, "More than 1 hour ago"}, {2 * 86400, "2 days ago"}};
+    for (const auto &step : steps) {
+        clock.advanceSeconds(step.seconds);
+        QMetaObject::invokeMethod(timer, "timeout");   // the timer's tick
+        EXPECT_EQ(W().lblLastProcessed->text(), QString::fromLatin1(step.shown));
+    }
+    // Another view keeps the page as it was until it shows again.
+    W().SetCurrentMode(MainWindow::mmInbox);
+    clock.advanceSeconds(14 * 86400);
+    QMetaObject::invokeMethod(timer, "timeout");
+    EXPECT_EQ(W().lblLastProcessed->text(), QStringLiteral("2 days ago"));
+    W().SetCurrentMode(MainWindow::mmMessageCenter);
+    EXPECT_EQ(W().lblLastProcessed->text(), QStringLiteral("2 weeks ago"));
+}

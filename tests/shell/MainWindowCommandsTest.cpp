@@ -34,6 +34,8 @@
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QFile>
+#include "settings/ui/OptionsDialog.h"
+#include <QComboBox>
 
 // A started program with a database, driven through its menus, toolbar and keys.
 class MainWindowCommandsTest : public StartedProgramTest {
@@ -687,6 +689,42 @@ TEST_F(MainWindowCommandsTest, OptionsAnswersAltO)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&W()));
     QTest::keyClick(&W(), Qt::Key_O, Qt::AltModifier);
     EXPECT_EQ(shown, 1);
+}
+
+// Switching the retrieval source in the Options dialog removes the mail
+// account's messages from the Inbox; the window shows the Inbox as it is then:
+// its rows, the status bar's count and its filter (pending messages stay out).
+TEST_F(MainWindowCommandsTest, TheWindowShowsTheInboxAsTheOptionsDialogLeftIt)
+{
+    W().resize(900, 500);
+    W().show();
+    Options().RetrieveMethod = RetrievalMethod::ImapAccount;
+    Options().SendMethod = smMAPI;
+    for (const char *subject : {"from the account", "also from the account"}) {
+        AddInbox(QString::fromLatin1(subject));
+        dmQV->tblInbox->Edit();
+        dmQV->tblInbox->FieldByName(FieldNames::Inbox::MessageID).SetAsString(QStringLiteral("INBOX/1/") + subject);
+        dmQV->tblInbox->Post();
+    }
+    AddInbox(QStringLiteral("stored here"));
+    AddInbox(QStringLiteral("waiting"), 3);
+    SelectInbox({});
+    ASSERT_EQ(W().MessagesModel()->rowCount(), 3);
+    ASSERT_EQ(W().StatusText(), QStringLiteral(" 3 messages"));
+
+    WhenShown<QDialog>([](QDialog &dialog) {
+        auto *options = qobject_cast<OptionsDialog *>(&dialog);
+        ASSERT_NE(options, nullptr);
+        options->cmbRetrievalMethod->setCurrentIndex(StoredRetrievalMethod(RetrievalMethod::LocalMaildir));
+        options->btnOK->click();
+    });
+    W().findChild<QAction *>(QStringLiteral("mkOptions"))->trigger();
+    EXPECT_EQ(Count(QStringLiteral("Inbox")), 2);
+    auto *model = W().MessagesModel();
+    ASSERT_EQ(model->rowCount(), 1);
+    EXPECT_EQ(model->CellText(0, model->ColumnByName(QStringLiteral("dxgMessagesSubject"))), QStringLiteral("stored here"));
+    EXPECT_EQ(W().StatusText(), QStringLiteral(" 1 message"));
+    EXPECT_EQ(W().trvMode->topLevelItem(0)->child(0)->text(0), QStringLiteral("Inbox (1)"));
 }
 
 // "Support" without a program that opens web pages says so: the opener

@@ -21,6 +21,11 @@ namespace {
 const QByteArray EmptyDocument = QByteArrayLiteral("<html><head></head><body></body></html>");
 const QString HtmlFilter = QStringLiteral("HTML files|*.html;*.htm");
 
+QJsonObject DefaultFontArgs(const QString &family, int points)
+{
+    return {{QStringLiteral("family"), family}, {QStringLiteral("points"), points}};
+}
+
 // Load kinds beyond the original ones: a whole document written by us, and the
 // reload after the render process was lost.
 constexpr int KindWrite = 6;
@@ -138,7 +143,8 @@ bool HtmlEditor::Arm()
                    {{QStringLiteral("design"), !m_browseRequest},
                     {QStringLiteral("borders"), m_showBorders},
                     {QStringLiteral("details"), m_showDetails},
-                    {QStringLiteral("flatScrollBars"), m_flatScrollBars}},
+                    {QStringLiteral("flatScrollBars"), m_flatScrollBars},
+                    {QStringLiteral("defaultFont"), DefaultFontArgs(m_defaultFontFamily, m_defaultFontPoints)}},
                    &ok)
             .toObject();
     if (ok && s_engineVersion == 0)
@@ -728,6 +734,16 @@ void HtmlEditor::SetFlatScrollBars(bool value)
     if (IsLoading())
         return;
     Call(QStringLiteral("flatScrollBars"), {{QStringLiteral("on"), value}}, nullptr);
+}
+
+void HtmlEditor::SetDefaultFont(const QString &family, int points)
+{
+    m_defaultFontFamily = family;
+    m_defaultFontPoints = qMax(points, 0);
+    // A load in progress applies it when it completes.
+    if (IsLoading())
+        return;
+    Call(QStringLiteral("defaultFont"), DefaultFontArgs(m_defaultFontFamily, m_defaultFontPoints), nullptr);
 }
 
 void HtmlEditor::SetShowDetails(bool value)

@@ -67,6 +67,13 @@ public:
     // Flat scroll bars, drawn without bevels; the source stays as it is.
     bool FlatScrollBars() const { return m_flatScrollBars; }
     void SetFlatScrollBars(bool value);
+    // The font of the text for which the document names none (its own
+    // rules come first): a family and a size in points; an empty family and
+    // 0 points leave it to the engine. It holds for every later document
+    // too, and the source stays as it is.
+    QString DefaultFontFamily() const { return m_defaultFontFamily; }
+    int DefaultFontPoints() const { return m_defaultFontPoints; }
+    void SetDefaultFont(const QString &family, int points);
     // The control's hint, shown while the pointer rests on the document
     // when ShowHint is set. A title of the element under the pointer goes
     // before it.
@@ -143,6 +150,8 @@ private:
     bool m_showBorders = false;
     bool m_showDetails = false;
     bool m_flatScrollBars = false;
+    QString m_defaultFontFamily;
+    int m_defaultFontPoints = 0;
     bool m_showHint = false;
     QString m_hint;
     WritePurpose m_writePurpose = WriteSource;

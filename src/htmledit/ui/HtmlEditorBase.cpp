@@ -125,6 +125,7 @@ HtmlEditorState HtmlEditorBase::GetEditorState()
     s.state = o.value(QStringLiteral("state")).toObject();
     s.fontName = o.value(QStringLiteral("fontName")).toString();
     s.fontSize = o.value(QStringLiteral("fontSize")).toString();
+    s.fontPoints = o.value(QStringLiteral("fontPoints")).toDouble();
     s.foreColor = o.value(QStringLiteral("foreColor")).toString();
     s.formatBlock = o.value(QStringLiteral("formatBlock")).toString();
     s.selectionType = o.value(QStringLiteral("selectionType")).toString();

@@ -25,6 +25,7 @@ struct HtmlEditorState {
     QJsonObject state;   // command name -> on
     QString fontName;
     QString fontSize;
+    double fontPoints = 0; // the size the text at the caret is drawn in; 0 when not known
     QString foreColor;
     QString formatBlock; // the engine's block tag ("p", "h2", ...)
     QString selectionType; // "None", "Text" or "Control"

@@ -61,6 +61,9 @@ AttachmentsFrame::AttachmentsFrame(QWidget *parent) : QFrame(parent)
     lbxAttachments->setToolTip(QStringLiteral("The attachments that will be sent with the message.  Click Delete to "
                                               "remove an attachment or Enter to display it"));
     lbxAttachments->setFrameShape(QFrame::StyledPanel);
+    // The rows show the file's name and size, not its path: the list never
+    // scrolls sideways, and a scroll bar would cover its one row.
+    lbxAttachments->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lbxAttachments->setAcceptDrops(false);
     lbxAttachments->installEventFilter(this);
     lbxAttachments->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -50,11 +50,22 @@ void DockPanel::contextMenuEvent(QContextMenuEvent *event)
 AutoHideButton::AutoHideButton(DockPanel *panel, bool vertical, QWidget *parent)
     : QAbstractButton(parent), m_panel(panel), m_vertical(vertical)
 {
-    setText(panel->windowTitle());
     setIcon(panel->windowIcon());
     setCheckable(true);
     setFocusPolicy(Qt::NoFocus);
-    setToolTip(panel->windowTitle());
+    setMouseTracking(true);
+    ShowCaption(panel->windowTitle());
+    // The button names the panel as its caption does now (a caption may
+    // carry a count that changes with every message).
+    connect(panel, &QWidget::windowTitleChanged, this, &AutoHideButton::ShowCaption);
+}
+
+void AutoHideButton::ShowCaption(const QString &caption)
+{
+    setText(caption);
+    setToolTip(caption);
+    updateGeometry();
+    update();
 }
 
 QSize AutoHideButton::sizeHint() const
@@ -99,7 +110,26 @@ void AutoHideButton::enterEvent(QEnterEvent *event)
 {
     QAbstractButton::enterEvent(event);
     update();
-    Q_EMIT Hovered();
+    // The panel slides out when the mouse moves onto its button, not when
+    // the button (or the window opening) comes to lie under a mouse at rest.
+    m_hoverPending = true;
+    m_enteredAt = event->globalPosition().toPoint();
+}
+
+void AutoHideButton::mouseMoveEvent(QMouseEvent *event)
+{
+    QAbstractButton::mouseMoveEvent(event);
+    if (m_hoverPending && event->globalPosition().toPoint() != m_enteredAt) {
+        m_hoverPending = false;
+        Q_EMIT Hovered();
+    }
+}
+
+void AutoHideButton::leaveEvent(QEvent *event)
+{
+    QAbstractButton::leaveEvent(event);
+    m_hoverPending = false;
+    update();
 }
 
 // ---------------------------------------------------------------------------

@@ -44,16 +44,23 @@ public:
     AutoHideButton(DockPanel *panel, bool vertical, QWidget *parent);
     DockPanel *Panel() const { return m_panel; }
     QSize sizeHint() const override;
+    // Shows the panel's caption as its text and hint.
+    void ShowCaption(const QString &caption);
 Q_SIGNALS:
     void Hovered();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
 
 private:
     DockPanel *m_panel;
     bool m_vertical;
+    // The mouse came in and has not moved on the button yet, and where it came in.
+    bool m_hoverPending = false;
+    QPoint m_enteredAt;
 };
 
 // The frame in which an auto-hidden panel slides out.

@@ -14,7 +14,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,7 +21,6 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QResizeEvent>
-#include <QScreen>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -384,17 +382,7 @@ void ForwardingRecipientsDialog::ApplyTabSize()
         const QSize remembered(Options().ForwardingDialogSizeX, Options().ForwardingDialogSizeY);
         resize(MultipleForwardTabSize(remembered, singleWidth, tabTop, bottomPanel, scale));
     }
-    CentreOnScreen();
-}
-
-void ForwardingRecipientsDialog::CentreOnScreen()
-{
-    QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    QRect frame = frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    move(frame.topLeft());
+    CentreOnScreen(this);
 }
 
 void ForwardingRecipientsDialog::showEvent(QShowEvent *event)

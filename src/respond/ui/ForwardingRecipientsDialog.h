@@ -73,7 +73,6 @@ private:
     QStringList CheckedEntries() const;
     void TabChanged();
     void ApplyTabSize();
-    void CentreOnScreen();
     void UpdateGroupNameState();
     void SingleEmailChanged(const QString &text);
     void SingleNameChanged(const QString &text);

@@ -7,6 +7,7 @@
 #include "fields/ui/ConditionalTextDialog.h"
 #include "fields/ui/DefaultFieldValuesDialog.h"
 #include "htmledit/ui/HtmlEditor.h"
+#include "platform/DateTime.h"
 #include "platform/DesktopFont.h"
 #include "platform/Errors.h"
 #include "platform/Hourglass.h"
@@ -332,6 +333,12 @@ MessageEditorFrame::MessageEditorFrame(QWidget *parent) : QFrame(parent)
         Modified = true;
         LogLine("TextEditorChange", QStringLiteral("Set Modified = True"));
     });
+    // The host's Undo and Redo follow the plain-text editor as the user types.
+    for (auto signal : {&QTextDocument::undoAvailable, &QTextDocument::redoAvailable})
+        connect(TextEditor->document(), signal, this, [this] {
+            if (!m_htmlMode)
+                UpdateEditCommands();
+        });
     connect(cmbFormat, &QComboBox::activated, this, &MessageEditorFrame::FormatChosen);
     connect(btnOptions, &QPushButton::clicked, this, &MessageEditorFrame::ShowOptionsMenu);
     connect(btnFile, &QPushButton::clicked, this, [this] {
@@ -847,14 +854,14 @@ void MessageEditorFrame::HTMLEditorCanGetDOM()
         }
         if (m_pendingDefaultFont && ready()) {
             m_pendingDefaultFont = false;
-            try {
+            // The font of text the message gives none: the one chosen last,
+            // else the desktop's normal font and size. The editor shows that
+            // text in it, and the message says so when it leaves the editor
+            // (GetMessageBody), so that it reads as it was written.
+            if (!m_readOnly) {
                 const LiveSettings &o = Options();
-                // No size chosen: the desktop's normal size.
-                HTMLEditor->SetFontSize(
-                    PointSizeToHtmlFontSize(o.DefaultFontSize > 0 ? o.DefaultFontSize : DesktopFontPointSize()));
-                if (!o.DefaultFontName.isEmpty())
-                    HTMLEditor->SetFontName(o.DefaultFontName);
-            } catch (const std::exception &) {
+                HTMLEditor->SetDefaultFont(o.DefaultFontName.isEmpty() ? DesktopFontFamily() : o.DefaultFontName,
+                                           o.DefaultFontSize > 0 ? o.DefaultFontSize : DesktopFontPointSize());
             }
         }
         // A load or write moves the caret without a display change: the
@@ -928,9 +935,17 @@ void MessageEditorFrame::ReflectEditorState()
         tbiUnderline->setChecked(s.State("underline"));
         tbiBullets->setChecked(s.State("insertUnorderedList"));
         tbiNumber->setChecked(s.State("insertOrderedList"));
-        const int htmlSize = s.fontSize.toInt();
-        if (htmlSize != 0)
-            cmbFontSize->setCurrentIndex(cmbFontSize->findText(QString::number(HtmlFontSizeToPointSize(htmlSize))));
+        // The size the text is drawn in; one the list lacks (the desktop's
+        // normal size, a size of the message's own) joins it in order.
+        const int points = int(RoundHalfEven(s.fontPoints));
+        if (points > 0) {
+            int at = 0;
+            while (at < cmbFontSize->count() && cmbFontSize->itemText(at).toInt() < points)
+                ++at;
+            if (at == cmbFontSize->count() || cmbFontSize->itemText(at).toInt() != points)
+                cmbFontSize->insertItem(at, QString::number(points));
+            cmbFontSize->setCurrentIndex(at);
+        }
         if (!s.fontName.isEmpty())
             cmbFontName->SetFontName(InstalledFontOf(s.fontName, cmbFontName));
         const int colour = EngineColorToColor(s.foreColor);
@@ -970,7 +985,7 @@ QString MessageEditorFrame::GetMessageBody(bool raiseWhenBusy)
             throw EVandorError(LoadingDocumentText);
         return QString();
     }
-    return body;
+    return WithDefaultFontRule(body, HTMLEditor->DefaultFontFamily(), HTMLEditor->DefaultFontPoints());
 }
 
 QString MessageEditorFrame::GetPlainTextBody()

@@ -20,6 +20,7 @@
 #include "settings/MainServices.h"
 #include "shared/DatePeriods.h"
 #include "shared/GeneralRoutines.h"
+#include "shared/ui/ControlRoutines.h"
 #include "shell/MessageCommands.h"
 
 #include <QApplication>
@@ -260,6 +261,8 @@ void MessageViewWindow::showEvent(QShowEvent *event)
     const LiveSettings &o = Options();
     if (o.ViewMessageDlgSizeX > 50)
         resize(o.ViewMessageDlgSizeX, o.ViewMessageDlgSizeY);
+    // A window of its own, in the middle of the screen rather than its corner.
+    CentreOnScreen(this);
     // The view reads the table's current record: the window's message.
     if (m_table && m_index >= 0 && m_table->Active() && m_table->CurrentKey() != m_index)
         m_table->GotoKey(m_index);

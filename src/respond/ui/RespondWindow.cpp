@@ -270,6 +270,7 @@ void RespondWindow::Prepare(const RespondRequest &request)
     m_showOriginalFirst = request.ShowOriginal;
     m_mode = request.Mode;
     m_defaultSender = request.Sender;
+    m_pendingOnly = request.PendingOnly;
 }
 
 int RunRespondWindow(const RespondRequest &request, QWidget *parent)
@@ -386,7 +387,7 @@ int RespondWindow::GetResponseIndex() const { return ResponsePanel ? ResponsePan
 void RespondWindow::SetCaption(const QString &text)
 {
     if (m_mode == rmProcessAll)
-        setWindowTitle(ProcessAllCaption(m_processedCount, m_totalCount));
+        setWindowTitle(ProcessAllCaption(m_processedCount, m_totalCount, m_pendingOnly));
     else
         setWindowTitle(text);
 }

@@ -156,6 +156,8 @@ private:
     qint64 m_messageIndex = -1;
     qint64 m_outboxIndex = -1;
     int m_profileFilter = -1;
+    // A run over the pending messages only (its caption says so).
+    bool m_pendingOnly = false;
     bool m_showOriginalFirst = false;
     SmtpAddress m_defaultSender;
     int m_processedCount = 0;

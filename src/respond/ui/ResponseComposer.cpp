@@ -1254,7 +1254,11 @@ void ResponseComposer::BuildFieldsMenu()
         const SourceFieldRecord &f = SourceFields[i];
         if ((f.Category == sfcProduct && !products) || f.Name == QLatin1String("START"))
             continue;
+        // A field with nothing to name it by (a quick text, which takes its
+        // name as a parameter) is left to its own commands.
         const QString caption = f.Caption.isEmpty() ? f.Description : f.Caption;
+        if (caption.isEmpty())
+            continue;
         addItem(tbiPersonalize, tbiSep1, caption, FieldNameToToken(f.Name), f.ImageIndex);
     }
     tbiWebFormFields->clear();

@@ -2,11 +2,13 @@
 #include "shared/ui/GlyphButton.h"
 #include "shared/GeneralRoutines.h"
 
+#include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTextEdit>
 #include <QTreeView>
 
@@ -113,4 +115,16 @@ GlyphButton *NamedButton(const QString &caption, const char *name, QWidget *pare
     auto *b = Named(new GlyphButton(parent), name);
     b->setText(caption);
     return b;
+}
+
+void CentreOnScreen(QWidget *Window)
+{
+    if (!Window)
+        return;
+    const QScreen *screen = Window->screen() ? Window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect frame = Window->frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    Window->move(frame.topLeft());
 }

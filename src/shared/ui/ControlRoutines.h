@@ -48,5 +48,7 @@ void SelectNodeOnRightClick(QTreeView *TreeView, Qt::MouseButton Button, int X, 
 // Previous enabled after the first page; Finish in place of Next, and the
 // default button, on the last.
 void SetWizardStepButtons(QWidget *Previous, QPushButton *Next, QPushButton *Finish, int Position, int Count);
+// Moves the window, frame and all, to the middle of its screen's free area.
+void CentreOnScreen(QWidget *Window);
 // Gives the focus to the first control of Page that takes it by Tab.
 void FocusFirstControlOf(QWidget *Page);

@@ -62,8 +62,14 @@ bool MainMessageGridLink::GotoPrevious() { return Go(-1); }
 
 void MainMessageGridLink::Resync()
 {
-    if (RegisteredMainWindow())
-        RegisteredMainWindow()->UpdateDisplay(true);
+    MainWindow *m = RegisteredMainWindow();
+    if (!m)
+        return;
+    // The table holds back its change signals while a respond window works
+    // on it: the grid takes its records as they are now (one that left it is
+    // gone) and focuses the table's current record. The filter stays.
+    m->ResyncMessageGrid();
+    m->UpdateDisplay(false);
 }
 
 bool MainMessageGridLink::HasRows() const

@@ -107,6 +107,8 @@ MainWindow::MainWindow(const QStringList &Params, QWidget *parent)
     tmrRetrieveMessages = makeTimer("tmrRetrieveMessages", 350, &MainWindow::tmrRetrieveMessagesTimer);
     tmrSendMessages = makeTimer("tmrSendMessages", 350, &MainWindow::tmrSendMessagesTimer);
     tmrUpdateFilter = makeTimer("tmrUpdateFilter", 750, &MainWindow::tmrUpdateFilterTimer);
+    tmrLastProcessed = makeTimer("tmrLastProcessed", 20000, &MainWindow::UpdateLastProcessedDisplay);
+    tmrLastProcessed->start();
     m_automationHost = std::make_unique<MainWindowAutomationHost>(*this);
     m_automation = new AutomationTimers(*m_automationHost, this);
     m_automation->MakeRetrievalWindow = MakeGetMessagesWindow;

@@ -213,6 +213,10 @@ public:
     void UpdateDisplay(int, int, bool Refilter);
     void UpdateDisplay(bool Refilter = true) { UpdateDisplay(0, 0, Refilter); }
     void UpdateFolderCounts();
+    // The message grid takes its table's records as they are now (also while
+    // the table holds back its change signals for a modal window) and
+    // focuses the table's current record.
+    void ResyncMessageGrid();
     void DoIdle();
     void ShowStatusProgress(bool Visible, int Position, int Total);
     void hidestatusprogress();
@@ -221,6 +225,8 @@ public:
 
     // ---- Information page ----
     void UpdateInfoDisplay();
+    // The value of "Processed:" as the time since then is now.
+    void UpdateLastProcessedDisplay();
     void UpdateWeeklyStatsDisplay();
     void GetMainChartVisibleBars(QString &Text) const;
     void SetMainChartVisibleBars(const QString &Text);
@@ -353,6 +359,8 @@ public:
     QTimer *tmrRetrieveMessages = nullptr;
     QTimer *tmrSendMessages = nullptr;
     QTimer *tmrUpdateFilter = nullptr;
+    // Keeps the information page's "Processed:" as old as it is.
+    QTimer *tmrLastProcessed = nullptr;
     // The window's place and size; suspended while the window is in the tray.
     FormPlacement *FormPlacement1 = nullptr;
     QTabWidget *tbcDatabase = nullptr;
@@ -447,6 +455,8 @@ private:
     bool m_contactsBound = false;
     int m_headerColumn = -1;
     QTreeView *m_headerGrid = nullptr;
+    // The record the message grid focuses after the reset of ResyncMessageGrid.
+    qint64 m_resyncFocus = -1;
     bool m_autoSizeColumns = true;
     QString m_previewKey;
     int m_chartGradientColor = 0xD7FFFF;

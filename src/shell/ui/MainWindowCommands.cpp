@@ -924,10 +924,13 @@ void MainWindowCommands::ProcessMessages(int Profile, bool PendingOnly)
         return;
     m.Automation().newformpreparation();
     Table *inbox = dmQV->tblInbox;
-    const QString oldIndex = inbox->IndexName();
     auto always = qScopeGuard([&] {
         try {
             inbox->SetIndexName(QString());
+            // The grid's order is the table's: a grid showing the Inbox
+            // orders it as its columns say again.
+            if (TableGridModel *model = m.MessagesModel(); model && model->GetTable() == inbox)
+                model->ApplyOrder();
         } catch (...) {
         }
         m.Automation().AfterDialogDisplay(true, false);
@@ -1001,7 +1004,7 @@ void MainWindowCommands::ProcessMessages(int Profile, bool PendingOnly)
         }
     }
     PrepareSendDialog(false, inbox, -1, Options().AutomaticallyShowOriginalMessage, rmProcessAll, Profile,
-                      SmtpAddress(), nullptr);
+                      SmtpAddress(), nullptr, PendingOnly);
     Options().LastCheckDate = Now();
 }
 

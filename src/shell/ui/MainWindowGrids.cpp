@@ -1044,18 +1044,19 @@ void MainWindow::ConnectGrid(QTreeView *grid)
         dmQV->SetMessageFlag(table, flag);
     });
     grid->installEventFilter(new GridKeyFilter(this, grid));
-    // A reset (new rows, another order) keeps the focused record.
+    // A reset (new rows, another order) keeps the focused record, or takes
+    // the table's current one when it is gone (the record after a deleted
+    // one). The focused record is noted as the focus moves: by the time of
+    // the reset the table may have moved its records under the rows.
     auto focused = std::make_shared<qint64>(-1);
-    connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [grid, model, focused] {
-        *focused = model->KeyOf(grid->currentIndex());
-    });
+    connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [model, focused](const QModelIndex &current) { *focused = model->KeyOf(current); });
     connect(model, &QAbstractItemModel::modelReset, this, [this, grid, model, focused] {
         GridLaidOut(grid);
         Table *table = model->GetTable();
-        qint64 key = *focused;
-        if (key < 0 && table && table->Active())
-            key = table->CurrentKey();
-        const QModelIndex node = model->IndexOfKey(key);
+        QModelIndex node = model->IndexOfKey(model == m_messagesModel && m_resyncFocus >= 0 ? m_resyncFocus : *focused);
+        if (!node.isValid() && table && table->Active())
+            node = model->IndexOfKey(table->CurrentKey());
         if (node.isValid()) {
             grid->selectionModel()->setCurrentIndex(node, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
             grid->scrollTo(node);
@@ -1063,6 +1064,16 @@ void MainWindow::ConnectGrid(QTreeView *grid)
     });
     connect(model, &TableGridModel::SortChanged, this, [this, grid] { GridLaidOut(grid); });
     connect(grid, &QTreeView::expanded, this, [this, grid] { GridLaidOut(grid); });
+}
+
+void MainWindow::ResyncMessageGrid()
+{
+    if (!m_messagesModel)
+        return;
+    Table *table = m_messagesModel->GetTable();
+    m_resyncFocus = table && table->Active() ? table->CurrentKey() : -1;
+    auto done = qScopeGuard([this] { m_resyncFocus = -1; });
+    m_messagesModel->Resync();
 }
 
 void MainWindow::GridLaidOut(QTreeView *grid)

@@ -42,6 +42,7 @@
 #include <QStackedBarSeries>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -317,10 +318,16 @@ void MainWindow::BuildViews()
 
 void MainWindow::mkOptionsClick()
 {
-    if (ShowOptionsDialog)
-        ShowOptionsDialog();
-    else
+    if (!ShowOptionsDialog) {
         NotAvailableYet(QStringLiteral("mkOptionsClick"));
+        return;
+    }
+    // The dialog may change the tables the window shows (another retrieval
+    // source removes the mail account's Inbox messages): the window shows
+    // them as the dialog leaves them.
+    Automation().newformpreparation();
+    const auto after = qScopeGuard([this] { Automation().AfterDialogDisplay(false, false); });
+    ShowOptionsDialog();
 }
 
 // ---------------------------------------------------------------------------
@@ -725,9 +732,7 @@ void MainWindow::UpdateInfoDisplay()
                                     ? QStringLiteral("%1 (%2 Due)")
                                           .arg(FormatThousands(PendingInboxCount), FormatThousands(DuePendingInboxCount))
                                     : QStringLiteral("0"));
-            const TDateTime last = Options().LastCheckDate;
-            lblLastProcessed->setText(last != 0 ? TimeAgoText(last - Now())
-                                                : QStringLiteral("Click \"Process Messages\""));
+            UpdateLastProcessedDisplay();
             int replied = 0, forwarded = 0, archived = 0, deleted = 0;
             GetRecentStatisticsTotals(7, replied, forwarded, archived, deleted);
             m_host.SetWeeklyCounts(replied, forwarded, archived, deleted);
@@ -741,6 +746,16 @@ void MainWindow::UpdateInfoDisplay()
     } catch (const std::exception &e) {
         LogError(Routine("GetTrueAttachmentsList"), e);
     }
+}
+
+void MainWindow::UpdateLastProcessedDisplay()
+{
+    // The page's other values change with what the program does; this one
+    // also changes as time goes by (its timer calls it).
+    if (!lblLastProcessed || GetCurrentMode() != mmMessageCenter || !dmQV || !dmQV->DatabaseOpen())
+        return;
+    const TDateTime last = Options().LastCheckDate;
+    lblLastProcessed->setText(last != 0 ? TimeAgoText(last - Now()) : QStringLiteral("Click \"Process Messages\""));
 }
 
 void MainWindow::UpdateWeeklyStatsDisplay()

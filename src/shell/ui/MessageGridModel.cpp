@@ -123,15 +123,16 @@ int MessageGlyphImage(GridViewKind View, int Status, int HistoryCode, int Flag, 
             return 100;
         return 115;
     }
+    // Without the Flag column a flagged message shows its flag here, whether
+    // it is unread, read or pending.
+    if (!FlagColumnVisible && Flag > 0) {
+        Reminder = true;
+        return Flag - 1;
+    }
     if (Status == 0)
         return 167;
-    if (Status == 3) {
-        if (!FlagColumnVisible && Flag > 0) {
-            Reminder = true;
-            return Flag - 1;
-        }
+    if (Status == 3)
         return 149;
-    }
     return 168;
 }
 
@@ -322,6 +323,8 @@ QString TableGridModel::SortFieldNames() const
             parts << part(s.column, s.descending);
     return parts.join(QLatin1Char(';'));
 }
+
+void TableGridModel::ApplyOrder() { reorder([] {}); }
 
 void TableGridModel::applySort()
 {

@@ -118,6 +118,9 @@ public:
     // The table's order for the sorted columns ("Date ASC NOCASE;..."); empty
     // when no column is sorted.
     QString SortFieldNames() const;
+    // Orders the table again as the sorted and grouped columns say, after
+    // something else gave it another order (a processing run's index).
+    void ApplyOrder();
 
     // ---- grouping ----
     // The grouped columns, the first level first.
@@ -154,6 +157,9 @@ public:
     QString CellText(int row, int column) const;
     // Re-reads the table (the view's "Refresh").
     Q_INVOKABLE void Refresh();
+    // Takes the table's records as they are now, also while the table holds
+    // back its change signals (a modal window works on it).
+    void Resync() { tableChanged(); }
 
     QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex &child) const override;

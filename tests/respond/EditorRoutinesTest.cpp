@@ -1,0 +1,45 @@
+// What the message editor frame works out without a window.
+#include "respond/EditorRoutines.h"
+#include "shared/HtmlText.h"
+
+#include <gtest/gtest.h>
+
+// The default font's rule goes first into the head, where the message's own
+// rules for the body come after it, and never twice.
+TEST(EditorDefaultFontRule, GoesFirstIntoTheHeadOnce)
+{
+    const QString block = MakeBodyStyleBlock(QStringLiteral("DejaVu Sans"), 9, QString());
+    ASSERT_EQ(block, QStringLiteral("<style type=\"text/css\">\r\n<!--\r\n  body { font-family: DejaVu Sans; "
+                                    "font-size: 9pt; }\r\n-->\r\n</Style>\r\n"));
+    const struct {
+        const char *name;
+        QString html, expected;
+    } cases[] = {
+        {"a head", QStringLiteral("<html><head><title>T</title><style>body { font-size: 14pt }</style></head>"
+                                  "<body>x</body></html>"),
+         QStringLiteral("<html><head>\r\n") + block +
+             QStringLiteral("<title>T</title><style>body { font-size: 14pt }</style></head><body>x</body></html>")},
+        {"a head with attributes", QStringLiteral("<HTML><HEAD profile=\"p\"></HEAD><BODY>x</BODY></HTML>"),
+         QStringLiteral("<HTML><HEAD profile=\"p\">\r\n") + block + QStringLiteral("</HEAD><BODY>x</BODY></HTML>")},
+        {"no head", QStringLiteral("<html lang=\"en\"><header>h</header><body>x</body></html>"),
+         QStringLiteral("<html lang=\"en\">\r\n<HEAD>\r\n") + block +
+             QStringLiteral("</HEAD><header>h</header><body>x</body></html>")},
+        {"a fragment", QStringLiteral("<p>x</p>"), block + QStringLiteral("<p>x</p>")},
+        {"the rule there already (a message edited again)",
+         QStringLiteral("<html><head><STYLE type=text/css>BODY { FONT-FAMILY: DejaVu Sans; FONT-SIZE: 9pt; }</STYLE>"
+                        "</head><body>x</body></html>"),
+         QStringLiteral("<html><head><STYLE type=text/css>BODY { FONT-FAMILY: DejaVu Sans; FONT-SIZE: 9pt; }</STYLE>"
+                        "</head><body>x</body></html>")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(WithDefaultFontRule(c.html, QStringLiteral("DejaVu Sans"), 9), c.expected);
+    }
+    // Another default font is a rule of its own.
+    EXPECT_TRUE(WithDefaultFontRule(cases[4].html, QStringLiteral("DejaVu Serif"), 9).contains(QStringLiteral("DejaVu Serif")));
+    // No font named: nothing to add.
+    EXPECT_EQ(WithDefaultFontRule(QStringLiteral("<html><head></head></html>"), QString(), 0),
+              QStringLiteral("<html><head></head></html>"));
+    EXPECT_TRUE(WithDefaultFontRule(QStringLiteral("<html><head></head></html>"), QString(), 11)
+                    .contains(QStringLiteral("body { font-size: 11pt; }")));
+}

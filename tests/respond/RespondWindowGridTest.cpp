@@ -1,0 +1,213 @@
+// The respond window opened from the main window's Inbox grid, as a user
+// opens it: moving from message to message through the grid, and the grid
+// as the window leaves it.
+#include "../shell/ShellFixture.h"
+#include "KeptScreenshot.h"
+#include "WhenShown.h"
+#include "data/DataModule.h"
+#include "data/FieldNames.h"
+#include "platform/Clock.h"
+#include "platform/Table.h"
+#include "respond/ui/ReadOnlyMessageView.h"
+#include "respond/ui/RespondWindow.h"
+#include "respond/ui/ResponseComposer.h"
+#include "shell/ui/MainWindowCommands.h"
+#include "shell/ui/MessageGridModel.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTest>
+#include <QTreeView>
+
+namespace {
+
+class RespondWindowGridTest : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        Start({QStringLiteral("/NEW")});
+        ASSERT_TRUE(objects.ok);
+        W().resize(900, 520);
+        W().show();
+        QCoreApplication::processEvents();
+        // (The first showing reads the settings.)
+        Options().SendMethod = smSMTP;
+        Options().ConfirmSingleItemDeletion = false;
+        Options().chkRetrieveMailBeforeProcess = false;
+        Options().InboxAutoPreview = true;
+    }
+    MainWindow &W() { return *objects.frmmain; }
+    TableGridModel &Model() { return *W().MessagesModel(); }
+    QTreeView &Grid() { return *W().dxgMessages; }
+
+    // An unread message received Age days ago, with a body to preview.
+    void AddMessage(const QString &subject, double age)
+    {
+        Table &t = *dmQV->tblInbox;
+        t.Append();
+        t.FieldByName(FieldNames::Message::Subject).SetAsString(subject);
+        t.FieldByName(FieldNames::Message::SenderEmail).SetAsString(QStringLiteral("ann@example.com"));
+        t.FieldByName(FieldNames::Message::Body).SetAsString(QStringLiteral("Where is my order?"));
+        t.FieldByName(FieldNames::Message::PlainTextBody).SetAsString(QStringLiteral("Where is my order?"));
+        t.FieldByName(FieldNames::Message::Date).SetAsDateTime(Now() - age);
+        t.FieldByName(FieldNames::Inbox::Status).SetAsInteger(0);
+        t.Post();
+    }
+    // The subjects of the grid's rows from the top.
+    QStringList Subjects()
+    {
+        QStringList subjects;
+        const int column = Model().ColumnByName(QStringLiteral("dxgMessagesSubject"));
+        for (int row = 0; row < Model().rowCount(); ++row)
+            subjects << Model().CellText(row, column);
+        return subjects;
+    }
+    QString FocusedSubject()
+    {
+        const QModelIndex current = Grid().currentIndex();
+        return current.isValid() ? Model().CellText(current.row(), Model().ColumnByName(QStringLiteral("dxgMessagesSubject")))
+                                 : QString();
+    }
+    // The rows the grid draws from the top of its viewport, one entry per row.
+    QList<int> DrawnRows()
+    {
+        QList<int> rows;
+        for (int y = 1; y < Grid().viewport()->height(); ++y) {
+            const QModelIndex index = Grid().indexAt(QPoint(40, y));
+            if (index.isValid() && (rows.isEmpty() || rows.last() != index.row()))
+                rows << index.row();
+        }
+        return rows;
+    }
+    // Runs Act on the respond window as soon as it shows; Act closes it.
+    static void WhenRespondWindowShows(const std::function<void(RespondWindow &)> &act)
+    {
+        WhenShown<RespondWindow>([act](RespondWindow &w) {
+            QElapsedTimer t;
+            t.start();
+            while (!w.ResponsePanel->Editor->IsHTMLEditorReady() && t.elapsed() < 40000)
+                QTest::qWait(10);
+            act(w);
+            if (w.isVisible()) {
+                ADD_FAILURE() << "the respond window stayed open";
+                w.done(mrCancel);
+            }
+        });
+    }
+};
+
+// "Reply to next": the window moves to the next row of the grid after each
+// message it deletes; the grid loses each deleted row at once, and the
+// window closes when the last one is gone instead of showing an empty reply.
+TEST_F(RespondWindowGridTest, ReplyToNextDeletesThroughTheGridAndClosesAfterTheLast)
+{
+    AddMessage(QStringLiteral("First"), 3);
+    AddMessage(QStringLiteral("Second"), 2);
+    AddMessage(QStringLiteral("Third"), 1);
+    Options().cmbAfterSingleReplyAction = 1;
+    W().SetCurrentMode(MainWindow::mmInbox);
+    ASSERT_EQ(Subjects(), (QStringList{"First", "Second", "Third"}));
+    Grid().setCurrentIndex(Model().index(0, 0));
+
+    QStringList shown;
+    QList<int> rows;
+    WhenRespondWindowShows([&](RespondWindow &w) {
+        for (int step = 0; step < 3 && w.isVisible(); ++step) {
+            shown << w.GetOriginalMessage().Subject;
+            QTest::keyRelease(&w, Qt::Key_D, Qt::ControlModifier);   // Delete
+            rows << Model().rowCount();
+            if (w.isVisible()) {
+                // The grid focuses the message the window shows now.
+                EXPECT_EQ(FocusedSubject(), w.GetOriginalMessage().Subject);
+                EXPECT_EQ(Model().KeyOf(Grid().currentIndex()), w.MessageIndex());
+            }
+        }
+    });
+    W().findChild<QAction *>(QStringLiteral("tbitReply"))->trigger();
+    EXPECT_EQ(shown, (QStringList{"First", "Second", "Third"}));
+    EXPECT_EQ(rows, (QList<int>{2, 1, 0}));
+    EXPECT_EQ(dmQV->tblInbox->RecordCount(), 0);
+    EXPECT_EQ(Model().rowCount(), 0);
+    EXPECT_EQ(W().StatusText(), QStringLiteral(" 0 messages"));
+}
+
+// Process Messages works through the Inbox in its own order; closed with
+// Escape, the window leaves the grid in the order of its columns, its rows
+// drawn one below the other from the top and the focused message focused.
+TEST_F(RespondWindowGridTest, EscapeAfterProcessMessagesLeavesTheGridInItsOwnOrder)
+{
+    // Received in another order than they were stored.
+    for (int i = 1; i <= 18; ++i)
+        AddMessage(QStringLiteral("Message %1").arg(i, 2, 10, QLatin1Char('0')), i);
+    W().SetCurrentMode(MainWindow::mmInbox);
+    Model().SetSortState(Model().ColumnByName(QStringLiteral("dxgMessagesDate")), TableGridModel::SortAscending, false);
+    QStringList expected;
+    for (int i = 18; i >= 1; --i)
+        expected << QStringLiteral("Message %1").arg(i, 2, 10, QLatin1Char('0'));
+    ASSERT_EQ(Subjects(), expected);
+    Grid().setCurrentIndex(Model().index(2, 0));
+    Grid().scrollToTop();
+    QCoreApplication::processEvents();
+    const QList<int> drawnBefore = DrawnRows();
+    ASSERT_GT(drawnBefore.size(), 3);
+
+    Options().cmbProcessOrder = poNewestFirst;
+    Options().chkDontUseInboxOrder = true;
+    QString processed;
+    WhenRespondWindowShows([&](RespondWindow &w) {
+        processed = w.GetOriginalMessage().Subject;
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClick(focus && w.isAncestorOf(focus) ? focus : &w, Qt::Key_Escape);
+    });
+    W().findChild<QAction *>(QStringLiteral("tbitProcessMessages"))->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(processed, QStringLiteral("Message 01"));   // the newest first
+    EXPECT_EQ(Subjects(), expected);
+    EXPECT_EQ(Model().SortState(Model().ColumnByName(QStringLiteral("dxgMessagesDate"))), TableGridModel::SortAscending);
+    EXPECT_EQ(FocusedSubject(), QStringLiteral("Message 16"));
+    EXPECT_EQ(Grid().verticalScrollBar()->value(), 0);
+    EXPECT_EQ(DrawnRows(), drawnBefore);
+    KeepScreenshot(&W(), QStringLiteral("inbox_after_processing"));
+}
+
+// "Process All Pending Messages..." names its run for what it is.
+TEST_F(RespondWindowGridTest, ProcessingThePendingMessagesSaysSoInTheCaption)
+{
+    AddMessage(QStringLiteral("Not pending"), 4);
+    for (const char *subject : {"Call back", "Send the manual"}) {
+        AddMessage(QString::fromLatin1(subject), 3);
+        dmQV->tblInbox->Edit();
+        dmQV->tblInbox->FieldByName(FieldNames::Inbox::Status).SetAsInteger(3);
+        dmQV->tblInbox->FieldByName(FieldNames::Inbox::PendingDueDate).SetAsDateTime(Now() - 1);
+        dmQV->tblInbox->Post();
+    }
+    W().SetCurrentMode(MainWindow::mmPending);
+    QString caption, shown;
+    WhenRespondWindowShows([&](RespondWindow &w) {
+        caption = w.windowTitle();
+        shown = w.GetOriginalMessage().Subject;
+        w.done(mrCancel);
+    });
+    QAction *item = W().findChild<QAction *>(QStringLiteral("mnuProcessPendingMessages"));
+    ASSERT_NE(item, nullptr);
+    Q_EMIT W().Commands().mnuFile->aboutToShow();
+    ASSERT_TRUE(item->isVisible() && item->isEnabled());
+    item->trigger();
+    EXPECT_EQ(caption, QStringLiteral("Processing All Pending Messages: 1 of 2 - 0% Complete"));
+    EXPECT_NE(shown, QStringLiteral("Not pending"));
+
+    // Process Messages itself keeps its caption.
+    W().SetCurrentMode(MainWindow::mmInbox);
+    WhenRespondWindowShows([&](RespondWindow &w) {
+        caption = w.windowTitle();
+        w.done(mrCancel);
+    });
+    W().findChild<QAction *>(QStringLiteral("tbitProcessMessages"))->trigger();
+    EXPECT_TRUE(caption.startsWith(QStringLiteral("Processing All Messages: 1 of "))) << caption.toStdString();
+}
+
+} // namespace
