@@ -1,4 +1,5 @@
 #include "ComboChoice.h"
+#include "platform/DesktopFont.h"
 #include "KeptScreenshot.h"
 #include "TextFits.h"
 #include "ScriptedPrompter.h"
@@ -820,10 +821,10 @@ TEST_F(OptionsDialogTest, TheRespondingOptionsShowTheStoredFontAndSize)
         bool on;
         const char *shownName, *shownSize;
     } cases[] = {
-        {"the defaults", nullptr, -1, true, "Arial", "10"},
+        {"the defaults: the desktop's font", nullptr, -1, false, nullptr, "10"},
         {"an older file without a size", "Courier New", 0, true, "Courier New", "10"},
         {"a size the list does not offer", "Tahoma", 11, true, "Tahoma", ""},
-        {"off", "", 0, false, "Arial", "10"},
+        {"off", "", 0, false, nullptr, "10"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -845,7 +846,7 @@ TEST_F(OptionsDialogTest, TheRespondingOptionsShowTheStoredFontAndSize)
         });
         Click(dlg->btnRespondingOptions);
         EXPECT_EQ(on, c.on);
-        EXPECT_EQ(name, QString::fromLatin1(c.shownName));
+        EXPECT_EQ(name, c.shownName ? QString::fromLatin1(c.shownName) : DesktopFontFamily());
         EXPECT_EQ(size, QString::fromLatin1(c.shownSize));
         EXPECT_EQ(Options().UnformattedTextSetFontName, c.on ? QString::fromLatin1(c.shownName) : QString());
         EXPECT_EQ(Options().UnformattedTextSetFontSize, c.on ? QString::fromLatin1(c.shownSize).toInt() : 0);

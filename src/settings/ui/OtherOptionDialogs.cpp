@@ -1,4 +1,5 @@
 #include "settings/ui/OtherOptionDialogs.h"
+#include "platform/DesktopFont.h"
 #include "platform/ProgramServices.h"
 #include "shared/Desktop.h"
 #include "settings/HelpTopics.h"
@@ -118,10 +119,11 @@ RespondingOptionsDialog::RespondingOptionsDialog(QWidget *parent) : DialogBase(p
         if (AnimationSpeeds[i] == o.DockedPanelsAnimationSpeed)
             cmbDockedPanelsAnimationSpeed->setCurrentIndex(i);
     // The font's name is shown even where the font is not installed (Arial
-    // seldom is on Linux): it is what the replies name. Without a size of its
-    // own the list offers 10.
+    // seldom is on Linux): it is what the replies name. Without a font of its
+    // own the box offers the desktop's, which unformatted text is shown in
+    // then; without a size of its own the list offers 10.
     const bool setFont = !o.UnformattedTextSetFontName.isEmpty();
-    const QString fontName = setFont ? o.UnformattedTextSetFontName : QStringLiteral("Arial");
+    const QString fontName = setFont ? o.UnformattedTextSetFontName : DesktopFontFamily();
     cmbFontName->SetFontName(fontName);
     if (cmbFontName->FontName().isEmpty()) {
         cmbFontName->insertItem(0, fontName);
