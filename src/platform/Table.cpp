@@ -2,6 +2,7 @@
 #include "platform/Database.h"
 #include "platform/Errors.h"
 #include "platform/FilterParser.h"
+#include "platform/FullTextIndex.h"
 #include "platform/FormatSettings.h"
 #include "platform/SqlStatement.h"
 #include "platform/Text.h"
@@ -402,6 +403,7 @@ SqlStatement &Table::cachedStatement(const QString &sql, const QString &context)
 
 void Table::finalizeStatements()
 {
+    m_fullTextRows.reset();
     m_insertStatements.clear();
     m_updateStatements.clear();
     m_statements.clear();
@@ -1824,9 +1826,10 @@ void Table::Post()
     if (inserting) {
         SqlStatement &st = postStatement(written, true, context);
         bindWritten(st);
-        st.Exec();
+        if (!m_fullTextRows)
+            m_fullTextRows = std::make_unique<FullTextRowWriter>(*m_database, m_def);
+        key = m_fullTextRows->Insert(st, m_editRow);
         st.Reset();
-        key = sqlite3_last_insert_rowid(h);
         m_database->NoteChange();
         // Note what the database assigned (the key; the tables have no defaults).
         m_editRow[0] = key;

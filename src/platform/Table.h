@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 class Database;
+class FullTextRowWriter;
 class SqlStatement;
 class Table;
 
@@ -401,6 +402,7 @@ private:
     mutable QHash<QString, int> m_fieldIndexes;   // names as callers spell them
     QHash<QByteArray, SqlStatement *> m_insertStatements;   // by the fields written; owned by m_statements
     QHash<QByteArray, SqlStatement *> m_updateStatements;
+    std::unique_ptr<FullTextRowWriter> m_fullTextRows;   // made at the first insert
     QHash<qint64, Row> m_cache;
     // The record this cursor posted last, as written (kept in the cache as
     // stored once read), while nothing else was written.
