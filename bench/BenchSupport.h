@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <malloc.h>
+#include <time.h>
 #include <vector>
 
 // No debug log, progress or title; settings in the given folder; the
@@ -120,4 +121,13 @@ inline double HeapInUseMB()
 inline void IndexRowsWrittenBySql(Database &Db, const QString &TableName)
 {
     Db.ExecSql(FullText::RebuildSql(*FindTableDef(TableName)));
+}
+
+// The processor time of the process so far (user and system), in seconds: a
+// figure that a busy machine disturbs less than the time on the clock.
+inline double ProcessorSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }

@@ -89,6 +89,19 @@ bool IsFloatType(FieldType t)
     return t == FieldType::Date || t == FieldType::DateTime || t == FieldType::Float;
 }
 
+// Whether the text holds a half of a surrogate pair (valid UTF-16 or not).
+// A loop the compiler runs over many characters at once: isValidUtf16
+// decodes one character at a time, and on every text of a record edited
+// right after its insert it took a tenth of storing a received message.
+bool HasSurrogates(QStringView s)
+{
+    const char16_t *p = s.utf16();
+    unsigned found = 0;
+    for (qsizetype i = 0; i < s.size(); ++i)
+        found |= (p[i] & 0xF800u) == 0xD800u;
+    return found != 0;
+}
+
 bool TextToBool(const QString &s, bool &ok)
 {
     const QString t = UpperCase(Trim(s));
@@ -1910,6 +1923,61 @@ void Table::Post()
         AfterPost(*this);
 }
 
+void Table::WriteKeyInto(const QString &fieldName)
+{
+    ensureWindow();
+    requireActive("write the key");
+    const Field field = FieldByName(fieldName);
+    if (m_state != DataSetState::Browse || m_keys.isEmpty() || m_pos < 0)
+        throw EDatabaseError(QStringLiteral("Cannot write the key of the record of %1: there is no current record").arg(m_def.name),
+                             DbErrorState);
+    const qint64 key = m_keys.at(m_pos);
+    bool ordered = false;
+    for (const OrderPart &part : m_order)
+        ordered = ordered || SameText(part.field, fieldName);
+    if (BeforeEdit || BeforePost || ordered || (m_filtered && !m_filterSql.isEmpty())) {
+        // The record may move or leave the set, or a handler takes part.
+        Edit();
+        Fields(field.Index()).SetAsInteger(key);
+        Post();
+        return;
+    }
+    // One statement: Edit and Post read and write the whole record and
+    // took a sixth of storing a received message.
+    const QVariant value = normalizeValue(field.Index(), key);
+    const auto context = [this] { return QStringLiteral("Cannot post the record of %1").arg(m_def.name); };
+    QByteArray written(m_def.fields.size(), '\0');
+    written[field.Index()] = 1;
+    SqlStatement &st = postStatement(written, false, context);
+    st.Bind(1, value);
+    st.BindInt64(2, key);
+    st.Exec();
+    st.Reset();
+    if (sqlite3_changes(m_database->NativeHandle()) == 0)
+        throw EDatabaseError(context() + QStringLiteral(": it was deleted by another user"), DbErrorState);
+    // What the cursor holds of the record follows, unless something else
+    // was written since it was read.
+    const bool current = m_cacheStamp == m_database->ChangeCounter();
+    m_database->NoteChange();
+    QVariant stored;
+    if (current && storedForm(field.Index(), value, stored)) {
+        m_cacheStamp = m_database->ChangeCounter();
+        const auto cached = m_cache.find(key);
+        if (cached != m_cache.end())
+            (*cached)[field.Index()] = stored;
+        if (key == m_postedKey && !m_postedRow.isEmpty()) {
+            m_postedRow[field.Index()] = stored;
+            m_postedChanged[field.Index()] = false;
+        }
+    } else {
+        invalidateCache();
+    }
+    notifyDataSetChanged();
+    notifyCurrentChanged();
+    if (AfterPost)
+        AfterPost(*this);
+}
+
 QString RowWriteSql(const TableDef &def, const QByteArray &written, bool inserting)
 {
     QStringList cols;
@@ -1967,7 +2035,8 @@ bool Table::storedForm(int index, const QVariant &value, QVariant &stored) const
         if (!IsTextType(t))
             return false;
         const QString s = value.toString();
-        stored = s.isNull() ? QString(QLatin1String("")) : (s.isValidUtf16() ? s : QString::fromUtf8(s.toUtf8()));
+        stored = s.isNull() ? QString(QLatin1String(""))
+                            : (!HasSurrogates(s) || s.isValidUtf16() ? s : QString::fromUtf8(s.toUtf8()));
         return true;
     }
     case QMetaType::QByteArray:

@@ -235,6 +235,12 @@ public:
     // or retry; nothing else is changed.
     void Post();
     void Cancel();
+    // Writes the current record's own "Index" into the field, as Edit,
+    // setting the field and Post would: for a new record that names itself
+    // (a message's internal id, the number of an attachment set). The cursor
+    // stays on the record. Raises as Post does; DbErrorState outside the
+    // Browse state or without a current record.
+    void WriteKeyInto(const QString &fieldName);
     // Deletes the current record (a pending edit is cancelled first).
     void Delete();
     // Whether a field was written since Edit/Append.
