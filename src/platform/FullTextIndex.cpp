@@ -540,8 +540,8 @@ qint64 FullTextRowWriter::Insert(SqlStatement &Insert, const QVector<QVariant> &
         Insert.Exec();
         return sqlite3_last_insert_rowid(h);
     }
-    const QString context = QStringLiteral("Cannot write a record of %1").arg(m_table);
     if (!m_db.InTransaction()) {
+        const QString context = QStringLiteral("Cannot write a record of %1").arg(m_table);
         // Nothing else runs on the connection until this transaction ends.
         const int rc = sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK)

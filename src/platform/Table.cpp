@@ -89,19 +89,6 @@ bool IsFloatType(FieldType t)
     return t == FieldType::Date || t == FieldType::DateTime || t == FieldType::Float;
 }
 
-// Whether the text holds a half of a surrogate pair (valid UTF-16 or not).
-// A loop the compiler runs over many characters at once: isValidUtf16
-// decodes one character at a time, and on every text of a record edited
-// right after its insert it took a tenth of storing a received message.
-bool HasSurrogates(QStringView s)
-{
-    const char16_t *p = s.utf16();
-    unsigned found = 0;
-    for (qsizetype i = 0; i < s.size(); ++i)
-        found |= (p[i] & 0xF800u) == 0xD800u;
-    return found != 0;
-}
-
 bool TextToBool(const QString &s, bool &ok)
 {
     const QString t = UpperCase(Trim(s));
@@ -1942,8 +1929,8 @@ void Table::WriteKeyInto(const QString &fieldName)
         Post();
         return;
     }
-    // One statement: Edit and Post read and write the whole record and
-    // took a sixth of storing a received message.
+    // One statement: Edit and Post read and write the whole record, which
+    // took a quarter of the processor's work of storing a received message.
     const QVariant value = normalizeValue(field.Index(), key);
     const auto context = [this] { return QStringLiteral("Cannot post the record of %1").arg(m_def.name); };
     QByteArray written(m_def.fields.size(), '\0');
@@ -2035,8 +2022,7 @@ bool Table::storedForm(int index, const QVariant &value, QVariant &stored) const
         if (!IsTextType(t))
             return false;
         const QString s = value.toString();
-        stored = s.isNull() ? QString(QLatin1String(""))
-                            : (!HasSurrogates(s) || s.isValidUtf16() ? s : QString::fromUtf8(s.toUtf8()));
+        stored = s.isNull() ? QString(QLatin1String("")) : (s.isValidUtf16() ? s : QString::fromUtf8(s.toUtf8()));
         return true;
     }
     case QMetaType::QByteArray:
