@@ -74,6 +74,7 @@ inline void FillBenchHistory(Database &Db, int Records, int Senders, TDateTime F
             qFatal("insert failed: %s", sqlite3_errmsg(h));
         sqlite3_reset(st);
     }
-    Db.Commit();
     sqlite3_finalize(st);
+    IndexRowsWrittenBySql(Db, QStringLiteral("History"));
+    Db.Commit();
 }

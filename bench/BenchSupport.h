@@ -1,7 +1,10 @@
 #pragma once
 // Quiet stand-ins for the main window's services in the benchmark programs.
 #include "ScopedService.h"
+#include "data/DatabaseTables.h"
 #include "platform/AppServices.h"
+#include "platform/Database.h"
+#include "platform/FullTextIndex.h"
 #include "platform/ProgramServices.h"
 #include "platform/Prompter.h"
 #include <QCoreApplication>
@@ -12,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <malloc.h>
+#include <time.h>
 #include <vector>
 
 // No debug log, progress or title; settings in the given folder; the
@@ -109,4 +113,21 @@ inline double HeapInUseMB()
 {
     const struct mallinfo2 m = mallinfo2();
     return double(m.uordblks + m.hblkhd) / (1024.0 * 1024.0);
+}
+
+// Records written into a table by SQL directly (the benchmarks' fast fills)
+// get their full-text index rows here, all at once: the program writes each
+// record's row with the record.
+inline void IndexRowsWrittenBySql(Database &Db, const QString &TableName)
+{
+    Db.ExecSql(FullText::RebuildSql(*FindTableDef(TableName)));
+}
+
+// The processor time of the process so far (user and system), in seconds: a
+// figure that a busy machine disturbs less than the time on the clock.
+inline double ProcessorSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }

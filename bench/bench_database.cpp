@@ -3,8 +3,9 @@
 //
 // - appending one record to a History of 1,000 and of 100,000 records: our
 //   cursor ordered by Date (as the data module opens it, standing at its
-//   first record) against one prepared INSERT through the sqlite3 API (the
-//   full-text triggers run for both);
+//   first record) against prepared statements through the sqlite3 API: the
+//   record's INSERT and its full-text index row's (both write the index row,
+//   the cursor as the program does);
 // - the first screen of a TEXTSEARCH of two prefix words over the message
 //   text: the cursor's first 20 records and the newest 20, against FTS5
 //   returning the same 20 rows (Index, Date, Subject, SenderEmail); and the
@@ -53,14 +54,25 @@ Message MakeMessage(benchtext::Generator &g, int i)
 const char *InsertSql = "INSERT INTO \"History\" (\"Date\", \"ToRecipients\", \"SenderEmail\", \"SenderFullName\", \"Subject\", "
                         "\"Body\", \"PlainTextBody\", \"UserID\", \"HistoryCode\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
-// The peer's insert: the sqlite3 API with one prepared statement.
+// The record's words in the full-text index (the index's fields in its order).
+const char *IndexRowSql = "INSERT INTO \"History_fts\" (rowid, \"PlainTextBody\", \"Subject\", \"SenderEmail\", "
+                          "\"SenderFullName\", \"ToRecipients\") VALUES (?, ?, ?, ?, ?, ?)";
+
+// The peer's insert: the sqlite3 API with two prepared statements, the
+// record's and its index row's.
 class RawInsert {
 public:
     explicit RawInsert(Database &db) : m_h(db.NativeHandle())
     {
-        sqlite3_prepare_v2(m_h, InsertSql, -1, &m_st, nullptr);
+        if (sqlite3_prepare_v2(m_h, InsertSql, -1, &m_st, nullptr) != SQLITE_OK
+            || sqlite3_prepare_v2(m_h, IndexRowSql, -1, &m_index, nullptr) != SQLITE_OK)
+            qFatal("prepare failed: %s", sqlite3_errmsg(m_h));
     }
-    ~RawInsert() { sqlite3_finalize(m_st); }
+    ~RawInsert()
+    {
+        sqlite3_finalize(m_st);
+        sqlite3_finalize(m_index);
+    }
     void Insert(const Message &m, int i)
     {
         const QByteArray sender = m.sender.toUtf8(), subject = m.subject.toUtf8(), body = m.body.toUtf8();
@@ -76,11 +88,21 @@ public:
         if (sqlite3_step(m_st) != SQLITE_DONE)
             qFatal("insert failed: %s", sqlite3_errmsg(m_h));
         sqlite3_reset(m_st);
+        sqlite3_bind_int64(m_index, 1, sqlite3_last_insert_rowid(m_h));
+        sqlite3_bind_text(m_index, 2, body.constData(), int(body.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(m_index, 3, subject.constData(), int(subject.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(m_index, 4, sender.constData(), int(sender.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(m_index, 5, sender.constData(), int(sender.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(m_index, 6, "support@example.com", -1, SQLITE_STATIC);
+        if (sqlite3_step(m_index) != SQLITE_DONE)
+            qFatal("index row failed: %s", sqlite3_errmsg(m_h));
+        sqlite3_reset(m_index);
     }
 
 private:
     sqlite3 *m_h;
     sqlite3_stmt *m_st = nullptr;
+    sqlite3_stmt *m_index = nullptr;
 };
 
 void CursorInsert(Table &t, const Message &m, int i)

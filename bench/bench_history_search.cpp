@@ -8,6 +8,7 @@
 //   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DVR_BUILD_BENCH=ON
 //   cmake --build build-rel --target bench_history_search && build-rel/bench/bench_history_search
 
+#include "BenchSupport.h"
 #include "BenchText.h"
 #include "data/DatabaseTables.h"
 #include "platform/Database.h"
@@ -63,8 +64,9 @@ void FillHistory(Database &db)
             qFatal("insert failed: %s", sqlite3_errmsg(h));
         sqlite3_reset(st);
     }
-    db.Commit();
     sqlite3_finalize(st);
+    IndexRowsWrittenBySql(db, TableNames::History);
+    db.Commit();
     db.ExecSql(QStringLiteral("ANALYZE"));
 }
 

@@ -7,7 +7,8 @@
 // one transaction, into another new database with the same schema (full-text
 // triggers included). Both give their self-referring numbers (the set's
 // number, the message's internal id) as the row's own key after the insert.
-// The two take turns; medians of the runs.
+// The two take turns; medians of the runs, on the clock and in processor
+// time (user and system).
 //
 //   bench_messages [repetitions] [messages]
 #include "BenchSupport.h"
@@ -144,8 +145,13 @@ QString InsertSql(const QString &table, const QStringList &columns)
     return QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)").arg(table, quoted.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
 }
 
-// Ours: seconds for storing every message; Folder receives the database.
-double Ours(const QString &folder, const Input &in)
+// Seconds on the clock and of processor time.
+struct Seconds {
+    double wall = 0, processor = 0;
+};
+
+// Ours: the time of storing every message; Folder receives the database.
+Seconds Ours(const QString &folder, const Input &in)
 {
     TestDataModuleHost host;
     host.defaultPath = folder;
@@ -153,7 +159,7 @@ double Ours(const QString &folder, const Input &in)
     ScriptedDatabaseLifecycle lifecycle;
     ScopedService<DatabaseLifecycle> lifecycleScope(&ProgramServices::databaseLifecycle, &lifecycle);
     QDir().mkpath(folder);
-    double seconds = 0;
+    Seconds seconds;
     {
         DataModule dm;
         dm.OpenDatabase(folder, false);
@@ -162,6 +168,7 @@ double Ours(const QString &folder, const Input &in)
         const SmtpAddress sender = MakeSmtpAddress(QStringLiteral("ann@example.com"), QStringLiteral("Ann Lee"));
         QElapsedTimer timer;
         timer.start();
+        const double processor = ProcessorSeconds();
         dm.DBVdr().StartTransaction();
         for (int i = 0; i < in.files.size(); ++i) {
             const OutgoingMessage msg = MakeKMessage(in.subjects.at(i), in.bodies.at(i), QString(), false, QStringLiteral("utf-8"), false);
@@ -171,13 +178,13 @@ double Ours(const QString &folder, const Input &in)
                 qFatal("AddMessageToInbox failed");
         }
         dm.DBVdr().Commit();
-        seconds = timer.nsecsElapsed() / 1e9;
+        seconds = {timer.nsecsElapsed() / 1e9, ProcessorSeconds() - processor};
     }
     return seconds;
 }
 
 // The peer: the same rows as Source holds and the same copies, into Folder.
-double Peer(const QString &source, const QString &folder, const Input &in)
+Seconds Peer(const QString &source, const QString &folder, const Input &in)
 {
     TableRows inbox, attachments;
     {
@@ -201,6 +208,7 @@ double Peer(const QString &source, const QString &folder, const Input &in)
 
     QElapsedTimer timer;
     timer.start();
+    const double processor = ProcessorSeconds();
     sqlite3_stmt *insertAtt = Prepare(h, InsertSql(TableNames::Attachments, attachments.columns));
     sqlite3_stmt *setAtt = Prepare(h, QStringLiteral("UPDATE \"Attachments\" SET \"AttachmentSetIndex\" = \"Index\" WHERE \"Index\" = ?"));
     sqlite3_stmt *insertInbox = Prepare(h, InsertSql(TableNames::Inbox, inbox.columns));
@@ -230,7 +238,7 @@ double Peer(const QString &source, const QString &folder, const Input &in)
         qFatal("commit failed");
     for (sqlite3_stmt *st : {insertAtt, setAtt, insertInbox, setInbox})
         sqlite3_finalize(st);
-    return timer.nsecsElapsed() / 1e9;
+    return {timer.nsecsElapsed() / 1e9, ProcessorSeconds() - processor};
 }
 
 } // namespace
@@ -247,20 +255,25 @@ int main(int argc, char **argv)
     const int messages = argc > 2 ? qMax(1, QString::fromLocal8Bit(argv[2]).toInt()) : 2000;
     QTemporaryDir dir;
     const Input in = MakeInput(dir.path() + QStringLiteral("/in/"), messages);
-    std::vector<double> ours, peer;
+    std::vector<double> ours, peer, oursProcessor, peerProcessor;
     for (int r = 0; r < repetitions; ++r) {
         const QString a = dir.path() + QStringLiteral("/ours%1/").arg(r);
         const QString b = dir.path() + QStringLiteral("/peer%1/").arg(r);
-        ours.push_back(Ours(a, in));
-        peer.push_back(Peer(a, b, in));
+        const Seconds mine = Ours(a, in);
+        const Seconds theirs = Peer(a, b, in);
+        ours.push_back(mine.wall);
+        oursProcessor.push_back(mine.processor);
+        peer.push_back(theirs.wall);
+        peerProcessor.push_back(theirs.processor);
         QDir(a).removeRecursively();
         QDir(b).removeRecursively();
     }
     const double o = Median(ours), p = Median(peer);
+    const double op = Median(oursProcessor), pp = Median(peerProcessor);
     std::printf("AddMessageToInbox of %d messages (2 KB body, 4 KB attachment) in one transaction, median of %d\n",
                 messages, repetitions);
-    std::printf("  ours    %8.1f ms  %8.0f messages/s\n", o * 1000, messages / o);
-    std::printf("  sqlite3 %8.1f ms  %8.0f messages/s\n", p * 1000, messages / p);
-    std::printf("  ratio   %8.2fx\n", o / p);
+    std::printf("  ours    %8.1f ms  %8.0f messages/s  processor %8.1f ms\n", o * 1000, messages / o, op * 1000);
+    std::printf("  sqlite3 %8.1f ms  %8.0f messages/s  processor %8.1f ms\n", p * 1000, messages / p, pp * 1000);
+    std::printf("  ratio   %8.2fx                      processor %8.2fx\n", o / p, op / pp);
     return 0;
 }

@@ -74,8 +74,9 @@ void FillHistoryAndContacts(Database &db)
             qFatal("insert failed: %s", sqlite3_errmsg(h));
         sqlite3_reset(st);
     }
-    db.Commit();
     sqlite3_finalize(st);
+    IndexRowsWrittenBySql(db, TableNames::Contacts);
+    db.Commit();
 }
 
 QString InboxSubject(int i) { return QStringLiteral("Order question %1").arg(i); }

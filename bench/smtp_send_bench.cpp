@@ -114,6 +114,7 @@ int main(int argc, char **argv)
             insert.Exec();
             insert.Reset();
         }
+        IndexRowsWrittenBySql(dm.DBVdr(), TableNames::History);
         dm.DBVdr().Commit();
         dm.tblHistory->Refresh();
     }

@@ -353,9 +353,7 @@ void StoreAttachmentSet(const QStringList &Files, int &SetIndex, qint64 &TotalSi
             if (setIndex == 0) {
                 // The set takes the number its first row really received.
                 setIndex = int(t.CurrentKey());
-                t.Edit();
-                t.FieldByName(FieldNames::Attachments::AttachmentSetIndex).SetAsInteger(setIndex);
-                t.Post();
+                t.WriteKeyInto(FieldNames::Attachments::AttachmentSetIndex);
             }
         }
         transaction.Commit();

@@ -355,9 +355,7 @@ void AddMessageToInboxOrRaise(const QString &DateText, const QStringList &To, co
             t.Post();
             // The internal id is the key the record really received.
             key = t.CurrentKey();
-            t.Edit();
-            F(t, FieldNames::Message::InternalMessageID).SetAsInteger(key);
-            t.Post();
+            t.WriteKeyInto(FieldNames::Message::InternalMessageID);
             transaction.Commit();
             undo.dismiss();
         }

@@ -467,6 +467,18 @@ const TableDef *Database::TableDefinition(const QString &tableName) const
     return nullptr;
 }
 
+bool Database::FullTextSuspended(const QString &tableName) const
+{
+    return !m_fullTextSuspended.isEmpty() && m_fullTextSuspended.contains(tableName, Qt::CaseInsensitive);
+}
+
+void Database::SetFullTextSuspended(const QString &tableName, bool suspended)
+{
+    m_fullTextSuspended.removeAll(tableName);
+    if (suspended)
+        m_fullTextSuspended << tableName;
+}
+
 bool Database::TableExists(const QString &tableName) const
 {
     if (!IsOpen())
@@ -670,9 +682,7 @@ bool Database::storedAsDefined(const TableDef &def, const StoredSchema &stored) 
     if (!m_hasFts5)
         return true;
     // The full-text table and its triggers, as they would be made.
-    const QStringList ftsSql = FullText::CreateSql(def);
-    const QString fts = FullText::FtsTableName(def.name);
-    const QStringList ftsNames = {fts, fts + QStringLiteral("_ai"), fts + QStringLiteral("_ad"), fts + QStringLiteral("_au")};
+    const QStringList ftsNames = FullText::ObjectNames(def.name);
     QVector<const StoredSchema::Object *> present;
     for (const StoredSchema::Object &o : stored.objects)
         if (ftsNames.contains(o.name))
@@ -686,10 +696,7 @@ bool Database::storedAsDefined(const TableDef &def, const StoredSchema &stored) 
     QStringList presentFts;
     for (const StoredSchema::Object *o : present)
         presentFts << o->sql;
-    QStringList expectedSorted = ftsSql;
-    if (expectedSorted.size() == 4)
-        expectedSorted = {ftsSql.at(0), ftsSql.at(2), ftsSql.at(1), ftsSql.at(3)};
-    return presentFts == expectedSorted;
+    return presentFts == FullText::CreateSql(def);
 }
 
 void Database::restructureTable(const TableDef &def)
@@ -827,20 +834,34 @@ void Database::restructureTable(const TableDef &def)
         return;
     const QStringList ftsSql = FullText::CreateSql(def);
     QStringList presentFts;
+    const QString insertTriggerName = FullText::FtsTableName(def.name) + QStringLiteral("_ai");
+    bool insertTrigger = false;
     {
-        const QString fts = FullText::FtsTableName(def.name);
-        QSqlQuery q = exec(QStringLiteral("SELECT sql FROM sqlite_master WHERE name IN (?, ?, ?, ?) ORDER BY CASE type WHEN 'table' THEN 0 ELSE 1 END, name"),
-                           {fts, fts + QStringLiteral("_ai"), fts + QStringLiteral("_ad"), fts + QStringLiteral("_au")});
-        while (q.next())
-            presentFts << q.value(0).toString();
+        QVariantList names;
+        for (const QString &name : FullText::ObjectNames(def.name))
+            names << name;
+        QSqlQuery q = exec(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE name IN (?, ?, ?, ?) ORDER BY CASE type WHEN 'table' THEN 0 ELSE 1 END, name"),
+                           names);
+        while (q.next()) {
+            if (q.value(0).toString() == insertTriggerName)
+                insertTrigger = true;
+            else
+                presentFts << q.value(1).toString();
+        }
     }
-    QStringList expectedSorted = ftsSql;
-    if (expectedSorted.size() == 4) {
-        // table first, then the triggers by name (_ad, _ai, _au)
-        expectedSorted = {ftsSql.at(0), ftsSql.at(2), ftsSql.at(1), ftsSql.at(3)};
-    }
-    if (!rebuildFts && presentFts == expectedSorted)
+    if (!rebuildFts && presentFts == ftsSql)
         return;
+    if (!rebuildFts && insertTrigger && !ftsSql.isEmpty() && presentFts.value(0) == ftsSql.first()) {
+        // A database of an older build kept the index in step with triggers
+        // for every write, an insert trigger among them: its rows are right,
+        // only the triggers change.
+        for (const QString &s : FullText::DropSql(def.name))
+            if (s.startsWith(QLatin1String("DROP TRIGGER")))
+                exec(s);
+        for (int i = 1; i < ftsSql.size(); ++i)
+            exec(ftsSql.at(i));
+        return;
+    }
     for (const QString &s : FullText::DropSql(def.name))
         exec(s);
     for (const QString &s : ftsSql)

@@ -150,6 +150,10 @@ public:
     bool HasStoredColumn(const QString &tableName, const QString &column = QString()) const;
     // Whether SQLite's FTS5 is available (full-text searches use it when so).
     bool HasFts5() const { return m_hasFts5; }
+    // Whether new records of the table get no full-text index row now: its
+    // index is rebuilt after a bulk write (FullTextBulkWrite sets this).
+    bool FullTextSuspended(const QString &tableName) const;
+    void SetFullTextSuspended(const QString &tableName, bool suspended);
 
     // ---- transactions ----
     void StartTransaction();
@@ -266,6 +270,7 @@ private:
     QString m_folder;
     bool m_exclusive = false;
     bool m_hasFts5 = false;
+    QStringList m_fullTextSuspended;   // table names
     int m_lockFd = -1;
     int m_transactionDepth = 0;
     QStringList m_filesOfTransaction;   // see RemoveFileOnRollback

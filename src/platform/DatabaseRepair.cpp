@@ -683,6 +683,9 @@ int Database::RepairFolder(const QString &folder, const QVector<TableDef> &defs,
             out.ExecSql(QStringLiteral("DELETE FROM sqlite_sequence WHERE name=?"), {def.name});
             if (seq > 0)
                 out.ExecSql(QStringLiteral("INSERT INTO sqlite_sequence(name, seq) VALUES (?, ?)"), {def.name, seq});
+            // The rows were copied by SQL: their full-text index is made from them at once.
+            if (!def.textIndex.fields.isEmpty() && out.HasFts5())
+                out.ExecSql(FullText::RebuildSql(def));
             out.Commit();
         }
         if (haveSource && !anyReadable) {

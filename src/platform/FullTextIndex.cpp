@@ -1,12 +1,14 @@
 #include "platform/FullTextIndex.h"
 #include "platform/Database.h"
 #include "platform/Errors.h"
+#include "platform/SqlStatement.h"
 #include "platform/Text.h"
 
 #include <QByteArray>
 #include <algorithm>
 #include <QHash>
 #include <QMutex>
+#include <QScopeGuard>
 #include <QVarLengthArray>
 #include <sqlite3.h>
 #include <cstring>
@@ -450,10 +452,14 @@ QStringList FullText::CreateSql(const TableDef &def)
                .arg(Quoted(fts), cols.join(QStringLiteral(", ")), table, TokenizerSpec(rules));
     const QString insertNew = QStringLiteral("INSERT INTO %1(rowid, %2) VALUES (new.\"Index\", %3);")
                                   .arg(Quoted(fts), cols.join(QStringLiteral(", ")), newCols.join(QStringLiteral(", ")));
-    const QString deleteOld = QStringLiteral("INSERT INTO %1(%1, rowid, %2) VALUES ('delete', old.\"Index\", %3);")
-                                  .arg(Quoted(fts), cols.join(QStringLiteral(", ")), oldCols.join(QStringLiteral(", ")));
-    sql << QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 BEGIN %3 END")
-               .arg(Quoted(fts + QStringLiteral("_ai")), Quoted(table), insertNew);
+    // A record that has no index row (one written by SQL directly) has no
+    // row to take out: FTS5 would take its words out of the index all the
+    // same and leave the index damaged. A record has its row when FTS5 keeps
+    // its size.
+    const QString deleteOld = QStringLiteral("INSERT INTO %1(%1, rowid, %2) SELECT 'delete', old.\"Index\", %3 "
+                                             "WHERE EXISTS (SELECT 1 FROM %4 WHERE id = old.\"Index\");")
+                                  .arg(Quoted(fts), cols.join(QStringLiteral(", ")), oldCols.join(QStringLiteral(", ")),
+                                       Quoted(fts + QStringLiteral("_docsize")));
     sql << QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 BEGIN %3 END")
                .arg(Quoted(fts + QStringLiteral("_ad")), Quoted(table), deleteOld);
     sql << QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF \"Index\", %2 ON %3 BEGIN %4 %5 END")
@@ -467,13 +473,20 @@ QString FullText::RebuildSql(const TableDef &def)
     return QStringLiteral("INSERT INTO %1(%1) VALUES('rebuild')").arg(fts);
 }
 
-QStringList FullText::DropSql(const QString &tableName)
+QStringList FullText::ObjectNames(const QString &tableName)
 {
     const QString fts = FtsTableName(tableName);
-    return {QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(Quoted(fts + QStringLiteral("_ai"))),
-            QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(Quoted(fts + QStringLiteral("_ad"))),
-            QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(Quoted(fts + QStringLiteral("_au"))),
-            QStringLiteral("DROP TABLE IF EXISTS %1").arg(Quoted(fts))};
+    return {fts, fts + QStringLiteral("_ad"), fts + QStringLiteral("_ai"), fts + QStringLiteral("_au")};
+}
+
+QStringList FullText::DropSql(const QString &tableName)
+{
+    const QStringList names = ObjectNames(tableName);
+    QStringList sql;
+    for (int i = 1; i < names.size(); ++i)
+        sql << QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(Quoted(names.at(i)));
+    sql << QStringLiteral("DROP TABLE IF EXISTS %1").arg(Quoted(names.first()));
+    return sql;
 }
 
 bool FullText::RegisterWithSqlite(sqlite3 *db)
@@ -488,17 +501,99 @@ bool FullText::RegisterWithSqlite(sqlite3 *db)
            api->xCreateFunction(api, "vr_onecolumn", nullptr, &OneColumnFunction, nullptr) == SQLITE_OK;
 }
 
+FullTextRowWriter::FullTextRowWriter(Database &Db, const TableDef &Def) : m_db(Db), m_table(Def.name)
+{
+    if (Def.textIndex.fields.isEmpty() || !Db.HasFts5() || !Db.TableExists(FullText::FtsTableName(Def.name)))
+        return;
+    QStringList cols, marks{QStringLiteral("?")};
+    for (const QString &f : Def.textIndex.fields) {
+        const int i = Def.fieldIndex(f);
+        if (i < 0)
+            throw EDatabaseError(QStringLiteral("The full-text index of %1 names the unknown field %2").arg(Def.name, f), 1);
+        m_fields << i;
+        cols << Quoted(CheckedName(Def.fields.at(i).name));
+        marks << QStringLiteral("?");
+    }
+    m_row = std::make_unique<SqlStatement>(
+        Db,
+        QStringLiteral("INSERT INTO %1(rowid, %2) VALUES (%3)")
+            .arg(Quoted(FullText::FtsTableName(Def.name)), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+        QStringLiteral("Cannot write the full-text index of %1").arg(Def.name), true);
+}
+
+FullTextRowWriter::~FullTextRowWriter() = default;
+
+void FullTextRowWriter::writeRow(qint64 Key, const QVector<QVariant> &Values)
+{
+    m_row->Reset();
+    m_row->BindInt64(1, Key);
+    for (int i = 0; i < m_fields.size(); ++i)
+        m_row->Bind(i + 2, Values.at(m_fields.at(i)));
+    m_row->Exec();
+    m_row->Reset();
+}
+
+qint64 FullTextRowWriter::Insert(SqlStatement &Insert, const QVector<QVariant> &Values)
+{
+    sqlite3 *h = m_db.NativeHandle();
+    if (!m_row || m_db.FullTextSuspended(m_table)) {
+        Insert.Exec();
+        return sqlite3_last_insert_rowid(h);
+    }
+    if (!m_db.InTransaction()) {
+        const QString context = QStringLiteral("Cannot write a record of %1").arg(m_table);
+        // Nothing else runs on the connection until this transaction ends.
+        const int rc = sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            m_db.RaiseNativeError(rc, context);
+        auto rollback = qScopeGuard([h] {
+            if (!sqlite3_get_autocommit(h))
+                sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+        });
+        Insert.Exec();
+        const qint64 key = sqlite3_last_insert_rowid(h);
+        writeRow(key, Values);
+        const int commit = sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+        if (commit != SQLITE_OK)
+            m_db.RaiseNativeError(commit, context);
+        rollback.dismiss();
+        return key;
+    }
+    // A record that cannot be written leaves nothing behind.
+    Insert.Exec();
+    const qint64 key = sqlite3_last_insert_rowid(h);
+    try {
+        writeRow(key, Values);
+    } catch (const EDatabaseError &e) {
+        // The record is in the transaction and FTS5 may hold part of its
+        // row: only the whole transaction can be undone.
+        if (!m_db.InTransaction())
+            throw;   // SQLite has rolled it back already, and the error says so
+        m_db.Rollback();
+        throw EDatabaseError(e.message() + QStringLiteral("; the transaction was rolled back"), e.code());
+    }
+    return key;
+}
+
 FullTextBulkWrite::FullTextBulkWrite(Database &Db, const QString &TableName) : m_db(Db), m_table(TableName)
 {
     const TableDef *def = Db.TableDefinition(TableName);
     if (!def || def->textIndex.fields.isEmpty() || !Db.HasFts5() || !Db.InTransaction() ||
         !Db.TableExists(FullText::FtsTableName(def->name)))
         return;
+    m_table = def->name;
     const QStringList drops = FullText::DropSql(def->name);
     for (const QString &sql : drops)
         if (sql.startsWith(QLatin1String("DROP TRIGGER")))
             Db.ExecSql(sql);
+    Db.SetFullTextSuspended(m_table, true);
     m_active = true;
+}
+
+FullTextBulkWrite::~FullTextBulkWrite()
+{
+    if (m_active)
+        m_db.SetFullTextSuspended(m_table, false);
 }
 
 void FullTextBulkWrite::Finish()
@@ -506,6 +601,7 @@ void FullTextBulkWrite::Finish()
     if (!m_active)
         return;
     m_active = false;
+    m_db.SetFullTextSuspended(m_table, false);
     const TableDef *def = m_db.TableDefinition(m_table);
     if (!def)
         throw EDatabaseError(QStringLiteral("The full-text index of %1 cannot be rebuilt").arg(m_table), 1);

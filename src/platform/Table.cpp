@@ -2,6 +2,7 @@
 #include "platform/Database.h"
 #include "platform/Errors.h"
 #include "platform/FilterParser.h"
+#include "platform/FullTextIndex.h"
 #include "platform/FormatSettings.h"
 #include "platform/SqlStatement.h"
 #include "platform/Text.h"
@@ -402,6 +403,7 @@ SqlStatement &Table::cachedStatement(const QString &sql, const QString &context)
 
 void Table::finalizeStatements()
 {
+    m_fullTextRows.reset();
     m_insertStatements.clear();
     m_updateStatements.clear();
     m_statements.clear();
@@ -1824,9 +1826,10 @@ void Table::Post()
     if (inserting) {
         SqlStatement &st = postStatement(written, true, context);
         bindWritten(st);
-        st.Exec();
+        if (!m_fullTextRows)
+            m_fullTextRows = std::make_unique<FullTextRowWriter>(*m_database, m_def);
+        key = m_fullTextRows->Insert(st, m_editRow);
         st.Reset();
-        key = sqlite3_last_insert_rowid(h);
         m_database->NoteChange();
         // Note what the database assigned (the key; the tables have no defaults).
         m_editRow[0] = key;
@@ -1901,6 +1904,61 @@ void Table::Post()
     m_modified = false;
     m_editKey = -1;
     setState(DataSetState::Browse);
+    notifyDataSetChanged();
+    notifyCurrentChanged();
+    if (AfterPost)
+        AfterPost(*this);
+}
+
+void Table::WriteKeyInto(const QString &fieldName)
+{
+    ensureWindow();
+    requireActive("write the key");
+    const Field field = FieldByName(fieldName);
+    if (m_state != DataSetState::Browse || m_keys.isEmpty() || m_pos < 0)
+        throw EDatabaseError(QStringLiteral("Cannot write the key of the record of %1: there is no current record").arg(m_def.name),
+                             DbErrorState);
+    const qint64 key = m_keys.at(m_pos);
+    bool ordered = false;
+    for (const OrderPart &part : m_order)
+        ordered = ordered || SameText(part.field, fieldName);
+    if (BeforeEdit || BeforePost || ordered || (m_filtered && !m_filterSql.isEmpty())) {
+        // The record may move or leave the set, or a handler takes part.
+        Edit();
+        Fields(field.Index()).SetAsInteger(key);
+        Post();
+        return;
+    }
+    // One statement: Edit and Post read and write the whole record, which
+    // took a quarter of the processor's work of storing a received message.
+    const QVariant value = normalizeValue(field.Index(), key);
+    const auto context = [this] { return QStringLiteral("Cannot post the record of %1").arg(m_def.name); };
+    QByteArray written(m_def.fields.size(), '\0');
+    written[field.Index()] = 1;
+    SqlStatement &st = postStatement(written, false, context);
+    st.Bind(1, value);
+    st.BindInt64(2, key);
+    st.Exec();
+    st.Reset();
+    if (sqlite3_changes(m_database->NativeHandle()) == 0)
+        throw EDatabaseError(context() + QStringLiteral(": it was deleted by another user"), DbErrorState);
+    // What the cursor holds of the record follows, unless something else
+    // was written since it was read.
+    const bool current = m_cacheStamp == m_database->ChangeCounter();
+    m_database->NoteChange();
+    QVariant stored;
+    if (current && storedForm(field.Index(), value, stored)) {
+        m_cacheStamp = m_database->ChangeCounter();
+        const auto cached = m_cache.find(key);
+        if (cached != m_cache.end())
+            (*cached)[field.Index()] = stored;
+        if (key == m_postedKey && !m_postedRow.isEmpty()) {
+            m_postedRow[field.Index()] = stored;
+            m_postedChanged[field.Index()] = false;
+        }
+    } else {
+        invalidateCache();
+    }
     notifyDataSetChanged();
     notifyCurrentChanged();
     if (AfterPost)

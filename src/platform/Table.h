@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 class Database;
+class FullTextRowWriter;
 class SqlStatement;
 class Table;
 
@@ -234,6 +235,12 @@ public:
     // or retry; nothing else is changed.
     void Post();
     void Cancel();
+    // Writes the current record's own "Index" into the field, as Edit,
+    // setting the field and Post would: for a new record that names itself
+    // (a message's internal id, the number of an attachment set). The cursor
+    // stays on the record. Raises as Post does; DbErrorState outside the
+    // Browse state or without a current record.
+    void WriteKeyInto(const QString &fieldName);
     // Deletes the current record (a pending edit is cancelled first).
     void Delete();
     // Whether a field was written since Edit/Append.
@@ -401,6 +408,7 @@ private:
     mutable QHash<QString, int> m_fieldIndexes;   // names as callers spell them
     QHash<QByteArray, SqlStatement *> m_insertStatements;   // by the fields written; owned by m_statements
     QHash<QByteArray, SqlStatement *> m_updateStatements;
+    std::unique_ptr<FullTextRowWriter> m_fullTextRows;   // made at the first insert
     QHash<qint64, Row> m_cache;
     // The record this cursor posted last, as written (kept in the cache as
     // stored once read), while nothing else was written.

@@ -1,6 +1,7 @@
 #include "platform/TableRowWriter.h"
 #include "platform/Database.h"
 #include "platform/Errors.h"
+#include "platform/FullTextIndex.h"
 #include "platform/SqlStatement.h"
 #include "platform/Table.h"
 
@@ -62,10 +63,12 @@ qint64 TableRowWriter::Insert(const Row &Values)
 {
     SqlStatement &st = statement(Values.m_written, true);
     bind(st, Values);
-    st.Exec();
+    if (!m_fullTextRows)
+        m_fullTextRows = std::make_unique<FullTextRowWriter>(m_db, m_def);
+    const qint64 key = m_fullTextRows->Insert(st, Values.m_values);
     st.Reset();
     m_db.NoteChange();
-    return sqlite3_last_insert_rowid(m_db.NativeHandle());
+    return key;
 }
 
 void TableRowWriter::Update(qint64 Key, const Row &Values)

@@ -15,6 +15,7 @@
 #include <memory>
 
 class Database;
+class FullTextRowWriter;
 class SqlStatement;
 
 class TableRowWriter {
@@ -62,4 +63,5 @@ private:
     TableDef m_def;
     QHash<QByteArray, std::shared_ptr<SqlStatement>> m_inserts;
     QHash<QByteArray, std::shared_ptr<SqlStatement>> m_updates;
+    std::unique_ptr<FullTextRowWriter> m_fullTextRows;   // made at the first insert
 };

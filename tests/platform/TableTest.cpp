@@ -323,6 +323,34 @@ TEST_F(TableTest, FieldWritesKeepToTheFieldLimits)
     EXPECT_EQ(again.FieldByName("Status").AsInteger(), -32768);
 }
 
+// The record just posted is read from what the cursor wrote, as SQLite
+// keeps it: text that is no valid UTF-16 as its UTF-8 makes it.
+TEST_F(TableTest, TextReadsBackAsStoredRightAfterItsPost)
+{
+    const QString pair = QString::fromUtf8("\xF0\x9F\x98\x80");   // one character, two halves
+    const QVector<QString> texts = {
+        QStringLiteral("plain text"),
+        QStringLiteral("a pair ") + pair + QStringLiteral(" in words"),
+        QStringLiteral("a lone half ") + QChar(0xD83D) + QStringLiteral(" in words"),
+        QString(5000, QLatin1Char('x')) + QChar(0xDE00),
+        QString(),
+    };
+    for (const QString &text : texts) {
+        SCOPED_TRACE(text.left(40).toStdString());
+        db.StartTransaction();
+        msg->Append();
+        msg->FieldByName(QStringLiteral("Body")).SetAsString(text);
+        msg->Post();
+        const QString stored = db.SelectValue(QStringLiteral("SELECT Body FROM Msg WHERE \"Index\" = ?"), {msg->CurrentKey()}).toString();
+        EXPECT_EQ(msg->FieldByName(QStringLiteral("Body")).AsString(), stored);
+        if (text.isValidUtf16())
+            EXPECT_EQ(stored, text);
+        else
+            EXPECT_NE(stored, text);
+        db.Commit();
+    }
+}
+
 TEST_F(TableTest, NullReadsAsEmptyAndConversions)
 {
     msg->Append();
@@ -418,6 +446,74 @@ TEST_F(TableTest, EventsAndControlNotifications)
     EXPECT_FALSE(msg->ControlsDisabled());
     AddMsg(*msg, "one more");
     EXPECT_GE(changed.count(), 2);
+}
+
+// A new record that names itself: its key written into one of its fields,
+// wherever the cursor's order and filter put it, and whoever listens.
+TEST_F(TableTest, WriteKeyIntoGivesARecordItsOwnNumber)
+{
+    struct Case {
+        const char *what;
+        std::function<void(Table &)> setUp;
+        QVector<qint64> order;   // the keys in the cursor's order afterwards
+    };
+    int beforePosts = 0;
+    const QVector<Case> cases = {
+        {"a cursor in key order", [](Table &) {}, {1, 2, 3, 4}},
+        {"a cursor ordered by the field", [](Table &t) { t.SetIndexFieldNames(QStringLiteral("Flag")); }, {1, 2, 4, 3}},
+        {"a filtered cursor",
+         [](Table &t) {
+             t.SetFilter(QStringLiteral("Status=0"));
+             t.SetFiltered(true);
+         },
+         {1, 2, 3, 4}},
+        {"a cursor with a BeforePost handler", [&](Table &t) { t.BeforePost = [&](Table &) { ++beforePosts; }; }, {1, 2, 3, 4}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        db.ExecSql(QStringLiteral("DELETE FROM Msg"));
+        db.ExecSql(QStringLiteral("DELETE FROM sqlite_sequence WHERE name = 'Msg'"));
+        Table t(&db, QStringLiteral("Msg"));
+        c.setUp(t);
+        t.Open();
+        for (int flag : {1, 2, 100}) {
+            t.Append();
+            t.FieldByName(QStringLiteral("Flag")).SetAsInteger(flag);
+            t.FieldByName(QStringLiteral("Status")).SetAsInteger(0);
+            t.Post();
+        }
+        int afterPosts = 0;
+        t.AfterPost = [&](Table &) { ++afterPosts; };
+        beforePosts = 0;
+        db.StartTransaction();
+        AddMsg(t, QStringLiteral("names itself"), 0);
+        t.WriteKeyInto(QStringLiteral("Flag"));
+        EXPECT_EQ(t.CurrentKey(), 4);
+        EXPECT_EQ(t.FieldByName(QStringLiteral("Flag")).AsInteger(), 4);
+        EXPECT_EQ(afterPosts, 2);
+        EXPECT_EQ(beforePosts, c.what == std::string("a cursor with a BeforePost handler") ? 2 : 0);
+        // Edited again in the same transaction, it keeps the number.
+        t.Edit();
+        EXPECT_EQ(t.FieldByName(QStringLiteral("Flag")).AsInteger(), 4);
+        t.FieldByName(QStringLiteral("Subject")).SetAsString(QStringLiteral("still itself"));
+        t.Post();
+        EXPECT_EQ(t.FieldByName(QStringLiteral("Flag")).AsInteger(), 4);
+        db.Commit();
+        EXPECT_EQ(KeysInOrder(t), c.order);
+        EXPECT_EQ(db.SelectValue(QStringLiteral("SELECT Flag FROM Msg WHERE \"Index\" = 4")).toInt(), 4);
+    }
+}
+
+TEST_F(TableTest, WriteKeyIntoNeedsAStoredCurrentRecord)
+{
+    EXPECT_EQ(DbErrorCodeOf([&] { msg->WriteKeyInto(QStringLiteral("Flag")); }), DbErrorState);
+    AddMsg(*msg, QStringLiteral("one"));
+    EXPECT_EQ(DbErrorCodeOf([&] { msg->WriteKeyInto(QStringLiteral("Nosuch")); }), DbErrorField);
+    msg->Edit();
+    EXPECT_EQ(DbErrorCodeOf([&] { msg->WriteKeyInto(QStringLiteral("Flag")); }), DbErrorState);
+    msg->Cancel();
+    db.ExecSql(QStringLiteral("DELETE FROM Msg"));
+    EXPECT_EQ(DbErrorCodeOf([&] { msg->WriteKeyInto(QStringLiteral("Flag")); }), DbErrorState);
 }
 
 // ---- refresh and other writers ----

@@ -56,13 +56,20 @@ protected:
     }
     qint64 addHistory(const QString &subject, double date, int contact, int response, const QString &body = QString())
     {
-        dm->DBVdr().ExecSql(QStringLiteral("INSERT INTO \"History\" (\"Date\", \"Subject\", \"PlainTextBody\", \"Body\", "
-                                           "\"SenderEmail\", \"UserID\", \"ResponseID\", \"HistoryCode\") "
-                                           "VALUES (?, ?, ?, ?, ?, ?, ?, 1)"),
-                            {date, subject, body, body, contact == ann ? QStringLiteral("ann@example.com")
-                                                                       : QStringLiteral("bob@example.com"),
-                             contact, response});
-        return dm->DBVdr().LastAutoIncValue(QStringLiteral("History"));
+        // Written as the program files a message, full-text index row and all.
+        Table &t = *dm->tblHistory;
+        t.Append();
+        t.FieldByName(FieldNames::History::Date).SetAsFloat(date);
+        t.FieldByName(FieldNames::History::Subject).SetAsString(subject);
+        t.FieldByName(FieldNames::History::PlainTextBody).SetAsString(body);
+        t.FieldByName(FieldNames::History::Body).SetAsString(body);
+        t.FieldByName(FieldNames::History::SenderEmail)
+            .SetAsString(contact == ann ? QStringLiteral("ann@example.com") : QStringLiteral("bob@example.com"));
+        t.FieldByName(FieldNames::History::UserID).SetAsInteger(contact);
+        t.FieldByName(FieldNames::History::ResponseID).SetAsInteger(response);
+        t.FieldByName(FieldNames::History::HistoryCode).SetAsInteger(1);
+        t.Post();
+        return t.CurrentKey();
     }
     void open()
     {
