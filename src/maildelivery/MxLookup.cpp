@@ -76,10 +76,11 @@ QHostAddress ServerAddress(const QString &addr)
     QHostAddress address;
     if (!address.setAddress(addr.trimmed()))
         return QHostAddress();
-    bool mapped = false;
-    const quint32 v4 = address.toIPv4Address(&mapped);
-    if (mapped)
-        return address.protocol() == QAbstractSocket::IPv4Protocol ? address : QHostAddress(v4);
+    // An IPv4 address, or one that an IPv4-mapped IPv6 address carries.
+    bool isIPv4 = false;
+    const quint32 ipv4 = address.toIPv4Address(&isIPv4);
+    if (isIPv4)
+        return QHostAddress(ipv4);
     const QString scope = address.scopeId();
     bool numeric = false;
     scope.toUInt(&numeric);
