@@ -616,8 +616,9 @@ StartUpObjects StartUp(const QStringList &Params, const MainWindowFactory &MakeM
     ExitRequested = false;
 
     objects.frmmain = MakeMainWindow ? MakeMainWindow(Params) : new MainWindow(Params);
-    // The window's pages are built once the database is open (what the open
-    // tells the window before is shown once they are built).
+    // The window's pages are built after the splash screen shows, once the
+    // database is open (what the open tells the window before is shown once
+    // they are built).
     objects.frmmain->PrepareForDatabase();
 
     objects.splash = new SplashScreen;
