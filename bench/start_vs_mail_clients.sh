@@ -68,7 +68,7 @@ PROGRAM="$(cd "$BUILD_DIR" && pwd)/vandor-relay"
 start_private_x_display
 
 DISPLAY="$XVFB_DISPLAY" dbus-run-session -- "$PYTHON" - "$ROUNDS" "$PROGRAM" <<'EOF'
-import os, select, shutil, signal, statistics, subprocess, sys, tempfile, time
+import atexit, os, select, shutil, signal, statistics, subprocess, sys, tempfile, time
 from Xlib import X, display
 
 rounds, program = int(sys.argv[1]), sys.argv[2]
@@ -161,6 +161,7 @@ def run(name, command, env, settle=0.0, timeout=180.0):
     return first, main
 
 work = tempfile.mkdtemp(prefix='start-vs-mail-clients-')
+atexit.register(shutil.rmtree, work, True)
 def home(name):
     h = os.path.join(work, name)
     env = dict(os.environ, HOME=h, XDG_CONFIG_HOME=h + '/.config', XDG_DATA_HOME=h + '/.local/share',
@@ -221,7 +222,6 @@ for r in range(rounds):
         times[name][1].append(main * 1000)
     print(f'round {r + 1} of {rounds}: ' +
           ', '.join(f'{n} {times[n][0][-1]:.0f}/{times[n][1][-1]:.0f} ms' for n, _, _ in programs), flush=True)
-shutil.rmtree(work, ignore_errors=True)
 
 load = open('/proc/loadavg').read().split()[0]
 print(f'\nwindows mapped, median of {rounds} rounds in turns (load average {load}):')
