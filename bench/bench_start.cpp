@@ -23,7 +23,6 @@
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
 #include "platform/FormatSettings.h"
-#include "platform/StartHeap.h"
 #include "platform/ui/VandorApplication.h"
 #include "shared/DatePeriods.h"
 
@@ -85,10 +84,8 @@ int Prepare(int argc, char **argv, const QString &Dir)
 // does half a second later, and the exit is asked for once it runs.
 int Program(int argc, char **argv, const QString &Dir, bool Warm)
 {
-    PrefaultStartHeap();
     SetDataEnvironment(Dir);
     VandorApplication app(argc, argv);
-    app.ReadFontsInBackground();
     ProgramComposition composition;
     PrintingPrompter prompter;
     RegistryStore::SetFolder(Dir + QStringLiteral("/registry"));

@@ -41,17 +41,11 @@ if [ -z "${NO_BUILD:-}" ]; then
   cmake --build "$BUILD_DIR" --target bench_start bench_bare_window >/dev/null
 fi
 
-# A free display number.
-d=80
-while [ -e "/tmp/.X$d-lock" ] || [ -e "/tmp/.X11-unix/X$d" ]; do d=$((d + 1)); done
-Xvfb ":$d" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-XVFB_PID=$!
-trap 'kill "$XVFB_PID" 2>/dev/null || true; wait "$XVFB_PID" 2>/dev/null || true' EXIT
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$d" ] && break; sleep 0.1; done
-[ -e "/tmp/.X11-unix/X$d" ] || { echo "Xvfb did not start on :$d" >&2; exit 1; }
+. bench/private_x_display.sh
+start_private_x_display
 
 if [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
-  DISPLAY=":$d" QT_QPA_PLATFORM=xcb "$BUILD_DIR/bench/bench_start" "$RUNS"
+  DISPLAY="$XVFB_DISPLAY" QT_QPA_PLATFORM=xcb "$BUILD_DIR/bench/bench_start" "$RUNS"
 else
-  DISPLAY=":$d" QT_QPA_PLATFORM=xcb dbus-run-session -- "$BUILD_DIR/bench/bench_start" "$RUNS"
+  DISPLAY="$XVFB_DISPLAY" QT_QPA_PLATFORM=xcb dbus-run-session -- "$BUILD_DIR/bench/bench_start" "$RUNS"
 fi

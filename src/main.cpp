@@ -2,7 +2,6 @@
 #include "platform/Errors.h"
 #include "platform/ProgramServices.h"
 #include "platform/FormatSettings.h"
-#include "platform/StartHeap.h"
 #include "platform/ui/VandorApplication.h"
 #include "respond/ui/EditorWarmUp.h"
 #include "shell/ui/MainWindow.h"
@@ -16,11 +15,9 @@
 
 int main(int argc, char **argv)
 {
-    PrefaultStartHeap();
     // Before the HTML engine exists: as root it needs its sandbox turned off.
     const QString sandboxNote = EngineSandbox::DisableForRoot();
     VandorApplication app(argc, argv);
-    app.ReadFontsInBackground();
     ProgramComposition composition;
     composition.Install(Services());
     const QString refusal = StartRefusal(Services());

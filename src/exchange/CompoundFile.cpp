@@ -1,13 +1,7 @@
 // The only file that sees libgsf and GLib: GIO's headers use "signals" as a
 // name, so they stay out of every file that includes Qt's.
-//
-// libgsf is opened with the first structured-storage file read or written,
-// not at start: the program starts without it and the XML and compression
-// libraries under it. Its headers give the types; its routines are found in
-// the opened library.
 #include "exchange/CompoundFile.h"
 #include "platform/Errors.h"
-#include "platform/SystemLibrary.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -24,78 +18,14 @@
 
 namespace {
 
-// The libgsf routines this file calls, found once.
-struct GsfLibrary {
-    decltype(&gsf_init) init = nullptr;
-    decltype(&gsf_infile_get_type) infile_get_type = nullptr;
-    decltype(&gsf_input_stdio_new) input_stdio_new = nullptr;
-    decltype(&gsf_input_size) input_size = nullptr;
-    decltype(&gsf_input_read) input_read = nullptr;
-    decltype(&gsf_infile_msole_new) infile_msole_new = nullptr;
-    decltype(&gsf_infile_num_children) infile_num_children = nullptr;
-    decltype(&gsf_infile_name_by_index) infile_name_by_index = nullptr;
-    decltype(&gsf_infile_child_by_name) infile_child_by_name = nullptr;
-    decltype(&gsf_output_stdio_new) output_stdio_new = nullptr;
-    decltype(&gsf_output_write) output_write = nullptr;
-    decltype(&gsf_output_close) output_close = nullptr;
-    decltype(&gsf_output_is_closed) output_is_closed = nullptr;
-    decltype(&gsf_outfile_msole_new) outfile_msole_new = nullptr;
-    decltype(&gsf_outfile_new_child) outfile_new_child = nullptr;
-    // GObject's, found through libgsf, which is linked with GObject.
-    decltype(&g_object_ref) object_ref = nullptr;
-    decltype(&g_object_unref) object_unref = nullptr;
-    decltype(&g_type_check_instance_is_a) type_check_instance_is_a = nullptr;
-    // Why the library cannot be used; empty when it can.
-    QString error;
-};
-
-GsfLibrary LoadGsf()
+void EnsureGsf()
 {
-    GsfLibrary g;
-    static SystemLibrary library(QStringLiteral("gsf-1"), 114);
-    library.Find("gsf_init", g.init);
-    library.Find("gsf_infile_get_type", g.infile_get_type);
-    library.Find("gsf_input_stdio_new", g.input_stdio_new);
-    library.Find("gsf_input_size", g.input_size);
-    library.Find("gsf_input_read", g.input_read);
-    library.Find("gsf_infile_msole_new", g.infile_msole_new);
-    library.Find("gsf_infile_num_children", g.infile_num_children);
-    library.Find("gsf_infile_name_by_index", g.infile_name_by_index);
-    library.Find("gsf_infile_child_by_name", g.infile_child_by_name);
-    library.Find("gsf_output_stdio_new", g.output_stdio_new);
-    library.Find("gsf_output_write", g.output_write);
-    library.Find("gsf_output_close", g.output_close);
-    library.Find("gsf_output_is_closed", g.output_is_closed);
-    library.Find("gsf_outfile_msole_new", g.outfile_msole_new);
-    library.Find("gsf_outfile_new_child", g.outfile_new_child);
-    library.Find("g_object_ref", g.object_ref);
-    library.Find("g_object_unref", g.object_unref);
-    library.Find("g_type_check_instance_is_a", g.type_check_instance_is_a);
-    g.error = library.Error();
-    if (g.error.isEmpty())
-        g.init();
-    return g;
+    static const bool done = [] {
+        gsf_init();
+        return true;
+    }();
+    (void)done;
 }
-
-// libgsf, opened and set up on the first call; throws when it cannot be used.
-const GsfLibrary &Gsf()
-{
-    static const GsfLibrary gsf = LoadGsf();
-    if (!gsf.error.isEmpty())
-        SystemLibrary::RaiseNotLoaded(QStringLiteral("Structured-storage files (Excel workbooks, .msg files)"),
-                                      QStringLiteral("libgsf"), gsf.error);
-    return gsf;
-}
-
-// A structured-storage element that holds other elements (a storage, or the
-// root); a stream is not one.
-bool IsInfile(GsfInput *element)
-{
-    return element && Gsf().type_check_instance_is_a(reinterpret_cast<GTypeInstance *>(element), Gsf().infile_get_type());
-}
-
-GsfInfile *AsInfile(GsfInput *element) { return reinterpret_cast<GsfInfile *>(element); }
-GsfOutput *AsOutput(GsfOutfile *element) { return reinterpret_cast<GsfOutput *>(element); }
 
 [[noreturn]] void RaiseGError(GError *err, const QString &fallback)
 {
@@ -111,7 +41,7 @@ GsfOutput *AsOutput(GsfOutfile *element) { return reinterpret_cast<GsfOutput *>(
 void Unref(void *object)
 {
     if (object)
-        Gsf().object_unref(object);
+        g_object_unref(object);
 }
 
 } // namespace
@@ -139,15 +69,15 @@ CompoundFileReader::~CompoundFileReader() { Close(); }
 
 void CompoundFileReader::Open(const QString &path)
 {
-    const GsfLibrary &gsf = Gsf();
+    EnsureGsf();
     Close();
     GError *err = nullptr;
     const QByteArray local = QFile::encodeName(path);
-    d->input = gsf.input_stdio_new(local.constData(), &err);
+    d->input = gsf_input_stdio_new(local.constData(), &err);
     if (!d->input)
         RaiseGError(err, QStringLiteral("Cannot open \"%1\"").arg(path));
     d->fileSize = QFileInfo(path).size();
-    d->infile = gsf.infile_msole_new(d->input, &err);
+    d->infile = gsf_infile_msole_new(d->input, &err);
     if (!d->infile) {
         Close();
         RaiseGError(err, QStringLiteral("\"%1\" is not a valid structured-storage file").arg(path));
@@ -168,14 +98,14 @@ namespace {
 // itself gets one more); nullptr when a part is missing or not a storage.
 GsfInput *ElementAt(GsfInfile *Root, const QString &Path)
 {
-    auto *current = static_cast<GsfInput *>(Gsf().object_ref(Root));
+    GsfInput *current = GSF_INPUT(g_object_ref(Root));
     for (const QString &part : Path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         GsfInput *child = nullptr;
-        if (IsInfile(current) && Gsf().infile_num_children(AsInfile(current)) >= 0) {
+        if (GSF_IS_INFILE(current) && gsf_infile_num_children(GSF_INFILE(current)) >= 0) {
             const QByteArray utf8 = part.toUtf8();
-            child = Gsf().infile_child_by_name(AsInfile(current), utf8.constData());
+            child = gsf_infile_child_by_name(GSF_INFILE(current), utf8.constData());
         }
-        Unref(current);
+        g_object_unref(current);
         if (!child)
             return nullptr;
         current = child;
@@ -195,15 +125,15 @@ QStringList CompoundFileReader::ChildNames(const QString &Path) const
     GsfInput *element = ElementAt(d->infile, Path);
     if (!element)
         return names;
-    if (IsInfile(element)) {
-        const int n = Gsf().infile_num_children(AsInfile(element));
+    if (GSF_IS_INFILE(element)) {
+        const int n = gsf_infile_num_children(GSF_INFILE(element));
         for (int i = 0; i < n; ++i) {
-            const char *name = Gsf().infile_name_by_index(AsInfile(element), i);
+            const char *name = gsf_infile_name_by_index(GSF_INFILE(element), i);
             if (name)
                 names << QString::fromUtf8(name);
         }
     }
-    Unref(element);
+    g_object_unref(element);
     return names;
 }
 
@@ -214,8 +144,8 @@ bool CompoundFileReader::IsStorage(const QString &Path) const
     GsfInput *element = ElementAt(d->infile, Path);
     if (!element)
         return false;
-    const bool storage = IsInfile(element) && Gsf().infile_num_children(AsInfile(element)) >= 0;
-    Unref(element);
+    const bool storage = GSF_IS_INFILE(element) && gsf_infile_num_children(GSF_INFILE(element)) >= 0;
+    g_object_unref(element);
     return storage;
 }
 
@@ -224,15 +154,15 @@ QByteArray CompoundFileReader::ReadStream(const QString &name) const
     if (!d->infile)
         throw EFileError(QStringLiteral("No structured-storage file is open"));
     GsfInput *child = name.isEmpty() ? nullptr : ElementAt(d->infile, name);
-    if (child && IsInfile(child) && Gsf().infile_num_children(AsInfile(child)) >= 0) {
-        Unref(child);
+    if (child && GSF_IS_INFILE(child) && gsf_infile_num_children(GSF_INFILE(child)) >= 0) {
+        g_object_unref(child);
         child = nullptr;
     }
     if (!child)
         throw EFileError(QStringLiteral("The stream \"%1\" cannot be opened").arg(name));
-    const gsf_off_t size = Gsf().input_size(child);
+    const gsf_off_t size = gsf_input_size(child);
     if (size < 0 || size > d->fileSize) {
-        Unref(child);
+        g_object_unref(child);
         throw EFileError(QStringLiteral("The stream \"%1\" is damaged").arg(name));
     }
     QByteArray data;
@@ -240,13 +170,13 @@ QByteArray CompoundFileReader::ReadStream(const QString &name) const
     qsizetype done = 0;
     while (done < data.size()) {
         const qsizetype chunk = qMin<qsizetype>(data.size() - done, 1 << 20);
-        if (!Gsf().input_read(child, size_t(chunk), reinterpret_cast<guint8 *>(data.data() + done))) {
-            Unref(child);
+        if (!gsf_input_read(child, size_t(chunk), reinterpret_cast<guint8 *>(data.data() + done))) {
+            g_object_unref(child);
             throw EFileError(QStringLiteral("The stream \"%1\" cannot be read").arg(name));
         }
         done += chunk;
     }
-    Unref(child);
+    g_object_unref(child);
     return data;
 }
 
@@ -268,12 +198,11 @@ struct CompoundFileWriter::Impl {
         const qsizetype slash = Path.lastIndexOf(QLatin1Char('/'));
         GsfOutfile *parent = Storage(slash < 0 ? QString() : Path.left(slash));
         const QByteArray utf8 = Path.mid(slash + 1).toUtf8();
-        GsfOutput *made = Gsf().outfile_new_child(parent, utf8.constData(), TRUE);
+        GsfOutput *made = gsf_outfile_new_child(parent, utf8.constData(), TRUE);
         if (!made)
             throw EFileError(QStringLiteral("The storage \"%1\" cannot be created").arg(Path));
-        auto *storage = reinterpret_cast<GsfOutfile *>(made);
-        storages.append({Path, storage});
-        return storage;
+        storages.append({Path, GSF_OUTFILE(made)});
+        return GSF_OUTFILE(made);
     }
 
     // Closes the storages, the innermost first; true when all closed cleanly.
@@ -281,8 +210,8 @@ struct CompoundFileWriter::Impl {
     {
         bool ok = true;
         for (qsizetype i = storages.size() - 1; i >= 0; --i) {
-            ok = Gsf().output_close(AsOutput(storages.at(i).second)) && ok;
-            Unref(storages.at(i).second);
+            ok = gsf_output_close(GSF_OUTPUT(storages.at(i).second)) && ok;
+            g_object_unref(storages.at(i).second);
         }
         storages.clear();
         return ok;
@@ -301,17 +230,17 @@ CompoundFileWriter::~CompoundFileWriter()
 
 void CompoundFileWriter::Create(const QString &path)
 {
-    const GsfLibrary &gsf = Gsf();
+    EnsureGsf();
     if (IsOpen())
         Close();
     GError *err = nullptr;
     const QByteArray local = QFile::encodeName(path);
-    d->sink = gsf.output_stdio_new(local.constData(), &err);
+    d->sink = gsf_output_stdio_new(local.constData(), &err);
     if (!d->sink)
         RaiseGError(err, QStringLiteral("Cannot create \"%1\"").arg(path));
-    d->outfile = gsf.outfile_msole_new(d->sink);
+    d->outfile = gsf_outfile_msole_new(d->sink);
     if (!d->outfile) {
-        gsf.output_close(d->sink);
+        gsf_output_close(d->sink);
         Unref(d->sink);
         d->sink = nullptr;
         throw EFileError(QStringLiteral("Cannot create \"%1\"").arg(path));
@@ -327,12 +256,12 @@ void CompoundFileWriter::AddStream(const QString &name, const QByteArray &data)
     const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
     GsfOutfile *parent = d->Storage(slash < 0 ? QString() : name.left(slash));
     const QByteArray utf8 = name.mid(slash + 1).toUtf8();
-    GsfOutput *child = Gsf().outfile_new_child(parent, utf8.constData(), FALSE);
+    GsfOutput *child = gsf_outfile_new_child(parent, utf8.constData(), FALSE);
     if (!child)
         throw EFileError(QStringLiteral("The stream \"%1\" cannot be created").arg(name));
-    const bool written = Gsf().output_write(child, size_t(data.size()), reinterpret_cast<const guint8 *>(data.constData()));
-    const bool closed = Gsf().output_close(child);
-    Unref(child);
+    const bool written = gsf_output_write(child, size_t(data.size()), reinterpret_cast<const guint8 *>(data.constData()));
+    const bool closed = gsf_output_close(child);
+    g_object_unref(child);
     if (!written || !closed)
         throw EFileError(QStringLiteral("The stream \"%1\" cannot be written").arg(name));
 }
@@ -342,12 +271,12 @@ void CompoundFileWriter::Close()
     if (!d->outfile)
         return;
     bool ok = d->CloseStorages();
-    ok = Gsf().output_close(AsOutput(d->outfile)) && ok;
+    ok = gsf_output_close(GSF_OUTPUT(d->outfile)) && ok;
     Unref(d->outfile);
     d->outfile = nullptr;
     // Closing the structured file closes its sink as well.
-    if (!Gsf().output_is_closed(d->sink))
-        ok = Gsf().output_close(d->sink) && ok;
+    if (!gsf_output_is_closed(d->sink))
+        ok = gsf_output_close(d->sink) && ok;
     Unref(d->sink);
     d->sink = nullptr;
     if (!ok)

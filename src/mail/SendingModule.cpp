@@ -29,7 +29,7 @@
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QSet>
-#include "platform/TlsSocket.h"
+#include <QSslCertificate>
 #include "platform/ProgramServices.h"
 
 SendingModule *dmMailSend = nullptr;
@@ -667,7 +667,7 @@ bool SendingModule::popLogin(const PopServerSettings &account, QString &error)
     pop.Settings.Password = account.Password;
     pop.Settings.UseTls = account.UseSSL;
     if (!CaCertificatesFile.isEmpty())
-        pop.Settings.AdditionalCaCertificates = TlsSocket::certificatesFromPath(CaCertificatesFile);
+        pop.Settings.AdditionalCaCertificates = QSslCertificate::fromPath(CaCertificatesFile);
     const int timeoutMs = (Options().SMTPTimeOut > 0 ? Options().SMTPTimeOut : 60) * 1000;
     pop.Settings.ConnectTimeoutMs = timeoutMs;
     pop.Settings.ReplyTimeoutMs = timeoutMs;

@@ -5,10 +5,11 @@
 #include "platform/FormatSettings.h"
 #include "platform/MimeMessage.h"
 #include "platform/SmtpProtocol.h"
-#include "platform/TlsSocket.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
+#include <QHostInfo>
 #include <QRandomGenerator>
 #include <QScopedValueRollback>
 #include <QStringEncoder>
@@ -229,8 +230,7 @@ DeliverySmtpClient::DeliverySmtpClient(QObject *parent) : QObject(parent)
 DeliverySmtpClient::~DeliverySmtpClient()
 {
     if (m_lookupId >= 0)
-        if (NetworkModule *module = NetworkModuleLoader::Module())
-            module->AbortHostLookup(m_lookupId);
+        QHostInfo::abortHostLookup(m_lookupId);
 }
 
 void DeliverySmtpClient::SetEmailFiles(const QStringList &Files)
@@ -331,8 +331,8 @@ int DeliverySmtpClient::failureCode(int outcome)
         return m_core->ReplyCode() > 0 ? m_core->ReplyCode() : 500;
     case O::HostNotFound: return socketText(StatusCode(DeliverySocketFailure::HostNotFound));
     case O::ConnectFailed: {
-        TlsSocket::SocketError error = TlsSocket::UnknownSocketError;
-        return socketText(m_core->SocketError(error) ? WSocketErrorFromSocket(error)
+        QAbstractSocket::SocketError error = QAbstractSocket::UnknownSocketError;
+        return socketText(m_core->SocketError(error) ? WSocketErrorFromQt(error)
                                                      : StatusCode(DeliverySocketFailure::ConnectionRefused));
     }
     case O::TimedOut: return socketText(StatusCode(DeliverySocketFailure::TimedOut));
@@ -401,32 +401,25 @@ void DeliverySmtpClient::Connect()
     begin(smtpConnect, false);
     m_lastResponse.clear();
     m_mechanisms.clear();
-    NetworkModule *module = NetworkModuleLoader::Module();
-    if (!module) {
-        // Reported from the event loop, as a failed look-up is.
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (m_request != smtpConnect)
-                    return;
-                m_lastResponse = QStringLiteral("500 The program's network module could not be loaded: ") +
-                                 NetworkModuleLoader::Error();
-                complete(StatusCode(DeliverySocketFailure::NetworkDown));
-            },
-            Qt::QueuedConnection);
-        return;
-    }
-    const QString literal = module->AddressText(host);
-    if (!literal.isEmpty()) {
-        startConnection(literal);
+    QHostAddress address;
+    if (address.setAddress(host)) {
+        startConnection(address.toString());
         return;
     }
     Q_UNUSED(port);
-    m_lookupId = module->LookupHost(host, this, [this](const QString &found) {
+    m_lookupId = QHostInfo::lookupHost(host, this, [this](const QHostInfo &info) {
         m_lookupId = -1;
         if (m_request != smtpConnect)
             return;
-        if (found.isEmpty()) {
+        QString found;
+        for (const QHostAddress &a : info.addresses())
+            if (a.protocol() == QAbstractSocket::IPv4Protocol) {
+                found = a.toString();
+                break;
+            }
+        if (found.isEmpty() && !info.addresses().isEmpty())
+            found = info.addresses().first().toString();
+        if (info.error() != QHostInfo::NoError || found.isEmpty()) {
             const int n = StatusCode(DeliverySocketFailure::HostNotFound);
             m_lastResponse = QStringLiteral("500 ") + WSocketErrorDesc(n) + QStringLiteral(" (Winsock error #") +
                              QString::number(n) + QLatin1Char(')');
@@ -706,8 +699,7 @@ void DeliverySmtpClient::Quit()
 void DeliverySmtpClient::Abort()
 {
     if (m_lookupId >= 0) {
-        if (NetworkModule *module = NetworkModuleLoader::Module())
-            module->AbortHostLookup(m_lookupId);
+        QHostInfo::abortHostLookup(m_lookupId);
         m_lookupId = -1;
     }
     const bool running = m_request >= 0;

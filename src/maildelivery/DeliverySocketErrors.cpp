@@ -1,7 +1,6 @@
 #include "maildelivery/DeliverySocketErrors.h"
 
 #include <QHash>
-#include <cerrno>
 
 QString WSocketErrorDesc(int ErrCode)
 {
@@ -62,49 +61,23 @@ QString WSocketErrorDesc(int ErrCode)
     return QString::fromLatin1(it == texts.constEnd() ? "Not a WinSock error" : it.value());
 }
 
-int WSocketErrorFromSocket(TlsSocket::SocketError Error)
+int WSocketErrorFromQt(QAbstractSocket::SocketError Error)
 {
-    using E = TlsSocket;
     switch (Error) {
-    case E::ConnectionRefusedError: return StatusCode(DeliverySocketFailure::ConnectionRefused);
-    case E::RemoteHostClosedError: return StatusCode(DeliverySocketFailure::ConnectionReset);
-    case E::HostNotFoundError: return StatusCode(DeliverySocketFailure::HostNotFound);
-    case E::SocketAccessError: return 10013;
-    case E::SocketResourceError: return 10055;
-    case E::SocketTimeoutError: return StatusCode(DeliverySocketFailure::TimedOut);
-    case E::DatagramTooLargeError: return StatusCode(DeliverySocketFailure::MessageTooLong);
-    case E::NetworkError: return StatusCode(DeliverySocketFailure::NetworkUnreachable);
-    case E::AddressInUseError: return 10048;
-    case E::SocketAddressNotAvailableError: return 10049;
-    case E::UnsupportedSocketOperationError: return 10045;
-    case E::UnfinishedSocketOperationError: return 10036;
-    case E::OperationError: return StatusCode(DeliverySocketFailure::InvalidArgument);
-    case E::TemporaryError: return 10035;
+    case QAbstractSocket::ConnectionRefusedError: return StatusCode(DeliverySocketFailure::ConnectionRefused);
+    case QAbstractSocket::RemoteHostClosedError: return StatusCode(DeliverySocketFailure::ConnectionReset);
+    case QAbstractSocket::HostNotFoundError: return StatusCode(DeliverySocketFailure::HostNotFound);
+    case QAbstractSocket::SocketAccessError: return 10013;
+    case QAbstractSocket::SocketResourceError: return 10055;
+    case QAbstractSocket::SocketTimeoutError: return StatusCode(DeliverySocketFailure::TimedOut);
+    case QAbstractSocket::DatagramTooLargeError: return StatusCode(DeliverySocketFailure::MessageTooLong);
+    case QAbstractSocket::NetworkError: return StatusCode(DeliverySocketFailure::NetworkUnreachable);
+    case QAbstractSocket::AddressInUseError: return 10048;
+    case QAbstractSocket::SocketAddressNotAvailableError: return 10049;
+    case QAbstractSocket::UnsupportedSocketOperationError: return 10045;
+    case QAbstractSocket::UnfinishedSocketOperationError: return 10036;
+    case QAbstractSocket::OperationError: return StatusCode(DeliverySocketFailure::InvalidArgument);
+    case QAbstractSocket::TemporaryError: return 10035;
     default: return StatusCode(DeliverySocketFailure::ConnectionAborted);
-    }
-}
-
-int WSocketErrorFromErrno(int Errno)
-{
-    switch (Errno) {
-    case EINTR: return StatusCode(DeliverySocketFailure::Interrupted);
-    case EACCES:
-    case EPERM: return 10013;   // EPERM: a packet filter refused the datagram
-    case EMFILE:
-    case ENFILE: return 10024;
-    case EAGAIN: return 10035;
-    case EMSGSIZE: return StatusCode(DeliverySocketFailure::MessageTooLong);
-    case EAFNOSUPPORT: return 10047;
-    case EADDRINUSE: return 10048;
-    case EADDRNOTAVAIL: return 10049;
-    case ENETDOWN: return StatusCode(DeliverySocketFailure::NetworkDown);
-    case ENETUNREACH: return StatusCode(DeliverySocketFailure::NetworkUnreachable);
-    case ECONNRESET: return StatusCode(DeliverySocketFailure::ConnectionReset);
-    case ENOBUFS:
-    case ENOMEM: return 10055;
-    case ECONNREFUSED: return StatusCode(DeliverySocketFailure::ConnectionRefused);
-    case EHOSTDOWN: return 10064;
-    case EHOSTUNREACH: return StatusCode(DeliverySocketFailure::HostUnreachable);
-    default: return StatusCode(DeliverySocketFailure::InvalidArgument);
     }
 }

@@ -1,11 +1,10 @@
 #pragma once
 // The socket error numbers of the direct-delivery engine. Its status codes
 // (reported through the mail server component and shown in the send dialog)
-// name socket failures by these fixed numbers; the sockets' errors and the
-// system's errno values are turned into them by the tables here.
+// name socket failures by these fixed numbers; Qt's socket errors are turned
+// into them by one table here.
 
-#include "platform/TlsSocket.h"
-
+#include <QAbstractSocket>
 #include <QString>
 
 // The socket failures the engine reports. The numbers are the status codes
@@ -33,8 +32,5 @@ constexpr int StatusCode(DeliverySocketFailure Failure) { return static_cast<int
 // WinSock error" for a number without one.
 QString WSocketErrorDesc(int ErrCode);
 
-// The error number for a socket's error.
-int WSocketErrorFromSocket(TlsSocket::SocketError Error);
-
-// The error number for a failed system call on a socket (an errno value).
-int WSocketErrorFromErrno(int Errno);
+// The error number for one of Qt's socket errors.
+int WSocketErrorFromQt(QAbstractSocket::SocketError Error);

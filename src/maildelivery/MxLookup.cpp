@@ -1,18 +1,11 @@
 #include "maildelivery/MxLookup.h"
 #include "maildelivery/DeliverySocketErrors.h"
-#include "platform/IpAddress.h"
 
 #include <QFile>
+#include <QNetworkInterface>
 #include <QRandomGenerator>
-#include <QSocketNotifier>
 #include <QTimer>
-#include <arpa/inet.h>
-#include <cerrno>
-#include <cstring>
-#include <net/if.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <QUdpSocket>
 
 namespace {
 
@@ -72,43 +65,28 @@ private:
 };
 
 // The datagrams read at one wake-up: a flood of stray ones cannot hold the
-// event loop (the notifier calls again for the rest).
+// event loop (the socket reports the rest again).
 const int kDatagramsPerWakeUp = 64;
 
-// The socket address of Octets (4 or 16 of them) and Port.
-socklen_t ServerSocketAddress(const QByteArray &octets, quint32 scope, quint16 port, sockaddr_storage &address)
+// The address the query goes to: Addr as an IP address, an IPv4-mapped IPv6
+// address as the IPv4 address it carries. Null when Addr is no address, or
+// names an interface that does not exist (nothing to send to).
+QHostAddress ServerAddress(const QString &addr)
 {
-    std::memset(&address, 0, sizeof address);
-    if (octets.size() == 4) {
-        auto &a4 = reinterpret_cast<sockaddr_in &>(address);
-        a4.sin_family = AF_INET;
-        a4.sin_port = htons(port);
-        std::memcpy(&a4.sin_addr.s_addr, octets.constData(), 4);
-        return sizeof a4;
-    }
-    auto &a6 = reinterpret_cast<sockaddr_in6 &>(address);
-    a6.sin6_family = AF_INET6;
-    a6.sin6_port = htons(port);
-    std::memcpy(a6.sin6_addr.s6_addr, octets.constData(), 16);
-    a6.sin6_scope_id = scope;
-    return sizeof a6;
-}
-
-// Whether a datagram came from the server: its address (an IPv4-mapped one
-// counting as the IPv4 address) and its port.
-bool SentByServer(const sockaddr_storage &from, socklen_t fromLength, const QByteArray &server, quint16 port)
-{
-    if (from.ss_family == AF_INET && fromLength >= socklen_t(sizeof(sockaddr_in))) {
-        const auto &a4 = reinterpret_cast<const sockaddr_in &>(from);
-        return ntohs(a4.sin_port) == port &&
-               QByteArray(reinterpret_cast<const char *>(&a4.sin_addr.s_addr), 4) == server;
-    }
-    if (from.ss_family == AF_INET6 && fromLength >= socklen_t(sizeof(sockaddr_in6))) {
-        const auto &a6 = reinterpret_cast<const sockaddr_in6 &>(from);
-        const IpAddress sender{QByteArray(reinterpret_cast<const char *>(a6.sin6_addr.s6_addr), 16), QString()};
-        return ntohs(a6.sin6_port) == port && sender.Unmapped().Octets == server;
-    }
-    return false;
+    QHostAddress address;
+    if (!address.setAddress(addr.trimmed()))
+        return QHostAddress();
+    // An IPv4 address, or one that an IPv4-mapped IPv6 address carries.
+    bool isIPv4 = false;
+    const quint32 ipv4 = address.toIPv4Address(&isIPv4);
+    if (isIPv4)
+        return QHostAddress(ipv4);
+    const QString scope = address.scopeId();
+    bool numeric = false;
+    scope.toUInt(&numeric);
+    if (!scope.isEmpty() && !numeric && QNetworkInterface::interfaceIndexFromName(scope) == 0)
+        return QHostAddress();
+    return address;
 }
 
 } // namespace
@@ -251,18 +229,7 @@ quint16 MxLookup::StartMxQuery(const QString &Domain)
     m_question = Domain.split(QLatin1Char('.'), Qt::SkipEmptyParts).join(QLatin1Char('.'));
     m_responseLen = -1;
     m_answer = DnsAnswer();
-    m_server.clear();
-    m_serverScope = 0;
-    IpAddress server;
-    if (IpAddress::Parse(Addr, server)) {
-        bool numeric = false;
-        m_serverScope = server.Scope.toUInt(&numeric);
-        if (!numeric && !server.Scope.isEmpty())
-            m_serverScope = ::if_nametoindex(server.Scope.toLatin1().constData());
-        // An interface that does not exist leaves no address to send to.
-        if (numeric || server.Scope.isEmpty() || m_serverScope != 0)
-            m_server = server.Unmapped().Octets;
-    }
+    m_server = ServerAddress(Addr);
     bool ok = false;
     m_port = Port.trimmed().toUShort(&ok);
     if (!ok)
@@ -270,8 +237,10 @@ quint16 MxLookup::StartMxQuery(const QString &Domain)
     m_running = true;
     m_timer->start(qMax(1, TimeoutMs));
     const QByteArray query = BuildMxQuery(m_id, Domain);
-    const int error =
-        m_server.isEmpty() || query.isEmpty() ? StatusCode(DeliverySocketFailure::InvalidArgument) : sendQuery(query);
+    // Port 0 is no server's: the system refuses to send there.
+    const int error = m_server.isNull() || m_port == 0 || query.isEmpty()
+                          ? StatusCode(DeliverySocketFailure::InvalidArgument)
+                          : sendQuery(query);
     if (error != 0)
         fail(error);
     return m_id;
@@ -279,43 +248,23 @@ quint16 MxLookup::StartMxQuery(const QString &Domain)
 
 int MxLookup::sendQuery(const QByteArray &query)
 {
-    const int family = m_server.size() == 4 ? AF_INET : AF_INET6;
-    m_fd = ::socket(family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (m_fd < 0)
-        return WSocketErrorFromErrno(errno);
-    if (family == AF_INET6) {
-        // Answers from the IPv6 server only, and the random port need be
-        // free for IPv6 alone.
-        const int on = 1;
-        ::setsockopt(m_fd, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
-    }
-    const QByteArray any(m_server.size(), '\0');
-    sockaddr_storage local;
+    m_socket = new QUdpSocket(this);
+    // An IPv6 socket takes answers from IPv6 addresses only, and its random
+    // port need be free for IPv6 alone.
+    const QHostAddress any(m_server.protocol() == QAbstractSocket::IPv6Protocol ? QHostAddress::AnyIPv6
+                                                                               : QHostAddress::AnyIPv4);
     bool bound = false;
-    for (int attempt = 0; attempt < 8 && !bound; ++attempt) {
-        const socklen_t length = ServerSocketAddress(
-            any, 0, quint16(1024 + QRandomGenerator::system()->bounded(65536 - 1024)), local);
-        bound = ::bind(m_fd, reinterpret_cast<const sockaddr *>(&local), length) == 0;
-    }
-    if (!bound) {
-        // The system's choice (also random) when every pick was taken.
-        const socklen_t length = ServerSocketAddress(any, 0, 0, local);
-        if (::bind(m_fd, reinterpret_cast<const sockaddr *>(&local), length) != 0)
-            return WSocketErrorFromErrno(errno);
-    }
-    sockaddr_storage server;
-    const socklen_t length = ServerSocketAddress(m_server, m_serverScope, m_port, server);
-    ssize_t sent;
-    do
-        sent = ::sendto(m_fd, query.constData(), size_t(query.size()), 0, reinterpret_cast<const sockaddr *>(&server),
-                        length);
-    while (sent < 0 && errno == EINTR);
+    for (int attempt = 0; attempt < 8 && !bound; ++attempt)
+        bound = m_socket->bind(any, quint16(1024 + QRandomGenerator::system()->bounded(65536 - 1024)));
+    // The system's choice (also random) when every pick was taken.
+    if (!bound && !m_socket->bind(any, 0))
+        return WSocketErrorFromQt(m_socket->error());
+    connect(m_socket, &QUdpSocket::readyRead, this, &MxLookup::onReadyRead);
+    const qint64 sent = m_socket->writeDatagram(query, m_server, m_port);
     if (sent < 0)
-        return WSocketErrorFromErrno(errno);
+        return WSocketErrorFromQt(m_socket->error());
     if (sent != query.size())
         return StatusCode(DeliverySocketFailure::MessageTooLong);
-    m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &MxLookup::onReadable);
     return 0;
 }
 
@@ -343,33 +292,28 @@ void MxLookup::Cancel()
 
 void MxLookup::closeSocket()
 {
-    if (m_notifier) {
-        // Its signal may be the one being handled: silenced now, deleted later.
-        m_notifier->setEnabled(false);
-        m_notifier->deleteLater();
-        m_notifier = nullptr;
-    }
-    if (m_fd >= 0) {
-        ::close(m_fd);
-        m_fd = -1;
-    }
+    if (!m_socket)
+        return;
+    // Its signal may be the one being handled: closed now, deleted later.
+    m_socket->disconnect(this);
+    m_socket->close();
+    m_socket->deleteLater();
+    m_socket = nullptr;
 }
 
-void MxLookup::onReadable()
+void MxLookup::onReadyRead()
 {
-    for (int i = 0; i < kDatagramsPerWakeUp && m_fd >= 0 && m_running; ++i) {
-        sockaddr_storage from;
-        socklen_t fromLength = sizeof from;
+    for (int i = 0; i < kDatagramsPerWakeUp && m_socket && m_running && m_socket->hasPendingDatagrams(); ++i) {
         QByteArray data(512, '\0');
-        const ssize_t n = ::recvfrom(m_fd, data.data(), size_t(data.size()), 0, reinterpret_cast<sockaddr *>(&from),
-                                     &fromLength);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return;   // none left, or an error that this read took off the socket
-        }
+        QHostAddress from;
+        quint16 fromPort = 0;
+        const qint64 n = m_socket->readDatagram(data.data(), data.size(), &from, &fromPort);
+        if (n < 0)
+            return;
         data.truncate(int(n));
-        if (!SentByServer(from, fromLength, m_server, m_port))
+        // Only the server's address (an IPv4-mapped one counting as the IPv4
+        // address) and port are believed.
+        if (fromPort != m_port || !from.isEqual(m_server, QHostAddress::TolerantConversion))
             continue;
         DnsAnswer answer;
         const bool parsed = ParseDnsResponse(data, answer);
@@ -426,8 +370,7 @@ void GetDnsServerList(QStringList *List, const QString &ResolvConf)
         const QList<QByteArray> words = raw.simplified().split(' ');
         if (words.size() >= 2 && words.at(0) == "nameserver" && List->size() < 10) {
             const QString address = QString::fromLatin1(words.at(1));
-            IpAddress parsed;
-            if (IpAddress::Parse(address, parsed))
+            if (!QHostAddress(address).isNull())
                 *List << address;
         }
     }

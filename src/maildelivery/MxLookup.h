@@ -17,13 +17,14 @@
 // query keeps waiting.
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
-class QSocketNotifier;
 class QTimer;
+class QUdpSocket;
 
 // One parsed DNS response.
 struct DnsAnswer {
@@ -108,21 +109,19 @@ private:
     // Opens the socket on a random port and sends the query: 0, or the
     // error number of the call that failed.
     int sendQuery(const QByteArray &query);
-    void onReadable();
+    void onReadyRead();
     void done(int error);
     // Reports a query that could not be sent, from the event loop.
     void fail(int error);
     void closeSocket();
 
-    int m_fd = -1;
-    QSocketNotifier *m_notifier = nullptr;
+    QUdpSocket *m_socket = nullptr;
     QTimer *m_timer = nullptr;
     quint16 m_id = 0;
     quint64 m_query = 0;   // counts the queries, so that a late report finds its own
     QString m_question;    // the name asked for, without a final dot
     bool m_running = false;
-    QByteArray m_server;   // 4 or 16 octets; empty when Addr is no address
-    quint32 m_serverScope = 0;
+    QHostAddress m_server;   // null when Addr is no address
     quint16 m_port = 53;
     DnsAnswer m_answer;
     int m_responseLen = -1;

@@ -3,13 +3,15 @@
 #include "platform/NestedWait.h"
 
 #include <QScopeGuard>
-#include "platform/TlsSocket.h"
+#include <QSslCipher>
+#include <QSslConfiguration>
+#include <QSslSocket>
 
 #include <algorithm>
 
 namespace {
 
-QList<QByteArray> g_additionalCa;
+QList<QSslCertificate> g_additionalCa;
 int g_connectTimeoutMs = 30000;
 int g_replyTimeoutMs = 60000;
 // Sets larger than this many UIDs go in several commands.
@@ -169,7 +171,7 @@ ImapClient::~ImapClient()
     }
 }
 
-void ImapClient::SetDefaultAdditionalCaCertificates(const QList<QByteArray> &certificates)
+void ImapClient::SetDefaultAdditionalCaCertificates(const QList<QSslCertificate> &certificates)
 {
     g_additionalCa = certificates;
 }
@@ -184,7 +186,7 @@ QString ImapClient::ServerName() const { return Settings.Host + QLatin1Char(':')
 
 bool ImapClient::Connected() const
 {
-    return m_socket && !m_lost && m_loggedIn && m_socket->state() == TlsSocket::ConnectedState;
+    return m_socket && !m_lost && m_loggedIn && m_socket->state() == QAbstractSocket::ConnectedState;
 }
 
 bool ImapClient::HasCapability(const QString &Name) const { return m_capabilities.contains(Name.toUpper()); }
@@ -251,27 +253,27 @@ void ImapClient::Connect()
     };
     resetConnection();
     const bool implicitTls = Settings.Tls == ImapConnectionSettings::Security::ImplicitTls;
-    if (Settings.Tls != ImapConnectionSettings::Security::None && !TlsSocket::supportsSsl())
+    if (Settings.Tls != ImapConnectionSettings::Security::None && !QSslSocket::supportsSsl())
         throw EImapError(EImapError::ConnectFailed,
                          QStringLiteral("Secure connections are not available on this system; cannot connect to ") +
                              ServerName());
 
-    m_socket = new TlsSocket(this);
-    connect(m_socket, &TlsSocket::readyRead, this, &ImapClient::onReadyRead);
-    connect(m_socket, &TlsSocket::connected, this, [this] {
+    m_socket = new QSslSocket(this);
+    connect(m_socket, &QSslSocket::readyRead, this, &ImapClient::onReadyRead);
+    connect(m_socket, &QSslSocket::connected, this, [this] {
         Q_EMIT LogConnected();
         Q_EMIT LogStatus(QStringLiteral("Connected to ") + ServerName());
     });
-    connect(m_socket, &TlsSocket::encrypted, this, [this] {
+    connect(m_socket, &QSslSocket::encrypted, this, [this] {
         m_encrypted = true;
         Q_EMIT LogStatus(QStringLiteral("Secure connection established (") +
-                         m_socket->sessionProtocol() + QLatin1Char(')'));
+                         m_socket->sessionCipher().protocolString() + QLatin1Char(')'));
         m_wait.Quit();
     });
-    connect(m_socket, &TlsSocket::disconnected, this, &ImapClient::onDisconnected);
-    connect(m_socket, &TlsSocket::errorOccurred, this, &ImapClient::onSocketError);
-    connect(m_socket, &TlsSocket::sslErrors, this,
-            [this](const QStringList &errors) {
+    connect(m_socket, &QSslSocket::disconnected, this, &ImapClient::onDisconnected);
+    connect(m_socket, &QSslSocket::errorOccurred, this, &ImapClient::onSocketError);
+    connect(m_socket, qOverload<const QList<QSslError> &>(&QSslSocket::sslErrors), this,
+            [this](const QList<QSslError> &errors) {
                 const TlsTrust::Verdict verdict = TlsTrust::HandleSslErrors(
                     *m_socket, QStringLiteral("IMAP"), Settings.Host, Settings.Port,
                     QStringLiteral("IMAP server ") + ServerName(), errors, [this] { m_wait.Pause(); },
@@ -283,7 +285,7 @@ void ImapClient::Connect()
             });
 
     if (Settings.Tls != ImapConnectionSettings::Security::None) {
-        m_socket->prepareClient(Settings.Host, Settings.AdditionalCaCertificates);
+        TlsTrust::PrepareClientSocket(*m_socket, Settings.Host, Settings.AdditionalCaCertificates);
     }
     Q_EMIT LogStatus(QStringLiteral("Connecting to ") + ServerName());
     if (implicitTls)
@@ -372,7 +374,7 @@ void ImapClient::Logout()
         Abandon();
         return;
     }
-    if (!m_lost && m_socket->state() == TlsSocket::ConnectedState) {
+    if (!m_lost && m_socket->state() == QAbstractSocket::ConnectedState) {
         m_loggingOut = true;
         try {
             run("LOGOUT");
@@ -612,7 +614,7 @@ ImapResponse ImapClient::run(const QList<Piece> &pieces, const QString &logText)
         m_tag.clear();
     });
     throwIfLost();
-    if (!m_socket || m_socket->state() != TlsSocket::ConnectedState)
+    if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
         throw EImapError(EImapError::NotConnected, QStringLiteral("Not connected to the IMAP server ") + ServerName());
     completeFetch();
     m_untagged.clear();
@@ -776,7 +778,7 @@ void ImapClient::BeginUidFetch(const QList<quint32> &Uids, const QByteArray &Ite
         throw EImapError(EImapError::Busy, QStringLiteral("The IMAP client is busy with another command for ") +
                                                ServerName());
     throwIfLost();
-    if (!m_socket || m_socket->state() != TlsSocket::ConnectedState)
+    if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
         throw EImapError(EImapError::NotConnected, QStringLiteral("Not connected to the IMAP server ") + ServerName());
     m_untagged.clear();
     m_untaggedBytes = 0;

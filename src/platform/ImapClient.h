@@ -1,5 +1,5 @@
 #pragma once
-// An IMAP client over TlsSocket, for the user's mail account.
+// An IMAP client over QSslSocket, for the user's mail account.
 //
 // Shaped as the POP3 client: each operation sends one command and waits in a
 // local event loop until the server completes it, so the user interface keeps
@@ -29,11 +29,13 @@
 #include <QMap>
 #include <QObject>
 #include <QSet>
+#include <QSslCertificate>
+#include <QSslError>
 #include <QString>
 #include <QStringList>
 #include <functional>
 
-class TlsSocket;
+class QSslSocket;
 
 class EImapError : public EVandorError {
 public:
@@ -70,7 +72,7 @@ struct ImapConnectionSettings {
     QString UserName;
     QString Password;
     Security Tls = Security::ImplicitTls;
-    QList<QByteArray> AdditionalCaCertificates;
+    QList<QSslCertificate> AdditionalCaCertificates;
     int ConnectTimeoutMs = 30000;
     int ReplyTimeoutMs = 60000;
     qint64 MaxResponseBytes = 256 * 1024 * 1024;
@@ -114,7 +116,7 @@ public:
 
     // Certificates every new client trusts besides the system's store (a
     // private server's self-signed certificate), and the default time-outs.
-    static void SetDefaultAdditionalCaCertificates(const QList<QByteArray> &certificates);
+    static void SetDefaultAdditionalCaCertificates(const QList<QSslCertificate> &certificates);
     static void SetDefaultTimeouts(int connectMs, int replyMs);
 
     ImapConnectionSettings Settings;
@@ -211,7 +213,7 @@ private:
     void completeFetch();
     [[noreturn]] void throwRefusal(const ImapResponse &Tagged);
 
-    TlsSocket *m_socket = nullptr;
+    QSslSocket *m_socket = nullptr;
     NestedWaitSlot m_wait;
     ImapResponseReader m_reader;
     QSet<QString> m_capabilities;
@@ -246,6 +248,6 @@ private:
     int m_tagCounter = 0;
     EImapError::Kind m_errorKind = EImapError::NotConnected;
     QString m_errorText;
-    QStringList m_sslErrors;
+    QList<QSslError> m_sslErrors;
     QString m_trustRefusal;   // why the certificate was refused beyond the errors
 };

@@ -10,7 +10,7 @@
 #include <QSysInfo>
 #include <QMimeDatabase>
 
-#include "platform/GMimeLibrary.h"
+#include <gmime/gmime.h>
 
 namespace {
 
@@ -397,14 +397,7 @@ bool ComposeMimeMessage(const MimeMessageSpec &Spec, QByteArray &Result, QString
 {
     Result.clear();
     Error.clear();
-    // The mail library, opened and set up on first use: a library that
-    // cannot be opened is this message's error.
-    try {
-        GMime();
-    } catch (const EVandorError &e) {
-        Error = e.message();
-        return false;
-    }
+    SetUpMimeLibrary();
 
     // What the headers are built from is checked before anything is read.
     const QString localPart = Spec.MessageIdLocalPart.trimmed();

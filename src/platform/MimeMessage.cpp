@@ -5,9 +5,10 @@
 
 #include <QDateTime>
 #include <cerrno>
+#include <mutex>
 
 // GMime is reached from this file and the composer's only.
-#include "platform/GMimeLibrary.h"
+#include <gmime/gmime.h>
 #include <iconv.h>
 
 namespace {
@@ -728,9 +729,7 @@ bool HeaderSaysUrgent(GMimeObject *object)
 void DecodeMimeMessage(const QByteArray &Raw, MimeMessage &Message, const std::function<void()> &Between)
 {
     Message = MimeMessage();
-    // The mail library is opened and set up on first use (EFileError when
-    // it cannot be).
-    GMime();
+    SetUpMimeLibrary();
     // A decoding started from Between (the window's events) has its own.
     const std::function<void()> *outer = g_between;
     g_between = &Between;
@@ -861,10 +860,8 @@ QString CharsetToken(const QString &name)
     return cs;
 }
 
-void PrepareMimeLibrary()
+void SetUpMimeLibrary()
 {
-    try {
-        GMime();
-    } catch (const EVandorError &) {
-    }
+    static std::once_flag once;
+    std::call_once(once, [] { g_mime_init(); });
 }

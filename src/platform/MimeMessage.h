@@ -65,10 +65,9 @@ QString CharsetToken(const QString &name);
 void DecodeMimeMessage(const QByteArray &Raw, MimeMessage &Message, const std::function<void()> &Between = {});
 MimeMessage DecodeMimeMessage(const QByteArray &Raw);
 
-// Opens the mail library ahead of the first message read or written (it is
-// opened then otherwise); safe from any thread. A library that cannot be
-// opened is reported by the first reading or writing, not here.
-void PrepareMimeLibrary();
+// Sets the mail library up on the first call (safe from any thread); the
+// decoding and composing call it.
+void SetUpMimeLibrary();
 
 // A display name as it may stand before "<address>" in a list of addresses:
 // in double quotes (inner quotes and backslashes escaped, line breaks made

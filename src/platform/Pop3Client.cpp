@@ -2,11 +2,13 @@
 #include "platform/TlsTrust.h"
 #include "platform/NestedWait.h"
 
-#include "platform/TlsSocket.h"
+#include <QSslCipher>
+#include <QSslConfiguration>
+#include <QSslSocket>
 
 namespace {
 
-QList<QByteArray> g_additionalCa;
+QList<QSslCertificate> g_additionalCa;
 int g_connectTimeoutMs = 30000;
 int g_replyTimeoutMs = 60000;
 
@@ -59,12 +61,12 @@ Pop3Client::~Pop3Client()
     }
 }
 
-void Pop3Client::SetDefaultAdditionalCaCertificates(const QList<QByteArray> &certificates)
+void Pop3Client::SetDefaultAdditionalCaCertificates(const QList<QSslCertificate> &certificates)
 {
     g_additionalCa = certificates;
 }
 
-QList<QByteArray> Pop3Client::DefaultAdditionalCaCertificates() { return g_additionalCa; }
+QList<QSslCertificate> Pop3Client::DefaultAdditionalCaCertificates() { return g_additionalCa; }
 
 void Pop3Client::SetDefaultTimeouts(int connectMs, int replyMs)
 {
@@ -79,7 +81,7 @@ QString Pop3Client::describeServer() const
 
 bool Pop3Client::Connected() const
 {
-    return m_socket && !m_sessionLost && m_loggedIn && m_socket->state() == TlsSocket::ConnectedState;
+    return m_socket && !m_sessionLost && m_loggedIn && m_socket->state() == QAbstractSocket::ConnectedState;
 }
 
 void Pop3Client::Connect()
@@ -103,18 +105,18 @@ void Pop3Client::Connect()
     m_trustRefusal.clear();
     m_errorText.clear();
 
-    if (Settings.UseTls && !TlsSocket::supportsSsl())
+    if (Settings.UseTls && !QSslSocket::supportsSsl())
         throw EPop3Error(EPop3Error::ConnectFailed,
                          QStringLiteral("Secure connections are not available on this system; cannot connect to ") +
                              describeServer());
 
-    m_socket = new TlsSocket(this);
-    connect(m_socket, &TlsSocket::readyRead, this, &Pop3Client::onReadyRead);
-    connect(m_socket, &TlsSocket::connected, this, &Pop3Client::onConnected);
-    connect(m_socket, &TlsSocket::encrypted, this, &Pop3Client::onEncrypted);
-    connect(m_socket, &TlsSocket::disconnected, this, &Pop3Client::onDisconnected);
-    connect(m_socket, &TlsSocket::errorOccurred, this, &Pop3Client::onSocketError);
-    connect(m_socket, &TlsSocket::sslErrors, this, &Pop3Client::onSslErrors);
+    m_socket = new QSslSocket(this);
+    connect(m_socket, &QSslSocket::readyRead, this, &Pop3Client::onReadyRead);
+    connect(m_socket, &QSslSocket::connected, this, &Pop3Client::onConnected);
+    connect(m_socket, &QSslSocket::encrypted, this, &Pop3Client::onEncrypted);
+    connect(m_socket, &QSslSocket::disconnected, this, &Pop3Client::onDisconnected);
+    connect(m_socket, &QSslSocket::errorOccurred, this, &Pop3Client::onSocketError);
+    connect(m_socket, qOverload<const QList<QSslError> &>(&QSslSocket::sslErrors), this, &Pop3Client::onSslErrors);
 
     m_statusRead = false;
     m_statusOk = false;
@@ -124,7 +126,7 @@ void Pop3Client::Connect()
 
     Q_EMIT LogStatus(QStringLiteral("Connecting to ") + describeServer());
     if (Settings.UseTls) {
-        m_socket->prepareClient(Settings.Host, Settings.AdditionalCaCertificates);
+        TlsTrust::PrepareClientSocket(*m_socket, Settings.Host, Settings.AdditionalCaCertificates);
         m_socket->connectToHostEncrypted(Settings.Host, Settings.Port);
     } else {
         m_socket->connectToHost(Settings.Host, Settings.Port);
@@ -220,7 +222,7 @@ bool Pop3Client::Quit()
 {
     if (!m_socket)
         return false;
-    if (m_sessionLost || m_socket->state() != TlsSocket::ConnectedState) {
+    if (m_sessionLost || m_socket->state() != QAbstractSocket::ConnectedState) {
         Abort();
         return false;
     }
@@ -234,7 +236,7 @@ bool Pop3Client::Quit()
     m_sessionLost = true;   // nothing more goes over this connection
     m_errorText.clear();
     m_socket->disconnectFromHost();
-    if (m_socket->state() != TlsSocket::UnconnectedState)
+    if (m_socket->state() != QAbstractSocket::UnconnectedState)
         m_socket->abort();
     return true;
 }
@@ -267,7 +269,7 @@ void Pop3Client::onConnected()
 void Pop3Client::onEncrypted()
 {
     Q_EMIT LogStatus(QStringLiteral("Secure connection established (") +
-                     m_socket->sessionProtocol() + QLatin1Char(')'));
+                     m_socket->sessionCipher().protocolString() + QLatin1Char(')'));
 }
 
 void Pop3Client::onDisconnected()
@@ -294,7 +296,7 @@ void Pop3Client::onDisconnected()
     }
 }
 
-void Pop3Client::onSslErrors(const QStringList &errors)
+void Pop3Client::onSslErrors(const QList<QSslError> &errors)
 {
     const TlsTrust::Verdict verdict = TlsTrust::HandleSslErrors(
         *m_socket, QStringLiteral("POP3"), Settings.Host, Settings.Port, QStringLiteral("POP server ") + describeServer(),
@@ -474,7 +476,7 @@ void Pop3Client::waitForReply(int timeoutMs, bool cancellable)
             // A multi-line reply under way is read to its end and dropped
             // before the next command.
             if (m_expect == Expect::MultiLine && m_socket &&
-                m_socket->state() == TlsSocket::ConnectedState) {
+                m_socket->state() == QAbstractSocket::ConnectedState) {
                 m_discardReply = true;
                 m_data.clear();
             }
@@ -508,7 +510,7 @@ QString Pop3Client::command(const QString &Command, Expect expect, bool cancella
 {
     if (m_sessionLost && !m_errorText.isEmpty())
         throw EPop3Error(m_errorKind, m_errorText);
-    if (!m_socket || m_sessionLost || m_socket->state() != TlsSocket::ConnectedState)
+    if (!m_socket || m_sessionLost || m_socket->state() != QAbstractSocket::ConnectedState)
         throw EPop3Error(EPop3Error::NotConnected,
                          QStringLiteral("Not connected to the POP server ") + describeServer());
     if (m_discardReply) {

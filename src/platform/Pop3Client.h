@@ -1,5 +1,5 @@
 #pragma once
-// A POP3 client over TlsSocket.
+// A POP3 client over QSslSocket.
 //
 // The socket is driven by its signals; each operation below sends one
 // command and then runs a local event loop until the reply is complete, the
@@ -28,10 +28,12 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QSslCertificate>
+#include <QSslError>
 #include <QString>
 #include <functional>
 
-class TlsSocket;
+class QSslSocket;
 
 // A failed POP3 operation. Kind tells whether the session may go on.
 class EPop3Error : public EVandorError {
@@ -62,7 +64,7 @@ struct Pop3ConnectionSettings {
     QString Password;
     bool UseTls = false;
     // Trusted besides the system's certificate store.
-    QList<QByteArray> AdditionalCaCertificates;
+    QList<QSslCertificate> AdditionalCaCertificates;
     int ConnectTimeoutMs = 30000;
     int ReplyTimeoutMs = 60000;
 };
@@ -75,8 +77,8 @@ public:
 
     // Certificates that every new client trusts besides the system's store
     // (a private server's self-signed certificate).
-    static void SetDefaultAdditionalCaCertificates(const QList<QByteArray> &certificates);
-    static QList<QByteArray> DefaultAdditionalCaCertificates();
+    static void SetDefaultAdditionalCaCertificates(const QList<QSslCertificate> &certificates);
+    static QList<QSslCertificate> DefaultAdditionalCaCertificates();
     // The default time-outs of new clients, in milliseconds.
     static void SetDefaultTimeouts(int connectMs, int replyMs);
 
@@ -132,7 +134,7 @@ private:
     void onEncrypted();
     void onConnected();
     void onDisconnected();
-    void onSslErrors(const QStringList &errors);
+    void onSslErrors(const QList<QSslError> &errors);
     void onSocketError();
     void processBuffer();
     void finish(Outcome outcome);
@@ -151,7 +153,7 @@ private:
     QString describeServer() const;
     void throwIfFailed();
 
-    TlsSocket *m_socket = nullptr;
+    QSslSocket *m_socket = nullptr;
     NestedWaitSlot m_wait;
     QByteArray m_buffer;
     int m_bufferPos = 0;
@@ -170,6 +172,6 @@ private:
     bool m_loggedIn = false;
     EPop3Error::Kind m_errorKind = EPop3Error::ConnectFailed;
     QString m_errorText;
-    QStringList m_sslErrors;
+    QList<QSslError> m_sslErrors;
     QString m_trustRefusal;   // why the certificate was refused beyond the errors
 };

@@ -3,6 +3,7 @@
 #include <QEventLoop>
 #include <QSysInfo>
 #include <QScopeGuard>
+#include <QSslCertificate>
 #include <QTimer>
 
 namespace {
@@ -244,9 +245,9 @@ bool SmtpClient::openSession(QString &error)
 {
     closeSession();
     const QString server = ServerName();
-    QList<QByteArray> trusted;
+    QList<QSslCertificate> trusted;
     if (m_account.Tls != Security::None && !m_account.CaCertificatesFile.isEmpty()) {
-        trusted = TlsSocket::certificatesFromPath(m_account.CaCertificatesFile);
+        trusted = QSslCertificate::fromPath(m_account.CaCertificatesFile);
         if (trusted.isEmpty()) {
             error = QStringLiteral("The certificates to trust for the SMTP server ") + server +
                     QStringLiteral(" could not be read from ") + m_account.CaCertificatesFile;

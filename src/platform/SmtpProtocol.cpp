@@ -2,7 +2,9 @@
 #include "platform/TlsTrust.h"
 
 #include <QMessageAuthenticationCode>
-#include "platform/TlsSocket.h"
+#include <QSslCipher>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTimer>
 #include <exception>
 #include <utility>
@@ -55,18 +57,23 @@ void SmtpProtocol::SetTimeoutMs(int ms)
     m_timer->setInterval(m_timeoutMs);
 }
 
-void SmtpProtocol::SetCaCertificates(const QList<QByteArray> &certificates) { m_caCertificates = certificates; }
+void SmtpProtocol::SetCaCertificates(const QList<QSslCertificate> &certificates) { m_caCertificates = certificates; }
 
 // The trust settings, given just before the handshake: a plain connection
 // never reads the system's certificate store.
 void SmtpProtocol::prepareTls()
 {
-    m_socket->prepareClient(m_host, m_caCertificates, true);
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setProtocol(QSsl::TlsV1_2OrLater);
+    config.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    config.setCaCertificates(m_caCertificates.isEmpty() ? TlsTrust::SystemCaCertificates() : m_caCertificates);
+    m_socket->setSslConfiguration(config);
+    m_socket->setPeerVerifyName(m_host);
 }
 
 bool SmtpProtocol::IsConnected() const
 {
-    return m_socket && m_socket->state() == TlsSocket::ConnectedState;
+    return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
 }
 
 bool SmtpProtocol::IsEncrypted() const { return m_socket && m_socket->isEncrypted(); }
@@ -176,7 +183,7 @@ bool SmtpProtocol::begin(Request request)
     m_detail.clear();
     m_replyLines.clear();
     m_socketFailed = false;
-    m_socketError = TlsSocket::UnknownSocketError;
+    m_socketError = QAbstractSocket::UnknownSocketError;
     m_timer->start();
     return true;
 }
@@ -219,21 +226,21 @@ bool SmtpProtocol::ConnectToHost(const QString &host, quint16 port, bool implici
     m_sslErrors.clear();
     m_trustRefusal.clear();
     begin(Request::Connect);
-    if (implicitTls && !TlsSocket::supportsSsl()) {
+    if (implicitTls && !QSslSocket::supportsSsl()) {
         finish(Outcome::TlsFailed, QStringLiteral("secure connections are not available on this system"));
         return true;
     }
 
-    m_socket = new TlsSocket(this);
-    connect(m_socket, &TlsSocket::readyRead, this, &SmtpProtocol::onReadyRead);
-    connect(m_socket, &TlsSocket::connected, this, &SmtpProtocol::onConnected);
-    connect(m_socket, &TlsSocket::encrypted, this, &SmtpProtocol::onEncrypted);
-    connect(m_socket, &TlsSocket::disconnected, this, &SmtpProtocol::onDisconnected);
-    connect(m_socket, &TlsSocket::errorOccurred, this, &SmtpProtocol::onSocketError);
-    connect(m_socket, &TlsSocket::bytesWritten, this, &SmtpProtocol::progress);
-    connect(m_socket, &TlsSocket::encryptedBytesWritten, this, &SmtpProtocol::progress);
-    connect(m_socket, &TlsSocket::sslErrors, this,
-            [this](const QStringList &errors) {
+    m_socket = new QSslSocket(this);
+    connect(m_socket, &QSslSocket::readyRead, this, &SmtpProtocol::onReadyRead);
+    connect(m_socket, &QSslSocket::connected, this, &SmtpProtocol::onConnected);
+    connect(m_socket, &QSslSocket::encrypted, this, &SmtpProtocol::onEncrypted);
+    connect(m_socket, &QSslSocket::disconnected, this, &SmtpProtocol::onDisconnected);
+    connect(m_socket, &QSslSocket::errorOccurred, this, &SmtpProtocol::onSocketError);
+    connect(m_socket, &QSslSocket::bytesWritten, this, &SmtpProtocol::progress);
+    connect(m_socket, &QSslSocket::encryptedBytesWritten, this, &SmtpProtocol::progress);
+    connect(m_socket, qOverload<const QList<QSslError> &>(&QSslSocket::sslErrors), this,
+            [this](const QList<QSslError> &errors) {
                 // The timer stops while the user is asked about the certificate.
                 const bool timing = m_timer->isActive();
                 const TlsTrust::Verdict verdict = TlsTrust::HandleSslErrors(
@@ -296,7 +303,7 @@ bool SmtpProtocol::StartTls()
         return false;
     if (!IsConnected())
         finish(Outcome::ConnectionLost, notConnectedText());
-    else if (!TlsSocket::supportsSsl())
+    else if (!QSslSocket::supportsSsl())
         finish(Outcome::TlsFailed, QStringLiteral("secure connections are not available on this system"));
     else
         sendLine("STARTTLS", QStringLiteral("STARTTLS"));
@@ -456,7 +463,7 @@ void SmtpProtocol::closeSocket()
     m_authMechanisms.clear();
     if (!m_socket)
         return;
-    TlsSocket *socket = m_socket;
+    QSslSocket *socket = m_socket;
     m_socket = nullptr;
     socket->disconnect(this);
     socket->abort();
@@ -488,7 +495,7 @@ void SmtpProtocol::onConnected()
 {
     const Frame frame(*this, true);
     // Each command waits for its reply: nothing to gather into bigger segments.
-    m_socket->setLowDelay();
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     progress();
     if (m_request == Request::Connect)
         m_step = 1;
@@ -501,7 +508,7 @@ void SmtpProtocol::onEncrypted()
     const Frame frame(*this, true);
     progress();
     Q_EMIT ProtocolLine(QStringLiteral("Status"), QStringLiteral("Secure connection established (") +
-                                                      m_socket->sessionProtocol() +
+                                                      m_socket->sessionCipher().protocolString() +
                                                       QLatin1Char(')'));
     if (m_request == Request::StartTls && m_step == 1)
         finish(Outcome::Success);
@@ -527,10 +534,10 @@ void SmtpProtocol::onSocketError()
     const Frame frame(*this, true);
     if (!m_socket)
         return;
-    const TlsSocket::SocketError error = m_socket->error();
+    const QAbstractSocket::SocketError error = m_socket->error();
     m_socketFailed = true;
     m_socketError = error;
-    if (error == TlsSocket::RemoteHostClosedError)
+    if (error == QAbstractSocket::RemoteHostClosedError)
         return;   // the disconnected signal reports it
     const QString text = m_socket->errorString();
     if (m_request == Request::Quit) {
@@ -541,7 +548,7 @@ void SmtpProtocol::onSocketError()
         finish(Outcome::CertificateFailed, TlsTrust::ErrorsText(m_sslErrors));
     } else if (TlsTrust::IsTlsFailure(error)) {
         finish(Outcome::TlsFailed, text);
-    } else if (error == TlsSocket::HostNotFoundError) {
+    } else if (error == QAbstractSocket::HostNotFoundError) {
         finish(Outcome::HostNotFound, text);
     } else if (m_request == Request::Connect && m_step == 0) {
         finish(Outcome::ConnectFailed, text);

@@ -33,15 +33,17 @@
 // store unless others are given) and match the host name; otherwise the
 // request ends with CertificateFailed and nothing more is sent.
 
+#include <QAbstractSocket>
 #include <QByteArray>
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QSslCertificate>
+#include <QSslError>
 #include <QString>
 #include <QStringList>
 
-#include "platform/TlsSocket.h"
-
+class QSslSocket;
 class QTimer;
 
 // A server's reply as it was read: its code and its lines as they came
@@ -132,9 +134,8 @@ public:
     // The bound of every wait, in milliseconds from the command.
     void SetTimeoutMs(int ms);
     int TimeoutMs() const { return m_timeoutMs; }
-    // The certificates trusted for TLS (PEM or DER); an empty list means the
-    // system's store.
-    void SetCaCertificates(const QList<QByteArray> &certificates);
+    // The certificates trusted for TLS; an empty list means the system's store.
+    void SetCaCertificates(const QList<QSslCertificate> &certificates);
 
     // Each starts a request and returns true; false (and nothing happens) while
     // another request runs.
@@ -184,7 +185,7 @@ public:
     QString Reply() const { return m_reply; }
     QString Detail() const { return m_detail; }
     // The socket's own error during the last request; false when there was none.
-    bool SocketError(TlsSocket::SocketError &error) const
+    bool SocketError(QAbstractSocket::SocketError &error) const
     {
         error = m_socketError;
         return m_socketFailed;
@@ -237,10 +238,10 @@ private:
     void failEarlyReply(const QString &what);
     QString notConnectedText() const;
 
-    TlsSocket *m_socket = nullptr;
+    QSslSocket *m_socket = nullptr;
     QTimer *m_timer = nullptr;
     int m_timeoutMs = 60000;
-    QList<QByteArray> m_caCertificates;
+    QList<QSslCertificate> m_caCertificates;
     QString m_host;
     quint16 m_port = 25;
 
@@ -253,10 +254,10 @@ private:
     QString m_detail;
     QString m_lostReason;    // why the connection was closed between requests
     bool m_socketFailed = false;
-    TlsSocket::SocketError m_socketError = TlsSocket::UnknownSocketError;
+    QAbstractSocket::SocketError m_socketError = QAbstractSocket::UnknownSocketError;
     QStringList m_replyLines;
     SmtpReplyReader m_reader;
-    QStringList m_sslErrors;
+    QList<QSslError> m_sslErrors;
     QString m_trustRefusal;   // why the certificate was refused beyond the errors
 
     bool m_esmtp = false;

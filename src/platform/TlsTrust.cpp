@@ -1,33 +1,53 @@
 #include "platform/TlsTrust.h"
 #include "platform/ProgramServices.h"
 
-#include "platform/TlsSocket.h"
-
+#include <QCryptographicHash>
 #include <QDateTime>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QStringList>
+#include "platform/ProgramServices.h"
 
 namespace TlsTrust {
 
-QString ErrorsText(const QStringList &Errors)
+const QList<QSslCertificate> &SystemCaCertificates()
 {
-    QStringList texts = Errors;
+    static const QList<QSslCertificate> certificates = QSslConfiguration::systemCaCertificates();
+    return certificates;
+}
+
+void PrepareClientSocket(QSslSocket &Socket, const QString &Host, const QList<QSslCertificate> &Additional)
+{
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setProtocol(QSsl::TlsV1_2OrLater);
+    config.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    config.setCaCertificates(SystemCaCertificates() + Additional);
+    Socket.setSslConfiguration(config);
+    Socket.setPeerVerifyName(Host);
+}
+
+QString ErrorsText(const QList<QSslError> &Errors)
+{
+    QStringList texts;
+    for (const QSslError &e : Errors)
+        texts << e.errorString();
     texts.removeDuplicates();
     return texts.join(QStringLiteral("; "));
 }
 
 bool IsTlsFailure(int SocketError)
 {
-    return SocketError == TlsSocket::SslHandshakeFailedError || SocketError == TlsSocket::SslInternalError ||
-           SocketError == TlsSocket::SslInvalidUserDataError;
+    return SocketError == QAbstractSocket::SslHandshakeFailedError || SocketError == QAbstractSocket::SslInternalError ||
+           SocketError == QAbstractSocket::SslInvalidUserDataError;
 }
 
-SocketFailure DescribeSocketError(const TlsSocket &Socket, const QStringList &SslErrors,
+SocketFailure DescribeSocketError(const QAbstractSocket &Socket, const QList<QSslError> &SslErrors,
                                   const QString &Server, const QString &Refusal)
 {
-    const TlsSocket::SocketError error = Socket.error();
+    const QAbstractSocket::SocketError error = Socket.error();
     if (!Refusal.isEmpty())
         return {SocketFailure::Certificate, Refusal};
-    if (error == TlsSocket::RemoteHostClosedError)
+    if (error == QAbstractSocket::RemoteHostClosedError)
         return {};
     if (!SslErrors.isEmpty())
         return {SocketFailure::Certificate, QStringLiteral("The certificate of the ") + Server +
@@ -47,6 +67,25 @@ QString CertificateTime(const QDateTime &time)
     return time.isValid() ? time.toUTC().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss 'UTC'")) : QString();
 }
 
+QString Names(const QStringList &parts) { return parts.join(QStringLiteral(", ")); }
+
+QString DistinguishedName(const QSslCertificate &c, bool issuer)
+{
+    const auto info = [&](QSslCertificate::SubjectInfo what) {
+        return issuer ? c.issuerInfo(what) : c.subjectInfo(what);
+    };
+    QStringList parts;
+    for (const auto &[what, label] :
+         {std::pair{QSslCertificate::CommonName, "CN"}, std::pair{QSslCertificate::Organization, "O"},
+          std::pair{QSslCertificate::OrganizationalUnitName, "OU"}, std::pair{QSslCertificate::LocalityName, "L"},
+          std::pair{QSslCertificate::CountryName, "C"}}) {
+        const QString value = Names(info(what));
+        if (!value.isEmpty())
+            parts << QLatin1String(label) + QLatin1Char('=') + value;
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
 // Control characters of a certificate's texts are shown as blanks.
 QString Printable(QString text)
 {
@@ -57,23 +96,23 @@ QString Printable(QString text)
 }
 } // namespace
 
-QString Sha256Fingerprint(const TlsCertificateInfo &Certificate)
+QString Sha256Fingerprint(const QSslCertificate &Certificate)
 {
-    const QByteArray hex = Certificate.Sha256.toHex().toUpper();
+    const QByteArray hex = Certificate.digest(QCryptographicHash::Sha256).toHex().toUpper();
     QStringList pairs;
     for (int i = 0; i + 1 < hex.size(); i += 2)
         pairs << QString::fromLatin1(hex.mid(i, 2));
     return pairs.join(QLatin1Char(':'));
 }
 
-CertificateDetails Describe(const TlsCertificateInfo &Certificate, const QString &Server, const QStringList &Errors)
+CertificateDetails Describe(const QSslCertificate &Certificate, const QString &Server, const QList<QSslError> &Errors)
 {
     CertificateDetails d;
     d.Server = Server;
-    d.Subject = Printable(Certificate.Subject);
-    d.Issuer = Printable(Certificate.Issuer);
-    d.ValidFrom = CertificateTime(Certificate.EffectiveDate);
-    d.ValidUntil = CertificateTime(Certificate.ExpiryDate);
+    d.Subject = Printable(DistinguishedName(Certificate, false));
+    d.Issuer = Printable(DistinguishedName(Certificate, true));
+    d.ValidFrom = CertificateTime(Certificate.effectiveDate());
+    d.ValidUntil = CertificateTime(Certificate.expiryDate());
     d.Sha256 = Sha256Fingerprint(Certificate);
     d.Problems = Printable(ErrorsText(Errors));
     return d;
@@ -95,12 +134,12 @@ ScopedAccountUnderTest::~ScopedAccountUnderTest() { g_underTest = m_outer; }
 const AccountUnderTest *CurrentAccountUnderTest() { return g_underTest; }
 
 Verdict JudgeCertificate(const QString &Protocol, const QString &Host, quint16 Port, const QString &Server,
-                         const TlsCertificateInfo &Peer, const QStringList &Errors,
+                         const QSslCertificate &Peer, const QList<QSslError> &Errors,
                          const std::function<void()> &BeforeQuestion, const std::function<void()> &AfterQuestion)
 {
     QString stored;
     ICertificateStore &store = *Services().certificateStore;
-    if (Peer.Null || !store.FindAccount(Protocol, Host, Port, stored))
+    if (Peer.isNull() || !store.FindAccount(Protocol, Host, Port, stored))
         return {};
     const QString presented = Sha256Fingerprint(Peer);
     const auto ask = [&](const std::function<bool()> &question) {
@@ -139,8 +178,8 @@ Verdict JudgeCertificate(const QString &Protocol, const QString &Host, quint16 P
     return {true, QString()};
 }
 
-Verdict HandleSslErrors(TlsSocket &Socket, const QString &Protocol, const QString &Host, quint16 Port,
-                        const QString &Server, const QStringList &Errors,
+Verdict HandleSslErrors(QSslSocket &Socket, const QString &Protocol, const QString &Host, quint16 Port,
+                        const QString &Server, const QList<QSslError> &Errors,
                         const std::function<void()> &BeforeQuestion, const std::function<void()> &AfterQuestion)
 {
     const Verdict verdict =

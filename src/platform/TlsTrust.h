@@ -1,20 +1,31 @@
 #pragma once
-// The certificates a TLS client of this program trusts, and what its socket's
-// failures mean for its session.
+// The certificates a TLS client of this program trusts.
+//
+// Reading the system's certificate store takes a noticeable fraction of a
+// second, so it is read once per run, on first use, and every connection
+// after that shares the list.
 
-#include "platform/NetworkModule.h"
 #include "platform/Prompter.h"
 #include <QList>
+#include <QSslCertificate>
+#include <QSslError>
 #include <QString>
-#include <QStringList>
 #include <functional>
 
-class TlsSocket;
+class QAbstractSocket;
+class QSslSocket;
 
 namespace TlsTrust {
 
+// The system's CA certificates, read on the first call only.
+const QList<QSslCertificate> &SystemCaCertificates();
+
+// Sets a client socket up for TLS 1.2 or later with the server's certificate
+// verified against the system's store plus Additional, for the name Host.
+void PrepareClientSocket(QSslSocket &Socket, const QString &Host, const QList<QSslCertificate> &Additional);
+
 // Certificate errors as one text, each named once ("a; b").
-QString ErrorsText(const QStringList &Errors);
+QString ErrorsText(const QList<QSslError> &Errors);
 
 // Whether a socket error is a failure of the secure connection itself.
 bool IsTlsFailure(int SocketError);
@@ -34,7 +45,7 @@ struct SocketFailure {
 // name of the server, "IMAP server mail.example.com"); SslErrors are the
 // certificate errors the socket reported, Refusal the reason a certificate
 // was refused beyond them (see JudgeCertificate).
-SocketFailure DescribeSocketError(const TlsSocket &Socket, const QStringList &SslErrors,
+SocketFailure DescribeSocketError(const QAbstractSocket &Socket, const QList<QSslError> &SslErrors,
                                   const QString &Server, const QString &Refusal = QString());
 
 // ---- certificates the user trusts -------------------------------------------
@@ -47,10 +58,10 @@ SocketFailure DescribeSocketError(const TlsSocket &Socket, const QStringList &Ss
 // The connection is never made without TLS instead.
 
 // The SHA-256 fingerprint as "AB:CD:...".
-QString Sha256Fingerprint(const TlsCertificateInfo &Certificate);
+QString Sha256Fingerprint(const QSslCertificate &Certificate);
 // What the user is shown of a certificate; Server as in the messages.
-CertificateDetails Describe(const TlsCertificateInfo &Certificate, const QString &Server,
-                             const QStringList &Errors);
+CertificateDetails Describe(const QSslCertificate &Certificate, const QString &Server,
+                             const QList<QSslError> &Errors);
 
 // Where the accounts keep the fingerprints they trust
 // (ProgramServices::certificateStore). The mail logic implements it over its
@@ -102,15 +113,15 @@ struct Verdict {
 // server mail.example.com:993"). BeforeQuestion and AfterQuestion, when set,
 // run around a question (a client stops its time-out while the user reads).
 Verdict JudgeCertificate(const QString &Protocol, const QString &Host, quint16 Port, const QString &Server,
-                         const TlsCertificateInfo &Peer, const QStringList &Errors,
+                         const QSslCertificate &Peer, const QList<QSslError> &Errors,
                          const std::function<void()> &BeforeQuestion = {},
                          const std::function<void()> &AfterQuestion = {});
 
 // For a client's sslErrors handler: judges the socket's peer certificate and,
 // when it is accepted, tells the socket to go on despite Errors. Returns the
 // verdict; a refusal leaves the socket to fail the handshake.
-Verdict HandleSslErrors(TlsSocket &Socket, const QString &Protocol, const QString &Host, quint16 Port,
-                        const QString &Server, const QStringList &Errors,
+Verdict HandleSslErrors(QSslSocket &Socket, const QString &Protocol, const QString &Host, quint16 Port,
+                        const QString &Server, const QList<QSslError> &Errors,
                         const std::function<void()> &BeforeQuestion = {},
                         const std::function<void()> &AfterQuestion = {});
 

@@ -2,8 +2,9 @@
 // A rough test whether the computer has a network connection. Nothing is
 // sent anywhere: only the computer's own addresses are looked at.
 
-#include <QByteArray>
+#include <QHostAddress>
 #include <QList>
+#include <QNetworkInterface>
 #include <QString>
 
 // True when the computer has an address other than a loopback one. With an
@@ -15,20 +16,17 @@
 bool HasLocalIPAddress(const QString &HostName = QString());
 QString LastLocalIPAddress();
 
-// One address of a network interface as the system lists it: the
-// interface's flags (IFF_UP, ...), the interface's place in the system's
-// list of interfaces, and the address, 4 or 16 octets in network order.
-struct InterfaceAddress {
-    unsigned int Flags = 0;
-    int Interface = 0;
-    QByteArray Address;
+// A network interface as the check sees it: its flags and its addresses.
+struct InterfaceAddresses {
+    QNetworkInterface::InterfaceFlags Flags;
+    QList<QHostAddress> Addresses;
 };
 
 // The addresses HasLocalIPAddress takes from the interfaces: those of
 // interfaces that are up, running and not loopback, link-local ones
-// (169.254/16, fe80::/10) left out; interface by interface in the order of
-// Interface, each interface's in the order given.
-QList<QByteArray> ConnectionAddresses(QList<InterfaceAddress> Addresses);
+// (169.254/16, fe80::/10) left out; interface by interface, each one's in
+// its order.
+QList<QHostAddress> ConnectionAddresses(const QList<InterfaceAddresses> &Interfaces);
 
 // True when the registry stand-in's "Remote Connection" value under
 // HKEY_LOCAL_MACHINE "System\CurrentControlSet\Services\RemoteAccess" is 1, or

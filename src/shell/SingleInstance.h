@@ -1,14 +1,18 @@
 #pragma once
-// One copy of the program per user: the first copy listens on a local
-// socket named for the user; a later start hands its command-line
-// parameters over that socket and ends. Also the rules that decide what the
-// running copy does with parameters it receives.
+// One copy of the program per user: the first copy holds a lock file and
+// listens on a local socket named for the user, which only the user can
+// reach; a later start hands its command-line parameters over that socket
+// and ends. Also the rules that decide what the running copy does with
+// parameters it receives.
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
-class QSocketNotifier;
+class QLocalServer;
+class QLocalSocket;
+class QLockFile;
 
 // The local socket's name: one per user.
 QString SingleInstanceServerName();
@@ -20,7 +24,7 @@ public:
     explicit OneInstance(const QString &ServerName, QObject *parent = nullptr);
     ~OneInstance() override;
     // Starts listening; a name left behind by a copy that crashed is taken
-    // over. False when another copy is listening.
+    // over. False when another copy holds the name.
     bool Listen();
     bool Listening() const;
 
@@ -38,23 +42,12 @@ Q_SIGNALS:
     void InstanceStarted(const QStringList &Params);
 
 private:
-    // A starting copy whose frame is still coming in.
-    struct Peer {
-        int fd = -1;
-        QSocketNotifier *notifier = nullptr;
-        QByteArray buffer;
-    };
     void onNewConnection();
-    void onPeerReadable(QSocketNotifier *notifier);
-    void dropPeer(qsizetype index);
+    void onPeerReadyRead(QLocalSocket *peer);
     QString m_name;
-    int m_fd = -1;
-    QSocketNotifier *m_server = nullptr;
-    QList<Peer> m_peers;
-    // The socket file Listen() made, so that only it is removed at the end.
-    QByteArray m_path;
-    quint64 m_device = 0;
-    quint64 m_inode = 0;
+    // Held while this copy listens: the name is this copy's alone.
+    std::unique_ptr<QLockFile> m_lock;
+    QLocalServer *m_server = nullptr;
 };
 
 // Later starts within 5 seconds of the last accepted one are ignored. Now is

@@ -47,7 +47,7 @@ protected:
         EXPECT_TRUE(ok) << error.toStdString();
         if (!ok || dovecot->Certificate().isEmpty())
             return false;
-        fingerprint = CertificateFingerprint(dovecot->Certificate().first());
+        fingerprint = TlsTrust::Sha256Fingerprint(dovecot->Certificate().first());
         return true;
     }
 

@@ -1,8 +1,5 @@
 #include "maildelivery/DeliveryEngine.h"
 #include "maildelivery/DeliverySocketErrors.h"
-#include <cerrno>
-#include <clocale>
-#include <cstring>
 #include <gtest/gtest.h>
 
 // The socket failures keep the status codes the engine's events carry, and
@@ -38,22 +35,8 @@ TEST(DeliverySocketErrorsTest, FailuresKeepTheirCodesAndTexts)
         code = StatusCode(c.failure);
         EXPECT_EQ(DeliveryEngine::IsMailDeliveryError(code, false), c.deliveryErrorWithoutTimeOut);
     }
-    EXPECT_TRUE(WSocketErrorFromSocket(TlsSocket::ConnectionRefusedError) ==
+    EXPECT_TRUE(WSocketErrorFromQt(QAbstractSocket::ConnectionRefusedError) ==
                 StatusCode(DeliverySocketFailure::ConnectionRefused));
-    EXPECT_TRUE(WSocketErrorFromSocket(TlsSocket::HostNotFoundError) == StatusCode(DeliverySocketFailure::HostNotFound));
-    EXPECT_TRUE(WSocketErrorFromSocket(TlsSocket::SocketTimeoutError) == StatusCode(DeliverySocketFailure::TimedOut));
-}
-
-// A failed system call on a socket gets the number whose text says what the
-// system says (in English, whatever the user's language).
-TEST(DeliverySocketErrorsTest, ErrnoValuesGetTheNumbersThatSayTheSame)
-{
-    const locale_t english = newlocale(LC_ALL_MASK, "C", locale_t(0));
-    ASSERT_NE(english, locale_t(0));
-    for (const int e : {ENETUNREACH, EHOSTUNREACH, EMSGSIZE, ENETDOWN, ECONNREFUSED, EACCES, EADDRINUSE, ENOBUFS,
-                        EMFILE, ECONNRESET, EHOSTDOWN, EINTR, EINVAL}) {
-        SCOPED_TRACE(e);
-        EXPECT_EQ(WSocketErrorDesc(WSocketErrorFromErrno(e)), QString::fromLocal8Bit(strerror_l(e, english)));
-    }
-    freelocale(english);
+    EXPECT_TRUE(WSocketErrorFromQt(QAbstractSocket::HostNotFoundError) == StatusCode(DeliverySocketFailure::HostNotFound));
+    EXPECT_TRUE(WSocketErrorFromQt(QAbstractSocket::SocketTimeoutError) == StatusCode(DeliverySocketFailure::TimedOut));
 }

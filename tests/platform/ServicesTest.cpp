@@ -6,10 +6,7 @@
 #include "platform/Folders.h"
 #include "platform/Hourglass.h"
 #include "platform/ui/VandorApplication.h"
-#include <QBackingStore>
 #include <QElapsedTimer>
-#include <QImage>
-#include <QPalette>
 #include <QTimer>
 #include <QCursor>
 #include <QDir>
@@ -17,8 +14,6 @@
 #include <QGuiApplication>
 #include <QOpenGLContext>
 #include <QTemporaryDir>
-#include <QThreadPool>
-#include <QWidget>
 #include <stdexcept>
 #include "platform/ProgramServices.h"
 
@@ -127,136 +122,6 @@ TEST(VandorApplicationTest, TheApplicationObjectDoesNotBringUpOpenGL)
     ASSERT_NE(qobject_cast<VandorApplication *>(QCoreApplication::instance()), nullptr);
     EXPECT_FALSE(QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts));
     EXPECT_EQ(QOpenGLContext::globalShareContext(), nullptr);
-}
-
-// A window's first paint draws its long fills with two threads of Qt's pool at
-// most, from its showing on; the pool has its own count back once that paint
-// is over, and when the window goes before it painted. A window never shown
-// leaves the pool alone.
-TEST(VandorApplicationTest, FillThreadsAreLimitedForTheWindowsFirstPaint)
-{
-    QThreadPool *pool = QThreadPool::globalInstance();
-    const int count = pool->maxThreadCount();
-    // As on a machine of eight processors, whatever this one has.
-    pool->setMaxThreadCount(8);
-
-    QWidget window;
-    window.resize(300, 200);
-    VandorApplication::PrepareFirstPaint(&window);
-    EXPECT_EQ(pool->maxThreadCount(), 8);
-    struct PaintWatch : QObject {
-        int threadsAtPaint = 0;
-        bool eventFilter(QObject *, QEvent *event) override
-        {
-            if (event->type() == QEvent::Paint && threadsAtPaint == 0)
-                threadsAtPaint = QThreadPool::globalInstance()->maxThreadCount();
-            return false;
-        }
-    } watch;
-    window.installEventFilter(&watch);
-    window.show();
-    EXPECT_EQ(pool->maxThreadCount(), 2);
-    QElapsedTimer waited;
-    waited.start();
-    while ((watch.threadsAtPaint == 0 || pool->maxThreadCount() != 8) && waited.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    EXPECT_EQ(watch.threadsAtPaint, 2);
-    EXPECT_EQ(pool->maxThreadCount(), 8);
-
-    auto *unpainted = new QWidget;
-    VandorApplication::PrepareFirstPaint(unpainted);
-    unpainted->show();
-    EXPECT_EQ(pool->maxThreadCount(), 2);
-    delete unpainted;
-    EXPECT_EQ(pool->maxThreadCount(), 8);
-
-    auto *unshown = new QWidget;
-    VandorApplication::PrepareFirstPaint(unshown);
-    EXPECT_EQ(pool->maxThreadCount(), 8);
-    delete unshown;
-    EXPECT_EQ(pool->maxThreadCount(), 8);
-
-    pool->setMaxThreadCount(count);
-}
-
-// A window's first paint finds its buffer sized and written ahead, paints into
-// that very buffer, and shows the window's own colours there, never the zeros
-// written ahead. A window resized before its first paint is painted whole at
-// its new size; one deleted before it goes without waiting for good.
-TEST(VandorApplicationTest, TheWindowsFirstPaintFindsItsBufferReady)
-{
-    const QColor colour(0x12, 0x9C, 0x4E);
-    struct PaintWatch : QObject {
-        bool painted = false;
-        bool eventFilter(QObject *, QEvent *event) override
-        {
-            if (event->type() == QEvent::Paint)
-                painted = true;
-            return false;
-        }
-    };
-    const auto makeWindow = [&](QWidget &window, QSize size) {
-        QPalette palette = window.palette();
-        palette.setColor(QPalette::Window, colour);
-        window.setPalette(palette);
-        window.setAutoFillBackground(true);
-        window.resize(size);
-        VandorApplication::PrepareFirstPaint(&window);
-    };
-    const auto waitForPaint = [](PaintWatch &watch) {
-        QElapsedTimer waited;
-        waited.start();
-        while (!watch.painted && waited.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QCoreApplication::processEvents();
-        return watch.painted;
-    };
-    const auto imageOf = [](QWidget &window) -> const QImage * {
-        QBackingStore *store = window.backingStore();
-        if (!store || !store->paintDevice() || store->paintDevice()->devType() != QInternal::Image)
-            return nullptr;
-        return static_cast<const QImage *>(store->paintDevice());
-    };
-    const auto expectPaintedWhole = [&](const QImage &image, QSize size) {
-        ASSERT_EQ(image.size(), size * image.devicePixelRatio());
-        const int w = image.width(), h = image.height();
-        for (const QPoint at : {QPoint(0, 0), QPoint(w - 1, 0), QPoint(0, h - 1), QPoint(w - 1, h - 1), QPoint(w / 2, h / 2)})
-            EXPECT_EQ(image.pixelColor(at).rgb(), colour.rgb()) << at.x() << "," << at.y();
-    };
-
-    {
-        QWidget window;
-        makeWindow(window, QSize(320, 240));
-        PaintWatch watch;
-        window.installEventFilter(&watch);
-        window.show();
-        const QImage *ready = imageOf(window);
-        ASSERT_NE(ready, nullptr) << "this display paints into no image";
-        EXPECT_EQ(window.backingStore()->size(), QSize(320, 240));
-        const uchar *readyBits = ready->constBits();
-        ASSERT_TRUE(waitForPaint(watch));
-        const QImage *painted = imageOf(window);
-        ASSERT_NE(painted, nullptr);
-        EXPECT_EQ(painted->constBits(), readyBits) << "the first paint took a buffer of its own";
-        expectPaintedWhole(*painted, QSize(320, 240));
-    }
-    {
-        QWidget window;
-        makeWindow(window, QSize(320, 240));
-        PaintWatch watch;
-        window.installEventFilter(&watch);
-        window.show();
-        window.resize(500, 400);
-        ASSERT_TRUE(waitForPaint(watch));
-        const QImage *painted = imageOf(window);
-        ASSERT_NE(painted, nullptr);
-        expectPaintedWhole(*painted, QSize(500, 400));
-    }
-    auto *unpainted = new QWidget;
-    makeWindow(*unpainted, QSize(640, 480));
-    unpainted->show();
-    delete unpainted;
-    QCoreApplication::processEvents();
 }
 
 // An exception thrown by a slot that the event loop called is caught by the

@@ -1,5 +1,4 @@
 #include "SendTestSupport.h"
-#include "MailTestServers.h"
 #include "TestUtil.h"
 #include "ScriptedPrompter.h"
 #include "TestAppServices.h"
@@ -10,6 +9,7 @@
 #include "shared/MailRecords.h"
 #include <QFile>
 #include <QScopeGuard>
+#include <QSslCertificate>
 #include <QTemporaryDir>
 
 #include <QElapsedTimer>
@@ -373,7 +373,7 @@ TEST(SmtpClientTest, TheUserTrustsTheAccountsCertificateOnceAndOnlyThatOne)
         GTEST_SKIP() << "openssl could not make a certificate";
     QFile pem(cert.certFile);
     ASSERT_TRUE(pem.open(QIODevice::ReadOnly));
-    const QString fingerprint = CertificateFingerprint(pem.readAll());
+    const QString fingerprint = TlsTrust::Sha256Fingerprint(QSslCertificate(pem.readAll()));
     QTemporaryDir settings;
     TestAppServices services(settings.path() + QLatin1Char('/'));
     ScriptedPrompter prompter;

@@ -7,7 +7,7 @@
 #include "platform/SmtpProtocol.h"
 
 #include <QEventLoop>
-#include "platform/TlsSocket.h"
+#include <QSslSocket>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -73,9 +73,9 @@ private:
     std::vector<End> m_ends;
 };
 
-TlsSocket *SocketOf(SmtpProtocol &core)
+QSslSocket *SocketOf(SmtpProtocol &core)
 {
-    const QList<TlsSocket *> sockets = core.findChildren<TlsSocket *>(Qt::FindDirectChildrenOnly);
+    const QList<QSslSocket *> sockets = core.findChildren<QSslSocket *>(Qt::FindDirectChildrenOnly);
     return sockets.isEmpty() ? nullptr : sockets.last();
 }
 
@@ -93,10 +93,10 @@ TEST(SmtpProtocolTest, EachCommandIsOnTheWireWhenItsCallReturnsOverAConnectionWi
     QStringList unsent;
     bool lowDelay = true;
     const auto check = [&](const char *what, bool started) {
-        TlsSocket *socket = SocketOf(core);
+        QSslSocket *socket = SocketOf(core);
         if (!socket || socket->bytesToWrite() > 0)
             unsent << QString::fromLatin1(what);
-        if (socket && !socket->lowDelay())
+        if (socket && socket->socketOption(QAbstractSocket::LowDelayOption).toInt() != 1)
             lowDelay = false;
         return started;
     };

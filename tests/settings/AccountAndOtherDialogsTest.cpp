@@ -171,8 +171,8 @@ TEST_F(AccountDialogsTest, SmtpTestButtonAuthenticatesWithTheEnteredAccount)
 }
 
 // OK with "requires an encrypted connection" ticked asks the program whether
-// secure connections can be made (its network module and OpenSSL load): here
-// they can, so the dialog closes without a word.
+// secure connections can be made (OpenSSL loads): here they can, so the
+// dialog closes without a word.
 TEST_F(AccountDialogsTest, SslAccountIsAcceptedWhereSecureConnectionsCanBeMade)
 {
     prompter.clear();

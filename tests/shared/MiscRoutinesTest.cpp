@@ -31,9 +31,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTreeView>
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <net/if.h>
 
 // ---- Date periods -------------------------------------------------------------------------
 
@@ -406,35 +404,25 @@ TEST(NetDetect, LoopbackAddressesDoNotCount)
 
 TEST(NetDetect, OnlyAddressesOfLiveInterfacesThatAreNotLinkLocalCount)
 {
-    auto octets = [](const char *text) {
-        const int family = QByteArray(text).contains(':') ? AF_INET6 : AF_INET;
-        unsigned char a[16];
-        EXPECT_EQ(inet_pton(family, text, a), 1) << text;
-        return QByteArray(reinterpret_cast<const char *>(a), family == AF_INET ? 4 : 16);
+    const auto addresses = [](std::initializer_list<const char *> texts) {
+        QList<QHostAddress> out;
+        for (const char *text : texts)
+            out << QHostAddress(QString::fromLatin1(text));
+        return out;
     };
-    const unsigned live = IFF_UP | IFF_RUNNING;
-    // As getifaddrs() lists them: every IPv4 address before every IPv6 one.
-    const QList<InterfaceAddress> listed{
-        {live | IFF_LOOPBACK, 0, octets("127.0.0.1")},
-        {live, 2, octets("198.51.100.4")},
-        {live, 1, octets("192.0.2.7")},
-        {live, 1, octets("169.254.10.1")},   // link-local
-        {live, 1, octets("169.255.0.1")},
-        {IFF_UP, 3, octets("203.0.113.9")},   // no carrier
-        {IFF_RUNNING, 4, octets("203.0.113.10")},   // not up
-        {live | IFF_LOOPBACK, 0, octets("::1")},
-        {live, 2, octets("fd00::2")},
-        {live, 1, octets("fe80::1")},   // link-local
-        {live, 1, octets("febf::1")},   // link-local
-        {live, 1, octets("fec0::1")},
-        {live, 1, octets("2001:db8::1")},
-        {IFF_UP, 3, octets("2001:db8::3")},
+    using F = QNetworkInterface;
+    const F::InterfaceFlags live = F::IsUp | F::IsRunning;
+    const QList<InterfaceAddresses> interfaces{
+        {live | F::IsLoopBack, addresses({"127.0.0.1", "::1"})},
+        // 169.254/16 and fe80::/10 are link-local.
+        {live, addresses({"192.0.2.7", "169.254.10.1", "169.255.0.1", "fe80::1", "febf::1", "fec0::1", "2001:db8::1"})},
+        {live, addresses({"198.51.100.4", "fd00::2"})},
+        {F::IsUp, addresses({"203.0.113.9", "2001:db8::3"})},   // no carrier
+        {F::IsRunning, addresses({"203.0.113.10"})},            // not up
     };
     QStringList kept;
-    for (const QByteArray &a : ConnectionAddresses(listed)) {
-        char text[INET6_ADDRSTRLEN];
-        kept << QString::fromLatin1(inet_ntop(a.size() == 4 ? AF_INET : AF_INET6, a.constData(), text, sizeof text));
-    }
+    for (const QHostAddress &a : ConnectionAddresses(interfaces))
+        kept << a.toString();
     // Interface by interface, in the system's order of the interfaces.
     EXPECT_EQ(kept, (QStringList{QStringLiteral("192.0.2.7"), QStringLiteral("169.255.0.1"), QStringLiteral("fec0::1"),
                                  QStringLiteral("2001:db8::1"), QStringLiteral("198.51.100.4"),

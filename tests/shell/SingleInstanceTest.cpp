@@ -1,6 +1,7 @@
 #include "shell/SingleInstance.h"
 #include <QCoreApplication>
 #include <QDataStream>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -141,6 +142,13 @@ TEST(SingleInstanceTest, NobodyListeningMeansRunAloneAndAStaleNameIsTakenOver)
     EXPECT_FALSE(OneInstance::HandOver(name, {QStringLiteral("/C")}, 500));
     LeaveStaleSocket(path);
     EXPECT_FALSE(OneInstance::HandOver(name, {QStringLiteral("/C")}, 500));
+    // The lock file of a copy that has gone: its process no longer runs.
+    const QString lockPath = QFile::decodeName(path) + QStringLiteral(".lock");
+    {
+        QFile lock(lockPath);
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        lock.write("2147483000\n");
+    }
     struct stat st;
     {
         OneInstance first(name);
@@ -149,20 +157,26 @@ TEST(SingleInstanceTest, NobodyListeningMeansRunAloneAndAStaleNameIsTakenOver)
         // No other user may connect.
         ASSERT_EQ(::lstat(path.constData(), &st), 0);
         EXPECT_TRUE(S_ISSOCK(st.st_mode));
-        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        EXPECT_EQ(st.st_mode & 077, 0u);
         {
             // A second copy in the same name while the first listens is
-            // refused, and leaves the first's socket alone when it ends.
+            // refused, however long the first has run, and leaves the first's
+            // socket alone when it ends.
+            QFile lock(lockPath);
+            ASSERT_TRUE(lock.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(lock.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
             OneInstance second(name);
             EXPECT_FALSE(second.Listen());
         }
+        ASSERT_EQ(::lstat(path.constData(), &st), 0);
         // A copy that does not answer (this thread is the one that would) is
         // given up on; the running copy later answers a peer that has gone.
         EXPECT_FALSE(OneInstance::HandOver(name, {QStringLiteral("/C")}, 200));
         EXPECT_TRUE(HandOverWhileRunning(name, {QStringLiteral("/C")}));
     }
-    // The copy that listened takes its socket with it.
+    // The copy that listened takes its socket and its lock with it.
     EXPECT_NE(::lstat(path.constData(), &st), 0);
+    EXPECT_FALSE(QFile::exists(lockPath));
 }
 
 TEST(SingleInstanceTest, FramesInPiecesAndPeersThatAreNoStartingCopy)

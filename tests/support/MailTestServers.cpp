@@ -1,12 +1,9 @@
 #include "MailTestServers.h"
-#include "platform/TlsTrust.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QCryptographicHash>
-#include <QSslCertificate>
 #include <QTcpSocket>
 #include <QThread>
 
@@ -210,21 +207,9 @@ void DovecotServer::Stop()
     }
 }
 
-QList<QByteArray> DovecotServer::Certificate() const
+QList<QSslCertificate> DovecotServer::Certificate() const
 {
-    QList<QByteArray> pem;
-    for (const QSslCertificate &c : QSslCertificate::fromPath(m_dir.path() + QStringLiteral("/cert.pem")))
-        pem << c.toPem();
-    return pem;
-}
-
-QString CertificateFingerprint(const QByteArray &Pem)
-{
-    TlsCertificateInfo info;
-    const QSslCertificate certificate(Pem, QSsl::Pem);
-    info.Null = certificate.isNull();
-    info.Sha256 = certificate.digest(QCryptographicHash::Sha256);
-    return TlsTrust::Sha256Fingerprint(info);
+    return QSslCertificate::fromPath(m_dir.path() + QStringLiteral("/cert.pem"));
 }
 
 void DovecotServer::Deliver(const QByteArray &message)

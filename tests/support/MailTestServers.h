@@ -13,6 +13,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QSet>
+#include <QSslCertificate>
 #include <QStringList>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -49,8 +50,7 @@ public:
     void ResetInboxUidValidity(quint32 UidValidity);
     QString UserName() const { return QStringLiteral("alice"); }
     QString Password() const { return QStringLiteral("secret"); }
-    // Its certificate, as PEM (as the clients are given certificates to trust).
-    QList<QByteArray> Certificate() const;
+    QList<QSslCertificate> Certificate() const;
 
     // Puts a message into the mailbox (arrival order is delivery order).
     void Deliver(const QByteArray &message);
@@ -73,6 +73,3 @@ private:
     uint m_gid = 0;
 };
 
-// The SHA-256 fingerprint ("AB:CD:...") of a PEM certificate, as the program
-// stores the certificates the user trusts.
-QString CertificateFingerprint(const QByteArray &Pem);

@@ -3,7 +3,7 @@
 // engine's libraries; the first control that shows HTML (or the warm-up after
 // the main window shows) loads them.
 #include "htmledit/ui/HtmlEngine.h"
-#include "platform/ModuleLoader.h"
+#include "platform/ui/ModuleLoader.h"
 #include <QStringList>
 
 class HtmlEngineLoader {

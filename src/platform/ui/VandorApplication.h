@@ -2,7 +2,6 @@
 #include <QApplication>
 #include <exception>
 #include <functional>
-#include <thread>
 
 // The application object. Its notify() is the program's exception handler: an
 // exception that escapes an event handler is logged and shown, never let
@@ -14,7 +13,6 @@ public:
     using ExceptionHandler = std::function<void(const std::exception *)>;
 
     VandorApplication(int &argc, char **argv);
-    ~VandorApplication() override;
     bool notify(QObject *receiver, QEvent *event) override;
 
     // What notify() does with an escaped exception (exposed for tests): the
@@ -27,21 +25,4 @@ public:
     static void SetExceptionHandler(ExceptionHandler handler);
     // The text shown for an escaped exception.
     static QString ExceptionMessage(const std::exception *e);
-    // Reads the system's fonts on a thread of its own, so that the first
-    // widget that measures a text does not wait for them while the start does
-    // work without fonts. The application object waits for the thread when it
-    // ends.
-    void ReadFontsInBackground();
-    // From Window's first showing until it has painted once: Qt's global
-    // thread pool keeps at most two threads, then it has its count back (also
-    // when Window goes before it painted); and Window's buffer is sized and
-    // its pages written on a thread of their own while the window is laid
-    // out, so that its first paint does not take a page fault for each of
-    // them (on X11 and offscreen; elsewhere the buffer is left as it comes).
-    // Window's events that could paint, resize or free the buffer wait for
-    // that thread first.
-    static void PrepareFirstPaint(QWidget *window);
-
-private:
-    std::thread m_fontReader;
 };

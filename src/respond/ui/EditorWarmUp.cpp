@@ -1,10 +1,7 @@
 #include "respond/ui/EditorWarmUp.h"
 #include "htmledit/ui/HtmlEngineHost.h"
-#include "platform/MimeMessage.h"
 #include "respond/EditorSpelling.h"
 #include "settings/LiveSettings.h"
-
-#include <QThreadPool>
 
 void WarmUpEditors()
 {
@@ -13,7 +10,4 @@ void WarmUpEditors()
     // take tens of milliseconds to read.
     if (Options().UseLiveSpellChecking)
         EditorSpellChecker();
-    // The first window decodes its message with the mail library, which the
-    // program opens when first needed: it is opened now, beside the engine.
-    QThreadPool::globalInstance()->start([] { PrepareMimeLibrary(); });
 }

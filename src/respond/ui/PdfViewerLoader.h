@@ -1,7 +1,7 @@
 #pragma once
 // Finds and loads the PDF viewer module. The program starts without Qt Pdf;
 // the first PDF attachment previewed loads it.
-#include "platform/ModuleLoader.h"
+#include "platform/ui/ModuleLoader.h"
 #include "respond/ui/PdfViewer.h"
 
 class PdfViewerLoader {

@@ -618,10 +618,9 @@ StartUpObjects StartUp(const QStringList &Params, const MainWindowFactory &MakeM
     ExitRequested = false;
 
     objects.frmmain = MakeMainWindow ? MakeMainWindow(Params) : new MainWindow(Params);
-    VandorApplication::PrepareFirstPaint(objects.frmmain);
-    // The window's pages are built once the database is open: the first text
-    // measured reads the system's fonts, which meanwhile are read on another
-    // thread (the open needs none).
+    // The window's pages are built after the splash screen shows, once the
+    // database is open (what the open tells the window before is shown once
+    // they are built).
     objects.frmmain->PrepareForDatabase();
 
     objects.splash = new SplashScreen;

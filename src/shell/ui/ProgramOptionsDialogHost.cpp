@@ -22,7 +22,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
-#include "platform/TlsSocket.h"
+#include <QSslSocket>
 #include <QUrl>
 
 // The settings files and the set-up wizard belong to the main window's run.
@@ -54,21 +54,13 @@ int ProgramOptionsDialogHost::GetUISkin() const
 void ProgramOptionsDialogHost::SetCloseToTray(bool value) { Options().CloseToTray = value; }
 bool ProgramOptionsDialogHost::CheckSSLSupportFiles()
 {
-    if (TlsSocket::supportsSsl())
+    if (QSslSocket::supportsSsl())
         return true;
-    if (!NetworkModuleLoader::Module()) {
-        // Not a missing OpenSSL: the program's own module is gone or broken.
-        Services().prompter->Message(QStringLiteral("Secure connections cannot be made: the program's network module "
-                                                    "could not be loaded.\n\n") +
-                                         NetworkModuleLoader::Error(),
-                                     MsgKind::Error, mbOK);
-        return false;
-    }
     Services().prompter->Message(QStringLiteral("You have not installed the SSL Support Files.  Secure connections "
                                                 "need the OpenSSL library (Debian package \"libssl3\").  Install "
                                                 "it and restart Vandor Relay."),
                                  MsgKind::Error, mbOK);
-    return TlsSocket::supportsSsl();
+    return QSslSocket::supportsSsl();
 }
 
 void ProgramOptionsDialogHost::RemoveMailSoftwareInboxMessages()

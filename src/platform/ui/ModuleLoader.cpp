@@ -1,4 +1,4 @@
-#include "platform/ModuleLoader.h"
+#include "platform/ui/ModuleLoader.h"
 #include "platform/Errors.h"
 #include "platform/ProgramServices.h"
 #include "platform/Prompter.h"
