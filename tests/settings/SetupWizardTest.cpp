@@ -12,6 +12,7 @@
 #include "mail/MailSoftware.h"
 #include "mail/MailStore.h"
 #include "mail/ui/MailFolderPickerDialog.h"
+#include "platform/TlsTrust.h"
 #include "platform/ImapClient.h"
 #include "settings/SettingsFile.h"
 #include "settings/ui/SettingsControls.h"
@@ -958,7 +959,7 @@ TEST_F(SetupWizardTest, TheAccountsOwnCertificateCanBeTrusted)
     // Only the system's store: the certificate is not vouched for.
     ImapClient::SetDefaultAdditionalCaCertificates({});
     ImapClient::SetDefaultTimeouts(30000, 60000);
-    const QString fingerprint = CertificateFingerprint(dovecot.Certificate().first());
+    const QString fingerprint = TlsTrust::Sha256Fingerprint(dovecot.Certificate().first());
     const QString server = QStringLiteral("IMAP server 127.0.0.1:%1").arg(dovecot.ImapsPort());
     const ImapServerSettings account = DovecotAccount(dovecot);
     {
