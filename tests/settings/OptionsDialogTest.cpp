@@ -829,19 +829,12 @@ TEST_F(OptionsDialogTest, ChoosingAMethodThatCannotSendSaysWhatItLacks)
     EXPECT_EQ(prompter.calls()[0].kind, MsgKind::Warning);
     // Yes opens the SMTP Settings.
     bool opened = false;
-    QTimer poll;
-    poll.setInterval(5);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto *settings = qobject_cast<SmtpSettingsDialog *>(QApplication::activeModalWidget());
-        if (!settings)
-            return;
-        poll.stop();
-        opened = true;
-        TypeInto(settings->edtServer, QStringLiteral("smtp.example.org"));
-        Click(settings->btnOK);
-    });
     choose(smDirect);
-    poll.start();
+    WhenShown<SmtpSettingsDialog>([this, &opened](SmtpSettingsDialog &settings) {
+        opened = true;
+        TypeInto(settings.edtServer, QStringLiteral("smtp.example.org"));
+        Click(settings.btnOK);
+    });
     choose(smSMTP, mrYes);
     EXPECT_TRUE(opened);
     EXPECT_EQ(prompter.messages().value(0), noSmtp);
