@@ -436,8 +436,11 @@ TEST_F(OptionsDialogTest, OutlookOnlyActionsFallBackWhenNotRetrievingFromOutlook
     EXPECT_EQ(dlg->cmbAfterReplyingAction->currentData().toInt(), 4);
 }
 
+// The local mail program taken for an unset method is told, as when the
+// user chooses it, when it has no sendmail program.
 TEST_F(OptionsDialogTest, UnsetSendingMethodQuestion)
 {
+    const SendmailPlace sendmail(true);
     for (const ModalResult answer : {mrCancel, mrOK}) {
         Options().SendMethod = smNotSpecified;
         Options().chkAutoSend = false;
@@ -452,6 +455,14 @@ TEST_F(OptionsDialogTest, UnsetSendingMethodQuestion)
             EXPECT_FALSE(dlg->btnSMTPSettings->isEnabled());
         }
     }
+    const SendmailPlace none(false);
+    Options().SendMethod = smNotSpecified;
+    prompter.clear();
+    auto dlg = Open();
+    EXPECT_EQ(prompter.messages().value(1), QStringLiteral("No sendmail program was found on this computer.  Install "
+                                                           "a mail transfer agent (for example the package "
+                                                           "\"msmtp-mta\")."));
+    EXPECT_EQ(Options().SendMethod, int(smMAPI));
 }
 
 TEST_F(OptionsDialogTest, SmtpWithoutServerAsksOnceAndCompletes)

@@ -1374,6 +1374,8 @@ void OptionsDialog::RefreshControls()
                        MsgKind::Information, mbOKCancel) != mrOK)
             return;
         o.SendMethod = smMAPI;
+        // Chosen for the user: told as when the user chooses it.
+        AskToMendSendingLack(SendMethodLack(smMAPI), QString());
     }
     ShowLiveValues();
     std::list<QSignalBlocker> blockers;
