@@ -1,4 +1,5 @@
 #include "mail/LocalMailProgram.h"
+#include "mail/SendMethodLack.h"
 #include "mail/SendingTexts.h"
 #include "platform/MimeComposer.h"
 
@@ -67,15 +68,6 @@ ProgramRun RunProgram(const QString &program, const QStringList &arguments, cons
     return run;
 }
 
-QString FindSendmail()
-{
-    QString path = QStandardPaths::findExecutable(QStringLiteral("sendmail"));
-    if (path.isEmpty())
-        path = QStandardPaths::findExecutable(QStringLiteral("sendmail"),
-                                              {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/lib")});
-    return path;
-}
-
 QList<MimeMailbox> Mailboxes(const QStringList &entries)
 {
     QList<MimeMailbox> boxes;
@@ -97,7 +89,22 @@ QString Outcome(const ProgramRun &run)
     return text;
 }
 
+const QStringList *g_sendmailFolders = nullptr;
+
 } // namespace
+
+void SetSendmailFolders(const QStringList *Folders) { g_sendmailFolders = Folders; }
+
+QString FindSendmail()
+{
+    QString path = QStandardPaths::findExecutable(QStringLiteral("sendmail"));
+    if (path.isEmpty())
+        path = QStandardPaths::findExecutable(QStringLiteral("sendmail"),
+                                              g_sendmailFolders ? *g_sendmailFolders
+                                                                : QStringList{QStringLiteral("/usr/sbin"),
+                                                                              QStringLiteral("/usr/lib")});
+    return path;
+}
 
 LocalMailProgram::LocalMailProgram(QObject *owner) : QObject(owner) {}
 
@@ -144,8 +151,7 @@ LocalMailProgramResult LocalMailProgram::sendThroughSendmail()
 {
     const QString program = FindSendmail();
     if (program.isEmpty())
-        return fail(LocalMailProgramResult::Failed, QStringLiteral("No sendmail program was found on this computer.  Install a mail "
-                                                   "transfer agent (for example the package \"msmtp-mta\")."));
+        return fail(LocalMailProgramResult::Failed, SendingLackText(SendingLack::Sendmail));
     MimeMessageSpec spec;
     spec.From = MimeMailbox{FromName, FromAdress};
     spec.To = Mailboxes(Recipients);

@@ -20,6 +20,14 @@ enum class LocalMailProgramResult : int {
     AttachmentUnreadable = 12,
 };
 
+// The sendmail program a send hands its messages to: "sendmail" on PATH,
+// else in /usr/sbin or /usr/lib, where mail transfer agents put it; empty
+// when there is none.
+QString FindSendmail();
+// The folders searched after PATH; nullptr: /usr/sbin and /usr/lib. Tests
+// point it at folders of their own.
+void SetSendmailFolders(const QStringList *Folders);
+
 class LocalMailProgram : public QObject {
     Q_OBJECT
 public:

@@ -4,6 +4,7 @@
 #include "data/DataModule.h"
 #include "data/AttachmentSets.h"
 #include "mail/MailStore.h"
+#include "mail/SendMethodLack.h"
 #include "mail/SendingModule.h"
 #include "platform/AppServices.h"
 #include "platform/Clock.h"
@@ -705,16 +706,6 @@ QString CreateOutlookFolder(const ImapServerSettings &Account, const QString &Pa
 
 // ---- sending -------------------------------------------------------------------------------------
 
-QString MailAccountSendingProblem(const ImapServerSettings &Account)
-{
-    if (Account.Server.trimmed().isEmpty())
-        return QStringLiteral("No IMAP server is set for your mail account (View>Options, Inbox).");
-    if (Account.Outgoing.Server.trimmed().isEmpty())
-        return QStringLiteral("No outgoing (SMTP) server is set for your mail account (View>Options, Sending, "
-                              "Settings...).");
-    return QString();
-}
-
 SmtpServerSettings MailAccountOutgoingServer(const ImapServerSettings &Account)
 {
     SmtpServerSettings server = Account.Outgoing;
@@ -726,14 +717,8 @@ SmtpServerSettings MailAccountOutgoingServer(const ImapServerSettings &Account)
 bool SendThroughMailAccount(SendingModule &Module, const SendRequest &Request)
 {
     const ImapServerSettings &account = Options().ImapServer;
-    const QString problem = MailAccountSendingProblem(account);
-    if (!problem.isEmpty()) {
-        Module.SetLastError(problem);
-        Module.AddToSendLog(QStringLiteral("SEND FAILURE: ") + problem);
-        if (Request.ShowErrors)
-            Module.ShowSendError(problem);
-        return false;
-    }
+    if (const SendingLack lack = SendMethodLack(smOutlook, account, SmtpServerSettings()); lack != SendingLack::None)
+        return Module.RefuseLackingSend(SendingLackText(lack), Request.ShowErrors);
     {
         Module.OutgoingServer = MailAccountOutgoingServer(account);
         const auto back = qScopeGuard([&Module] { Module.OutgoingServer.reset(); });
@@ -745,19 +730,40 @@ bool SendThroughMailAccount(SendingModule &Module, const SendRequest &Request)
         if (!sent)
             return false;
     }
-    if (account.ServerFilesSent)
+    const bool deleteSent = Options().OutlookDeleteMessageAfterSend;
+    if (!account.ServerFilesSent && deleteSent) {
+        Module.AddToSendLog(QStringLiteral("No copy filed in the Sent folder (messages sent are deleted)"));
         return true;
-    // The message has gone: a failure to file the copy is reported but does
-    // not make the send a failure (it would be sent again).
+    }
+    if (account.ServerFilesSent && !deleteSent)
+        return true;
+    // The message has gone: a failure to file the copy, or to delete the
+    // server's copy, is reported but does not make the send a failure (it
+    // would be sent again).
     try {
         ImapStore store;
         ConnectLog(store.Client);
         store.Open();
-        store.FileSentMessage(Module.LastMessage);
+        if (deleteSent) {
+            // The server's copy, found in the Sent folder by its Message-ID,
+            // goes to the Trash as every deleted message does.
+            ImapEntryId copy;
+            copy.Mailbox = store.SpecialFolder(QStringLiteral("\\Sent"));
+            copy.MessageId = HeaderMessageId(Module.LastMessage.left(Module.LastMessage.indexOf("\r\n\r\n")));
+            if (copy.Mailbox.isEmpty() || store.Locate(copy) == 0)
+                throw EImapError(EImapError::ServerRefused, QStringLiteral("it was not found there"));
+            store.Delete(copy.ToString());
+            Module.AddToSendLog(QStringLiteral("The server's copy in the Sent folder moved to the Trash"));
+        } else {
+            store.FileSentMessage(Module.LastMessage);
+            Module.AddToSendLog(QStringLiteral("Filed in the Sent folder"));
+        }
         store.Close();
-        Module.AddToSendLog(QStringLiteral("Filed in the Sent folder"));
     } catch (const std::exception &e) {
-        const QString text = QStringLiteral("The message was sent, but could not be filed in your Sent folder: ") +
+        const QString text = (deleteSent ? QStringLiteral("The message was sent, but its copy in your Sent folder could "
+                                                          "not be deleted: ")
+                                         : QStringLiteral("The message was sent, but could not be filed in your Sent "
+                                                          "folder: ")) +
                              ErrorText(e);
         Module.AddToSendLog(text);
         if (Request.ShowErrors)

@@ -70,11 +70,8 @@ QString CreateOutlookFolder(const ImapServerSettings &Account, const QString &Pa
 
 // The sending road of method 3: the account's outgoing server, then a copy
 // in its Sent folder. A send that cannot start says what is missing
-// (MailAccountSendingProblem).
+// (SendMethodLack).
 bool SendThroughMailAccount(SendingModule &Module, const SendRequest &Request);
-// What the account lacks for sending through it: its IMAP server or its
-// outgoing server; empty when it has both.
-QString MailAccountSendingProblem(const ImapServerSettings &Account);
 // The account's outgoing server with the account's log-on.
 SmtpServerSettings MailAccountOutgoingServer(const ImapServerSettings &Account);
 

@@ -3,6 +3,7 @@
 #include "mail/SendingTexts.h"
 #include "mail/MailSoftware.h"
 #include "mail/LocalMailProgram.h"
+#include "mail/SendMethodLack.h"
 #include "maildelivery/DeliveryRun.h"
 #include "data/TableHelpers.h"
 #include "data/DatabaseTables.h"
@@ -178,6 +179,15 @@ bool SendingModule::ShowSendError(const QString &Text)
     return true;
 }
 
+bool SendingModule::RefuseLackingSend(const QString &LackText, bool ShowErrors)
+{
+    SetLastError(LackText);
+    AddToSendLog(QStringLiteral("SEND FAILURE: ") + LackText);
+    if (ShowErrors)
+        ShowSendError(LackText);
+    return false;
+}
+
 // ---------------------------------------------------------------------------
 // The dispatcher
 
@@ -287,7 +297,9 @@ bool SendingModule::SendMail(const QStringList &To, const QStringList &Cc, const
             result = sendRequestThroughHandler(OLESendHandler, request, QStringLiteral("Outlook"));
             break;
         case smcSMTP:
-            if (UseEngine && Options().SmtpServer.UseSSL) {
+            if (const SendingLack lack = SendMethodLack(smSMTP); lack != SendingLack::None) {
+                result = RefuseLackingSend(SendingLackText(lack), ShowErrors);
+            } else if (UseEngine && Options().SmtpServer.UseSSL) {
                 // The built-in mail server speaks no TLS: an account that
                 // asks for a secure connection is served by the SMTP client,
                 // so that no password or message crosses the network in clear.

@@ -181,6 +181,10 @@ public:
     // The "Sending Error" window, when sending errors are to be shown; true
     // when Text was shown (or added to the window already open).
     bool ShowSendError(const QString &Text);
+    // A send refused before it starts because its method lacks something
+    // (SendMethodLack): the error, the send log and the "Sending Error"
+    // window say what. Always false.
+    bool RefuseLackingSend(const QString &LackText, bool ShowErrors);
     // Clears the processing-cancelled state before a batch.
     void DelaySendingOfNextMessage();
     // 3 .. 2147483639.

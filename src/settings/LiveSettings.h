@@ -299,7 +299,12 @@ public:
     TDateTime LastCheckDate = 0;
     bool PauseMessageSending = false;
     bool CheckForInternetConnection = true;
+    // Kept as stored and written back; nothing reads it: a reply sent
+    // through the mail account goes to its outgoing server at once, so
+    // there is no Send/Receive to start after a run.
     bool TriggerSendReceiveAfterOLE = true;
+    // No copy of a message sent through the mail account stays in its Sent
+    // folder (none is filed; the server's own copy goes to the Trash).
     bool OutlookDeleteMessageAfterSend = false;
     bool CheckSpellingBeforeSending = false;
     // Other

@@ -764,8 +764,6 @@ void AutomationTimers::SendAutomatedMessages(bool Rearm, bool Timed)
             }
             connected = false;
         }
-        if (method == smOutlook && Options().TriggerSendReceiveAfterOLE)
-            m_host.ExecuteOutlookSendReceive();
         m_host.HideProgress(false);
         hourglass.reset();
         Log(Routine(routine), QStringLiteral("Freeing resources"));

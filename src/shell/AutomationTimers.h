@@ -56,7 +56,6 @@ public:
     // ---- services ----
     virtual void CreatedmMailSend();
     virtual void BackUpDatabase(bool ShowDone, bool ShowErrors) { (void)ShowDone, (void)ShowErrors; }
-    virtual void ExecuteOutlookSendReceive() {}
     virtual bool IsInternetConnected();
     // Closes the main window again, after a close that had to wait.
     virtual void CloseMainWindow() {}

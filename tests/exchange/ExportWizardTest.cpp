@@ -398,3 +398,103 @@ TEST_F(ExportWizardTest, TheViewItIsOpenedFromChoosesTheKind)
     EXPECT_EQ(w->cbxFields->item(0)->text(), QStringLiteral("Email"));
     EXPECT_EQ(w->CheckedFieldCodes().size(), w->cbxFields->count());
 }
+
+namespace {
+
+// Every road through the wizard, as a user clicks it: whatever the view it
+// is opened from, the kind, the target and the last run's target, Next only
+// moves on (nothing is written before Finish), the number of steps changes
+// only with the target the user picks, and Finish shows on the last step and
+// writes the records.
+TEST_F(ExportWizardTest, EveryRoadExportsOnlyOnFinishAndKeepsItsStepCount)
+{
+    const QString pdf = dir.path() + QStringLiteral("/printed.pdf");
+    const auto total = [](const ExportWizard &w) {
+        const QString title = w.windowTitle();
+        return title.section(QStringLiteral(" of "), 1).section(QLatin1Char(')'), 0, 0).toInt();
+    };
+    const auto written = [this] {
+        QStringList out = QDir(dir.path() + QStringLiteral("/out")).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+        out << QDir(dir.path() + QStringLiteral("/folder")).entryList(QDir::Files | QDir::NoDotAndDotDot);
+        if (QFileInfo::exists(dir.path() + QStringLiteral("/printed.pdf")))
+            out << QStringLiteral("printed.pdf");
+        return out;
+    };
+    // A record of each kind besides the contacts.
+    for (Table *t : {dm->tblResponses, dm->tblQuickText}) {
+        t->Append();
+        t->FieldByName(FieldNames::Name).SetAsString(QStringLiteral("Thanks"));
+        t->Post();
+    }
+    dm->tblHistory->Append();
+    dm->tblHistory->FieldByName(FieldNames::History::Subject).SetAsString(QStringLiteral("Your order"));
+    dm->tblHistory->Post();
+    const char *kinds[] = {"rdbExportResponses", "rdbExportQuickText", "rdbExportContacts", "rdbExportMessages"};
+    for (const bool print : {false, true})
+        for (const int mainMode : {0, ExportWizard::HistoryViewMode, ExportWizard::ContactsViewMode})
+            for (const bool lastToFile : {true, false})
+                for (const char *kind : kinds)
+                    for (const bool toFile : {true, false}) {
+                        if (print && !toFile)
+                            continue;
+                        SCOPED_TRACE(QStringLiteral("print %1, view %2, last to file %3, %4, to file %5")
+                                         .arg(print)
+                                         .arg(mainMode)
+                                         .arg(lastToFile)
+                                         .arg(QLatin1String(kind))
+                                         .arg(toFile)
+                                         .toStdString());
+                        QDir(dir.path() + QStringLiteral("/out")).removeRecursively();
+                        QDir(dir.path() + QStringLiteral("/folder")).removeRecursively();
+                        QFile::remove(pdf);
+                        Folder(QStringLiteral("out"));
+                        {
+                            IniFile ini(SettingsIni());
+                            const QString section = print ? QStringLiteral("Print_Defaults")
+                                                          : QStringLiteral("Export_Defaults");
+                            ini.WriteString(section, QStringLiteral("DefaultExportToFile"),
+                                            lastToFile ? QStringLiteral("True") : QStringLiteral("False"));
+                            ini.WriteString(section, QStringLiteral("DefaultExportFile"),
+                                            dir.path() + QStringLiteral("/out/records.csv"));
+                            ini.WriteString(section, QStringLiteral("DefaultExportFolder"),
+                                            dir.path() + QStringLiteral("/folder"));
+                            ASSERT_TRUE(ini.UpdateFile());
+                        }
+                        prompter.clear();
+                        auto w = Open(print, mainMode);
+                        w->RunPrintDialog = [&pdf](QPrinter &printer) {
+                            printer.setOutputFormat(QPrinter::PdfFormat);
+                            printer.setOutputFileName(pdf);
+                            return true;
+                        };
+                        Click(*w, kind);
+                        int steps = total(*w);
+                        ASSERT_GT(steps, 0) << w->windowTitle().toStdString();
+                        for (int turn = 0; turn < 5 && w->isVisible(); ++turn) {
+                            if (w->ActivePage() == int(epFileOrFolder)) {
+                                Click(*w, toFile ? "rdbExportToFile" : "rdbExportToFolder");
+                                steps = total(*w);   // the user's own choice
+                            }
+                            const int position = w->StepPosition();
+                            EXPECT_EQ(total(*w), steps) << w->windowTitle().toStdString();
+                            EXPECT_EQ(w->btnNext->isVisible(), position < steps) << w->windowTitle().toStdString();
+                            EXPECT_EQ(w->btnFinish->isVisible(), position == steps) << w->windowTitle().toStdString();
+                            if (w->btnNext->isVisible()) {
+                                prompter.answer(mrYes);   // a folder to make
+                                Click(*w, "btnNext");
+                                EXPECT_TRUE(w->isVisible());
+                                EXPECT_TRUE(written().isEmpty()) << written().join(QLatin1Char(',')).toStdString();
+                                continue;
+                            }
+                            prompter.clear();
+                            prompter.answer(mrYes);
+                            Click(*w, "btnFinish");
+                            EXPECT_FALSE(w->isVisible()) << prompter.messages().join(QLatin1Char('|')).toStdString();
+                            EXPECT_FALSE(written().isEmpty());
+                            break;
+                        }
+                        w->close();
+                    }
+}
+
+} // namespace

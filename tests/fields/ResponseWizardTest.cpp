@@ -8,7 +8,9 @@
 #include "fields/Bayes.h"
 #include "fields/ResponseSuggestion.h"
 #include "fields/ShortcutKeys.h"
+#include "fields/ui/QuickTextWizard.h"
 #include "fields/ui/ResponseWizard.h"
+#include "htmledit/ui/HtmlEditor.h"
 #include "respond/ui/BodyEditorDialog.h"
 #include "respond/ui/MessageEditorFrame.h"
 #include "shared/ui/UrlTextEdit.h"
@@ -207,6 +209,27 @@ TEST_F(ResponseWizardWalk, WithoutPlainTextTheHtmlPageHasItsOwnText)
     EXPECT_TRUE(w.rdbHTMLUseDefault->isEnabled());
     EXPECT_TRUE(w.rdbHTML->isChecked());
 }
+
+namespace {
+
+// The wizards that edit an HTML body hold their HTML editor before they are
+// first shown. The engine draws through OpenGL: an editor added to a window
+// already shown makes Qt make the window anew, and the window manager then
+// places the new one elsewhere, so that the wizard jumps as the user reaches
+// its HTML page. (The offscreen platform of the tests draws no window through
+// OpenGL, so the jump itself shows only on a real display.)
+TEST_F(ResponseWizardTest, TheWizardsWithAnHtmlPageHoldTheirEditorBeforeTheyShow)
+{
+    ResponseWizard response;
+    QuickTextWizard quickText;
+    for (QWidget *w : {static_cast<QWidget *>(&response), static_cast<QWidget *>(&quickText)}) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        EXPECT_FALSE(w->testAttribute(Qt::WA_WState_Created));
+        EXPECT_NE(w->findChild<HtmlEditor *>(), nullptr);
+    }
+}
+
+} // namespace
 
 // "Edit Text" on the plain-text page opens the body editor on the page's
 // text; what the user saves there comes back to the page.

@@ -110,6 +110,8 @@ public:
                         messages << buffer.left(end + 2);
                         buffer.remove(0, end + 5);
                         inData = false;
+                        if (OnMessage)
+                            OnMessage(messages.last());
                         s->write("250 queued\r\n");
                         continue;
                     }
@@ -137,6 +139,8 @@ public:
     QByteArray buffer;
     bool inData = false;
     QList<QByteArray> messages;
+    // Called with each message before it is accepted.
+    std::function<void(const QByteArray &)> OnMessage;
 };
 
 class MailSoftwareTest : public RetrievalTest {
@@ -809,6 +813,70 @@ TEST_F(MailSoftwareTest, SendingThroughTheAccountUsesItsOutgoingServerAndFilesAC
     EXPECT_TRUE(smtpMethod.messages.isEmpty());
     FreeMailSendModule();
 }
+
+namespace {
+
+// "Delete any messages from the mail account that Vandor Relay sends": no
+// copy of a sent message stays in the Sent folder. Without the server's own
+// filing none is filed; a server that files sent mail itself has its copy
+// moved to the Trash, like every deleted message (never expunged), and the
+// other messages of Sent stay.
+TEST_F(MailSoftwareTest, MessagesSentThroughTheAccountKeepNoCopyInSentWhenTheUserAsks)
+{
+    NEED_DOVECOT();
+    SmtpAcceptor outgoing;
+    Options().ImapServer.Outgoing.Server = QStringLiteral("127.0.0.1");
+    Options().ImapServer.Outgoing.Port = outgoing.server.serverPort();
+    Options().ImapServer.Outgoing.UseSSL = false;
+    Options().ImapServer.Outgoing.UseAuth = false;
+    Options().OutlookDeleteMessageAfterSend = true;
+    CreateMailSendModule();
+    const SmtpAddress sender = MakeSmtpAddress(QStringLiteral("help@shop.example"), QStringLiteral("Shop"));
+    const auto send = [&](const QString &subject) {
+        const OutgoingMessage message = MakePlainKMessage(subject, QStringLiteral("It is on its way."), false);
+        return dmMailSend->SendMessage({QStringLiteral("ann@example.com")}, {}, {}, message, {}, sender, false,
+                                       smcOutlook, false);
+    };
+    {
+        ImapStore store;
+        store.Open();
+        store.FileSentMessage("From: help@shop.example\r\nSubject: Sent by hand\r\nMessage-ID: <hand@shop.example>\r\n"
+                              "\r\nHello\r\n");
+    }
+
+    ASSERT_TRUE(send(QStringLiteral("Not filed"))) << dmMailSend->LastError.toStdString();
+    EXPECT_EQ(outgoing.messages.size(), 1);
+    EXPECT_EQ(Subjects(QStringLiteral("Sent")), QStringList{QStringLiteral("Sent by hand")});
+
+    // The server files what it sends, as the message is accepted.
+    Options().ImapServer.ServerFilesSent = true;
+    outgoing.OnMessage = [](const QByteArray &message) {
+        ImapStore store;
+        store.Open();
+        store.FileSentMessage(message);
+    };
+    ASSERT_TRUE(send(QStringLiteral("Filed by the server"))) << dmMailSend->LastError.toStdString();
+    EXPECT_EQ(outgoing.messages.size(), 2);
+    EXPECT_EQ(Subjects(QStringLiteral("Sent")), QStringList{QStringLiteral("Sent by hand")});
+    EXPECT_EQ(Subjects(QStringLiteral("Trash")), QStringList{QStringLiteral("Filed by the server")});
+
+    // A copy that cannot be found is told; the message has gone all the same.
+    outgoing.OnMessage = nullptr;
+    Options().AlwaysShowSendingErrors = false;
+    ASSERT_TRUE(send(QStringLiteral("Not filed by the server")));
+    EXPECT_TRUE(services.logContains(QStringLiteral("its copy in your Sent folder could not be deleted: it was not "
+                                                    "found there")));
+    EXPECT_EQ(Subjects(QStringLiteral("Sent")), QStringList{QStringLiteral("Sent by hand")});
+
+    // Without the switch the copy is filed as before.
+    Options().OutlookDeleteMessageAfterSend = false;
+    Options().ImapServer.ServerFilesSent = false;
+    ASSERT_TRUE(send(QStringLiteral("Filed")));
+    EXPECT_EQ(Subjects(QStringLiteral("Sent")), (QStringList{QStringLiteral("Filed"), QStringLiteral("Sent by hand")}));
+    FreeMailSendModule();
+}
+
+} // namespace
 
 // ---- the local Maildir ------------------------------------------------------------------------------
 

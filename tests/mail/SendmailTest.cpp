@@ -2,7 +2,9 @@
 #include "ScriptedPrompter.h"
 #include "TestAppServices.h"
 #include "TestUtil.h"
+#include "SendmailPlace.h"
 #include "mail/LocalMailProgram.h"
+#include "mail/SendMethodLack.h"
 #include "mail/SendingModule.h"
 #include "settings/LiveSettings.h"
 
@@ -159,6 +161,40 @@ TEST_F(SendmailTest, ANonZeroExitIsAFailureWithItsText)
     EXPECT_TRUE(prompter.calls().isEmpty());
     EXPECT_TRUE(services.logContains(QStringLiteral("[MAPISend] Send Error:The sendmail program did not accept")));
 }
+
+namespace {
+
+// A send whose method lacks what it needs says what, in the words the
+// Options use when the method is chosen, and sends nothing: the local mail
+// program without a sendmail program, SMTP without a server.
+TEST_F(SendmailTest, ASendWhoseMethodLacksWhatItNeedsSaysWhat)
+{
+    const OutgoingMessage message = MakePlainKMessage(QStringLiteral("S"), QStringLiteral("B"), false);
+    const SmtpAddress sender = MakeSmtpAddress(QStringLiteral("help@shop.example"), QString());
+    const struct {
+        int method;
+        SendingLack lack;
+        const char *text;
+    } cases[] = {
+        {smcMAPI, SendingLack::Sendmail,
+         "No sendmail program was found on this computer.  Install a mail transfer agent (for example the package "
+         "\"msmtp-mta\")."},
+        {smcSMTP, SendingLack::SmtpServer, "No SMTP server is set for sending (View>Options, Sending, Settings...)."},
+    };
+    const SendmailPlace none(false);
+    Options().SmtpServer.Server.clear();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.method);
+        EXPECT_EQ(SendMethodLack(c.method), c.lack);
+        EXPECT_EQ(SendingLackText(c.lack), QString::fromUtf8(c.text));
+        EXPECT_FALSE(dmMailSend->SendMessage({QStringLiteral("bob@example.org")}, {}, {}, message, {}, sender, false,
+                                             c.method, false));
+        EXPECT_EQ(dmMailSend->LastError, QString::fromUtf8(c.text));
+    }
+    EXPECT_EQ(Args(QStringLiteral("sendmail")), QStringList{QStringLiteral("<not called>")});
+}
+
+} // namespace
 
 TEST_F(SendmailTest, TheMailProgramsWindowOpensThroughXdgEmail)
 {

@@ -24,6 +24,7 @@
 #include "shared/PasswordScrambling.h"
 #include "shared/ui/SpinEdit.h"
 #include "shared/ui/GlyphButton.h"
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QHostAddress>
@@ -291,6 +292,59 @@ TEST_F(AccountDialogsTest, MailProgramAccountsFillTheSmtpBoxes)
     EXPECT_EQ(dlg.spnTimeOut->Value(), 77) << "the time-out is not the account's";
 }
 
+namespace {
+
+// The mail account's sending Settings offer no "Activate Send/Receive": a
+// reply goes to the outgoing server at once, and nothing is held back to be
+// sent later. Its stored switch stays as it was; "Delete any messages ..."
+// is stored by OK. Opened for a window that stores its settings later (the
+// set-up wizard), OK stores nothing and hands the values back.
+TEST_F(AccountDialogsTest, MailAccountSendingSettingsOfferOnlyWhatTheAccountDoes)
+{
+    Options().ImapServer.Server = QStringLiteral("imap.example.net");
+    Options().ImapServer.Outgoing.Server = QStringLiteral("smtp.example.net");
+    Options().TriggerSendReceiveAfterOLE = false;
+    Options().OutlookDeleteMessageAfterSend = false;
+    {
+        ImapAccountDialog dlg;
+        dlg.show();
+        EXPECT_EQ(dlg.findChild<QCheckBox *>(QStringLiteral("chkTriggerSendReceive")), nullptr);
+        for (const QAbstractButton *box : dlg.findChildren<QAbstractButton *>())
+            EXPECT_FALSE(box->text().contains(QLatin1String("Send/Receive"))) << box->text().toStdString();
+        KeepScreenshot(&dlg, QStringLiteral("mail_account_sending_settings_switches"));
+        Click(dlg.chkAfterSendDelete);
+        Click(dlg.btnOK);
+        EXPECT_FALSE(dlg.isVisible());
+    }
+    EXPECT_TRUE(Options().OutlookDeleteMessageAfterSend);
+    EXPECT_FALSE(Options().TriggerSendReceiveAfterOLE);
+
+    ImapServerSettings account;
+    account.Server = QStringLiteral("imap.example.org");
+    account.UserName = QStringLiteral("desk");
+    MailAccountSending values;
+    values.DeleteSentMessages = true;
+    ImapAccountDialog dlg(account, values);
+    dlg.show();
+    EXPECT_TRUE(dlg.lblAccount->text().contains(QLatin1String("desk on imap.example.org")));
+    EXPECT_EQ(dlg.edtOutgoingServer->text(), QStringLiteral("smtp.example.org")) << "proposed from the account";
+    EXPECT_TRUE(dlg.chkAfterSendDelete->isChecked());
+    Click(dlg.rdbCustom);
+    Click(dlg.chkAfterSendDelete);
+    Click(dlg.btnOK);
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(Options().ImapServer.Outgoing.Server, QStringLiteral("smtp.example.net"));
+    EXPECT_TRUE(Options().OutlookDeleteMessageAfterSend);
+    EXPECT_FALSE(Options().OutlookUseCustomSender);
+    const MailAccountSending chosen = dlg.Values();
+    EXPECT_EQ(chosen.Outgoing.Server, QStringLiteral("smtp.example.org"));
+    EXPECT_EQ(chosen.Outgoing.Port, 587);
+    EXPECT_TRUE(chosen.UseCustomSender);
+    EXPECT_FALSE(chosen.DeleteSentMessages);
+}
+
+} // namespace
+
 // The stationery folder's listing leaves out blank pages and "~" copies,
 // whichever separator their path uses.
 // The settings of sending through the mail account name the account and its
@@ -310,9 +364,8 @@ TEST_F(AccountDialogsTest, MailAccountSendingSettingsNameTheAccountAndItsOutgoin
         ImapAccountDialog dlg;
         dlg.show();
         EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Mail Account Sending Settings"));
-        const QStringList texts{dlg.rdbDefault->text(), dlg.rdbCustom->text(), dlg.lblNote->text(),
-                                dlg.chkTriggerSendReceive->text(), dlg.chkAfterSendDelete->text(),
-                                dlg.lblAccount->text(), dlg.chkOutgoingAuth->text()};
+        const QStringList texts{dlg.rdbDefault->text(), dlg.rdbCustom->text(),    dlg.lblNote->text(),
+                                dlg.chkAfterSendDelete->text(), dlg.lblAccount->text(), dlg.chkOutgoingAuth->text()};
         for (const QString &text : texts) {
             EXPECT_FALSE(text.contains(QLatin1String("Outlook"))) << text.toStdString();
             EXPECT_TRUE(text.contains(QLatin1String("mail account"))) << text.toStdString();

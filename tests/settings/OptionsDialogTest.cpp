@@ -37,6 +37,7 @@
 #include "settings/ui/SettingsControls.h"
 #include "shell/ui/ProgramOptionsDialogHost.h"
 #include "ScopedService.h"
+#include "SendmailPlace.h"
 #include <memory>
 #include <gtest/gtest.h>
 
@@ -439,8 +440,11 @@ TEST_F(OptionsDialogTest, OutlookOnlyActionsFallBackWhenNotRetrievingFromOutlook
     EXPECT_EQ(dlg->cmbAfterReplyingAction->currentData().toInt(), 4);
 }
 
+// The local mail program taken for an unset method is told, as when the
+// user chooses it, when it has no sendmail program.
 TEST_F(OptionsDialogTest, UnsetSendingMethodQuestion)
 {
+    const SendmailPlace sendmail(true);
     for (const ModalResult answer : {mrCancel, mrOK}) {
         Options().SendMethod = smNotSpecified;
         Options().chkAutoSend = false;
@@ -455,6 +459,14 @@ TEST_F(OptionsDialogTest, UnsetSendingMethodQuestion)
             EXPECT_FALSE(dlg->btnSMTPSettings->isEnabled());
         }
     }
+    const SendmailPlace none(false);
+    Options().SendMethod = smNotSpecified;
+    prompter.clear();
+    auto dlg = Open();
+    EXPECT_EQ(prompter.messages().value(1), QStringLiteral("No sendmail program was found on this computer.  Install "
+                                                           "a mail transfer agent (for example the package "
+                                                           "\"msmtp-mta\")."));
+    EXPECT_EQ(Options().SendMethod, int(smMAPI));
 }
 
 TEST_F(OptionsDialogTest, SmtpWithoutServerAsksOnceAndCompletes)
@@ -686,6 +698,7 @@ TEST_F(OptionsDialogTest, SettingsWizardButtonShowsTheWizardsChoices)
 // Options dialog asks nothing about it.
 TEST_F(OptionsDialogTest, SendingMethodChosenInTheListIsStoredAndExplained)
 {
+    const SendmailPlace sendmail(true);
     Options().SendMethod = smMAPI;
     // A mail account that can send: choosing it asks nothing.
     Options().ImapServer.Server = QStringLiteral("imap.example.org");
@@ -786,6 +799,67 @@ TEST_F(OptionsDialogTest, ChoosingTheMailAccountAsSendingMethodAsksForWhatItLack
     EXPECT_EQ(next.ImapServer.Outgoing.Server, QStringLiteral("mail.example.org"));
     EXPECT_EQ(next.ImapServer.Outgoing.Port, 587);
 }
+
+namespace {
+
+// Every method that cannot send says so as the user chooses it, as the
+// mail account does: SMTP without a server asks to set it (Yes opens its
+// Settings), the local mail program without a sendmail program warns (the
+// text a send gives). A method that can send asks nothing.
+TEST_F(OptionsDialogTest, ChoosingAMethodThatCannotSendSaysWhatItLacks)
+{
+    const QString noSendmail = QStringLiteral("No sendmail program was found on this computer.  Install a mail "
+                                              "transfer agent (for example the package \"msmtp-mta\").");
+    const QString noSmtp = QStringLiteral("You have selected SMTP as your sending method but have not specified a SMTP "
+                                          "Server to use to.  Do you want to do this now?");
+    Options().SmtpServer.Server.clear();
+    Options().SendMethod = smDirect;
+    auto dlg = Open();
+    dlg->pgcOptions->setCurrentIndex(OptionsDialog::pgSending);
+    // Answer: the user's answer to a question, when one is expected.
+    const auto choose = [&](int method, ModalResult answer = mrNone) {
+        prompter.clear();
+        if (answer != mrNone)
+            prompter.answer(answer);
+        ChooseComboItem(dlg->cmbSendMethod, OptionsDialog::SendMethodAsLongString(method));
+        EXPECT_EQ(Options().SendMethod, method);
+    };
+    {
+        const SendmailPlace sendmail(false);
+        choose(smMAPI);
+        ASSERT_EQ(prompter.calls().size(), 1);
+        EXPECT_EQ(prompter.calls()[0].text, noSendmail);
+        EXPECT_EQ(prompter.calls()[0].kind, MsgKind::Warning);
+        EXPECT_EQ(prompter.calls()[0].buttons, MsgButtons(mbOK));
+    }
+    {
+        const SendmailPlace sendmail(true);
+        choose(smDirect);
+        choose(smMAPI);
+        EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('|')).toStdString();
+    }
+
+    choose(smSMTP, mrNo);
+    EXPECT_EQ(prompter.messages(), QStringList{noSmtp});
+    EXPECT_EQ(prompter.calls()[0].kind, MsgKind::Warning);
+    // Yes opens the SMTP Settings.
+    bool opened = false;
+    choose(smDirect);
+    WhenShown<SmtpSettingsDialog>([this, &opened](SmtpSettingsDialog &settings) {
+        opened = true;
+        TypeInto(settings.edtServer, QStringLiteral("smtp.example.org"));
+        Click(settings.btnOK);
+    });
+    choose(smSMTP, mrYes);
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(prompter.messages().value(0), noSmtp);
+    EXPECT_EQ(Options().SmtpServer.Server, QStringLiteral("smtp.example.org"));
+    choose(smDirect);
+    choose(smSMTP);
+    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('|')).toStdString();
+}
+
+} // namespace
 
 // "Add Address..." puts the address in the list, and OK keeps it.
 TEST_F(OptionsDialogTest, ForwardingAddressAddedIsListedAndKept)

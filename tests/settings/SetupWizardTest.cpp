@@ -5,6 +5,7 @@
 #include "TestAppServices.h"
 #include "TestUtil.h"
 #include "ScopedService.h"
+#include "SendmailPlace.h"
 #include "settings/ui/ProgramSetupWizardHost.h"
 #include <functional>
 #include <memory>
@@ -90,6 +91,9 @@ protected:
         Options() = LiveSettings();
         // No local Maildir and no registered mail client: nothing to detect.
         Options().MaildirPath = dir.path() + QStringLiteral("/no-maildir");
+        // Either road through the mail software can send (the test that
+        // leaves out what a road needs says so).
+        Options().ImapServer.Outgoing.Server = QStringLiteral("smtp.example.com");
         folder = dir.path() + QLatin1Char('/');
         useHost = std::make_unique<ScopedService<SetupWizardHost>>(&ProgramServices::setupWizardHost, &host);
         mailInstalled = std::make_unique<ScopedService<MailServices>>(&ProgramServices::mailServices, &mail);
@@ -191,6 +195,7 @@ protected:
     }
 
     QTemporaryDir dir;
+    SendmailPlace sendmail{true};
     QString folder;
     MailProgramPlaces mailPrograms;
     TestWizardHost host;
@@ -764,6 +769,9 @@ TEST_F(SetupWizardTest, EveryPathThroughThePages)
         Options().EmailSoftware = 5;
         Options().RetrieveMethod = RetrievalMethod::LocalMaildir;
         Options().SendMethod = smMAPI;
+        // A mail account that can send.
+        Options().ImapServer.Server = QStringLiteral("127.0.0.1");
+        Options().ImapServer.Outgoing.Server = QStringLiteral("127.0.0.1");
         host.loaded.Sender = MakeSmtpAddress(QStringLiteral("ann@example.com"), QStringLiteral("Ann Example"));
         prompter.clear();
         auto dlg = Open(c.firstRun);
@@ -1035,6 +1043,116 @@ TEST_F(SetupWizardTest, TheNumberOfStepsHoldsWhileTheUserOnlyGoesOn)
         prompter.clear();
     }
 }
+
+namespace {
+
+// Sending through the mail account without what it needs is told as the
+// user leaves the sending page, as the Options tell it: an account without
+// its outgoing server gets the method's Settings on Yes (kept until Finish),
+// an account without a server sends the user back to it; the local mail
+// program without a sendmail program is warned about.
+TEST_F(SetupWizardTest, ASendingRoadThatCannotSendIsToldWhenChosen)
+{
+    LiveSettings &o = Options();
+    o.EmailSoftware = 1;
+    o.RetrieveMethod = RetrievalMethod::NotSpecified;
+    o.SendMethod = smOutlook;
+    o.ImapServer.Server = QStringLiteral("imap.example.org");
+    o.ImapServer.UserName = QStringLiteral("desk");
+    o.ImapServer.Outgoing.Server.clear();
+    host.loaded.Sender = MakeSmtpAddress(QStringLiteral("desk@example.com"), QStringLiteral("Help Desk"));
+    const QString question = QStringLiteral("You have selected your mail account (IMAP) as your sending method but "
+                                            "have not specified its outgoing (SMTP) server.  Do you want to do this "
+                                            "now?");
+    const auto toTheSendingPage = [this](SetupWizardDialog &dlg) {
+        for (int i = 0; i < 8 && dlg.ActivePage() != int(swpSendEmail); ++i)
+            Next(dlg);
+        ASSERT_EQ(dlg.ActivePage(), int(swpSendEmail));
+    };
+    {
+        auto dlg = Open(false);
+        toTheSendingPage(*dlg);
+        ASSERT_TRUE(dlg->rdbSendSoftware->isChecked());
+        prompter.clear();
+        prompter.answer(mrNo);
+        Next(*dlg);
+        EXPECT_EQ(prompter.messages(), QStringList{question});
+        EXPECT_EQ(dlg->ActivePage(), int(swpSignature));
+
+        Click(dlg->btnPrevious);
+        prompter.clear();
+        prompter.answer(mrYes);
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            auto *settings = qobject_cast<ImapAccountDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(settings, nullptr);
+            shown = true;
+            // The account the wizard shows, its server proposed.
+            EXPECT_TRUE(settings->lblAccount->text().contains(QLatin1String("desk on imap.example.org")));
+            EXPECT_EQ(settings->edtOutgoingServer->text(), QStringLiteral("smtp.example.org"));
+            KeepScreenshot(settings, QStringLiteral("wizard_6_mail_account_sending_settings"));
+            Type(settings->edtOutgoingServer, QStringLiteral("mail.example.org"));
+            Click(settings->chkAfterSendDelete);
+            Click(settings->btnOK);
+        });
+        Next(*dlg);
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(prompter.messages(), QStringList{question});
+        EXPECT_EQ(dlg->ActivePage(), int(swpSignature));
+        EXPECT_TRUE(o.ImapServer.Outgoing.Server.isEmpty()) << "stored only at Finish";
+        // Set now: leaving the page again asks nothing.
+        Click(dlg->btnPrevious);
+        prompter.clear();
+        Next(*dlg);
+        EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('|')).toStdString();
+        while (dlg->isVisible() && dlg->ActivePage() != int(swpQTImport))
+            Next(*dlg);
+        Next(*dlg);
+        ASSERT_FALSE(dlg->isVisible());
+        EXPECT_EQ(o.SendMethod, int(smOutlook));
+        EXPECT_EQ(o.ImapServer.Outgoing.Server, QStringLiteral("mail.example.org"));
+        EXPECT_EQ(o.ImapServer.Outgoing.Port, 587);
+        EXPECT_TRUE(o.OutlookDeleteMessageAfterSend);
+    }
+
+    // No server in the account's box: Yes goes back to it.
+    o.ImapServer = ImapServerSettings();
+    {
+        auto dlg = Open(false);
+        toTheSendingPage(*dlg);
+        prompter.clear();
+        prompter.answer(mrYes);
+        Next(*dlg);
+        EXPECT_EQ(prompter.messages(),
+                  QStringList{QStringLiteral("You have selected your mail account (IMAP) as your sending method but "
+                                             "have not specified the mail account (IMAP server) on the page \"Specify "
+                                             "your Email Software\".  Do you want to do this now?")});
+        EXPECT_EQ(dlg->ActivePage(), int(swpEmailSoftware));
+        EXPECT_TRUE(dlg->windowTitle().startsWith(QStringLiteral("Vandor Relay Setup Wizard (Step 2 of ")))
+            << dlg->windowTitle().toStdString();
+        EXPECT_EQ(dlg->focusWidget(), dlg->imapAccount->edtImapServer);
+    }
+
+    // The local mail program without a sendmail program: warned, and on.
+    o.EmailSoftware = 5;
+    o.SendMethod = smMAPI;
+    {
+        const SendmailPlace none(false);
+        auto dlg = Open(false);
+        toTheSendingPage(*dlg);
+        ASSERT_TRUE(dlg->rdbSendSoftware->isChecked());
+        prompter.clear();
+        Next(*dlg);
+        ASSERT_EQ(prompter.calls().size(), 1);
+        EXPECT_EQ(prompter.calls()[0].text, QStringLiteral("No sendmail program was found on this computer.  Install a "
+                                                           "mail transfer agent (for example the package "
+                                                           "\"msmtp-mta\")."));
+        EXPECT_EQ(prompter.calls()[0].kind, MsgKind::Warning);
+        EXPECT_EQ(dlg->ActivePage(), int(swpSignature));
+    }
+}
+
+} // namespace
 
 TEST_F(SetupWizardTest, CancelChangesNothing)
 {

@@ -51,6 +51,9 @@ QuickTextWizard::QuickTextWizard(QWidget *parent) : WizardDialog(parent, FinishB
     rdbText->setChecked(true);
     rdbPlainText->setChecked(true);
     rdbHTMLUseDefault->setChecked(true);
+    // Made before the window is first shown, so that the window stays the
+    // same as the user reaches the HTML page (see ResponseWizard).
+    CreateHtmlEditor();
     UpdateBodyControls();
     StartWizard();
 }

@@ -84,6 +84,11 @@ ResponseWizard::ResponseWizard(QWidget *parent) : WizardDialog(parent, FinishBut
     edtHTMLSubject->setText(GetDefaultReplySubject());
     RefreshReplyCombos();
     TypeChanged();
+    // The HTML editor is made before the window is first shown: the engine
+    // draws through OpenGL, and an editor added to a shown window makes Qt
+    // make the window anew, which the window manager places elsewhere (the
+    // wizard would jump as the user reaches the HTML page).
+    CreateHtmlEditor();
     // What Finish may do follows the typing.
     for (QLineEdit *e : {edtName, edtPlainSubject, edtHTMLSubject})
         connect(e, &QLineEdit::textChanged, this, [this] { UpdateStep(); });

@@ -523,23 +523,51 @@ bool SmtpServerSettingsDialog::FormCloseQuery(int result)
 
 // ---- Sending through the mail account --------------------------------------------------------------------------
 
-ImapAccountDialog::ImapAccountDialog(QWidget *parent) : DialogBase(parent)
+MailAccountSending MailAccountSending::FromOptions()
+{
+    const LiveSettings &o = Options();
+    MailAccountSending values;
+    values.Outgoing = o.ImapServer.Outgoing;
+    values.UseCustomSender = o.OutlookUseCustomSender;
+    values.DeleteSentMessages = o.OutlookDeleteMessageAfterSend;
+    return values;
+}
+
+void MailAccountSending::Store() const
+{
+    LiveSettings &o = Options();
+    o.ImapServer.Outgoing.Server = Outgoing.Server;
+    o.ImapServer.Outgoing.Port = Outgoing.Port;
+    o.ImapServer.Outgoing.UseSSL = Outgoing.UseSSL;
+    o.ImapServer.Outgoing.UseAuth = Outgoing.UseAuth;
+    o.OutlookUseCustomSender = UseCustomSender;
+    o.OutlookDeleteMessageAfterSend = DeleteSentMessages;
+}
+
+ImapAccountDialog::ImapAccountDialog(QWidget *parent)
+    : ImapAccountDialog(Options().ImapServer, MailAccountSending::FromOptions(), parent)
+{
+    m_storeOnOK = true;
+}
+
+ImapAccountDialog::ImapAccountDialog(const ImapServerSettings &Account, const MailAccountSending &Values,
+                                     QWidget *parent)
+    : DialogBase(parent), m_account(Account)
 {
     setObjectName(QStringLiteral("dlgOutlookSettings"));
     setWindowTitle(QStringLiteral("Mail Account Sending Settings"));
-    const LiveSettings &o = Options();
     auto *v = new QVBoxLayout(this);
     lblAccount = Named(new QLabel(this), "lblAccount");
     lblAccount->setWordWrap(true);
-    const ImapServerSettings &account = o.ImapServer;
     lblAccount->setText(
-        account.Server.trimmed().isEmpty()
+        Account.Server.trimmed().isEmpty()
             ? QStringLiteral("No mail account is set.  Specify your IMAP server under Mail Software Account on the "
                              "Inbox page of the Options.")
-            : QStringLiteral("Messages are sent through the outgoing server of your mail account (%1 on %2), and a "
-                             "copy is filed in its Sent folder%3.")
-                  .arg(account.UserName, account.Server.trimmed(),
-                       account.ServerFilesSent ? QStringLiteral(" by the server") : QString()));
+            : QStringLiteral("Messages are sent through the outgoing server of your mail account (%1), and a copy "
+                             "is filed in its Sent folder%2.")
+                  .arg(Account.UserName.isEmpty() ? Account.Server.trimmed()
+                                                  : Account.UserName + QStringLiteral(" on ") + Account.Server.trimmed(),
+                       Account.ServerFilesSent ? QStringLiteral(" by the server") : QString()));
     v->addWidget(lblAccount);
 
     auto *outgoing = new QGroupBox(QStringLiteral("Outgoing Server (SMTP)"), this);
@@ -574,15 +602,14 @@ ImapAccountDialog::ImapAccountDialog(QWidget *parent) : DialogBase(parent)
                                this),
                     "lblNote");
     lblNote->setWordWrap(true);
-    chkTriggerSendReceive = Named(
-        new QCheckBox(QStringLiteral("Activate Send/Receive after outputting messages to the mail account "), this),
-        "chkTriggerSendReceive");
+    // A reply is handed to the outgoing server at once: the mail account
+    // holds nothing back to be sent later, so there is no Send/Receive to
+    // start after a run (the stored switch stays as it is).
     chkAfterSendDelete = Named(
         new QCheckBox(QStringLiteral("Delete any messages from the mail account that Vandor Relay sends"), this),
         "chkAfterSendDelete");
     for (QWidget *w : {static_cast<QWidget *>(rdbDefault), static_cast<QWidget *>(rdbCustom),
-                       static_cast<QWidget *>(lblNote), static_cast<QWidget *>(chkTriggerSendReceive),
-                       static_cast<QWidget *>(chkAfterSendDelete)})
+                       static_cast<QWidget *>(lblNote), static_cast<QWidget *>(chkAfterSendDelete)})
         v->addWidget(w);
     v->addLayout(TestOkCancelButtons(
         this, btnTest, btnOK, btnCancel,
@@ -590,12 +617,12 @@ ImapAccountDialog::ImapAccountDialog(QWidget *parent) : DialogBase(parent)
         QStringLiteral("Vandor Relay connected to the outgoing server successfully."),
         QStringLiteral("Vandor Relay could not connect to the outgoing server: ")));
 
-    // The stored outgoing server, or while there is none a proposal, which
-    // is stored once the user confirms it with OK.
-    SmtpServerSettings server = account.Outgoing;
+    // The outgoing server set, or while there is none a proposal, which is
+    // taken once the user confirms it with OK.
+    SmtpServerSettings server = Values.Outgoing;
     QString source;
     const SmtpServerSettings proposed =
-        server.Server.trimmed().isEmpty() ? ProposedOutgoingServer(account, &source) : SmtpServerSettings();
+        server.Server.trimmed().isEmpty() ? ProposedOutgoingServer(Account, &source) : SmtpServerSettings();
     if (!proposed.Server.isEmpty()) {
         server = proposed;
         lblProposed->setText(source.isEmpty()
@@ -609,20 +636,28 @@ ImapAccountDialog::ImapAccountDialog(QWidget *parent) : DialogBase(parent)
     chkOutgoingSSL->setChecked(server.UseSSL);
     chkOutgoingAuth->setChecked(server.UseAuth);
 
-    chkAfterSendDelete->setChecked(o.OutlookDeleteMessageAfterSend);
-    (o.OutlookUseCustomSender ? rdbCustom : rdbDefault)->setChecked(true);
-    chkTriggerSendReceive->setChecked(o.TriggerSendReceiveAfterOLE);
+    chkAfterSendDelete->setChecked(Values.DeleteSentMessages);
+    (Values.UseCustomSender ? rdbCustom : rdbDefault)->setChecked(true);
     lblNote->setEnabled(rdbCustom->isChecked());
     connect(rdbCustom, &QRadioButton::toggled, lblNote, &QWidget::setEnabled);
 }
 
+MailAccountSending ImapAccountDialog::Values() const
+{
+    MailAccountSending values;
+    values.Outgoing.Server = Trim(edtOutgoingServer->text());
+    values.Outgoing.Port = spnOutgoingPort->Value();
+    values.Outgoing.UseSSL = chkOutgoingSSL->isChecked();
+    values.Outgoing.UseAuth = chkOutgoingAuth->isChecked();
+    values.UseCustomSender = rdbCustom->isChecked();
+    values.DeleteSentMessages = chkAfterSendDelete->isChecked();
+    return values;
+}
+
 SmtpServerSettings ImapAccountDialog::OutgoingServer() const
 {
-    ImapServerSettings account = Options().ImapServer;
-    account.Outgoing.Server = Trim(edtOutgoingServer->text());
-    account.Outgoing.Port = spnOutgoingPort->Value();
-    account.Outgoing.UseSSL = chkOutgoingSSL->isChecked();
-    account.Outgoing.UseAuth = chkOutgoingAuth->isChecked();
+    ImapServerSettings account = m_account;
+    account.Outgoing = Values().Outgoing;
     return MailAccountOutgoingServer(account);
 }
 
@@ -636,16 +671,20 @@ bool ImapAccountDialog::FormCloseQuery(int result)
     }
     if (chkOutgoingSSL->isChecked() && !Services().optionsDialogHost->CheckSSLSupportFiles())
         return false;
-    LiveSettings &o = Options();
-    const SmtpServerSettings server = OutgoingServer();
-    o.ImapServer.Outgoing.Server = server.Server;
-    o.ImapServer.Outgoing.Port = server.Port;
-    o.ImapServer.Outgoing.UseSSL = server.UseSSL;
-    o.ImapServer.Outgoing.UseAuth = server.UseAuth;
-    o.OutlookDeleteMessageAfterSend = chkAfterSendDelete->isChecked();
-    o.OutlookUseCustomSender = rdbCustom->isChecked();
-    o.TriggerSendReceiveAfterOLE = chkTriggerSendReceive->isChecked();
+    if (m_storeOnOK)
+        Values().Store();
     return true;
+}
+
+bool AskToMendSendingLack(SendingLack Lack, const QString &AccountPlace)
+{
+    if (Lack == SendingLack::None)
+        return false;
+    if (!SendingLackMendable(Lack)) {
+        Services().prompter->Message(SendingLackText(Lack), MsgKind::Warning, mbOK);
+        return false;
+    }
+    return MessageDlg(SendingLackQuestion(Lack, AccountPlace), MsgKind::Warning, mbYesNo) == mrYes;
 }
 
 // ---- Mail-program login profile ------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // None keeps a copy of a setting: each loads the live settings when created
 // and writes them back on OK.
 
+#include "mail/SendMethodLack.h"
 #include "settings/LiveSettings.h"
 #include "shared/ui/DialogBase.h"
 #include <QString>
@@ -85,6 +86,18 @@ protected:
     bool FormCloseQuery(int result) override;
 };
 
+// What the settings of the sending method "Via your mail account (IMAP)"
+// set: the account's outgoing server (its Server, Port, UseSSL and UseAuth;
+// the log-on is the account's) and the method's two switches.
+struct MailAccountSending {
+    SmtpServerSettings Outgoing;
+    bool UseCustomSender = false;
+    bool DeleteSentMessages = false;
+    // As the Options hold them, and stored into them.
+    static MailAccountSending FromOptions();
+    void Store() const;
+};
+
 // The settings of the sending method "Via your mail account (IMAP)": the
 // account it sends through (set on the Options' Inbox page) and the
 // account's outgoing server, proposed from the mail program or the account's
@@ -92,7 +105,12 @@ protected:
 class ImapAccountDialog : public DialogBase {
     Q_OBJECT
 public:
+    // The Options' account and settings; OK stores them.
     explicit ImapAccountDialog(QWidget *parent = nullptr);
+    // The settings Values of Account, kept by the caller (a window that
+    // stores its settings later): OK stores nothing; Values() gives them.
+    ImapAccountDialog(const ImapServerSettings &Account, const MailAccountSending &Values, QWidget *parent = nullptr);
+    MailAccountSending Values() const;
     // The outgoing server as entered, with the account's log-on.
     SmtpServerSettings OutgoingServer() const;
 
@@ -103,12 +121,22 @@ public:
     QLabel *lblProposed;
     QRadioButton *rdbDefault, *rdbCustom;
     QLabel *lblNote;
-    QCheckBox *chkTriggerSendReceive, *chkAfterSendDelete;
+    QCheckBox *chkAfterSendDelete;
     GlyphButton *btnTest, *btnOK, *btnCancel;
 
 protected:
     bool FormCloseQuery(int result) override;
+
+private:
+    ImapServerSettings m_account;
+    bool m_storeOnOK = false;
 };
+
+// Tells the user who chooses a sending method what it lacks (SendMethodLack):
+// asks whether to set it now when the program can (true on Yes), else warns
+// that it cannot send. False when nothing lacks. AccountPlace says where the
+// mail account is set (SendingLackQuestion).
+bool AskToMendSendingLack(SendingLack Lack, const QString &AccountPlace);
 
 class ProfilesDialog : public DialogBase {
     Q_OBJECT

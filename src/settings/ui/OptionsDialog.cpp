@@ -1,5 +1,4 @@
 #include "settings/ui/OptionsDialog.h"
-#include "mail/MailSoftware.h"
 #include "settings/HelpTopics.h"
 #include "data/MessageRecords.h"
 #include "fields/FieldSources.h"
@@ -1227,22 +1226,7 @@ void OptionsDialog::ConnectLive()
         UpdateSendMethodControls(false);
     });
     // Chosen by the user: a method that cannot send says so at once.
-    connect(cmbSendMethod, &QComboBox::activated, this, [this] {
-        if (Options().SendMethod == smOutlook && !MailAccountSendingProblem(Options().ImapServer).isEmpty() &&
-            MessageDlg(QStringLiteral("You have selected your mail account (IMAP) as your sending method but have not "
-                                      "specified %1.  Do you want to do this now?")
-                           .arg(Options().ImapServer.Server.trimmed().isEmpty()
-                                    ? QStringLiteral("the mail account (IMAP server) on the Inbox page")
-                                    : QStringLiteral("its outgoing (SMTP) server")),
-                       MsgKind::Warning, mbYesNo) == mrYes) {
-            if (Options().ImapServer.Server.trimmed().isEmpty()) {
-                pgcOptions->setCurrentIndex(pgInbox);
-                imapAccount->edtImapServer->setFocus();
-            } else {
-                btnSMTPSettingsClick();
-            }
-        }
-    });
+    connect(cmbSendMethod, &QComboBox::activated, this, &OptionsDialog::SendMethodChosen);
     connect(cmbAfterReplyingAction, &QComboBox::currentIndexChanged, this, [this](int i) {
         Options().SetAfterReplyingAction(cmbAfterReplyingAction->itemData(i).toInt());
         AfterActionChanged(true);
@@ -1393,6 +1377,8 @@ void OptionsDialog::RefreshControls()
                        MsgKind::Information, mbOKCancel) != mrOK)
             return;
         o.SendMethod = smMAPI;
+        // Chosen for the user: told as when the user chooses it.
+        AskToMendSendingLack(SendMethodLack(smMAPI), QString());
     }
     ShowLiveValues();
     std::list<QSignalBlocker> blockers;
@@ -1677,6 +1663,19 @@ void OptionsDialog::btnSMTPSettingsClick()
     UpdateSendMethodControls(false);
 }
 
+void OptionsDialog::SendMethodChosen()
+{
+    const SendingLack lack = SendMethodLack(Options().SendMethod);
+    if (!AskToMendSendingLack(lack, QStringLiteral("on the Inbox page")))
+        return;
+    if (lack == SendingLack::MailAccount) {
+        pgcOptions->setCurrentIndex(pgInbox);
+        imapAccount->edtImapServer->setFocus();
+    } else {
+        btnSMTPSettingsClick();
+    }
+}
+
 bool OptionsDialog::GetSMTPSettings() { return RunSMTPSettings(this); }
 bool OptionsDialog::GetOLESettings() { return RunOutlookSettings(this); }
 bool OptionsDialog::GetSMTPServerSettings() { return RunSMTPServerSettings(this); }
@@ -1780,10 +1779,8 @@ void OptionsDialog::btnOKClick()
         pgcOptions->setCurrentIndex(pgProcessing);
         return;
     }
-    if (o.SendMethod == smSMTP && o.SmtpServer.Server.isEmpty() &&
-        MessageDlg(QStringLiteral("You have selected SMTP as your sending method but have not specified a SMTP Server "
-                                  "to use to.  Do you want to do this now?"),
-                   MsgKind::Warning, mbYesNo) == mrYes)
+    if (o.SendMethod == smSMTP && SendMethodLack(smSMTP) == SendingLack::SmtpServer &&
+        AskToMendSendingLack(SendingLack::SmtpServer, QString()))
         GetSMTPSettings();
 
     if (removeMailSoftwareMessages) {

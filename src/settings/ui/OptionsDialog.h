@@ -221,6 +221,9 @@ public:
     void btnCancelClick();
     void btnRetrievalFolderClick();
     void btnSMTPSettingsClick();
+    // The user chose the sending method shown: what it lacks is told, and
+    // mended on request.
+    void SendMethodChosen();
     void Panel1MouseUp(Qt::KeyboardModifiers modifiers);
 
 protected:

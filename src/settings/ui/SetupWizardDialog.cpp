@@ -16,6 +16,7 @@
 #include "settings/LiveSettings.h"
 #include "settings/MainServices.h"
 #include "settings/ui/OptionsDialog.h"
+#include "settings/ui/MailAccountDialogs.h"
 #include "shared/MailRecords.h"
 #include "shared/GeneralRoutines.h"
 #include "shared/ui/SpinEdit.h"
@@ -988,6 +989,8 @@ bool SetupWizardDialog::CheckPage(int page)
                        MsgKind::Confirmation, mbYesNo) != mrYes)
             return false;
         return !chkPOPSSL->isChecked() || Host().CheckSSLSupportFiles();
+    case swpSendEmail:
+        return SendRoadChosen();
     case swpSmtpServer:
         if (Trim(edtSMTPServer->text()).isEmpty()) {
             ShowInfo(QStringLiteral("You have not specified your SMTP server."));
@@ -1013,6 +1016,33 @@ bool SetupWizardDialog::CheckPage(int page)
     default:
         return true;
     }
+}
+
+// Leaving the sending page with a road that cannot send: told as the
+// Options tell it, and mended on request (the mail account's outgoing server
+// in the method's Settings, kept until Finish). The SMTP road's server is
+// asked for on the page that follows.
+bool SetupWizardDialog::SendRoadChosen()
+{
+    const int method = SendCode();
+    if (method == smSMTP)
+        return true;
+    ImapServerSettings account = imapAccount->Account();
+    const MailAccountSending sending = m_accountSending ? *m_accountSending : MailAccountSending::FromOptions();
+    account.Outgoing = sending.Outgoing;
+    const SendingLack lack = SendMethodLack(method, account, SmtpServerSettings());
+    if (!AskToMendSendingLack(lack, QStringLiteral("on the page \"Specify your Email Software\"")))
+        return true;
+    if (lack == SendingLack::MailAccount) {
+        SetActivePage(swpEmailSoftware);
+        UpdateStep();
+        imapAccount->edtImapServer->setFocus();
+        return false;
+    }
+    ImapAccountDialog dlg(account, sending, this);
+    if (dlg.exec() == mrOK)
+        m_accountSending = dlg.Values();
+    return true;
 }
 
 void SetupWizardDialog::EnteredPage(int page)
@@ -1100,10 +1130,12 @@ bool SetupWizardDialog::ApplySettings()
     if (software != o.EmailSoftware)
         o.SetEmailSoftware(software);
     {
-        // The wizard has no outgoing server of the account to change.
+        // The outgoing server is the sending method's Settings' to change.
         ImapServerSettings account = imapAccount->Account();
         account.Outgoing = o.ImapServer.Outgoing;
         o.ImapServer = account;
+        if (m_accountSending)
+            m_accountSending->Store();
     }
     o.MaildirPath = Trim(edtMaildirPath->text());
 

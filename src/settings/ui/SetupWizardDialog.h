@@ -10,8 +10,10 @@
 #include "mail/MailProgramAccounts.h"
 #include "settings/SetupWizardRules.h"
 #include "shared/MailRecords.h"
+#include "settings/ui/MailAccountDialogs.h"
 #include "shared/ui/WizardDialog.h"
 #include <QStringList>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -161,12 +163,16 @@ private:
     void SetRetrieveCode(int code);
     void SetSendCode(int code);
     void AccountChosen(const MailProgramAccount &account);
+    bool SendRoadChosen();
 
     bool m_firstRun = false;
     bool m_loaded = false;
     bool m_sendRoadProposed = false;   // a first run's sending page proposed its road once
     bool m_cancelAsked = false;
     bool m_movingOn = false;           // Next left the page that was showing
+    // The sending settings of the mail account set on the sending page,
+    // stored at Finish.
+    std::optional<MailAccountSending> m_accountSending;
     QString m_salutationAtLoad;
     QString m_signatureAtLoad;
 };
