@@ -1,6 +1,7 @@
 // The help pages name the controls of the windows they document exactly as
 // the windows show them: every caption a page quotes in <b> or <dt> is a
 // text of one of its windows.
+#include "SendmailPlace.h"
 #include "ShellFixture.h"
 #include "WhenShown.h"
 #include "WindowTexts.h"
@@ -162,6 +163,9 @@ protected:
     QSet<QString> SetupWizardTexts()
     {
         QSet<QString> texts = TextsOf<SetupWizardDialog>();
+        // Every sending road can send, so that leaving its page asks nothing.
+        SendmailPlace sendmail{true};
+        Options().ImapServer.Outgoing.Server = QStringLiteral("smtp.example.com");
         for (const int road : {0, 1, 2}) {
             SetupWizardDialog wizard;
             wizard.show();
