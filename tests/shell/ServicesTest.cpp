@@ -1,6 +1,7 @@
 #include "ShellFixture.h"
 #include "platform/FormatSettings.h"
 #include "mail/SendingModule.h"
+#include "shell/AutomationTimers.h"
 #include "shared/GeneralRoutines.h"
 #include "shell/ui/SplashScreen.h"
 #include "ScopedService.h"
@@ -273,12 +274,12 @@ TEST_F(ShellTest, ContactDateColumnsShortenToTheDateOrHideNoDate)
 TEST_F(ShellTest, MailSendModuleIsCreatedOnce)
 {
     FreeMailSendModule();
-    MainWindow &main = Window();
+    Window();
     EnableLog();
-    main.CreatedmMailSend();
+    CreatedmMailSend();
     SendingModule *first = dmMailSend;
     ASSERT_NE(first, nullptr);
-    main.CreatedmMailSend();
+    CreatedmMailSend();
     EXPECT_EQ(dmMailSend, first);
     const QStringList log = LogLines();
     EXPECT_EQ(log.mid(3), (QStringList{QStringLiteral("[CreatedmMailSend] start"),

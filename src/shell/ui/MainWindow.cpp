@@ -245,7 +245,7 @@ void MainWindow::FormShow()
     if (const int interval = m_host.StartUpRetrievalInterval())
         StartRetrievalTimer(interval);
     else
-        CommenceTimer(true, true);
+        CommenceTimer(true);
 
     try {
         SelectSavedMode();
@@ -381,17 +381,6 @@ void MainWindow::HideSplashScreen()
         delete splash;
         dlgSplash = nullptr;
     } catch (...) {
-    }
-}
-
-void MainWindow::CreatedmMailSend()
-{
-    const QString routine = QStringLiteral("CreatedmMailSend");
-    AddToDebugLog(QStringLiteral("start"), routine);
-    if (!MailSendModuleExists()) {
-        CreateMailSendModule();
-        AddToDebugLog(QStringLiteral("Created dmMailSend"), routine);
-        AddToDebugLog(QStringLiteral("end"), routine);
     }
 }
 
@@ -575,10 +564,7 @@ void MainWindow::SetEditResponsesTags()
 }
 void MainWindow::PerformDailyTasks() { m_automation->PerformDailyTasks(); }
 
-void MainWindow::CommenceTimer(bool Delayed, bool DetachOutbox)
-{
-    m_automation->CommenceTimer(Delayed, DetachOutbox);
-}
+void MainWindow::CommenceTimer(bool Delayed) { m_automation->CommenceTimer(Delayed); }
 
 void MainWindow::DelayedProcessParams(const QString &P1, const QString &P2, const QString &P3)
 {

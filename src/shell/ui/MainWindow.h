@@ -103,7 +103,6 @@ public:
     void pukExitClick();
     // Frees the splash window; safe to call any number of times.
     void HideSplashScreen();
-    void CreatedmMailSend();
     void SetUpWizard(bool FirstRun);
     // The application's exception handler.
     void AppException(const std::exception *E);
@@ -380,7 +379,7 @@ protected:
     virtual void InstallIdleHandler();
     virtual void SetGlyphColumnWidths();
     virtual void UpdateCaption();
-    virtual void CommenceTimer(bool Delayed, bool DetachOutbox);
+    virtual void CommenceTimer(bool Delayed);
     virtual void SelectSavedMode();
     virtual void SwitchView();
     virtual void SwitchViewIfInformationUnfilled();

@@ -2,6 +2,7 @@
 #include "mail/ui/RetrievalDialog.h"
 #include "shell/ui/MainWindow.h"
 #include "shell/DatabaseBackUp.h"
+#include "shared/NetDetect.h"
 #include "shell/ui/MainWindowCommands.h"
 
 #include "data/DataModule.h"
@@ -63,13 +64,6 @@ bool MainWindowAutomationHost::ShowCancellableProgress(const QString &Caption, c
 
 void MainWindowAutomationHost::HideProgress(bool Beep) { m_main.HideProgress(Beep); }
 
-void MainWindowAutomationHost::DetachOutboxSource(bool Unfilter)
-{
-    // The grid follows the table's own signals; only the filter is ours to drop.
-    if (Unfilter && dmQV && dmQV->tblOutbox && dmQV->tblOutbox->Filtered())
-        dmQV->tblOutbox->SetFiltered(false);
-}
-
 Table *MainWindowAutomationHost::MessageGridDataSet()
 {
     const int mode = m_main.GetCurrentMode();
@@ -93,9 +87,9 @@ void MainWindowAutomationHost::RepaintMessageGrid()
     if (m_main.dxgMessages)
         m_main.dxgMessages->viewport()->update();
 }
-void MainWindowAutomationHost::CreatedmMailSend() { m_main.CreatedmMailSend(); }
-
 void MainWindowAutomationHost::BackUpDatabase(bool ShowDone, bool ShowErrors) { ::BackUpDatabase(ShowDone, ShowErrors); }
+
+bool MainWindowAutomationHost::IsInternetConnected() { return ::IsInternetConnected(); }
 
 bool MainWindowAutomationHost::TrayIconVisible() { return m_main.Commands().InTray(); }
 

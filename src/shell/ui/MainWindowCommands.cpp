@@ -596,7 +596,7 @@ bool MainWindowCommands::FormKeyUp(int Key, Qt::KeyboardModifiers Modifiers)
     };
     switch (action.Command) {
     case KeyCommand::Refresh:
-        m.Automation().CommenceTimer(false, true);
+        m.Automation().CommenceTimer(false);
         m.UpdateDisplay(true);
         m.RefreshPreview();
         break;
