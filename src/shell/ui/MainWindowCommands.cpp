@@ -99,11 +99,6 @@ MainWindowCommands::MainWindowCommands(MainWindow &Main) : QObject(&Main), m(Mai
     setObjectName(QStringLiteral("MainWindowCommands"));
     TickCount = [] { return quint32(ProgramClock().elapsed()); };
     TrayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
-    AskForwardingRecipients = [this] {
-        QStringList list;
-        ::AskForwardingRecipients(list, &m);
-        return list;
-    };
     RunChangeAddressDialog = [this](QString &oldAddress, QString &newAddress) {
         ChangeAddressDialog dialog(&m);
         dialog.edtOldAddress->setText(oldAddress);
@@ -113,9 +108,6 @@ MainWindowCommands::MainWindowCommands(MainWindow &Main) : QObject(&Main), m(Mai
         oldAddress = dialog.edtOldAddress->text();
         newAddress = dialog.edtNewAddress->text();
         return true;
-    };
-    ShowPendingMessageDialog = [](PendingMessageRecord &record, bool isNew) {
-        return ::ShowPendingMessageDialog(record, isNew);
     };
     RunMaintenance = [](OptimizeDatabaseDialog &dialog) { dialog.PerformMaintenance(); };
     RunExportWizard = [this](bool printMode, int mode) { return ::ShowExportWizard(&m, printMode, mode); };
@@ -1020,8 +1012,8 @@ void MainWindowCommands::tbitForwardClick(QAction *Item)
     QString caption;
     if (hint.contains(QLatin1Char('@')))
         ParseForwardRecipients(hint, list, caption);
-    else if (AskForwardingRecipients)
-        list = AskForwardingRecipients();
+    else
+        AskForwardingRecipients(list, &m);
     if (list.isEmpty())
         return;
     AddRecentForwardRecipients(list, caption);
@@ -1070,14 +1062,8 @@ void MainWindowCommands::tbitPendingClick(const QString &Hint)
     double days = 0;
     if (PendingDelayToDays(Hint, days)) {
         CurrentPendingRecord.DueDate = Now() + days;
-    } else {
-        if (!ShowPendingMessageDialog) {
-            // Without the pending dialog a message waits with no due date.
-            if (CurrentPendingRecord.DueDate == 0)
-                CurrentPendingRecord.DueDate = NoDueDate;
-        } else if (!ShowPendingMessageDialog(CurrentPendingRecord, !pendingNow)) {
-            return;
-        }
+    } else if (!ShowPendingMessageDialog(CurrentPendingRecord, !pendingNow)) {
+        return;
     }
     CommandFrame(boMoveToPending, [this](Table *t) { SetMessagePending(t, -1, true, CurrentPendingRecord); },
                  QStringList(), mode == MainWindow::mmPending);
@@ -1245,8 +1231,7 @@ void MainWindowCommands::OptimizeDatabase1Click()
     if (dialog.exec() == mrOK) {
         Hourglass hourglass = ShowHourglass();
         m.Automation().PerformDailyTasks();
-        if (RunMaintenance)
-            RunMaintenance(dialog);
+        RunMaintenance(dialog);
     }
 }
 
@@ -1256,19 +1241,14 @@ void MainWindowCommands::ShowExportWizard(bool PrintMode)
 {
     m.Automation().newformpreparation();
     auto close = qScopeGuard([this] { m.Automation().AfterDialogDisplay(false, false); });
-    if (RunExportWizard)
-        RunExportWizard(PrintMode, m.GetCurrentMode());
+    RunExportWizard(PrintMode, m.GetCurrentMode());
 }
 
 void MainWindowCommands::ExportMailingListEntries1Click() { ShowExportWizard(false); }
 
 void MainWindowCommands::mkPrintClick() { ShowExportWizard(true); }
 
-void MainWindowCommands::mkDisplayStatsClick()
-{
-    if (RunStatisticsWindow)
-        RunStatisticsWindow();
-}
+void MainWindowCommands::mkDisplayStatsClick() { RunStatisticsWindow(); }
 
 void MainWindowCommands::tbiGraphSettingsClick()
 {
@@ -1279,7 +1259,7 @@ void MainWindowCommands::tbiGraphSettingsClick()
     settings.ShowLegend = Options().MainChartShowLegend;
     settings.StackBars = m.GetMainChartStackedBars();
     m.GetMainChartVisibleBars(settings.VisibleBars);
-    if (!RunGraphSettings || !RunGraphSettings(settings))
+    if (!RunGraphSettings(settings))
         return;
     Options().MainChartStyle = settings.Style;
     Options().MainChartWeekCount = settings.WeekCount;
@@ -1312,7 +1292,7 @@ bool MainWindowCommands::PromptToModifyAddress(const QString &OldAddress, const 
     auto close = qScopeGuard([this] { m.Automation().AfterDialogDisplay(false, false); });
     QString oldText = OldAddress;
     QString newText = NewAddress;
-    while (RunChangeAddressDialog && RunChangeAddressDialog(oldText, newText)) {
+    while (RunChangeAddressDialog(oldText, newText)) {
         // An empty address would wipe the contact's address: it is refused
         // and the dialog comes again.
         if (Trim(newText).isEmpty() || Trim(oldText).isEmpty()) {
@@ -1392,7 +1372,7 @@ void MainWindowCommands::SendToSystemTray(bool ToTray)
             placement->SetActive(!ToTray);
         TrayTransition = false;
     });
-    const bool tray = TrayAvailable && TrayAvailable();
+    const bool tray = TrayAvailable();
     if (ToTray) {
         if (placement && !m_inTray)
             placement->SaveFormPlacement();
@@ -1426,7 +1406,7 @@ void MainWindowCommands::OneInstanceInstanceStarted(const QStringList &Params)
 {
     const Routine routine("OneInstanceInstanceStarted");
     Log(routine, QStringLiteral("Start"));
-    if (!m_startGate.Accept(TickCount ? TickCount() : 0))
+    if (!m_startGate.Accept(TickCount()))
         return;
     const QString p1 = Params.value(0), p2 = Params.value(1), p3 = Params.value(2);
     if (m_inTray && !HasTraySwitch(p1, p2, p3))

@@ -100,11 +100,8 @@ public:
     // table by the chosen name; false when cancelled or not written.
     bool ExportGridToFile(QAbstractItemView *Grid);
 
-    // Windows of other parts of the program; tests replace them.
-    // The pending settings of messages (due date, comment, flag); false on Cancel.
-    std::function<bool(PendingMessageRecord &Record, bool IsNew)> ShowPendingMessageDialog;
-    // The forwarding recipients; empty when cancelled.
-    std::function<QStringList()> AskForwardingRecipients;
+    // Windows of other parts of the program and what the desktop tells; the
+    // constructor sets each, tests replace them.
     // The "Update E-mail Address" dialog; false on Cancel.
     std::function<bool(QString &OldAddress, QString &NewAddress)> RunChangeAddressDialog;
     // The maintenance steps the Optimize Database command runs.
