@@ -10,9 +10,7 @@
 #include "shell/ui/MainWindowCommands.h"
 #include "shell/ExampleData.h"
 #include "shell/SingleInstance.h"
-#include <QMessageBox>
 #include <QTimer>
-#include <cstdio>
 
 int main(int argc, char **argv)
 {
@@ -23,12 +21,6 @@ int main(int argc, char **argv)
     app.ReadFontsInBackground();
     ProgramComposition composition;
     composition.Install(Services());
-    const QString refusal = StartRefusal(Services());
-    if (!refusal.isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(refusal));
-        QMessageBox::critical(nullptr, QStringLiteral("Vandor Relay"), refusal);
-        return 1;
-    }
     SetGlobalFormatSettings(FormatSettings::FromSystemLocale());
 
     // One copy per user: a later start hands its parameters to the running
