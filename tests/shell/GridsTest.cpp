@@ -126,7 +126,7 @@ TEST_F(GridsTest, HeaderClicksSortOneColumnAndShiftAddsAnother)
     ClickHeader(grid, subject, Qt::ShiftModifier);
     W().SetCurrentMode(3);
     EXPECT_TRUE(dmQV->tblInbox->IndexFieldNames().isEmpty());
-    IniFile ini(W().SettingsFolder(QStringLiteral("GridLayouts.ddt")));
+    IniFile ini(W().Host().SettingsFolder(QStringLiteral("GridLayouts.ddt")));
     ASSERT_TRUE(ini.Load());
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("dxgMessagesInbox_dxgMessagesSenderEmail"), QStringLiteral("Sorted"), -1), 2);
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("dxgMessagesInbox_dxgMessagesSubject"), QStringLiteral("Sorted"), -1), 1);
@@ -270,7 +270,7 @@ TEST_F(GridsTest, GroupingByColumnsShowsGroupRowsAndUngroupingRemovesThem)
 
     // The layout stores the levels and brings them back.
     W().SetCurrentMode(3);
-    IniFile ini(W().SettingsFolder(QStringLiteral("GridLayouts.ddt")));
+    IniFile ini(W().Host().SettingsFolder(QStringLiteral("GridLayouts.ddt")));
     ASSERT_TRUE(ini.Load());
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("dxgMessagesInbox_dxgMessagesSenderEmail"), QStringLiteral("GroupIndex"), -9), 0);
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("dxgMessagesInbox_dxgMessagesGlyph"), QStringLiteral("GroupIndex"), -9), 1);

@@ -792,7 +792,7 @@ TEST_F(MainViewsTest, GridLayoutIsDefaultOnFirstRunAndComesBackFromTheFile)
     grid->header()->resizeSection(size, 77);
 
     W().SetCurrentMode(3);   // leaving the Inbox saves its layout
-    IniFile ini(W().SettingsFolder(QStringLiteral("GridLayouts.ddt")));
+    IniFile ini(W().Host().SettingsFolder(QStringLiteral("GridLayouts.ddt")));
     ASSERT_TRUE(ini.Load());
     const QString section = QStringLiteral("dxgMessagesInbox_dxgMessagesSubject");
     EXPECT_EQ(ini.ReadSection(section),

@@ -362,7 +362,7 @@ TEST_F(MainWindowCommandsTest, StatisticsAndGraphSettingsOfTheViewMenu)
 
 TEST_F(MainWindowCommandsTest, OptimizeDatabaseDialogShowsSavesAndRunsTheChosenSteps)
 {
-    const QString ini = W().SettingsFolder(QStringLiteral("Settings.ini"));
+    const QString ini = W().Host().SettingsFolder(QStringLiteral("Settings.ini"));
     QStringList ran;
     C().RunMaintenance = [&ran](OptimizeDatabaseDialog &dialog) {
         MaintenanceSteps steps;

@@ -3,6 +3,7 @@
 #include "mail/SendingModule.h"
 #include "shell/AutomationTimers.h"
 #include "shared/GeneralRoutines.h"
+#include "respond/ui/CharsetMenu.h"
 #include "shell/ui/SplashScreen.h"
 #include "ScopedService.h"
 #include <QAction>
@@ -109,7 +110,7 @@ TEST_F(ShellTest, XMailerTextFollowsTheSetting)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.setting);
         Options().SMTPXMailerApp = QString::fromLatin1(c.setting);
-        EXPECT_EQ(main.GetXMailerText(), c.expected);
+        EXPECT_EQ(main.Host().XMailerText(), c.expected);
     }
 }
 
@@ -173,7 +174,7 @@ TEST_F(ShellTest, CharsetMenuListsTheFileAndTicksTheCurrentCharset)
     QStringList clicked;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.current);
-        main.BuildCharsetMenu(&menu, QString::fromLatin1(c.current),
+        BuildCharsetMenu(&menu, QString::fromLatin1(c.current),
                               [&clicked](QAction *item) { clicked << item->statusTip(); }, &main);
         QStringList captions;
         QStringList ticked;
@@ -193,7 +194,7 @@ TEST_F(ShellTest, CharsetMenuListsTheFileAndTicksTheCurrentCharset)
     // A file that cannot be read leaves the one default entry.
     QFile::remove(program + QStringLiteral("/resources/charsets.ddt"));
     ASSERT_TRUE(QDir().mkpath(program + QStringLiteral("/resources/charsets.ddt")));
-    main.BuildCharsetMenu(&menu, QString(), nullptr, nullptr);
+    BuildCharsetMenu(&menu, QString(), nullptr, nullptr);
     ASSERT_EQ(menu.actions().size(), 1);
     EXPECT_EQ(menu.actions().first()->text(), QStringLiteral("Default"));
     EXPECT_TRUE(menu.actions().first()->isChecked());
@@ -204,7 +205,7 @@ TEST_F(ShellTest, BuiltInCharsetListIsUsedWithoutAResourcesFolder)
     MainWindow &main = Window();
     Folders::SetProgramFolder(TempPath(QStringLiteral("bare")));
     QMenu menu;
-    main.BuildCharsetMenu(&menu, QStringLiteral("utf-8"), nullptr, nullptr);
+    BuildCharsetMenu(&menu, QStringLiteral("utf-8"), nullptr, nullptr);
     EXPECT_GT(menu.actions().size(), 10);
     QStringList ticked;
     for (QAction *a : menu.actions())
@@ -217,14 +218,14 @@ TEST_F(ShellTest, OverwriteIsConfirmedOnlyForAnExistingFile)
 {
     MainWindow &main = Window();
     const QString file = TempPath(QStringLiteral("export.csv"));
-    EXPECT_TRUE(main.CheckOverwriteFile(file));
+    EXPECT_TRUE(CheckOverwriteFile(file));
     EXPECT_TRUE(prompter.messages().isEmpty());
 
     ASSERT_TRUE(WriteTextFile(file, QStringLiteral("a,b")));
     prompter.answer(mrNo);
-    EXPECT_FALSE(main.CheckOverwriteFile(file));
+    EXPECT_FALSE(CheckOverwriteFile(file));
     prompter.answer(mrYes);
-    EXPECT_TRUE(main.CheckOverwriteFile(file));
+    EXPECT_TRUE(CheckOverwriteFile(file));
     EXPECT_EQ(prompter.messages().first(),
               QStringLiteral("Are you sure you want to overwrite the file, ") + file + QLatin1Char('?'));
 }

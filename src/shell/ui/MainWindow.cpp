@@ -148,7 +148,7 @@ void MainWindow::BuildWindow()
 MainWindow::~MainWindow()
 {
     // FormDestroy ran before (ShutDown calls it while the window is whole).
-    UpdateProgress(false, QString(), QString(), 0, 0, false, 0, false);
+    m_host.UpdateProgress(false, QString(), QString(), 0, 0, false, 0, false);
     VandorApplication::SetExceptionHandler(VandorApplication::ExceptionHandler());
     // No View Message window outlives the grid it steps through.
     for (MessageViewWindow *view : OpenMessageViews())
@@ -163,11 +163,6 @@ MainWindow *RegisteredMainWindow()
     return Services().applicationHost ? dynamic_cast<MainWindow *>(Services().applicationHost->View()) : nullptr;
 }
 
-void MainWindow::ShowInsertFieldPopup(QWidget *Button, QWidget *Target, const QStringList &ExtraNames)
-{
-    Services().insertFieldPopup->Show(Button, Target, ExtraNames);
-}
-
 void MainWindow::FormCreate()
 {
     PrepareForDatabase();
@@ -179,14 +174,14 @@ void MainWindow::PrepareForDatabase()
     try {
         m_readingPaneStatus = 0;
         EnsureFolderExists(Folders::GetUserAppDataFolder(true), false);
-        DebugLog()->SetAppendSeconds(true);
-        DebugLog()->SetFilename(GetDebugLogFolder() + DebugLogFileName);
+        m_host.DebugLog().SetAppendSeconds(true);
+        m_host.DebugLog().SetFilename(GetDebugLogFolder() + DebugLogFileName);
         m_host.Settings().State().SettingsSaveable = false;
-        AddToDebugLog(QStringLiteral("Version: ") + GetAppProductVersion(), QStringLiteral("FormCreate"));
+        Log(Routine("FormCreate"), QStringLiteral("Version: ") + GetAppProductVersion());
         VandorApplication::SetExceptionHandler([this](const std::exception *e) { AppException(e); });
-        SetCustomFieldColumns(QStringList());
+        m_host.SetCustomFieldColumns(QStringList());
         m_helpFile = GetHelpFolder() + WelcomePage;
-        ClearSettingsFolderCache();
+        m_host.ClearSettingsFolderCache();
     } catch (const std::exception &e) {
         LogError(Routine("FormCreate"), e);
     }
@@ -238,7 +233,7 @@ void MainWindow::FormShow()
         return;
     m_host.Settings().LoadEntries(true);
     m_host.Settings().State().StartUpComplete = false;
-    AddToDebugLog(QStringLiteral("LoadIniSettings"), QStringLiteral("FormShow"));
+    Log(Routine("FormShow"), QStringLiteral("LoadIniSettings"));
     UpdateCaption();
 
     const bool retrieveNow = m_host.RetrieveAtStart();
@@ -264,7 +259,7 @@ void MainWindow::FormShow()
 
     if (retrieveNow)
         return;
-    AddToDebugLog(QStringLiteral("Calling DelayedProcessParams"), QStringLiteral("FormShow"));
+    Log(Routine("FormShow"), QStringLiteral("Calling DelayedProcessParams"));
     DelayedProcessParams(ParamStr(1), ParamStr(2), ParamStr(3));
 }
 
@@ -318,7 +313,7 @@ void MainWindow::RunCloseStep(const char *step, const std::function<void()> &wor
 void MainWindow::FormClose()
 {
     const QString routine = QStringLiteral("FormClose");
-    AddToDebugLog(QStringLiteral("Start"), routine);
+    Log(Routine(routine), QStringLiteral("Start"));
     if (TrayTransition)
         return;
     // The hourglass stays: the program is ending.
@@ -329,10 +324,10 @@ void MainWindow::FormClose()
     });
     RunCloseStep("SaveGridPositions", [this] { SaveGridPositions(); });
     RunCloseStep("TBRegSavePositions", [this, &routine] {
-        AddToDebugLog(QStringLiteral("TBRegSavePositions"), routine);
+        Log(Routine(routine), QStringLiteral("TBRegSavePositions"));
         SaveToolbarLayout();
     });
-    AddToDebugLog(QStringLiteral("SaveGridPositions"), routine);
+    Log(Routine(routine), QStringLiteral("SaveGridPositions"));
     RunCloseStep("PerformDailyTasks", [this] { PerformDailyTasks(); });
     RunCloseStep("StopTimers", [this] {
         tmrRetrieveMessages->stop();
@@ -344,7 +339,7 @@ void MainWindow::FormClose()
         if (dmQV)
             dmQV->CloseDatabase();
     });
-    AddToDebugLog(QStringLiteral("End"), routine);
+    Log(Routine(routine), QStringLiteral("End"));
 }
 
 void MainWindow::FormDestroy()
@@ -352,11 +347,11 @@ void MainWindow::FormDestroy()
     m_destroyed = true;
     FormPlacement1->FormDestroy();
     try {
-        AddToDebugLog(QStringLiteral("Start"), QStringLiteral("FormDestroy"));
+        Log(Routine("FormDestroy"), QStringLiteral("Start"));
         WriteShutdownRegistryValues(::DatabasePath);
-        SetCustomFieldColumns(QStringList());
+        m_host.SetCustomFieldColumns(QStringList());
     } catch (const std::exception &e) {
-        AddToDebugLog(QStringLiteral("Close Error: ") + ErrorText(e), QStringLiteral("FormDestroy"));
+        Log(Routine("FormDestroy"), QStringLiteral("Close Error: ") + ErrorText(e));
     }
 }
 
@@ -423,7 +418,7 @@ int MainWindow::ShowImportWizard(const QString &SourceFile, const QString &Sourc
 void MainWindow::AppException(const std::exception *E)
 {
     const QString text = VandorApplication::ExceptionMessage(E);
-    AddToDebugLog(QStringLiteral("Error: ") + text, QStringLiteral("AppException"));
+    Log(Routine("AppException"), QStringLiteral("Error: ") + text);
     ShowError(text);
 }
 
@@ -451,12 +446,6 @@ void MainWindow::SaveToolbarLayout()
 
 // ---------------------------------------------------------------------------
 // Other services
-
-void MainWindow::BuildCharsetMenu(QMenu *Submenu, const QString &CurrentCharset, const CharsetClickHandler &OnClick,
-                                QObject *Owner)
-{
-    ::BuildCharsetMenu(Submenu, CurrentCharset, OnClick, Owner);
-}
 
 void MainWindow::GetDateFieldText(int ColumnWidth, const QFontMetrics &GridFont, QString &Text) const
 {
@@ -511,31 +500,6 @@ void MainWindow::CloseProgressDisplay()
     dlgProgress = nullptr;
 }
 
-void MainWindow::ShowProgress(const QString &Caption, const QString &Message, int Position, int Total, int Animation)
-{
-    UpdateProgress(true, Caption, Message, Position, Total, false, Animation, false);
-}
-
-bool MainWindow::ShowCancellableProgress(const QString &Caption, const QString &Message, int Position, int Total,
-                                       int Animation, bool ProcessNow)
-{
-    UpdateProgress(true, Caption, Message, Position, Total, true, Animation, ProcessNow);
-    return !IsProcessingCancelled();
-}
-
-void MainWindow::HideProgress(bool Beep)
-{
-    m_host.CloseProgress();
-    if (Beep)
-        BeepIfConfigured();
-}
-
-void MainWindow::BeepIfConfigured()
-{
-    if (Options().BeepOnCompletingSlowOperation)
-        Services().desktop->Beep(0);
-}
-
 // ---------------------------------------------------------------------------
 // Timers
 
@@ -554,7 +518,7 @@ void MainWindow::DisableTimers()
 
 void MainWindow::NotAvailableYet(const QString &routine)
 {
-    AddToDebugLog(QStringLiteral("not available yet"), routine);
+    Log(Routine(routine), QStringLiteral("not available yet"));
 }
 
 void MainWindow::SetEditResponsesTags()

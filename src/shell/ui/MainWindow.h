@@ -111,55 +111,18 @@ public:
     // A start-up that failed ends without the shutdown steps.
     void AbandonShutdownSteps() { m_abandoned = true; }
 
-    const QStringList &Params() const { return m_params; }
     // The first, second and third parameter; empty when absent.
     QString ParamStr(int index) const;
-    bool StartUpComplete() const { return m_host.StartUpComplete(); }
     int ReadingPaneStatus() const { return m_readingPaneStatus; }
-
-    // ---- Debug log and folders (the application host's) ----
+    // The application's side of the window: the debug log, folders,
+    // progress, titles and settings.
     ApplicationHost &Host() const { return m_host; }
-    // The window's own lines; a derived window may see them first.
-    virtual void AddToDebugLog(const QString &text, const QString &routine) { m_host.AddToDebugLog(text, routine); }
-    LogFile *DebugLog() const { return &m_host.DebugLog(); }
-    QString SettingsFolder(const QString &fileName = QString()) const { return m_host.SettingsFolder(fileName); }
-    void ClearSettingsFolderCache() { m_host.ClearSettingsFolderCache(); }
-    // The help file in use (the welcome page).
-    QString HelpFile() const { return m_helpFile; }
 
     // ---- Other services ----
-    bool CheckOverwriteFile(const QString &FileName) { return ::CheckOverwriteFile(FileName); }
-    using CharsetClickHandler = std::function<void(QAction *item)>;
-    // Fills Submenu from charsets.ddt; each item's status tip (and data)
-    // holds its character set.
-    void BuildCharsetMenu(QMenu *Submenu, const QString &CurrentCharset, const CharsetClickHandler &OnClick,
-                          QObject *Owner);
-    QString GetXMailerText() const { return m_host.XMailerText(); }
     // The display text of a contact grid date column of the given width.
     void GetDateFieldText(int ColumnWidth, const QFontMetrics &GridFont, QString &Text) const;
     int ShowImportWizard(const QString &SourceFile, const QString &SourceFolder, bool IncludeSubfolders,
                          bool FromSetupWizard = false);
-
-    // ---- Progress display ----
-    void UpdateProgress(bool Show, const QString &Caption, const QString &Message, int Position, int Total,
-                        bool Cancellable, int Animation, bool ProcessNow)
-    {
-        m_host.UpdateProgress(Show, Caption, Message, Position, Total, Cancellable, Animation, ProcessNow);
-    }
-    void ShowProgress(const QString &Caption, const QString &Message, int Position, int Total, int Animation);
-    // True to go on (the user did not cancel).
-    bool ShowCancellableProgress(const QString &Caption, const QString &Message, int Position, int Total,
-                                 int Animation, bool ProcessNow);
-    void HideProgress(bool Beep);
-    void BeepIfConfigured();
-    bool IsProcessingCancelled() const { return m_host.ProcessingCancelled() == AppServices::Cancelled; }
-    void SetProcessingCancelled(bool Value)
-    {
-        m_host.SetProcessingCancelled(Value ? AppServices::Cancelled : AppServices::Running);
-    }
-    // The application title (the task bar's text while a progress runs).
-    QString ApplicationTitle() const { return m_host.ApplicationTitle(); }
-    void ResetApplicationTitle() { m_host.ResetApplicationTitle(); }
 
     // ---- MainWindowView ----
     bool ShowProgressDisplay(const QString &caption, const QString &message, int percent, bool cancellable,
@@ -176,10 +139,7 @@ public:
 
     // ---- What the data module asks of the window (through the host) ----
     void EnableDatabaseCommands(bool databaseOpen) override;
-    QStringList CustomFieldColumns() const { return m_host.CustomFieldColumns(); }
-    void SetCustomFieldColumns(const QStringList &names) { m_host.SetCustomFieldColumns(names); }
     void UpdateCustomFieldColumns() override;
-    void SetMainWindowCaption(const QString &caption) { m_host.SetCaption(caption); }
 
     // ---- MainWindowView: what loading the settings asks of the window ----
     QString FirstParameter() const override { return ParamStr(1); }
@@ -401,10 +361,6 @@ public:
     AutomationTimers &Automation() { return *m_automation; }
     // The menus, toolbar, keyboard, message commands and tray.
     MainWindowCommands &Commands() { return *m_commands; }
-    // The insert-field popup (popInsertField) other windows borrow: shown
-    // under Button, it inserts into Target (an edit or combo box) and offers
-    // the web-form fields ExtraNames.
-    void ShowInsertFieldPopup(QWidget *Button, QWidget *Target, const QStringList &ExtraNames);
 
 private:
     void BuildWindow();

@@ -59,10 +59,10 @@ bool MainWindowAutomationHost::MainFormActive()
 bool MainWindowAutomationHost::ShowCancellableProgress(const QString &Caption, const QString &Text, int Position,
                                                      int Total, int Animation, bool ProcessNow)
 {
-    return m_main.ShowCancellableProgress(Caption, Text, Position, Total, Animation, ProcessNow);
+    return m_main.Host().ShowCancellableProgress(Caption, Text, Position, Total, Animation, ProcessNow);
 }
 
-void MainWindowAutomationHost::HideProgress(bool Beep) { m_main.HideProgress(Beep); }
+void MainWindowAutomationHost::HideProgress(bool Beep) { m_main.Host().HideProgress(Beep); }
 
 Table *MainWindowAutomationHost::MessageGridDataSet()
 {

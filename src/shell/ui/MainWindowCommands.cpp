@@ -114,7 +114,7 @@ MainWindowCommands::MainWindowCommands(MainWindow &Main) : QObject(&Main), m(Mai
     RunStatisticsWindow = [this] {
         ShowStatisticsWindow(
             &m, [this](QAbstractItemView *grid) { return ExportGridToFile(grid); },
-            [this](const QString &file) { return m.CheckOverwriteFile(file); });
+            [](const QString &file) { return CheckOverwriteFile(file); });
     };
     RunGraphSettings = [this](GraphSettings &settings) { return ShowGraphSettings(&m, settings); };
     ProgramClock();
@@ -746,7 +746,7 @@ BulkResult MainWindowCommands::OperationOnRows(int Code, const QVector<qint64> &
     const bool several = run.Keys.size() > 1;
     run.Locate = [table](qint64 key) { return LocateByIndex(*table, key); };
     run.Progress = [this](const BulkOperationTexts &d, int position, int total) {
-        return m.ShowCancellableProgress(d.Caption, d.Text, position, total, d.Animation, true);
+        return m.Host().ShowCancellableProgress(d.Caption, d.Text, position, total, d.Animation, true);
     };
     run.Describe = [table] { return DescribeCurrentRecord(*table); };
     run.StartTransaction = [] { dmQV->StartTransaction(); };
@@ -794,7 +794,7 @@ BulkResult MainWindowCommands::OperationOnRows(int Code, const QVector<qint64> &
         auto after = qScopeGuard([&] {
             if (several) {
                 table->EnableControls();
-                m.HideProgress(run.Keys.size() > 100);
+                m.Host().HideProgress(run.Keys.size() > 100);
             }
         });
         result = RunBulkOperation(run);
@@ -1135,7 +1135,7 @@ void MainWindowCommands::CopyRecordsToClipboard()
     const QString addressField = mode == 5 ? FieldNames::Contacts::Email : FieldNames::Message::SenderEmail;
     const QString nameField = mode == 5 ? FieldNames::Contacts::FullName : FieldNames::Message::SenderFullName;
     Hourglass hourglass = ShowHourglass();
-    m.SetProcessingCancelled(false);
+    m.Host().SetProcessingCancelled(AppServices::Running);
     const QVector<qint64> keys = SelectedKeys();
     BeginClipboardText();
     bool cancelled = false;
@@ -1144,7 +1144,7 @@ void MainWindowCommands::CopyRecordsToClipboard()
             continue;
         const QString address = table->FieldByName(addressField).AsString();
         if (keys.size() > 1 &&
-            !m.ShowCancellableProgress(QStringLiteral("Copy Records"),
+            !m.Host().ShowCancellableProgress(QStringLiteral("Copy Records"),
                                        QStringLiteral("Copying record to clipboard: %1").arg(address), i + 1,
                                        keys.size(), 1001, true)) {
             cancelled = true;
@@ -1156,7 +1156,7 @@ void MainWindowCommands::CopyRecordsToClipboard()
     }
     Q_UNUSED(cancelled)
     EndClipboardText(false);
-    m.HideProgress(false);
+    m.Host().HideProgress(false);
 }
 
 void MainWindowCommands::SelectAll()
@@ -1221,11 +1221,11 @@ void MainWindowCommands::tbitDownloadMessagesClick() { m.Automation().CheckForNe
 
 void MainWindowCommands::OptimizeDatabase1Click()
 {
-    OptimizeDatabaseDialog dialog(m.SettingsFolder(QStringLiteral("Settings.ini")), &m);
+    OptimizeDatabaseDialog dialog(m.Host().SettingsFolder(QStringLiteral("Settings.ini")), &m);
     m.Host().Settings().SaveEntries();
     m.Automation().newformpreparation();
     auto always = qScopeGuard([this] {
-        m.BeepIfConfigured();
+        m.Host().BeepIfConfigured();
         m.Automation().AfterDialogDisplay(false, false);
     });
     if (dialog.exec() == mrOK) {
@@ -1279,7 +1279,7 @@ void MainWindowCommands::tbiWebsiteClick(const QString &Address)
 
 void MainWindowCommands::ShowSettingsFolderNotice()
 {
-    const QString folder = m.SettingsFolder();
+    const QString folder = m.Host().SettingsFolder();
     if (Services().prompter->Message(QStringLiteral("Your settings and database are located in the folder: ") + CRLF2 +
                                          folder + CRLF2 + QStringLiteral("Do you want to view this folder?"),
                                      MsgKind::Confirmation, mbYesNo) == mrYes)
@@ -1329,7 +1329,7 @@ bool MainWindowCommands::ExportGridToFile(QAbstractItemView *Grid)
         return false;
     if (QFileInfo(file).suffix().isEmpty())
         file += QStringLiteral(".csv");
-    if (!m.CheckOverwriteFile(file))
+    if (!CheckOverwriteFile(file))
         return false;
     Hourglass hourglass = ShowHourglass();
     // The columns that have a caption, in the order the grid shows them.
@@ -1376,7 +1376,7 @@ void MainWindowCommands::SendToSystemTray(bool ToTray)
     if (ToTray) {
         if (placement && !m_inTray)
             placement->SaveFormPlacement();
-        m.ResetApplicationTitle();
+        m.Host().ResetApplicationTitle();
         TrayIcon->setToolTip(AppTitle + QStringLiteral(", ") + ProductDescription);
         if (tray)
             m.hide();

@@ -566,7 +566,7 @@ void MainWindow::LoadGridPositions(QTreeView *Grid, const QString &LayoutName, c
     TableGridModel *model = ModelOf(Grid);
     if (!model)
         return;
-    const QString file = SettingsFolder(GridLayoutsFile);
+    const QString file = m_host.SettingsFolder(GridLayoutsFile);
     if (!GridLayoutExists(file, Grid, LayoutName)) {
         for (int i = 0; i < model->Columns().size(); ++i)
             model->Column(i).Visible = i <= 31 && DefaultVisible.contains(i);
@@ -596,7 +596,7 @@ void MainWindow::SaveGridPositions()
         grid = dxgRespondents;
     if (!grid || !ModelOf(grid)->GetTable())
         return;
-    SaveGridColumns(SettingsFolder(GridLayoutsFile), grid, m_currentLayoutName);
+    SaveGridColumns(m_host.SettingsFolder(GridLayoutsFile), grid, m_currentLayoutName);
 }
 
 void MainWindow::UpdateCustomFieldColumns()

@@ -449,7 +449,7 @@ void MainWindow::ShowCurrentMode(bool Force)
         return;
     m_lastShownMode = mode;
     const QString routine = QStringLiteral("ShowCurrentMode");
-    AddToDebugLog(QStringLiteral("Mode ") + QString::number(mode), routine);
+    Log(Routine(routine), QStringLiteral("Mode ") + QString::number(mode));
     if (dmQV)
         dmQV->SearchAbort = true;
 
@@ -494,7 +494,7 @@ void MainWindow::ShowCurrentMode(bool Force)
     if (QAbstractItemView *grid = GetCurrentGrid())
         DxGridGotoFirst(grid);
     RefreshPreview();
-    if (StartUpComplete())
+    if (m_host.StartUpComplete())
         UpdateInfoDisplay();
 }
 
@@ -540,7 +540,7 @@ void MainWindow::ShowHelpPanel(bool Show)
 void MainWindow::UpdateDisplay(int, int, bool Refilter)
 {
     const QString routine = QStringLiteral("UpdateDisplay");
-    AddToDebugLog(QStringLiteral("Start"), routine);
+    Log(Routine(routine), QStringLiteral("Start"));
     if (!dmQV || !dmQV->DatabaseOpen()) {
         DeferredDisplayUpdate = true;
         return;
@@ -556,7 +556,7 @@ void MainWindow::UpdateDisplay(int, int, bool Refilter)
                 LogError(Routine(routine), e);
             }
         }
-        AddToDebugLog(QStringLiteral("Set Datasource"), routine);
+        Log(Routine(routine), QStringLiteral("Set Datasource"));
         UpdateFolderCounts();
     }
     try {
@@ -569,7 +569,7 @@ void MainWindow::UpdateDisplay(int, int, bool Refilter)
     UpdateCaption();
     if (m_commands)
         Commands().UpdateToolbarButtons();
-    AddToDebugLog(QStringLiteral("End"), routine);
+    Log(Routine(routine), QStringLiteral("End"));
 }
 
 void MainWindow::ApplyModeFilter(int Mode)
@@ -669,11 +669,11 @@ void MainWindow::DoIdle()
 {
     if (!DeferredDisplayUpdate || !dmQV || !dmQV->DatabaseOpen())
         return;
-    AddToDebugLog(QStringLiteral("UpdateFilter!"), QStringLiteral("DoIdle"));
+    Log(Routine("DoIdle"), QStringLiteral("UpdateFilter!"));
     DeferredDisplayUpdate = false;
     UpdateDisplay(0, 0, true);
     RefreshPreview();
-    AddToDebugLog(QStringLiteral("UpdateFilter done"), QStringLiteral("DoIdle"));
+    Log(Routine("DoIdle"), QStringLiteral("UpdateFilter done"));
 }
 
 void MainWindow::ShowStatusProgress(bool Visible, int Position, int Total)
@@ -701,7 +701,7 @@ void MainWindow::ShowStatusProgress(bool Visible, int Position, int Total)
 void MainWindow::hidestatusprogress()
 {
     ShowStatusProgress(false, 0, 0);
-    ResetApplicationTitle();
+    m_host.ResetApplicationTitle();
 }
 
 void MainWindow::EnableDatabaseCommands(bool databaseOpen)
@@ -720,7 +720,7 @@ void MainWindow::UpdateInfoDisplay()
     if (GetCurrentMode() != mmMessageCenter)
         return;
     Hourglass hourglass = ShowHourglass();
-    ResetApplicationTitle();
+    m_host.ResetApplicationTitle();
     auto *chart = chtMAIN->chart();
     try {
         if (dmQV && dmQV->DatabaseOpen()) {
@@ -898,7 +898,7 @@ void MainWindow::RefreshPreview()
     const int mode = GetCurrentMode();
     Table *table = m_messagesModel ? m_messagesModel->GetTable() : nullptr;
     const qint64 index = m_messagesModel && dxgMessages ? m_messagesModel->KeyOf(dxgMessages->currentIndex()) : -1;
-    if (StartUpComplete() && m_readingPaneStatus != 0 && mode >= mmInbox && mode <= mmHistory && table &&
+    if (m_host.StartUpComplete() && m_readingPaneStatus != 0 && mode >= mmInbox && mode <= mmHistory && table &&
         index >= 0)
         key = table->TableName() + QString::number(index);
     if (key == m_previewKey)
@@ -916,7 +916,7 @@ void MainWindow::RefreshPreview()
             if (table == dmQV->tblInbox)
                 UpdateFolderCounts();   // the message may have been read now
         } catch (const std::exception &e) {
-            AddToDebugLog(QStringLiteral("ERROR: ") + ErrorText(e), QStringLiteral("RefreshPreview"));
+            Log(Routine("RefreshPreview"), QStringLiteral("ERROR: ") + ErrorText(e));
         }
         // The grid keeps the previewed message focused.
         if (m_messagesModel->KeyOf(dxgMessages->currentIndex()) != index) {
