@@ -289,7 +289,8 @@ protected:
     void Show(int mode, bool full = true)
     {
         Options().PauseMessageSending = true;
-        W().DisableTimers();
+        W().tmrSendMessages->stop();
+        W().tmrRetrieveMessages->stop();
         if (C().InTray())
             C().pukOpenQVMClick();
         if (!W().isVisible())

@@ -97,17 +97,17 @@ MainWindow::MainWindow(const QStringList &Params, QWidget *parent)
     FormPlacement1->SetIniFileName(QStringLiteral("Software\\Orvelt\\VandorRelay\\FormPos"));
     FormPlacement1->SetIniSection(QStringLiteral("Main"));
 
-    auto makeTimer = [this](const char *name, int interval, void (MainWindow::*handler)()) {
+    auto makeTimer = [this](const char *name, int interval, const std::function<void()> &handler) {
         auto *timer = new QTimer(this);
         timer->setObjectName(QString::fromLatin1(name));
         timer->setInterval(interval);
-        connect(timer, &QTimer::timeout, this, [this, handler] { (this->*handler)(); });
+        connect(timer, &QTimer::timeout, this, handler);
         return timer;
     };
-    tmrRetrieveMessages = makeTimer("tmrRetrieveMessages", 350, &MainWindow::tmrRetrieveMessagesTimer);
-    tmrSendMessages = makeTimer("tmrSendMessages", 350, &MainWindow::tmrSendMessagesTimer);
-    tmrUpdateFilter = makeTimer("tmrUpdateFilter", 750, &MainWindow::tmrUpdateFilterTimer);
-    tmrLastProcessed = makeTimer("tmrLastProcessed", 20000, &MainWindow::UpdateLastProcessedDisplay);
+    tmrRetrieveMessages = makeTimer("tmrRetrieveMessages", 350, [this] { m_automation->tmrRetrieveMessagesTimer(); });
+    tmrSendMessages = makeTimer("tmrSendMessages", 350, [this] { m_automation->tmrSendMessagesTimer(); });
+    tmrUpdateFilter = makeTimer("tmrUpdateFilter", 750, [this] { m_automation->tmrUpdateFilterTimer(); });
+    tmrLastProcessed = makeTimer("tmrLastProcessed", 20000, [this] { UpdateLastProcessedDisplay(); });
     tmrLastProcessed->start();
     m_automationHost = std::make_unique<MainWindowAutomationHost>(*this);
     m_automation = new AutomationTimers(*m_automationHost, this);
@@ -193,13 +193,9 @@ void MainWindow::BuildAfterDatabase()
         BuildWindow();
         BuildModeTree();
         tbcDatabase->tabBar()->hide();
-        SetEditResponsesTags();
-        ClearGridLayoutState();
+        m_currentLayoutName.clear();
         setAcceptDrops(true);
-        CaptureGridColumnLists();
-        AlignInfoPanel();
         InstallIdleHandler();
-        SetGlyphColumnWidths();
     } catch (const std::exception &e) {
         LogError(Routine("FormCreate"), e);
     }
@@ -238,9 +234,9 @@ void MainWindow::FormShow()
 
     const bool retrieveNow = m_host.RetrieveAtStart();
     if (const int interval = m_host.StartUpRetrievalInterval())
-        StartRetrievalTimer(interval);
+        tmrRetrieveMessages->start(interval);
     else
-        CommenceTimer(true);
+        m_automation->CommenceTimer(true);
 
     try {
         SelectSavedMode();
@@ -260,7 +256,7 @@ void MainWindow::FormShow()
     if (retrieveNow)
         return;
     Log(Routine("FormShow"), QStringLiteral("Calling DelayedProcessParams"));
-    DelayedProcessParams(ParamStr(1), ParamStr(2), ParamStr(3));
+    m_commands->DelayedProcessParams(ParamStr(1), ParamStr(2), ParamStr(3));
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
@@ -287,13 +283,13 @@ bool MainWindow::FormCloseQuery()
     if (!m_automation->CloseQuery())
         return false;
     if (Options().CloseToTray && !ExitRequested) {
-        SendToSystemTray(true);
+        m_commands->SendToSystemTray(true);
         return false;
     }
     bool sendNow = false;
     const bool canClose = m_host.OutboxLetsWindowClose(sendNow);
     if (sendNow)
-        SendAutomatedMessages(false);
+        m_automation->SendAutomatedMessages(false);
     return canClose;
 }
 
@@ -500,62 +496,7 @@ void MainWindow::CloseProgressDisplay()
     dlgProgress = nullptr;
 }
 
-// ---------------------------------------------------------------------------
-// Timers
-
-void MainWindow::StartRetrievalTimer(int Interval) { tmrRetrieveMessages->start(Interval); }
-
-void MainWindow::StartSendingTimer(int Interval) { tmrSendMessages->start(Interval); }
-
-void MainWindow::DisableTimers()
-{
-    tmrSendMessages->stop();
-    tmrRetrieveMessages->stop();
-}
-
-// ---------------------------------------------------------------------------
-// Steps whose work is not available yet
-
-void MainWindow::NotAvailableYet(const QString &routine)
-{
-    Log(Routine(routine), QStringLiteral("not available yet"));
-}
-
-void MainWindow::SetEditResponsesTags()
-{
-    // The "Responses" and "Quick Text" buttons and the View menu's item open
-    // the list editor on their own pages (see MainWindowCommands).
-}
 void MainWindow::PerformDailyTasks() { m_automation->PerformDailyTasks(); }
-
-void MainWindow::CommenceTimer(bool Delayed) { m_automation->CommenceTimer(Delayed); }
-
-void MainWindow::DelayedProcessParams(const QString &P1, const QString &P2, const QString &P3)
-{
-    m_commands->DelayedProcessParams(P1, P2, P3);
-}
-
-void MainWindow::SendToSystemTray(bool ToTray) { m_commands->SendToSystemTray(ToTray); }
-
-void MainWindow::SendAutomatedMessages(bool Rearm)
-{
-    m_automation->SendAutomatedMessages(Rearm);
-}
-
-void MainWindow::tmrRetrieveMessagesTimer()
-{
-    m_automation->tmrRetrieveMessagesTimer();
-}
-
-void MainWindow::tmrSendMessagesTimer()
-{
-    m_automation->tmrSendMessagesTimer();
-}
-
-void MainWindow::tmrUpdateFilterTimer()
-{
-    m_automation->tmrUpdateFilterTimer();
-}
 
 // ---------------------------------------------------------------------------
 // The program's start

@@ -132,11 +132,6 @@ public:
     void CloseSplash() override { HideSplashScreen(); }
     bool RespondWindowBusy() const override;
 
-    // ---- Timers ----
-    void StartRetrievalTimer(int Interval);
-    void StartSendingTimer(int Interval);
-    void DisableTimers();
-
     // ---- What the data module asks of the window (through the host) ----
     void EnableDatabaseCommands(bool databaseOpen) override;
     void UpdateCustomFieldColumns() override;
@@ -245,11 +240,6 @@ public:
     bool GridKeyDown(QTreeView *Grid, int Key, Qt::KeyboardModifiers Shift);
     void GridKeyUp(QTreeView *Grid, int Key, Qt::KeyboardModifiers Shift, const QString &Text);
     void GridDblClick();
-    // Commands of the message and contact lists that the grid keys run.
-    virtual void CopyRecordsToClipboard();
-    virtual void mkDeleteClick();
-    virtual void tbitReplyClick();
-    virtual void tbiViewItemClick();
     using Grid = DataModuleHost::Grid;
     using GridPlace = DataModuleHost::GridPlace;
     bool GridShowsTable(Grid grid, const Table *table) const override;
@@ -332,29 +322,14 @@ protected:
     // Steps whose work belongs to the views, grids, commands, tray and
     // automation of the main window.
     virtual void BuildModeTree();
-    virtual void SetEditResponsesTags();
-    virtual void ClearGridLayoutState();
-    virtual void CaptureGridColumnLists();
-    virtual void AlignInfoPanel();
     virtual void InstallIdleHandler();
-    virtual void SetGlyphColumnWidths();
     virtual void UpdateCaption();
-    virtual void CommenceTimer(bool Delayed);
     virtual void SelectSavedMode();
     virtual void SwitchView();
     virtual void SwitchViewIfInformationUnfilled();
-    virtual void DelayedProcessParams(const QString &P1, const QString &P2, const QString &P3);
-    virtual void SendToSystemTray(bool ToTray);
-    virtual void SendAutomatedMessages(bool Rearm);
     virtual void SaveGridPositions();
     virtual void SaveToolbarLayout();
     virtual void PerformDailyTasks();
-    virtual void tmrRetrieveMessagesTimer();
-    virtual void tmrSendMessagesTimer();
-    virtual void tmrUpdateFilterTimer();
-
-    // Logs that a step's work is not available yet.
-    void NotAvailableYet(const QString &routine);
 
 public:
     // The retrieval and sending timers' logic.

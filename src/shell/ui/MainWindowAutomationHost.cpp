@@ -37,11 +37,16 @@ std::unique_ptr<IRetrievalWindow> MakeGetMessagesWindow() { return std::make_uni
 // ---------------------------------------------------------------------------
 // The main window's host
 
-void MainWindowAutomationHost::StartRetrievalTimer(int Interval) { m_main.StartRetrievalTimer(Interval); }
-void MainWindowAutomationHost::StartSendingTimer(int Interval) { m_main.StartSendingTimer(Interval); }
+void MainWindowAutomationHost::StartRetrievalTimer(int Interval) { m_main.tmrRetrieveMessages->start(Interval); }
+void MainWindowAutomationHost::StartSendingTimer(int Interval) { m_main.tmrSendMessages->start(Interval); }
 void MainWindowAutomationHost::StopRetrievalTimer() { m_main.tmrRetrieveMessages->stop(); }
 void MainWindowAutomationHost::StopUpdateFilterTimer() { m_main.tmrUpdateFilter->stop(); }
-void MainWindowAutomationHost::DisableTimers() { m_main.DisableTimers(); }
+
+void MainWindowAutomationHost::DisableTimers()
+{
+    m_main.tmrSendMessages->stop();
+    m_main.tmrRetrieveMessages->stop();
+}
 bool MainWindowAutomationHost::PendingMessagesInOutbox() { return m_main.Host().PendingMessagesInOutbox(); }
 
 bool MainWindowAutomationHost::MainFormActive()

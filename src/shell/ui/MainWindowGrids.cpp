@@ -462,14 +462,6 @@ void MainWindow::SetupContactsView()
 // ---------------------------------------------------------------------------
 // Layouts
 
-void MainWindow::ClearGridLayoutState() { m_currentLayoutName.clear(); }
-
-void MainWindow::CaptureGridColumnLists() {}
-
-void MainWindow::AlignInfoPanel() {}
-
-void MainWindow::SetGlyphColumnWidths() {}
-
 void MainWindow::SaveGridColumns(const QString &FileName, QTreeView *Grid, const QString &LayoutName)
 {
     TableGridModel *model = ModelOf(Grid);
@@ -1507,14 +1499,14 @@ void MainWindow::GridKeyUp(QTreeView *Grid, int Key, Qt::KeyboardModifiers Shift
 {
     const Qt::KeyboardModifiers mods = Shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     if (mods == Qt::ControlModifier && (Key == Qt::Key_C || Key == Qt::Key_K)) {
-        CopyRecordsToClipboard();
+        Commands().CopyRecordsToClipboard();
         return;
     }
     if (mods == Qt::ControlModifier && Key == Qt::Key_A) {
         Hourglass hourglass = ShowHourglass();
         Grid->selectAll();
     } else if (Key == Qt::Key_Delete) {
-        mkDeleteClick();
+        Commands().mkDeleteClick();
     } else if (Key == Qt::Key_Return || Key == Qt::Key_Enter) {
         GridDblClick();
     } else if (mods == Qt::ControlModifier && Key == Qt::Key_Home) {
@@ -1531,15 +1523,11 @@ void MainWindow::GridDblClick()
 {
     const int mode = GetCurrentMode();
     if ((mode == mmInbox || mode == mmPending) && HasSelection(false) && Options().GetRespondOnDoubleClick())
-        tbitReplyClick();
+        Commands().tbitReplyClick();
     else
-        tbiViewItemClick();
+        Commands().tbiViewItemClick();
 }
 
-void MainWindow::CopyRecordsToClipboard() { Commands().CopyRecordsToClipboard(); }
-void MainWindow::mkDeleteClick() { Commands().mkDeleteClick(); }
-void MainWindow::tbitReplyClick() { Commands().tbitReplyClick(); }
-void MainWindow::tbiViewItemClick() { Commands().tbiViewItemClick(); }
 
 // No respond window reports that it is sending and moving on: the data
 // module's after-delete handlers never wait for one.

@@ -318,10 +318,6 @@ void MainWindow::BuildViews()
 
 void MainWindow::mkOptionsClick()
 {
-    if (!ShowOptionsDialog) {
-        NotAvailableYet(QStringLiteral("mkOptionsClick"));
-        return;
-    }
     // The dialog may change the tables the window shows (another retrieval
     // source removes the mail account's Inbox messages): the window shows
     // them as the dialog leaves them.
