@@ -202,7 +202,7 @@ TEST_F(ShellTest, CharsetMenuListsTheFileAndTicksTheCurrentCharset)
 
 TEST_F(ShellTest, BuiltInCharsetListIsUsedWithoutAResourcesFolder)
 {
-    MainWindow &main = Window();
+    Window();
     Folders::SetProgramFolder(TempPath(QStringLiteral("bare")));
     QMenu menu;
     BuildCharsetMenu(&menu, QStringLiteral("utf-8"), nullptr, nullptr);
@@ -216,7 +216,7 @@ TEST_F(ShellTest, BuiltInCharsetListIsUsedWithoutAResourcesFolder)
 
 TEST_F(ShellTest, OverwriteIsConfirmedOnlyForAnExistingFile)
 {
-    MainWindow &main = Window();
+    Window();
     const QString file = TempPath(QStringLiteral("export.csv"));
     EXPECT_TRUE(CheckOverwriteFile(file));
     EXPECT_TRUE(prompter.messages().isEmpty());
@@ -267,7 +267,7 @@ TEST_F(ShellTest, ContactDateColumnsShortenToTheDateOrHideNoDate)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text.toStdString());
         QString text = c.text;
-        main.GetDateFieldText(c.width, metrics, text);
+        GetDateFieldText(c.width, metrics, text);
         EXPECT_EQ(text, c.expected);
     }
 }
@@ -313,14 +313,14 @@ TEST_F(ShellTest, SetUpWizardResultsOpenTheImportWizard)
     };
 
     next.modalResult = 1; // OK without an import
-    main.SetUpWizard(true);
+    main.RunSetUpWizard(true);
     EXPECT_EQ(dlgSplash, nullptr);
     EXPECT_TRUE(import.presets.isEmpty());
 
     next.modalResult = SetUpWizardResult::ImportQuickTextFile;
-    main.SetUpWizard(false);
+    main.RunSetUpWizard(false);
     next.modalResult = SetUpWizardResult::ImportQuickTextFolder;
-    main.SetUpWizard(false);
+    main.RunSetUpWizard(false);
     EXPECT_EQ(firstRuns, (QList<bool>{true, false, false}));
     EXPECT_EQ(mail.classChecks, 3);
     ASSERT_EQ(import.presets.size(), 2);

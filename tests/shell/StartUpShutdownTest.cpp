@@ -109,7 +109,7 @@ TEST_F(ShellTest, StartUpCreatesTheObjectsAndShowsTheSplashUnlessTheFirstParamet
         objects.frmmain->show();
         EXPECT_EQ(dlgSplash, nullptr);
         // Freeing it again is harmless.
-        objects.frmmain->HideSplashScreen();
+        objects.frmmain->CloseSplash();
         EXPECT_TRUE(objects.frmmain->Host().StartUpComplete());
         EXPECT_TRUE(objects.frmmain->Host().Settings().State().SettingsSaveable);
         ShutDown(objects);

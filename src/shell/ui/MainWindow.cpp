@@ -116,7 +116,8 @@ MainWindow::MainWindow(const QStringList &Params, QWidget *parent)
 
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
-            AppEvActivate();
+            if (m_host.ProgressOpen() && dlgProgress)
+                dlgProgress->raise();
     });
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { WMQueryEndSession(); });
     // The pages, menus and commands are built by FormCreate, which runs after
@@ -180,7 +181,6 @@ void MainWindow::PrepareForDatabase()
         Log(Routine("FormCreate"), QStringLiteral("Version: ") + GetAppProductVersion());
         VandorApplication::SetExceptionHandler([this](const std::exception *e) { AppException(e); });
         m_host.SetCustomFieldColumns(QStringList());
-        m_helpFile = GetHelpFolder() + WelcomePage;
         m_host.ClearSettingsFolderCache();
     } catch (const std::exception &e) {
         LogError(Routine("FormCreate"), e);
@@ -241,15 +241,15 @@ void MainWindow::FormShow()
     try {
         SelectSavedMode();
     } catch (const std::exception &e) {
-        HideSplashScreen();
+        CloseSplash();
         Services().prompter->Message(QStringLiteral("An error was encountered with your Database:") + CRLF2 +
                                          ErrorText(e) + CRLF2 +
                                          QStringLiteral("Please restart and if the problem continues, restore "
                                                         "your files from backup."),
                                      MsgKind::Warning, mbOK);
     }
-    SwitchView();
-    HideSplashScreen();
+    ShowCurrentMode(true);
+    CloseSplash();
     m_host.Settings().State().StartUpComplete = true;
     SwitchViewIfInformationUnfilled();
 
@@ -321,7 +321,8 @@ void MainWindow::FormClose()
     RunCloseStep("SaveGridPositions", [this] { SaveGridPositions(); });
     RunCloseStep("TBRegSavePositions", [this, &routine] {
         Log(Routine(routine), QStringLiteral("TBRegSavePositions"));
-        SaveToolbarLayout();
+        if (!SaveToolbarPositions(saveState()))
+            throw EError(RegistrySaveError(RegRoot::HKEY_CURRENT_USER));
     });
     Log(Routine(routine), QStringLiteral("SaveGridPositions"));
     RunCloseStep("PerformDailyTasks", [this] { PerformDailyTasks(); });
@@ -363,7 +364,7 @@ void MainWindow::pukExitClick()
     close();
 }
 
-void MainWindow::HideSplashScreen()
+void MainWindow::CloseSplash()
 {
     if (!dlgSplash)
         return;
@@ -375,9 +376,9 @@ void MainWindow::HideSplashScreen()
     }
 }
 
-void MainWindow::SetUpWizard(bool FirstRun)
+void MainWindow::RunSetUpWizard(bool FirstRun)
 {
-    HideSplashScreen();
+    CloseSplash();
     Services().mailServices->CheckOutlookClassDefinitions();
     SetUpWizardResult result;
     result = RunSetUpWizardDialog(FirstRun);
@@ -389,26 +390,9 @@ void MainWindow::SetUpWizard(bool FirstRun)
     if (FirstRun && finished)
         m_host.Settings().SaveEntries();
     if (result.modalResult == SetUpWizardResult::ImportQuickTextFile)
-        ShowImportWizard(result.edtImportQTFromFile, QString(), false, true);
+        m_commands->ShowImportWizard(result.edtImportQTFromFile, QString(), false, true);
     else if (result.modalResult == SetUpWizardResult::ImportQuickTextFolder)
-        ShowImportWizard(QString(), result.edtImportQTFromFolder, result.chkImportQTSubfolders, true);
-}
-
-int MainWindow::ShowImportWizard(const QString &SourceFile, const QString &SourceFolder, bool IncludeSubfolders,
-                                 bool FromSetupWizard)
-{
-    ImportExportServices::ImportPreset preset;
-    preset.sourceFile = SourceFile;
-    preset.sourceFolder = SourceFolder;
-    preset.includeSubfolders = IncludeSubfolders;
-    preset.startFromSource = !SourceFile.isEmpty() || !SourceFolder.isEmpty();
-    preset.fromSetupWizard = FromSetupWizard;
-    const int result = Services().importWizard->RunImportWizard(preset);
-    if (result == ImportExportServices::ImportedResponses)
-        ShowResponseListEditor(0);
-    else if (result == ImportExportServices::ImportedQuickTexts)
-        ShowResponseListEditor(1);
-    return result;
+        m_commands->ShowImportWizard(QString(), result.edtImportQTFromFolder, result.chkImportQTSubfolders, true);
 }
 
 void MainWindow::AppException(const std::exception *E)
@@ -416,12 +400,6 @@ void MainWindow::AppException(const std::exception *E)
     const QString text = VandorApplication::ExceptionMessage(E);
     Log(Routine("AppException"), QStringLiteral("Error: ") + text);
     ShowError(text);
-}
-
-void MainWindow::AppEvActivate()
-{
-    if (m_host.ProgressOpen() && dlgProgress)
-        dlgProgress->raise();
 }
 
 // ---------------------------------------------------------------------------
@@ -434,16 +412,10 @@ void MainWindow::RestoreToolbarPositions()
         restoreState(layout);
 }
 
-void MainWindow::SaveToolbarLayout()
-{
-    if (!SaveToolbarPositions(saveState()))
-        throw EError(RegistrySaveError(RegRoot::HKEY_CURRENT_USER));
-}
-
 // ---------------------------------------------------------------------------
 // Other services
 
-void MainWindow::GetDateFieldText(int ColumnWidth, const QFontMetrics &GridFont, QString &Text) const
+void GetDateFieldText(int ColumnWidth, const QFontMetrics &GridFont, QString &Text)
 {
     if (Text.isEmpty())
         return;
@@ -531,7 +503,7 @@ StartUpObjects StartUp(const QStringList &Params, const MainWindowFactory &MakeM
     try {
         objects.ok = objects.dmQV->dmQVCreate();
     } catch (const std::exception &e) {
-        objects.frmmain->HideSplashScreen();
+        objects.frmmain->CloseSplash();
         Services().prompter->Message(QStringLiteral("An error was encountered opening your database: ") + CRLF2 +
                                          ErrorText(e),
                                      MsgKind::Warning, mbOK);

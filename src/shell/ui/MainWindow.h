@@ -101,13 +101,8 @@ public:
     void WMQueryEndSession();
     // "Exit".
     void pukExitClick();
-    // Frees the splash window; safe to call any number of times.
-    void HideSplashScreen();
-    void SetUpWizard(bool FirstRun);
     // The application's exception handler.
     void AppException(const std::exception *E);
-    // Brings a running progress display to the front.
-    void AppEvActivate();
     // A start-up that failed ends without the shutdown steps.
     void AbandonShutdownSteps() { m_abandoned = true; }
 
@@ -118,18 +113,14 @@ public:
     // progress, titles and settings.
     ApplicationHost &Host() const { return m_host; }
 
-    // ---- Other services ----
-    // The display text of a contact grid date column of the given width.
-    void GetDateFieldText(int ColumnWidth, const QFontMetrics &GridFont, QString &Text) const;
-    int ShowImportWizard(const QString &SourceFile, const QString &SourceFolder, bool IncludeSubfolders,
-                         bool FromSetupWizard = false);
 
     // ---- MainWindowView ----
     bool ShowProgressDisplay(const QString &caption, const QString &message, int percent, bool cancellable,
                              int animation, bool processNow) override;
     void CloseProgressDisplay() override;
     void ShowTitle(const QString &title) override { setWindowTitle(title); }
-    void CloseSplash() override { HideSplashScreen(); }
+    // Frees the splash window; safe to call any number of times.
+    void CloseSplash() override;
     bool RespondWindowBusy() const override;
 
     // ---- What the data module asks of the window (through the host) ----
@@ -139,7 +130,7 @@ public:
     // ---- MainWindowView: what loading the settings asks of the window ----
     QString FirstParameter() const override { return ParamStr(1); }
     void RestoreToolbarPositions() override;
-    void RunSetUpWizard(bool firstRun) override { SetUpWizard(firstRun); }
+    void RunSetUpWizard(bool firstRun) override;
 
     // The set-up wizard; the default reports that it is not available yet.
     std::function<SetUpWizardResult(bool firstRun)> RunSetUpWizardDialog;
@@ -153,27 +144,20 @@ public:
     int GetCurrentMode() const;
     void SetCurrentMode(int Mode);
     void ShowCurrentMode(bool Force);
-    void GetModeName(QString &Text) const;
     QString GetModeName() const;
     QAbstractItemView *GetCurrentGrid() const;
     Table *GetCurrentDataSet() const;
     int SelectedCount() const;
-    bool HasSingleSelection() const { return SelectedCount() == 1; }
     bool HasSelection(bool ShowMessage);
-    int LastShownMode() const { return m_lastShownMode; }
-    QString CurrentLayoutName() const { return m_currentLayoutName; }
 
     // ---- Refresh ----
-    void UpdateDisplay(int, int, bool Refilter);
-    void UpdateDisplay(bool Refilter = true) { UpdateDisplay(0, 0, Refilter); }
+    void UpdateDisplay(bool Refilter = true);
     void UpdateFolderCounts();
     // The message grid takes its table's records as they are now (also while
     // the table holds back its change signals for a modal window) and
     // focuses the table's current record.
     void ResyncMessageGrid();
     void DoIdle();
-    void ShowStatusProgress(bool Visible, int Position, int Total);
-    void hidestatusprogress();
     // The status bar's text.
     QString StatusText() const;
 
@@ -325,10 +309,8 @@ protected:
     virtual void InstallIdleHandler();
     virtual void UpdateCaption();
     virtual void SelectSavedMode();
-    virtual void SwitchView();
     virtual void SwitchViewIfInformationUnfilled();
     virtual void SaveGridPositions();
-    virtual void SaveToolbarLayout();
     virtual void PerformDailyTasks();
 
 public:
@@ -368,7 +350,6 @@ private:
 
     QStringList m_params;
     ApplicationHost &m_host;
-    QString m_helpFile;
     int m_readingPaneStatus = 0;
     bool m_databaseCommandsEnabled = false;
     // Told by the database's open before the views were built; shown once built.
@@ -400,10 +381,7 @@ private:
 
 public:
     // ---- MainWindowView: the status bar and the weekly counters ----
-    void ShowStatusBarProgress(bool Visible, int Position, int Total) override
-    {
-        ShowStatusProgress(Visible, Position, Total);
-    }
+    void ShowStatusBarProgress(bool Visible, int Position, int Total) override;
     void ShowStatusBarText(const QString &text) override;
     void ShowWeeklyCounts(int replied, int forwarded, int archived, int deleted) override;
 };
@@ -411,6 +389,9 @@ public:
 // Set when a refresh was asked while the database was closed; the next
 // idle moment with an open database performs it.
 extern bool DeferredDisplayUpdate;
+
+// The display text of a contact grid date column of the given width.
+void GetDateFieldText(int ColumnWidth, const QFontMetrics &GridFont, QString &Text);
 
 // The main window; nullptr until it is created and after it is freed.
 extern MainWindow *frmmain;

@@ -220,7 +220,7 @@ void MainWindowCommands::BuildMenus()
     items.addSeparator();
     addItem(&items, "mnuPrint", "Print...", 11, [this] { mkPrintClick(); }, QKeySequence(Qt::CTRL | Qt::Key_P));
     items.addSeparator();
-    addItem(&items, "mnuImport", "Import...", 18, [this] { m.ShowImportWizard(QString(), QString(), true); });
+    addItem(&items, "mnuImport", "Import...", 18, [this] { ShowImportWizard(QString(), QString(), true); });
     addItem(&items, "mnuExport", "Export...", 17, [this] { ExportMailingListEntries1Click(); });
     addItem(&items, "mnuBackUp", "Back Up...", 39, [this] { SaveBackUpFile1Click(); },
             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
@@ -1235,6 +1235,23 @@ void MainWindowCommands::OptimizeDatabase1Click()
     }
 }
 
+int MainWindowCommands::ShowImportWizard(const QString &SourceFile, const QString &SourceFolder,
+                                         bool IncludeSubfolders, bool FromSetupWizard)
+{
+    ImportExportServices::ImportPreset preset;
+    preset.sourceFile = SourceFile;
+    preset.sourceFolder = SourceFolder;
+    preset.includeSubfolders = IncludeSubfolders;
+    preset.startFromSource = !SourceFile.isEmpty() || !SourceFolder.isEmpty();
+    preset.fromSetupWizard = FromSetupWizard;
+    const int result = Services().importWizard->RunImportWizard(preset);
+    if (result == ImportExportServices::ImportedResponses)
+        ShowResponseListEditor(0);
+    else if (result == ImportExportServices::ImportedQuickTexts)
+        ShowResponseListEditor(1);
+    return result;
+}
+
 void MainWindowCommands::SaveBackUpFile1Click() { BackUpDatabase(true, true); }
 
 void MainWindowCommands::ShowExportWizard(bool PrintMode)
@@ -1466,5 +1483,5 @@ void MainWindowCommands::ProcessParams(const QString &P1, const QString &P2, con
 void MainWindowCommands::OpenFileParam(const QString &FileName)
 {
     if (IsImportableFile(FileName))
-        m.ShowImportWizard(FileName, QString(), false);
+        ShowImportWizard(FileName, QString(), false);
 }

@@ -82,6 +82,10 @@ public:
     QVector<qint64> SelectedKeys() const;
 
     // ---- Other commands ----
+    // "Import...": the import wizard (preset to a file or folder when one is
+    // given), then the list editor of what it imported; its result.
+    int ShowImportWizard(const QString &SourceFile, const QString &SourceFolder, bool IncludeSubfolders,
+                         bool FromSetupWizard = false);
     void tbiTBSendNowClick();
     void tbitDownloadMessagesClick();
     void OptimizeDatabase1Click();

@@ -377,8 +377,6 @@ void MainWindow::SetCurrentMode(int Mode)
     ShowCurrentMode(false);
 }
 
-void MainWindow::GetModeName(QString &Text) const { Text = GetModeName(); }
-
 QString MainWindow::GetModeName() const
 {
     const int mode = GetCurrentMode();
@@ -427,8 +425,6 @@ bool MainWindow::HasSelection(bool ShowMessage)
 // The view switch
 
 void MainWindow::SelectSavedMode() { SetCurrentMode(Options().CurrentMode); }
-
-void MainWindow::SwitchView() { ShowCurrentMode(true); }
 
 void MainWindow::SwitchViewIfInformationUnfilled()
 {
@@ -486,7 +482,7 @@ void MainWindow::ShowCurrentMode(bool Force)
         LogError(Routine(routine), e);
         refilter = true;
     }
-    UpdateDisplay(0, 0, refilter);
+    UpdateDisplay(refilter);
     if (QAbstractItemView *grid = GetCurrentGrid())
         DxGridGotoFirst(grid);
     RefreshPreview();
@@ -533,7 +529,7 @@ void MainWindow::ShowHelpPanel(bool Show)
 // ---------------------------------------------------------------------------
 // Refresh
 
-void MainWindow::UpdateDisplay(int, int, bool Refilter)
+void MainWindow::UpdateDisplay(bool Refilter)
 {
     const QString routine = QStringLiteral("UpdateDisplay");
     Log(Routine(routine), QStringLiteral("Start"));
@@ -667,12 +663,12 @@ void MainWindow::DoIdle()
         return;
     Log(Routine("DoIdle"), QStringLiteral("UpdateFilter!"));
     DeferredDisplayUpdate = false;
-    UpdateDisplay(0, 0, true);
+    UpdateDisplay(true);
     RefreshPreview();
     Log(Routine("DoIdle"), QStringLiteral("UpdateFilter done"));
 }
 
-void MainWindow::ShowStatusProgress(bool Visible, int Position, int Total)
+void MainWindow::ShowStatusBarProgress(bool Visible, int Position, int Total)
 {
     if (Total == 1)
         return;
@@ -692,12 +688,6 @@ void MainWindow::ShowStatusProgress(bool Visible, int Position, int Total)
                                        QStringLiteral("%)"));
     } catch (...) {
     }
-}
-
-void MainWindow::hidestatusprogress()
-{
-    ShowStatusProgress(false, 0, 0);
-    m_host.ResetApplicationTitle();
 }
 
 void MainWindow::EnableDatabaseCommands(bool databaseOpen)
