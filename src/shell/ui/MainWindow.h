@@ -179,15 +179,11 @@ public:
     QString PreviewKey() const { return m_previewKey; }
 
     // ---- Grids ----
-    void SetupInboxView();
-    void SetupPendingView();
-    void SetupOutboxView();
+    // The Inbox, Pending or Outbox view of the message grid.
+    void SetupMessageView(int Mode);
     void SetupHistoryView();
     void SetupContactsView();
-    void SetupInboxGrid(const QString &LayoutName, const QList<int> &DefaultVisible, bool AutoPreview);
-    void SaveGridColumns(const QString &FileName, QTreeView *Grid, const QString &LayoutName);
     void LoadGridColumns(const QString &FileName, QTreeView *Grid, const QString &LayoutName);
-    bool GridLayoutExists(const QString &FileName, QTreeView *Grid, const QString &LayoutName);
     void LoadGridPositions(QTreeView *Grid, const QString &LayoutName, const QList<int> &DefaultVisible);
     TableGridModel *MessagesModel() const { return m_messagesModel; }
     TableGridModel *ContactsModel() const { return m_contactsModel; }
@@ -199,29 +195,15 @@ public:
     void SetAutoSizeColumns(bool Value);
     bool GetShowGroupPanel() const;
     void SetShowGroupPanel(bool Show);
-    void tbiAutoFitClick();
     void tbiAutoPreviewClick();
-    void mkShowGroupPanelClick();
     // The View menu's "Columns" and "Sorting" submenus, rebuilt on opening.
     void tbiColumnsPopup(QMenu *Menu);
-    void ToggleColumnVisible(QAction *Item);
     void mkSortingPopup(QMenu *Menu);
-    void ClickColumnSorting(QAction *Item);
-    void mnuViewPopup();
     // The header menu and its items.
-    void pmHeaderPopup();
-    void pukSortDescendingClick();
     void pukRemoveThisColumnClick();
     void pukColumnSelectorClick();
-    void pukBestFitClick();
-    void pukFirstClick();
-    void pukLastClick();
     int HeaderColumn() const { return m_headerColumn; }
     // Mouse and keys of the grids.
-    void GridHeaderClick(QTreeView *Grid, int Column, bool Add);
-    void GridHeaderMenu(QTreeView *Grid, const QPoint &GlobalPos);
-    // True when the key is consumed before the grid sees it.
-    bool GridKeyDown(QTreeView *Grid, int Key, Qt::KeyboardModifiers Shift);
     void GridKeyUp(QTreeView *Grid, int Key, Qt::KeyboardModifiers Shift, const QString &Text);
     void GridDblClick();
     using Grid = DataModuleHost::Grid;
@@ -328,8 +310,6 @@ private:
     // Fill the filter bars with their controls, once.
     void FillHistoryFilterBar();
     void FillContactsFilterBar();
-    QVector<GridColumn> MessageColumns(GridViewKind view) const;
-    QVector<GridColumn> ContactColumns() const;
     // Binds the message grid to a table; BeforeCount runs after the grid let
     // go of its old table and before it counts the new one.
     void BindMessageGrid(Table *table, GridViewKind view, const std::function<void()> &BeforeCount = {});

@@ -470,9 +470,9 @@ void MainWindow::ShowCurrentMode(bool Force)
     bool refilter = mode < mmInbox || mode > mmHistory;
     try {
         switch (mode) {
-        case mmInbox: SetupInboxView(); break;
-        case mmPending: SetupPendingView(); break;
-        case mmOutbox: SetupOutboxView(); break;
+        case mmInbox:
+        case mmPending:
+        case mmOutbox: SetupMessageView(mode); break;
         case mmHistory: SetupHistoryView(); break;
         case mmContacts: SetupContactsView(); break;
         case mmHelp: if (fraHelp) fraHelp->ShowWelcomePage(); break;
