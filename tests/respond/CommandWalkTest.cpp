@@ -342,7 +342,7 @@ protected:
                         .arg(W().GetCurrentMode())
                         .arg(W().ReadingPaneStatus())
                         .arg(W().GetAutoPreview())
-                        .arg(W().GetAutoSizeColumns())
+                        .arg(Options().AutoResizeColumnsToFit)
                         .arg(W().GetShowGroupPanel())
                         .arg(Options().PauseMessageSending)
                         .arg(C().InTray())

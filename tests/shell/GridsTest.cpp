@@ -577,3 +577,23 @@ TEST_F(GridsTest, AnOutboxMessageThatFailedTellsWhyInItsRowsTooltip)
     }
     KeepScreenshot(&W(), QStringLiteral("outbox-error-grid"));
 }
+
+// The automatic column widths follow the Options as the settings file left
+// them (they are loaded after the grids are built), and its View menu item
+// and the grids agree with them.
+TEST_F(GridsTest, AutomaticColumnWidthsFollowTheLoadedSetting)
+{
+    QTreeView *grid = W().dxgMessages;
+    for (const bool automatic : {false, true}) {
+        SCOPED_TRACE(automatic);
+        Options().AutoResizeColumnsToFit = automatic;
+        W().SetCurrentMode(MainWindow::mmInbox);
+        W().ShowCurrentMode(true);
+        const int subject = Column(grid, "Subject");
+        ASSERT_GE(subject, 0);
+        EXPECT_EQ(grid->header()->sectionResizeMode(subject) == QHeaderView::Stretch, automatic);
+        Opened("mnuView");
+        EXPECT_EQ(Action(&W(), "tbiAutoFit")->isChecked(), automatic);
+        W().SetCurrentMode(MainWindow::mmOutbox);
+    }
+}

@@ -347,17 +347,15 @@ TEST_F(MainWindowCommandsTest, StatisticsAndGraphSettingsOfTheViewMenu)
         s.VisibleBars = QStringLiteral("0100");
         return true;
     };
-    const bool stacked = W().GetMainChartStackedBars();
+    const bool stacked = Options().MainChartStackedBars;
     const int weeks = Options().MainChartWeekCount;
     graph->trigger();
     EXPECT_EQ(offered.WeekCount, weeks);
     EXPECT_EQ(offered.StackBars, stacked);
     EXPECT_EQ(Options().MainChartWeekCount, 12);
     EXPECT_EQ(Options().MainChartStyle, 0);
-    EXPECT_EQ(W().GetMainChartStackedBars(), !stacked);
-    QString bars;
-    W().GetMainChartVisibleBars(bars);
-    EXPECT_EQ(bars, QStringLiteral("0100"));
+    EXPECT_EQ(Options().MainChartStackedBars, !stacked);
+    EXPECT_EQ(Options().MainChartVisibleBars, QStringLiteral("0100"));
 }
 
 TEST_F(MainWindowCommandsTest, OptimizeDatabaseDialogShowsSavesAndRunsTheChosenSteps)

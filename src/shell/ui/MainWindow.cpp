@@ -71,6 +71,19 @@ const QString DebugLogFileName = QStringLiteral("VandorRelayDebugLog.txt");
 namespace {
 const QString CRLF2 = QStringLiteral("\r\n\r\n");
 
+void RunCloseStep(const char *step, const std::function<void()> &work)
+{
+    // Each step is guarded on its own: a failing one must not keep the
+    // settings from being saved or the database from being closed.
+    try {
+        work();
+    } catch (const std::exception &e) {
+        LogError(Routine("FormClose"), QString::fromLatin1(step) + QStringLiteral(": ") + ErrorText(e));
+    } catch (...) {
+        LogError(Routine("FormClose"), QString::fromLatin1(step));
+    }
+}
+
 }
 
 // ---------------------------------------------------------------------------
@@ -125,27 +138,6 @@ MainWindow::MainWindow(const QStringList &Params, QWidget *parent)
     // overrides of a derived window.
 }
 
-void MainWindow::BuildWindow()
-{
-    tbcDatabase = new QTabWidget(this);
-    tbcDatabase->setObjectName(QStringLiteral("tbcDatabase"));
-    const char *pages[] = {"tabInformation", "tabMessages", "tabRespondents", "tabHelp"};
-    for (const char *name : pages) {
-        auto *page = new QWidget(tbcDatabase);
-        page->setObjectName(QString::fromLatin1(name));
-        tbcDatabase->addTab(page, QString::fromLatin1(name));
-    }
-    setCentralWidget(tbcDatabase);
-
-    QMenu *fileMenu = menuBar()->addMenu(QStringLiteral("File"));   // Alt+F forwards a message
-    fileMenu->setObjectName(QStringLiteral("mnuFile"));
-    pukExit = fileMenu->addAction(QStringLiteral("Exit"));
-    pukExit->setObjectName(QStringLiteral("pukExit"));
-    connect(pukExit, &QAction::triggered, this, [this] { pukExitClick(); });
-    BuildViews();
-    m_commands = new MainWindowCommands(*this);
-}
-
 MainWindow::~MainWindow()
 {
     // FormDestroy ran before (ShutDown calls it while the window is whole).
@@ -190,7 +182,23 @@ void MainWindow::PrepareForDatabase()
 void MainWindow::BuildAfterDatabase()
 {
     try {
-        BuildWindow();
+        tbcDatabase = new QTabWidget(this);
+        tbcDatabase->setObjectName(QStringLiteral("tbcDatabase"));
+        const char *pages[] = {"tabInformation", "tabMessages", "tabRespondents", "tabHelp"};
+        for (const char *name : pages) {
+            auto *page = new QWidget(tbcDatabase);
+            page->setObjectName(QString::fromLatin1(name));
+            tbcDatabase->addTab(page, QString::fromLatin1(name));
+        }
+        setCentralWidget(tbcDatabase);
+
+        QMenu *fileMenu = menuBar()->addMenu(QStringLiteral("File"));   // Alt+F forwards a message
+        fileMenu->setObjectName(QStringLiteral("mnuFile"));
+        pukExit = fileMenu->addAction(QStringLiteral("Exit"));
+        pukExit->setObjectName(QStringLiteral("pukExit"));
+        connect(pukExit, &QAction::triggered, this, [this] { pukExitClick(); });
+        BuildViews();
+        m_commands = new MainWindowCommands(*this);
         BuildModeTree();
         tbcDatabase->tabBar()->hide();
         m_currentLayoutName.clear();
@@ -206,7 +214,6 @@ void MainWindow::BuildAfterDatabase()
         UpdateCustomFieldColumns();
 }
 
-QString MainWindow::ParamStr(int index) const { return index >= 1 ? m_params.value(index - 1) : QString(); }
 
 // ---------------------------------------------------------------------------
 // Showing and closing
@@ -251,12 +258,14 @@ void MainWindow::FormShow()
     ShowCurrentMode(true);
     CloseSplash();
     m_host.Settings().State().StartUpComplete = true;
-    SwitchViewIfInformationUnfilled();
+    // An information page that nothing filled yet is filled now.
+    if (lblReplied && lblReplied->text() == QLatin1String("lblReplied"))
+        ShowCurrentMode(true);
 
     if (retrieveNow)
         return;
     Log(Routine("FormShow"), QStringLiteral("Calling DelayedProcessParams"));
-    m_commands->DelayedProcessParams(ParamStr(1), ParamStr(2), ParamStr(3));
+    m_commands->DelayedProcessParams(m_params.value(0), m_params.value(1), m_params.value(2));
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
@@ -291,19 +300,6 @@ bool MainWindow::FormCloseQuery()
     if (sendNow)
         m_automation->SendAutomatedMessages(false);
     return canClose;
-}
-
-void MainWindow::RunCloseStep(const char *step, const std::function<void()> &work)
-{
-    // Each step is guarded on its own: a failing one must not keep the
-    // settings from being saved or the database from being closed.
-    try {
-        work();
-    } catch (const std::exception &e) {
-        LogError(Routine("FormClose"), QString::fromLatin1(step) + QStringLiteral(": ") + ErrorText(e));
-    } catch (...) {
-        LogError(Routine("FormClose"), QString::fromLatin1(step));
-    }
 }
 
 void MainWindow::FormClose()
@@ -521,7 +517,7 @@ void ShutDown(StartUpObjects &objects)
     // The main window first: its destruction handler reads the data module's
     // database path. It runs before the destructor, so that it still reaches
     // a derived window's overrides.
-    if (objects.frmmain && !objects.frmmain->Abandoned() && !objects.frmmain->Destroyed())
+    if (objects.frmmain && objects.frmmain->ShutdownStepsDue())
         objects.frmmain->FormDestroy();
     delete objects.frmmain;
     objects.frmmain = nullptr;

@@ -95,8 +95,8 @@ public:
     bool FormCloseQuery();
     void FormClose();
     void FormDestroy();
-    bool Abandoned() const { return m_abandoned; }
-    bool Destroyed() const { return m_destroyed; }
+    // Neither abandoned nor destroyed yet: ShutDown runs FormDestroy.
+    bool ShutdownStepsDue() const { return !m_abandoned && !m_destroyed; }
     // A session end: closes for real (the Outbox question still comes).
     void WMQueryEndSession();
     // "Exit".
@@ -106,8 +106,6 @@ public:
     // A start-up that failed ends without the shutdown steps.
     void AbandonShutdownSteps() { m_abandoned = true; }
 
-    // The first, second and third parameter; empty when absent.
-    QString ParamStr(int index) const;
     int ReadingPaneStatus() const { return m_readingPaneStatus; }
     // The application's side of the window: the debug log, folders,
     // progress, titles and settings.
@@ -128,7 +126,7 @@ public:
     void UpdateCustomFieldColumns() override;
 
     // ---- MainWindowView: what loading the settings asks of the window ----
-    QString FirstParameter() const override { return ParamStr(1); }
+    QString FirstParameter() const override { return m_params.value(0); }
     void RestoreToolbarPositions() override;
     void RunSetUpWizard(bool firstRun) override;
 
@@ -139,8 +137,6 @@ public:
     // ---- Views and mode tree ----
     enum MainWindowMode { mmMessageCenter = 0, mmInbox = 1, mmPending = 2, mmOutbox = 3, mmHistory = 4,
                      mmContacts = 5, mmHelp = 6 };
-    // 0 to 6, or -1 for another node.
-    int NodeToMode(const QTreeWidgetItem *Node) const;
     int GetCurrentMode() const;
     void SetCurrentMode(int Mode);
     void ShowCurrentMode(bool Force);
@@ -166,12 +162,6 @@ public:
     // The value of "Processed:" as the time since then is now.
     void UpdateLastProcessedDisplay();
     void UpdateWeeklyStatsDisplay();
-    void GetMainChartVisibleBars(QString &Text) const;
-    void SetMainChartVisibleBars(const QString &Text);
-    bool GetMainChartStackedBars() const;
-    void SetMainChartStackedBars(bool Flag);
-    int GetMainChartGradientColor() const { return m_chartGradientColor; }
-    void SetMainChartGradientColor(int Colour);
 
     // ---- Reading pane ----
     void SetReadingPane(int Position);
@@ -191,17 +181,13 @@ public:
     // widths and column grouping of both grids.
     bool GetAutoPreview() const;
     void SetAutoPreview(bool Value);
-    bool GetAutoSizeColumns() const;
     void SetAutoSizeColumns(bool Value);
     bool GetShowGroupPanel() const;
     void SetShowGroupPanel(bool Show);
-    void tbiAutoPreviewClick();
     // The View menu's "Columns" and "Sorting" submenus, rebuilt on opening.
     void tbiColumnsPopup(QMenu *Menu);
     void mkSortingPopup(QMenu *Menu);
     // The header menu and its items.
-    void pukRemoveThisColumnClick();
-    void pukColumnSelectorClick();
     int HeaderColumn() const { return m_headerColumn; }
     // Mouse and keys of the grids.
     void GridKeyUp(QTreeView *Grid, int Key, Qt::KeyboardModifiers Shift, const QString &Text);
@@ -291,7 +277,6 @@ protected:
     virtual void InstallIdleHandler();
     virtual void UpdateCaption();
     virtual void SelectSavedMode();
-    virtual void SwitchViewIfInformationUnfilled();
     virtual void SaveGridPositions();
     virtual void PerformDailyTasks();
 
@@ -302,7 +287,6 @@ public:
     MainWindowCommands &Commands() { return *m_commands; }
 
 private:
-    void BuildWindow();
     void BuildViews();
     QTreeView *MakeGrid(QWidget *parent, const char *name);
     void BuildHistoryFilterBar(QWidget *parent);
@@ -322,11 +306,8 @@ private:
     void BuildGridMenus();
     void ConnectGrid(QTreeView *grid);
     void GridLaidOut(QTreeView *grid);
-    QTreeView *GridOfModel(const TableGridModel *model) const;
-    QTreeView *HeaderGrid() const;
     void ShowHelpPanel(bool Show);
     void UpdateHeader();
-    void RunCloseStep(const char *step, const std::function<void()> &work);
 
     QStringList m_params;
     ApplicationHost &m_host;
@@ -348,11 +329,7 @@ private:
     QTreeView *m_headerGrid = nullptr;
     // The record the message grid focuses after the reset of ResyncMessageGrid.
     qint64 m_resyncFocus = -1;
-    bool m_autoSizeColumns = true;
     QString m_previewKey;
-    int m_chartGradientColor = 0xD7FFFF;
-    QString m_chartVisibleBars = QStringLiteral("1110");
-    bool m_chartStacked = true;
     bool m_idleQueued = false;
     QLabel *m_statusText = nullptr;
     std::unique_ptr<MainWindowAutomationHost> m_automationHost;

@@ -1272,19 +1272,19 @@ void MainWindowCommands::tbiGraphSettingsClick()
     GraphSettings settings;
     settings.Style = Options().MainChartStyle;
     settings.WeekCount = Options().MainChartWeekCount;
-    settings.GradientColor = m.GetMainChartGradientColor();
+    settings.GradientColor = Options().MainChartGradientColor;
     settings.ShowLegend = Options().MainChartShowLegend;
-    settings.StackBars = m.GetMainChartStackedBars();
-    m.GetMainChartVisibleBars(settings.VisibleBars);
+    settings.StackBars = Options().MainChartStackedBars;
+    settings.VisibleBars = Options().MainChartVisibleBars;
     if (!RunGraphSettings(settings))
         return;
     Options().MainChartStyle = settings.Style;
     Options().MainChartWeekCount = settings.WeekCount;
     Options().MainChartGradientColor = settings.GradientColor;
     Options().MainChartShowLegend = settings.ShowLegend;
-    m.SetMainChartGradientColor(settings.GradientColor);
-    m.SetMainChartStackedBars(settings.StackBars);
-    m.SetMainChartVisibleBars(settings.VisibleBars);
+    Options().MainChartStackedBars = settings.StackBars;
+    Options().MainChartVisibleBars =
+        settings.VisibleBars.size() < 4 ? QStringLiteral("1110") : settings.VisibleBars.left(4);
     m.UpdateWeeklyStatsDisplay();
 }
 

@@ -335,7 +335,7 @@ void MainWindow::ApplyColumnStates(QTreeView *grid)
             header->setSectionResizeMode(i, QHeaderView::Interactive);
             // With the automatic widths a date column is as wide as a full
             // date and time: no row loses its time to a narrower share.
-            header->resizeSection(i, m_autoSizeColumns && c.Kind == GridCellKind::Date ? FullDateTimeWidth(grid)
+            header->resizeSection(i, Options().AutoResizeColumnsToFit && c.Kind == GridCellKind::Date ? FullDateTimeWidth(grid)
                                                                                        : c.Width);
         }
     }
@@ -343,7 +343,7 @@ void MainWindow::ApplyColumnStates(QTreeView *grid)
     // automatic widths every other text column shares the width and a date
     // column keeps the width of a full date and time.
     header->setStretchLastSection(true);
-    if (m_autoSizeColumns)
+    if (Options().AutoResizeColumnsToFit)
         for (int i = 0; i < model->Columns().size(); ++i)
             if (!IsGlyphKind(model->Columns()[i].Kind) && model->Columns()[i].Kind != GridCellKind::Date)
                 header->setSectionResizeMode(i, QHeaderView::Stretch);
@@ -1030,20 +1030,6 @@ private:
 
 } // namespace
 
-QTreeView *MainWindow::GridOfModel(const TableGridModel *model) const
-{
-    if (model && model == m_messagesModel)
-        return dxgMessages;
-    if (model && model == m_contactsModel)
-        return dxgRespondents;
-    return nullptr;
-}
-
-QTreeView *MainWindow::HeaderGrid() const
-{
-    return m_headerGrid ? m_headerGrid : qobject_cast<QTreeView *>(GetCurrentGrid());
-}
-
 void MainWindow::ConnectGrid(QTreeView *grid)
 {
     auto *view = static_cast<GroupingGridView *>(grid);
@@ -1170,11 +1156,8 @@ void MainWindow::SetAutoPreview(bool Value)
     GridLaidOut(dxgMessages);
 }
 
-bool MainWindow::GetAutoSizeColumns() const { return m_autoSizeColumns; }
-
 void MainWindow::SetAutoSizeColumns(bool Value)
 {
-    m_autoSizeColumns = Value;
     Options().AutoResizeColumnsToFit = Value;
     for (QTreeView *grid : {dxgMessages, dxgRespondents})
         if (grid)
@@ -1201,19 +1184,6 @@ void MainWindow::SetShowGroupPanel(bool Show)
             continue;
         while (!model->GroupColumns().isEmpty())
             model->Ungroup(model->GroupColumns().last());
-    }
-}
-
-void MainWindow::tbiAutoPreviewClick()
-{
-    const bool on = !GetAutoPreview();
-    SetAutoPreview(on);
-    switch (GetCurrentMode()) {
-    case mmInbox: Options().InboxAutoPreview = on; break;
-    case mmPending: Options().PendingInboxAutoPreview = on; break;
-    case mmOutbox: Options().OutboxAutoPreview = on; break;
-    case mmHistory: Options().SentItemsAutoPreview = on; break;
-    default: break;
     }
 }
 
@@ -1296,7 +1266,19 @@ void MainWindow::BuildGridMenus()
     preview->setObjectName(QStringLiteral("tbiAutoPreview"));
     preview->setCheckable(true);
     preview->setIcon(ImageRegistry::Icon(ImageList::Grid, 34));
-    connect(preview, &QAction::triggered, this, [this] { tbiAutoPreviewClick(); });
+    // The preview rows are each message view's own setting.
+    const auto toggleAutoPreview = [this] {
+        const bool on = !GetAutoPreview();
+        SetAutoPreview(on);
+        switch (GetCurrentMode()) {
+        case mmInbox: Options().InboxAutoPreview = on; break;
+        case mmPending: Options().PendingInboxAutoPreview = on; break;
+        case mmOutbox: Options().OutboxAutoPreview = on; break;
+        case mmHistory: Options().SentItemsAutoPreview = on; break;
+        default: break;
+        }
+    };
+    connect(preview, &QAction::triggered, this, toggleAutoPreview);
     QMenu *pane = findChild<QMenu *>(QStringLiteral("tbiReadingPane"));
     mnuView->insertAction(pane ? pane->menuAction() : nullptr, preview);
     mnuView->addSeparator();
@@ -1309,7 +1291,7 @@ void MainWindow::BuildGridMenus()
     QAction *autoFit = mnuView->addAction(QStringLiteral("Auto Size Columns to Fit"));
     autoFit->setObjectName(QStringLiteral("tbiAutoFit"));
     autoFit->setCheckable(true);
-    const auto toggleAutoFit = [this] { SetAutoSizeColumns(!GetAutoSizeColumns()); };
+    const auto toggleAutoFit = [this] { SetAutoSizeColumns(!Options().AutoResizeColumnsToFit); };
     const auto toggleGrouping = [this] { SetShowGroupPanel(!GetShowGroupPanel()); };
     connect(autoFit, &QAction::triggered, this, toggleAutoFit);
     QAction *grouping = mnuView->addAction(QStringLiteral("Allow Column Grouping"));
@@ -1332,7 +1314,7 @@ void MainWindow::BuildGridMenus()
                 menu->menuAction()->setEnabled(grid);
         if (QAction *a = item("tbiAutoFit")) {
             a->setEnabled(grid);
-            a->setChecked(GetAutoSizeColumns());
+            a->setChecked(Options().AutoResizeColumnsToFit);
         }
         if (QAction *a = item("mkShowGroupPanel")) {
             a->setEnabled(grid);
@@ -1340,6 +1322,10 @@ void MainWindow::BuildGridMenus()
         }
     });
 
+    // The grid whose header was clicked last, else the current one.
+    const auto headerGrid = [this] {
+        return m_headerGrid ? m_headerGrid : qobject_cast<QTreeView *>(GetCurrentGrid());
+    };
     pmHeader = new QMenu(this);
     pmHeader->setObjectName(QStringLiteral("pmHeader"));
     auto add = [this](const char *name, const QString &caption, const std::function<void()> &handler) {
@@ -1348,16 +1334,49 @@ void MainWindow::BuildGridMenus()
         connect(item, &QAction::triggered, this, handler);
         return item;
     };
-    add("pukSortDescending", QStringLiteral("Sort by this field"), [this] {
-        SortByColumn(HeaderGrid(), m_headerColumn);
+    add("pukSortDescending", QStringLiteral("Sort by this field"), [this, headerGrid] {
+        SortByColumn(headerGrid(), m_headerColumn);
     })->setCheckable(true);
-    add("pukRemoveThisColumn", QStringLiteral("Remove This Column"), [this] { pukRemoveThisColumnClick(); });
-    add("pukColumnSelector", QStringLiteral("Column Selector..."), [this] { pukColumnSelectorClick(); });
-    add("pukBestFit", QStringLiteral("Size Columns to Fit"), [this] { FitColumn(HeaderGrid(), m_headerColumn); });
+    add("pukRemoveThisColumn", QStringLiteral("Remove This Column"), [this, headerGrid] {
+        QTreeView *grid = headerGrid();
+        TableGridModel *model = ModelOf(grid);
+        if (!model || m_headerColumn < 0)
+            return;
+        GridColumn &c = model->Column(m_headerColumn);
+        c.Visible = false;
+        grid->header()->setSectionHidden(m_headerColumn, true);
+        if (GetCurrentMode() == mmContacts && c.Kind == GridCellKind::CustomField &&
+            m_host.CustomFieldColumns().contains(c.Caption)) {
+            QStringList names = m_host.CustomFieldColumns();
+            names.removeAll(c.Caption);
+            m_host.SetCustomFieldColumns(names);
+            m_host.UpdateCustomFieldColumns();
+        }
+        if (ColumnSelector)
+            ColumnSelector->Refresh();
+    });
+    add("pukColumnSelector", QStringLiteral("Column Selector..."), [this, headerGrid] {
+        QTreeView *grid = headerGrid();
+        if (!grid || m_headerColumn < 0)
+            return;
+        if (ColumnSelector && ColumnSelector->isVisible()) {
+            ColumnSelector->close();
+            return;
+        }
+        delete ColumnSelector;
+        ColumnSelector = new GridColumnSelector(grid, this);
+        connect(ColumnSelector, &GridColumnSelector::ColumnShown, this, [grid](int column) {
+            TableGridModel *model = ModelOf(grid);
+            model->Column(column).Visible = true;
+            grid->header()->setSectionHidden(column, false);
+        });
+        ColumnSelector->show();
+    });
+    add("pukBestFit", QStringLiteral("Size Columns to Fit"), [this, headerGrid] { FitColumn(headerGrid(), m_headerColumn); });
     pmHeader->addSeparator();
     add("pukAutoFit", QStringLiteral("Auto Size Columns to Fit"), toggleAutoFit)->setCheckable(true);
     add("pukShowGroupPanel", QStringLiteral("Allow Column Grouping"), toggleGrouping)->setCheckable(true);
-    add("pukAutoPreview", QStringLiteral("Auto Preview Messages"), [this] { tbiAutoPreviewClick(); })->setCheckable(true);
+    add("pukAutoPreview", QStringLiteral("Auto Preview Messages"), toggleAutoPreview)->setCheckable(true);
     QMenu *headerPane = pmHeader->addMenu(QStringLiteral("Reading Pane"));
     headerPane->setObjectName(QStringLiteral("pukReadingPane"));
     const struct {
@@ -1389,7 +1408,7 @@ void MainWindow::BuildGridMenus()
         const int mode = GetCurrentMode();
         const bool messages = mode >= mmInbox && mode <= mmHistory;
         auto item = [this](const char *name) { return pmHeader->findChild<QAction *>(QString::fromLatin1(name)); };
-        item("pukAutoFit")->setChecked(GetAutoSizeColumns());
+        item("pukAutoFit")->setChecked(Options().AutoResizeColumnsToFit);
         item("pukShowGroupPanel")->setChecked(GetShowGroupPanel());
         item("pukAutoPreview")->setVisible(messages);
         item("pukAutoPreview")->setChecked(GetAutoPreview());
@@ -1416,46 +1435,6 @@ void MainWindow::BuildGridMenus()
         });
         ConnectGrid(grid);
     }
-    m_autoSizeColumns = Options().AutoResizeColumnsToFit;
-}
-
-void MainWindow::pukRemoveThisColumnClick()
-{
-    QTreeView *grid = HeaderGrid();
-    TableGridModel *model = ModelOf(grid);
-    if (!model || m_headerColumn < 0)
-        return;
-    GridColumn &c = model->Column(m_headerColumn);
-    c.Visible = false;
-    grid->header()->setSectionHidden(m_headerColumn, true);
-    if (GetCurrentMode() == mmContacts && c.Kind == GridCellKind::CustomField &&
-        m_host.CustomFieldColumns().contains(c.Caption)) {
-        QStringList names = m_host.CustomFieldColumns();
-        names.removeAll(c.Caption);
-        m_host.SetCustomFieldColumns(names);
-        m_host.UpdateCustomFieldColumns();
-    }
-    if (ColumnSelector)
-        ColumnSelector->Refresh();
-}
-
-void MainWindow::pukColumnSelectorClick()
-{
-    QTreeView *grid = HeaderGrid();
-    if (!grid || m_headerColumn < 0)
-        return;
-    if (ColumnSelector && ColumnSelector->isVisible()) {
-        ColumnSelector->close();
-        return;
-    }
-    delete ColumnSelector;
-    ColumnSelector = new GridColumnSelector(grid, this);
-    connect(ColumnSelector, &GridColumnSelector::ColumnShown, this, [grid](int column) {
-        TableGridModel *model = ModelOf(grid);
-        model->Column(column).Visible = true;
-        grid->header()->setSectionHidden(column, false);
-    });
-    ColumnSelector->show();
 }
 
 // ---------------------------------------------------------------------------

@@ -222,7 +222,6 @@ void MainWindow::BuildViews()
     chtMAIN->setRenderHint(QPainter::Antialiasing);
     chtMAIN->setFrameShape(QFrame::NoFrame);
     pageLayout->addWidget(chtMAIN, 1);
-    SetMainChartGradientColor(m_chartGradientColor);
 
     // Message grid page with the history filter bar.
     QWidget *messages = tbcDatabase->findChild<QWidget *>(QStringLiteral("tabMessages"));
@@ -350,20 +349,13 @@ void MainWindow::BuildModeTree()
     trvMode->setCurrentItem(nullptr);
 }
 
-int MainWindow::NodeToMode(const QTreeWidgetItem *Node) const
-{
-    for (int mode = 0; mode < 7; ++mode)
-        if (Node && m_modeNodes[mode] == Node)
-            return mode;
-    return -1;
-}
-
 int MainWindow::GetCurrentMode() const
 {
-    if (!trvMode)
-        return 0;
-    const int mode = NodeToMode(trvMode->currentItem());
-    return mode < 0 ? 0 : mode;
+    const QTreeWidgetItem *node = trvMode ? trvMode->currentItem() : nullptr;
+    for (int mode = 0; mode < 7; ++mode)
+        if (node && m_modeNodes[mode] == node)
+            return mode;
+    return 0;
 }
 
 void MainWindow::SetCurrentMode(int Mode)
@@ -425,12 +417,6 @@ bool MainWindow::HasSelection(bool ShowMessage)
 // The view switch
 
 void MainWindow::SelectSavedMode() { SetCurrentMode(Options().CurrentMode); }
-
-void MainWindow::SwitchViewIfInformationUnfilled()
-{
-    if (lblReplied && lblReplied->text() == QLatin1String("lblReplied"))
-        ShowCurrentMode(true);
-}
 
 void MainWindow::ShowCurrentMode(bool Force)
 {
@@ -752,7 +738,8 @@ void MainWindow::UpdateWeeklyStatsDisplay()
     StatisticsChart settings;
     ChartSeries replied, forwarded, archived, deleted;
     const TDateTime now = Now();
-    m_chartVisibleBars = Options().MainChartVisibleBars;
+    // As the Options hold them: loaded, or set in the graph settings.
+    const QString visibleBars = Options().MainChartVisibleBars;
     FillActivityChart(settings, &replied, &forwarded, &archived, &deleted, 0, 1, Options().MainChartStyle,
                       now - 7.0 * Options().MainChartWeekCount, now);
     // The layouts pending in the window (a bar just shown or hidden, a count
@@ -767,7 +754,12 @@ void MainWindow::UpdateWeeklyStatsDisplay()
         chart->removeAxis(axis);
         delete axis;
     }
-    QAbstractBarSeries *series = m_chartStacked ? static_cast<QAbstractBarSeries *>(new QStackedBarSeries)
+    QLinearGradient gradient(0, 0, 0, 1);
+    gradient.setCoordinateMode(QGradient::ObjectBoundingMode);
+    gradient.setColorAt(0, WindowsColour(Options().MainChartGradientColor));
+    gradient.setColorAt(1, Qt::white);
+    chart->setBackgroundBrush(gradient);
+    QAbstractBarSeries *series = Options().MainChartStackedBars ? static_cast<QAbstractBarSeries *>(new QStackedBarSeries)
                                                 : static_cast<QAbstractBarSeries *>(new QBarSeries);
     series->setBarWidth(0.8);
     const struct {
@@ -783,7 +775,7 @@ void MainWindow::UpdateWeeklyStatsDisplay()
     for (const ChartPoint &p : replied.Points)
         categories << p.Label;
     for (int i = 0; i < 4; ++i) {
-        if (m_chartVisibleBars.mid(i, 1) != QLatin1String("1"))
+        if (visibleBars.mid(i, 1) != QLatin1String("1"))
             continue;
         auto *set = new QBarSet(QString::fromLatin1(sets[i].title));
         set->setColor(sets[i].colour);
@@ -810,38 +802,6 @@ void MainWindow::UpdateWeeklyStatsDisplay()
     else
         yAxis->setRange(settings.LeftAxisMinimum, settings.LeftAxisMaximum);
     chart->legend()->setVisible(Options().MainChartShowLegend);
-}
-
-void MainWindow::GetMainChartVisibleBars(QString &Text) const { Text = m_chartVisibleBars; }
-
-void MainWindow::SetMainChartVisibleBars(const QString &Text)
-{
-    m_chartVisibleBars = Text.size() < 4 ? QStringLiteral("1110") : Text.left(4);
-    Options().MainChartVisibleBars = m_chartVisibleBars;
-    if (GetCurrentMode() == mmMessageCenter)
-        UpdateWeeklyStatsDisplay();
-}
-
-bool MainWindow::GetMainChartStackedBars() const { return m_chartStacked; }
-
-void MainWindow::SetMainChartStackedBars(bool Flag)
-{
-    m_chartStacked = Flag;
-    Options().MainChartStackedBars = Flag;
-    if (GetCurrentMode() == mmMessageCenter)
-        UpdateWeeklyStatsDisplay();
-}
-
-void MainWindow::SetMainChartGradientColor(int Colour)
-{
-    m_chartGradientColor = Colour;
-    if (!chtMAIN)
-        return;
-    QLinearGradient gradient(0, 0, 0, 1);
-    gradient.setCoordinateMode(QGradient::ObjectBoundingMode);
-    gradient.setColorAt(0, WindowsColour(Colour));
-    gradient.setColorAt(1, Qt::white);
-    chtMAIN->chart()->setBackgroundBrush(gradient);
 }
 
 // ---------------------------------------------------------------------------
