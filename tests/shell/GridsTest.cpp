@@ -148,7 +148,7 @@ TEST_F(GridsTest, SortingMenuHeaderMenuAndColumnsMenu)
     // "Sort by this field": ascending, then descending, then it stays.
     QHeaderView *header = grid->header();
     Q_EMIT header->customContextMenuRequested(QPoint(header->sectionViewportPosition(subject) + 5, 5));
-    ASSERT_EQ(W().HeaderColumn(), subject);
+    ASSERT_TRUE(W().pmHeader->isVisible());
     QAction *sortBy = Action(W().pmHeader, "pukSortDescending");
     ASSERT_NE(sortBy, nullptr);
     EXPECT_FALSE(sortBy->isChecked());

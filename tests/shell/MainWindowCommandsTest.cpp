@@ -678,7 +678,7 @@ TEST_F(MainWindowCommandsTest, StatisticsWindowOpensFromTheViewMenu)
 TEST_F(MainWindowCommandsTest, OptionsAnswersAltO)
 {
     int shown = 0;
-    W().ShowOptionsDialog = [&shown] { ++shown; };
+    C().ShowOptionsDialog = [&shown] { ++shown; };
     QAction *options = W().findChild<QAction *>(QStringLiteral("mkOptions"));
     ASSERT_NE(options, nullptr);
     EXPECT_EQ(options->shortcut(), QKeySequence(Qt::ALT | Qt::Key_O));

@@ -125,7 +125,6 @@ MainWindow::MainWindow(const QStringList &Params, QWidget *parent)
     m_automationHost = std::make_unique<MainWindowAutomationHost>(*this);
     m_automation = new AutomationTimers(*m_automationHost, this);
     m_automation->MakeRetrievalWindow = MakeGetMessagesWindow;
-    ShowOptionsDialog = [this] { ::ShowOptionsDialog(-1, this); };
 
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)

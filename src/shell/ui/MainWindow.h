@@ -173,7 +173,6 @@ public:
     void SetupMessageView(int Mode);
     void SetupHistoryView();
     void SetupContactsView();
-    void LoadGridColumns(const QString &FileName, QTreeView *Grid, const QString &LayoutName);
     void LoadGridPositions(QTreeView *Grid, const QString &LayoutName, const QList<int> &DefaultVisible);
     TableGridModel *MessagesModel() const { return m_messagesModel; }
     TableGridModel *ContactsModel() const { return m_contactsModel; }
@@ -188,7 +187,6 @@ public:
     void tbiColumnsPopup(QMenu *Menu);
     void mkSortingPopup(QMenu *Menu);
     // The header menu and its items.
-    int HeaderColumn() const { return m_headerColumn; }
     // Mouse and keys of the grids.
     void GridKeyUp(QTreeView *Grid, int Key, Qt::KeyboardModifiers Shift, const QString &Text);
     void GridDblClick();
@@ -210,9 +208,6 @@ public:
     void btnContactsSearchClick();
     void ApplyContactsViewFilter();
 
-    // Opens the Options dialog (filled in by the dialog's own code).
-    std::function<void()> ShowOptionsDialog;
-    void mkOptionsClick();
 
     // View components.
     QTreeWidget *trvMode = nullptr;
@@ -306,8 +301,6 @@ private:
     void BuildGridMenus();
     void ConnectGrid(QTreeView *grid);
     void GridLaidOut(QTreeView *grid);
-    void ShowHelpPanel(bool Show);
-    void UpdateHeader();
 
     QStringList m_params;
     ApplicationHost &m_host;

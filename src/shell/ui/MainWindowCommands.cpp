@@ -10,6 +10,7 @@
 #include "fields/Responses.h"
 #include "mail/PendingDelays.h"
 #include "mail/ui/PendingMessageDialog.h"
+#include "settings/ui/OptionsDialog.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/ImageRegistry.h"
@@ -110,6 +111,7 @@ MainWindowCommands::MainWindowCommands(MainWindow &Main) : QObject(&Main), m(Mai
         return true;
     };
     RunMaintenance = [](OptimizeDatabaseDialog &dialog) { dialog.PerformMaintenance(); };
+    ShowOptionsDialog = [this] { ::ShowOptionsDialog(-1, &m); };
     RunExportWizard = [this](bool printMode, int mode) { return ::ShowExportWizard(&m, printMode, mode); };
     RunStatisticsWindow = [this] {
         ShowStatisticsWindow(
@@ -385,7 +387,7 @@ void MainWindowCommands::BuildToolbar()
               [] { ShowResponseListEditor(0); });
     addButton("tbitEditQuickText", "Quick Text", "Edit the text snippets that you can drag and drop into your messages",
               31, [] { ShowResponseListEditor(1); });
-    addButton("tbiOptions", "Options", "Display program options", 5, [this] { m.mkOptionsClick(); });
+    addButton("tbiOptions", "Options", "Display program options", 5, [this] { mkOptionsClick(); });
     addButton("tbiHelp", "Help", "Display Help", 19, [this] { ShowHelpTopic(HelpTopics::Contents); });
     addButton("tbiTutorial", "Tutorial", "Display a quick tutorial to help you get started with Vandor Relay", 128,
               [this] { ShowHelpTopic(HelpTopics::Tutorial); });
@@ -1250,6 +1252,16 @@ int MainWindowCommands::ShowImportWizard(const QString &SourceFile, const QStrin
     else if (result == ImportExportServices::ImportedQuickTexts)
         ShowResponseListEditor(1);
     return result;
+}
+
+void MainWindowCommands::mkOptionsClick()
+{
+    // The dialog may change the tables the window shows (another retrieval
+    // source removes the mail account's Inbox messages): the window shows
+    // them as the dialog leaves them.
+    m.Automation().newformpreparation();
+    const auto after = qScopeGuard([this] { m.Automation().AfterDialogDisplay(false, false); });
+    ShowOptionsDialog();
 }
 
 void MainWindowCommands::SaveBackUpFile1Click() { BackUpDatabase(true, true); }

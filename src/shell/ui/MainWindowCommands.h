@@ -87,6 +87,8 @@ public:
     int ShowImportWizard(const QString &SourceFile, const QString &SourceFolder, bool IncludeSubfolders,
                          bool FromSetupWizard = false);
     void tbiTBSendNowClick();
+    // "Options...": the Options dialog, bracketed as the window's dialogs are.
+    void mkOptionsClick();
     void tbitDownloadMessagesClick();
     void OptimizeDatabase1Click();
     void SaveBackUpFile1Click();
@@ -110,6 +112,8 @@ public:
     std::function<bool(QString &OldAddress, QString &NewAddress)> RunChangeAddressDialog;
     // The maintenance steps the Optimize Database command runs.
     std::function<void(class OptimizeDatabaseDialog &Dialog)> RunMaintenance;
+    // The Options dialog on all its pages.
+    std::function<void()> ShowOptionsDialog;
     // Shows the export wizard (PrintMode: the print wizard) for the main
     // window's mode; its modal result.
     std::function<int(bool PrintMode, int MainMode)> RunExportWizard;

@@ -492,12 +492,29 @@ void MainWindow::SetupContactsView()
 // ---------------------------------------------------------------------------
 // Layouts
 
-void MainWindow::LoadGridColumns(const QString &FileName, QTreeView *Grid, const QString &LayoutName)
+void MainWindow::LoadGridPositions(QTreeView *Grid, const QString &LayoutName, const QList<int> &DefaultVisible)
 {
+    m_currentLayoutName = LayoutName;
     TableGridModel *model = ModelOf(Grid);
     if (!model)
         return;
-    IniFile ini(FileName);
+    const QString file = m_host.SettingsFolder(GridLayoutsFile);
+    if (!GridLayoutExists(file, Grid, LayoutName)) {
+        for (int i = 0; i < model->Columns().size(); ++i)
+            model->Column(i).Visible = i <= 31 && DefaultVisible.contains(i);
+        // Columns come back in their design order.
+        QHeaderView *header = Grid->header();
+        for (int i = 0; i < model->Columns().size(); ++i)
+            header->moveSection(header->visualIndex(i), i);
+        // The message grid is sorted by date at first.
+        const int date = model->ColumnByName(QStringLiteral("dxgMessagesDate"));
+        model->SetGroupColumns({});
+        model->SetSortColumns(date >= 0 ? QVector<TableGridModel::ColumnSort>{{date, false}}
+                                        : QVector<TableGridModel::ColumnSort>());
+        ApplyColumnStates(Grid);
+    }
+    // The saved layout, each value defaulting to the column's current state.
+    IniFile ini(file);
     ini.Load();
     QHeaderView *header = Grid->header();
     QVector<QPair<int, int>> positions;
@@ -544,30 +561,6 @@ void MainWindow::LoadGridColumns(const QString &FileName, QTreeView *Grid, const
         header->moveSection(header->visualIndex(p.second), qBound(0, p.first, int(positions.size()) - 1));
     if (Grid == dxgRespondents)
         m_host.UpdateCustomFieldColumns();
-}
-
-void MainWindow::LoadGridPositions(QTreeView *Grid, const QString &LayoutName, const QList<int> &DefaultVisible)
-{
-    m_currentLayoutName = LayoutName;
-    TableGridModel *model = ModelOf(Grid);
-    if (!model)
-        return;
-    const QString file = m_host.SettingsFolder(GridLayoutsFile);
-    if (!GridLayoutExists(file, Grid, LayoutName)) {
-        for (int i = 0; i < model->Columns().size(); ++i)
-            model->Column(i).Visible = i <= 31 && DefaultVisible.contains(i);
-        // Columns come back in their design order.
-        QHeaderView *header = Grid->header();
-        for (int i = 0; i < model->Columns().size(); ++i)
-            header->moveSection(header->visualIndex(i), i);
-        // The message grid is sorted by date at first.
-        const int date = model->ColumnByName(QStringLiteral("dxgMessagesDate"));
-        model->SetGroupColumns({});
-        model->SetSortColumns(date >= 0 ? QVector<TableGridModel::ColumnSort>{{date, false}}
-                                        : QVector<TableGridModel::ColumnSort>());
-        ApplyColumnStates(Grid);
-    }
-    LoadGridColumns(file, Grid, LayoutName);
 }
 
 void MainWindow::SaveGridPositions()

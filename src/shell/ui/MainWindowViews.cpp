@@ -312,17 +312,7 @@ void MainWindow::BuildViews()
     QAction *options = toolsMenu->addAction(ImageRegistry::Icon(ImageList::Grid, 5), QStringLiteral("Options..."));
     options->setObjectName(QStringLiteral("mkOptions"));
     options->setShortcut(QKeySequence(Qt::ALT | Qt::Key_O));
-    connect(options, &QAction::triggered, this, [this] { mkOptionsClick(); });
-}
-
-void MainWindow::mkOptionsClick()
-{
-    // The dialog may change the tables the window shows (another retrieval
-    // source removes the mail account's Inbox messages): the window shows
-    // them as the dialog leaves them.
-    Automation().newformpreparation();
-    const auto after = qScopeGuard([this] { Automation().AfterDialogDisplay(false, false); });
-    ShowOptionsDialog();
+    connect(options, &QAction::triggered, this, [this] { m_commands->mkOptionsClick(); });
 }
 
 // ---------------------------------------------------------------------------
@@ -443,9 +433,25 @@ void MainWindow::ShowCurrentMode(bool Force)
     if (QWidget *page = tbcDatabase->findChild<QWidget *>(QString::fromLatin1(pages[mode])))
         tbcDatabase->setCurrentWidget(page);
     chtMAIN->setVisible(!Options().DisableStatistics);
-    UpdateHeader();
+    // The header's title is given while the panel is hidden, which measures
+    // it only once it shows.
+    const bool headerShown = mode >= mmInbox && mode <= mmContacts;
+    if (!headerShown)
+        hdrMain->hide();
+    hdrMain->SetTitle(GetModeName());
+    if (headerShown)
+        hdrMain->show();
     UpdateCaption();
-    ShowHelpPanel(mode == mmHelp);
+    if (mode != mmHelp) {
+        delete fraHelp;
+        fraHelp = nullptr;
+    } else if (!fraHelp) {
+        QWidget *help = tbcDatabase->findChild<QWidget *>(QStringLiteral("tabHelp"));
+        fraHelp = new HelpPage(help);
+        fraHelp->setObjectName(QStringLiteral("fraHelp"));
+        fraHelp->ShowWelcomePage();
+        help->layout()->addWidget(fraHelp);
+    }
     pnlInfo->setVisible(mode == mmMessageCenter);
     StatusBar->setVisible(mode >= mmInbox && mode <= mmContacts);
     pnlSentItemsFilter->setVisible(mode == mmHistory);
@@ -476,40 +482,11 @@ void MainWindow::ShowCurrentMode(bool Force)
         UpdateInfoDisplay();
 }
 
-void MainWindow::UpdateHeader()
-{
-    const int mode = GetCurrentMode();
-    // The title is given while the panel is hidden, which measures it only
-    // once it shows.
-    const bool shown = mode >= mmInbox && mode <= mmContacts;
-    if (!shown)
-        hdrMain->hide();
-    hdrMain->SetTitle(GetModeName());
-    if (shown)
-        hdrMain->show();
-}
-
 void MainWindow::UpdateCaption()
 {
     const int mode = GetCurrentMode();
     m_host.SetCaption(mode >= mmInbox && mode <= mmContacts ? AppTitle + QStringLiteral(" - ") + GetModeName()
                                                             : AppTitle);
-}
-
-void MainWindow::ShowHelpPanel(bool Show)
-{
-    if (!Show) {
-        delete fraHelp;
-        fraHelp = nullptr;
-        return;
-    }
-    if (fraHelp)
-        return;
-    QWidget *help = tbcDatabase->findChild<QWidget *>(QStringLiteral("tabHelp"));
-    fraHelp = new HelpPage(help);
-    fraHelp->setObjectName(QStringLiteral("fraHelp"));
-    fraHelp->ShowWelcomePage();
-    help->layout()->addWidget(fraHelp);
 }
 
 // ---------------------------------------------------------------------------
