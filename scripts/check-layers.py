@@ -55,7 +55,7 @@ def class_bodies(text):
         yield m.group(1), bases, text[m.end():i]
 
 
-SERVICE_MEMBER = re.compile(r'^\s*(?:const\s+)?(?:\w+::)?(\w+)\s*\*\s*\w+\s*=\s*nullptr;', re.M)
+SERVICE_MEMBER = re.compile(r'^\s*(?:const\s+)?(?:\w+::)?(\w+)\s*\*\s*\w+\s*;', re.M)
 
 
 def program_services():

@@ -9,9 +9,7 @@
 #include "shell/ui/MainWindowCommands.h"
 #include "shell/ExampleData.h"
 #include "shell/SingleInstance.h"
-#include <QMessageBox>
 #include <QTimer>
-#include <cstdio>
 
 int main(int argc, char **argv)
 {
@@ -20,12 +18,6 @@ int main(int argc, char **argv)
     VandorApplication app(argc, argv);
     ProgramComposition composition;
     composition.Install(Services());
-    const QString refusal = StartRefusal(Services());
-    if (!refusal.isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(refusal));
-        QMessageBox::critical(nullptr, QStringLiteral("Vandor Relay"), refusal);
-        return 1;
-    }
     SetGlobalFormatSettings(FormatSettings::FromSystemLocale());
 
     // One copy per user: a later start hands its parameters to the running

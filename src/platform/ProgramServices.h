@@ -1,6 +1,5 @@
 #pragma once
-#include <QString>
-#include <QStringList>
+#include <type_traits>
 
 // Each service below is an interface that the program's logic calls "upward":
 // the windows, the main window's host, or a subsystem above the caller. The
@@ -8,9 +7,9 @@
 // program, and the test main calls the same composition; a test then replaces
 // what it needs with a double from tests/support (ScopedService).
 //
-// To add a service: declare it here (a pointer, nullptr by default), name it in
-// MissingServices (ProgramServices.cpp) and set it in ProgramComposition. The
-// program refuses to start while a service is not set.
+// No member has a default: ProgramComposition::Install builds the set in one
+// initialisation that names every member, where a member left out is a
+// compile error. To add a service: declare it here and name it there.
 
 // ---- platform and the application host ----
 class ApplicationHost;
@@ -63,97 +62,95 @@ class HelpViewer;
 struct ProgramServices {
     // ---- platform and the application host ----
     // Message boxes, input boxes and file choosers.
-    Prompter *prompter = nullptr;
+    Prompter *prompter;
     // The current date and time.
-    Clock *clock = nullptr;
+    Clock *clock;
     // The application's side of the main window (shell/ApplicationHost): the
     // main window registers with it; it is also appServices and dataModuleHost.
-    ApplicationHost *applicationHost = nullptr;
+    ApplicationHost *applicationHost;
     // The debug log, the settings folder, progress and the application title.
-    AppServices *appServices = nullptr;
+    AppServices *appServices;
     // What the data module asks of the application and its main window.
-    DataModuleHost *dataModuleHost = nullptr;
+    DataModuleHost *dataModuleHost;
     // What the Options dialog asks of the main window and the records.
-    OptionsDialogHost *optionsDialogHost = nullptr;
+    OptionsDialogHost *optionsDialogHost;
     // What the set-up wizard asks of the records and the mail programs.
-    SetupWizardHost *setupWizardHost = nullptr;
+    SetupWizardHost *setupWizardHost;
     // The insert-field popup that other windows borrow.
-    InsertFieldMenu *insertFieldPopup = nullptr;
+    InsertFieldMenu *insertFieldPopup;
     // The main window's message grid as the message windows step through it.
-    MessageGridLink *messageGridLink = nullptr;
+    MessageGridLink *messageGridLink;
 
     // ---- data, fields and records ----
     // What keeps the database from being closed or replaced (a retrieval run).
-    DatabaseUseCheck *databaseUseCheck = nullptr;
+    DatabaseUseCheck *databaseUseCheck;
     // The example data, custom field lists and Bayes cache of the database's
     // open, save and close.
-    DatabaseLifecycle *databaseLifecycle = nullptr;
+    DatabaseLifecycle *databaseLifecycle;
     // The mail subsystem's message rules, as the response lists test them.
-    MessageRules *messageRules = nullptr;
+    MessageRules *messageRules;
     // The default profile the set-up builds.
-    ProfileServices *profileServices = nullptr;
+    ProfileServices *profileServices;
     // The contact record dialog, the profile wizard and the product wizard.
-    RecordDialogs *recordDialogs = nullptr;
+    RecordDialogs *recordDialogs;
     // The response wizard, the list editor of responses and quick texts, the
     // quick-text wizard and the quick-text folder prompt.
-    ResponseWindows *responseWindows = nullptr;
+    ResponseWindows *responseWindows;
     // What the contact record dialog asks of the main window.
-    ContactRecordHost *contactRecordHost = nullptr;
+    ContactRecordHost *contactRecordHost;
     // Where the field engine reads the contact, profiles, products, quick
     // texts and settings.
-    FieldContactSource *contactSource = nullptr;
-    FieldProfileSource *profileSource = nullptr;
-    FieldProductSource *productSource = nullptr;
-    FieldQuickTextSource *quickTextSource = nullptr;
-    FieldSettingsSource *fieldSettings = nullptr;
+    FieldContactSource *contactSource;
+    FieldProfileSource *profileSource;
+    FieldProductSource *productSource;
+    FieldQuickTextSource *quickTextSource;
+    FieldSettingsSource *fieldSettings;
 
     // ---- mail and delivery ----
     // The retrieval passes over the IMAP account and the local Maildir.
-    IRetrievalSources *retrievalSources = nullptr;
+    IRetrievalSources *retrievalSources;
     // What a retrieval pass shows: the application title, the progress
     // display, an error of the connection to the mail account.
-    RetrievalShellHooks *retrievalShell = nullptr;
+    RetrievalShellHooks *retrievalShell;
     // The "Sending Error" window.
-    ISendErrorWindow *sendErrorWindow = nullptr;
+    ISendErrorWindow *sendErrorWindow;
     // The "Select Mail Account Folder" window.
-    IMailFolderPicker *mailFolderPicker = nullptr;
+    IMailFolderPicker *mailFolderPicker;
     // The "Message Sending Progress" window of the built-in mail server.
-    IDeliveryProgressWindow *emailServerProgressWindow = nullptr;
+    IDeliveryProgressWindow *emailServerProgressWindow;
     // The address check and the sending module, for the shell and settings.
-    MailServices *mailServices = nullptr;
+    MailServices *mailServices;
     // The certificates the mail accounts trust.
-    TlsTrust::ICertificateStore *certificateStore = nullptr;
+    TlsTrust::ICertificateStore *certificateStore;
 
     // ---- windows and the desktop ----
     // The respond window and the mail account's originals, for the message commands.
-    MessageCommandServices *messageCommands = nullptr;
+    MessageCommandServices *messageCommands;
     // The import wizard of File > Import... and of an import file on the command line.
-    ImportExportServices *importWizard = nullptr;
+    ImportExportServices *importWizard;
     // The settings' look-ups of the active profiles and products.
-    ProfileProductLists *profileProductLists = nullptr;
+    ProfileProductLists *profileProductLists;
     // The settings' dialogs (sender address, stationery, responding options).
-    SettingsDialogs *settingsDialogs = nullptr;
+    SettingsDialogs *settingsDialogs;
     // The desktop: opening addresses and web pages, the beep.
-    Desktop *desktop = nullptr;
+    Desktop *desktop;
     // The desktop as the shared controls reach it: links, help, colours.
-    ControlDesktop *controlDesktop = nullptr;
+    ControlDesktop *controlDesktop;
     // The rule for custom field names in the list editor.
-    CustomFieldNameCheck *customFieldNameCheck = nullptr;
+    CustomFieldNameCheck *customFieldNameCheck;
     // Which respond window shows (none: nullptr from its Showing()).
-    RespondHostRegister *respondHostRegister = nullptr;
+    RespondHostRegister *respondHostRegister;
     // The body editor and the preview window, for the editors of responses,
     // quick texts, signatures and snippets.
-    TextEditorWindows *textEditorWindows = nullptr;
+    TextEditorWindows *textEditorWindows;
     // The help window, where every help page shows.
-    HelpViewer *helpViewer = nullptr;
+    HelpViewer *helpViewer;
 };
 
-// The running program's services.
+// A member with a default would be left out of the composition unnoticed.
+static_assert(std::is_trivially_default_constructible_v<ProgramServices>,
+              "a member of ProgramServices has a default");
+
+// The running program's services (none is set until the composition installs
+// them).
 ProgramServices &Services();
-
-// The names of the services that are not set, in declaration order.
-QStringList MissingServices(const ProgramServices &services);
-
-// Empty when every service is set; otherwise the text that refuses the start,
-// naming the missing services.
-QString StartRefusal(const ProgramServices &services);

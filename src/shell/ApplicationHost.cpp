@@ -5,6 +5,7 @@
 #include "platform/Text.h"
 #include "settings/LiveSettings.h"
 #include "settings/MainServices.h"
+#include "shared/Desktop.h"
 #include "shared/FileRoutines.h"
 #include "shared/LogFile.h"
 #include "shared/GeneralRoutines.h"
@@ -143,6 +144,32 @@ void ApplicationHost::CloseProgress()
 {
     UpdateProgress(false, QString(), QString(), 0, 0, false, 0, false);
     ResetApplicationTitle();
+}
+
+void ApplicationHost::ShowProgress(const QString &Caption, const QString &Message, int Position, int Total,
+                                   int Animation)
+{
+    UpdateProgress(true, Caption, Message, Position, Total, false, Animation, false);
+}
+
+bool ApplicationHost::ShowCancellableProgress(const QString &Caption, const QString &Message, int Position,
+                                              int Total, int Animation, bool ProcessNow)
+{
+    UpdateProgress(true, Caption, Message, Position, Total, true, Animation, ProcessNow);
+    return m_processingCancelled != Cancelled;
+}
+
+void ApplicationHost::HideProgress(bool Beep)
+{
+    CloseProgress();
+    if (Beep)
+        BeepIfConfigured();
+}
+
+void ApplicationHost::BeepIfConfigured()
+{
+    if (Options().BeepOnCompletingSlowOperation)
+        Services().desktop->Beep(0);
 }
 
 void ApplicationHost::ShowProgress(const QString &caption, int maximum, bool cancellable)

@@ -50,6 +50,15 @@ public:
                         bool Cancellable, int Animation, bool ProcessNow);
     // Closes the display and puts the title back.
     void CloseProgress();
+    // The display with Position of Total, without and with its Cancel
+    // button; the cancellable one is true to go on (the user did not cancel).
+    void ShowProgress(const QString &Caption, const QString &Message, int Position, int Total, int Animation);
+    bool ShowCancellableProgress(const QString &Caption, const QString &Message, int Position, int Total,
+                                 int Animation, bool ProcessNow);
+    // Closes the display; Beep: the end of a slow operation, heard when the
+    // Options ask for it.
+    void HideProgress(bool Beep);
+    void BeepIfConfigured();
     bool ProgressOpen() const { return m_progressOpen; }
     void ShowProgress(const QString &caption, int maximum, bool cancellable = true) override;
     void UpdateProgress(int position, const QString &text = QString()) override;

@@ -16,7 +16,6 @@
 #include "platform/Table.h"
 #include "platform/Text.h"
 #include "shared/GeneralRoutines.h"
-#include "shared/NetDetect.h"
 #include "settings/LiveSettings.h"
 
 #include <QScopeGuard>
@@ -41,27 +40,27 @@ QStringList RecipientLines(const QString &memo)
     return result;
 }
 
-} // namespace
-
-// ---------------------------------------------------------------------------
-// Host defaults
-
-bool AutomationHost::ShowCancellableProgress(const QString &, const QString &, int, int, int, bool)
-{
-    return Services().appServices->ProcessingCancelled() != AppServices::Cancelled;
-}
-
-void AutomationHost::UpdateDBRecordsCount()
+// The shared record counts, refreshed around a modal dialog.
+void RefreshRecordCounts()
 {
     if (dmQV && dmQV->DatabaseOpen())
         dmQV->UpdateDBRecordsCount(false);
 }
 
-Table *AutomationHost::ContactTable() { return dmQV ? dmQV->tblContacts : nullptr; }
+Table *ContactTable() { return dmQV ? dmQV->tblContacts : nullptr; }
 
-void AutomationHost::CreatedmMailSend() { CreateMailSendModule(); }
+} // namespace
 
-bool AutomationHost::IsInternetConnected() { return ::IsInternetConnected(); }
+void CreatedmMailSend()
+{
+    const Routine routine("CreatedmMailSend");
+    Log(routine, QStringLiteral("start"));
+    if (!MailSendModuleExists()) {
+        CreateMailSendModule();
+        Log(routine, QStringLiteral("Created dmMailSend"));
+        Log(routine, QStringLiteral("end"));
+    }
+}
 
 // ---------------------------------------------------------------------------
 // Timers
@@ -71,46 +70,36 @@ AutomationTimers::AutomationTimers(AutomationHost &Host, QObject *parent) : QObj
     // The windows layer sets MakeRetrievalWindow.
 }
 
-void AutomationTimers::CommenceTimer(bool Delayed, bool DetachOutbox)
+void AutomationTimers::CommenceTimer(bool Delayed)
 {
     const QString routine = QStringLiteral("CommenceTimer");
     Log(Routine(routine), QStringLiteral("Commence"));
-    if (DetachOutbox)
-        m_host.DetachOutboxSource(false);
-    try {
-        m_host.DisableTimers();
-        const LiveSettings &o = Options();
-        const int offset = Delayed ? 5000 : 0;
-        int retrieveInterval = 0;
-        if (o.chkAutoRetrieve) {
-            retrieveInterval = offset + o.GetRetrieveInterval();
-            m_host.StartRetrievalTimer(retrieveInterval);
-        }
-        Log(Routine(routine), QStringLiteral("tmrRetrieveMessages.Enabled=") + BooleanToStr(o.chkAutoRetrieve));
-        Log(Routine(routine), QStringLiteral("tmrRetrieveMessages.interval=") + QString::number(retrieveInterval));
-        Log(Routine(routine), QStringLiteral("Get Scheduled Send Delta"));
-        bool sending = false;
-        int sendInterval = 0;
-        if (m_host.PendingMessagesInOutbox()) {
-            sending = true;
-            sendInterval = o.chkSendMailImmediately ? 100 : offset + o.GetSendInterval();
-            // Records that failed wait for their next try: no run before.
-            const int waiting = waitingInterval();
-            if (waiting > sendInterval) {
-                Log(Routine(routine), QStringLiteral("Every Outbox message waits for its next attempt"));
-                sendInterval = waiting;
-            }
-            m_host.StartSendingTimer(sendInterval);
-        }
-        Log(Routine(routine), QStringLiteral("tmrSendMessages.Enabled=") + BooleanToStr(sending));
-        Log(Routine(routine), QStringLiteral("tmrSendMessages.interval=") + QString::number(sendInterval));
-    } catch (...) {
-        if (DetachOutbox)
-            m_host.AttachOutboxSource();
-        throw;
+    m_host.DisableTimers();
+    const LiveSettings &o = Options();
+    const int offset = Delayed ? 5000 : 0;
+    int retrieveInterval = 0;
+    if (o.chkAutoRetrieve) {
+        retrieveInterval = offset + o.GetRetrieveInterval();
+        m_host.StartRetrievalTimer(retrieveInterval);
     }
-    if (DetachOutbox)
-        m_host.AttachOutboxSource();
+    Log(Routine(routine), QStringLiteral("tmrRetrieveMessages.Enabled=") + BooleanToStr(o.chkAutoRetrieve));
+    Log(Routine(routine), QStringLiteral("tmrRetrieveMessages.interval=") + QString::number(retrieveInterval));
+    Log(Routine(routine), QStringLiteral("Get Scheduled Send Delta"));
+    bool sending = false;
+    int sendInterval = 0;
+    if (m_host.PendingMessagesInOutbox()) {
+        sending = true;
+        sendInterval = o.chkSendMailImmediately ? 100 : offset + o.GetSendInterval();
+        // Records that failed wait for their next try: no run before.
+        const int waiting = waitingInterval();
+        if (waiting > sendInterval) {
+            Log(Routine(routine), QStringLiteral("Every Outbox message waits for its next attempt"));
+            sendInterval = waiting;
+        }
+        m_host.StartSendingTimer(sendInterval);
+    }
+    Log(Routine(routine), QStringLiteral("tmrSendMessages.Enabled=") + BooleanToStr(sending));
+    Log(Routine(routine), QStringLiteral("tmrSendMessages.interval=") + QString::number(sendInterval));
     Log(Routine(routine), QStringLiteral("End"));
 }
 
@@ -352,10 +341,10 @@ void AutomationTimers::newformpreparation()
 {
     const QString routine = QStringLiteral("newformpreparation");
     Log(Routine(routine), QStringLiteral("Commence"));
-    m_host.UpdateDBRecordsCount();
-    m_host.SuspendGridUpdates();
+    RefreshRecordCounts();
+    // The grids hold still while their tables' controls are disabled.
     if (!m_bracketOpen) {
-        Table *contacts = m_host.ContactTable();
+        Table *contacts = ContactTable();
         m_contactState = SaveState(contacts);
         if (contacts)
             contacts->DisableControls();
@@ -376,7 +365,7 @@ void AutomationTimers::AfterDialogDisplay(bool UpdateInfo, bool ForceRefresh)
 {
     const QString routine = QStringLiteral("AfterDialogDisplay");
     Log(Routine(routine), QStringLiteral("Commence"));
-    m_host.UpdateDBRecordsCount();
+    RefreshRecordCounts();
     Log(Routine(routine), QStringLiteral("Enabling Controls"));
     if (m_bracketOpen) {
         try {
@@ -391,7 +380,7 @@ void AutomationTimers::AfterDialogDisplay(bool UpdateInfo, bool ForceRefresh)
         }
     }
     try {
-        const bool unchanged = m_bracketOpen && SameState(m_contactState, m_host.ContactTable()) &&
+        const bool unchanged = m_bracketOpen && SameState(m_contactState, ContactTable()) &&
                                SameState(m_messageState, m_host.MessageGridDataSet());
         if (!ForceRefresh && unchanged) {
             m_host.RefreshCountsAndStatus();
@@ -402,14 +391,13 @@ void AutomationTimers::AfterDialogDisplay(bool UpdateInfo, bool ForceRefresh)
     } catch (...) {
     }
     m_bracketOpen = false;
-    m_host.ResumeGridUpdates();
     if (UpdateInfo)
         m_host.RefreshInformation();
     else
         m_host.RefreshToolbarButtons();
     m_host.RefreshReadingPane();
     Log(Routine(routine), QStringLiteral("Commencing Timer"));
-    CommenceTimer(false, true);
+    CommenceTimer(false);
     Log(Routine(routine), QStringLiteral("End"));
 }
 
@@ -469,7 +457,7 @@ void AutomationTimers::SendAutomatedMessages(bool Rearm, bool Timed)
             return;
 
         runStarted = true;
-        m_host.CreatedmMailSend();
+        CreatedmMailSend();
         if (!dmMailSend)
             throw EVandorError(QStringLiteral("The sending module could not be created"));
         method = Options().SendMethod;
@@ -772,7 +760,7 @@ void AutomationTimers::SendAutomatedMessages(bool Rearm, bool Timed)
         m_host.RefreshCountsAndStatus();
         m_host.RefreshToolbarButtons();
         if (Rearm)
-            CommenceTimer(false, false);
+            CommenceTimer(false);
     }
     // A failure of a run the user asked for is never shown only as the
     // record's mark in the Outbox; nor is a run that had nothing to try.

@@ -12,7 +12,7 @@
 
 class Table;
 
-// What the automation needs of the main window. The defaults are quiet.
+// What the automation needs of the main window.
 class AutomationHost {
 public:
     virtual ~AutomationHost() = default;
@@ -21,7 +21,7 @@ public:
     virtual void StartRetrievalTimer(int Interval) = 0;
     virtual void StartSendingTimer(int Interval) = 0;
     virtual void StopRetrievalTimer() = 0;
-    virtual void StopUpdateFilterTimer() {}
+    virtual void StopUpdateFilterTimer() = 0;
     // Stops the sending timer, then the retrieval timer.
     virtual void DisableTimers() = 0;
     // True when the Outbox holds records (keeps the program-wide count).
@@ -29,37 +29,33 @@ public:
 
     // ---- windows ----
     // The program's active window is the main window, or none of its windows is active.
-    virtual bool MainFormActive() { return true; }
+    virtual bool MainFormActive() = 0;
     // The main window is hidden in the tray.
-    virtual bool TrayIconVisible() { return false; }
+    virtual bool TrayIconVisible() = 0;
 
     // ---- progress and display ----
     // False once the user cancelled.
     virtual bool ShowCancellableProgress(const QString &Caption, const QString &Text, int Position, int Total,
-                                         int Animation, bool ProcessNow);
-    virtual void HideProgress(bool Beep) { (void)Beep; }
-    virtual void DetachOutboxSource(bool Unfilter) { (void)Unfilter; }
-    virtual void AttachOutboxSource() {}
-    virtual void UpdateDBRecordsCount();
-    virtual void SuspendGridUpdates() {}
-    virtual void ResumeGridUpdates() {}
+                                         int Animation, bool ProcessNow) = 0;
+    virtual void HideProgress(bool Beep) = 0;
     // The data set behind the message grid; nullptr when none.
-    virtual Table *MessageGridDataSet() { return nullptr; }
-    virtual Table *ContactTable();
-    virtual void RefreshCountsAndStatus() {}
-    virtual void UpdateDisplay() {}
-    virtual void RefreshInformation() {}
-    virtual void RefreshToolbarButtons() {}
-    virtual void RefreshReadingPane() {}
-    virtual void RepaintMessageGrid() {}
+    virtual Table *MessageGridDataSet() = 0;
+    virtual void RefreshCountsAndStatus() = 0;
+    virtual void UpdateDisplay() = 0;
+    virtual void RefreshInformation() = 0;
+    virtual void RefreshToolbarButtons() = 0;
+    virtual void RefreshReadingPane() = 0;
+    virtual void RepaintMessageGrid() = 0;
 
     // ---- services ----
-    virtual void CreatedmMailSend();
-    virtual void BackUpDatabase(bool ShowDone, bool ShowErrors) { (void)ShowDone, (void)ShowErrors; }
-    virtual bool IsInternetConnected();
+    virtual void BackUpDatabase(bool ShowDone, bool ShowErrors) = 0;
+    virtual bool IsInternetConnected() = 0;
     // Closes the main window again, after a close that had to wait.
-    virtual void CloseMainWindow() {}
+    virtual void CloseMainWindow() = 0;
 };
+
+// Creates the sending module unless it exists.
+void CreatedmMailSend();
 
 // The retrieval window as the retrieval drive uses it.
 class IRetrievalWindow {
@@ -84,7 +80,7 @@ public:
     std::function<std::unique_ptr<IRetrievalWindow>()> MakeRetrievalWindow;
 
     // Stops both timers and arms them afresh from the Options.
-    void CommenceTimer(bool Delayed, bool DetachOutbox);
+    void CommenceTimer(bool Delayed);
     void tmrRetrieveMessagesTimer();
     void tmrSendMessagesTimer();
     // Raises the display-refresh flag that the idle handler consumes.

@@ -1,6 +1,7 @@
 #include "RetrievalTestUtil.h"
 #include "shell/AutomationTimers.h"
 #include "shell/ui/MainWindowAutomationHost.h"
+#include "TestAutomationHost.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -15,17 +16,12 @@ namespace {
 
 // The main window as the automation sees it, hidden in the tray so that a
 // pass runs without its window.
-class TrayHost : public AutomationHost {
+class TrayHost : public TestAutomationHost {
 public:
+    TrayHost() { tray = true; }
     QList<int> retrievalTimerStarts;
-    int closeRequests = 0;
     void StartRetrievalTimer(int Interval) override { retrievalTimerStarts << Interval; }
-    void StartSendingTimer(int) override {}
-    void StopRetrievalTimer() override {}
-    void DisableTimers() override {}
     bool PendingMessagesInOutbox() override { return false; }
-    bool TrayIconVisible() override { return true; }
-    void CloseMainWindow() override { ++closeRequests; }
 };
 
 } // namespace

@@ -289,7 +289,8 @@ protected:
     void Show(int mode, bool full = true)
     {
         Options().PauseMessageSending = true;
-        W().DisableTimers();
+        W().tmrSendMessages->stop();
+        W().tmrRetrieveMessages->stop();
         if (C().InTray())
             C().pukOpenQVMClick();
         if (!W().isVisible())
@@ -341,7 +342,7 @@ protected:
                         .arg(W().GetCurrentMode())
                         .arg(W().ReadingPaneStatus())
                         .arg(W().GetAutoPreview())
-                        .arg(W().GetAutoSizeColumns())
+                        .arg(Options().AutoResizeColumnsToFit)
                         .arg(W().GetShowGroupPanel())
                         .arg(Options().PauseMessageSending)
                         .arg(C().InTray())

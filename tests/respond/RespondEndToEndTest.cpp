@@ -9,6 +9,7 @@
 #include "MailTestServers.h"
 #include "ReplyFixture.h"
 #include "SendTestSupport.h"
+#include "TestAutomationHost.h"
 #include "fields/ResponseSuggestion.h"
 #include "mail/RetrievalRun.h"
 #include "mail/SendingModule.h"
@@ -29,16 +30,6 @@
 #include <QTest>
 
 namespace {
-
-class QuietAutomationHost : public AutomationHost {
-public:
-    void StartRetrievalTimer(int) override {}
-    void StartSendingTimer(int) override {}
-    void StopRetrievalTimer() override {}
-    void DisableTimers() override {}
-    bool PendingMessagesInOutbox() override { return dmQV && dmQV->tblOutbox->RecordCount() > 0; }
-    bool ShowCancellableProgress(const QString &, const QString &, int, int, int, bool) override { return true; }
-};
 
 const char *const OrderMail = "From: \"Ann Lee\" <ann@customer.example>\r\n"
                               "To: sales@vendor.example\r\n"
@@ -180,7 +171,7 @@ TEST_F(RespondEndToEndTest, RetrievedMessageIsAnsweredSentAndFiled)
     Options().SendMethod = smSMTP;
     Options().SmtpServer = MakeSmtpServerSettings(QStringLiteral("127.0.0.1"), false, QString(), QString(), false,
                                                   sink.Port());
-    QuietAutomationHost host;
+    TestAutomationHost host;
     AutomationTimers automation(host);
     automation.SendAutomatedMessages(false);
     ASSERT_EQ(sink.Messages().size(), 1) << prompter.messages().join(QLatin1Char('|')).toStdString();

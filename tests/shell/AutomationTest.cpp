@@ -15,6 +15,7 @@
 #include "settings/LiveSettings.h"
 #include "shell/AutomationTimers.h"
 #include "ScopedService.h"
+#include "TestAutomationHost.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -37,28 +38,12 @@ static void FileSent(Table &Outbox) { MarkOutboxMessageAsSent(&Outbox); }
 namespace {
 
 // The main window as the automation sees it: records what it is asked.
-class TestHost : public AutomationHost {
+class TestHost : public TestAutomationHost {
 public:
-    QStringList events;   // "retrieve 1200000", "send 100", "disable", "stop retrieve", ...
-    bool active = true;
-    bool tray = false;
-    bool internet = true;
     int cancelAtPosition = -1;
     QList<QPair<int, int>> progress;   // position, total
     QStringList progressTexts;
-    int backUps = 0;
-    int updateDisplays = 0;
-    int countRefreshes = 0;
-    int hides = 0;
-    Table *messageDataSet = nullptr;
 
-    void StartRetrievalTimer(int Interval) override { events << QStringLiteral("retrieve %1").arg(Interval); }
-    void StartSendingTimer(int Interval) override { events << QStringLiteral("send %1").arg(Interval); }
-    void StopRetrievalTimer() override { events << QStringLiteral("stop retrieve"); }
-    void DisableTimers() override { events << QStringLiteral("disable"); }
-    bool PendingMessagesInOutbox() override { return dmQV && dmQV->tblOutbox->RecordCount() > 0; }
-    bool MainFormActive() override { return active; }
-    bool TrayIconVisible() override { return tray; }
     bool ShowCancellableProgress(const QString &Caption, const QString &Text, int Position, int Total, int,
                                  bool) override
     {
@@ -67,17 +52,12 @@ public:
         progressTexts << Text;
         return Position != cancelAtPosition;
     }
-    void HideProgress(bool) override { ++hides; }
-    Table *MessageGridDataSet() override { return messageDataSet; }
-    void RefreshCountsAndStatus() override { ++countRefreshes; }
-    void UpdateDisplay() override { ++updateDisplays; }
     void BackUpDatabase(bool ShowDone, bool ShowErrors) override
     {
         EXPECT_FALSE(ShowDone);
         EXPECT_TRUE(ShowErrors);
         ++backUps;
     }
-    bool IsInternetConnected() override { return internet; }
 
     // The timer starts after the last "disable".
     QStringList ArmedSinceLastDisable() const
@@ -1232,7 +1212,7 @@ TEST_F(AutomationTest, CommenceTimerArmsFromTheOptions)
                 dm->tblOutbox->Delete();
             }
         shell.events.clear();
-        automation->CommenceTimer(c.delayed, false);
+        automation->CommenceTimer(c.delayed);
         EXPECT_EQ(shell.ArmedSinceLastDisable(), c.armed)
             << c.autoRetrieve << c.delayed << c.outboxFilled << c.immediately;
         EXPECT_EQ(shell.events.value(0), QStringLiteral("disable"));
@@ -1503,11 +1483,11 @@ TEST_F(AutomationTest, AWaitingRecordIsTriedByTheUsersSendButNotByTheTimer)
     // A message queued meanwhile is due at once.
     clock.advanceSeconds(10);
     shell.events.clear();
-    automation->CommenceTimer(false, false);
+    automation->CommenceTimer(false);
     EXPECT_EQ(shell.ArmedSinceLastDisable(), QStringList{QStringLiteral("send 50000")});
     Queue({QStringLiteral("carol@example.org")}, QStringLiteral("New"));
     shell.events.clear();
-    automation->CommenceTimer(false, false);
+    automation->CommenceTimer(false);
     EXPECT_EQ(shell.ArmedSinceLastDisable(), QStringList{QStringLiteral("send 100")});
     // The user's command tries the waiting record too.
     automation->SendAutomatedMessages(true);

@@ -7,10 +7,10 @@ TEST_F(ShellTest, DebugLogLinesCarryTheSecondsAndTheRoutine)
 {
     MainWindow &main = Window();
     const QString file = UserFolder() + QStringLiteral("VandorRelayDebugLog.txt");
-    EXPECT_EQ(main.DebugLog()->Filename(), file);
+    EXPECT_EQ(main.Host().DebugLog().Filename(), file);
 
     main.Host().Settings().SetDebugLogging(true, QStringLiteral("Vandor Relay 1.0"));
-    main.AddToDebugLog(QStringLiteral("LoadIniSettings"), QStringLiteral("FormShow"));
+    main.Host().AddToDebugLog(QStringLiteral("LoadIniSettings"), QStringLiteral("FormShow"));
     Services().appServices->AddToDebugLog(QStringLiteral("RetrievalMethod: 2"), QStringLiteral("CheckForNewEntries"));
     main.Host().Settings().SetDebugLogging(false, QString());
 
@@ -30,8 +30,8 @@ TEST_F(ShellTest, DisabledDebugLogWritesNothing)
 {
     Start();
     ASSERT_TRUE(objects.ok);
-    objects.frmmain->AddToDebugLog(QStringLiteral("Start"), QStringLiteral("FormClose"));
-    EXPECT_FALSE(objects.frmmain->DebugLog()->Enabled());
+    objects.frmmain->Host().AddToDebugLog(QStringLiteral("Start"), QStringLiteral("FormClose"));
+    EXPECT_FALSE(objects.frmmain->Host().DebugLog().Enabled());
     EXPECT_FALSE(QFile::exists(UserFolder() + QStringLiteral("VandorRelayDebugLog.txt")));
 }
 
@@ -48,9 +48,9 @@ TEST_F(ShellTest, UnwritableDebugLogIsReportedOnceAndSwitchedOff)
                           QStringLiteral(", cannot be written.  Check that its folder exists and that you may "
                                          "write to it.  Debug logging has been switched off.")});
     EXPECT_EQ(prompter.calls().first().kind, MsgKind::Warning);
-    EXPECT_FALSE(main.DebugLog()->Enabled());
+    EXPECT_FALSE(main.Host().DebugLog().Enabled());
 
-    main.AddToDebugLog(QStringLiteral("still running"), QStringLiteral("Test"));
+    main.Host().AddToDebugLog(QStringLiteral("still running"), QStringLiteral("Test"));
     main.Host().Settings().SetDebugLogging(true, QStringLiteral("Vandor Relay 1.0"));
     EXPECT_EQ(prompter.messages().size(), 1);
     EXPECT_TRUE(QFileInfo(file).isDir());
@@ -79,13 +79,13 @@ TEST_F(ShellTest, SettingsFolderIsTheDatabaseFolder)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.databasePath.toStdString());
         DatabasePath = c.databasePath;
-        main.ClearSettingsFolderCache();
-        EXPECT_EQ(main.SettingsFolder(QStringLiteral("Settings.ini")), c.folder + QStringLiteral("Settings.ini"));
+        main.Host().ClearSettingsFolderCache();
+        EXPECT_EQ(main.Host().SettingsFolder(QStringLiteral("Settings.ini")), c.folder + QStringLiteral("Settings.ini"));
         EXPECT_TRUE(QFileInfo(c.folder).isDir());
     }
     // The folder is kept for the run until the cache is cleared.
     DatabasePath = custom;
-    EXPECT_EQ(main.SettingsFolder(), UserFolder());
+    EXPECT_EQ(main.Host().SettingsFolder(), UserFolder());
     DatabasePath.clear();
 }
 

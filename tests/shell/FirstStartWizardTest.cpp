@@ -25,7 +25,7 @@ protected:
         realSetUpWizard = true;
         Start();
         ASSERT_TRUE(objects.ok);
-        settingsFolder = objects.frmmain->SettingsFolder();
+        settingsFolder = objects.frmmain->Host().SettingsFolder();
         QTimer::singleShot(0, [this, drive] {
             auto *d = qobject_cast<SetupWizardDialog *>(QApplication::activeModalWidget());
             if (!d)

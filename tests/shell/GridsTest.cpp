@@ -126,7 +126,7 @@ TEST_F(GridsTest, HeaderClicksSortOneColumnAndShiftAddsAnother)
     ClickHeader(grid, subject, Qt::ShiftModifier);
     W().SetCurrentMode(3);
     EXPECT_TRUE(dmQV->tblInbox->IndexFieldNames().isEmpty());
-    IniFile ini(W().SettingsFolder(QStringLiteral("GridLayouts.ddt")));
+    IniFile ini(W().Host().SettingsFolder(QStringLiteral("GridLayouts.ddt")));
     ASSERT_TRUE(ini.Load());
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("dxgMessagesInbox_dxgMessagesSenderEmail"), QStringLiteral("Sorted"), -1), 2);
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("dxgMessagesInbox_dxgMessagesSubject"), QStringLiteral("Sorted"), -1), 1);
@@ -148,7 +148,7 @@ TEST_F(GridsTest, SortingMenuHeaderMenuAndColumnsMenu)
     // "Sort by this field": ascending, then descending, then it stays.
     QHeaderView *header = grid->header();
     Q_EMIT header->customContextMenuRequested(QPoint(header->sectionViewportPosition(subject) + 5, 5));
-    ASSERT_EQ(W().HeaderColumn(), subject);
+    ASSERT_TRUE(W().pmHeader->isVisible());
     QAction *sortBy = Action(W().pmHeader, "pukSortDescending");
     ASSERT_NE(sortBy, nullptr);
     EXPECT_FALSE(sortBy->isChecked());
@@ -270,7 +270,7 @@ TEST_F(GridsTest, GroupingByColumnsShowsGroupRowsAndUngroupingRemovesThem)
 
     // The layout stores the levels and brings them back.
     W().SetCurrentMode(3);
-    IniFile ini(W().SettingsFolder(QStringLiteral("GridLayouts.ddt")));
+    IniFile ini(W().Host().SettingsFolder(QStringLiteral("GridLayouts.ddt")));
     ASSERT_TRUE(ini.Load());
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("dxgMessagesInbox_dxgMessagesSenderEmail"), QStringLiteral("GroupIndex"), -9), 0);
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("dxgMessagesInbox_dxgMessagesGlyph"), QStringLiteral("GroupIndex"), -9), 1);
@@ -576,4 +576,24 @@ TEST_F(GridsTest, AnOutboxMessageThatFailedTellsWhyInItsRowsTooltip)
         EXPECT_EQ(m->IndexOfRecord(queued, c).data(Qt::ToolTipRole).toString(), m->CellText(queued, c));
     }
     KeepScreenshot(&W(), QStringLiteral("outbox-error-grid"));
+}
+
+// The automatic column widths follow the Options as the settings file left
+// them (they are loaded after the grids are built), and its View menu item
+// and the grids agree with them.
+TEST_F(GridsTest, AutomaticColumnWidthsFollowTheLoadedSetting)
+{
+    QTreeView *grid = W().dxgMessages;
+    for (const bool automatic : {false, true}) {
+        SCOPED_TRACE(automatic);
+        Options().AutoResizeColumnsToFit = automatic;
+        W().SetCurrentMode(MainWindow::mmInbox);
+        W().ShowCurrentMode(true);
+        const int subject = Column(grid, "Subject");
+        ASSERT_GE(subject, 0);
+        EXPECT_EQ(grid->header()->sectionResizeMode(subject) == QHeaderView::Stretch, automatic);
+        Opened("mnuView");
+        EXPECT_EQ(Action(&W(), "tbiAutoFit")->isChecked(), automatic);
+        W().SetCurrentMode(MainWindow::mmOutbox);
+    }
 }

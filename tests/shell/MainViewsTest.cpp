@@ -792,7 +792,7 @@ TEST_F(MainViewsTest, GridLayoutIsDefaultOnFirstRunAndComesBackFromTheFile)
     grid->header()->resizeSection(size, 77);
 
     W().SetCurrentMode(3);   // leaving the Inbox saves its layout
-    IniFile ini(W().SettingsFolder(QStringLiteral("GridLayouts.ddt")));
+    IniFile ini(W().Host().SettingsFolder(QStringLiteral("GridLayouts.ddt")));
     ASSERT_TRUE(ini.Load());
     const QString section = QStringLiteral("dxgMessagesInbox_dxgMessagesSubject");
     EXPECT_EQ(ini.ReadSection(section),
@@ -842,17 +842,42 @@ TEST_F(MainViewsTest, ReadingPaneFollowsTheFocusedRow)
     Q_UNUSED(old)
 }
 
-TEST_F(MainViewsTest, ChartSettingsAccessors)
+// The weekly chart shows what the Options hold, as they were loaded from
+// the settings file: the bars shown, stacked or side by side, and the
+// background's colour.
+TEST_F(MainViewsTest, TheWeeklyChartFollowsTheChartSettings)
 {
-    QString bars;
-    W().SetMainChartVisibleBars(QStringLiteral("10"));
-    W().GetMainChartVisibleBars(bars);
-    EXPECT_EQ(bars, QStringLiteral("1110"));
-    W().SetMainChartVisibleBars(QStringLiteral("0101"));
-    W().GetMainChartVisibleBars(bars);
-    EXPECT_EQ(bars, QStringLiteral("0101"));
-    W().SetMainChartStackedBars(false);
-    EXPECT_FALSE(W().GetMainChartStackedBars());
+    struct Case {
+        const char *bars;
+        bool stacked;
+        int gradient;   // BGR, as stored
+        QStringList shown;
+    };
+    const Case cases[] = {
+        {"1110", true, 0xD7FFFF, {"Replied", "Forwarded", "Archived"}},
+        {"0101", false, 0xF0FBFF, {"Forwarded", "Deleted"}},
+        {"1111", false, 0x0000FF, {"Replied", "Forwarded", "Archived", "Deleted"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.bars);
+        Options().MainChartVisibleBars = QString::fromLatin1(c.bars);
+        Options().MainChartStackedBars = c.stacked;
+        Options().MainChartGradientColor = c.gradient;
+        W().UpdateWeeklyStatsDisplay();
+        QChart *chart = W().chtMAIN->chart();
+        ASSERT_EQ(chart->series().size(), 1);
+        auto *series = qobject_cast<QAbstractBarSeries *>(chart->series().first());
+        ASSERT_NE(series, nullptr);
+        EXPECT_EQ(series->type() == QAbstractSeries::SeriesTypeStackedBar, c.stacked);
+        QStringList shown;
+        for (QBarSet *set : series->barSets())
+            shown << set->label().trimmed();
+        EXPECT_EQ(shown, c.shown);
+        const QGradient *gradient = chart->backgroundBrush().gradient();
+        ASSERT_NE(gradient, nullptr);
+        EXPECT_EQ(gradient->stops().first().second,
+                  QColor(c.gradient & 0xFF, (c.gradient >> 8) & 0xFF, (c.gradient >> 16) & 0xFF));
+    }
 }
 
 // Every redraw of the weekly chart replaces its two axes: the old ones are
@@ -867,7 +892,7 @@ TEST_F(MainViewsTest, TheWeeklyChartDeletesTheAxesItReplaces)
         for (QAbstractAxis *axis : view->chart()->axes())
             before << axis;
         ASSERT_EQ(before.size(), 2);
-        W().SetMainChartStackedBars(redraw % 2 == 0);
+        Options().MainChartStackedBars = redraw % 2 == 0;
         W().UpdateWeeklyStatsDisplay();
         ASSERT_EQ(view->chart()->axes().size(), 2);
         for (const QPointer<QAbstractAxis> &axis : before)
@@ -942,8 +967,9 @@ TEST_F(MainViewsTest, TheChartsBarsStandOutFromItsBackground)
     W().show();
     W().SetCurrentMode(0);
     W().ShowCurrentMode(true);
-    W().SetMainChartVisibleBars(QStringLiteral("1111"));
-    const int bgr = W().GetMainChartGradientColor();
+    Options().MainChartVisibleBars = QStringLiteral("1111");
+    W().UpdateWeeklyStatsDisplay();
+    const int bgr = Options().MainChartGradientColor;
     const QColor background = QColor::fromRgb(0xFF & bgr, 0xFF & (bgr >> 8), 0xFF & (bgr >> 16));
     QStringList bars;
     for (QAbstractSeries *series : W().chtMAIN->chart()->series())

@@ -347,22 +347,20 @@ TEST_F(MainWindowCommandsTest, StatisticsAndGraphSettingsOfTheViewMenu)
         s.VisibleBars = QStringLiteral("0100");
         return true;
     };
-    const bool stacked = W().GetMainChartStackedBars();
+    const bool stacked = Options().MainChartStackedBars;
     const int weeks = Options().MainChartWeekCount;
     graph->trigger();
     EXPECT_EQ(offered.WeekCount, weeks);
     EXPECT_EQ(offered.StackBars, stacked);
     EXPECT_EQ(Options().MainChartWeekCount, 12);
     EXPECT_EQ(Options().MainChartStyle, 0);
-    EXPECT_EQ(W().GetMainChartStackedBars(), !stacked);
-    QString bars;
-    W().GetMainChartVisibleBars(bars);
-    EXPECT_EQ(bars, QStringLiteral("0100"));
+    EXPECT_EQ(Options().MainChartStackedBars, !stacked);
+    EXPECT_EQ(Options().MainChartVisibleBars, QStringLiteral("0100"));
 }
 
 TEST_F(MainWindowCommandsTest, OptimizeDatabaseDialogShowsSavesAndRunsTheChosenSteps)
 {
-    const QString ini = W().SettingsFolder(QStringLiteral("Settings.ini"));
+    const QString ini = W().Host().SettingsFolder(QStringLiteral("Settings.ini"));
     QStringList ran;
     C().RunMaintenance = [&ran](OptimizeDatabaseDialog &dialog) {
         MaintenanceSteps steps;
@@ -680,7 +678,7 @@ TEST_F(MainWindowCommandsTest, StatisticsWindowOpensFromTheViewMenu)
 TEST_F(MainWindowCommandsTest, OptionsAnswersAltO)
 {
     int shown = 0;
-    W().ShowOptionsDialog = [&shown] { ++shown; };
+    C().ShowOptionsDialog = [&shown] { ++shown; };
     QAction *options = W().findChild<QAction *>(QStringLiteral("mkOptions"));
     ASSERT_NE(options, nullptr);
     EXPECT_EQ(options->shortcut(), QKeySequence(Qt::ALT | Qt::Key_O));

@@ -2,40 +2,35 @@
 #include "shell/ui/ProgramComposition.h"
 #include <gtest/gtest.h>
 
-// The struct holds nothing but service pointers, so its size tells how many
-// services there are.
+namespace {
+
+// The struct holds nothing but service pointers: its slots, in order.
 constexpr int kServiceCount = int(sizeof(ProgramServices) / sizeof(void *));
 
-TEST(ProgramCompositionTest, TheProgramsCompositionSetsEveryService)
+int SetServices(const ProgramServices &services)
 {
-    // The test main installed the program's own composition.
-    EXPECT_EQ(MissingServices(Services()), QStringList());
-    EXPECT_EQ(StartRefusal(Services()), QString());
-
-    ProgramServices fresh;
-    ProgramComposition composition;
-    composition.Install(fresh);
-    EXPECT_EQ(MissingServices(fresh), QStringList());
+    const auto *slots = reinterpret_cast<void *const *>(&services);
+    int set = 0;
+    for (int i = 0; i < kServiceCount; ++i)
+        set += slots[i] != nullptr;
+    return set;
 }
 
-TEST(ProgramCompositionTest, EveryServiceHasANameAndAMissingOneRefusesTheStart)
-{
-    ProgramServices none;
-    QStringList names = MissingServices(none);
-    EXPECT_EQ(names.size(), kServiceCount) << "a service is not named in MissingServices";
-    EXPECT_EQ(names.removeDuplicates(), 0);
+} // namespace
 
-    // Take each service out of a full composition in turn: the start is refused
-    // naming that one service.
-    for (int i = 0; i < kServiceCount; ++i) {
-        ProgramServices services;
+// A service left out of the composition does not compile (the ctest entry
+// services_named_at_compile_time); these check what it sets at run time.
+TEST(ProgramCompositionTest, TheCompositionSetsEveryServiceUntilItEnds)
+{
+    // The test main installed the program's own composition.
+    EXPECT_EQ(SetServices(Services()), kServiceCount);
+
+    ProgramServices services{};
+    EXPECT_EQ(SetServices(services), 0);
+    {
         ProgramComposition composition;
         composition.Install(services);
-        void **slots = reinterpret_cast<void **>(&services);
-        slots[i] = nullptr;
-        EXPECT_EQ(MissingServices(services), QStringList{names.at(i)});
-        const QString refusal = StartRefusal(services);
-        EXPECT_TRUE(refusal.contains(names.at(i))) << refusal.toStdString();
-        EXPECT_TRUE(refusal.startsWith(QStringLiteral("Vandor Relay cannot start"))) << refusal.toStdString();
+        EXPECT_EQ(SetServices(services), kServiceCount);
     }
+    EXPECT_EQ(SetServices(services), 0);
 }

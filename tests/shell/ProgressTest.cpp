@@ -14,52 +14,52 @@ const QString CancelQuestion = QStringLiteral("Are you sure you want to cancel p
 TEST_F(ShellTest, ProgressShowsTextsBarAndPercentageInTheTitle)
 {
     MainWindow &main = Window();
-    main.ShowProgress(QStringLiteral("Importing"), QStringLiteral("Reading contacts.csv"), 25, 200, 0);
+    main.Host().ShowProgress(QStringLiteral("Importing"), QStringLiteral("Reading contacts.csv"), 25, 200, 0);
     ASSERT_NE(dlgProgress, nullptr);
     EXPECT_TRUE(dlgProgress->isVisible());
     EXPECT_EQ(dlgProgress->windowTitle(), QStringLiteral("Importing"));
     EXPECT_EQ(dlgProgress->lblmessage->text(), QStringLiteral("Reading contacts.csv"));
     EXPECT_EQ(dlgProgress->pbrProgress->value(), 12);
-    EXPECT_EQ(main.ApplicationTitle(), QStringLiteral("Vandor Relay (Importing - 12%)"));
-    EXPECT_EQ(main.windowTitle(), main.ApplicationTitle());
+    EXPECT_EQ(main.Host().ApplicationTitle(), QStringLiteral("Vandor Relay (Importing - 12%)"));
+    EXPECT_EQ(main.windowTitle(), main.Host().ApplicationTitle());
 
     // A position past the total counts as the total.
-    main.ShowProgress(QStringLiteral("Importing"), QStringLiteral("Done"), 250, 200, 0);
+    main.Host().ShowProgress(QStringLiteral("Importing"), QStringLiteral("Done"), 250, 200, 0);
     EXPECT_EQ(dlgProgress->pbrProgress->value(), 100);
-    EXPECT_TRUE(main.ApplicationTitle().endsWith(QStringLiteral("100%)")));
+    EXPECT_TRUE(main.Host().ApplicationTitle().endsWith(QStringLiteral("100%)")));
 
-    main.HideProgress(false);
+    main.Host().HideProgress(false);
     EXPECT_EQ(dlgProgress, nullptr);
-    EXPECT_EQ(main.ApplicationTitle(), QStringLiteral("Vandor Relay, ") + ProductDescription);
+    EXPECT_EQ(main.Host().ApplicationTitle(), QStringLiteral("Vandor Relay, ") + ProductDescription);
     EXPECT_EQ(main.windowTitle(), QStringLiteral("Vandor Relay"));
 }
 
 TEST_F(ShellTest, ProgressOfOneItemShowsNothingAndZeroTotalShowsOnlyTheTexts)
 {
     MainWindow &main = Window();
-    main.ShowProgress(QStringLiteral("Sending Messages"), QStringLiteral("Sending to ann@example.com"), 0, 1, 0);
+    main.Host().ShowProgress(QStringLiteral("Sending Messages"), QStringLiteral("Sending to ann@example.com"), 0, 1, 0);
     EXPECT_EQ(dlgProgress, nullptr);
-    EXPECT_EQ(main.ApplicationTitle(), QStringLiteral("Vandor Relay"));
+    EXPECT_EQ(main.Host().ApplicationTitle(), QStringLiteral("Vandor Relay"));
 
-    main.ShowProgress(QStringLiteral("Searching"), QStringLiteral("Looking"), 5, 0, 0);
+    main.Host().ShowProgress(QStringLiteral("Searching"), QStringLiteral("Looking"), 5, 0, 0);
     ASSERT_NE(dlgProgress, nullptr);
     EXPECT_EQ(dlgProgress->lblmessage->text(), QStringLiteral("Looking"));
     EXPECT_EQ(dlgProgress->pbrProgress->value(), 0);
-    EXPECT_EQ(main.ApplicationTitle(), QStringLiteral("Vandor Relay"));
+    EXPECT_EQ(main.Host().ApplicationTitle(), QStringLiteral("Vandor Relay"));
     EXPECT_EQ(main.windowTitle(), QStringLiteral("Vandor Relay"));
 }
 
 TEST_F(ShellTest, CancelButtonStateAndAnimationAreFixedWhenTheWindowOpens)
 {
     MainWindow &main = Window();
-    main.ShowProgress(QStringLiteral("Backing Up"), QStringLiteral("Contacts"), 1, 10, 0);
+    main.Host().ShowProgress(QStringLiteral("Backing Up"), QStringLiteral("Contacts"), 1, 10, 0);
     ASSERT_NE(dlgProgress, nullptr);
     EXPECT_FALSE(dlgProgress->btnCancelProgress->isEnabled());
     EXPECT_FALSE(dlgProgress->aniProgress->isVisible());
     // Without an animation the window holds only the message, bar and button.
     EXPECT_EQ(dlgProgress->height(), dlgProgress->Panel2->height());
 
-    EXPECT_TRUE(main.ShowCancellableProgress(QStringLiteral("Backing Up"), QStringLiteral("History"), 2, 10, 0, true));
+    EXPECT_TRUE(main.Host().ShowCancellableProgress(QStringLiteral("Backing Up"), QStringLiteral("History"), 2, 10, 0, true));
     EXPECT_FALSE(dlgProgress->btnCancelProgress->isEnabled());
     EXPECT_EQ(dlgProgress->lblmessage->text(), QStringLiteral("History"));
 }
@@ -67,24 +67,24 @@ TEST_F(ShellTest, CancelButtonStateAndAnimationAreFixedWhenTheWindowOpens)
 TEST_F(ShellTest, CancelAsksAndOnlyYesStopsTheOperation)
 {
     MainWindow &main = Window();
-    ASSERT_TRUE(main.ShowCancellableProgress(QStringLiteral("Sending Messages"), QStringLiteral("one"), 0, 3, 0, true));
+    ASSERT_TRUE(main.Host().ShowCancellableProgress(QStringLiteral("Sending Messages"), QStringLiteral("one"), 0, 3, 0, true));
     ASSERT_NE(dlgProgress, nullptr);
     QPushButton *cancel = dlgProgress->btnCancelProgress;
     ASSERT_TRUE(cancel->isEnabled());
 
     prompter.answer(mrNo);
     cancel->click();
-    EXPECT_TRUE(main.ShowCancellableProgress(QStringLiteral("Sending Messages"), QStringLiteral("two"), 1, 3, 0, true));
+    EXPECT_TRUE(main.Host().ShowCancellableProgress(QStringLiteral("Sending Messages"), QStringLiteral("two"), 1, 3, 0, true));
 
     prompter.answer(mrYes);
     cancel->click();
-    EXPECT_FALSE(main.ShowCancellableProgress(QStringLiteral("Sending Messages"), QStringLiteral("three"), 2, 3, 0, true));
+    EXPECT_FALSE(main.Host().ShowCancellableProgress(QStringLiteral("Sending Messages"), QStringLiteral("three"), 2, 3, 0, true));
     EXPECT_EQ(Services().appServices->ProcessingCancelled(), int(AppServices::Cancelled));
 
     // No after a Yes takes the cancel back.
     prompter.answer(mrNo);
     cancel->click();
-    EXPECT_TRUE(main.ShowCancellableProgress(QStringLiteral("Sending Messages"), QStringLiteral("three"), 2, 3, 0, true));
+    EXPECT_TRUE(main.Host().ShowCancellableProgress(QStringLiteral("Sending Messages"), QStringLiteral("three"), 2, 3, 0, true));
 
     EXPECT_EQ(prompter.messages(), (QStringList{CancelQuestion, CancelQuestion, CancelQuestion}));
     EXPECT_EQ(prompter.calls().first().kind, MsgKind::Confirmation);
@@ -94,8 +94,8 @@ TEST_F(ShellTest, CancelAsksAndOnlyYesStopsTheOperation)
     // A new display starts without the old cancel.
     prompter.answer(mrYes);
     cancel->click();
-    main.HideProgress(false);
-    EXPECT_TRUE(main.ShowCancellableProgress(QStringLiteral("Repairing"), QString(), 0, 5, 0, false));
+    main.Host().HideProgress(false);
+    EXPECT_TRUE(main.Host().ShowCancellableProgress(QStringLiteral("Repairing"), QString(), 0, 5, 0, false));
 }
 
 TEST_F(ShellTest, HidingAfterASlowOperationBeepsOnlyWhenConfigured)
@@ -105,10 +105,10 @@ TEST_F(ShellTest, HidingAfterASlowOperationBeepsOnlyWhenConfigured)
         SCOPED_TRACE(configured);
         beeps.clear();
         Options().BeepOnCompletingSlowOperation = configured;
-        main.ShowProgress(QStringLiteral("Optimizing Database"), QString(), 1, 4, 0);
-        main.HideProgress(true);
+        main.Host().ShowProgress(QStringLiteral("Optimizing Database"), QString(), 1, 4, 0);
+        main.Host().HideProgress(true);
         EXPECT_EQ(beeps, configured ? QList<int>{0} : QList<int>());
-        main.HideProgress(false);
+        main.Host().HideProgress(false);
         EXPECT_EQ(beeps.size(), configured ? 1 : 0);
     }
 }
@@ -120,14 +120,14 @@ TEST_F(ShellTest, ProgressProcessesPendingEventsAtAThrottledRate)
     auto post = [&delivered] { QTimer::singleShot(0, [&delivered] { ++delivered; }); };
 
     post();
-    main.ShowProgress(QStringLiteral("Exporting"), QStringLiteral("1"), 1, 100, 0);
+    main.Host().ShowProgress(QStringLiteral("Exporting"), QStringLiteral("1"), 1, 100, 0);
     EXPECT_EQ(delivered, 1);
     // Right after, without an animation: nothing is processed.
     post();
-    main.ShowProgress(QStringLiteral("Exporting"), QStringLiteral("2"), 2, 100, 0);
+    main.Host().ShowProgress(QStringLiteral("Exporting"), QStringLiteral("2"), 2, 100, 0);
     EXPECT_EQ(delivered, 1);
     // A cancellable display asked to react at once processes now.
-    main.ShowCancellableProgress(QStringLiteral("Exporting"), QStringLiteral("3"), 3, 100, 0, true);
+    main.Host().ShowCancellableProgress(QStringLiteral("Exporting"), QStringLiteral("3"), 3, 100, 0, true);
     EXPECT_EQ(delivered, 2);
 }
 
@@ -141,7 +141,7 @@ TEST_F(ShellTest, LowerLayersReachTheProgressDisplayThroughAppServices)
     app.UpdateProgress(40, QStringLiteral("Repairing vdr_data.db: Copying records"));
     EXPECT_EQ(dlgProgress->lblmessage->text(), QStringLiteral("Repairing vdr_data.db: Copying records"));
     EXPECT_EQ(dlgProgress->pbrProgress->value(), 40);
-    EXPECT_EQ(frmmain->ApplicationTitle(), QStringLiteral("Vandor Relay (Repairing Database - 40%)"));
+    EXPECT_EQ(frmmain->Host().ApplicationTitle(), QStringLiteral("Vandor Relay (Repairing Database - 40%)"));
     app.SetProcessingCancelled(AppServices::Paused);
     EXPECT_EQ(app.ProcessingCancelled(), int(AppServices::Paused));
     app.HideProgress();

@@ -1,7 +1,9 @@
 #include "ShellFixture.h"
 #include "platform/FormatSettings.h"
 #include "mail/SendingModule.h"
+#include "shell/AutomationTimers.h"
 #include "shared/GeneralRoutines.h"
+#include "respond/ui/CharsetMenu.h"
 #include "shell/ui/SplashScreen.h"
 #include "ScopedService.h"
 #include <QAction>
@@ -108,7 +110,7 @@ TEST_F(ShellTest, XMailerTextFollowsTheSetting)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.setting);
         Options().SMTPXMailerApp = QString::fromLatin1(c.setting);
-        EXPECT_EQ(main.GetXMailerText(), c.expected);
+        EXPECT_EQ(main.Host().XMailerText(), c.expected);
     }
 }
 
@@ -172,7 +174,7 @@ TEST_F(ShellTest, CharsetMenuListsTheFileAndTicksTheCurrentCharset)
     QStringList clicked;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.current);
-        main.BuildCharsetMenu(&menu, QString::fromLatin1(c.current),
+        BuildCharsetMenu(&menu, QString::fromLatin1(c.current),
                               [&clicked](QAction *item) { clicked << item->statusTip(); }, &main);
         QStringList captions;
         QStringList ticked;
@@ -192,7 +194,7 @@ TEST_F(ShellTest, CharsetMenuListsTheFileAndTicksTheCurrentCharset)
     // A file that cannot be read leaves the one default entry.
     QFile::remove(program + QStringLiteral("/resources/charsets.ddt"));
     ASSERT_TRUE(QDir().mkpath(program + QStringLiteral("/resources/charsets.ddt")));
-    main.BuildCharsetMenu(&menu, QString(), nullptr, nullptr);
+    BuildCharsetMenu(&menu, QString(), nullptr, nullptr);
     ASSERT_EQ(menu.actions().size(), 1);
     EXPECT_EQ(menu.actions().first()->text(), QStringLiteral("Default"));
     EXPECT_TRUE(menu.actions().first()->isChecked());
@@ -200,10 +202,10 @@ TEST_F(ShellTest, CharsetMenuListsTheFileAndTicksTheCurrentCharset)
 
 TEST_F(ShellTest, BuiltInCharsetListIsUsedWithoutAResourcesFolder)
 {
-    MainWindow &main = Window();
+    Window();
     Folders::SetProgramFolder(TempPath(QStringLiteral("bare")));
     QMenu menu;
-    main.BuildCharsetMenu(&menu, QStringLiteral("utf-8"), nullptr, nullptr);
+    BuildCharsetMenu(&menu, QStringLiteral("utf-8"), nullptr, nullptr);
     EXPECT_GT(menu.actions().size(), 10);
     QStringList ticked;
     for (QAction *a : menu.actions())
@@ -214,16 +216,16 @@ TEST_F(ShellTest, BuiltInCharsetListIsUsedWithoutAResourcesFolder)
 
 TEST_F(ShellTest, OverwriteIsConfirmedOnlyForAnExistingFile)
 {
-    MainWindow &main = Window();
+    Window();
     const QString file = TempPath(QStringLiteral("export.csv"));
-    EXPECT_TRUE(main.CheckOverwriteFile(file));
+    EXPECT_TRUE(CheckOverwriteFile(file));
     EXPECT_TRUE(prompter.messages().isEmpty());
 
     ASSERT_TRUE(WriteTextFile(file, QStringLiteral("a,b")));
     prompter.answer(mrNo);
-    EXPECT_FALSE(main.CheckOverwriteFile(file));
+    EXPECT_FALSE(CheckOverwriteFile(file));
     prompter.answer(mrYes);
-    EXPECT_TRUE(main.CheckOverwriteFile(file));
+    EXPECT_TRUE(CheckOverwriteFile(file));
     EXPECT_EQ(prompter.messages().first(),
               QStringLiteral("Are you sure you want to overwrite the file, ") + file + QLatin1Char('?'));
 }
@@ -265,7 +267,7 @@ TEST_F(ShellTest, ContactDateColumnsShortenToTheDateOrHideNoDate)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text.toStdString());
         QString text = c.text;
-        main.GetDateFieldText(c.width, metrics, text);
+        GetDateFieldText(c.width, metrics, text);
         EXPECT_EQ(text, c.expected);
     }
 }
@@ -273,12 +275,12 @@ TEST_F(ShellTest, ContactDateColumnsShortenToTheDateOrHideNoDate)
 TEST_F(ShellTest, MailSendModuleIsCreatedOnce)
 {
     FreeMailSendModule();
-    MainWindow &main = Window();
+    Window();
     EnableLog();
-    main.CreatedmMailSend();
+    CreatedmMailSend();
     SendingModule *first = dmMailSend;
     ASSERT_NE(first, nullptr);
-    main.CreatedmMailSend();
+    CreatedmMailSend();
     EXPECT_EQ(dmMailSend, first);
     const QStringList log = LogLines();
     EXPECT_EQ(log.mid(3), (QStringList{QStringLiteral("[CreatedmMailSend] start"),
@@ -311,14 +313,14 @@ TEST_F(ShellTest, SetUpWizardResultsOpenTheImportWizard)
     };
 
     next.modalResult = 1; // OK without an import
-    main.SetUpWizard(true);
+    main.RunSetUpWizard(true);
     EXPECT_EQ(dlgSplash, nullptr);
     EXPECT_TRUE(import.presets.isEmpty());
 
     next.modalResult = SetUpWizardResult::ImportQuickTextFile;
-    main.SetUpWizard(false);
+    main.RunSetUpWizard(false);
     next.modalResult = SetUpWizardResult::ImportQuickTextFolder;
-    main.SetUpWizard(false);
+    main.RunSetUpWizard(false);
     EXPECT_EQ(firstRuns, (QList<bool>{true, false, false}));
     EXPECT_EQ(mail.classChecks, 3);
     ASSERT_EQ(import.presets.size(), 2);

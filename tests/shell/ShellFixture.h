@@ -99,7 +99,7 @@ protected:
     // The debug log's lines so far, without their seconds prefix.
     QStringList LogLines()
     {
-        LogFile *log = Main().DebugLog();
+        LogFile *log = &Main().Host().DebugLog();
         log->Flush();
         QString text;
         ReadTextFile(log->Filename(), text);

@@ -1,4 +1,5 @@
 #include "ShellFixture.h"
+#include "TestAppServices.h"
 #include "data/DataModuleServices.h"
 #include "platform/IniFile.h"
 #include "shell/ui/SplashScreen.h"
@@ -108,8 +109,8 @@ TEST_F(ShellTest, StartUpCreatesTheObjectsAndShowsTheSplashUnlessTheFirstParamet
         objects.frmmain->show();
         EXPECT_EQ(dlgSplash, nullptr);
         // Freeing it again is harmless.
-        objects.frmmain->HideSplashScreen();
-        EXPECT_TRUE(objects.frmmain->StartUpComplete());
+        objects.frmmain->CloseSplash();
+        EXPECT_TRUE(objects.frmmain->Host().StartUpComplete());
         EXPECT_TRUE(objects.frmmain->Host().Settings().State().SettingsSaveable);
         ShutDown(objects);
         EXPECT_EQ(frmmain, nullptr);
@@ -135,7 +136,7 @@ TEST_F(ShellTest, FirstShowArmsTheRetrievalTimerForSwitchAndAutomaticRetrieval)
         SCOPED_TRACE(c.params.join(QLatin1Char(' ')).toStdString() + (c.autoRetrieve ? " auto" : ""));
         Start(c.params);
         ASSERT_TRUE(objects.ok);
-        IniFile ini(objects.frmmain->SettingsFolder(QStringLiteral("Settings.ini")));
+        IniFile ini(objects.frmmain->Host().SettingsFolder(QStringLiteral("Settings.ini")));
         ini.WriteString(QStringLiteral("MessageChecking"), QStringLiteral("AutoRetrieve"),
                         c.autoRetrieve ? QStringLiteral("True") : QStringLiteral("False"));
         // Logging on (the confirmation is answered OK).
@@ -167,7 +168,7 @@ TEST_F(ShellTest, DatabaseWarningWhileSelectingTheSavedModeLetsStartUpContinue)
         QStringLiteral("An error was encountered with your Database:\r\n\r\nTable Inbox is damaged\r\n\r\n"
                        "Please restart and if the problem continues, restore your files from backup.")));
     EXPECT_EQ(dlgSplash, nullptr);
-    EXPECT_TRUE(window->StartUpComplete());
+    EXPECT_TRUE(window->Host().StartUpComplete());
 }
 
 TEST_F(ShellTest, CloseAsksAboutTheOutboxAndActsOnTheAnswer)
@@ -187,7 +188,7 @@ TEST_F(ShellTest, CloseAsksAboutTheOutboxAndActsOnTheAnswer)
         // Yes sends, and the send fails here (no server): the window that
         // shows sending errors is not what this test is about.
         Options().AlwaysShowSendingErrors = false;
-        const QString ini = objects.frmmain->SettingsFolder(QStringLiteral("Settings.ini"));
+        const QString ini = objects.frmmain->Host().SettingsFolder(QStringLiteral("Settings.ini"));
         QFile::remove(ini);
         prompter.clear();
         prompter.answer(c.answer);
@@ -240,7 +241,7 @@ TEST_F(ShellTest, ARunThatNeverLoadedItsSettingsDoesNotOverwriteThem)
 {
     Start();
     ASSERT_TRUE(objects.ok);
-    const QString ini = objects.frmmain->SettingsFolder(QStringLiteral("Settings.ini"));
+    const QString ini = objects.frmmain->Host().SettingsFolder(QStringLiteral("Settings.ini"));
     const QByteArray mine = "[View]\r\nCloseToTray=True\r\nUISkin=0\r\n";
     ASSERT_TRUE(WriteBinaryFile(ini, mine));
 
@@ -259,7 +260,7 @@ TEST_F(ShellTest, AFailingCloseStepDoesNotKeepTheSettingsFromBeingSavedOrTheData
     window->show();
     bool databaseSaved = false;
     lifecycle.SaveLists = [&databaseSaved](const QString &) { databaseSaved = true; };
-    const QString ini = window->SettingsFolder(QStringLiteral("Settings.ini"));
+    const QString ini = window->Host().SettingsFolder(QStringLiteral("Settings.ini"));
     QFile::remove(ini);
     EnableLog();
     window->failCloseSteps = true;
@@ -392,7 +393,7 @@ TEST_F(ShellTest, TheStoredDefaultResponseGoesToTheDataModuleAndBackToTheFile)
     responses->Append();
     responses->FieldByName(QStringLiteral("Name")).SetAsString(chosen);
     responses->Post();
-    const QString ini = objects.frmmain->SettingsFolder(QStringLiteral("Settings.ini"));
+    const QString ini = objects.frmmain->Host().SettingsFolder(QStringLiteral("Settings.ini"));
 
     struct Case {
         QString stored;
@@ -452,7 +453,7 @@ TEST_F(ShellTest, WithoutAutomaticRetrievalStartUpArmsSendingForAWaitingOutbox)
         SCOPED_TRACE(std::string(c.autoRetrieve ? "auto" : "manual") + (c.outboxWaiting ? " waiting" : " empty"));
         Start();
         ASSERT_TRUE(objects.ok);
-        IniFile ini(objects.frmmain->SettingsFolder(QStringLiteral("Settings.ini")));
+        IniFile ini(objects.frmmain->Host().SettingsFolder(QStringLiteral("Settings.ini")));
         ini.WriteString(QStringLiteral("MessageChecking"), QStringLiteral("AutoRetrieve"),
                         c.autoRetrieve ? QStringLiteral("True") : QStringLiteral("False"));
         ini.WriteString(QStringLiteral("Servers"), QStringLiteral("EmailSoftware"), QStringLiteral("0"));
@@ -479,7 +480,7 @@ TEST_F(ShellTest, HidingToAndRestoringFromTheTrayNeitherReloadsNorSaves)
     MainWindow &main = *objects.frmmain;
     main.show();
     ASSERT_FALSE(Options().chkAutoRetrieve);
-    const QString ini = main.SettingsFolder(QStringLiteral("Settings.ini"));
+    const QString ini = main.Host().SettingsFolder(QStringLiteral("Settings.ini"));
     {
         IniFile file(ini);
         file.WriteString(QStringLiteral("MessageChecking"), QStringLiteral("AutoRetrieve"), QStringLiteral("True"));
@@ -527,25 +528,21 @@ TEST_F(ShellTest, ExitAndSessionEndStillAskAboutTheOutbox)
     }
 }
 
-// A derived window's start-up steps and its debug log are its own: the
-// creation steps run after construction and the destruction steps before
-// the destructor, so the overrides are reached at both ends.
+// A derived window's start-up steps are its own: the creation steps run
+// after construction and the destruction steps before the destructor, so the
+// overrides are reached and the window's destruction handler runs whole.
 TEST_F(ShellTest, StartUpAndShutDownReachTheOverridesOfADerivedWindow)
 {
     struct RecordingWindow : MainWindow {
         using MainWindow::MainWindow;
         QStringList *steps = nullptr;
-        void AddToDebugLog(const QString &text, const QString &routine) override
-        {
-            steps->append(routine + QLatin1Char(':') + text);
-            MainWindow::AddToDebugLog(text, routine);
-        }
 
     protected:
         void BuildModeTree() override { steps->append(QStringLiteral("BuildModeTree")); }
         void InstallIdleHandler() override { steps->append(QStringLiteral("InstallIdleHandler")); }
     };
     QStringList steps;
+    TestAppServices debugLog;
     Start({QStringLiteral("/C")}, [&steps](const QStringList &params) {
         auto *window = new RecordingWindow(params);
         window->steps = &steps;
@@ -554,7 +551,7 @@ TEST_F(ShellTest, StartUpAndShutDownReachTheOverridesOfADerivedWindow)
     ASSERT_TRUE(objects.ok);
     EXPECT_TRUE(steps.contains(QStringLiteral("BuildModeTree")));
     EXPECT_TRUE(steps.contains(QStringLiteral("InstallIdleHandler")));
-    EXPECT_TRUE(steps.contains(QStringLiteral("FormCreate:Version: ") + GetAppProductVersion()));
+    EXPECT_TRUE(debugLog.log.contains(QStringLiteral("[FormCreate] Version: ") + GetAppProductVersion()));
     ShutDown(objects);
-    EXPECT_TRUE(steps.contains(QStringLiteral("FormDestroy:Start")));
+    EXPECT_TRUE(debugLog.log.contains(QStringLiteral("[FormDestroy] Start")));
 }

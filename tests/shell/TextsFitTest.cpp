@@ -221,9 +221,9 @@ TEST_F(TextsFitTest, TheWindowsShowTheirTextsWholeAtTheirDefaultSize)
     W().findChild<QAction *>(QStringLiteral("tbiReadingPaneRight"))->trigger();
     QAction *autoFit = W().findChild<QAction *>(QStringLiteral("tbiAutoFit"));
     for (const bool automatic : {true, false}) {
-        if (W().GetAutoSizeColumns() != automatic)
+        if (Options().AutoResizeColumnsToFit != automatic)
             autoFit->trigger();
-        ASSERT_EQ(W().GetAutoSizeColumns(), automatic);
+        ASSERT_EQ(Options().AutoResizeColumnsToFit, automatic);
         const QString widths = automatic ? QStringLiteral("_automatic") : QStringLiteral("_fixed");
         W().SetCurrentMode(MainWindow::mmInbox);
         ExpectDatesWithTheirTimes(QStringLiteral("inbox") + widths);

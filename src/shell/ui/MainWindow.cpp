@@ -71,6 +71,19 @@ const QString DebugLogFileName = QStringLiteral("VandorRelayDebugLog.txt");
 namespace {
 const QString CRLF2 = QStringLiteral("\r\n\r\n");
 
+void RunCloseStep(const char *step, const std::function<void()> &work)
+{
+    // Each step is guarded on its own: a failing one must not keep the
+    // settings from being saved or the database from being closed.
+    try {
+        work();
+    } catch (const std::exception &e) {
+        LogError(Routine("FormClose"), QString::fromLatin1(step) + QStringLiteral(": ") + ErrorText(e));
+    } catch (...) {
+        LogError(Routine("FormClose"), QString::fromLatin1(step));
+    }
+}
+
 }
 
 // ---------------------------------------------------------------------------
@@ -97,26 +110,26 @@ MainWindow::MainWindow(const QStringList &Params, QWidget *parent)
     FormPlacement1->SetIniFileName(QStringLiteral("Software\\Orvelt\\VandorRelay\\FormPos"));
     FormPlacement1->SetIniSection(QStringLiteral("Main"));
 
-    auto makeTimer = [this](const char *name, int interval, void (MainWindow::*handler)()) {
+    auto makeTimer = [this](const char *name, int interval, const std::function<void()> &handler) {
         auto *timer = new QTimer(this);
         timer->setObjectName(QString::fromLatin1(name));
         timer->setInterval(interval);
-        connect(timer, &QTimer::timeout, this, [this, handler] { (this->*handler)(); });
+        connect(timer, &QTimer::timeout, this, handler);
         return timer;
     };
-    tmrRetrieveMessages = makeTimer("tmrRetrieveMessages", 350, &MainWindow::tmrRetrieveMessagesTimer);
-    tmrSendMessages = makeTimer("tmrSendMessages", 350, &MainWindow::tmrSendMessagesTimer);
-    tmrUpdateFilter = makeTimer("tmrUpdateFilter", 750, &MainWindow::tmrUpdateFilterTimer);
-    tmrLastProcessed = makeTimer("tmrLastProcessed", 20000, &MainWindow::UpdateLastProcessedDisplay);
+    tmrRetrieveMessages = makeTimer("tmrRetrieveMessages", 350, [this] { m_automation->tmrRetrieveMessagesTimer(); });
+    tmrSendMessages = makeTimer("tmrSendMessages", 350, [this] { m_automation->tmrSendMessagesTimer(); });
+    tmrUpdateFilter = makeTimer("tmrUpdateFilter", 750, [this] { m_automation->tmrUpdateFilterTimer(); });
+    tmrLastProcessed = makeTimer("tmrLastProcessed", 20000, [this] { UpdateLastProcessedDisplay(); });
     tmrLastProcessed->start();
     m_automationHost = std::make_unique<MainWindowAutomationHost>(*this);
     m_automation = new AutomationTimers(*m_automationHost, this);
     m_automation->MakeRetrievalWindow = MakeGetMessagesWindow;
-    ShowOptionsDialog = [this] { ::ShowOptionsDialog(-1, this); };
 
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
-            AppEvActivate();
+            if (m_host.ProgressOpen() && dlgProgress)
+                dlgProgress->raise();
     });
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { WMQueryEndSession(); });
     // The pages, menus and commands are built by FormCreate, which runs after
@@ -124,31 +137,10 @@ MainWindow::MainWindow(const QStringList &Params, QWidget *parent)
     // overrides of a derived window.
 }
 
-void MainWindow::BuildWindow()
-{
-    tbcDatabase = new QTabWidget(this);
-    tbcDatabase->setObjectName(QStringLiteral("tbcDatabase"));
-    const char *pages[] = {"tabInformation", "tabMessages", "tabRespondents", "tabHelp"};
-    for (const char *name : pages) {
-        auto *page = new QWidget(tbcDatabase);
-        page->setObjectName(QString::fromLatin1(name));
-        tbcDatabase->addTab(page, QString::fromLatin1(name));
-    }
-    setCentralWidget(tbcDatabase);
-
-    QMenu *fileMenu = menuBar()->addMenu(QStringLiteral("File"));   // Alt+F forwards a message
-    fileMenu->setObjectName(QStringLiteral("mnuFile"));
-    pukExit = fileMenu->addAction(QStringLiteral("Exit"));
-    pukExit->setObjectName(QStringLiteral("pukExit"));
-    connect(pukExit, &QAction::triggered, this, [this] { pukExitClick(); });
-    BuildViews();
-    m_commands = new MainWindowCommands(*this);
-}
-
 MainWindow::~MainWindow()
 {
     // FormDestroy ran before (ShutDown calls it while the window is whole).
-    UpdateProgress(false, QString(), QString(), 0, 0, false, 0, false);
+    m_host.UpdateProgress(false, QString(), QString(), 0, 0, false, 0, false);
     VandorApplication::SetExceptionHandler(VandorApplication::ExceptionHandler());
     // No View Message window outlives the grid it steps through.
     for (MessageViewWindow *view : OpenMessageViews())
@@ -163,11 +155,6 @@ MainWindow *RegisteredMainWindow()
     return Services().applicationHost ? dynamic_cast<MainWindow *>(Services().applicationHost->View()) : nullptr;
 }
 
-void MainWindow::ShowInsertFieldPopup(QWidget *Button, QWidget *Target, const QStringList &ExtraNames)
-{
-    Services().insertFieldPopup->Show(Button, Target, ExtraNames);
-}
-
 void MainWindow::FormCreate()
 {
     PrepareForDatabase();
@@ -179,14 +166,13 @@ void MainWindow::PrepareForDatabase()
     try {
         m_readingPaneStatus = 0;
         EnsureFolderExists(Folders::GetUserAppDataFolder(true), false);
-        DebugLog()->SetAppendSeconds(true);
-        DebugLog()->SetFilename(GetDebugLogFolder() + DebugLogFileName);
+        m_host.DebugLog().SetAppendSeconds(true);
+        m_host.DebugLog().SetFilename(GetDebugLogFolder() + DebugLogFileName);
         m_host.Settings().State().SettingsSaveable = false;
-        AddToDebugLog(QStringLiteral("Version: ") + GetAppProductVersion(), QStringLiteral("FormCreate"));
+        Log(Routine("FormCreate"), QStringLiteral("Version: ") + GetAppProductVersion());
         VandorApplication::SetExceptionHandler([this](const std::exception *e) { AppException(e); });
-        SetCustomFieldColumns(QStringList());
-        m_helpFile = GetHelpFolder() + WelcomePage;
-        ClearSettingsFolderCache();
+        m_host.SetCustomFieldColumns(QStringList());
+        m_host.ClearSettingsFolderCache();
     } catch (const std::exception &e) {
         LogError(Routine("FormCreate"), e);
     }
@@ -195,16 +181,28 @@ void MainWindow::PrepareForDatabase()
 void MainWindow::BuildAfterDatabase()
 {
     try {
-        BuildWindow();
+        tbcDatabase = new QTabWidget(this);
+        tbcDatabase->setObjectName(QStringLiteral("tbcDatabase"));
+        const char *pages[] = {"tabInformation", "tabMessages", "tabRespondents", "tabHelp"};
+        for (const char *name : pages) {
+            auto *page = new QWidget(tbcDatabase);
+            page->setObjectName(QString::fromLatin1(name));
+            tbcDatabase->addTab(page, QString::fromLatin1(name));
+        }
+        setCentralWidget(tbcDatabase);
+
+        QMenu *fileMenu = menuBar()->addMenu(QStringLiteral("File"));   // Alt+F forwards a message
+        fileMenu->setObjectName(QStringLiteral("mnuFile"));
+        pukExit = fileMenu->addAction(QStringLiteral("Exit"));
+        pukExit->setObjectName(QStringLiteral("pukExit"));
+        connect(pukExit, &QAction::triggered, this, [this] { pukExitClick(); });
+        BuildViews();
+        m_commands = new MainWindowCommands(*this);
         BuildModeTree();
         tbcDatabase->tabBar()->hide();
-        SetEditResponsesTags();
-        ClearGridLayoutState();
+        m_currentLayoutName.clear();
         setAcceptDrops(true);
-        CaptureGridColumnLists();
-        AlignInfoPanel();
         InstallIdleHandler();
-        SetGlyphColumnWidths();
     } catch (const std::exception &e) {
         LogError(Routine("FormCreate"), e);
     }
@@ -215,7 +213,6 @@ void MainWindow::BuildAfterDatabase()
         UpdateCustomFieldColumns();
 }
 
-QString MainWindow::ParamStr(int index) const { return index >= 1 ? m_params.value(index - 1) : QString(); }
 
 // ---------------------------------------------------------------------------
 // Showing and closing
@@ -238,34 +235,36 @@ void MainWindow::FormShow()
         return;
     m_host.Settings().LoadEntries(true);
     m_host.Settings().State().StartUpComplete = false;
-    AddToDebugLog(QStringLiteral("LoadIniSettings"), QStringLiteral("FormShow"));
+    Log(Routine("FormShow"), QStringLiteral("LoadIniSettings"));
     UpdateCaption();
 
     const bool retrieveNow = m_host.RetrieveAtStart();
     if (const int interval = m_host.StartUpRetrievalInterval())
-        StartRetrievalTimer(interval);
+        tmrRetrieveMessages->start(interval);
     else
-        CommenceTimer(true, true);
+        m_automation->CommenceTimer(true);
 
     try {
         SelectSavedMode();
     } catch (const std::exception &e) {
-        HideSplashScreen();
+        CloseSplash();
         Services().prompter->Message(QStringLiteral("An error was encountered with your Database:") + CRLF2 +
                                          ErrorText(e) + CRLF2 +
                                          QStringLiteral("Please restart and if the problem continues, restore "
                                                         "your files from backup."),
                                      MsgKind::Warning, mbOK);
     }
-    SwitchView();
-    HideSplashScreen();
+    ShowCurrentMode(true);
+    CloseSplash();
     m_host.Settings().State().StartUpComplete = true;
-    SwitchViewIfInformationUnfilled();
+    // An information page that nothing filled yet is filled now.
+    if (lblReplied && lblReplied->text() == QLatin1String("lblReplied"))
+        ShowCurrentMode(true);
 
     if (retrieveNow)
         return;
-    AddToDebugLog(QStringLiteral("Calling DelayedProcessParams"), QStringLiteral("FormShow"));
-    DelayedProcessParams(ParamStr(1), ParamStr(2), ParamStr(3));
+    Log(Routine("FormShow"), QStringLiteral("Calling DelayedProcessParams"));
+    m_commands->DelayedProcessParams(m_params.value(0), m_params.value(1), m_params.value(2));
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
@@ -292,33 +291,20 @@ bool MainWindow::FormCloseQuery()
     if (!m_automation->CloseQuery())
         return false;
     if (Options().CloseToTray && !ExitRequested) {
-        SendToSystemTray(true);
+        m_commands->SendToSystemTray(true);
         return false;
     }
     bool sendNow = false;
     const bool canClose = m_host.OutboxLetsWindowClose(sendNow);
     if (sendNow)
-        SendAutomatedMessages(false);
+        m_automation->SendAutomatedMessages(false);
     return canClose;
-}
-
-void MainWindow::RunCloseStep(const char *step, const std::function<void()> &work)
-{
-    // Each step is guarded on its own: a failing one must not keep the
-    // settings from being saved or the database from being closed.
-    try {
-        work();
-    } catch (const std::exception &e) {
-        LogError(Routine("FormClose"), QString::fromLatin1(step) + QStringLiteral(": ") + ErrorText(e));
-    } catch (...) {
-        LogError(Routine("FormClose"), QString::fromLatin1(step));
-    }
 }
 
 void MainWindow::FormClose()
 {
     const QString routine = QStringLiteral("FormClose");
-    AddToDebugLog(QStringLiteral("Start"), routine);
+    Log(Routine(routine), QStringLiteral("Start"));
     if (TrayTransition)
         return;
     // The hourglass stays: the program is ending.
@@ -329,10 +315,11 @@ void MainWindow::FormClose()
     });
     RunCloseStep("SaveGridPositions", [this] { SaveGridPositions(); });
     RunCloseStep("TBRegSavePositions", [this, &routine] {
-        AddToDebugLog(QStringLiteral("TBRegSavePositions"), routine);
-        SaveToolbarLayout();
+        Log(Routine(routine), QStringLiteral("TBRegSavePositions"));
+        if (!SaveToolbarPositions(saveState()))
+            throw EError(RegistrySaveError(RegRoot::HKEY_CURRENT_USER));
     });
-    AddToDebugLog(QStringLiteral("SaveGridPositions"), routine);
+    Log(Routine(routine), QStringLiteral("SaveGridPositions"));
     RunCloseStep("PerformDailyTasks", [this] { PerformDailyTasks(); });
     RunCloseStep("StopTimers", [this] {
         tmrRetrieveMessages->stop();
@@ -344,7 +331,7 @@ void MainWindow::FormClose()
         if (dmQV)
             dmQV->CloseDatabase();
     });
-    AddToDebugLog(QStringLiteral("End"), routine);
+    Log(Routine(routine), QStringLiteral("End"));
 }
 
 void MainWindow::FormDestroy()
@@ -352,11 +339,11 @@ void MainWindow::FormDestroy()
     m_destroyed = true;
     FormPlacement1->FormDestroy();
     try {
-        AddToDebugLog(QStringLiteral("Start"), QStringLiteral("FormDestroy"));
+        Log(Routine("FormDestroy"), QStringLiteral("Start"));
         WriteShutdownRegistryValues(::DatabasePath);
-        SetCustomFieldColumns(QStringList());
+        m_host.SetCustomFieldColumns(QStringList());
     } catch (const std::exception &e) {
-        AddToDebugLog(QStringLiteral("Close Error: ") + ErrorText(e), QStringLiteral("FormDestroy"));
+        Log(Routine("FormDestroy"), QStringLiteral("Close Error: ") + ErrorText(e));
     }
 }
 
@@ -372,7 +359,7 @@ void MainWindow::pukExitClick()
     close();
 }
 
-void MainWindow::HideSplashScreen()
+void MainWindow::CloseSplash()
 {
     if (!dlgSplash)
         return;
@@ -384,20 +371,9 @@ void MainWindow::HideSplashScreen()
     }
 }
 
-void MainWindow::CreatedmMailSend()
+void MainWindow::RunSetUpWizard(bool FirstRun)
 {
-    const QString routine = QStringLiteral("CreatedmMailSend");
-    AddToDebugLog(QStringLiteral("start"), routine);
-    if (!MailSendModuleExists()) {
-        CreateMailSendModule();
-        AddToDebugLog(QStringLiteral("Created dmMailSend"), routine);
-        AddToDebugLog(QStringLiteral("end"), routine);
-    }
-}
-
-void MainWindow::SetUpWizard(bool FirstRun)
-{
-    HideSplashScreen();
+    CloseSplash();
     Services().mailServices->CheckOutlookClassDefinitions();
     SetUpWizardResult result;
     result = RunSetUpWizardDialog(FirstRun);
@@ -409,39 +385,16 @@ void MainWindow::SetUpWizard(bool FirstRun)
     if (FirstRun && finished)
         m_host.Settings().SaveEntries();
     if (result.modalResult == SetUpWizardResult::ImportQuickTextFile)
-        ShowImportWizard(result.edtImportQTFromFile, QString(), false, true);
+        m_commands->ShowImportWizard(result.edtImportQTFromFile, QString(), false, true);
     else if (result.modalResult == SetUpWizardResult::ImportQuickTextFolder)
-        ShowImportWizard(QString(), result.edtImportQTFromFolder, result.chkImportQTSubfolders, true);
-}
-
-int MainWindow::ShowImportWizard(const QString &SourceFile, const QString &SourceFolder, bool IncludeSubfolders,
-                                 bool FromSetupWizard)
-{
-    ImportExportServices::ImportPreset preset;
-    preset.sourceFile = SourceFile;
-    preset.sourceFolder = SourceFolder;
-    preset.includeSubfolders = IncludeSubfolders;
-    preset.startFromSource = !SourceFile.isEmpty() || !SourceFolder.isEmpty();
-    preset.fromSetupWizard = FromSetupWizard;
-    const int result = Services().importWizard->RunImportWizard(preset);
-    if (result == ImportExportServices::ImportedResponses)
-        ShowResponseListEditor(0);
-    else if (result == ImportExportServices::ImportedQuickTexts)
-        ShowResponseListEditor(1);
-    return result;
+        m_commands->ShowImportWizard(QString(), result.edtImportQTFromFolder, result.chkImportQTSubfolders, true);
 }
 
 void MainWindow::AppException(const std::exception *E)
 {
     const QString text = VandorApplication::ExceptionMessage(E);
-    AddToDebugLog(QStringLiteral("Error: ") + text, QStringLiteral("AppException"));
+    Log(Routine("AppException"), QStringLiteral("Error: ") + text);
     ShowError(text);
-}
-
-void MainWindow::AppEvActivate()
-{
-    if (m_host.ProgressOpen() && dlgProgress)
-        dlgProgress->raise();
 }
 
 // ---------------------------------------------------------------------------
@@ -454,22 +407,10 @@ void MainWindow::RestoreToolbarPositions()
         restoreState(layout);
 }
 
-void MainWindow::SaveToolbarLayout()
-{
-    if (!SaveToolbarPositions(saveState()))
-        throw EError(RegistrySaveError(RegRoot::HKEY_CURRENT_USER));
-}
-
 // ---------------------------------------------------------------------------
 // Other services
 
-void MainWindow::BuildCharsetMenu(QMenu *Submenu, const QString &CurrentCharset, const CharsetClickHandler &OnClick,
-                                QObject *Owner)
-{
-    ::BuildCharsetMenu(Submenu, CurrentCharset, OnClick, Owner);
-}
-
-void MainWindow::GetDateFieldText(int ColumnWidth, const QFontMetrics &GridFont, QString &Text) const
+void GetDateFieldText(int ColumnWidth, const QFontMetrics &GridFont, QString &Text)
 {
     if (Text.isEmpty())
         return;
@@ -522,90 +463,7 @@ void MainWindow::CloseProgressDisplay()
     dlgProgress = nullptr;
 }
 
-void MainWindow::ShowProgress(const QString &Caption, const QString &Message, int Position, int Total, int Animation)
-{
-    UpdateProgress(true, Caption, Message, Position, Total, false, Animation, false);
-}
-
-bool MainWindow::ShowCancellableProgress(const QString &Caption, const QString &Message, int Position, int Total,
-                                       int Animation, bool ProcessNow)
-{
-    UpdateProgress(true, Caption, Message, Position, Total, true, Animation, ProcessNow);
-    return !IsProcessingCancelled();
-}
-
-void MainWindow::HideProgress(bool Beep)
-{
-    m_host.CloseProgress();
-    if (Beep)
-        BeepIfConfigured();
-}
-
-void MainWindow::BeepIfConfigured()
-{
-    if (Options().BeepOnCompletingSlowOperation)
-        Services().desktop->Beep(0);
-}
-
-// ---------------------------------------------------------------------------
-// Timers
-
-void MainWindow::StartRetrievalTimer(int Interval) { tmrRetrieveMessages->start(Interval); }
-
-void MainWindow::StartSendingTimer(int Interval) { tmrSendMessages->start(Interval); }
-
-void MainWindow::DisableTimers()
-{
-    tmrSendMessages->stop();
-    tmrRetrieveMessages->stop();
-}
-
-// ---------------------------------------------------------------------------
-// Steps whose work is not available yet
-
-void MainWindow::NotAvailableYet(const QString &routine)
-{
-    AddToDebugLog(QStringLiteral("not available yet"), routine);
-}
-
-void MainWindow::SetEditResponsesTags()
-{
-    // The "Responses" and "Quick Text" buttons and the View menu's item open
-    // the list editor on their own pages (see MainWindowCommands).
-}
 void MainWindow::PerformDailyTasks() { m_automation->PerformDailyTasks(); }
-
-void MainWindow::CommenceTimer(bool Delayed, bool DetachOutbox)
-{
-    m_automation->CommenceTimer(Delayed, DetachOutbox);
-}
-
-void MainWindow::DelayedProcessParams(const QString &P1, const QString &P2, const QString &P3)
-{
-    m_commands->DelayedProcessParams(P1, P2, P3);
-}
-
-void MainWindow::SendToSystemTray(bool ToTray) { m_commands->SendToSystemTray(ToTray); }
-
-void MainWindow::SendAutomatedMessages(bool Rearm)
-{
-    m_automation->SendAutomatedMessages(Rearm);
-}
-
-void MainWindow::tmrRetrieveMessagesTimer()
-{
-    m_automation->tmrRetrieveMessagesTimer();
-}
-
-void MainWindow::tmrSendMessagesTimer()
-{
-    m_automation->tmrSendMessagesTimer();
-}
-
-void MainWindow::tmrUpdateFilterTimer()
-{
-    m_automation->tmrUpdateFilterTimer();
-}
 
 // ---------------------------------------------------------------------------
 // The program's start
@@ -639,7 +497,7 @@ StartUpObjects StartUp(const QStringList &Params, const MainWindowFactory &MakeM
     try {
         objects.ok = objects.dmQV->dmQVCreate();
     } catch (const std::exception &e) {
-        objects.frmmain->HideSplashScreen();
+        objects.frmmain->CloseSplash();
         Services().prompter->Message(QStringLiteral("An error was encountered opening your database: ") + CRLF2 +
                                          ErrorText(e),
                                      MsgKind::Warning, mbOK);
@@ -657,7 +515,7 @@ void ShutDown(StartUpObjects &objects)
     // The main window first: its destruction handler reads the data module's
     // database path. It runs before the destructor, so that it still reaches
     // a derived window's overrides.
-    if (objects.frmmain && !objects.frmmain->Abandoned() && !objects.frmmain->Destroyed())
+    if (objects.frmmain && objects.frmmain->ShutdownStepsDue())
         objects.frmmain->FormDestroy();
     delete objects.frmmain;
     objects.frmmain = nullptr;

@@ -95,97 +95,40 @@ public:
     bool FormCloseQuery();
     void FormClose();
     void FormDestroy();
-    bool Abandoned() const { return m_abandoned; }
-    bool Destroyed() const { return m_destroyed; }
+    // Neither abandoned nor destroyed yet: ShutDown runs FormDestroy.
+    bool ShutdownStepsDue() const { return !m_abandoned && !m_destroyed; }
     // A session end: closes for real (the Outbox question still comes).
     void WMQueryEndSession();
     // "Exit".
     void pukExitClick();
-    // Frees the splash window; safe to call any number of times.
-    void HideSplashScreen();
-    void CreatedmMailSend();
-    void SetUpWizard(bool FirstRun);
     // The application's exception handler.
     void AppException(const std::exception *E);
-    // Brings a running progress display to the front.
-    void AppEvActivate();
     // A start-up that failed ends without the shutdown steps.
     void AbandonShutdownSteps() { m_abandoned = true; }
 
-    const QStringList &Params() const { return m_params; }
-    // The first, second and third parameter; empty when absent.
-    QString ParamStr(int index) const;
-    bool StartUpComplete() const { return m_host.StartUpComplete(); }
     int ReadingPaneStatus() const { return m_readingPaneStatus; }
-
-    // ---- Debug log and folders (the application host's) ----
+    // The application's side of the window: the debug log, folders,
+    // progress, titles and settings.
     ApplicationHost &Host() const { return m_host; }
-    // The window's own lines; a derived window may see them first.
-    virtual void AddToDebugLog(const QString &text, const QString &routine) { m_host.AddToDebugLog(text, routine); }
-    LogFile *DebugLog() const { return &m_host.DebugLog(); }
-    QString SettingsFolder(const QString &fileName = QString()) const { return m_host.SettingsFolder(fileName); }
-    void ClearSettingsFolderCache() { m_host.ClearSettingsFolderCache(); }
-    // The help file in use (the welcome page).
-    QString HelpFile() const { return m_helpFile; }
 
-    // ---- Other services ----
-    bool CheckOverwriteFile(const QString &FileName) { return ::CheckOverwriteFile(FileName); }
-    using CharsetClickHandler = std::function<void(QAction *item)>;
-    // Fills Submenu from charsets.ddt; each item's status tip (and data)
-    // holds its character set.
-    void BuildCharsetMenu(QMenu *Submenu, const QString &CurrentCharset, const CharsetClickHandler &OnClick,
-                          QObject *Owner);
-    QString GetXMailerText() const { return m_host.XMailerText(); }
-    // The display text of a contact grid date column of the given width.
-    void GetDateFieldText(int ColumnWidth, const QFontMetrics &GridFont, QString &Text) const;
-    int ShowImportWizard(const QString &SourceFile, const QString &SourceFolder, bool IncludeSubfolders,
-                         bool FromSetupWizard = false);
-
-    // ---- Progress display ----
-    void UpdateProgress(bool Show, const QString &Caption, const QString &Message, int Position, int Total,
-                        bool Cancellable, int Animation, bool ProcessNow)
-    {
-        m_host.UpdateProgress(Show, Caption, Message, Position, Total, Cancellable, Animation, ProcessNow);
-    }
-    void ShowProgress(const QString &Caption, const QString &Message, int Position, int Total, int Animation);
-    // True to go on (the user did not cancel).
-    bool ShowCancellableProgress(const QString &Caption, const QString &Message, int Position, int Total,
-                                 int Animation, bool ProcessNow);
-    void HideProgress(bool Beep);
-    void BeepIfConfigured();
-    bool IsProcessingCancelled() const { return m_host.ProcessingCancelled() == AppServices::Cancelled; }
-    void SetProcessingCancelled(bool Value)
-    {
-        m_host.SetProcessingCancelled(Value ? AppServices::Cancelled : AppServices::Running);
-    }
-    // The application title (the task bar's text while a progress runs).
-    QString ApplicationTitle() const { return m_host.ApplicationTitle(); }
-    void ResetApplicationTitle() { m_host.ResetApplicationTitle(); }
 
     // ---- MainWindowView ----
     bool ShowProgressDisplay(const QString &caption, const QString &message, int percent, bool cancellable,
                              int animation, bool processNow) override;
     void CloseProgressDisplay() override;
     void ShowTitle(const QString &title) override { setWindowTitle(title); }
-    void CloseSplash() override { HideSplashScreen(); }
+    // Frees the splash window; safe to call any number of times.
+    void CloseSplash() override;
     bool RespondWindowBusy() const override;
-
-    // ---- Timers ----
-    void StartRetrievalTimer(int Interval);
-    void StartSendingTimer(int Interval);
-    void DisableTimers();
 
     // ---- What the data module asks of the window (through the host) ----
     void EnableDatabaseCommands(bool databaseOpen) override;
-    QStringList CustomFieldColumns() const { return m_host.CustomFieldColumns(); }
-    void SetCustomFieldColumns(const QStringList &names) { m_host.SetCustomFieldColumns(names); }
     void UpdateCustomFieldColumns() override;
-    void SetMainWindowCaption(const QString &caption) { m_host.SetCaption(caption); }
 
     // ---- MainWindowView: what loading the settings asks of the window ----
-    QString FirstParameter() const override { return ParamStr(1); }
+    QString FirstParameter() const override { return m_params.value(0); }
     void RestoreToolbarPositions() override;
-    void RunSetUpWizard(bool firstRun) override { SetUpWizard(firstRun); }
+    void RunSetUpWizard(bool firstRun) override;
 
     // The set-up wizard; the default reports that it is not available yet.
     std::function<SetUpWizardResult(bool firstRun)> RunSetUpWizardDialog;
@@ -194,32 +137,23 @@ public:
     // ---- Views and mode tree ----
     enum MainWindowMode { mmMessageCenter = 0, mmInbox = 1, mmPending = 2, mmOutbox = 3, mmHistory = 4,
                      mmContacts = 5, mmHelp = 6 };
-    // 0 to 6, or -1 for another node.
-    int NodeToMode(const QTreeWidgetItem *Node) const;
     int GetCurrentMode() const;
     void SetCurrentMode(int Mode);
     void ShowCurrentMode(bool Force);
-    void GetModeName(QString &Text) const;
     QString GetModeName() const;
     QAbstractItemView *GetCurrentGrid() const;
     Table *GetCurrentDataSet() const;
     int SelectedCount() const;
-    bool HasSingleSelection() const { return SelectedCount() == 1; }
     bool HasSelection(bool ShowMessage);
-    int LastShownMode() const { return m_lastShownMode; }
-    QString CurrentLayoutName() const { return m_currentLayoutName; }
 
     // ---- Refresh ----
-    void UpdateDisplay(int, int, bool Refilter);
-    void UpdateDisplay(bool Refilter = true) { UpdateDisplay(0, 0, Refilter); }
+    void UpdateDisplay(bool Refilter = true);
     void UpdateFolderCounts();
     // The message grid takes its table's records as they are now (also while
     // the table holds back its change signals for a modal window) and
     // focuses the table's current record.
     void ResyncMessageGrid();
     void DoIdle();
-    void ShowStatusProgress(bool Visible, int Position, int Total);
-    void hidestatusprogress();
     // The status bar's text.
     QString StatusText() const;
 
@@ -228,12 +162,6 @@ public:
     // The value of "Processed:" as the time since then is now.
     void UpdateLastProcessedDisplay();
     void UpdateWeeklyStatsDisplay();
-    void GetMainChartVisibleBars(QString &Text) const;
-    void SetMainChartVisibleBars(const QString &Text);
-    bool GetMainChartStackedBars() const;
-    void SetMainChartStackedBars(bool Flag);
-    int GetMainChartGradientColor() const { return m_chartGradientColor; }
-    void SetMainChartGradientColor(int Colour);
 
     // ---- Reading pane ----
     void SetReadingPane(int Position);
@@ -241,15 +169,10 @@ public:
     QString PreviewKey() const { return m_previewKey; }
 
     // ---- Grids ----
-    void SetupInboxView();
-    void SetupPendingView();
-    void SetupOutboxView();
+    // The Inbox, Pending or Outbox view of the message grid.
+    void SetupMessageView(int Mode);
     void SetupHistoryView();
     void SetupContactsView();
-    void SetupInboxGrid(const QString &LayoutName, const QList<int> &DefaultVisible, bool AutoPreview);
-    void SaveGridColumns(const QString &FileName, QTreeView *Grid, const QString &LayoutName);
-    void LoadGridColumns(const QString &FileName, QTreeView *Grid, const QString &LayoutName);
-    bool GridLayoutExists(const QString &FileName, QTreeView *Grid, const QString &LayoutName);
     void LoadGridPositions(QTreeView *Grid, const QString &LayoutName, const QList<int> &DefaultVisible);
     TableGridModel *MessagesModel() const { return m_messagesModel; }
     TableGridModel *ContactsModel() const { return m_contactsModel; }
@@ -257,40 +180,16 @@ public:
     // widths and column grouping of both grids.
     bool GetAutoPreview() const;
     void SetAutoPreview(bool Value);
-    bool GetAutoSizeColumns() const;
     void SetAutoSizeColumns(bool Value);
     bool GetShowGroupPanel() const;
     void SetShowGroupPanel(bool Show);
-    void tbiAutoFitClick();
-    void tbiAutoPreviewClick();
-    void mkShowGroupPanelClick();
     // The View menu's "Columns" and "Sorting" submenus, rebuilt on opening.
     void tbiColumnsPopup(QMenu *Menu);
-    void ToggleColumnVisible(QAction *Item);
     void mkSortingPopup(QMenu *Menu);
-    void ClickColumnSorting(QAction *Item);
-    void mnuViewPopup();
     // The header menu and its items.
-    void pmHeaderPopup();
-    void pukSortDescendingClick();
-    void pukRemoveThisColumnClick();
-    void pukColumnSelectorClick();
-    void pukBestFitClick();
-    void pukFirstClick();
-    void pukLastClick();
-    int HeaderColumn() const { return m_headerColumn; }
     // Mouse and keys of the grids.
-    void GridHeaderClick(QTreeView *Grid, int Column, bool Add);
-    void GridHeaderMenu(QTreeView *Grid, const QPoint &GlobalPos);
-    // True when the key is consumed before the grid sees it.
-    bool GridKeyDown(QTreeView *Grid, int Key, Qt::KeyboardModifiers Shift);
     void GridKeyUp(QTreeView *Grid, int Key, Qt::KeyboardModifiers Shift, const QString &Text);
     void GridDblClick();
-    // Commands of the message and contact lists that the grid keys run.
-    virtual void CopyRecordsToClipboard();
-    virtual void mkDeleteClick();
-    virtual void tbitReplyClick();
-    virtual void tbiViewItemClick();
     using Grid = DataModuleHost::Grid;
     using GridPlace = DataModuleHost::GridPlace;
     bool GridShowsTable(Grid grid, const Table *table) const override;
@@ -309,9 +208,6 @@ public:
     void btnContactsSearchClick();
     void ApplyContactsViewFilter();
 
-    // Opens the Options dialog (filled in by the dialog's own code).
-    std::function<void()> ShowOptionsDialog;
-    void mkOptionsClick();
 
     // View components.
     QTreeWidget *trvMode = nullptr;
@@ -373,42 +269,19 @@ protected:
     // Steps whose work belongs to the views, grids, commands, tray and
     // automation of the main window.
     virtual void BuildModeTree();
-    virtual void SetEditResponsesTags();
-    virtual void ClearGridLayoutState();
-    virtual void CaptureGridColumnLists();
-    virtual void AlignInfoPanel();
     virtual void InstallIdleHandler();
-    virtual void SetGlyphColumnWidths();
     virtual void UpdateCaption();
-    virtual void CommenceTimer(bool Delayed, bool DetachOutbox);
     virtual void SelectSavedMode();
-    virtual void SwitchView();
-    virtual void SwitchViewIfInformationUnfilled();
-    virtual void DelayedProcessParams(const QString &P1, const QString &P2, const QString &P3);
-    virtual void SendToSystemTray(bool ToTray);
-    virtual void SendAutomatedMessages(bool Rearm);
     virtual void SaveGridPositions();
-    virtual void SaveToolbarLayout();
     virtual void PerformDailyTasks();
-    virtual void tmrRetrieveMessagesTimer();
-    virtual void tmrSendMessagesTimer();
-    virtual void tmrUpdateFilterTimer();
-
-    // Logs that a step's work is not available yet.
-    void NotAvailableYet(const QString &routine);
 
 public:
     // The retrieval and sending timers' logic.
     AutomationTimers &Automation() { return *m_automation; }
     // The menus, toolbar, keyboard, message commands and tray.
     MainWindowCommands &Commands() { return *m_commands; }
-    // The insert-field popup (popInsertField) other windows borrow: shown
-    // under Button, it inserts into Target (an edit or combo box) and offers
-    // the web-form fields ExtraNames.
-    void ShowInsertFieldPopup(QWidget *Button, QWidget *Target, const QStringList &ExtraNames);
 
 private:
-    void BuildWindow();
     void BuildViews();
     QTreeView *MakeGrid(QWidget *parent, const char *name);
     void BuildHistoryFilterBar(QWidget *parent);
@@ -416,8 +289,6 @@ private:
     // Fill the filter bars with their controls, once.
     void FillHistoryFilterBar();
     void FillContactsFilterBar();
-    QVector<GridColumn> MessageColumns(GridViewKind view) const;
-    QVector<GridColumn> ContactColumns() const;
     // Binds the message grid to a table; BeforeCount runs after the grid let
     // go of its old table and before it counts the new one.
     void BindMessageGrid(Table *table, GridViewKind view, const std::function<void()> &BeforeCount = {});
@@ -430,15 +301,9 @@ private:
     void BuildGridMenus();
     void ConnectGrid(QTreeView *grid);
     void GridLaidOut(QTreeView *grid);
-    QTreeView *GridOfModel(const TableGridModel *model) const;
-    QTreeView *HeaderGrid() const;
-    void ShowHelpPanel(bool Show);
-    void UpdateHeader();
-    void RunCloseStep(const char *step, const std::function<void()> &work);
 
     QStringList m_params;
     ApplicationHost &m_host;
-    QString m_helpFile;
     int m_readingPaneStatus = 0;
     bool m_databaseCommandsEnabled = false;
     // Told by the database's open before the views were built; shown once built.
@@ -457,11 +322,7 @@ private:
     QTreeView *m_headerGrid = nullptr;
     // The record the message grid focuses after the reset of ResyncMessageGrid.
     qint64 m_resyncFocus = -1;
-    bool m_autoSizeColumns = true;
     QString m_previewKey;
-    int m_chartGradientColor = 0xD7FFFF;
-    QString m_chartVisibleBars = QStringLiteral("1110");
-    bool m_chartStacked = true;
     bool m_idleQueued = false;
     QLabel *m_statusText = nullptr;
     std::unique_ptr<MainWindowAutomationHost> m_automationHost;
@@ -470,10 +331,7 @@ private:
 
 public:
     // ---- MainWindowView: the status bar and the weekly counters ----
-    void ShowStatusBarProgress(bool Visible, int Position, int Total) override
-    {
-        ShowStatusProgress(Visible, Position, Total);
-    }
+    void ShowStatusBarProgress(bool Visible, int Position, int Total) override;
     void ShowStatusBarText(const QString &text) override;
     void ShowWeeklyCounts(int replied, int forwarded, int archived, int deleted) override;
 };
@@ -481,6 +339,9 @@ public:
 // Set when a refresh was asked while the database was closed; the next
 // idle moment with an open database performs it.
 extern bool DeferredDisplayUpdate;
+
+// The display text of a contact grid date column of the given width.
+void GetDateFieldText(int ColumnWidth, const QFontMetrics &GridFont, QString &Text);
 
 // The main window; nullptr until it is created and after it is freed.
 extern MainWindow *frmmain;

@@ -2,6 +2,7 @@
 #include "mail/ui/RetrievalDialog.h"
 #include "shell/ui/MainWindow.h"
 #include "shell/DatabaseBackUp.h"
+#include "shared/NetDetect.h"
 #include "shell/ui/MainWindowCommands.h"
 
 #include "data/DataModule.h"
@@ -36,11 +37,16 @@ std::unique_ptr<IRetrievalWindow> MakeGetMessagesWindow() { return std::make_uni
 // ---------------------------------------------------------------------------
 // The main window's host
 
-void MainWindowAutomationHost::StartRetrievalTimer(int Interval) { m_main.StartRetrievalTimer(Interval); }
-void MainWindowAutomationHost::StartSendingTimer(int Interval) { m_main.StartSendingTimer(Interval); }
+void MainWindowAutomationHost::StartRetrievalTimer(int Interval) { m_main.tmrRetrieveMessages->start(Interval); }
+void MainWindowAutomationHost::StartSendingTimer(int Interval) { m_main.tmrSendMessages->start(Interval); }
 void MainWindowAutomationHost::StopRetrievalTimer() { m_main.tmrRetrieveMessages->stop(); }
 void MainWindowAutomationHost::StopUpdateFilterTimer() { m_main.tmrUpdateFilter->stop(); }
-void MainWindowAutomationHost::DisableTimers() { m_main.DisableTimers(); }
+
+void MainWindowAutomationHost::DisableTimers()
+{
+    m_main.tmrSendMessages->stop();
+    m_main.tmrRetrieveMessages->stop();
+}
 bool MainWindowAutomationHost::PendingMessagesInOutbox() { return m_main.Host().PendingMessagesInOutbox(); }
 
 bool MainWindowAutomationHost::MainFormActive()
@@ -58,17 +64,10 @@ bool MainWindowAutomationHost::MainFormActive()
 bool MainWindowAutomationHost::ShowCancellableProgress(const QString &Caption, const QString &Text, int Position,
                                                      int Total, int Animation, bool ProcessNow)
 {
-    return m_main.ShowCancellableProgress(Caption, Text, Position, Total, Animation, ProcessNow);
+    return m_main.Host().ShowCancellableProgress(Caption, Text, Position, Total, Animation, ProcessNow);
 }
 
-void MainWindowAutomationHost::HideProgress(bool Beep) { m_main.HideProgress(Beep); }
-
-void MainWindowAutomationHost::DetachOutboxSource(bool Unfilter)
-{
-    // The grid follows the table's own signals; only the filter is ours to drop.
-    if (Unfilter && dmQV && dmQV->tblOutbox && dmQV->tblOutbox->Filtered())
-        dmQV->tblOutbox->SetFiltered(false);
-}
+void MainWindowAutomationHost::HideProgress(bool Beep) { m_main.Host().HideProgress(Beep); }
 
 Table *MainWindowAutomationHost::MessageGridDataSet()
 {
@@ -93,9 +92,9 @@ void MainWindowAutomationHost::RepaintMessageGrid()
     if (m_main.dxgMessages)
         m_main.dxgMessages->viewport()->update();
 }
-void MainWindowAutomationHost::CreatedmMailSend() { m_main.CreatedmMailSend(); }
-
 void MainWindowAutomationHost::BackUpDatabase(bool ShowDone, bool ShowErrors) { ::BackUpDatabase(ShowDone, ShowErrors); }
+
+bool MainWindowAutomationHost::IsInternetConnected() { return ::IsInternetConnected(); }
 
 bool MainWindowAutomationHost::TrayIconVisible() { return m_main.Commands().InTray(); }
 

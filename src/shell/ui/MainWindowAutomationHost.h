@@ -22,7 +22,6 @@ public:
                                  bool ProcessNow) override;
     void HideProgress(bool Beep) override;
     // The display refreshes after a dialog, a retrieval run and a sending run.
-    void DetachOutboxSource(bool Unfilter) override;
     Table *MessageGridDataSet() override;
     void RefreshCountsAndStatus() override;
     void UpdateDisplay() override;
@@ -30,8 +29,8 @@ public:
     void RefreshToolbarButtons() override;
     void RefreshReadingPane() override;
     void RepaintMessageGrid() override;
-    void CreatedmMailSend() override;
     void BackUpDatabase(bool ShowDone, bool ShowErrors) override;
+    bool IsInternetConnected() override;
     void CloseMainWindow() override;
 
 private:

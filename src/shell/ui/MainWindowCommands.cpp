@@ -10,6 +10,7 @@
 #include "fields/Responses.h"
 #include "mail/PendingDelays.h"
 #include "mail/ui/PendingMessageDialog.h"
+#include "settings/ui/OptionsDialog.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/ImageRegistry.h"
@@ -99,11 +100,6 @@ MainWindowCommands::MainWindowCommands(MainWindow &Main) : QObject(&Main), m(Mai
     setObjectName(QStringLiteral("MainWindowCommands"));
     TickCount = [] { return quint32(ProgramClock().elapsed()); };
     TrayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
-    AskForwardingRecipients = [this] {
-        QStringList list;
-        ::AskForwardingRecipients(list, &m);
-        return list;
-    };
     RunChangeAddressDialog = [this](QString &oldAddress, QString &newAddress) {
         ChangeAddressDialog dialog(&m);
         dialog.edtOldAddress->setText(oldAddress);
@@ -114,15 +110,13 @@ MainWindowCommands::MainWindowCommands(MainWindow &Main) : QObject(&Main), m(Mai
         newAddress = dialog.edtNewAddress->text();
         return true;
     };
-    ShowPendingMessageDialog = [](PendingMessageRecord &record, bool isNew) {
-        return ::ShowPendingMessageDialog(record, isNew);
-    };
     RunMaintenance = [](OptimizeDatabaseDialog &dialog) { dialog.PerformMaintenance(); };
+    ShowOptionsDialog = [this] { ::ShowOptionsDialog(-1, &m); };
     RunExportWizard = [this](bool printMode, int mode) { return ::ShowExportWizard(&m, printMode, mode); };
     RunStatisticsWindow = [this] {
         ShowStatisticsWindow(
             &m, [this](QAbstractItemView *grid) { return ExportGridToFile(grid); },
-            [this](const QString &file) { return m.CheckOverwriteFile(file); });
+            [](const QString &file) { return CheckOverwriteFile(file); });
     };
     RunGraphSettings = [this](GraphSettings &settings) { return ShowGraphSettings(&m, settings); };
     ProgramClock();
@@ -228,7 +222,7 @@ void MainWindowCommands::BuildMenus()
     items.addSeparator();
     addItem(&items, "mnuPrint", "Print...", 11, [this] { mkPrintClick(); }, QKeySequence(Qt::CTRL | Qt::Key_P));
     items.addSeparator();
-    addItem(&items, "mnuImport", "Import...", 18, [this] { m.ShowImportWizard(QString(), QString(), true); });
+    addItem(&items, "mnuImport", "Import...", 18, [this] { ShowImportWizard(QString(), QString(), true); });
     addItem(&items, "mnuExport", "Export...", 17, [this] { ExportMailingListEntries1Click(); });
     addItem(&items, "mnuBackUp", "Back Up...", 39, [this] { SaveBackUpFile1Click(); },
             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
@@ -393,7 +387,7 @@ void MainWindowCommands::BuildToolbar()
               [] { ShowResponseListEditor(0); });
     addButton("tbitEditQuickText", "Quick Text", "Edit the text snippets that you can drag and drop into your messages",
               31, [] { ShowResponseListEditor(1); });
-    addButton("tbiOptions", "Options", "Display program options", 5, [this] { m.mkOptionsClick(); });
+    addButton("tbiOptions", "Options", "Display program options", 5, [this] { mkOptionsClick(); });
     addButton("tbiHelp", "Help", "Display Help", 19, [this] { ShowHelpTopic(HelpTopics::Contents); });
     addButton("tbiTutorial", "Tutorial", "Display a quick tutorial to help you get started with Vandor Relay", 128,
               [this] { ShowHelpTopic(HelpTopics::Tutorial); });
@@ -596,7 +590,7 @@ bool MainWindowCommands::FormKeyUp(int Key, Qt::KeyboardModifiers Modifiers)
     };
     switch (action.Command) {
     case KeyCommand::Refresh:
-        m.Automation().CommenceTimer(false, true);
+        m.Automation().CommenceTimer(false);
         m.UpdateDisplay(true);
         m.RefreshPreview();
         break;
@@ -754,7 +748,7 @@ BulkResult MainWindowCommands::OperationOnRows(int Code, const QVector<qint64> &
     const bool several = run.Keys.size() > 1;
     run.Locate = [table](qint64 key) { return LocateByIndex(*table, key); };
     run.Progress = [this](const BulkOperationTexts &d, int position, int total) {
-        return m.ShowCancellableProgress(d.Caption, d.Text, position, total, d.Animation, true);
+        return m.Host().ShowCancellableProgress(d.Caption, d.Text, position, total, d.Animation, true);
     };
     run.Describe = [table] { return DescribeCurrentRecord(*table); };
     run.StartTransaction = [] { dmQV->StartTransaction(); };
@@ -802,7 +796,7 @@ BulkResult MainWindowCommands::OperationOnRows(int Code, const QVector<qint64> &
         auto after = qScopeGuard([&] {
             if (several) {
                 table->EnableControls();
-                m.HideProgress(run.Keys.size() > 100);
+                m.Host().HideProgress(run.Keys.size() > 100);
             }
         });
         result = RunBulkOperation(run);
@@ -1020,8 +1014,8 @@ void MainWindowCommands::tbitForwardClick(QAction *Item)
     QString caption;
     if (hint.contains(QLatin1Char('@')))
         ParseForwardRecipients(hint, list, caption);
-    else if (AskForwardingRecipients)
-        list = AskForwardingRecipients();
+    else
+        AskForwardingRecipients(list, &m);
     if (list.isEmpty())
         return;
     AddRecentForwardRecipients(list, caption);
@@ -1070,14 +1064,8 @@ void MainWindowCommands::tbitPendingClick(const QString &Hint)
     double days = 0;
     if (PendingDelayToDays(Hint, days)) {
         CurrentPendingRecord.DueDate = Now() + days;
-    } else {
-        if (!ShowPendingMessageDialog) {
-            // Without the pending dialog a message waits with no due date.
-            if (CurrentPendingRecord.DueDate == 0)
-                CurrentPendingRecord.DueDate = NoDueDate;
-        } else if (!ShowPendingMessageDialog(CurrentPendingRecord, !pendingNow)) {
-            return;
-        }
+    } else if (!ShowPendingMessageDialog(CurrentPendingRecord, !pendingNow)) {
+        return;
     }
     CommandFrame(boMoveToPending, [this](Table *t) { SetMessagePending(t, -1, true, CurrentPendingRecord); },
                  QStringList(), mode == MainWindow::mmPending);
@@ -1149,7 +1137,7 @@ void MainWindowCommands::CopyRecordsToClipboard()
     const QString addressField = mode == 5 ? FieldNames::Contacts::Email : FieldNames::Message::SenderEmail;
     const QString nameField = mode == 5 ? FieldNames::Contacts::FullName : FieldNames::Message::SenderFullName;
     Hourglass hourglass = ShowHourglass();
-    m.SetProcessingCancelled(false);
+    m.Host().SetProcessingCancelled(AppServices::Running);
     const QVector<qint64> keys = SelectedKeys();
     BeginClipboardText();
     bool cancelled = false;
@@ -1158,7 +1146,7 @@ void MainWindowCommands::CopyRecordsToClipboard()
             continue;
         const QString address = table->FieldByName(addressField).AsString();
         if (keys.size() > 1 &&
-            !m.ShowCancellableProgress(QStringLiteral("Copy Records"),
+            !m.Host().ShowCancellableProgress(QStringLiteral("Copy Records"),
                                        QStringLiteral("Copying record to clipboard: %1").arg(address), i + 1,
                                        keys.size(), 1001, true)) {
             cancelled = true;
@@ -1170,7 +1158,7 @@ void MainWindowCommands::CopyRecordsToClipboard()
     }
     Q_UNUSED(cancelled)
     EndClipboardText(false);
-    m.HideProgress(false);
+    m.Host().HideProgress(false);
 }
 
 void MainWindowCommands::SelectAll()
@@ -1235,19 +1223,45 @@ void MainWindowCommands::tbitDownloadMessagesClick() { m.Automation().CheckForNe
 
 void MainWindowCommands::OptimizeDatabase1Click()
 {
-    OptimizeDatabaseDialog dialog(m.SettingsFolder(QStringLiteral("Settings.ini")), &m);
+    OptimizeDatabaseDialog dialog(m.Host().SettingsFolder(QStringLiteral("Settings.ini")), &m);
     m.Host().Settings().SaveEntries();
     m.Automation().newformpreparation();
     auto always = qScopeGuard([this] {
-        m.BeepIfConfigured();
+        m.Host().BeepIfConfigured();
         m.Automation().AfterDialogDisplay(false, false);
     });
     if (dialog.exec() == mrOK) {
         Hourglass hourglass = ShowHourglass();
         m.Automation().PerformDailyTasks();
-        if (RunMaintenance)
-            RunMaintenance(dialog);
+        RunMaintenance(dialog);
     }
+}
+
+int MainWindowCommands::ShowImportWizard(const QString &SourceFile, const QString &SourceFolder,
+                                         bool IncludeSubfolders, bool FromSetupWizard)
+{
+    ImportExportServices::ImportPreset preset;
+    preset.sourceFile = SourceFile;
+    preset.sourceFolder = SourceFolder;
+    preset.includeSubfolders = IncludeSubfolders;
+    preset.startFromSource = !SourceFile.isEmpty() || !SourceFolder.isEmpty();
+    preset.fromSetupWizard = FromSetupWizard;
+    const int result = Services().importWizard->RunImportWizard(preset);
+    if (result == ImportExportServices::ImportedResponses)
+        ShowResponseListEditor(0);
+    else if (result == ImportExportServices::ImportedQuickTexts)
+        ShowResponseListEditor(1);
+    return result;
+}
+
+void MainWindowCommands::mkOptionsClick()
+{
+    // The dialog may change the tables the window shows (another retrieval
+    // source removes the mail account's Inbox messages): the window shows
+    // them as the dialog leaves them.
+    m.Automation().newformpreparation();
+    const auto after = qScopeGuard([this] { m.Automation().AfterDialogDisplay(false, false); });
+    ShowOptionsDialog();
 }
 
 void MainWindowCommands::SaveBackUpFile1Click() { BackUpDatabase(true, true); }
@@ -1256,38 +1270,33 @@ void MainWindowCommands::ShowExportWizard(bool PrintMode)
 {
     m.Automation().newformpreparation();
     auto close = qScopeGuard([this] { m.Automation().AfterDialogDisplay(false, false); });
-    if (RunExportWizard)
-        RunExportWizard(PrintMode, m.GetCurrentMode());
+    RunExportWizard(PrintMode, m.GetCurrentMode());
 }
 
 void MainWindowCommands::ExportMailingListEntries1Click() { ShowExportWizard(false); }
 
 void MainWindowCommands::mkPrintClick() { ShowExportWizard(true); }
 
-void MainWindowCommands::mkDisplayStatsClick()
-{
-    if (RunStatisticsWindow)
-        RunStatisticsWindow();
-}
+void MainWindowCommands::mkDisplayStatsClick() { RunStatisticsWindow(); }
 
 void MainWindowCommands::tbiGraphSettingsClick()
 {
     GraphSettings settings;
     settings.Style = Options().MainChartStyle;
     settings.WeekCount = Options().MainChartWeekCount;
-    settings.GradientColor = m.GetMainChartGradientColor();
+    settings.GradientColor = Options().MainChartGradientColor;
     settings.ShowLegend = Options().MainChartShowLegend;
-    settings.StackBars = m.GetMainChartStackedBars();
-    m.GetMainChartVisibleBars(settings.VisibleBars);
-    if (!RunGraphSettings || !RunGraphSettings(settings))
+    settings.StackBars = Options().MainChartStackedBars;
+    settings.VisibleBars = Options().MainChartVisibleBars;
+    if (!RunGraphSettings(settings))
         return;
     Options().MainChartStyle = settings.Style;
     Options().MainChartWeekCount = settings.WeekCount;
     Options().MainChartGradientColor = settings.GradientColor;
     Options().MainChartShowLegend = settings.ShowLegend;
-    m.SetMainChartGradientColor(settings.GradientColor);
-    m.SetMainChartStackedBars(settings.StackBars);
-    m.SetMainChartVisibleBars(settings.VisibleBars);
+    Options().MainChartStackedBars = settings.StackBars;
+    Options().MainChartVisibleBars =
+        settings.VisibleBars.size() < 4 ? QStringLiteral("1110") : settings.VisibleBars.left(4);
     m.UpdateWeeklyStatsDisplay();
 }
 
@@ -1299,7 +1308,7 @@ void MainWindowCommands::tbiWebsiteClick(const QString &Address)
 
 void MainWindowCommands::ShowSettingsFolderNotice()
 {
-    const QString folder = m.SettingsFolder();
+    const QString folder = m.Host().SettingsFolder();
     if (Services().prompter->Message(QStringLiteral("Your settings and database are located in the folder: ") + CRLF2 +
                                          folder + CRLF2 + QStringLiteral("Do you want to view this folder?"),
                                      MsgKind::Confirmation, mbYesNo) == mrYes)
@@ -1312,7 +1321,7 @@ bool MainWindowCommands::PromptToModifyAddress(const QString &OldAddress, const 
     auto close = qScopeGuard([this] { m.Automation().AfterDialogDisplay(false, false); });
     QString oldText = OldAddress;
     QString newText = NewAddress;
-    while (RunChangeAddressDialog && RunChangeAddressDialog(oldText, newText)) {
+    while (RunChangeAddressDialog(oldText, newText)) {
         // An empty address would wipe the contact's address: it is refused
         // and the dialog comes again.
         if (Trim(newText).isEmpty() || Trim(oldText).isEmpty()) {
@@ -1349,7 +1358,7 @@ bool MainWindowCommands::ExportGridToFile(QAbstractItemView *Grid)
         return false;
     if (QFileInfo(file).suffix().isEmpty())
         file += QStringLiteral(".csv");
-    if (!m.CheckOverwriteFile(file))
+    if (!CheckOverwriteFile(file))
         return false;
     Hourglass hourglass = ShowHourglass();
     // The columns that have a caption, in the order the grid shows them.
@@ -1392,11 +1401,11 @@ void MainWindowCommands::SendToSystemTray(bool ToTray)
             placement->SetActive(!ToTray);
         TrayTransition = false;
     });
-    const bool tray = TrayAvailable && TrayAvailable();
+    const bool tray = TrayAvailable();
     if (ToTray) {
         if (placement && !m_inTray)
             placement->SaveFormPlacement();
-        m.ResetApplicationTitle();
+        m.Host().ResetApplicationTitle();
         TrayIcon->setToolTip(AppTitle + QStringLiteral(", ") + ProductDescription);
         if (tray)
             m.hide();
@@ -1426,7 +1435,7 @@ void MainWindowCommands::OneInstanceInstanceStarted(const QStringList &Params)
 {
     const Routine routine("OneInstanceInstanceStarted");
     Log(routine, QStringLiteral("Start"));
-    if (!m_startGate.Accept(TickCount ? TickCount() : 0))
+    if (!m_startGate.Accept(TickCount()))
         return;
     const QString p1 = Params.value(0), p2 = Params.value(1), p3 = Params.value(2);
     if (m_inTray && !HasTraySwitch(p1, p2, p3))
@@ -1486,5 +1495,5 @@ void MainWindowCommands::ProcessParams(const QString &P1, const QString &P2, con
 void MainWindowCommands::OpenFileParam(const QString &FileName)
 {
     if (IsImportableFile(FileName))
-        m.ShowImportWizard(FileName, QString(), false);
+        ShowImportWizard(FileName, QString(), false);
 }

@@ -82,7 +82,13 @@ public:
     QVector<qint64> SelectedKeys() const;
 
     // ---- Other commands ----
+    // "Import...": the import wizard (preset to a file or folder when one is
+    // given), then the list editor of what it imported; its result.
+    int ShowImportWizard(const QString &SourceFile, const QString &SourceFolder, bool IncludeSubfolders,
+                         bool FromSetupWizard = false);
     void tbiTBSendNowClick();
+    // "Options...": the Options dialog, bracketed as the window's dialogs are.
+    void mkOptionsClick();
     void tbitDownloadMessagesClick();
     void OptimizeDatabase1Click();
     void SaveBackUpFile1Click();
@@ -100,15 +106,14 @@ public:
     // table by the chosen name; false when cancelled or not written.
     bool ExportGridToFile(QAbstractItemView *Grid);
 
-    // Windows of other parts of the program; tests replace them.
-    // The pending settings of messages (due date, comment, flag); false on Cancel.
-    std::function<bool(PendingMessageRecord &Record, bool IsNew)> ShowPendingMessageDialog;
-    // The forwarding recipients; empty when cancelled.
-    std::function<QStringList()> AskForwardingRecipients;
+    // Windows of other parts of the program and what the desktop tells; the
+    // constructor sets each, tests replace them.
     // The "Update E-mail Address" dialog; false on Cancel.
     std::function<bool(QString &OldAddress, QString &NewAddress)> RunChangeAddressDialog;
     // The maintenance steps the Optimize Database command runs.
     std::function<void(class OptimizeDatabaseDialog &Dialog)> RunMaintenance;
+    // The Options dialog on all its pages.
+    std::function<void()> ShowOptionsDialog;
     // Shows the export wizard (PrintMode: the print wizard) for the main
     // window's mode; its modal result.
     std::function<int(bool PrintMode, int MainMode)> RunExportWizard;

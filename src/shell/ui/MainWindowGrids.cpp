@@ -180,32 +180,44 @@ QString SectionName(QTreeView *grid, const QString &layout, const GridColumn &co
     return grid->objectName() + layout + QLatin1Char('_') + column.Name;
 }
 
-} // namespace
-
-// ---------------------------------------------------------------------------
-// Grids and their columns
-
-QTreeView *MainWindow::MakeGrid(QWidget *parent, const char *name)
+// The column layouts of the grids in GridLayouts.ddt: one section a column.
+void SaveGridColumns(const QString &FileName, QTreeView *Grid, const QString &LayoutName)
 {
-    auto *grid = new GroupingGridView(parent);
-    grid->setObjectName(QString::fromLatin1(name));
-    grid->setRootIsDecorated(false);
-    grid->setUniformRowHeights(true);
-    grid->setItemsExpandable(false);
-    grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setTextElideMode(Qt::ElideRight);
-    grid->setAllColumnsShowFocus(true);
-    grid->setIconSize(ImageRegistry::IconSize(ImageList::Grid));
-    grid->setItemDelegate(new GridCellDelegate(grid));
-    grid->header()->setSectionsMovable(true);
-    grid->header()->setStretchLastSection(false);
-    grid->header()->setMinimumSectionSize(20);
-    return grid;
+    TableGridModel *model = ModelOf(Grid);
+    if (!model)
+        return;
+    IniFile ini(FileName);
+    ini.Load();
+    QHeaderView *header = Grid->header();
+    for (int i = 0; i < model->Columns().size(); ++i) {
+        const GridColumn &c = model->Columns()[i];
+        const QString section = SectionName(Grid, LayoutName, c);
+        ini.WriteString(section, QStringLiteral("Visible"), header->isSectionHidden(i) ? QStringLiteral("0")
+                                                                                     : QStringLiteral("1"));
+        ini.WriteInteger(section, QStringLiteral("Index"), header->visualIndex(i));
+        ini.WriteInteger(section, QStringLiteral("GroupIndex"), model->GroupIndex(i));
+        ini.WriteInteger(section, QStringLiteral("Width"), header->isSectionHidden(i) ? c.Width : header->sectionSize(i));
+        ini.WriteInteger(section, QStringLiteral("Sorted"), model->SortState(i));
+    }
+    ini.UpdateFile();
 }
 
-QVector<GridColumn> MainWindow::MessageColumns(GridViewKind view) const
+bool GridLayoutExists(const QString &FileName, QTreeView *Grid, const QString &LayoutName)
+{
+    try {
+        TableGridModel *model = ModelOf(Grid);
+        if (!model || model->Columns().isEmpty())
+            return false;
+        IniFile ini(FileName);
+        if (!ini.Load())
+            return false;
+        return ini.ValueExists(SectionName(Grid, LayoutName, model->Columns()[0]), QStringLiteral("Visible"));
+    } catch (...) {
+        return false;
+    }
+}
+
+QVector<GridColumn> MessageColumns(GridViewKind view, const QWidget *grid)
 {
     const bool history = view == GridViewKind::History;
     const bool inbox = view == GridViewKind::Inbox || view == GridViewKind::Pending;
@@ -237,12 +249,12 @@ QVector<GridColumn> MainWindow::MessageColumns(GridViewKind view) const
     // A date column starts as wide as a full date and time.
     for (GridColumn &c : columns)
         if (c.Kind == K::Date)
-            c.Width = qMax(c.Width, FullDateTimeWidth(dxgMessages));
+            c.Width = qMax(c.Width, FullDateTimeWidth(grid));
     // Captions come from the fields' display labels where the table has them.
     return columns;
 }
 
-QVector<GridColumn> MainWindow::ContactColumns() const
+QVector<GridColumn> ContactColumns(const QWidget *grid)
 {
     using K = GridCellKind;
     auto text = [](const char *name, const char *field, int width, K kind = K::Text) {
@@ -278,8 +290,33 @@ QVector<GridColumn> MainWindow::ContactColumns() const
     columns[0].Caption.clear();
     for (GridColumn &c : columns)
         if (c.Kind == K::Date)
-            c.Width = qMax(c.Width, FullDateTimeWidth(dxgRespondents));
+            c.Width = qMax(c.Width, FullDateTimeWidth(grid));
     return columns;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Grids and their columns
+
+QTreeView *MainWindow::MakeGrid(QWidget *parent, const char *name)
+{
+    auto *grid = new GroupingGridView(parent);
+    grid->setObjectName(QString::fromLatin1(name));
+    grid->setRootIsDecorated(false);
+    grid->setUniformRowHeights(true);
+    grid->setItemsExpandable(false);
+    grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setTextElideMode(Qt::ElideRight);
+    grid->setAllColumnsShowFocus(true);
+    grid->setIconSize(ImageRegistry::IconSize(ImageList::Grid));
+    grid->setItemDelegate(new GridCellDelegate(grid));
+    grid->header()->setSectionsMovable(true);
+    grid->header()->setStretchLastSection(false);
+    grid->header()->setMinimumSectionSize(20);
+    return grid;
 }
 
 void MainWindow::ApplyColumnStates(QTreeView *grid)
@@ -298,7 +335,7 @@ void MainWindow::ApplyColumnStates(QTreeView *grid)
             header->setSectionResizeMode(i, QHeaderView::Interactive);
             // With the automatic widths a date column is as wide as a full
             // date and time: no row loses its time to a narrower share.
-            header->resizeSection(i, m_autoSizeColumns && c.Kind == GridCellKind::Date ? FullDateTimeWidth(grid)
+            header->resizeSection(i, Options().AutoResizeColumnsToFit && c.Kind == GridCellKind::Date ? FullDateTimeWidth(grid)
                                                                                        : c.Width);
         }
     }
@@ -306,7 +343,7 @@ void MainWindow::ApplyColumnStates(QTreeView *grid)
     // automatic widths every other text column shares the width and a date
     // column keeps the width of a full date and time.
     header->setStretchLastSection(true);
-    if (m_autoSizeColumns)
+    if (Options().AutoResizeColumnsToFit)
         for (int i = 0; i < model->Columns().size(); ++i)
             if (!IsGlyphKind(model->Columns()[i].Kind) && model->Columns()[i].Kind != GridCellKind::Date)
                 header->setSectionResizeMode(i, QHeaderView::Stretch);
@@ -315,7 +352,7 @@ void MainWindow::ApplyColumnStates(QTreeView *grid)
 
 void MainWindow::BindMessageGrid(Table *table, GridViewKind view, const std::function<void()> &BeforeCount)
 {
-    QVector<GridColumn> columns = MessageColumns(view);
+    QVector<GridColumn> columns = MessageColumns(view, dxgMessages);
     if (table) {
         for (GridColumn &c : columns) {
             const Field f = c.Field.isEmpty() ? Field() : table->FindField(c.Field);
@@ -382,29 +419,22 @@ void MainWindow::GridRestorePlace(Grid grid, const GridPlace &place)
 // ---------------------------------------------------------------------------
 // View set-up
 
-void MainWindow::SetupInboxGrid(const QString &LayoutName, const QList<int> &DefaultVisible, bool AutoPreview)
+void MainWindow::SetupMessageView(int Mode)
 {
     Hourglass hourglass = ShowHourglass();
-    const bool pending = LayoutName == QLatin1String("Pending");
-    ShowMessageTable(dmQV->tblInbox, pending ? GridViewKind::Pending : GridViewKind::Inbox, pending ? mmPending : mmInbox);
-    SetAutoPreview(AutoPreview);
-    LoadGridPositions(dxgMessages, LayoutName, DefaultVisible);
-    DxGridGotoFirst(dxgMessages);
-}
-
-void MainWindow::SetupInboxView() { SetupInboxGrid(QStringLiteral("Inbox"), InboxDefaults(), Options().InboxAutoPreview); }
-
-void MainWindow::SetupPendingView()
-{
-    SetupInboxGrid(QStringLiteral("Pending"), PendingDefaults(), Options().PendingInboxAutoPreview);
-}
-
-void MainWindow::SetupOutboxView()
-{
-    Hourglass hourglass = ShowHourglass();
-    ShowMessageTable(dmQV->tblOutbox, GridViewKind::Outbox, mmOutbox);
-    SetAutoPreview(Options().OutboxAutoPreview);
-    LoadGridPositions(dxgMessages, QStringLiteral("Outbox"), OutboxDefaults());
+    if (Mode == mmOutbox) {
+        ShowMessageTable(dmQV->tblOutbox, GridViewKind::Outbox, mmOutbox);
+        SetAutoPreview(Options().OutboxAutoPreview);
+        LoadGridPositions(dxgMessages, QStringLiteral("Outbox"), OutboxDefaults());
+    } else if (Mode == mmPending) {
+        ShowMessageTable(dmQV->tblInbox, GridViewKind::Pending, mmPending);
+        SetAutoPreview(Options().PendingInboxAutoPreview);
+        LoadGridPositions(dxgMessages, QStringLiteral("Pending"), PendingDefaults());
+    } else {
+        ShowMessageTable(dmQV->tblInbox, GridViewKind::Inbox, mmInbox);
+        SetAutoPreview(Options().InboxAutoPreview);
+        LoadGridPositions(dxgMessages, QStringLiteral("Inbox"), InboxDefaults());
+    }
     DxGridGotoFirst(dxgMessages);
 }
 
@@ -445,7 +475,7 @@ void MainWindow::SetupContactsView()
     if (m_contactsBound && m_contactsModel->GetTable() == dmQV->tblContacts)
         return;
     m_contactsBound = true;
-    QVector<GridColumn> columns = ContactColumns();
+    QVector<GridColumn> columns = ContactColumns(dxgRespondents);
     for (int i = 1; i < columns.size(); ++i) {
         try {
             const Field f = dmQV->tblContacts->FindField(columns[i].Field);
@@ -462,56 +492,29 @@ void MainWindow::SetupContactsView()
 // ---------------------------------------------------------------------------
 // Layouts
 
-void MainWindow::ClearGridLayoutState() { m_currentLayoutName.clear(); }
-
-void MainWindow::CaptureGridColumnLists() {}
-
-void MainWindow::AlignInfoPanel() {}
-
-void MainWindow::SetGlyphColumnWidths() {}
-
-void MainWindow::SaveGridColumns(const QString &FileName, QTreeView *Grid, const QString &LayoutName)
+void MainWindow::LoadGridPositions(QTreeView *Grid, const QString &LayoutName, const QList<int> &DefaultVisible)
 {
+    m_currentLayoutName = LayoutName;
     TableGridModel *model = ModelOf(Grid);
     if (!model)
         return;
-    IniFile ini(FileName);
-    ini.Load();
-    QHeaderView *header = Grid->header();
-    for (int i = 0; i < model->Columns().size(); ++i) {
-        const GridColumn &c = model->Columns()[i];
-        const QString section = SectionName(Grid, LayoutName, c);
-        ini.WriteString(section, QStringLiteral("Visible"), header->isSectionHidden(i) ? QStringLiteral("0")
-                                                                                     : QStringLiteral("1"));
-        ini.WriteInteger(section, QStringLiteral("Index"), header->visualIndex(i));
-        ini.WriteInteger(section, QStringLiteral("GroupIndex"), model->GroupIndex(i));
-        ini.WriteInteger(section, QStringLiteral("Width"), header->isSectionHidden(i) ? c.Width : header->sectionSize(i));
-        ini.WriteInteger(section, QStringLiteral("Sorted"), model->SortState(i));
+    const QString file = m_host.SettingsFolder(GridLayoutsFile);
+    if (!GridLayoutExists(file, Grid, LayoutName)) {
+        for (int i = 0; i < model->Columns().size(); ++i)
+            model->Column(i).Visible = i <= 31 && DefaultVisible.contains(i);
+        // Columns come back in their design order.
+        QHeaderView *header = Grid->header();
+        for (int i = 0; i < model->Columns().size(); ++i)
+            header->moveSection(header->visualIndex(i), i);
+        // The message grid is sorted by date at first.
+        const int date = model->ColumnByName(QStringLiteral("dxgMessagesDate"));
+        model->SetGroupColumns({});
+        model->SetSortColumns(date >= 0 ? QVector<TableGridModel::ColumnSort>{{date, false}}
+                                        : QVector<TableGridModel::ColumnSort>());
+        ApplyColumnStates(Grid);
     }
-    ini.UpdateFile();
-}
-
-bool MainWindow::GridLayoutExists(const QString &FileName, QTreeView *Grid, const QString &LayoutName)
-{
-    try {
-        TableGridModel *model = ModelOf(Grid);
-        if (!model || model->Columns().isEmpty())
-            return false;
-        IniFile ini(FileName);
-        if (!ini.Load())
-            return false;
-        return ini.ValueExists(SectionName(Grid, LayoutName, model->Columns()[0]), QStringLiteral("Visible"));
-    } catch (...) {
-        return false;
-    }
-}
-
-void MainWindow::LoadGridColumns(const QString &FileName, QTreeView *Grid, const QString &LayoutName)
-{
-    TableGridModel *model = ModelOf(Grid);
-    if (!model)
-        return;
-    IniFile ini(FileName);
+    // The saved layout, each value defaulting to the column's current state.
+    IniFile ini(file);
     ini.Load();
     QHeaderView *header = Grid->header();
     QVector<QPair<int, int>> positions;
@@ -560,30 +563,6 @@ void MainWindow::LoadGridColumns(const QString &FileName, QTreeView *Grid, const
         m_host.UpdateCustomFieldColumns();
 }
 
-void MainWindow::LoadGridPositions(QTreeView *Grid, const QString &LayoutName, const QList<int> &DefaultVisible)
-{
-    m_currentLayoutName = LayoutName;
-    TableGridModel *model = ModelOf(Grid);
-    if (!model)
-        return;
-    const QString file = SettingsFolder(GridLayoutsFile);
-    if (!GridLayoutExists(file, Grid, LayoutName)) {
-        for (int i = 0; i < model->Columns().size(); ++i)
-            model->Column(i).Visible = i <= 31 && DefaultVisible.contains(i);
-        // Columns come back in their design order.
-        QHeaderView *header = Grid->header();
-        for (int i = 0; i < model->Columns().size(); ++i)
-            header->moveSection(header->visualIndex(i), i);
-        // The message grid is sorted by date at first.
-        const int date = model->ColumnByName(QStringLiteral("dxgMessagesDate"));
-        model->SetGroupColumns({});
-        model->SetSortColumns(date >= 0 ? QVector<TableGridModel::ColumnSort>{{date, false}}
-                                        : QVector<TableGridModel::ColumnSort>());
-        ApplyColumnStates(Grid);
-    }
-    LoadGridColumns(file, Grid, LayoutName);
-}
-
 void MainWindow::SaveGridPositions()
 {
     if (m_currentLayoutName.isEmpty() || !tbcDatabase)
@@ -596,7 +575,7 @@ void MainWindow::SaveGridPositions()
         grid = dxgRespondents;
     if (!grid || !ModelOf(grid)->GetTable())
         return;
-    SaveGridColumns(SettingsFolder(GridLayoutsFile), grid, m_currentLayoutName);
+    SaveGridColumns(m_host.SettingsFolder(GridLayoutsFile), grid, m_currentLayoutName);
 }
 
 void MainWindow::UpdateCustomFieldColumns()
@@ -966,6 +945,57 @@ void MainWindow::ApplyContactsViewFilter()
 
 namespace {
 
+// A sorting menu's item: sorts by its column (Data: the column's position),
+// ascending, or descending when it is sorted ascending already.
+void ClickColumnSorting(QTreeView *grid, QAction *Item)
+{
+    const int position = Item->data().toInt();
+    if (position < 0)
+        return;
+    TableGridModel *model = ModelOf(grid);
+    const int column = grid ? grid->header()->logicalIndex(position) : -1;
+    if (!model || column < 0) {
+        QApplication::beep();
+        return;
+    }
+    Hourglass hourglass = ShowHourglass();
+    const int state = model->SortState(column);
+    model->SetSortState(column,
+                        state == TableGridModel::SortAscending ? TableGridModel::SortDescending
+                                                                : TableGridModel::SortAscending,
+                        false);
+}
+
+// "Sort by this field": sorts by the column alone, ascending unless it is
+// sorted already.
+void SortByColumn(QTreeView *grid, int column)
+{
+    TableGridModel *model = ModelOf(grid);
+    if (!model || column < 0)
+        return;
+    Hourglass hourglass = ShowHourglass();
+    model->SetSortState(column,
+                        model->SortState(column) == TableGridModel::SortNone ? TableGridModel::SortAscending
+                                                                              : TableGridModel::SortDescending,
+                        false);
+}
+
+// "Size Columns to Fit": the column as wide as its content in the rows on
+// screen (a large table is not read whole).
+void FitColumn(QTreeView *grid, int column)
+{
+    if (!grid || column < 0)
+        return;
+    QHeaderView *header = grid->header();
+    if (header->sectionResizeMode(column) == QHeaderView::Stretch)
+        return;
+    int width = header->sectionSizeHint(column);
+    for (QModelIndex row = grid->indexAt(QPoint(1, 1)); row.isValid() && grid->visualRect(row).top() < grid->viewport()->height();
+         row = grid->indexBelow(row))
+        width = qMax(width, grid->sizeHintForIndex(row.sibling(row.row(), column)).width());
+    header->resizeSection(column, width);
+}
+
 // Routes a grid's key presses and releases to the window's handlers.
 class GridKeyFilter : public QObject {
 public:
@@ -975,7 +1005,8 @@ public:
     {
         if (event->type() == QEvent::KeyPress) {
             auto *key = static_cast<QKeyEvent *>(event);
-            return m_window->GridKeyDown(m_grid, key->key(), key->modifiers());
+            // The grid's own copy never runs: Ctrl+C is the records' copy.
+            return (key->modifiers() & Qt::ControlModifier) && key->key() == Qt::Key_C;
         }
         if (event->type() == QEvent::KeyRelease) {
             auto *key = static_cast<QKeyEvent *>(event);
@@ -992,31 +1023,29 @@ private:
 
 } // namespace
 
-QTreeView *MainWindow::GridOfModel(const TableGridModel *model) const
-{
-    if (model && model == m_messagesModel)
-        return dxgMessages;
-    if (model && model == m_contactsModel)
-        return dxgRespondents;
-    return nullptr;
-}
-
-QTreeView *MainWindow::HeaderGrid() const
-{
-    return m_headerGrid ? m_headerGrid : qobject_cast<QTreeView *>(GetCurrentGrid());
-}
-
 void MainWindow::ConnectGrid(QTreeView *grid)
 {
     auto *view = static_cast<GroupingGridView *>(grid);
     TableGridModel *model = ModelOf(grid);
     connect(view->GridHeader(), &GridHeaderView::SortClicked, this,
-            [this, grid](int column, bool add) { GridHeaderClick(grid, column, add); });
+            [grid](int column, bool add) {
+                TableGridModel *model = ModelOf(grid);
+                if (!model || column < 0 || column >= model->Columns().size() ||
+                    model->Columns()[column].Field.isEmpty())
+                    return;
+                Hourglass hourglass = ShowHourglass();
+                model->ClickSort(column, add);
+            });
     view->GridHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(view->GridHeader(), &QWidget::customContextMenuRequested, this, [this, grid](const QPoint &pos) {
         m_headerColumn = grid->header()->logicalIndexAt(pos);
         m_headerGrid = grid;
-        GridHeaderMenu(grid, grid->header()->mapToGlobal(pos));
+        TableGridModel *model = ModelOf(grid);
+        if (!model || m_headerColumn < 0)
+            return;
+        pmHeader->findChild<QAction *>(QStringLiteral("pukSortDescending"))
+            ->setChecked(model->SortState(m_headerColumn) == TableGridModel::SortDescending);
+        pmHeader->popup(grid->header()->mapToGlobal(pos));
     });
     grid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(grid, &QWidget::customContextMenuRequested, this, [this, grid](const QPoint &pos) {
@@ -1120,11 +1149,8 @@ void MainWindow::SetAutoPreview(bool Value)
     GridLaidOut(dxgMessages);
 }
 
-bool MainWindow::GetAutoSizeColumns() const { return m_autoSizeColumns; }
-
 void MainWindow::SetAutoSizeColumns(bool Value)
 {
-    m_autoSizeColumns = Value;
     Options().AutoResizeColumnsToFit = Value;
     for (QTreeView *grid : {dxgMessages, dxgRespondents})
         if (grid)
@@ -1154,23 +1180,6 @@ void MainWindow::SetShowGroupPanel(bool Show)
     }
 }
 
-void MainWindow::tbiAutoFitClick() { SetAutoSizeColumns(!GetAutoSizeColumns()); }
-
-void MainWindow::tbiAutoPreviewClick()
-{
-    const bool on = !GetAutoPreview();
-    SetAutoPreview(on);
-    switch (GetCurrentMode()) {
-    case mmInbox: Options().InboxAutoPreview = on; break;
-    case mmPending: Options().PendingInboxAutoPreview = on; break;
-    case mmOutbox: Options().OutboxAutoPreview = on; break;
-    case mmHistory: Options().SentItemsAutoPreview = on; break;
-    default: break;
-    }
-}
-
-void MainWindow::mkShowGroupPanelClick() { SetShowGroupPanel(!GetShowGroupPanel()); }
-
 // ---------------------------------------------------------------------------
 // Column and sorting menus
 
@@ -1191,22 +1200,17 @@ void MainWindow::tbiColumnsPopup(QMenu *Menu)
         item->setCheckable(true);
         item->setChecked(!grid->header()->isSectionHidden(i));
         item->setData(grid->header()->visualIndex(i));
-        connect(item, &QAction::triggered, this, [this, item] { ToggleColumnVisible(item); });
+        connect(item, &QAction::triggered, this, [this, grid, model, item] {
+            const int column = grid->header()->logicalIndex(item->data().toInt());
+            if (column < 0)
+                return;
+            GridColumn &c = model->Column(column);
+            c.Visible = grid->header()->isSectionHidden(column);
+            grid->header()->setSectionHidden(column, !c.Visible);
+            if (ColumnSelector)
+                ColumnSelector->Refresh();
+        });
     }
-}
-
-void MainWindow::ToggleColumnVisible(QAction *Item)
-{
-    QTreeView *grid = GetCurrentMode() == mmContacts ? dxgRespondents : dxgMessages;
-    TableGridModel *model = ModelOf(grid);
-    const int column = grid->header()->logicalIndex(Item->data().toInt());
-    if (!model || column < 0)
-        return;
-    GridColumn &c = model->Column(column);
-    c.Visible = grid->header()->isSectionHidden(column);
-    grid->header()->setSectionHidden(column, !c.Visible);
-    if (ColumnSelector)
-        ColumnSelector->Refresh();
 }
 
 void MainWindow::mkSortingPopup(QMenu *Menu)
@@ -1233,7 +1237,7 @@ void MainWindow::mkSortingPopup(QMenu *Menu)
         item->setCheckable(true);
         item->setChecked(state != TableGridModel::SortNone);
         item->setData(visual);
-        connect(item, &QAction::triggered, this, [this, item] { ClickColumnSorting(item); });
+        connect(item, &QAction::triggered, this, [grid, item] { ClickColumnSorting(grid, item); });
     }
     Menu->addSeparator();
     QAction *reversed = Menu->addAction(QStringLiteral("Reversed Sorting"));
@@ -1241,52 +1245,7 @@ void MainWindow::mkSortingPopup(QMenu *Menu)
     reversed->setCheckable(true);
     reversed->setChecked(anyDescending);
     reversed->setData(lastSorted);
-    connect(reversed, &QAction::triggered, this, [this, reversed] { ClickColumnSorting(reversed); });
-}
-
-void MainWindow::ClickColumnSorting(QAction *Item)
-{
-    const int position = Item->data().toInt();
-    if (position < 0)
-        return;
-    QTreeView *grid = qobject_cast<QTreeView *>(GetCurrentGrid());
-    TableGridModel *model = ModelOf(grid);
-    const int column = grid ? grid->header()->logicalIndex(position) : -1;
-    if (!model || column < 0) {
-        QApplication::beep();
-        return;
-    }
-    Hourglass hourglass = ShowHourglass();
-    const int state = model->SortState(column);
-    model->SetSortState(column,
-                        state == TableGridModel::SortAscending ? TableGridModel::SortDescending
-                                                                : TableGridModel::SortAscending,
-                        false);
-}
-
-void MainWindow::mnuViewPopup()
-{
-    const int mode = GetCurrentMode();
-    const bool messages = mode >= mmInbox && mode <= mmHistory;
-    const bool grid = mode >= mmInbox && mode <= mmContacts;
-    auto item = [this](const char *name) { return findChild<QAction *>(QString::fromLatin1(name)); };
-    if (QAction *a = item("tbiAutoPreview")) {
-        a->setVisible(messages);
-        a->setChecked(GetAutoPreview());
-    }
-    if (QMenu *pane = findChild<QMenu *>(QStringLiteral("tbiReadingPane")))
-        pane->menuAction()->setVisible(messages);
-    for (const char *name : {"mkSorting", "tbiColumns"})
-        if (QMenu *menu = findChild<QMenu *>(QString::fromLatin1(name)))
-            menu->menuAction()->setEnabled(grid);
-    if (QAction *a = item("tbiAutoFit")) {
-        a->setEnabled(grid);
-        a->setChecked(GetAutoSizeColumns());
-    }
-    if (QAction *a = item("mkShowGroupPanel")) {
-        a->setEnabled(grid);
-        a->setChecked(GetShowGroupPanel());
-    }
+    connect(reversed, &QAction::triggered, this, [grid, reversed] { ClickColumnSorting(grid, reversed); });
 }
 
 // ---------------------------------------------------------------------------
@@ -1300,7 +1259,19 @@ void MainWindow::BuildGridMenus()
     preview->setObjectName(QStringLiteral("tbiAutoPreview"));
     preview->setCheckable(true);
     preview->setIcon(ImageRegistry::Icon(ImageList::Grid, 34));
-    connect(preview, &QAction::triggered, this, [this] { tbiAutoPreviewClick(); });
+    // The preview rows are each message view's own setting.
+    const auto toggleAutoPreview = [this] {
+        const bool on = !GetAutoPreview();
+        SetAutoPreview(on);
+        switch (GetCurrentMode()) {
+        case mmInbox: Options().InboxAutoPreview = on; break;
+        case mmPending: Options().PendingInboxAutoPreview = on; break;
+        case mmOutbox: Options().OutboxAutoPreview = on; break;
+        case mmHistory: Options().SentItemsAutoPreview = on; break;
+        default: break;
+        }
+    };
+    connect(preview, &QAction::triggered, this, toggleAutoPreview);
     QMenu *pane = findChild<QMenu *>(QStringLiteral("tbiReadingPane"));
     mnuView->insertAction(pane ? pane->menuAction() : nullptr, preview);
     mnuView->addSeparator();
@@ -1313,29 +1284,92 @@ void MainWindow::BuildGridMenus()
     QAction *autoFit = mnuView->addAction(QStringLiteral("Auto Size Columns to Fit"));
     autoFit->setObjectName(QStringLiteral("tbiAutoFit"));
     autoFit->setCheckable(true);
-    connect(autoFit, &QAction::triggered, this, [this] { tbiAutoFitClick(); });
+    const auto toggleAutoFit = [this] { SetAutoSizeColumns(!Options().AutoResizeColumnsToFit); };
+    const auto toggleGrouping = [this] { SetShowGroupPanel(!GetShowGroupPanel()); };
+    connect(autoFit, &QAction::triggered, this, toggleAutoFit);
     QAction *grouping = mnuView->addAction(QStringLiteral("Allow Column Grouping"));
     grouping->setObjectName(QStringLiteral("mkShowGroupPanel"));
     grouping->setCheckable(true);
-    connect(grouping, &QAction::triggered, this, [this] { mkShowGroupPanelClick(); });
-    connect(mnuView, &QMenu::aboutToShow, this, [this] { mnuViewPopup(); });
+    connect(grouping, &QAction::triggered, this, toggleGrouping);
+    connect(mnuView, &QMenu::aboutToShow, this, [this] {
+        const int mode = GetCurrentMode();
+        const bool messages = mode >= mmInbox && mode <= mmHistory;
+        const bool grid = mode >= mmInbox && mode <= mmContacts;
+        auto item = [this](const char *name) { return findChild<QAction *>(QString::fromLatin1(name)); };
+        if (QAction *a = item("tbiAutoPreview")) {
+            a->setVisible(messages);
+            a->setChecked(GetAutoPreview());
+        }
+        if (QMenu *pane = findChild<QMenu *>(QStringLiteral("tbiReadingPane")))
+            pane->menuAction()->setVisible(messages);
+        for (const char *name : {"mkSorting", "tbiColumns"})
+            if (QMenu *menu = findChild<QMenu *>(QString::fromLatin1(name)))
+                menu->menuAction()->setEnabled(grid);
+        if (QAction *a = item("tbiAutoFit")) {
+            a->setEnabled(grid);
+            a->setChecked(Options().AutoResizeColumnsToFit);
+        }
+        if (QAction *a = item("mkShowGroupPanel")) {
+            a->setEnabled(grid);
+            a->setChecked(GetShowGroupPanel());
+        }
+    });
 
+    // The grid whose header was clicked last, else the current one.
+    const auto headerGrid = [this] {
+        return m_headerGrid ? m_headerGrid : qobject_cast<QTreeView *>(GetCurrentGrid());
+    };
     pmHeader = new QMenu(this);
     pmHeader->setObjectName(QStringLiteral("pmHeader"));
-    auto add = [this](const char *name, const QString &caption, void (MainWindow::*handler)()) {
+    auto add = [this](const char *name, const QString &caption, const std::function<void()> &handler) {
         QAction *item = pmHeader->addAction(caption);
         item->setObjectName(QString::fromLatin1(name));
         connect(item, &QAction::triggered, this, handler);
         return item;
     };
-    add("pukSortDescending", QStringLiteral("Sort by this field"), &MainWindow::pukSortDescendingClick)->setCheckable(true);
-    add("pukRemoveThisColumn", QStringLiteral("Remove This Column"), &MainWindow::pukRemoveThisColumnClick);
-    add("pukColumnSelector", QStringLiteral("Column Selector..."), &MainWindow::pukColumnSelectorClick);
-    add("pukBestFit", QStringLiteral("Size Columns to Fit"), &MainWindow::pukBestFitClick);
+    add("pukSortDescending", QStringLiteral("Sort by this field"), [this, headerGrid] {
+        SortByColumn(headerGrid(), m_headerColumn);
+    })->setCheckable(true);
+    add("pukRemoveThisColumn", QStringLiteral("Remove This Column"), [this, headerGrid] {
+        QTreeView *grid = headerGrid();
+        TableGridModel *model = ModelOf(grid);
+        if (!model || m_headerColumn < 0)
+            return;
+        GridColumn &c = model->Column(m_headerColumn);
+        c.Visible = false;
+        grid->header()->setSectionHidden(m_headerColumn, true);
+        if (GetCurrentMode() == mmContacts && c.Kind == GridCellKind::CustomField &&
+            m_host.CustomFieldColumns().contains(c.Caption)) {
+            QStringList names = m_host.CustomFieldColumns();
+            names.removeAll(c.Caption);
+            m_host.SetCustomFieldColumns(names);
+            m_host.UpdateCustomFieldColumns();
+        }
+        if (ColumnSelector)
+            ColumnSelector->Refresh();
+    });
+    add("pukColumnSelector", QStringLiteral("Column Selector..."), [this, headerGrid] {
+        QTreeView *grid = headerGrid();
+        if (!grid || m_headerColumn < 0)
+            return;
+        if (ColumnSelector && ColumnSelector->isVisible()) {
+            ColumnSelector->close();
+            return;
+        }
+        delete ColumnSelector;
+        ColumnSelector = new GridColumnSelector(grid, this);
+        connect(ColumnSelector, &GridColumnSelector::ColumnShown, this, [grid](int column) {
+            TableGridModel *model = ModelOf(grid);
+            model->Column(column).Visible = true;
+            grid->header()->setSectionHidden(column, false);
+        });
+        ColumnSelector->show();
+    });
+    add("pukBestFit", QStringLiteral("Size Columns to Fit"), [this, headerGrid] { FitColumn(headerGrid(), m_headerColumn); });
     pmHeader->addSeparator();
-    add("pukAutoFit", QStringLiteral("Auto Size Columns to Fit"), &MainWindow::tbiAutoFitClick)->setCheckable(true);
-    add("pukShowGroupPanel", QStringLiteral("Allow Column Grouping"), &MainWindow::mkShowGroupPanelClick)->setCheckable(true);
-    add("pukAutoPreview", QStringLiteral("Auto Preview Messages"), &MainWindow::tbiAutoPreviewClick)->setCheckable(true);
+    add("pukAutoFit", QStringLiteral("Auto Size Columns to Fit"), toggleAutoFit)->setCheckable(true);
+    add("pukShowGroupPanel", QStringLiteral("Allow Column Grouping"), toggleGrouping)->setCheckable(true);
+    add("pukAutoPreview", QStringLiteral("Auto Preview Messages"), toggleAutoPreview)->setCheckable(true);
     QMenu *headerPane = pmHeader->addMenu(QStringLiteral("Reading Pane"));
     headerPane->setObjectName(QStringLiteral("pukReadingPane"));
     const struct {
@@ -1351,13 +1385,31 @@ void MainWindow::BuildGridMenus()
         const int tag = p.tag;
         connect(item, &QAction::triggered, this, [this, tag] { SetReadingPane(tag); });
     }
-    QAction *first = add("pukFirst", QStringLiteral("Go to First Record"), &MainWindow::pukFirstClick);
+    QAction *first = add("pukFirst", QStringLiteral("Go to First Record"), [this] {
+        Hourglass hourglass = ShowHourglass();
+        DxGridGotoFirst(GetCurrentGrid());
+    });
     first->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Home));
     first->setVisible(false);
-    QAction *last = add("pukLast", QStringLiteral("Go to Last Record"), &MainWindow::pukLastClick);
+    QAction *last = add("pukLast", QStringLiteral("Go to Last Record"), [this] {
+        Hourglass hourglass = ShowHourglass();
+        DxGridGotoLast(GetCurrentGrid());
+    });
     last->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_End));
     last->setVisible(false);
-    connect(pmHeader, &QMenu::aboutToShow, this, [this] { pmHeaderPopup(); });
+    connect(pmHeader, &QMenu::aboutToShow, this, [this] {
+        const int mode = GetCurrentMode();
+        const bool messages = mode >= mmInbox && mode <= mmHistory;
+        auto item = [this](const char *name) { return pmHeader->findChild<QAction *>(QString::fromLatin1(name)); };
+        item("pukAutoFit")->setChecked(Options().AutoResizeColumnsToFit);
+        item("pukShowGroupPanel")->setChecked(GetShowGroupPanel());
+        item("pukAutoPreview")->setVisible(messages);
+        item("pukAutoPreview")->setChecked(GetAutoPreview());
+        auto *pane = pmHeader->findChild<QMenu *>(QStringLiteral("pukReadingPane"));
+        pane->menuAction()->setVisible(messages);
+        for (QAction *a : pane->actions())
+            a->setChecked(a->data().toInt() == m_readingPaneStatus);
+    });
 
     for (QTreeView *grid : {dxgMessages, dxgRespondents}) {
         auto *strip = new GroupStrip(grid, grid->parentWidget());
@@ -1376,145 +1428,23 @@ void MainWindow::BuildGridMenus()
         });
         ConnectGrid(grid);
     }
-    m_autoSizeColumns = Options().AutoResizeColumnsToFit;
-}
-
-void MainWindow::pmHeaderPopup()
-{
-    const int mode = GetCurrentMode();
-    const bool messages = mode >= mmInbox && mode <= mmHistory;
-    auto item = [this](const char *name) { return pmHeader->findChild<QAction *>(QString::fromLatin1(name)); };
-    item("pukAutoFit")->setChecked(GetAutoSizeColumns());
-    item("pukShowGroupPanel")->setChecked(GetShowGroupPanel());
-    item("pukAutoPreview")->setVisible(messages);
-    item("pukAutoPreview")->setChecked(GetAutoPreview());
-    auto *pane = pmHeader->findChild<QMenu *>(QStringLiteral("pukReadingPane"));
-    pane->menuAction()->setVisible(messages);
-    for (QAction *a : pane->actions())
-        a->setChecked(a->data().toInt() == m_readingPaneStatus);
-}
-
-void MainWindow::GridHeaderMenu(QTreeView *Grid, const QPoint &GlobalPos)
-{
-    TableGridModel *model = ModelOf(Grid);
-    if (!model || m_headerColumn < 0)
-        return;
-    pmHeader->findChild<QAction *>(QStringLiteral("pukSortDescending"))
-        ->setChecked(model->SortState(m_headerColumn) == TableGridModel::SortDescending);
-    pmHeader->popup(GlobalPos);
-}
-
-void MainWindow::pukSortDescendingClick()
-{
-    QTreeView *grid = HeaderGrid();
-    TableGridModel *model = ModelOf(grid);
-    if (!model || m_headerColumn < 0)
-        return;
-    Hourglass hourglass = ShowHourglass();
-    model->SetSortState(m_headerColumn,
-                        model->SortState(m_headerColumn) == TableGridModel::SortNone ? TableGridModel::SortAscending
-                                                                                      : TableGridModel::SortDescending,
-                        false);
-}
-
-void MainWindow::pukRemoveThisColumnClick()
-{
-    QTreeView *grid = HeaderGrid();
-    TableGridModel *model = ModelOf(grid);
-    if (!model || m_headerColumn < 0)
-        return;
-    GridColumn &c = model->Column(m_headerColumn);
-    c.Visible = false;
-    grid->header()->setSectionHidden(m_headerColumn, true);
-    if (GetCurrentMode() == mmContacts && c.Kind == GridCellKind::CustomField &&
-        m_host.CustomFieldColumns().contains(c.Caption)) {
-        QStringList names = m_host.CustomFieldColumns();
-        names.removeAll(c.Caption);
-        m_host.SetCustomFieldColumns(names);
-        m_host.UpdateCustomFieldColumns();
-    }
-    if (ColumnSelector)
-        ColumnSelector->Refresh();
-}
-
-void MainWindow::pukColumnSelectorClick()
-{
-    QTreeView *grid = HeaderGrid();
-    if (!grid || m_headerColumn < 0)
-        return;
-    if (ColumnSelector && ColumnSelector->isVisible()) {
-        ColumnSelector->close();
-        return;
-    }
-    delete ColumnSelector;
-    ColumnSelector = new GridColumnSelector(grid, this);
-    connect(ColumnSelector, &GridColumnSelector::ColumnShown, this, [grid](int column) {
-        TableGridModel *model = ModelOf(grid);
-        model->Column(column).Visible = true;
-        grid->header()->setSectionHidden(column, false);
-    });
-    ColumnSelector->show();
-}
-
-void MainWindow::pukBestFitClick()
-{
-    QTreeView *grid = HeaderGrid();
-    if (!grid || m_headerColumn < 0)
-        return;
-    // Content width of the rows on screen (a large table is not read whole).
-    QHeaderView *header = grid->header();
-    if (header->sectionResizeMode(m_headerColumn) == QHeaderView::Stretch)
-        return;
-    int width = header->sectionSizeHint(m_headerColumn);
-    for (QModelIndex row = grid->indexAt(QPoint(1, 1)); row.isValid() && grid->visualRect(row).top() < grid->viewport()->height();
-         row = grid->indexBelow(row))
-        width = qMax(width, grid->sizeHintForIndex(row.sibling(row.row(), m_headerColumn)).width());
-    header->resizeSection(m_headerColumn, width);
-}
-
-void MainWindow::pukFirstClick()
-{
-    Hourglass hourglass = ShowHourglass();
-    DxGridGotoFirst(GetCurrentGrid());
-}
-
-void MainWindow::pukLastClick()
-{
-    Hourglass hourglass = ShowHourglass();
-    DxGridGotoLast(GetCurrentGrid());
 }
 
 // ---------------------------------------------------------------------------
 // Mouse and keys
 
-void MainWindow::GridHeaderClick(QTreeView *Grid, int Column, bool Add)
-{
-    TableGridModel *model = ModelOf(Grid);
-    if (!model || Column < 0 || Column >= model->Columns().size() || model->Columns()[Column].Field.isEmpty())
-        return;
-    Hourglass hourglass = ShowHourglass();
-    model->ClickSort(Column, Add);
-}
-
-bool MainWindow::GridKeyDown(QTreeView *Grid, int Key, Qt::KeyboardModifiers Shift)
-{
-    Q_UNUSED(Grid)
-    // The grid's own copy never runs: Ctrl+C is the records' copy.
-    return (Shift & Qt::ControlModifier) && Key == Qt::Key_C;
-}
-
 void MainWindow::GridKeyUp(QTreeView *Grid, int Key, Qt::KeyboardModifiers Shift, const QString &Text)
 {
     const Qt::KeyboardModifiers mods = Shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     if (mods == Qt::ControlModifier && (Key == Qt::Key_C || Key == Qt::Key_K)) {
-        CopyRecordsToClipboard();
+        Commands().CopyRecordsToClipboard();
         return;
     }
     if (mods == Qt::ControlModifier && Key == Qt::Key_A) {
         Hourglass hourglass = ShowHourglass();
         Grid->selectAll();
     } else if (Key == Qt::Key_Delete) {
-        mkDeleteClick();
+        Commands().mkDeleteClick();
     } else if (Key == Qt::Key_Return || Key == Qt::Key_Enter) {
         GridDblClick();
     } else if (mods == Qt::ControlModifier && Key == Qt::Key_Home) {
@@ -1531,15 +1461,11 @@ void MainWindow::GridDblClick()
 {
     const int mode = GetCurrentMode();
     if ((mode == mmInbox || mode == mmPending) && HasSelection(false) && Options().GetRespondOnDoubleClick())
-        tbitReplyClick();
+        Commands().tbitReplyClick();
     else
-        tbiViewItemClick();
+        Commands().tbiViewItemClick();
 }
 
-void MainWindow::CopyRecordsToClipboard() { Commands().CopyRecordsToClipboard(); }
-void MainWindow::mkDeleteClick() { Commands().mkDeleteClick(); }
-void MainWindow::tbitReplyClick() { Commands().tbitReplyClick(); }
-void MainWindow::tbiViewItemClick() { Commands().tbiViewItemClick(); }
 
 // No respond window reports that it is sending and moving on: the data
 // module's after-delete handlers never wait for one.

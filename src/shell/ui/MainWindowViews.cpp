@@ -222,7 +222,6 @@ void MainWindow::BuildViews()
     chtMAIN->setRenderHint(QPainter::Antialiasing);
     chtMAIN->setFrameShape(QFrame::NoFrame);
     pageLayout->addWidget(chtMAIN, 1);
-    SetMainChartGradientColor(m_chartGradientColor);
 
     // Message grid page with the history filter bar.
     QWidget *messages = tbcDatabase->findChild<QWidget *>(QStringLiteral("tabMessages"));
@@ -313,21 +312,7 @@ void MainWindow::BuildViews()
     QAction *options = toolsMenu->addAction(ImageRegistry::Icon(ImageList::Grid, 5), QStringLiteral("Options..."));
     options->setObjectName(QStringLiteral("mkOptions"));
     options->setShortcut(QKeySequence(Qt::ALT | Qt::Key_O));
-    connect(options, &QAction::triggered, this, [this] { mkOptionsClick(); });
-}
-
-void MainWindow::mkOptionsClick()
-{
-    if (!ShowOptionsDialog) {
-        NotAvailableYet(QStringLiteral("mkOptionsClick"));
-        return;
-    }
-    // The dialog may change the tables the window shows (another retrieval
-    // source removes the mail account's Inbox messages): the window shows
-    // them as the dialog leaves them.
-    Automation().newformpreparation();
-    const auto after = qScopeGuard([this] { Automation().AfterDialogDisplay(false, false); });
-    ShowOptionsDialog();
+    connect(options, &QAction::triggered, this, [this] { m_commands->mkOptionsClick(); });
 }
 
 // ---------------------------------------------------------------------------
@@ -354,20 +339,13 @@ void MainWindow::BuildModeTree()
     trvMode->setCurrentItem(nullptr);
 }
 
-int MainWindow::NodeToMode(const QTreeWidgetItem *Node) const
-{
-    for (int mode = 0; mode < 7; ++mode)
-        if (Node && m_modeNodes[mode] == Node)
-            return mode;
-    return -1;
-}
-
 int MainWindow::GetCurrentMode() const
 {
-    if (!trvMode)
-        return 0;
-    const int mode = NodeToMode(trvMode->currentItem());
-    return mode < 0 ? 0 : mode;
+    const QTreeWidgetItem *node = trvMode ? trvMode->currentItem() : nullptr;
+    for (int mode = 0; mode < 7; ++mode)
+        if (node && m_modeNodes[mode] == node)
+            return mode;
+    return 0;
 }
 
 void MainWindow::SetCurrentMode(int Mode)
@@ -380,8 +358,6 @@ void MainWindow::SetCurrentMode(int Mode)
     }
     ShowCurrentMode(false);
 }
-
-void MainWindow::GetModeName(QString &Text) const { Text = GetModeName(); }
 
 QString MainWindow::GetModeName() const
 {
@@ -432,14 +408,6 @@ bool MainWindow::HasSelection(bool ShowMessage)
 
 void MainWindow::SelectSavedMode() { SetCurrentMode(Options().CurrentMode); }
 
-void MainWindow::SwitchView() { ShowCurrentMode(true); }
-
-void MainWindow::SwitchViewIfInformationUnfilled()
-{
-    if (lblReplied && lblReplied->text() == QLatin1String("lblReplied"))
-        ShowCurrentMode(true);
-}
-
 void MainWindow::ShowCurrentMode(bool Force)
 {
     if (!trvMode)
@@ -449,7 +417,7 @@ void MainWindow::ShowCurrentMode(bool Force)
         return;
     m_lastShownMode = mode;
     const QString routine = QStringLiteral("ShowCurrentMode");
-    AddToDebugLog(QStringLiteral("Mode ") + QString::number(mode), routine);
+    Log(Routine(routine), QStringLiteral("Mode ") + QString::number(mode));
     if (dmQV)
         dmQV->SearchAbort = true;
 
@@ -465,9 +433,25 @@ void MainWindow::ShowCurrentMode(bool Force)
     if (QWidget *page = tbcDatabase->findChild<QWidget *>(QString::fromLatin1(pages[mode])))
         tbcDatabase->setCurrentWidget(page);
     chtMAIN->setVisible(!Options().DisableStatistics);
-    UpdateHeader();
+    // The header's title is given while the panel is hidden, which measures
+    // it only once it shows.
+    const bool headerShown = mode >= mmInbox && mode <= mmContacts;
+    if (!headerShown)
+        hdrMain->hide();
+    hdrMain->SetTitle(GetModeName());
+    if (headerShown)
+        hdrMain->show();
     UpdateCaption();
-    ShowHelpPanel(mode == mmHelp);
+    if (mode != mmHelp) {
+        delete fraHelp;
+        fraHelp = nullptr;
+    } else if (!fraHelp) {
+        QWidget *help = tbcDatabase->findChild<QWidget *>(QStringLiteral("tabHelp"));
+        fraHelp = new HelpPage(help);
+        fraHelp->setObjectName(QStringLiteral("fraHelp"));
+        fraHelp->ShowWelcomePage();
+        help->layout()->addWidget(fraHelp);
+    }
     pnlInfo->setVisible(mode == mmMessageCenter);
     StatusBar->setVisible(mode >= mmInbox && mode <= mmContacts);
     pnlSentItemsFilter->setVisible(mode == mmHistory);
@@ -478,9 +462,9 @@ void MainWindow::ShowCurrentMode(bool Force)
     bool refilter = mode < mmInbox || mode > mmHistory;
     try {
         switch (mode) {
-        case mmInbox: SetupInboxView(); break;
-        case mmPending: SetupPendingView(); break;
-        case mmOutbox: SetupOutboxView(); break;
+        case mmInbox:
+        case mmPending:
+        case mmOutbox: SetupMessageView(mode); break;
         case mmHistory: SetupHistoryView(); break;
         case mmContacts: SetupContactsView(); break;
         case mmHelp: if (fraHelp) fraHelp->ShowWelcomePage(); break;
@@ -490,25 +474,12 @@ void MainWindow::ShowCurrentMode(bool Force)
         LogError(Routine(routine), e);
         refilter = true;
     }
-    UpdateDisplay(0, 0, refilter);
+    UpdateDisplay(refilter);
     if (QAbstractItemView *grid = GetCurrentGrid())
         DxGridGotoFirst(grid);
     RefreshPreview();
-    if (StartUpComplete())
+    if (m_host.StartUpComplete())
         UpdateInfoDisplay();
-}
-
-void MainWindow::UpdateHeader()
-{
-    const int mode = GetCurrentMode();
-    // The title is given while the panel is hidden, which measures it only
-    // once it shows.
-    const bool shown = mode >= mmInbox && mode <= mmContacts;
-    if (!shown)
-        hdrMain->hide();
-    hdrMain->SetTitle(GetModeName());
-    if (shown)
-        hdrMain->show();
 }
 
 void MainWindow::UpdateCaption()
@@ -518,29 +489,13 @@ void MainWindow::UpdateCaption()
                                                             : AppTitle);
 }
 
-void MainWindow::ShowHelpPanel(bool Show)
-{
-    if (!Show) {
-        delete fraHelp;
-        fraHelp = nullptr;
-        return;
-    }
-    if (fraHelp)
-        return;
-    QWidget *help = tbcDatabase->findChild<QWidget *>(QStringLiteral("tabHelp"));
-    fraHelp = new HelpPage(help);
-    fraHelp->setObjectName(QStringLiteral("fraHelp"));
-    fraHelp->ShowWelcomePage();
-    help->layout()->addWidget(fraHelp);
-}
-
 // ---------------------------------------------------------------------------
 // Refresh
 
-void MainWindow::UpdateDisplay(int, int, bool Refilter)
+void MainWindow::UpdateDisplay(bool Refilter)
 {
     const QString routine = QStringLiteral("UpdateDisplay");
-    AddToDebugLog(QStringLiteral("Start"), routine);
+    Log(Routine(routine), QStringLiteral("Start"));
     if (!dmQV || !dmQV->DatabaseOpen()) {
         DeferredDisplayUpdate = true;
         return;
@@ -556,7 +511,7 @@ void MainWindow::UpdateDisplay(int, int, bool Refilter)
                 LogError(Routine(routine), e);
             }
         }
-        AddToDebugLog(QStringLiteral("Set Datasource"), routine);
+        Log(Routine(routine), QStringLiteral("Set Datasource"));
         UpdateFolderCounts();
     }
     try {
@@ -569,7 +524,7 @@ void MainWindow::UpdateDisplay(int, int, bool Refilter)
     UpdateCaption();
     if (m_commands)
         Commands().UpdateToolbarButtons();
-    AddToDebugLog(QStringLiteral("End"), routine);
+    Log(Routine(routine), QStringLiteral("End"));
 }
 
 void MainWindow::ApplyModeFilter(int Mode)
@@ -669,14 +624,14 @@ void MainWindow::DoIdle()
 {
     if (!DeferredDisplayUpdate || !dmQV || !dmQV->DatabaseOpen())
         return;
-    AddToDebugLog(QStringLiteral("UpdateFilter!"), QStringLiteral("DoIdle"));
+    Log(Routine("DoIdle"), QStringLiteral("UpdateFilter!"));
     DeferredDisplayUpdate = false;
-    UpdateDisplay(0, 0, true);
+    UpdateDisplay(true);
     RefreshPreview();
-    AddToDebugLog(QStringLiteral("UpdateFilter done"), QStringLiteral("DoIdle"));
+    Log(Routine("DoIdle"), QStringLiteral("UpdateFilter done"));
 }
 
-void MainWindow::ShowStatusProgress(bool Visible, int Position, int Total)
+void MainWindow::ShowStatusBarProgress(bool Visible, int Position, int Total)
 {
     if (Total == 1)
         return;
@@ -698,12 +653,6 @@ void MainWindow::ShowStatusProgress(bool Visible, int Position, int Total)
     }
 }
 
-void MainWindow::hidestatusprogress()
-{
-    ShowStatusProgress(false, 0, 0);
-    ResetApplicationTitle();
-}
-
 void MainWindow::EnableDatabaseCommands(bool databaseOpen)
 {
     m_databaseCommandsEnabled = databaseOpen;
@@ -720,7 +669,7 @@ void MainWindow::UpdateInfoDisplay()
     if (GetCurrentMode() != mmMessageCenter)
         return;
     Hourglass hourglass = ShowHourglass();
-    ResetApplicationTitle();
+    m_host.ResetApplicationTitle();
     auto *chart = chtMAIN->chart();
     try {
         if (dmQV && dmQV->DatabaseOpen()) {
@@ -766,7 +715,8 @@ void MainWindow::UpdateWeeklyStatsDisplay()
     StatisticsChart settings;
     ChartSeries replied, forwarded, archived, deleted;
     const TDateTime now = Now();
-    m_chartVisibleBars = Options().MainChartVisibleBars;
+    // As the Options hold them: loaded, or set in the graph settings.
+    const QString visibleBars = Options().MainChartVisibleBars;
     FillActivityChart(settings, &replied, &forwarded, &archived, &deleted, 0, 1, Options().MainChartStyle,
                       now - 7.0 * Options().MainChartWeekCount, now);
     // The layouts pending in the window (a bar just shown or hidden, a count
@@ -781,7 +731,12 @@ void MainWindow::UpdateWeeklyStatsDisplay()
         chart->removeAxis(axis);
         delete axis;
     }
-    QAbstractBarSeries *series = m_chartStacked ? static_cast<QAbstractBarSeries *>(new QStackedBarSeries)
+    QLinearGradient gradient(0, 0, 0, 1);
+    gradient.setCoordinateMode(QGradient::ObjectBoundingMode);
+    gradient.setColorAt(0, WindowsColour(Options().MainChartGradientColor));
+    gradient.setColorAt(1, Qt::white);
+    chart->setBackgroundBrush(gradient);
+    QAbstractBarSeries *series = Options().MainChartStackedBars ? static_cast<QAbstractBarSeries *>(new QStackedBarSeries)
                                                 : static_cast<QAbstractBarSeries *>(new QBarSeries);
     series->setBarWidth(0.8);
     const struct {
@@ -797,7 +752,7 @@ void MainWindow::UpdateWeeklyStatsDisplay()
     for (const ChartPoint &p : replied.Points)
         categories << p.Label;
     for (int i = 0; i < 4; ++i) {
-        if (m_chartVisibleBars.mid(i, 1) != QLatin1String("1"))
+        if (visibleBars.mid(i, 1) != QLatin1String("1"))
             continue;
         auto *set = new QBarSet(QString::fromLatin1(sets[i].title));
         set->setColor(sets[i].colour);
@@ -824,38 +779,6 @@ void MainWindow::UpdateWeeklyStatsDisplay()
     else
         yAxis->setRange(settings.LeftAxisMinimum, settings.LeftAxisMaximum);
     chart->legend()->setVisible(Options().MainChartShowLegend);
-}
-
-void MainWindow::GetMainChartVisibleBars(QString &Text) const { Text = m_chartVisibleBars; }
-
-void MainWindow::SetMainChartVisibleBars(const QString &Text)
-{
-    m_chartVisibleBars = Text.size() < 4 ? QStringLiteral("1110") : Text.left(4);
-    Options().MainChartVisibleBars = m_chartVisibleBars;
-    if (GetCurrentMode() == mmMessageCenter)
-        UpdateWeeklyStatsDisplay();
-}
-
-bool MainWindow::GetMainChartStackedBars() const { return m_chartStacked; }
-
-void MainWindow::SetMainChartStackedBars(bool Flag)
-{
-    m_chartStacked = Flag;
-    Options().MainChartStackedBars = Flag;
-    if (GetCurrentMode() == mmMessageCenter)
-        UpdateWeeklyStatsDisplay();
-}
-
-void MainWindow::SetMainChartGradientColor(int Colour)
-{
-    m_chartGradientColor = Colour;
-    if (!chtMAIN)
-        return;
-    QLinearGradient gradient(0, 0, 0, 1);
-    gradient.setCoordinateMode(QGradient::ObjectBoundingMode);
-    gradient.setColorAt(0, WindowsColour(Colour));
-    gradient.setColorAt(1, Qt::white);
-    chtMAIN->chart()->setBackgroundBrush(gradient);
 }
 
 // ---------------------------------------------------------------------------
@@ -898,7 +821,7 @@ void MainWindow::RefreshPreview()
     const int mode = GetCurrentMode();
     Table *table = m_messagesModel ? m_messagesModel->GetTable() : nullptr;
     const qint64 index = m_messagesModel && dxgMessages ? m_messagesModel->KeyOf(dxgMessages->currentIndex()) : -1;
-    if (StartUpComplete() && m_readingPaneStatus != 0 && mode >= mmInbox && mode <= mmHistory && table &&
+    if (m_host.StartUpComplete() && m_readingPaneStatus != 0 && mode >= mmInbox && mode <= mmHistory && table &&
         index >= 0)
         key = table->TableName() + QString::number(index);
     if (key == m_previewKey)
@@ -916,7 +839,7 @@ void MainWindow::RefreshPreview()
             if (table == dmQV->tblInbox)
                 UpdateFolderCounts();   // the message may have been read now
         } catch (const std::exception &e) {
-            AddToDebugLog(QStringLiteral("ERROR: ") + ErrorText(e), QStringLiteral("RefreshPreview"));
+            Log(Routine("RefreshPreview"), QStringLiteral("ERROR: ") + ErrorText(e));
         }
         // The grid keeps the previewed message focused.
         if (m_messagesModel->KeyOf(dxgMessages->currentIndex()) != index) {

@@ -92,52 +92,59 @@ ProgramComposition::~ProgramComposition()
         *m_installedInto = ProgramServices();
 }
 
+// Every service is named below: one left out does not compile.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
 void ProgramComposition::Install(ProgramServices &services)
 {
     m_installedInto = &services;
-    // ---- platform and the application host ----
-    services.prompter = &m_parts->prompter;
-    services.clock = &m_parts->clock;
-    services.applicationHost = &m_parts->applicationHost;
-    services.appServices = &m_parts->applicationHost;
-    services.dataModuleHost = &m_parts->applicationHost;
-    services.optionsDialogHost = &m_parts->optionsDialogHost;
-    services.setupWizardHost = &m_parts->setupWizardHost;
-    services.insertFieldPopup = &m_parts->insertFieldPopup;
-    services.messageGridLink = &m_parts->messageGridLink;
+    Parts &p = *m_parts;
+    services = ProgramServices{
+        // ---- platform and the application host ----
+        .prompter = &p.prompter,
+        .clock = &p.clock,
+        .applicationHost = &p.applicationHost,
+        .appServices = &p.applicationHost,
+        .dataModuleHost = &p.applicationHost,
+        .optionsDialogHost = &p.optionsDialogHost,
+        .setupWizardHost = &p.setupWizardHost,
+        .insertFieldPopup = &p.insertFieldPopup,
+        .messageGridLink = &p.messageGridLink,
 
-    // ---- data, fields and records ----
-    services.databaseUseCheck = &m_parts->databaseUseCheck;
-    services.databaseLifecycle = &m_parts->databaseLifecycle;
-    services.messageRules = &m_parts->messageRules;
-    services.profileServices = &m_parts->profileServices;
-    services.recordDialogs = &m_parts->recordDialogs;
-    services.responseWindows = &m_parts->responseWindows;
-    services.contactRecordHost = &m_parts->contactRecordHost;
-    services.contactSource = &m_parts->contactSource;
-    services.profileSource = &m_parts->profileSource;
-    services.productSource = &m_parts->productSource;
-    services.quickTextSource = &m_parts->quickTextSource;
-    services.fieldSettings = &m_parts->fieldSettings;
+        // ---- data, fields and records ----
+        .databaseUseCheck = &p.databaseUseCheck,
+        .databaseLifecycle = &p.databaseLifecycle,
+        .messageRules = &p.messageRules,
+        .profileServices = &p.profileServices,
+        .recordDialogs = &p.recordDialogs,
+        .responseWindows = &p.responseWindows,
+        .contactRecordHost = &p.contactRecordHost,
+        .contactSource = &p.contactSource,
+        .profileSource = &p.profileSource,
+        .productSource = &p.productSource,
+        .quickTextSource = &p.quickTextSource,
+        .fieldSettings = &p.fieldSettings,
 
-    // ---- mail and delivery ----
-    services.retrievalSources = &m_parts->retrievalSources;
-    services.retrievalShell = &m_parts->retrievalShell;
-    services.sendErrorWindow = &m_parts->sendErrorWindow;
-    services.mailFolderPicker = &m_parts->mailFolderPicker;
-    services.emailServerProgressWindow = &m_parts->emailServerProgressWindow;
-    services.mailServices = &m_parts->mailServices;
-    services.certificateStore = &m_parts->certificateStore;
+        // ---- mail and delivery ----
+        .retrievalSources = &p.retrievalSources,
+        .retrievalShell = &p.retrievalShell,
+        .sendErrorWindow = &p.sendErrorWindow,
+        .mailFolderPicker = &p.mailFolderPicker,
+        .emailServerProgressWindow = &p.emailServerProgressWindow,
+        .mailServices = &p.mailServices,
+        .certificateStore = &p.certificateStore,
 
-    // ---- windows and the desktop ----
-    services.messageCommands = &m_parts->messageCommands;
-    services.importWizard = &m_parts->importWizard;
-    services.profileProductLists = &m_parts->profileProductLists;
-    services.settingsDialogs = &m_parts->settingsDialogs;
-    services.desktop = &m_parts->desktop;
-    services.controlDesktop = &m_parts->controlDesktop;
-    services.customFieldNameCheck = &m_parts->customFieldNameCheck;
-    services.respondHostRegister = &m_parts->respondHostRegister;
-    services.textEditorWindows = &m_parts->textEditorWindows;
-    services.helpViewer = &m_parts->helpViewer;
+        // ---- windows and the desktop ----
+        .messageCommands = &p.messageCommands,
+        .importWizard = &p.importWizard,
+        .profileProductLists = &p.profileProductLists,
+        .settingsDialogs = &p.settingsDialogs,
+        .desktop = &p.desktop,
+        .controlDesktop = &p.controlDesktop,
+        .customFieldNameCheck = &p.customFieldNameCheck,
+        .respondHostRegister = &p.respondHostRegister,
+        .textEditorWindows = &p.textEditorWindows,
+        .helpViewer = &p.helpViewer,
+    };
 }
+#pragma GCC diagnostic pop

@@ -41,7 +41,7 @@ void ProgramOptionsDialogHost::LoadEntries()
 void ProgramOptionsDialogHost::SetUpWizard()
 {
     if (RegisteredMainWindow())
-        RegisteredMainWindow()->SetUpWizard(false);
+        RegisteredMainWindow()->RunSetUpWizard(false);
 }
 
 QString ProgramOptionsDialogHost::SettingsFolder() const { return Services().appServices->SettingsFolder(); }
