@@ -75,7 +75,7 @@ const std::vector<ListFileDef> &ListFiles()
                         "%CONDITION:END%Subject: %MESSAGE_SUBJECT%"),
          false},
         {"ReplyHeader.html", &L::ReplyHeaderHTML,
-         QStringLiteral("<DIV style=\"font-family: Tahoma, Arial; font-size: 10pt\">\r\n"
+         QStringLiteral("<DIV style=\"font-family: Tahoma, Arial, sans-serif; font-size: 10pt\">\r\n"
                         "<b>From:</b> %MESSAGE_SENDER_FULL_EMAIL%\r\n"
                         "<BR><b>Sent:</b> %MESSAGE_LONG_DATE%\r\n"
                         "<BR><b>To:</b> %MESSAGE_TO_RECIPIENTS%\r\n"

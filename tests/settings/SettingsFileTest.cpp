@@ -165,7 +165,7 @@ TEST_F(SettingsFileTest, FirstStartWithoutFilesGivesTheDefaults)
                            QStringLiteral("%CONDITION:MESSAGE_CC_RECIPIENTS<>NOTHING%Cc: %MESSAGE_CC_RECIPIENTS%"),
                            QStringLiteral("%CONDITION:END%Subject: %MESSAGE_SUBJECT%")}));
     ASSERT_EQ(s.ReplyHeaderHTML.size(), 7);
-    EXPECT_EQ(s.ReplyHeaderHTML.first(), QStringLiteral("<DIV style=\"font-family: Tahoma, Arial; font-size: 10pt\">"));
+    EXPECT_EQ(s.ReplyHeaderHTML.first(), QStringLiteral("<DIV style=\"font-family: Tahoma, Arial, sans-serif; font-size: 10pt\">"));
     EXPECT_EQ(s.ReplyHeaderHTML.last(), QStringLiteral("</DIV>"));
     EXPECT_EQ(s.DefaultFieldValues,
               (QStringList{QStringLiteral("MESSAGE_SUBJECT=Your message"), QStringLiteral("PRODUCT_NAME=our products"),
