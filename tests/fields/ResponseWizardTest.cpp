@@ -9,6 +9,7 @@
 #include "fields/ResponseSuggestion.h"
 #include "fields/ShortcutKeys.h"
 #include "fields/ui/ResponseWizard.h"
+#include "htmledit/ui/HtmlEditor.h"
 #include "respond/ui/BodyEditorDialog.h"
 #include "respond/ui/MessageEditorFrame.h"
 #include "shared/ui/UrlTextEdit.h"
@@ -206,6 +207,25 @@ TEST_F(ResponseWizardWalk, WithoutPlainTextTheHtmlPageHasItsOwnText)
     w.btnNext->click();
     EXPECT_TRUE(w.rdbHTMLUseDefault->isEnabled());
     EXPECT_TRUE(w.rdbHTML->isChecked());
+}
+
+// Arriving on the HTML page with the plain text as its default, then
+// choosing a text of its own: the HTML editor takes typing.
+TEST_F(ResponseWizardWalk, ChoosingItsOwnHtmlTextLetsTheHtmlEditorBeUsed)
+{
+    ResponseWizard w;
+    w.SetAsNew(true);
+    w.show();
+    w.btnNext->click();
+    w.memPlainText->setPlainText(QStringLiteral("Hello"));
+    w.btnNext->click();
+    ASSERT_EQ(w.pgcWiz->currentWidget(), w.tab_4_HTML);
+    ASSERT_TRUE(w.rdbHTMLUseDefault->isChecked());
+    ASSERT_NE(w.HTMLEditor, nullptr);
+    EXPECT_FALSE(w.HTMLEditor->isEnabled());
+    w.rdbHTML->setChecked(true);
+    EXPECT_TRUE(w.HTMLEditor->isEnabled());
+    EXPECT_TRUE(w.edtHTMLSubject->isEnabled());
 }
 
 // "Edit Text" on the plain-text page opens the body editor on the page's

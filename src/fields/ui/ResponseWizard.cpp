@@ -934,7 +934,6 @@ void ResponseWizard::CreateHtmlEditor()
         HTMLEditor->WriteDocumentSource(html);
         HTMLEditor->SetDirty(false);
     });
-    HTMLEditor->setEnabled(rdbHTML->isChecked());
 }
 
 void ResponseWizard::SetHtmlBody(const QString &Html)
