@@ -94,25 +94,18 @@ ProductWizard::ProductWizard(bool IsNew, QWidget *parent)
         g->addWidget(btnSelectFolder, 1, 2);
         sgdCustomFields = new CustomFieldGrid(tab_1_Custom_Fields);
         g->addWidget(sgdCustomFields, 2, 0, 1, 3);
-        auto *buttons = new QHBoxLayout;
-        btnAddField = NamedButton(QStringLiteral("Add New Field..."), "btnAddField", tab_1_Custom_Fields);
-        btnRemoveField = NamedButton(QStringLiteral("Remove Field"), "btnRemoveField", tab_1_Custom_Fields);
-        buttons->addWidget(btnAddField);
-        buttons->addWidget(btnRemoveField);
-        buttons->addStretch(1);
-        g->addLayout(buttons, 3, 0, 1, 3);
+        const CustomFieldButtons buttons = NewCustomFieldButtons(sgdCustomFields, cftProduct, tab_1_Custom_Fields);
+        btnAddField = buttons.add;
+        btnRemoveField = buttons.remove;
+        g->addLayout(buttons.row, 3, 0, 1, 3);
         g->setColumnStretch(1, 1);
         connect(btnSelectFolder, &QPushButton::clicked, this, &ProductWizard::btnSelectFolderClick);
-        connect(btnAddField, &QPushButton::clicked, this, [this] { sgdCustomFields->AddField(cftProduct); });
-        connect(btnRemoveField, &QPushButton::clicked, this, [this] { sgdCustomFields->RemoveField(cftProduct); });
         connect(edtProductImage, &QLineEdit::textChanged, this, [this] { UpdateStep(); });
     }
     AddPage(tab_1_Custom_Fields);
 
     // FormCreate.
-    CustomFieldRows rows;
-    LoadCustomFieldNamesIntoGrid(cftProduct, rows);
-    sgdCustomFields->SetRows(rows);
+    sgdCustomFields->ShowFieldNames(cftProduct);
     resize(520, 460);
     StartWizard();
 }
@@ -141,9 +134,7 @@ bool ProductWizard::LoadFromCurrent()
         lbxKeywords->addItems(GetMemoLines(t.FieldByName(PN::SearchAs)));
         edtProductPage->setText(t.FieldByName(PN::WebPage).AsString());
         edtProductImage->setText(t.FieldByName(PN::ImageFilename).AsString());
-        CustomFieldRows rows;
-        LoadCustomFieldsIntoGrid(cftProduct, rows);
-        sgdCustomFields->SetRows(rows);
+        sgdCustomFields->ShowFields(cftProduct);
         UpdateStep();
         return true;
     } catch (const std::exception &e) {

@@ -139,22 +139,15 @@ ProfileWizard::ProfileWizard(bool IsNew, QWidget *parent)
         auto *l = new QVBoxLayout(tab_3_Custom_Fields);
         sgdCustomFields = new CustomFieldGrid(tab_3_Custom_Fields);
         l->addWidget(sgdCustomFields, 1);
-        auto *buttons = new QHBoxLayout;
-        btnAddField = NamedButton(QStringLiteral("Add New Field..."), "btnAddField", tab_3_Custom_Fields);
-        btnRemoveField = NamedButton(QStringLiteral("Remove Field"), "btnRemoveField", tab_3_Custom_Fields);
-        buttons->addWidget(btnAddField);
-        buttons->addWidget(btnRemoveField);
-        buttons->addStretch(1);
-        l->addLayout(buttons);
-        connect(btnAddField, &QPushButton::clicked, this, [this] { sgdCustomFields->AddField(cftProfile); });
-        connect(btnRemoveField, &QPushButton::clicked, this, [this] { sgdCustomFields->RemoveField(cftProfile); });
+        const CustomFieldButtons buttons = NewCustomFieldButtons(sgdCustomFields, cftProfile, tab_3_Custom_Fields);
+        btnAddField = buttons.add;
+        btnRemoveField = buttons.remove;
+        l->addLayout(buttons.row);
     }
     AddPage(tab_3_Custom_Fields);
 
     // FormCreate.
-    CustomFieldRows rows;
-    LoadCustomFieldNamesIntoGrid(cftProfile, rows);
-    sgdCustomFields->SetRows(rows);
+    sgdCustomFields->ShowFieldNames(cftProfile);
     SignatureEditor->SetPlainText(StartSignature);
     lblReplyAddressWarning->setVisible(!Options().SendMethodAllowsCustomSender(Options().SendMethod));
     resize(580, 520);
@@ -205,9 +198,7 @@ bool ProfileWizard::LoadFromCurrent()
         for (const QString &rule : GetMemoLines(t.FieldByName(PN::Rules)))
             if (!rule.isEmpty())
                 lbxRules->addItem(RuleItem(rule));
-        CustomFieldRows rows;
-        LoadCustomFieldsIntoGrid(cftProfile, rows);
-        sgdCustomFields->SetRows(rows);
+        sgdCustomFields->ShowFields(cftProfile);
         UpdateStep();
         return true;
     } catch (const std::exception &e) {
