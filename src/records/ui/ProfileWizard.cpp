@@ -47,19 +47,13 @@ QListWidgetItem *RuleItem(const QString &Encoded)
 } // namespace
 
 ProfileWizard::ProfileWizard(bool IsNew, QWidget *parent)
-    : WizardDialog(parent, FinishButton::BesideNext), m_new(IsNew)
+    : RecordWizard(IsNew, cftProfile, parent)
 {
     setObjectName(QStringLiteral("dlgProfileCreate"));
     setWindowTitle(QStringLiteral("Create Profile"));
 
-    tab_0_General = Named(new QWidget(this), "tab_0_General");
     {
-        auto *g = new QGridLayout(tab_0_General);
-        edtName = Named(new QLineEdit(tab_0_General), "edtName");
-        edtName->setMaxLength(120);
-        memDescription = Named(new QPlainTextEdit(tab_0_General), "memDescription");
-        memDescription->setTabChangesFocus(true);
-        memDescription->setMaximumHeight(70);
+        QGridLayout *g = StartGeneralPage(120, 70);
         edtReplyAddress = Named(new QLineEdit(tab_0_General), "edtReplyAddress");
         edtFullName = Named(new QLineEdit(tab_0_General), "edtFullName");
         edtCompany = Named(new QLineEdit(tab_0_General), "edtCompany");
@@ -137,17 +131,12 @@ ProfileWizard::ProfileWizard(bool IsNew, QWidget *parent)
     tab_3_Custom_Fields = Named(new QWidget(this), "tab_3_Custom_Fields");
     {
         auto *l = new QVBoxLayout(tab_3_Custom_Fields);
-        sgdCustomFields = new CustomFieldGrid(tab_3_Custom_Fields);
+        QHBoxLayout *buttons = NewCustomFields(tab_3_Custom_Fields);
         l->addWidget(sgdCustomFields, 1);
-        const CustomFieldButtons buttons = NewCustomFieldButtons(sgdCustomFields, cftProfile, tab_3_Custom_Fields);
-        btnAddField = buttons.add;
-        btnRemoveField = buttons.remove;
-        l->addLayout(buttons.row);
+        l->addLayout(buttons);
     }
     AddPage(tab_3_Custom_Fields);
 
-    // FormCreate.
-    sgdCustomFields->ShowFieldNames(cftProfile);
     SignatureEditor->SetPlainText(StartSignature);
     lblReplyAddressWarning->setVisible(!Options().SendMethodAllowsCustomSender(Options().SendMethod));
     resize(580, 520);
@@ -264,11 +253,9 @@ bool ProfileWizard::ValidatePage0(bool WithMessages) const
         return false;
     };
     const QString name = Trim(edtName->text());
-    if (name.isEmpty())
-        return fail(QStringLiteral("You have not specified a name for this Profile"));
-    if (dmQV && records::OtherRecordNamed(TableNames::Profiles, name, m_index))
-        return fail(QStringLiteral("You already have a Profile of the name, ") + name +
-                    QStringLiteral(".  Please specify a new name"));
+    if (!CheckNameGiven(WithMessages, name, QStringLiteral("Profile")) ||
+        !CheckNameFree(WithMessages, name, TableNames::Profiles, QStringLiteral("Profile")))
+        return false;
     const QString address = edtReplyAddress->text();
     if (address.isEmpty())
         return fail(QStringLiteral("You have not specified a reply address for this profile"));
@@ -301,10 +288,8 @@ bool ProfileWizard::FinishWizard()
     const QStringList rules = Rules();
     const int index = SaveProfile(m_new, m_index, Trim(edtName->text()), true, rdbDefaultProfile->isChecked(), &rules,
                                   nullptr, profile, memDescription->toPlainText());
-    if (index < 0)
+    if (!RecordSaved(index))
         return false;
-    m_index = index;
-    SaveCustomFieldsFromGrid(cftProfile, sgdCustomFields->Rows());
     // The settings' list of profiles is read again when next needed (the
     // respond window offers the profiles once there are two).
     Options().lbxProfiles.clear();
