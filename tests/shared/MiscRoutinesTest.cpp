@@ -28,6 +28,7 @@
 #include <QMovie>
 #include <QNetworkInterface>
 #include <QStandardItemModel>
+#include <QUrl>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTreeView>
@@ -572,4 +573,16 @@ TEST(MiscRoutines, CharFromPosAndTextDrops)
     EXPECT_TRUE(IsAcceptedTextDrop(&target, &rich));
     EXPECT_TRUE(IsAcceptedTextDrop(&target, &plain));
     EXPECT_FALSE(IsAcceptedTextDrop(&target, &files));
+}
+
+// A drop's local files, in order; web addresses and text are no files.
+TEST(MiscRoutines, DroppedLocalFilesKeepsOnlyLocalFilesInOrder)
+{
+    QMimeData mixed, text;
+    mixed.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/b.txt")), QUrl(QStringLiteral("https://example.com/a.png")),
+                   QUrl::fromLocalFile(QStringLiteral("/tmp/a b.pdf"))});
+    text.setText(QStringLiteral("/tmp/b.txt"));
+    EXPECT_EQ(DroppedLocalFiles(&mixed), (QStringList{QStringLiteral("/tmp/b.txt"), QStringLiteral("/tmp/a b.pdf")}));
+    EXPECT_TRUE(DroppedLocalFiles(&text).isEmpty());
+    EXPECT_TRUE(DroppedLocalFiles(nullptr).isEmpty());
 }

@@ -73,13 +73,8 @@ protected:
             return true;
         }
         drop->acceptProposedAction();
-        if (event->type() == QEvent::Drop) {
-            QStringList files;
-            for (const QUrl &url : drop->mimeData()->urls())
-                if (url.isLocalFile())
-                    files << url.toLocalFile();
-            AddNewFiles(qobject_cast<QListWidget *>(watched->parent()), files);
-        }
+        if (event->type() == QEvent::Drop)
+            AddNewFiles(qobject_cast<QListWidget *>(watched->parent()), DroppedLocalFiles(drop->mimeData()));
         return true;
     }
 };

@@ -24,6 +24,7 @@
 #include "settings/SettingsFile.h"
 #include "shared/GeneralRoutines.h"
 #include "shared/HtmlText.h"
+#include "shared/ui/ControlRoutines.h"
 #include "shared/ui/PriorityToolBar.h"
 #include "shared/ui/UrlTextEdit.h"
 
@@ -596,12 +597,8 @@ void BodyEditorDialog::dragEnterEvent(QDragEnterEvent *event)
 
 void BodyEditorDialog::dropEvent(QDropEvent *event)
 {
-    QStringList files;
-    for (const QUrl &url : event->mimeData()->urls())
-        if (url.isLocalFile())
-            files.append(url.toLocalFile());
     event->acceptProposedAction();
-    DropFiles(files);
+    DropFiles(DroppedLocalFiles(event->mimeData()));
 }
 
 void BodyEditorDialog::DropFiles(const QStringList &files)

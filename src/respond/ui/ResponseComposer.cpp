@@ -1442,12 +1442,8 @@ void ResponseComposer::dragEnterEvent(QDragEnterEvent *event)
 
 void ResponseComposer::dropEvent(QDropEvent *event)
 {
-    QStringList files;
-    for (const QUrl &url : event->mimeData()->urls())
-        if (url.isLocalFile())
-            files.append(url.toLocalFile());
     event->acceptProposedAction();
-    DropFiles(files);
+    DropFiles(DroppedLocalFiles(event->mimeData()));
 }
 
 void ResponseComposer::DropFiles(const QStringList &files)

@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QTextEdit>
 #include <QTreeView>
+#include <QUrl>
 
 namespace {
 const QStringList &RichAndPlainTextFormats()
@@ -69,6 +70,16 @@ bool IsAcceptedTextDrop(const QWidget *Target, const QMimeData *Data)
             return true;
     }
     return false;
+}
+
+QStringList DroppedLocalFiles(const QMimeData *Data)
+{
+    QStringList files;
+    if (Data && Data->hasUrls())
+        for (const QUrl &url : Data->urls())
+            if (url.isLocalFile())
+                files << url.toLocalFile();
+    return files;
 }
 
 void SelectNodeOnRightClick(QTreeView *TreeView, Qt::MouseButton Button, int X, int Y, bool RightClickSelect)

@@ -4,6 +4,7 @@
 // in trees.
 class QPushButton;
 #include <QString>
+#include <QStringList>
 #include <Qt>
 
 class GlyphButton;
@@ -37,6 +38,8 @@ int CharFromPos(QWidget *Edit, int X, int Y);
 void AcceptRichAndPlainText(QWidget *Target);
 // True when Data offers one of the text formats Target accepts.
 bool IsAcceptedTextDrop(const QWidget *Target, const QMimeData *Data);
+// The local files that Data (a drop) carries, in its order; none for null.
+QStringList DroppedLocalFiles(const QMimeData *Data);
 
 // Mouse-press handling for tree views: on a right-button press, when
 // RightClickSelect is set, the item under (X, Y) (viewport coordinates)
