@@ -588,6 +588,17 @@ void MessageEditorFrame::InitializeForEditing(QAction *cutItem, QAction *copyIte
     m_hostRedo = redoItem;
     m_hostInsertImage = insertImageItem;
     m_hostInsertLink = insertLinkItem;
+    const auto onTrigger = [this](QAction *item, const std::function<void()> &act) {
+        if (item)
+            connect(item, &QAction::triggered, this, act);
+    };
+    onTrigger(cutItem, [this] { CutToClipboard(); });
+    onTrigger(copyItem, [this] { CopyToClipboard(); });
+    onTrigger(pasteItem, [this] { Paste(true); });
+    onTrigger(undoItem, [this] { Undo(); });
+    onTrigger(redoItem, [this] { Redo(); });
+    onTrigger(insertImageItem, [this] { InsertImageFromDialog(); });
+    onTrigger(insertLinkItem, [this] { InsertLink(); });
     Initialize(bottomPanelAllowed, onPersonalize);
 }
 
