@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
@@ -334,6 +335,8 @@ TEST_F(BodyEditorDialogTest, LoadingATextFileIntoAnHtmlBodyLeavesNothingToSave)
         dlg->tbiOpen->trigger();
         EXPECT_FALSE(dlg->Editor->HTMLMode());
         EXPECT_EQ(dlg->Editor->GetPlainTextBody(), QStringLiteral("Plain words"));
+        // The next message file is looked for in this one's folder.
+        EXPECT_EQ(Options().DefaultMessageFolder, QFileInfo(file).absolutePath());
         dlg->tbitSaveChanges->trigger();
     });
     ASSERT_TRUE(EditQuickTextBody(true, QStringLiteral("Edit Quick Text"), text, attachments));

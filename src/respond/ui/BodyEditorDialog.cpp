@@ -501,7 +501,6 @@ void BodyEditorDialog::LoadFromFileClick()
     const QString file = AskMessageOpenFileName();
     if (file.isEmpty())
         return;
-    Options().DefaultMessageFolder = QFileInfo(file).absolutePath();
     EditorFileAdapter adapter(*Editor);
     // Only the body is taken: a message file's subject and attachments stay out.
     QStringList attachments, images;
@@ -515,7 +514,6 @@ void BodyEditorDialog::SaveToFileClick()
     const QString file = AskMessageSaveFileNameConfirmed(Editor->HTMLMode());
     if (file.isEmpty())
         return;
-    Options().DefaultMessageFolder = QFileInfo(file).absolutePath();
     EditorFileAdapter adapter(*Editor);
     SaveMessageToFile(file, m_context.Subject, adapter, Attachments(), adapter.Images);
 }

@@ -561,7 +561,6 @@ void PreviewDialog::OpenMessage()
     const QString file = AskMessageOpenFileName();
     if (file.isEmpty())
         return;
-    Options().DefaultMessageFolder = QFileInfo(file).absolutePath();
     EditorFileAdapter adapter(*ExampleMsgEditor);
     QString subject = ExampleMsgRecipients->GetSubject();
     QStringList attachments, images;
@@ -580,7 +579,6 @@ void PreviewDialog::SaveMessage()
     const QString file = AskMessageSaveFileNameConfirmed(ExampleMsgEditor->HTMLMode());
     if (file.isEmpty())
         return;
-    Options().DefaultMessageFolder = QFileInfo(file).absolutePath();
     EditorFileAdapter adapter(*ExampleMsgEditor);
     if (SaveMessageToFile(file, ExampleMsgRecipients->GetSubject(), adapter,
                           ExampleMsgEditor->Attachments->GetAttachments(), adapter.Images))

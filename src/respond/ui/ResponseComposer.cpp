@@ -1360,7 +1360,6 @@ void ResponseComposer::OpenMessageClick()
     if (file.isEmpty())
         return;
     m_messageDialogUsed = true;
-    Options().DefaultMessageFolder = QFileInfo(file).absolutePath();
     m_composer->EmbeddedImages.clear();
     EditorFileAdapter adapter(*Editor);
     QString subject = RecipientsPanel->GetSubject();
@@ -1382,7 +1381,6 @@ bool ResponseComposer::SaveMessageClick()
     if (file.isEmpty())
         return false;
     m_messageDialogUsed = true;
-    Options().DefaultMessageFolder = QFileInfo(file).absolutePath();
     EditorFileAdapter adapter(*Editor);
     if (!SaveMessageToFile(file, RecipientsPanel->GetSubject(), adapter, Editor->Attachments->GetAttachments(),
                            m_composer->EmbeddedImages))
