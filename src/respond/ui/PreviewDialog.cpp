@@ -322,12 +322,7 @@ void PreviewDialog::ExpandExample(bool expand)
 
 int PreviewDialog::SelectedProfile() const
 {
-    int index = -1;
-    if (!pnlProfile->isHidden())
-        index = cmbProfile->currentText().toInt();
-    if (index < 1)
-        index = Options().GetDefaultProfileIndex();
-    return index;
+    return cmbProfile->ChosenProfile(!pnlProfile->isHidden());
 }
 
 void PreviewDialog::FillProfileList()
@@ -340,12 +335,7 @@ void PreviewDialog::FillProductList()
 {
     if (pnlProduct->isHidden())
         return;
-    const QString kept = Options().GuessProductsEnabled() ? cmbProduct->Text() : QString();
-    QStringList names;
-    GetProductList(names, true);
-    const QSignalBlocker block(cmbProduct);
-    cmbProduct->SetItems(names);
-    cmbProduct->CheckNames(kept);
+    FillProductChooser(cmbProduct, Options().GuessProductsEnabled() ? cmbProduct->Text() : QString());
 }
 
 void PreviewDialog::ShowEditMenu(bool profiles, QToolButton *button)

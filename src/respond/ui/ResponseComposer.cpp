@@ -795,12 +795,7 @@ void ResponseComposer::FillProfileCombo() { static_cast<ProfileCombo *>(cmbProfi
 
 void ResponseComposer::FillProductCombo()
 {
-    const QString kept = cmbProduct->Text();
-    QStringList names;
-    GetProductList(names, true);
-    const QSignalBlocker block(cmbProduct);
-    cmbProduct->SetItems(names);
-    cmbProduct->CheckNames(kept);
+    FillProductChooser(cmbProduct, cmbProduct->Text());
 }
 
 void ResponseComposer::SelectProfile(int index)
@@ -844,12 +839,7 @@ int ResponseComposer::GetResponseIndex() const
 
 int ResponseComposer::GetProfileIndex() const
 {
-    int index = -1;
-    if (!pnlProfile->isHidden())
-        index = cmbProfile->currentText().toInt();
-    if (index < 1)
-        index = Options().GetDefaultProfileIndex();
-    return index;
+    return static_cast<ProfileCombo *>(cmbProfile)->ChosenProfile(!pnlProfile->isHidden());
 }
 
 bool ResponseComposer::ProductsUsed() const { return Options().GuessProductsEnabled(); }
