@@ -876,20 +876,34 @@ void MainWindow::ApplyHistoryViewFilter()
     });
 }
 
+namespace {
+
+// The History bar's month and year one step (+1 or -1) on: a month from
+// December goes on to January of the next year (and back); "(All Year)"
+// steps the year. No month chosen stays so. The boxes change quietly.
+void StepHistoryMonth(QComboBox *Month, SpinEdit *Year, int Step)
+{
+    const int position = Month->currentIndex();
+    if (position < 0)
+        return;
+    const QSignalBlocker monthBlocker(Month);
+    const QSignalBlocker yearBlocker(Year);
+    if (position == 12) {
+        Year->SetValue(Year->Value() + Step);
+        return;
+    }
+    const int month = position + Step;
+    Month->setCurrentIndex((month + 12) % 12);
+    if (month < 0 || month > 11)
+        Year->SetValue(Year->Value() + Step);
+}
+
+} // namespace
+
 void MainWindow::tbiActivityNewerClick()
 {
     FillHistoryFilterBar();
-    const int position = cmbHistoryMonth->currentIndex();
-    const QSignalBlocker monthBlocker(cmbHistoryMonth);
-    const QSignalBlocker yearBlocker(spnHistoryYear);
-    if (position >= 0 && position <= 10) {
-        cmbHistoryMonth->setCurrentIndex(position + 1);
-    } else if (position == 11) {
-        cmbHistoryMonth->setCurrentIndex(0);
-        spnHistoryYear->SetValue(spnHistoryYear->Value() + 1);
-    } else if (position == 12) {
-        spnHistoryYear->SetValue(spnHistoryYear->Value() + 1);
-    }
+    StepHistoryMonth(cmbHistoryMonth, spnHistoryYear, 1);
     ApplyHistoryViewFilter();
     UpdateFolderCounts();
 }
@@ -897,17 +911,7 @@ void MainWindow::tbiActivityNewerClick()
 void MainWindow::tbiActivityOlderClick()
 {
     FillHistoryFilterBar();
-    const int position = cmbHistoryMonth->currentIndex();
-    const QSignalBlocker monthBlocker(cmbHistoryMonth);
-    const QSignalBlocker yearBlocker(spnHistoryYear);
-    if (position >= 1 && position <= 11) {
-        cmbHistoryMonth->setCurrentIndex(position - 1);
-    } else if (position == 0) {
-        cmbHistoryMonth->setCurrentIndex(11);
-        spnHistoryYear->SetValue(spnHistoryYear->Value() - 1);
-    } else if (position == 12) {
-        spnHistoryYear->SetValue(spnHistoryYear->Value() - 1);
-    }
+    StepHistoryMonth(cmbHistoryMonth, spnHistoryYear, -1);
     ApplyHistoryViewFilter();
     UpdateFolderCounts();
 }
