@@ -1615,25 +1615,7 @@ void MessageEditorFrame::PrintMessage(QPrinter *printer)
 
 bool MessageEditorFrame::PrintHtmlToPdf(const QString &fileName, const QPageLayout &layout)
 {
-    if (!IsHTMLEditorReady())
-        return false;
-    bool finished = false, success = false;
-    QEventLoop loop;
-    QTimer::singleShot(int(HTMLEditor->Timeout() * 1000), &loop, &QEventLoop::quit);
-    // The answer may come after the wait has given up: it must not reach
-    // this frame's variables then.
-    auto alive = std::make_shared<bool>(true);
-    HTMLEditor->engine()->PrintToPdf(fileName, layout, [&, alive](bool ok) {
-        if (!*alive)
-            return;
-        finished = true;
-        success = ok;
-        loop.quit();
-    });
-    if (!finished)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    *alive = false;
-    return success;
+    return IsHTMLEditorReady() && HTMLEditor->PrintToPdf(fileName, layout);
 }
 
 // ---- commands and menus -----------------------------------------------------------------------
