@@ -19,6 +19,7 @@
 #include "settings/HelpTopics.h"
 #include "settings/LiveSettings.h"
 #include "settings/MainServices.h"
+#include "settings/SettingsFile.h"
 #include "settings/ui/SettingsControls.h"
 #include "shared/ui/GlyphButton.h"
 
@@ -33,10 +34,6 @@
 
 namespace {
 namespace PN = FieldNames::Profiles;
-
-const QString StartSignature = QStringLiteral(
-    "Regards\r\n\r\n%PROFILE_FULL_NAME%\r\n%CONDITION:PROFILE_COMPANY<>NOTHING%%PROFILE_COMPANY%\r\n"
-    "%CONDITION:END%%PROFILE_EMAIL%\r\n%PROFILE_WEB_SITE%");
 
 QListWidgetItem *RuleItem(const QString &Encoded)
 {
@@ -137,7 +134,7 @@ ProfileWizard::ProfileWizard(bool IsNew, QWidget *parent)
     }
     AddPage(tab_3_Custom_Fields);
 
-    SignatureEditor->SetPlainText(StartSignature);
+    SignatureEditor->SetPlainText(DefaultProfileSignature);
     lblReplyAddressWarning->setVisible(!Options().SendMethodAllowsCustomSender(Options().SendMethod));
     resize(580, 520);
     StartWizard();
