@@ -286,22 +286,8 @@ void ResponseWizard::BuildPages()
             edtPlainSubject->setText(GetDefaultReplySubject());
             memPlainText->setPlainText(StandardText());
         });
-        connect(lnkPlainEdit, &QLabel::linkActivated, this, [this] {
-            QString text = memPlainText->toPlainText();
-            QStringList files = Files();
-            if (EditResponseBody(false, QStringLiteral("Edit Response Plain Text Body"), text,
-                                       edtPlainSubject->text(), files, rdbWebFormReply->isChecked(),
-                                       rdbWebFormReply->isChecked() ? Fields() : QStringList(),
-                                       cmbDelimiter->currentText(), cmbReplyEmail->currentData().toString(),
-                                       cmbReplyFullName->currentData().toString(), edtWebFormSubject->text()))
-                memPlainText->setPlainText(text);
-        });
-        connect(lnkPlainPreview, &QLabel::linkActivated, this, [this] {
-            PreviewResponse(false, memPlainText->toPlainText(), edtPlainSubject->text(), Files(),
-                                  rdbWebFormReply->isChecked(), Fields(), cmbDelimiter->currentText(),
-                                  cmbReplyEmail->currentData().toString(), cmbReplyFullName->currentData().toString(),
-                                  edtWebFormSubject->text());
-        });
+        connect(lnkPlainEdit, &QLabel::linkActivated, this, [this] { EditBody(false); });
+        connect(lnkPlainPreview, &QLabel::linkActivated, this, [this] { PreviewBody(false); });
         AcceptTextDropsAtMouse(memPlainText);
     }
     AddPage(tab_3_Plain_Text);
@@ -347,21 +333,8 @@ void ResponseWizard::BuildPages()
             edtHTMLSubject->setText(GetDefaultReplySubject());
             SetHtmlBody(StandardText().split(QStringLiteral("\r\n")).join(QStringLiteral("<BR>")));
         });
-        connect(lnkHTMLEdit, &QLabel::linkActivated, this, [this] {
-            QString text = HtmlBody();
-            QStringList files = Files();
-            if (EditResponseBody(true, QStringLiteral("Edit Response HTML Body"), text, edtHTMLSubject->text(),
-                                       files, rdbWebFormReply->isChecked(),
-                                       rdbWebFormReply->isChecked() ? Fields() : QStringList(),
-                                       cmbDelimiter->currentText(), cmbReplyEmail->currentData().toString(),
-                                       cmbReplyFullName->currentData().toString(), edtWebFormSubject->text()))
-                SetHtmlBody(text);
-        });
-        connect(lnkHTMLPreview, &QLabel::linkActivated, this, [this] {
-            PreviewResponse(true, HtmlBody(), edtHTMLSubject->text(), Files(), rdbWebFormReply->isChecked(),
-                                  Fields(), cmbDelimiter->currentText(), cmbReplyEmail->currentData().toString(),
-                                  cmbReplyFullName->currentData().toString(), edtWebFormSubject->text());
-        });
+        connect(lnkHTMLEdit, &QLabel::linkActivated, this, [this] { EditBody(true); });
+        connect(lnkHTMLPreview, &QLabel::linkActivated, this, [this] { PreviewBody(true); });
     }
     AddPage(tab_4_HTML);
 
@@ -705,6 +678,32 @@ void ResponseWizard::TypeChanged()
 
 QStringList ResponseWizard::Fields() const { return ListTexts(lbxWebFormFields); }
 QStringList ResponseWizard::Rules() const { return ListTexts(lbxRules); }
+
+void ResponseWizard::EditBody(bool Html)
+{
+    QString text = Html ? HtmlBody() : memPlainText->toPlainText();
+    QStringList files = Files();
+    const bool web = rdbWebFormReply->isChecked();
+    if (!EditResponseBody(Html,
+                          Html ? QStringLiteral("Edit Response HTML Body") : QStringLiteral("Edit Response Plain Text Body"),
+                          text, (Html ? edtHTMLSubject : edtPlainSubject)->text(), files, web,
+                          web ? Fields() : QStringList(), cmbDelimiter->currentText(),
+                          cmbReplyEmail->currentData().toString(), cmbReplyFullName->currentData().toString(),
+                          edtWebFormSubject->text()))
+        return;
+    if (Html)
+        SetHtmlBody(text);
+    else
+        memPlainText->setPlainText(text);
+}
+
+void ResponseWizard::PreviewBody(bool Html)
+{
+    PreviewResponse(Html, Html ? HtmlBody() : memPlainText->toPlainText(),
+                    (Html ? edtHTMLSubject : edtPlainSubject)->text(), Files(), rdbWebFormReply->isChecked(), Fields(),
+                    cmbDelimiter->currentText(), cmbReplyEmail->currentData().toString(),
+                    cmbReplyFullName->currentData().toString(), edtWebFormSubject->text());
+}
 
 QString ResponseWizard::StandardText() const
 {

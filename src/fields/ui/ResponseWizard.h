@@ -90,6 +90,10 @@ private:
     QStringList Fields() const;
     QStringList Rules() const;
     QString StandardText() const;
+    // "Edit Text" and "Preview" of the plain-text page, or with Html of the
+    // HTML page.
+    void EditBody(bool Html);
+    void PreviewBody(bool Html);
     void AddRule();
     void EditSelectedRule();
     void AddRuleItem(const QString &Rule, int Row = -1);
