@@ -102,26 +102,33 @@ QString TextItemWizard::RelevantProducts() const
                                         : CheckedIndexList(cbxProducts);
 }
 
+namespace {
+
+// A relevance page in use (Used) whose "only the following" choice
+// (Specify) is taken needs a checked entry in List; Kinds names the entries.
+bool CheckRelevance(bool Messages, bool Used, const QRadioButton *Specify, const QListWidget *List, const char *Kinds,
+                    const QString &Item)
+{
+    if (!Used || !Specify->isChecked() || !CheckedIndexList(List).isEmpty())
+        return true;
+    if (Messages)
+        Services().prompter->Message(QStringLiteral("You have not selected any %1 that %2 is relevant for")
+                                         .arg(QLatin1String(Kinds), Item),
+                                     MsgKind::Error, mbOK);
+    return false;
+}
+
+} // namespace
+
 bool TextItemWizard::CheckProfilesPage(bool Messages, const QString &item)
 {
-    if (Options().HasMultipleProfiles() && rdbSpecifyProfiles->isChecked() && CheckedIndexList(cbxProfiles).isEmpty()) {
-        if (Messages)
-            Services().prompter->Message(QStringLiteral("You have not selected any Profiles that %1 is relevant for").arg(item),
-                                         MsgKind::Error, mbOK);
-        return false;
-    }
-    return true;
+    return CheckRelevance(Messages, Options().HasMultipleProfiles(), rdbSpecifyProfiles, cbxProfiles, "Profiles", item);
 }
 
 bool TextItemWizard::CheckProductsPage(bool Messages, const QString &item)
 {
-    if (Options().GuessProductsEnabled() && rdbSpecifiedProducts->isChecked() && CheckedIndexList(cbxProducts).isEmpty()) {
-        if (Messages)
-            Services().prompter->Message(QStringLiteral("You have not selected any Products that %1 is relevant for").arg(item),
-                                         MsgKind::Error, mbOK);
-        return false;
-    }
-    return true;
+    return CheckRelevance(Messages, Options().GuessProductsEnabled(), rdbSpecifiedProducts, cbxProducts, "Products",
+                          item);
 }
 
 QString TextItemWizard::TrimmedName(bool Messages)
