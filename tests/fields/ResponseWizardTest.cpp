@@ -484,6 +484,15 @@ TEST(ShortcutKeys, StoredShortcutsAndKeySequencesConvertBothWays)
     EXPECT_EQ(ShortcutToKeySequence(0x4000 | 0x61), QKeySequence(Qt::CTRL | Qt::Key_1));   // the number pad's 1
 }
 
+// A blank line among the stored attachments is no file: the list shows the
+// files only (as the quick-text wizard's does).
+TEST_F(ResponseWizardTest, ABlankLineAmongTheStoredAttachmentsIsNoFile)
+{
+    const int index = AddResponse(QStringLiteral("Files"), {{FN::Attachments, QStringLiteral("/tmp/a.pdf\r\n\r\n/tmp/b.pdf\r\n")}});
+    auto w = Load(index, false);
+    EXPECT_EQ(Items(w->lbxFiles), (QStringList{QStringLiteral("/tmp/a.pdf"), QStringLiteral("/tmp/b.pdf")}));
+}
+
 TEST_F(ResponseWizardTest, AttachmentButtonsAndTheWebFormFieldList)
 {
     ResponseWizard w;
