@@ -535,6 +535,30 @@ bool WriteResponseFile(const QString &FileName, const ResponseFileRecord &Record
     }
 }
 
+namespace {
+
+// An imported record whose name another record has (Existing > 0), by the
+// duplicate action: 0 leaves it out (false), 2 takes it in under a new unique
+// name and its field, any other replaces the other record (IsNew false).
+template <typename Record>
+bool TakeDuplicate(int Existing, int DuplicateAction, Record &r, bool &IsNew,
+                   QString (*MakeUniqueName)(const QString &), PersonalizationField (*MakeField)(const QString &))
+{
+    if (Existing <= 0)
+        return true;
+    if (DuplicateAction == 0)
+        return false;
+    if (DuplicateAction == 2) {
+        r.Name = MakeUniqueName(r.Name);
+        r.Field = MakeField(r.Name);
+    } else {
+        IsNew = false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool ImportResponseFile(const QString &FileName, int DuplicateAction)
 {
     try {
@@ -546,16 +570,8 @@ bool ImportResponseFile(const QString &FileName, int DuplicateAction)
             throw EError(QStringLiteral("No valid response name in ") + FileName);
         const int existing = GetResponseIndexByName(r.Name, false);
         bool isNew = true;
-        if (existing > 0) {
-            if (DuplicateAction == 0)
-                return false;
-            if (DuplicateAction == 2) {
-                r.Name = MakeUniqueResponseName(r.Name);
-                r.Field = MakeResponseField(r.Name);
-            } else {
-                isNew = false;
-            }
-        }
+        if (!TakeDuplicate(existing, DuplicateAction, r, isNew, MakeUniqueResponseName, MakeResponseField))
+            return false;
         const int index = SaveResponse(isNew, existing, r.Type, r.Name, r.Description, r.Field, r.Plain, r.HTML,
                                        r.AppendOriginalMsg, &r.Attachments, &r.WebFormFields, r.WebFormDelimiter,
                                        r.WebFormReplyEmail, r.WebFormReplyFullName, r.WebFormSubject,
@@ -624,16 +640,8 @@ bool ImportQuickTextFile(const QString &FileName, int DuplicateAction)
             throw EError(QStringLiteral("No valid quick text name in ") + FileName);
         const int existing = GetQuickTextIndexByName(r.Name, false);
         bool isNew = true;
-        if (existing > 0) {
-            if (DuplicateAction == 0)
-                return false;
-            if (DuplicateAction == 2) {
-                r.Name = MakeUniqueQuickTextName(r.Name);
-                r.Field = MakeQuickTextField(r.Name);
-            } else {
-                isNew = false;
-            }
-        }
+        if (!TakeDuplicate(existing, DuplicateAction, r, isNew, MakeUniqueQuickTextName, MakeQuickTextField))
+            return false;
         const int index = SaveQuickText(isNew, existing, r.Name, r.Description, r.Path, r.Field, r.Type, r.Plain,
                                         r.HTML, &r.Attachments, r.RelevantProfiles, r.RelevantProducts,
                                         r.Keywords.join(QLatin1Char(',')), r.Shortcut, r.AutoText, false);

@@ -267,11 +267,8 @@ bool ProcessSubscribe(const SmtpAddress &Primary, const SmtpAddress &Second, con
             result = true;
         } catch (const std::exception &e) {
             CancelQuietly(&t);
-            const QString text = ErrorText(e);
-            Log(Routine(routine), QStringLiteral("Error: ") + text);
-            if (Interactive)
-                MessageDlg(QStringLiteral("An error was encountered adding your contact:") + text, MsgKind::Error,
-                           mbOK);
+            records::ReportRecordError(Routine(routine), e, Interactive,
+                                       QStringLiteral("An error was encountered adding your contact:"));
             result = false;
         }
     }
@@ -314,11 +311,8 @@ bool RemoveCurrentUserAndSubbedGroups(const QString &Reason, bool Interactive)
         Log(Routine(routine), QStringLiteral("Deleting contact: %1 (%2)").arg(address, Reason));
         return true;
     } catch (const std::exception &e) {
-        const QString text = ErrorText(e);
-        Log(Routine(routine), QStringLiteral("Error: ") + text);
-        if (Interactive)
-            MessageDlg(QStringLiteral("An error was encountered deleting a contact: ") + CRLF2 + text, MsgKind::Error,
-                       mbOK);
+        records::ReportRecordError(Routine(routine), e, Interactive,
+                                   QStringLiteral("An error was encountered deleting a contact: ") + CRLF2);
         return false;
     }
 }

@@ -113,13 +113,10 @@ int SaveProduct(bool New, int Index, const QString &Name, bool Interactive, cons
         return int(t->CurrentKey());
     } catch (const std::exception &e) {
         CancelQuietly(t);
-        const QString text = ErrorText(e);
-        Log(Routine(QStringLiteral("SaveProduct")), QStringLiteral("Error: ") + text);
-        if (Interactive)
-            MessageDlg(QStringLiteral("An error was encountered %1 your product:")
-                               .arg(New ? QStringLiteral("creating") : QStringLiteral("editing"))
-                           + CRLF2 + text,
-                       MsgKind::Error, mbOK);
+        ReportRecordError(Routine("SaveProduct"), e, Interactive,
+                          QStringLiteral("An error was encountered %1 your product:")
+                                  .arg(New ? QStringLiteral("creating") : QStringLiteral("editing")) +
+                              CRLF2);
         return -1;
     }
 }
@@ -134,10 +131,7 @@ bool DeleteProduct(int Index, bool Interactive)
         ResetProductCache();
         return true;
     } catch (const std::exception &e) {
-        const QString text = ErrorText(e);
-        Log(Routine(QStringLiteral("DeleteProduct")), QStringLiteral("Error: ") + text);
-        if (Interactive)
-            MessageDlg(QStringLiteral("An error was encountered:") + text, MsgKind::Error, mbOK);
+        ReportRecordError(Routine("DeleteProduct"), e, Interactive, QStringLiteral("An error was encountered:"));
         return false;
     }
 }

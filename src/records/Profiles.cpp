@@ -87,13 +87,10 @@ int SaveProfile(bool New, int Index, const QString &Name, bool Interactive, bool
         return int(t->CurrentKey());
     } catch (const std::exception &e) {
         CancelQuietly(t);
-        const QString text = ErrorText(e);
-        Log(Routine(QStringLiteral("SaveProfile")), QStringLiteral("Error: ") + text);
-        if (Interactive)
-            MessageDlg(QStringLiteral("An error was encountered %1 your Profile:")
-                               .arg(New ? QStringLiteral("creating") : QStringLiteral("editing"))
-                           + CRLF2 + text,
-                       MsgKind::Error, mbOK);
+        ReportRecordError(Routine("SaveProfile"), e, Interactive,
+                          QStringLiteral("An error was encountered %1 your Profile:")
+                                  .arg(New ? QStringLiteral("creating") : QStringLiteral("editing")) +
+                              CRLF2);
         return -1;
     }
 }
@@ -113,10 +110,7 @@ bool DeleteProfile(int Index, bool Interactive)
             throw EDatabaseError(QStringLiteral("The Inbox messages of the profile could not be updated"));
         return true;
     } catch (const std::exception &e) {
-        const QString text = ErrorText(e);
-        Log(Routine(QStringLiteral("DeleteProfile")), QStringLiteral("Error: ") + text);
-        if (Interactive)
-            MessageDlg(QStringLiteral("An error was encountered:") + text, MsgKind::Error, mbOK);
+        ReportRecordError(Routine("DeleteProfile"), e, Interactive, QStringLiteral("An error was encountered:"));
         return false;
     }
 }

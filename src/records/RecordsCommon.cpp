@@ -1,5 +1,6 @@
 #include "records/RecordsCommon.h"
 #include "platform/Errors.h"
+#include "platform/Prompter.h"
 
 #include "platform/Text.h"
 #include "shared/GeneralRoutines.h"
@@ -144,4 +145,12 @@ bool records::OtherRecordNamed(const QString &TableName, const QString &Name, qi
         Log(Routine("OtherRecordNamed"), QStringLiteral("Error: ") + ErrorText(e));
     }
     return false;
+}
+
+void records::ReportRecordError(const Routine &Where, const std::exception &e, bool Interactive, const QString &Intro)
+{
+    const QString text = ErrorText(e);
+    Log(Where, QStringLiteral("Error: ") + text);
+    if (Interactive)
+        MessageDlg(Intro + text, MsgKind::Error, mbOK);
 }

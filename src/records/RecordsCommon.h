@@ -75,5 +75,9 @@ void IndexesToNames(const QString &Text, const QString &SourceSeparator, const Q
 bool OtherRecordNamed(const QString &TableName, const QString &Name, qint64 OwnIndex);
 // True for an empty stored list or one that holds "/" + Index + "/".
 bool IsIndexInStoredList(int Index, const QString &List);
+// A record routine failed: "Error: " and the error's text go to the debug log
+// under Where, and when Interactive the user is shown Intro followed by the
+// error's text.
+void ReportRecordError(const Routine &Where, const std::exception &e, bool Interactive, const QString &Intro);
 
 } // namespace records

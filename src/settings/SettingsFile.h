@@ -25,7 +25,7 @@ extern const QString ToolbarsRegistryKey;   // "Software\Orvelt\Vandor Relay\Too
 // The address the web-site reminder opens.
 extern const QString MakerWebSite;
 // The plain signature of the profile made from the default address on a
-// first run.
+// first run, and the one a new profile starts with.
 extern const QString DefaultProfileSignature;
 // The list files, in loading order.
 extern const QStringList SettingsListFiles;

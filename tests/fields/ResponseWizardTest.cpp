@@ -231,6 +231,25 @@ TEST_F(ResponseWizardTest, TheWizardsWithAnHtmlPageHoldTheirEditorBeforeTheyShow
 
 } // namespace
 
+// Arriving on the HTML page with the plain text as its default, then
+// choosing a text of its own: the HTML editor takes typing.
+TEST_F(ResponseWizardWalk, ChoosingItsOwnHtmlTextLetsTheHtmlEditorBeUsed)
+{
+    ResponseWizard w;
+    w.SetAsNew(true);
+    w.show();
+    w.btnNext->click();
+    w.memPlainText->setPlainText(QStringLiteral("Hello"));
+    w.btnNext->click();
+    ASSERT_EQ(w.pgcWiz->currentWidget(), w.tab_4_HTML);
+    ASSERT_TRUE(w.rdbHTMLUseDefault->isChecked());
+    ASSERT_NE(w.HTMLEditor, nullptr);
+    EXPECT_FALSE(w.HTMLEditor->isEnabled());
+    w.rdbHTML->setChecked(true);
+    EXPECT_TRUE(w.HTMLEditor->isEnabled());
+    EXPECT_TRUE(w.edtHTMLSubject->isEnabled());
+}
+
 // "Edit Text" on the plain-text page opens the body editor on the page's
 // text; what the user saves there comes back to the page.
 TEST_F(ResponseWizardWalk, EditTextOpensTheBodyEditorAndTakesBackTheSavedText)
@@ -485,6 +504,15 @@ TEST(ShortcutKeys, StoredShortcutsAndKeySequencesConvertBothWays)
     EXPECT_TRUE(ShortcutToKeySequence(0).isEmpty());
     EXPECT_TRUE(ShortcutToKeySequence(0x4000 | 0xFF).isEmpty());
     EXPECT_EQ(ShortcutToKeySequence(0x4000 | 0x61), QKeySequence(Qt::CTRL | Qt::Key_1));   // the number pad's 1
+}
+
+// A blank line among the stored attachments is no file: the list shows the
+// files only (as the quick-text wizard's does).
+TEST_F(ResponseWizardTest, ABlankLineAmongTheStoredAttachmentsIsNoFile)
+{
+    const int index = AddResponse(QStringLiteral("Files"), {{FN::Attachments, QStringLiteral("/tmp/a.pdf\r\n\r\n/tmp/b.pdf\r\n")}});
+    auto w = Load(index, false);
+    EXPECT_EQ(Items(w->lbxFiles), (QStringList{QStringLiteral("/tmp/a.pdf"), QStringLiteral("/tmp/b.pdf")}));
 }
 
 TEST_F(ResponseWizardTest, AttachmentButtonsAndTheWebFormFieldList)

@@ -15,6 +15,7 @@
 #include "htmledit/ui/HtmlEditor.h"
 #include "respond/ui/AttachmentsFrame.h"
 #include "respond/ui/BodyEditorDialog.h"
+#include "respond/ui/EditorToolbarDock.h"
 #include "respond/ui/MessageEditorFrame.h"
 #include "respond/ui/PreviewDialog.h"
 #include "shared/ui/GlyphButton.h"
@@ -27,6 +28,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
@@ -235,6 +237,24 @@ TEST_F(BodyEditorDialogTest, AnHtmlFragmentComesBackWithoutTheDocumentAroundIt)
     EXPECT_TRUE(text.contains(QStringLiteral("Sam &lt;i&gt;"))) << text.toStdString();
 }
 
+// "Link to Image on Web" of both editing windows: the address typed, without
+// the spaces around it; "http://" alone or nothing is no address, and the
+// next question starts from what was typed last.
+TEST_F(BodyEditorDialogTest, TheWebImageAddressIsTrimmedAndABarePrefixIsNone)
+{
+    QString last = QStringLiteral("http://");
+    prompter.answerText(QStringLiteral("  http://example.com/logo.png "));
+    EXPECT_EQ(AskWebImageAddress(last), QStringLiteral("http://example.com/logo.png"));
+    EXPECT_EQ(last, QStringLiteral("  http://example.com/logo.png "));
+    prompter.answerText(QStringLiteral(" http:// "));
+    EXPECT_EQ(AskWebImageAddress(last), QString());
+    prompter.answerText(QStringLiteral("   "));
+    EXPECT_EQ(AskWebImageAddress(last), QString());
+    prompter.answerCancel();
+    EXPECT_EQ(AskWebImageAddress(last), QString());
+    EXPECT_EQ(last, QStringLiteral("   "));
+}
+
 // Files dropped onto the editor are kept on the attachment list and handed
 // back with the text.
 TEST_F(BodyEditorDialogTest, DroppedFilesAreHandedBackAsAttachments)
@@ -315,6 +335,8 @@ TEST_F(BodyEditorDialogTest, LoadingATextFileIntoAnHtmlBodyLeavesNothingToSave)
         dlg->tbiOpen->trigger();
         EXPECT_FALSE(dlg->Editor->HTMLMode());
         EXPECT_EQ(dlg->Editor->GetPlainTextBody(), QStringLiteral("Plain words"));
+        // The next message file is looked for in this one's folder.
+        EXPECT_EQ(Options().DefaultMessageFolder, QFileInfo(file).absolutePath());
         dlg->tbitSaveChanges->trigger();
     });
     ASSERT_TRUE(EditQuickTextBody(true, QStringLiteral("Edit Quick Text"), text, attachments));

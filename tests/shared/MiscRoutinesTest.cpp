@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
@@ -28,6 +29,7 @@
 #include <QMovie>
 #include <QNetworkInterface>
 #include <QStandardItemModel>
+#include <QUrl>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTreeView>
@@ -560,4 +562,44 @@ TEST(MiscRoutines, CharFromPosAndTextDrops)
     EXPECT_TRUE(IsAcceptedTextDrop(&target, &rich));
     EXPECT_TRUE(IsAcceptedTextDrop(&target, &plain));
     EXPECT_FALSE(IsAcceptedTextDrop(&target, &files));
+}
+
+// A drop's local files, in order; web addresses and text are no files.
+TEST(MiscRoutines, DroppedLocalFilesKeepsOnlyLocalFilesInOrder)
+{
+    QMimeData mixed, text;
+    mixed.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/b.txt")), QUrl(QStringLiteral("https://example.com/a.png")),
+                   QUrl::fromLocalFile(QStringLiteral("/tmp/a b.pdf"))});
+    text.setText(QStringLiteral("/tmp/b.txt"));
+    EXPECT_EQ(DroppedLocalFiles(&mixed), (QStringList{QStringLiteral("/tmp/b.txt"), QStringLiteral("/tmp/a b.pdf")}));
+    EXPECT_TRUE(DroppedLocalFiles(&text).isEmpty());
+    EXPECT_TRUE(DroppedLocalFiles(nullptr).isEmpty());
+}
+
+// A window taking file drops: a drag of files is accepted only while the
+// window offers to take them; the drop hands over the local files.
+TEST(MiscRoutines, AcceptFileDropsTakesFilesOnlyWhileOffered)
+{
+    QWidget target;
+    target.setAcceptDrops(true);
+    bool offered = false;
+    QStringList dropped;
+    AcceptFileDrops(
+        &target, [&] { return offered; }, [&](const QStringList &files) { dropped = files; });
+    QMimeData files, text;
+    files.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/a.txt")), QUrl(QStringLiteral("https://example.com/b"))});
+    text.setText(QStringLiteral("/tmp/a.txt"));
+    const auto enter = [&](QMimeData *data) {
+        QDragEnterEvent event(QPoint(1, 1), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&target, &event);
+        return event.isAccepted();
+    };
+    EXPECT_FALSE(enter(&files));
+    offered = true;
+    EXPECT_TRUE(enter(&files));
+    EXPECT_FALSE(enter(&text));
+    QDropEvent drop(QPointF(1, 1), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&target, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(dropped, QStringList{QStringLiteral("/tmp/a.txt")});
 }

@@ -8,16 +8,9 @@
 QHBoxLayout *MakeOkCancelHelpRow(QWidget *dialog, const QString &helpTopic, GlyphButton *&ok, GlyphButton *&cancel,
                                  GlyphButton *&help)
 {
-    auto *row = new QHBoxLayout;
-    row->addStretch();
-    ok = new GlyphButton(GlyphButton::bkOK, dialog);
-    ok->setObjectName(QStringLiteral("btnOK"));
-    cancel = new GlyphButton(GlyphButton::bkCancel, dialog);
-    cancel->setObjectName(QStringLiteral("btnCancel"));
+    QHBoxLayout *row = OkCancelButtons(dialog, ok, cancel);
     help = new GlyphButton(GlyphButton::bkHelp, dialog);
     help->setObjectName(QStringLiteral("btnHelp"));
-    row->addWidget(ok);
-    row->addWidget(cancel);
     row->addWidget(help);
     const QString topic = helpTopic;
     QObject::connect(help, &QPushButton::clicked, dialog, [topic] { ShowHelpTopic(topic); });

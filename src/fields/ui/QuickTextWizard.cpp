@@ -43,11 +43,14 @@ const QString NewKeyboardShortcut = QStringLiteral(".  Please specify a new keyb
 
 } // namespace
 
-QuickTextWizard::QuickTextWizard(QWidget *parent) : WizardDialog(parent, FinishButton::BesideNext)
+QuickTextWizard::QuickTextWizard(QWidget *parent)
+    : TextItemWizard(parent, HtmlForm::BodyFragment, 1,
+                     QStringLiteral("Are you sure you want to cancel the creation of your Quick Text item?"))
 {
     setObjectName(QStringLiteral("dlgQuickTextCreate"));
     resize(600, 480);
     BuildPages();
+    ConnectBodyChoices();
     rdbText->setChecked(true);
     rdbPlainText->setChecked(true);
     rdbHTMLUseDefault->setChecked(true);
@@ -98,11 +101,6 @@ void QuickTextWizard::BuildPages()
         links->addStretch(1);
         l->addLayout(links);
         l->addWidget(rdbPlainTextDisabled);
-        for (QRadioButton *r : {rdbPlainText, rdbPlainTextDisabled})
-            connect(r, &QRadioButton::toggled, this, [this] {
-                UpdateBodyControls();
-                UpdateStep();
-            });
         connect(lnkPlainEdit, &QLabel::linkActivated, this, [this] {
             QString text = memPlainText->toPlainText();
             QStringList files = Files();
@@ -134,11 +132,7 @@ void QuickTextWizard::BuildPages()
                                 "rdbHTMLDisabled");
         l->addWidget(rdbHTMLUseDefault);
         l->addWidget(rdbHTML);
-        pnlHTMLEditor = Named(new QWidget(tab_2_HTML), "pnlHTMLEditor");
-        pnlHTMLEditor->setMinimumHeight(160);
-        new QVBoxLayout(pnlHTMLEditor);
-        pnlHTMLEditor->layout()->setContentsMargins(0, 0, 0, 0);
-        l->addWidget(pnlHTMLEditor, 1);
+        l->addWidget(NewHtmlEditorPanel(tab_2_HTML), 1);
         auto *links = new QHBoxLayout;
         lnkHTMLPreview = WizardLink(QStringLiteral("Preview"), "lnkHTMLPreview", tab_2_HTML);
         lnkHTMLEdit = WizardLink(QStringLiteral("Edit Text"), "lnkHTMLEdit", tab_2_HTML);
@@ -147,11 +141,6 @@ void QuickTextWizard::BuildPages()
         links->addStretch(1);
         l->addLayout(links);
         l->addWidget(rdbHTMLDisabled);
-        for (QRadioButton *r : {rdbHTMLUseDefault, rdbHTML, rdbHTMLDisabled})
-            connect(r, &QRadioButton::toggled, this, [this] {
-                UpdateBodyControls();
-                UpdateStep();
-            });
         connect(lnkHTMLEdit, &QLabel::linkActivated, this, [this] {
             QString text = HtmlFragment();
             QStringList files = Files();
@@ -166,12 +155,7 @@ void QuickTextWizard::BuildPages()
     // ---- 3: files
     tab_3_Files = NewWizardPage("tab_3_Files", pgcWiz);
     {
-        FileListPage parts = BuildFileListPage(tab_3_Files, this);
-        lbxFiles = parts.list;
-        btnAddFiles = parts.add;
-        btnAddCustomFile = parts.addCustom;
-        btnModifyFile = parts.modify;
-        btnRemoveFile = parts.remove;
+        BuildFilesPage(tab_3_Files);
         for (GlyphButton *b : {btnAddFiles, btnAddCustomFile, btnRemoveFile})
             connect(b, &QPushButton::clicked, this, [this] { UpdateStep(); });
     }
@@ -239,24 +223,11 @@ void QuickTextWizard::BuildPages()
 
     // ---- 5, 6: profiles and products
     tab_6_Profiles = NewWizardPage("tab_6_Profiles", pgcWiz);
-    {
-        RelevancePage parts = BuildProfilesPage(tab_6_Profiles, QStringLiteral("This Quick Text is relevant to all Profiles"),
-                                                QStringLiteral("This Quick Text is only relevant to the following "
-                                                               "Profiles:"));
-        rdbAllProfiles = parts.all;
-        rdbSpecifyProfiles = parts.specify;
-        cbxProfiles = parts.list;
-    }
+    BuildProfilesPage(tab_6_Profiles, QStringLiteral("This Quick Text is relevant to all Profiles"),
+                      QStringLiteral("This Quick Text is only relevant to the following Profiles:"));
     AddPage(tab_6_Profiles);
     tab_6_Products = NewWizardPage("tab_6_Products", pgcWiz);
-    {
-        RelevancePage parts = BuildProductsPage(tab_6_Products,
-                                                QStringLiteral("Not Relevant to Products: This Quick Text is always shown"));
-        rdbNotProduct = parts.none;
-        rdbAnyProduct = parts.any;
-        rdbSpecifiedProducts = parts.specify;
-        cbxProducts = parts.list;
-    }
+    BuildProductsPage(tab_6_Products, QStringLiteral("Not Relevant to Products: This Quick Text is always shown"));
     AddPage(tab_6_Products);
 }
 
@@ -284,35 +255,12 @@ QString QuickTextWizard::PageHeading(int page) const
 
 void QuickTextWizard::ShowHelp() { ShowHelpTopic(HelpTopics::QuickTextList); }
 
-bool QuickTextWizard::LeavePage(int page) { return CheckPage(page, true); }
-
-bool QuickTextWizard::CanFinishEarly() const
-{
-    const int from = rdbHTML->isChecked() ? 2 : 1;
-    if (ActivePage() < from)
-        return false;
-    auto *self = const_cast<QuickTextWizard *>(this);
-    for (int page : PageSequence())
-        if (!self->CheckPage(page, false))
-            return false;
-    return true;
-}
+int QuickTextWizard::FirstFinishingPage() const { return rdbHTML->isChecked() ? 2 : 1; }
 
 void QuickTextWizard::PageShown(int page)
 {
-    if (page == 2) {
-        CreateHtmlEditor();
-        const bool plain = rdbPlainText->isChecked();
-        rdbHTMLUseDefault->setEnabled(plain);
-        rdbHTMLDisabled->setEnabled(plain);
-        if (!plain && !rdbHTML->isChecked()) {
-            rdbHTML->setChecked(true);
-            SetHtmlFragment(PlainAsFragment());
-        }
-        if (!rdbHTML->isChecked())
-            SetHtmlFragment(PlainAsFragment());
-        UpdateBodyControls();
-    }
+    if (page == 2)
+        ArriveOnHtmlPage();
     UpdateStep();
 }
 
@@ -346,23 +294,12 @@ bool QuickTextWizard::CheckPage(int Page, bool Messages)
         }
         return true;
     case 4: {
-        if (Messages)
-            edtName->setText(Trim(edtName->text()));
-        const QString name = Trim(edtName->text());
-        if (name.isEmpty()) {
-            if (Messages)
-                Error(QStringLiteral("You have not specified a name for this quick text item"));
-            return false;
-        }
-        if (!ValidateQuickTextName(name, Messages))
+        const QString name = TrimmedName(Messages);
+        if (!CheckNameGiven(Messages, name, QStringLiteral("this quick text item"), ValidateQuickTextName))
             return false;
         Table &items = *dmQV->tblQuickText;
-        if (OtherItemWithValue(items, FN::Name, name, m_editedIndex) >= 0) {
-            if (Messages)
-                Error(QStringLiteral("You already have a quick text item of the name, ") + name +
-                      QStringLiteral(".  Please specify a new name"));
+        if (!CheckNameFree(Messages, name, items, FN::Name, QStringLiteral("a quick text item")))
             return false;
-        }
         const int shortcut = KeySequenceToShortcut(hkyShortcut->keySequence());
         if (shortcut != 0) {
             const int other = OtherItemWithValue(items, FN::Shortcut, shortcut, m_editedIndex);
@@ -400,20 +337,9 @@ bool QuickTextWizard::CheckPage(int Page, bool Messages)
         return true;
     }
     case 5:
-        if (Options().HasMultipleProfiles() && rdbSpecifyProfiles->isChecked() && CheckedIndexList(cbxProfiles).isEmpty()) {
-            if (Messages)
-                Error(QStringLiteral("You have not selected any Profiles that this Quick Text item is relevant for"));
-            return false;
-        }
-        return true;
+        return CheckProfilesPage(Messages, QStringLiteral("this Quick Text item"));
     case 6:
-        if (Options().GuessProductsEnabled() && rdbSpecifiedProducts->isChecked() &&
-            CheckedIndexList(cbxProducts).isEmpty()) {
-            if (Messages)
-                Error(QStringLiteral("You have not selected any Products that this Quick Text item is relevant for"));
-            return false;
-        }
-        return true;
+        return CheckProductsPage(Messages, QStringLiteral("this Quick Text item"));
     default:
         return true;
     }
@@ -442,15 +368,12 @@ bool QuickTextWizard::LoadCurrentQuickText()
         }
         if (htmlType == 1 || htmlType == 0) {
             (htmlType == 1 ? rdbHTMLUseDefault : rdbHTMLDisabled)->setChecked(true);
-            SetHtmlFragment(PlainAsFragment());
+            SetHtmlFragment(PlainAsHtml());
         } else {
             rdbHTML->setChecked(true);
             SetHtmlFragment(t.FieldByName(FN::HTMLBody).AsString());
         }
-        lbxFiles->clear();
-        for (const QString &f : SplitLines(t.FieldByName(FN::Attachments).AsString()))
-            if (!f.isEmpty())
-                AddFileItem(lbxFiles, f);
+        LoadFiles(t.FieldByName(FN::Attachments).AsString());
         edtName->setText(m_asNew ? QString() : t.FieldByName(FN::Name).AsString());
         memDescription->setPlainText(m_asNew ? QString() : t.FieldByName(FN::Description).AsString());
         edtFolder->setText(t.FieldByName(FN::Path).AsString());
@@ -465,9 +388,7 @@ bool QuickTextWizard::LoadCurrentQuickText()
             edtField->setText(FieldToToken(SetFieldName(QStringLiteral("QUICK_TEXT:") + field)));
         else
             edtField->setText(FieldToToken(MakeQuickTextField(edtName->text())));
-        LoadProfiles(rdbAllProfiles, rdbSpecifyProfiles, cbxProfiles, t.FieldByName(FN::RelevantProfiles).AsString());
-        LoadProducts(rdbNotProduct, rdbAnyProduct, rdbSpecifiedProducts, cbxProducts,
-                     t.FieldByName(FN::RelevantProducts).AsString());
+        LoadRelevance(t.FieldByName(FN::RelevantProfiles).AsString(), t.FieldByName(FN::RelevantProducts).AsString());
         UpdateBodyControls();
         UpdateStep();
         return true;
@@ -479,14 +400,7 @@ bool QuickTextWizard::LoadCurrentQuickText()
 void QuickTextWizard::SetPlainText(const QString &Text)
 {
     rdbText->setChecked(true);
-    SetActivePage(1);
-    rdbPlainText->setChecked(true);
-    memPlainText->setPlainText(Text);
-    rdbHTMLUseDefault->setChecked(true);
-    SetHtmlFragment(PlainAsFragment());
-    UpdateBodyControls();
-    UpdateStep();
-    FocusFirstControl();
+    StartOnPlainText(1, Text);
 }
 
 void QuickTextWizard::SetAutoText(const QString &Text)
@@ -503,36 +417,9 @@ void QuickTextWizard::SetAutoText(const QString &Text)
 
 void QuickTextWizard::SetFolder(const QString &Folder) { edtFolder->setText(Folder); }
 
-void QuickTextWizard::StartAndAdvance()
-{
-    SetActivePage(0);
-    UpdateStep();
-    GoNext();
-}
-
 bool QuickTextWizard::Execute() { return exec() == mrOK; }
 
 // ---- Controls -------------------------------------------------------------------------------
-
-QStringList QuickTextWizard::Files() const
-{
-    QStringList files;
-    for (int i = 0; i < lbxFiles->count(); ++i)
-        files << lbxFiles->item(i)->data(Qt::UserRole).toString();
-    return files;
-}
-
-void QuickTextWizard::UpdateBodyControls()
-{
-    const bool plain = rdbPlainText->isChecked();
-    for (QWidget *w : {static_cast<QWidget *>(memPlainText), static_cast<QWidget *>(lnkPlainEdit),
-                       static_cast<QWidget *>(lnkPlainPreview)})
-        w->setEnabled(plain);
-    const bool html = rdbHTML->isChecked();
-    pnlHTMLEditor->setEnabled(html);
-    lnkHTMLEdit->setEnabled(html);
-    lnkHTMLPreview->setEnabled(html || rdbHTMLUseDefault->isChecked());
-}
 
 void QuickTextWizard::FilterAutoText()
 {
@@ -552,50 +439,9 @@ void QuickTextWizard::FilterAutoText()
     UpdateStep();
 }
 
-QString QuickTextWizard::PlainAsFragment() const
+QString QuickTextWizard::PlainAsHtml() const
 {
     return SplitLines(memPlainText->toPlainText()).join(QStringLiteral("<BR>"));
-}
-
-// ---- The HTML fragment --------------------------------------------------------------------
-
-void QuickTextWizard::CreateHtmlEditor()
-{
-    if (HTMLEditor)
-        return;
-    HTMLEditor = Named(new HtmlEditor(pnlHTMLEditor), "HTMLEditor");
-    pnlHTMLEditor->layout()->addWidget(HTMLEditor);
-    connect(HTMLEditor, &HtmlEditor::OnCreate, this, [this] {
-        if (m_htmlReady)
-            return;
-        m_htmlReady = true;
-        const QString fragment = m_pendingHtml.isEmpty() ? PlainAsFragment() : m_pendingHtml;
-        m_pendingHtml.clear();
-        m_lastHtml = fragment;
-        HTMLEditor->WriteDocumentSource(QStringLiteral("<HTML><BODY>") + fragment + QStringLiteral("</BODY></HTML>"));
-        HTMLEditor->SetDirty(false);
-    });
-}
-
-void QuickTextWizard::SetHtmlFragment(const QString &Fragment)
-{
-    m_lastHtml = Fragment;
-    if (m_htmlReady && HTMLEditor) {
-        HTMLEditor->WriteDocumentSource(QStringLiteral("<HTML><BODY>") + Fragment + QStringLiteral("</BODY></HTML>"));
-        HTMLEditor->SetDirty(false);
-    } else {
-        m_pendingHtml = Fragment;
-    }
-}
-
-QString QuickTextWizard::HtmlFragment() const
-{
-    const bool changed = m_htmlReady && HTMLEditor && HTMLEditor->IsDirty();
-    if (!changed)
-        return m_lastHtml;
-    if (!m_pendingHtml.isEmpty())
-        return m_pendingHtml;
-    return HTMLEditor->GetBodySource();
 }
 
 // ---- Finish and cancel ---------------------------------------------------------------------
@@ -619,24 +465,10 @@ bool QuickTextWizard::FinishWizard()
         ClearQuickTextMessage(html, 1);
     else
         SetQuickTextMessage(html, HtmlFragment(), 2);
-    const QString profiles = rdbAllProfiles->isChecked() ? QString() : CheckedIndexList(cbxProfiles);
-    const QString products = rdbNotProduct->isChecked()   ? QString()
-                             : rdbAnyProduct->isChecked() ? QStringLiteral("Any_Product")
-                                                          : CheckedIndexList(cbxProducts);
     const QStringList attachments = Files();
     const int saved = SaveQuickText(m_asNew, m_editedIndex, Trim(edtName->text()), memDescription->toPlainText(),
                                     edtFolder->text(), TokenToField(edtField->text()), files ? 1 : 0, plain, html,
-                                    &attachments, profiles, products, edtKeywords->text(),
+                                    &attachments, RelevantProfiles(), RelevantProducts(), edtKeywords->text(),
                                     quint16(KeySequenceToShortcut(hkyShortcut->keySequence())), edtAutoText->text(), true);
     return saved >= 0;
-}
-
-bool QuickTextWizard::FormCloseQuery(int result)
-{
-    if (result == mrCancel && m_asNew && ActivePage() > 1 &&
-        Services().prompter->Message(QStringLiteral("Are you sure you want to cancel the creation of your Quick Text "
-                                                    "item?"),
-                                     MsgKind::Confirmation, mbYesNo) == mrNo)
-        return false;
-    return true;
 }

@@ -15,6 +15,7 @@
 #include "settings/MainServices.h"
 #include "settings/ui/SettingsControls.h"
 #include "shared/FileRoutines.h"
+#include "shared/ui/ControlRoutines.h"
 #include "shared/ui/GlyphButton.h"
 
 #include <QApplication>
@@ -78,16 +79,6 @@ public:
         return QString::compare(text(column), other.text(column), Qt::CaseInsensitive) < 0;
     }
 };
-
-QStringList DroppedFiles(const QMimeData *data)
-{
-    QStringList files;
-    if (data && data->hasUrls())
-        for (const QUrl &url : data->urls())
-            if (url.isLocalFile())
-                files << url.toLocalFile();
-    return files;
-}
 
 QString DroppedText(const QMimeData *data)
 {
@@ -741,7 +732,7 @@ bool ResponseListEditor::HandleDrop(QObject *watched, QEvent *event)
     QuickTextNode *node = onTree ? trvQuickText->NodeOf(trvQuickText->itemAt(at)) : nullptr;
     const bool internal = onTree && drop->source() == trvQuickText;
     const QMimeData *data = drop->mimeData();
-    const bool offered = internal || !DroppedFiles(data).isEmpty() || data->hasText();
+    const bool offered = internal || !DroppedLocalFiles(data).isEmpty() || data->hasText();
     if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
         if (onTree) {
             // Near the top or bottom edge the tree scrolls a line.
@@ -767,7 +758,7 @@ bool ResponseListEditor::HandleDrop(QObject *watched, QEvent *event)
     drop->accept();
     if (onTree && !node)
         return true;
-    const QStringList files = internal ? QStringList() : DroppedFiles(data);
+    const QStringList files = internal ? QStringList() : DroppedLocalFiles(data);
     const QString text = internal ? QString() : DroppedText(data);
     QMetaObject::invokeMethod(
         this,

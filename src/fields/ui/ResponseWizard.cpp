@@ -74,11 +74,14 @@ QString DelimiterChoice(const QString &Stored) { return Stored == QLatin1String(
 
 } // namespace
 
-ResponseWizard::ResponseWizard(QWidget *parent) : WizardDialog(parent, FinishButton::BesideNext)
+ResponseWizard::ResponseWizard(QWidget *parent)
+    : TextItemWizard(parent, HtmlForm::Document, 3,
+                     QStringLiteral("Are you sure you want to cancel the creation of your Response?"))
 {
     setObjectName(QStringLiteral("dlgResponseCreate"));
     resize(640, 520);
     BuildPages();
+    ConnectBodyChoices();
     // Both subjects start with the default reply subject.
     edtPlainSubject->setText(GetDefaultReplySubject());
     edtHTMLSubject->setText(GetDefaultReplySubject());
@@ -282,33 +285,14 @@ void ResponseWizard::BuildPages()
         links->addStretch(1);
         l->addLayout(links);
         l->addWidget(rdbPlainTextDisabled);
-        for (QRadioButton *r : {rdbPlainText, rdbPlainTextDisabled})
-            connect(r, &QRadioButton::toggled, this, [this] {
-                UpdateBodyControls();
-                UpdateStep();
-            });
         connect(btnPlainField, &QPushButton::clicked, this,
                 [this] { ShowInsertFieldPopup(btnPlainField, edtPlainSubject, Fields()); });
         connect(lnkPlainReset, &QLabel::linkActivated, this, [this] {
             edtPlainSubject->setText(GetDefaultReplySubject());
             memPlainText->setPlainText(StandardText());
         });
-        connect(lnkPlainEdit, &QLabel::linkActivated, this, [this] {
-            QString text = memPlainText->toPlainText();
-            QStringList files = Files();
-            if (EditResponseBody(false, QStringLiteral("Edit Response Plain Text Body"), text,
-                                       edtPlainSubject->text(), files, rdbWebFormReply->isChecked(),
-                                       rdbWebFormReply->isChecked() ? Fields() : QStringList(),
-                                       cmbDelimiter->currentText(), cmbReplyEmail->currentData().toString(),
-                                       cmbReplyFullName->currentData().toString(), edtWebFormSubject->text()))
-                memPlainText->setPlainText(text);
-        });
-        connect(lnkPlainPreview, &QLabel::linkActivated, this, [this] {
-            PreviewResponse(false, memPlainText->toPlainText(), edtPlainSubject->text(), Files(),
-                                  rdbWebFormReply->isChecked(), Fields(), cmbDelimiter->currentText(),
-                                  cmbReplyEmail->currentData().toString(), cmbReplyFullName->currentData().toString(),
-                                  edtWebFormSubject->text());
-        });
+        connect(lnkPlainEdit, &QLabel::linkActivated, this, [this] { EditBody(false); });
+        connect(lnkPlainPreview, &QLabel::linkActivated, this, [this] { PreviewBody(false); });
         AcceptTextDropsAtMouse(memPlainText);
     }
     AddPage(tab_3_Plain_Text);
@@ -338,11 +322,7 @@ void ResponseWizard::BuildPages()
         subject->addWidget(edtHTMLSubject, 1);
         subject->addWidget(btnHTMLField);
         l->addLayout(subject);
-        pnlHTMLEditor = Named(new QWidget(tab_4_HTML), "pnlHTMLEditor");
-        pnlHTMLEditor->setMinimumHeight(160);
-        new QVBoxLayout(pnlHTMLEditor);
-        pnlHTMLEditor->layout()->setContentsMargins(0, 0, 0, 0);
-        l->addWidget(pnlHTMLEditor, 1);
+        l->addWidget(NewHtmlEditorPanel(tab_4_HTML), 1);
         auto *links = new QHBoxLayout;
         lnkHTMLPreview = WizardLink(QStringLiteral("Preview"), "lnkHTMLPreview", tab_4_HTML);
         lnkHTMLEdit = WizardLink(QStringLiteral("Edit Text"), "lnkHTMLEdit", tab_4_HTML);
@@ -352,45 +332,20 @@ void ResponseWizard::BuildPages()
         links->addStretch(1);
         l->addLayout(links);
         l->addWidget(rdbHTMLDisabled);
-        for (QRadioButton *r : {rdbHTMLUseDefault, rdbHTML, rdbHTMLDisabled})
-            connect(r, &QRadioButton::toggled, this, [this] {
-                UpdateBodyControls();
-                UpdateStep();
-            });
         connect(btnHTMLField, &QPushButton::clicked, this,
                 [this] { ShowInsertFieldPopup(btnHTMLField, edtHTMLSubject, Fields()); });
         connect(lnkHTMLReset, &QLabel::linkActivated, this, [this] {
             edtHTMLSubject->setText(GetDefaultReplySubject());
             SetHtmlBody(StandardText().split(QStringLiteral("\r\n")).join(QStringLiteral("<BR>")));
         });
-        connect(lnkHTMLEdit, &QLabel::linkActivated, this, [this] {
-            QString text = HtmlBody();
-            QStringList files = Files();
-            if (EditResponseBody(true, QStringLiteral("Edit Response HTML Body"), text, edtHTMLSubject->text(),
-                                       files, rdbWebFormReply->isChecked(),
-                                       rdbWebFormReply->isChecked() ? Fields() : QStringList(),
-                                       cmbDelimiter->currentText(), cmbReplyEmail->currentData().toString(),
-                                       cmbReplyFullName->currentData().toString(), edtWebFormSubject->text()))
-                SetHtmlBody(text);
-        });
-        connect(lnkHTMLPreview, &QLabel::linkActivated, this, [this] {
-            PreviewResponse(true, HtmlBody(), edtHTMLSubject->text(), Files(), rdbWebFormReply->isChecked(),
-                                  Fields(), cmbDelimiter->currentText(), cmbReplyEmail->currentData().toString(),
-                                  cmbReplyFullName->currentData().toString(), edtWebFormSubject->text());
-        });
+        connect(lnkHTMLEdit, &QLabel::linkActivated, this, [this] { EditBody(true); });
+        connect(lnkHTMLPreview, &QLabel::linkActivated, this, [this] { PreviewBody(true); });
     }
     AddPage(tab_4_HTML);
 
     // ---- 5: attachments
     tab_5_Files = NewWizardPage("tab_5_Files", pgcWiz);
-    {
-        FileListPage parts = BuildFileListPage(tab_5_Files, this);
-        lbxFiles = parts.list;
-        btnAddFiles = parts.add;
-        btnAddCustomFile = parts.addCustom;
-        btnModifyFile = parts.modify;
-        btnRemoveFile = parts.remove;
-    }
+    BuildFilesPage(tab_5_Files);
     AddPage(tab_5_Files);
 
     // ---- 6: options
@@ -461,24 +416,11 @@ void ResponseWizard::BuildPages()
 
     // ---- 8, 9: profiles and products
     tab_8_Profiles = NewWizardPage("tab_8_Profiles", pgcWiz);
-    {
-        RelevancePage parts = BuildProfilesPage(tab_8_Profiles, QStringLiteral("This Response is relevant to all Profiles"),
-                                                QStringLiteral("This Response is only relevant to the following Profiles:"));
-        rdbAllProfiles = parts.all;
-        rdbSpecifyProfiles = parts.specify;
-        cbxProfiles = parts.list;
-    }
+    BuildProfilesPage(tab_8_Profiles, QStringLiteral("This Response is relevant to all Profiles"),
+                      QStringLiteral("This Response is only relevant to the following Profiles:"));
     AddPage(tab_8_Profiles);
     tab_9_Products = NewWizardPage("tab_9_Products", pgcWiz);
-    {
-        RelevancePage parts = BuildProductsPage(tab_9_Products,
-                                                QStringLiteral("Not Relevant to Products: This Quick Text item is always "
-                                                               "shown"));
-        rdbNotProduct = parts.none;
-        rdbAnyProduct = parts.any;
-        rdbSpecifiedProducts = parts.specify;
-        cbxProducts = parts.list;
-    }
+    BuildProductsPage(tab_9_Products, QStringLiteral("Not Relevant to Products: This Quick Text item is always shown"));
     AddPage(tab_9_Products);
 }
 
@@ -519,21 +461,7 @@ QString ResponseWizard::PageHeading(int page) const
 
 void ResponseWizard::ShowHelp() { ShowHelpTopic(HelpTopics::ResponseList); }
 
-bool ResponseWizard::LeavePage(int page) { return CheckPage(page, true); }
-
-bool ResponseWizard::CanFinishEarly() const
-{
-    const int active = ActivePage();
-    const bool web = rdbWebFormReply->isChecked();
-    const int from = web ? 2 : rdbHTML->isChecked() ? 4 : 3;
-    if (active < from)
-        return false;
-    auto *self = const_cast<ResponseWizard *>(this);
-    for (int page : PageSequence())
-        if (!self->CheckPage(page, false))
-            return false;
-    return true;
-}
+int ResponseWizard::FirstFinishingPage() const { return rdbWebFormReply->isChecked() ? 2 : rdbHTML->isChecked() ? 4 : 3; }
 
 void ResponseWizard::PageShown(int page)
 {
@@ -608,15 +536,8 @@ bool ResponseWizard::CheckPage(int Page, bool Messages)
         }
         return true;
     case 6: {
-        if (Messages)
-            edtName->setText(Trim(edtName->text()));
-        const QString name = Trim(edtName->text());
-        if (name.isEmpty()) {
-            if (Messages)
-                Error(QStringLiteral("You have not specified a name for this response"));
-            return false;
-        }
-        if (!ValidateResponseName(name, Messages))
+        const QString name = TrimmedName(Messages);
+        if (!CheckNameGiven(Messages, name, QStringLiteral("this response"), ValidateResponseName))
             return false;
         if (Trim(memDescription->toPlainText()).isEmpty()) {
             if (Messages)
@@ -624,12 +545,8 @@ bool ResponseWizard::CheckPage(int Page, bool Messages)
             return false;
         }
         Table &responses = *dmQV->tblResponses;
-        if (OtherItemWithValue(responses, FN::Name, name, m_editedIndex) >= 0) {
-            if (Messages)
-                Error(QStringLiteral("You already have a response of the name, ") + name +
-                      QStringLiteral(".  Please specify a new name"));
+        if (!CheckNameFree(Messages, name, responses, FN::Name, QStringLiteral("a response")))
             return false;
-        }
         const int shortcut = KeySequenceToShortcut(hkyShortcut->keySequence());
         if (shortcut != 0) {
             const int other = OtherItemWithValue(responses, FN::Shortcut, shortcut, m_editedIndex);
@@ -659,20 +576,9 @@ bool ResponseWizard::CheckPage(int Page, bool Messages)
         }
         return true;
     case 8:
-        if (Options().HasMultipleProfiles() && rdbSpecifyProfiles->isChecked() && CheckedIndexList(cbxProfiles).isEmpty()) {
-            if (Messages)
-                Error(QStringLiteral("You have not selected any Profiles that this response is relevant for"));
-            return false;
-        }
-        return true;
+        return CheckProfilesPage(Messages, QStringLiteral("this response"));
     case 9:
-        if (Options().GuessProductsEnabled() && rdbSpecifiedProducts->isChecked() &&
-            CheckedIndexList(cbxProducts).isEmpty()) {
-            if (Messages)
-                Error(QStringLiteral("You have not selected any Products that this response is relevant for"));
-            return false;
-        }
-        return true;
+        return CheckProductsPage(Messages, QStringLiteral("this response"));
     default:
         return true;
     }
@@ -732,9 +638,7 @@ bool ResponseWizard::LoadCurrentResponse()
             SetHtmlBody(t.FieldByName(FN::HTMLBody).AsString());
         }
 
-        lbxFiles->clear();
-        for (const QString &f : SplitLines(t.FieldByName(FN::Attachments).AsString()))
-            AddFileItem(lbxFiles, f);
+        LoadFiles(t.FieldByName(FN::Attachments).AsString());
         edtName->setText(m_asNew ? QString() : t.FieldByName(FN::Name).AsString());
         memDescription->setPlainText(m_asNew ? QString() : t.FieldByName(FN::Description).AsString());
         hkyShortcut->setKeySequence(ShortcutToKeySequence(t.FieldByName(FN::Shortcut).AsInteger()));
@@ -747,9 +651,7 @@ bool ResponseWizard::LoadCurrentResponse()
         for (const QString &rule : SplitLines(t.FieldByName(FN::Rules).AsString()))
             if (!rule.isEmpty())
                 AddRuleItem(rule);
-        LoadProfiles(rdbAllProfiles, rdbSpecifyProfiles, cbxProfiles, t.FieldByName(FN::RelevantProfiles).AsString());
-        LoadProducts(rdbNotProduct, rdbAnyProduct, rdbSpecifiedProducts, cbxProducts,
-                     t.FieldByName(FN::RelevantProducts).AsString());
+        LoadRelevance(t.FieldByName(FN::RelevantProfiles).AsString(), t.FieldByName(FN::RelevantProducts).AsString());
         UpdateBodyControls();
         UpdateStep();
         return true;
@@ -762,22 +664,8 @@ void ResponseWizard::PrefillText(const QString &Subject, const QString &Body)
 {
     rdbStandardEmail->setChecked(true);
     TypeChanged();
-    SetActivePage(3);
-    rdbPlainText->setChecked(true);
     edtPlainSubject->setText(Subject);
-    memPlainText->setPlainText(Body);
-    rdbHTMLUseDefault->setChecked(true);
-    TakePlainTextAsHtml();
-    UpdateBodyControls();
-    UpdateStep();
-    FocusFirstControl();
-}
-
-void ResponseWizard::StartAndAdvance()
-{
-    SetActivePage(0);
-    UpdateStep();
-    GoNext();
+    StartOnPlainText(3, Body);
 }
 
 bool ResponseWizard::Execute() { return exec() == mrOK; }
@@ -794,8 +682,33 @@ void ResponseWizard::TypeChanged()
 }
 
 QStringList ResponseWizard::Fields() const { return ListTexts(lbxWebFormFields); }
-QStringList ResponseWizard::Files() const { return ListTexts(lbxFiles); }
 QStringList ResponseWizard::Rules() const { return ListTexts(lbxRules); }
+
+void ResponseWizard::EditBody(bool Html)
+{
+    QString text = Html ? HtmlBody() : memPlainText->toPlainText();
+    QStringList files = Files();
+    const bool web = rdbWebFormReply->isChecked();
+    if (!EditResponseBody(Html,
+                          Html ? QStringLiteral("Edit Response HTML Body") : QStringLiteral("Edit Response Plain Text Body"),
+                          text, (Html ? edtHTMLSubject : edtPlainSubject)->text(), files, web,
+                          web ? Fields() : QStringList(), cmbDelimiter->currentText(),
+                          cmbReplyEmail->currentData().toString(), cmbReplyFullName->currentData().toString(),
+                          edtWebFormSubject->text()))
+        return;
+    if (Html)
+        SetHtmlBody(text);
+    else
+        memPlainText->setPlainText(text);
+}
+
+void ResponseWizard::PreviewBody(bool Html)
+{
+    PreviewResponse(Html, Html ? HtmlBody() : memPlainText->toPlainText(),
+                    (Html ? edtHTMLSubject : edtPlainSubject)->text(), Files(), rdbWebFormReply->isChecked(), Fields(),
+                    cmbDelimiter->currentText(), cmbReplyEmail->currentData().toString(),
+                    cmbReplyFullName->currentData().toString(), edtWebFormSubject->text());
+}
 
 QString ResponseWizard::StandardText() const
 {
@@ -873,38 +786,26 @@ void ResponseWizard::RefreshReplyCombos()
 
 void ResponseWizard::UpdateBodyControls()
 {
+    TextItemWizard::UpdateBodyControls();
     const bool plain = rdbPlainText->isChecked();
     for (QWidget *w : {static_cast<QWidget *>(edtPlainSubject), static_cast<QWidget *>(btnPlainField),
-                       static_cast<QWidget *>(memPlainText), static_cast<QWidget *>(lnkPlainPreview),
-                       static_cast<QWidget *>(lnkPlainEdit), static_cast<QWidget *>(lnkPlainReset)})
+                       static_cast<QWidget *>(lnkPlainReset)})
         w->setEnabled(plain);
     const bool html = rdbHTML->isChecked();
     for (QWidget *w : {static_cast<QWidget *>(edtHTMLSubject), static_cast<QWidget *>(btnHTMLField),
-                       static_cast<QWidget *>(pnlHTMLEditor), static_cast<QWidget *>(lnkHTMLEdit),
                        static_cast<QWidget *>(lnkHTMLReset)})
         w->setEnabled(html);
-    lnkHTMLPreview->setEnabled(html || rdbHTMLUseDefault->isChecked());
+}
+
+QString ResponseWizard::PlainAsHtml() const
+{
+    return TextToHtmlDocument(memPlainText->toPlainText(), Options().DefaultFontName, Options().DefaultFontSize);
 }
 
 void ResponseWizard::TakePlainTextAsHtml()
 {
     edtHTMLSubject->setText(edtPlainSubject->text());
-    SetHtmlBody(TextToHtmlDocument(memPlainText->toPlainText(), Options().DefaultFontName, Options().DefaultFontSize));
-}
-
-void ResponseWizard::ArriveOnHtmlPage()
-{
-    CreateHtmlEditor();
-    const bool plain = rdbPlainText->isChecked();
-    rdbHTMLUseDefault->setEnabled(plain);
-    rdbHTMLDisabled->setEnabled(plain);
-    if (!plain && !rdbHTML->isChecked()) {
-        rdbHTML->setChecked(true);
-        TakePlainTextAsHtml();
-    }
-    if (!rdbHTML->isChecked())
-        TakePlainTextAsHtml();
-    UpdateBodyControls();
+    TextItemWizard::TakePlainTextAsHtml();
 }
 
 void ResponseWizard::ArriveOnRulesPage()
@@ -916,51 +817,6 @@ void ResponseWizard::ArriveOnRulesPage()
     rdbRulesWebFormSubject->setVisible(!subject.isEmpty());
     if (subject.isEmpty() && rdbRulesWebFormSubject->isChecked())
         rdbRulesBayesian->setChecked(true);
-}
-
-// ---- The HTML body ------------------------------------------------------------------------
-
-void ResponseWizard::CreateHtmlEditor()
-{
-    if (HTMLEditor)
-        return;
-    HTMLEditor = Named(new HtmlEditor(pnlHTMLEditor), "HTMLEditor");
-    pnlHTMLEditor->layout()->addWidget(HTMLEditor);
-    connect(HTMLEditor, &HtmlEditor::OnCreate, this, [this] {
-        if (m_htmlReady)
-            return;
-        m_htmlReady = true;
-        if (m_pendingHtml.isEmpty())
-            m_pendingHtml = TextToHtmlDocument(memPlainText->toPlainText(), Options().DefaultFontName,
-                                               Options().DefaultFontSize);
-        const QString html = m_pendingHtml;
-        m_pendingHtml.clear();
-        m_lastHtml = html;
-        HTMLEditor->WriteDocumentSource(html);
-        HTMLEditor->SetDirty(false);
-    });
-    HTMLEditor->setEnabled(rdbHTML->isChecked());
-}
-
-void ResponseWizard::SetHtmlBody(const QString &Html)
-{
-    m_lastHtml = Html;
-    if (m_htmlReady && HTMLEditor) {
-        HTMLEditor->WriteDocumentSource(Html);
-        HTMLEditor->SetDirty(false);
-    } else {
-        m_pendingHtml = Html;
-    }
-}
-
-QString ResponseWizard::HtmlBody() const
-{
-    const bool changed = m_htmlReady && HTMLEditor && HTMLEditor->IsDirty();
-    if (!changed)
-        return m_lastHtml;
-    if (!m_pendingHtml.isEmpty())
-        return m_pendingHtml;
-    return HTMLEditor->GetSource();
 }
 
 // ---- Files and rules ----------------------------------------------------------------------
@@ -1018,10 +874,6 @@ bool ResponseWizard::FinishWizard()
         ClearResponseMessage(html, 1);
     else
         SetResponseMessage(html, HtmlBody(), edtHTMLSubject->text(), 2);
-    const QString profiles = rdbAllProfiles->isChecked() ? QString() : CheckedIndexList(cbxProfiles);
-    const QString products = rdbNotProduct->isChecked()   ? QString()
-                             : rdbAnyProduct->isChecked() ? QStringLiteral("Any_Product")
-                                                          : CheckedIndexList(cbxProducts);
     const bool web = rdbWebFormReply->isChecked();
     const QStringList files = Files();
     const QStringList fields = Fields();
@@ -1031,15 +883,8 @@ bool ResponseWizard::FinishWizard()
         m_asNew, m_editedIndex, web ? 1 : 0, Trim(edtName->text()), memDescription->toPlainText(),
         MakeResponseField(edtName->text()), plain, html, chkAppendOriginalMsg->isChecked(), &files, &fields,
         cmbDelimiter->currentText(), cmbReplyEmail->currentData().toString(), cmbReplyFullName->currentData().toString(),
-        web && chkWebFormSubject->isChecked() ? edtWebFormSubject->text() : QString(), profiles, products, &rules, usage,
+        web && chkWebFormSubject->isChecked() ? edtWebFormSubject->text() : QString(), RelevantProfiles(),
+        RelevantProducts(), &rules, usage,
         quint16(KeySequenceToShortcut(hkyShortcut->keySequence())), true);
     return saved >= 0;
-}
-
-bool ResponseWizard::FormCloseQuery(int result)
-{
-    if (result == mrCancel && m_asNew && ActivePage() > 3 &&
-        Ask(QStringLiteral("Are you sure you want to cancel the creation of your Response?")) == mrNo)
-        return false;
-    return true;
 }

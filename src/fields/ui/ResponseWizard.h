@@ -5,20 +5,12 @@
 // shortcut, rules, and the profiles and products it is relevant to. Finish
 // stores it with SaveResponse.
 #include "fields/Responses.h"
-#include "shared/ui/WizardDialog.h"
+#include "fields/ui/TextItemWizard.h"
 
-class HtmlEditor;
 class QCheckBox;
 class QComboBox;
-class QKeySequenceEdit;
-class QLabel;
-class QLineEdit;
-class QListWidget;
-class QPlainTextEdit;
-class QRadioButton;
-class QVBoxLayout;
 
-class ResponseWizard : public WizardDialog, public ResponseWizardHandle {
+class ResponseWizard : public TextItemWizard, public ResponseWizardHandle {
     Q_OBJECT
 public:
     explicit ResponseWizard(QWidget *parent = nullptr);
@@ -27,19 +19,15 @@ public:
     void SetAsNew(bool AsNew) override { m_asNew = AsNew; }
     bool LoadCurrentResponse() override;
     void PrefillText(const QString &Subject, const QString &Body) override;
-    void StartAndAdvance() override;
+    void StartAndAdvance() override { StartOnSecondStep(); }
     bool Execute() override;
 
-    // Checks a page; with Messages the user is told why it fails.
-    bool CheckPage(int Page, bool Messages);
+    bool CheckPage(int Page, bool Messages) override;
     // Reads the fields of the example message (Train).
     void Train();
     // The HTML body as it will be stored.
-    QString HtmlBody() const;
-    void SetHtmlBody(const QString &Html);
-    // Creates the HTML editor (it starts the browser engine); called when the
-    // HTML page is first shown.
-    void CreateHtmlEditor();
+    QString HtmlBody() const { return EditorHtml(); }
+    void SetHtmlBody(const QString &Html) { SetEditorHtml(Html); }
 
     // Page 0
     QWidget *tab_0_Response_Type;
@@ -59,28 +47,18 @@ public:
     QLineEdit *edtWebFormSubject;
     // Page 3
     QWidget *tab_3_Plain_Text;
-    QRadioButton *rdbPlainText, *rdbPlainTextDisabled;
     QLineEdit *edtPlainSubject;
     GlyphButton *btnPlainField;
-    QPlainTextEdit *memPlainText;
-    QLabel *lnkPlainPreview, *lnkPlainEdit, *lnkPlainReset;
+    QLabel *lnkPlainReset;
     // Page 4
     QWidget *tab_4_HTML;
-    QRadioButton *rdbHTMLUseDefault, *rdbHTML, *rdbHTMLDisabled;
     QLineEdit *edtHTMLSubject;
     GlyphButton *btnHTMLField;
-    QWidget *pnlHTMLEditor;
-    HtmlEditor *HTMLEditor = nullptr;
-    QLabel *lnkHTMLPreview, *lnkHTMLEdit, *lnkHTMLReset;
+    QLabel *lnkHTMLReset;
     // Page 5
     QWidget *tab_5_Files;
-    QListWidget *lbxFiles;
-    GlyphButton *btnAddFiles, *btnAddCustomFile, *btnModifyFile, *btnRemoveFile;
     // Page 6
     QWidget *tab_6_Options;
-    QLineEdit *edtName;
-    QPlainTextEdit *memDescription;
-    QKeySequenceEdit *hkyShortcut;
     QCheckBox *chkAppendOriginalMsg;
     // Page 7
     QWidget *tab_7_Rules;
@@ -89,47 +67,36 @@ public:
     GlyphButton *btnAddRule, *btnEditRule, *btnRemoveRule;
     // Page 8
     QWidget *tab_8_Profiles;
-    QRadioButton *rdbAllProfiles, *rdbSpecifyProfiles;
-    QListWidget *cbxProfiles;
     // Page 9
     QWidget *tab_9_Products;
-    QRadioButton *rdbNotProduct, *rdbAnyProduct, *rdbSpecifiedProducts;
-    QListWidget *cbxProducts;
 
 protected:
     QVector<int> PageSequence() const override;
     QString StepCaption() const override;
     QString PageHeading(int page) const override;
-    bool LeavePage(int page) override;
     bool FinishWizard() override;
-    bool CanFinishEarly() const override;
     void ShowHelp() override;
     void PageShown(int page) override;
-    bool FormCloseQuery(int result) override;
+    QString PlainAsHtml() const override;
+    void TakePlainTextAsHtml() override;
+    void UpdateBodyControls() override;
+    int FirstFinishingPage() const override;
 
 private:
     void BuildPages();
     void TypeChanged();
     void RefreshReplyCombos();
-    void UpdateBodyControls();
-    void TakePlainTextAsHtml();
-    void ArriveOnHtmlPage();
     void ArriveOnRulesPage();
     QStringList Fields() const;
-    QStringList Files() const;
     QStringList Rules() const;
     QString StandardText() const;
-    void AddFiles(const QStringList &Files);
-    void ModifyFile();
-    void OpenFileEntry(const QString &Entry);
+    // "Edit Text" and "Preview" of the plain-text page, or with Html of the
+    // HTML page.
+    void EditBody(bool Html);
+    void PreviewBody(bool Html);
     void AddRule();
     void EditSelectedRule();
     void AddRuleItem(const QString &Rule, int Row = -1);
 
-    bool m_asNew = false;
-    int m_editedIndex = -1;
     bool m_guessReplyFields = false;
-    bool m_htmlReady = false;
-    QString m_lastHtml;
-    QString m_pendingHtml;
 };

@@ -57,33 +57,6 @@ QString SpecifyFile(const QString &start, QWidget *owner)
                                       start, owner);
 }
 
-// Files dropped on the list are added.
-class FileDropFilter : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() != QEvent::DragEnter && event->type() != QEvent::DragMove && event->type() != QEvent::Drop)
-            return false;
-        auto *drop = static_cast<QDropEvent *>(event);
-        if (!drop->mimeData()->hasUrls()) {
-            drop->ignore();
-            return true;
-        }
-        drop->acceptProposedAction();
-        if (event->type() == QEvent::Drop) {
-            QStringList files;
-            for (const QUrl &url : drop->mimeData()->urls())
-                if (url.isLocalFile())
-                    files << url.toLocalFile();
-            AddNewFiles(qobject_cast<QListWidget *>(watched->parent()), files);
-        }
-        return true;
-    }
-};
-
 // Text dropped on a plain-text edit goes to the character under the mouse.
 class TextDropFilter : public QObject {
 public:
@@ -223,7 +196,9 @@ FileListPage BuildFileListPage(QWidget *page, QWidget *owner)
     parts.list->setIconSize(ImageRegistry::IconSize(ImageList::Grid));
     parts.list->setAcceptDrops(true);
     parts.list->viewport()->setAcceptDrops(true);
-    parts.list->viewport()->installEventFilter(new FileDropFilter(parts.list->viewport()));
+    QListWidget *dropList = parts.list;
+    AcceptFileDrops(
+        dropList->viewport(), [] { return true; }, [dropList](const QStringList &files) { AddNewFiles(dropList, files); });
     g->addWidget(parts.list, 0, 0, 5, 1);
     parts.add = NamedButton(QStringLiteral("Add File(s)..."), "btnAddFiles", page);
     parts.addCustom = NamedButton(QStringLiteral("Add Custom File..."), "btnAddCustomFile", page);

@@ -603,13 +603,30 @@ bool HtmlEditorBase::Print(const QString &, const QString &, const QByteArray &,
         if (dialog.exec() != QDialog::Accepted)
             return false;
     }
-    bool finished = false, success = false;
+    bool finished = false;
+    const bool success = WaitForEngine([&](std::function<void(bool)> done) { engine()->Print(target, done); }, finished);
+    if (!finished)
+        Log(Routine("Print"), QStringLiteral("ERROR: printing did not finish"));
+    return success;
+}
+
+bool HtmlEditorBase::PrintToPdf(const QString &fileName, const QPageLayout &layout)
+{
+    bool finished = false;
+    return WaitForEngine([&](std::function<void(bool)> done) { engine()->PrintToPdf(fileName, layout, done); },
+                         finished);
+}
+
+bool HtmlEditorBase::WaitForEngine(const std::function<void(std::function<void(bool)>)> &start, bool &finished)
+{
+    bool success = false;
+    finished = false;
     QEventLoop loop;
     QTimer::singleShot(int(m_timeout * 1000), &loop, &QEventLoop::quit);
     // The answer may come after the wait has given up: it must not reach
     // this frame's variables then.
     auto alive = std::make_shared<bool>(true);
-    engine()->Print(target, [&, alive](bool ok) {
+    start([&, alive](bool ok) {
         if (!*alive)
             return;
         finished = true;
@@ -619,8 +636,6 @@ bool HtmlEditorBase::Print(const QString &, const QString &, const QByteArray &,
     if (!finished)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     *alive = false;
-    if (!finished)
-        Log(Routine("Print"), QStringLiteral("ERROR: printing did not finish"));
     return success;
 }
 

@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <functional>
 
+class QPageLayout;
 class QPrinter;
 
 // What a toolbar shows, read in one call.
@@ -196,6 +197,8 @@ public:
     // the callers' shape.
     bool Print(const QString &header, const QString &footer, const QByteArray &extra, bool prompt,
                QPrinter *printer = nullptr);
+    // Prints the document into the PDF file FileName with the page Layout.
+    bool PrintToPdf(const QString &fileName, const QPageLayout &layout);
     // Shows the editor's own edit menu at X, Y (control coordinates).
     virtual bool ShowEditorContextMenu(int x, int y);
     // Paths (not URLs) are written with "\" when set.
@@ -294,6 +297,10 @@ protected:
 
 private:
     bool LoadWords();
+    // Starts an engine job with its Done callback and waits for the answer
+    // (user input excluded, at most the time-out); Finished tells whether it
+    // came. The answer is whether the job succeeded.
+    bool WaitForEngine(const std::function<void(std::function<void(bool)>)> &start, bool &finished);
     QJsonArray m_words;
     bool m_wordsValid = false;
     bool m_wordServed = false;

@@ -122,15 +122,10 @@ ContactRecordDialog::ContactRecordDialog(bool IsNew, const SmtpAddress &Address,
         auto *l = new QVBoxLayout(tabCustomFields);
         sgdCustomFields = new CustomFieldGrid(tabCustomFields);
         l->addWidget(sgdCustomFields, 1);
-        auto *buttons = new QHBoxLayout;
-        btnAddField = NamedButton(QStringLiteral("Add New Field..."), "btnAddField", tabCustomFields);
-        btnRemoveField = NamedButton(QStringLiteral("Remove Field"), "btnRemoveField", tabCustomFields);
-        buttons->addWidget(btnAddField);
-        buttons->addWidget(btnRemoveField);
-        buttons->addStretch(1);
-        l->addLayout(buttons);
-        connect(btnAddField, &QPushButton::clicked, this, [this] { sgdCustomFields->AddField(cftContact); });
-        connect(btnRemoveField, &QPushButton::clicked, this, [this] { sgdCustomFields->RemoveField(cftContact); });
+        const CustomFieldButtons buttons = NewCustomFieldButtons(sgdCustomFields, cftContact, tabCustomFields);
+        btnAddField = buttons.add;
+        btnRemoveField = buttons.remove;
+        l->addLayout(buttons.row);
         connect(sgdCustomFields, &CustomFieldGrid::Edited, this, [this] { m_state.CustomFieldsEdited = true; });
     }
     pgcMember->addTab(tabCustomFields, QStringLiteral(" Custom Fields "));
@@ -294,9 +289,7 @@ void ContactRecordDialog::FormShow()
 {
     pgcMember->setTabVisible(pgcMember->indexOf(tabHistory), !HistoryHidden());
     if (m_state.IsNew) {
-        CustomFieldRows rows;
-        LoadCustomFieldNamesIntoGrid(cftContact, rows);
-        sgdCustomFields->SetRows(rows);
+        sgdCustomFields->ShowFieldNames(cftContact);
         btnViewMessage->setEnabled(false);
         // The boxes were prefilled; only what the user types counts as edited.
         m_state.AddressEdited = m_state.DetailsEdited = m_state.CustomFieldsEdited = false;
@@ -361,9 +354,7 @@ bool ContactRecordDialog::LoadCurrent(bool AfterMove)
                                              t->FieldByName(FN::AdminSentDate).AsDateTime()));
     lblUserSent->setText(ContactCounterText(t->FieldByName(FN::UserSentCount).AsInteger(),
                                             t->FieldByName(FN::UserSentDate).AsDateTime()));
-    CustomFieldRows rows;
-    LoadCustomFieldsIntoGrid(cftContact, rows);
-    sgdCustomFields->SetRows(rows);
+    sgdCustomFields->ShowFields(cftContact);
     m_loading = false;
     m_state.AddressEdited = m_state.DetailsEdited = m_state.CustomFieldsEdited = false;
     m_historyLoaded = false;

@@ -1,4 +1,8 @@
 #include "records/ui/CustomFieldGrid.h"
+#include "shared/ui/ControlRoutines.h"
+#include "shared/ui/GlyphButton.h"
+
+#include <QHBoxLayout>
 #include <QHeaderView>
 
 CustomFieldGrid::CustomFieldGrid(QWidget *parent) : QTableWidget(0, 2, parent)
@@ -28,6 +32,20 @@ void CustomFieldGrid::SetRows(const CustomFieldRows &Rows)
         setItem(r, 1, new QTableWidgetItem(Rows[r].Value));
     }
     m_filling = false;
+}
+
+void CustomFieldGrid::ShowFieldNames(int Type)
+{
+    CustomFieldRows rows;
+    LoadCustomFieldNamesIntoGrid(Type, rows);
+    SetRows(rows);
+}
+
+void CustomFieldGrid::ShowFields(int Type)
+{
+    CustomFieldRows rows;
+    LoadCustomFieldsIntoGrid(Type, rows);
+    SetRows(rows);
 }
 
 CustomFieldRows CustomFieldGrid::Rows() const
@@ -66,4 +84,18 @@ void CustomFieldGrid::RemoveField(int Type)
         SetRows(rows);
         Q_EMIT Edited();
     }
+}
+
+CustomFieldButtons NewCustomFieldButtons(CustomFieldGrid *Grid, int Type, QWidget *Page)
+{
+    CustomFieldButtons parts;
+    parts.row = new QHBoxLayout;
+    parts.add = NamedButton(QStringLiteral("Add New Field..."), "btnAddField", Page);
+    parts.remove = NamedButton(QStringLiteral("Remove Field"), "btnRemoveField", Page);
+    parts.row->addWidget(parts.add);
+    parts.row->addWidget(parts.remove);
+    parts.row->addStretch(1);
+    QObject::connect(parts.add, &QPushButton::clicked, Grid, [Grid, Type] { Grid->AddField(Type); });
+    QObject::connect(parts.remove, &QPushButton::clicked, Grid, [Grid, Type] { Grid->RemoveField(Type); });
+    return parts;
 }

@@ -5,6 +5,9 @@
 #include "fields/CustomFields.h"
 #include <QTableWidget>
 
+class GlyphButton;
+class QHBoxLayout;
+
 class CustomFieldGrid : public QTableWidget {
     Q_OBJECT
 public:
@@ -12,6 +15,10 @@ public:
 
     void SetRows(const CustomFieldRows &Rows);
     CustomFieldRows Rows() const;
+    // The Type's field names with empty values (a new record), or the
+    // current record's fields.
+    void ShowFieldNames(int Type);
+    void ShowFields(int Type);
     // The selected row; -1 when none.
     int SelectedRow() const;
 
@@ -27,3 +34,11 @@ Q_SIGNALS:
 private:
     bool m_filling = false;
 };
+
+// The grid's "Add New Field..." and "Remove Field" buttons for the Type's
+// fields, in a row to go under it.
+struct CustomFieldButtons {
+    GlyphButton *add, *remove;
+    QHBoxLayout *row;
+};
+CustomFieldButtons NewCustomFieldButtons(CustomFieldGrid *Grid, int Type, QWidget *Page);

@@ -37,19 +37,13 @@ bool IsWebAddress(const QString &Text)
 } // namespace
 
 ProductWizard::ProductWizard(bool IsNew, QWidget *parent)
-    : WizardDialog(parent, FinishButton::BesideNext), m_new(IsNew)
+    : RecordWizard(IsNew, cftProduct, parent)
 {
     setObjectName(QStringLiteral("dlgProductCreate"));
     setWindowTitle(QStringLiteral("Create Product"));
 
-    tab_0_General = Named(new QWidget(this), "tab_0_General");
     {
-        auto *g = new QGridLayout(tab_0_General);
-        edtName = Named(new QLineEdit(tab_0_General), "edtName");
-        edtName->setMaxLength(100);
-        memDescription = Named(new QPlainTextEdit(tab_0_General), "memDescription");
-        memDescription->setTabChangesFocus(true);
-        memDescription->setMaximumHeight(80);
+        QGridLayout *g = StartGeneralPage(100, 80);
         g->addWidget(new QLabel(QStringLiteral("Name:"), tab_0_General), 0, 0);
         g->addWidget(edtName, 0, 1, 1, 2);
         g->addWidget(new QLabel(QStringLiteral("Description:"), tab_0_General), 1, 0, Qt::AlignTop);
@@ -92,27 +86,15 @@ ProductWizard::ProductWizard(bool IsNew, QWidget *parent)
         g->addWidget(new QLabel(QStringLiteral("Product Image:"), tab_1_Custom_Fields), 1, 0);
         g->addWidget(edtProductImage, 1, 1);
         g->addWidget(btnSelectFolder, 1, 2);
-        sgdCustomFields = new CustomFieldGrid(tab_1_Custom_Fields);
+        QHBoxLayout *buttons = NewCustomFields(tab_1_Custom_Fields);
         g->addWidget(sgdCustomFields, 2, 0, 1, 3);
-        auto *buttons = new QHBoxLayout;
-        btnAddField = NamedButton(QStringLiteral("Add New Field..."), "btnAddField", tab_1_Custom_Fields);
-        btnRemoveField = NamedButton(QStringLiteral("Remove Field"), "btnRemoveField", tab_1_Custom_Fields);
-        buttons->addWidget(btnAddField);
-        buttons->addWidget(btnRemoveField);
-        buttons->addStretch(1);
         g->addLayout(buttons, 3, 0, 1, 3);
         g->setColumnStretch(1, 1);
         connect(btnSelectFolder, &QPushButton::clicked, this, &ProductWizard::btnSelectFolderClick);
-        connect(btnAddField, &QPushButton::clicked, this, [this] { sgdCustomFields->AddField(cftProduct); });
-        connect(btnRemoveField, &QPushButton::clicked, this, [this] { sgdCustomFields->RemoveField(cftProduct); });
         connect(edtProductImage, &QLineEdit::textChanged, this, [this] { UpdateStep(); });
     }
     AddPage(tab_1_Custom_Fields);
 
-    // FormCreate.
-    CustomFieldRows rows;
-    LoadCustomFieldNamesIntoGrid(cftProduct, rows);
-    sgdCustomFields->SetRows(rows);
     resize(520, 460);
     StartWizard();
 }
@@ -141,9 +123,7 @@ bool ProductWizard::LoadFromCurrent()
         lbxKeywords->addItems(GetMemoLines(t.FieldByName(PN::SearchAs)));
         edtProductPage->setText(t.FieldByName(PN::WebPage).AsString());
         edtProductImage->setText(t.FieldByName(PN::ImageFilename).AsString());
-        CustomFieldRows rows;
-        LoadCustomFieldsIntoGrid(cftProduct, rows);
-        sgdCustomFields->SetRows(rows);
+        sgdCustomFields->ShowFields(cftProduct);
         UpdateStep();
         return true;
     } catch (const std::exception &e) {
@@ -251,14 +231,11 @@ bool ProductWizard::ValidatePage0(bool WithMessages) const
         return false;
     };
     const QString name = Trim(edtName->text());
-    if (name.isEmpty())
-        return fail(QStringLiteral("You have not specified a name for this Product"));
+    if (!CheckNameGiven(WithMessages, name, QStringLiteral("Product")))
+        return false;
     if (name.contains(QLatin1Char(',')))
         return fail(QStringLiteral("Product names cannot contain commas"));
-    if (dmQV && records::OtherRecordNamed(TableNames::Products, name, m_index))
-        return fail(QStringLiteral("You already have a Product of the name, ") + name +
-                    QStringLiteral(".  Please specify a new name"));
-    return true;
+    return CheckNameFree(WithMessages, name, TableNames::Products, QStringLiteral("Product"));
 }
 
 bool ProductWizard::ValidatePage1(bool WithMessages) const
@@ -292,9 +269,5 @@ bool ProductWizard::FinishWizard()
     const QStringList keywords = Keywords();
     const int index = SaveProduct(m_new, m_index, Trim(edtName->text()), true, nullptr, &keywords,
                                   edtProductImage->text(), edtProductPage->text(), memDescription->toPlainText());
-    if (index < 0)
-        return false;
-    m_index = index;
-    SaveCustomFieldsFromGrid(cftProduct, sgdCustomFields->Rows());
-    return true;
+    return RecordSaved(index);
 }

@@ -2,16 +2,12 @@
 // "Create Product": the two-step wizard in which the user creates or edits a
 // product: name, description and search keywords, then web page, image and
 // custom fields. The product is written on Finish only.
-#include "shared/ui/WizardDialog.h"
+#include "records/ui/RecordWizard.h"
 
 class QLabel;
-class QLineEdit;
 class QListWidget;
-class QPlainTextEdit;
-class CustomFieldGrid;
-class GlyphButton;
 
-class ProductWizard : public WizardDialog {
+class ProductWizard : public RecordWizard {
     Q_OBJECT
 public:
     explicit ProductWizard(bool IsNew, QWidget *parent = nullptr);
@@ -32,16 +28,12 @@ public:
     bool ValidatePage0(bool WithMessages) const;
     bool ValidatePage1(bool WithMessages) const;
 
-    QWidget *tab_0_General, *tab_1_Custom_Fields;
-    QLineEdit *edtName;
-    QPlainTextEdit *memDescription;
+    QWidget *tab_1_Custom_Fields;
     QLabel *lblKeywords;
     QListWidget *lbxKeywords;
     GlyphButton *btnAddKeyword, *btnEditKeyword, *btnDeleteKeyword;
     QLineEdit *edtProductPage, *edtProductImage;
     GlyphButton *btnSelectFolder;
-    CustomFieldGrid *sgdCustomFields;
-    GlyphButton *btnAddField, *btnRemoveField;
 
 protected:
     QVector<int> PageSequence() const override;
@@ -57,7 +49,4 @@ private:
     // default image folder, when it exists.
     QString ImageFolder() const;
     void AddNameAsKeyword();
-
-    bool m_new;
-    int m_index = -1;
 };

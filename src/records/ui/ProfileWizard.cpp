@@ -19,6 +19,7 @@
 #include "settings/HelpTopics.h"
 #include "settings/LiveSettings.h"
 #include "settings/MainServices.h"
+#include "settings/SettingsFile.h"
 #include "settings/ui/SettingsControls.h"
 #include "shared/ui/GlyphButton.h"
 
@@ -34,10 +35,6 @@
 namespace {
 namespace PN = FieldNames::Profiles;
 
-const QString StartSignature = QStringLiteral(
-    "Regards\r\n\r\n%PROFILE_FULL_NAME%\r\n%CONDITION:PROFILE_COMPANY<>NOTHING%%PROFILE_COMPANY%\r\n"
-    "%CONDITION:END%%PROFILE_EMAIL%\r\n%PROFILE_WEB_SITE%");
-
 QListWidgetItem *RuleItem(const QString &Encoded)
 {
     auto *item = new QListWidgetItem(DescribeRule(DecodeRule(Encoded)));
@@ -47,19 +44,13 @@ QListWidgetItem *RuleItem(const QString &Encoded)
 } // namespace
 
 ProfileWizard::ProfileWizard(bool IsNew, QWidget *parent)
-    : WizardDialog(parent, FinishButton::BesideNext), m_new(IsNew)
+    : RecordWizard(IsNew, cftProfile, parent)
 {
     setObjectName(QStringLiteral("dlgProfileCreate"));
     setWindowTitle(QStringLiteral("Create Profile"));
 
-    tab_0_General = Named(new QWidget(this), "tab_0_General");
     {
-        auto *g = new QGridLayout(tab_0_General);
-        edtName = Named(new QLineEdit(tab_0_General), "edtName");
-        edtName->setMaxLength(120);
-        memDescription = Named(new QPlainTextEdit(tab_0_General), "memDescription");
-        memDescription->setTabChangesFocus(true);
-        memDescription->setMaximumHeight(70);
+        QGridLayout *g = StartGeneralPage(120, 70);
         edtReplyAddress = Named(new QLineEdit(tab_0_General), "edtReplyAddress");
         edtFullName = Named(new QLineEdit(tab_0_General), "edtFullName");
         edtCompany = Named(new QLineEdit(tab_0_General), "edtCompany");
@@ -137,25 +128,13 @@ ProfileWizard::ProfileWizard(bool IsNew, QWidget *parent)
     tab_3_Custom_Fields = Named(new QWidget(this), "tab_3_Custom_Fields");
     {
         auto *l = new QVBoxLayout(tab_3_Custom_Fields);
-        sgdCustomFields = new CustomFieldGrid(tab_3_Custom_Fields);
+        QHBoxLayout *buttons = NewCustomFields(tab_3_Custom_Fields);
         l->addWidget(sgdCustomFields, 1);
-        auto *buttons = new QHBoxLayout;
-        btnAddField = NamedButton(QStringLiteral("Add New Field..."), "btnAddField", tab_3_Custom_Fields);
-        btnRemoveField = NamedButton(QStringLiteral("Remove Field"), "btnRemoveField", tab_3_Custom_Fields);
-        buttons->addWidget(btnAddField);
-        buttons->addWidget(btnRemoveField);
-        buttons->addStretch(1);
         l->addLayout(buttons);
-        connect(btnAddField, &QPushButton::clicked, this, [this] { sgdCustomFields->AddField(cftProfile); });
-        connect(btnRemoveField, &QPushButton::clicked, this, [this] { sgdCustomFields->RemoveField(cftProfile); });
     }
     AddPage(tab_3_Custom_Fields);
 
-    // FormCreate.
-    CustomFieldRows rows;
-    LoadCustomFieldNamesIntoGrid(cftProfile, rows);
-    sgdCustomFields->SetRows(rows);
-    SignatureEditor->SetPlainText(StartSignature);
+    SignatureEditor->SetPlainText(DefaultProfileSignature);
     lblReplyAddressWarning->setVisible(!Options().SendMethodAllowsCustomSender(Options().SendMethod));
     resize(580, 520);
     StartWizard();
@@ -205,9 +184,7 @@ bool ProfileWizard::LoadFromCurrent()
         for (const QString &rule : GetMemoLines(t.FieldByName(PN::Rules)))
             if (!rule.isEmpty())
                 lbxRules->addItem(RuleItem(rule));
-        CustomFieldRows rows;
-        LoadCustomFieldsIntoGrid(cftProfile, rows);
-        sgdCustomFields->SetRows(rows);
+        sgdCustomFields->ShowFields(cftProfile);
         UpdateStep();
         return true;
     } catch (const std::exception &e) {
@@ -273,11 +250,9 @@ bool ProfileWizard::ValidatePage0(bool WithMessages) const
         return false;
     };
     const QString name = Trim(edtName->text());
-    if (name.isEmpty())
-        return fail(QStringLiteral("You have not specified a name for this Profile"));
-    if (dmQV && records::OtherRecordNamed(TableNames::Profiles, name, m_index))
-        return fail(QStringLiteral("You already have a Profile of the name, ") + name +
-                    QStringLiteral(".  Please specify a new name"));
+    if (!CheckNameGiven(WithMessages, name, QStringLiteral("Profile")) ||
+        !CheckNameFree(WithMessages, name, TableNames::Profiles, QStringLiteral("Profile")))
+        return false;
     const QString address = edtReplyAddress->text();
     if (address.isEmpty())
         return fail(QStringLiteral("You have not specified a reply address for this profile"));
@@ -310,10 +285,8 @@ bool ProfileWizard::FinishWizard()
     const QStringList rules = Rules();
     const int index = SaveProfile(m_new, m_index, Trim(edtName->text()), true, rdbDefaultProfile->isChecked(), &rules,
                                   nullptr, profile, memDescription->toPlainText());
-    if (index < 0)
+    if (!RecordSaved(index))
         return false;
-    m_index = index;
-    SaveCustomFieldsFromGrid(cftProfile, sgdCustomFields->Rows());
     // The settings' list of profiles is read again when next needed (the
     // respond window offers the profiles once there are two).
     Options().lbxProfiles.clear();

@@ -1,18 +1,14 @@
 #pragma once
 // "Create Profile": the four-step wizard in which the user creates or edits a
 // profile: name and identity, signature, rules, custom fields.
-#include "shared/ui/WizardDialog.h"
+#include "records/ui/RecordWizard.h"
 
 class QLabel;
-class QLineEdit;
 class QListWidget;
-class QPlainTextEdit;
 class QRadioButton;
-class CustomFieldGrid;
-class GlyphButton;
 class SignatureEditorFrame;
 
-class ProfileWizard : public WizardDialog {
+class ProfileWizard : public RecordWizard {
     Q_OBJECT
 public:
     explicit ProfileWizard(bool IsNew, QWidget *parent = nullptr);
@@ -36,17 +32,13 @@ public:
     // The first page's checks; WithMessages false checks silently.
     bool ValidatePage0(bool WithMessages) const;
 
-    QWidget *tab_0_General, *tab_1_Signatures, *tab_2_Rules, *tab_3_Custom_Fields;
-    QLineEdit *edtName;
-    QPlainTextEdit *memDescription;
+    QWidget *tab_1_Signatures, *tab_2_Rules, *tab_3_Custom_Fields;
     QLineEdit *edtReplyAddress, *edtFullName, *edtCompany, *edtWebSite;
     QLabel *lblReplyAddressWarning;
     SignatureEditorFrame *SignatureEditor;
     QListWidget *lbxRules;
     GlyphButton *btnAddRule, *btnEditRule, *btnRemoveRule;
     QRadioButton *rdbDefaultProfile, *rdbRulesProfile;
-    CustomFieldGrid *sgdCustomFields;
-    GlyphButton *btnAddField, *btnRemoveField;
 
 protected:
     QVector<int> PageSequence() const override;
@@ -57,8 +49,4 @@ protected:
     bool CanFinishEarly() const override;
     void ShowHelp() override;
     bool FormCloseQuery(int result) override;
-
-private:
-    bool m_new;
-    int m_index = -1;
 };

@@ -1,5 +1,4 @@
 #include "respond/ui/BodyEditorDialog.h"
-#include "respond/ui/SpellingOptionsDialog.h"
 #include "fields/FieldCatalogue.h"
 #include "fields/Personalization.h"
 #include "fields/ui/ConditionalTextDialog.h"
@@ -17,6 +16,7 @@
 #include "respond/ui/AttachmentsFrame.h"
 #include "respond/ui/CharsetMenu.h"
 #include "respond/ui/EditorFileAdapter.h"
+#include "respond/ui/EditorToolbarDock.h"
 #include "respond/ui/MessageEditorFrame.h"
 #include "settings/HelpTopics.h"
 #include "settings/LiveSettings.h"
@@ -24,12 +24,11 @@
 #include "settings/SettingsFile.h"
 #include "shared/GeneralRoutines.h"
 #include "shared/HtmlText.h"
+#include "shared/ui/ControlRoutines.h"
 #include "shared/ui/PriorityToolBar.h"
 #include "shared/ui/UrlTextEdit.h"
 
 #include <QAction>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QMenu>
@@ -56,20 +55,12 @@ BodyEditorDialog::BodyEditorDialog(QWidget *parent) : DialogBase(parent)
 
     // The editor sits in a dock window: the toolbars start at the top and may
     // be dragged to any of its four sides.
-    dckTop = new QMainWindow(this);
-    dckTop->setWindowFlags(Qt::Widget);
-    dckTop->setObjectName(QStringLiteral("dckTop"));
-    dckTop->setContextMenuPolicy(Qt::PreventContextMenu);
+    dckTop = NewToolbarDock(this);
     Editor = new MessageEditorFrame(dckTop);
     Editor->setObjectName(QStringLiteral("Editor"));
     dckTop->setCentralWidget(Editor);
     BuildToolbar();
-    Editor->tbrEditing->setFloatable(false);
-    dckTop->addToolBarBreak(Qt::TopToolBarArea);
-    dckTop->addToolBar(Qt::TopToolBarArea, Editor->tbrEditing);
-    const QByteArray positions = LoadToolbarPositions(ToolbarPositionsName);
-    if (!positions.isEmpty() && !dckTop->restoreState(positions))
-        Log(Routine("FormCreate"), QStringLiteral("Toolbar positions not restored"));
+    DockEditingToolbar(dckTop, Editor, ToolbarPositionsName);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(dckTop);
@@ -87,23 +78,19 @@ BodyEditorDialog::BodyEditorDialog(QWidget *parent) : DialogBase(parent)
     Editor->TextEditor->viewport()->installEventFilter(this);
     connect(Editor->HTMLEditor, &HtmlEditor::OnDisplayChanged, this, [this] { UpdateCommands(); });
     connect(Editor->TextEditor, &QTextEdit::selectionChanged, this, [this] { UpdateCommands(); });
+    AcceptFileDrops(
+        this, [this] { return m_acceptDrops; }, [this](const QStringList &files) { DropFiles(files); });
 }
 
 BodyEditorDialog::~BodyEditorDialog()
 {
     Log(Routine("FormDestroy"), QStringLiteral("Destroy dlgEditBody"));
-    if (!SaveToolbarPositions(dckTop->saveState(), ToolbarPositionsName))
-        LogError(Routine("FormDestroy"), RegistrySaveError(RegRoot::HKEY_CURRENT_USER));
+    SaveDockedToolbars(dckTop, ToolbarPositionsName);
 }
 
 void BodyEditorDialog::BuildToolbar()
 {
-    tbrSending = new PriorityToolBar(QStringLiteral("Message Sending"), dckTop);
-    tbrSending->setObjectName(QStringLiteral("tbrSending"));
-    tbrSending->setIconSize(QSize(16, 16));
-    tbrSending->setFloatable(false);
-    tbrSending->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    dckTop->addToolBar(Qt::TopToolBarArea, tbrSending);
+    tbrSending = NewSendingToolbar(dckTop, Qt::ToolButtonIconOnly);
 
     auto add = [this](const QString &caption, const char *name, const QString &hint = QString(),
                       const QIcon &icon = QIcon()) {
@@ -163,9 +150,7 @@ void BodyEditorDialog::BuildToolbar()
         BuildCharsetMenu(
             tbiEncoding, Editor->HTMLEditor->GetCharset(),
             [this](QAction *item) {
-                const QString set = item->statusTip();
-                Editor->SetCharSet(set);
-                Log(Routine("tbiSetCharSet"), QStringLiteral("Set to: %1 (%2)").arg(Editor->CharSetOverride(), set));
+                ApplyCharSetItem(Editor, item);
                 UpdateHeading();
             },
             tbiEncoding);
@@ -186,11 +171,6 @@ void BodyEditorDialog::BuildToolbar()
                   themed("edit-paste"));
     tbiUndo = add(QStringLiteral("Undo"), "tbiUndo", QStringLiteral("Undo the last action"), themed("edit-undo"));
     tbiRedo = add(QStringLiteral("Redo"), "tbiRedo", QStringLiteral("Redo the last action"), themed("edit-redo"));
-    connect(tbiCut, &QAction::triggered, this, [this] { Editor->CutToClipboard(); });
-    connect(tbiCopy, &QAction::triggered, this, [this] { Editor->CopyToClipboard(); });
-    connect(tbiPaste, &QAction::triggered, this, [this] { Editor->Paste(true); });
-    connect(tbiUndo, &QAction::triggered, this, [this] { Editor->Undo(); });
-    connect(tbiRedo, &QAction::triggered, this, [this] { Editor->Redo(); });
     tbrSending->addAction(tbiCut);
     tbrSending->addAction(tbiCopy);
     tbrSending->addAction(tbiPaste);
@@ -240,26 +220,16 @@ void BodyEditorDialog::BuildToolbar()
     mnuImage->addAction(tbiLinkToImage);
     mnuImage->addSeparator();
     mnuImage->addAction(tbiImageProps);
-    connect(mnuImage, &QMenu::aboutToShow, this,
-            [this] { tbiImageProps->setEnabled(Editor->HTMLMode() && Editor->HTMLEditor->IsImageSelected()); });
-    connect(tbiImage, &QAction::triggered, this, [this] {
+    ConnectImageItems(Editor, mnuImage, tbiImage, tbiImageProps, [this] {
         if (Editor->HTMLMode() && Editor->HTMLEditor->IsImageSelected())
             Editor->HTMLEditor->ShowImageDialog();
-        else
-            Editor->InsertImageFromDialog();
     });
-    connect(tbiInsertImage, &QAction::triggered, this, [this] { Editor->InsertImageFromDialog(); });
     connect(tbiLinkToImage, &QAction::triggered, this, [this] { LinkToImageClick(); });
-    connect(tbiImageProps, &QAction::triggered, this, [this] {
-        if (Editor->HTMLMode() && Editor->HTMLEditor->IsImageSelected())
-            Editor->HTMLEditor->ShowImageDialog();
-    });
     tbrSending->addAction(tbiImage);
     tbiLink = add(QStringLiteral("Insert Link"), "tbiLink",
                   QStringLiteral("Insert a web or email link into the message (Requires the message be sent in HTML "
                                  "format)"),
                   themed("insert-link"));
-    connect(tbiLink, &QAction::triggered, this, [this] { Editor->InsertLink(); });
     tbrSending->addAction(tbiLink);
     tbrSending->addSeparator();
 
@@ -297,14 +267,7 @@ void BodyEditorDialog::BuildToolbar()
         Editor->SetAutoCorrect(on);
         Options().UseLiveAutoCorrect = on;
     });
-    connect(tbiSpellingOptions, &QAction::triggered, this, [this] {
-        SpellingOptionsDialog dlg(this);
-        if (dlg.exec() != mrOK)
-            return;
-        // The editor follows the options at once (the marks with them).
-        Editor->SetAutoCorrect(Options().UseLiveAutoCorrect);
-        Editor->SetLiveSpelling(Options().UseLiveSpellChecking);
-    });
+    connect(tbiSpellingOptions, &QAction::triggered, this, [this] { ShowSpellingOptions(Editor, this); });
     tbrSending->addAction(tbiSpell);
     tbrSending->addSeparator();
 
@@ -528,12 +491,8 @@ void BodyEditorDialog::PreviewClick()
 
 void BodyEditorDialog::LinkToImageClick()
 {
-    QString url = LastImageURL;
-    if (!Services().prompter->InputQuery(QStringLiteral("Insert Web Image"),
-                                         QStringLiteral("Specify the Internet URL of the image to display"), url))
-        return;
-    LastImageURL = url;
-    if (!url.isEmpty() && url != QLatin1String("http://"))
+    const QString url = AskWebImageAddress(LastImageURL);
+    if (!url.isEmpty())
         Editor->HTMLEditor->InsertImage(url);
 }
 
@@ -542,7 +501,6 @@ void BodyEditorDialog::LoadFromFileClick()
     const QString file = AskMessageOpenFileName();
     if (file.isEmpty())
         return;
-    Options().DefaultMessageFolder = QFileInfo(file).absolutePath();
     EditorFileAdapter adapter(*Editor);
     // Only the body is taken: a message file's subject and attachments stay out.
     QStringList attachments, images;
@@ -556,7 +514,6 @@ void BodyEditorDialog::SaveToFileClick()
     const QString file = AskMessageSaveFileNameConfirmed(Editor->HTMLMode());
     if (file.isEmpty())
         return;
-    Options().DefaultMessageFolder = QFileInfo(file).absolutePath();
     EditorFileAdapter adapter(*Editor);
     SaveMessageToFile(file, m_context.Subject, adapter, Attachments(), adapter.Images);
 }
@@ -587,22 +544,6 @@ void BodyEditorDialog::UpdateHeading()
 }
 
 // ---- drops and mouse ---------------------------------------------------------------------------------------
-
-void BodyEditorDialog::dragEnterEvent(QDragEnterEvent *event)
-{
-    if (m_acceptDrops && event->mimeData()->hasUrls())
-        event->acceptProposedAction();
-}
-
-void BodyEditorDialog::dropEvent(QDropEvent *event)
-{
-    QStringList files;
-    for (const QUrl &url : event->mimeData()->urls())
-        if (url.isLocalFile())
-            files.append(url.toLocalFile());
-    event->acceptProposedAction();
-    DropFiles(files);
-}
 
 void BodyEditorDialog::DropFiles(const QStringList &files)
 {

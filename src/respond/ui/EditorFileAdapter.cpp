@@ -16,25 +16,37 @@ bool EditorFileAdapter::SaveHTMLToFile(const QString &FileName)
     return SaveStringToFile(FileName, e.GetMessageBody(false));
 }
 
+namespace {
+
+// The folder of a message file chosen is where the next choice starts.
+QString RememberMessageFolder(const QString &file)
+{
+    if (!file.isEmpty())
+        Options().DefaultMessageFolder = QFileInfo(file).absolutePath();
+    return file;
+}
+
+} // namespace
+
 QString AskMessageOpenFileName()
 {
     const QString folder = QFileInfo(Options().DefaultMessageFolder).isDir() ? Options().DefaultMessageFolder : QString();
-    return Services().prompter->OpenFile(
+    return RememberMessageFolder(Services().prompter->OpenFile(
         QStringLiteral("Open Message"), folder,
         QStringLiteral("All Supported Formats|*.kmsg;*.qvm;*.htm;*.html;*.txt;*.msg;*.eml|Vandor Relay Messages "
                        "(*.kmsg)|*.kmsg|Quorvane Messages (*.qvm)|*.qvm|Outlook Messages (*.msg)|*.msg|Outlook "
                        "Express Messages (*.eml)|*.eml|HTML Files (*.htm;*.html)|*.htm;*.html|Text Files "
-                       "(*.txt)|*.txt|All Files|*.*"));
+                       "(*.txt)|*.txt|All Files|*.*")));
 }
 
 QString AskMessageSaveFileNameConfirmed(bool html)
 {
-    return AskMessageSaveFileName(html, [](const QString &name) {
+    return RememberMessageFolder(AskMessageSaveFileName(html, [](const QString &name) {
         if (!QFileInfo::exists(name))
             return true;
         return Services().prompter->Message(QStringLiteral("Are you sure you want to overwrite the file, %1?").arg(name),
                                             MsgKind::Confirmation, mbYesNo) == mrYes;
-    });
+    }));
 }
 
 void DropFileIntoEditor(MessageEditorFrame &editor, const QString &file)

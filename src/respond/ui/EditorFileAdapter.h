@@ -35,10 +35,12 @@ public:
 };
 
 // "Open Message": a message, HTML or text file to open, starting in the
-// folder DefaultMessageFolder when it exists; empty when cancelled.
+// folder DefaultMessageFolder when it exists; empty when cancelled. The
+// chosen file's folder becomes DefaultMessageFolder.
 QString AskMessageOpenFileName();
 // A file to save a message to (HTML or text by the format), asking before an
-// existing file is overwritten; empty when cancelled.
+// existing file is overwritten; empty when cancelled. The chosen file's
+// folder becomes DefaultMessageFolder.
 QString AskMessageSaveFileNameConfirmed(bool html);
 // A file dropped onto a window with the editor: an image (GIF, JPEG) goes
 // into the body when the user says so, any other file (or an image the user

@@ -53,15 +53,8 @@ InsertLinkDialog::InsertLinkDialog(QWidget *parent) : DialogBase(parent)
     grid->addWidget(edtLinkTo, 2, 1);
     grid->addWidget(lnkMailToSubject, 3, 0);
     grid->addWidget(edtMailToSubject, 3, 1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    btnOK = new GlyphButton(GlyphButton::bkOK, this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
+    QHBoxLayout *buttons = OkCancelButtons(this, btnOK, btnCancel);
     btnOK->setDefault(true);
-    btnCancel = new GlyphButton(GlyphButton::bkCancel, this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
     grid->addLayout(buttons, 4, 0, 1, 2);
 
     InsertLinkValues values;

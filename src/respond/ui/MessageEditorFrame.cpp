@@ -588,6 +588,17 @@ void MessageEditorFrame::InitializeForEditing(QAction *cutItem, QAction *copyIte
     m_hostRedo = redoItem;
     m_hostInsertImage = insertImageItem;
     m_hostInsertLink = insertLinkItem;
+    const auto onTrigger = [this](QAction *item, const std::function<void()> &act) {
+        if (item)
+            connect(item, &QAction::triggered, this, act);
+    };
+    onTrigger(cutItem, [this] { CutToClipboard(); });
+    onTrigger(copyItem, [this] { CopyToClipboard(); });
+    onTrigger(pasteItem, [this] { Paste(true); });
+    onTrigger(undoItem, [this] { Undo(); });
+    onTrigger(redoItem, [this] { Redo(); });
+    onTrigger(insertImageItem, [this] { InsertImageFromDialog(); });
+    onTrigger(insertLinkItem, [this] { InsertLink(); });
     Initialize(bottomPanelAllowed, onPersonalize);
 }
 
@@ -1604,25 +1615,7 @@ void MessageEditorFrame::PrintMessage(QPrinter *printer)
 
 bool MessageEditorFrame::PrintHtmlToPdf(const QString &fileName, const QPageLayout &layout)
 {
-    if (!IsHTMLEditorReady())
-        return false;
-    bool finished = false, success = false;
-    QEventLoop loop;
-    QTimer::singleShot(int(HTMLEditor->Timeout() * 1000), &loop, &QEventLoop::quit);
-    // The answer may come after the wait has given up: it must not reach
-    // this frame's variables then.
-    auto alive = std::make_shared<bool>(true);
-    HTMLEditor->engine()->PrintToPdf(fileName, layout, [&, alive](bool ok) {
-        if (!*alive)
-            return;
-        finished = true;
-        success = ok;
-        loop.quit();
-    });
-    if (!finished)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    *alive = false;
-    return success;
+    return IsHTMLEditorReady() && HTMLEditor->PrintToPdf(fileName, layout);
 }
 
 // ---- commands and menus -----------------------------------------------------------------------

@@ -43,6 +43,8 @@ public:
     ~MessageEditorFrame() override;
 
     // ---- set-up ----
+    // The host window's editing items (any may be null) act on this editor
+    // and are enabled as it can do what they do.
     void InitializeForEditing(QAction *cutItem, QAction *copyItem, QAction *pasteItem, QAction *undoItem,
                               QAction *redoItem, QAction *insertImageItem, QAction *insertLinkItem,
                               bool bottomPanelAllowed, const QuickTextPersonalizer &onPersonalize);

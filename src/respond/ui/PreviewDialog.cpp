@@ -322,12 +322,7 @@ void PreviewDialog::ExpandExample(bool expand)
 
 int PreviewDialog::SelectedProfile() const
 {
-    int index = -1;
-    if (!pnlProfile->isHidden())
-        index = cmbProfile->currentText().toInt();
-    if (index < 1)
-        index = Options().GetDefaultProfileIndex();
-    return index;
+    return cmbProfile->ChosenProfile(!pnlProfile->isHidden());
 }
 
 void PreviewDialog::FillProfileList()
@@ -340,12 +335,7 @@ void PreviewDialog::FillProductList()
 {
     if (pnlProduct->isHidden())
         return;
-    const QString kept = Options().GuessProductsEnabled() ? cmbProduct->Text() : QString();
-    QStringList names;
-    GetProductList(names, true);
-    const QSignalBlocker block(cmbProduct);
-    cmbProduct->SetItems(names);
-    cmbProduct->CheckNames(kept);
+    FillProductChooser(cmbProduct, Options().GuessProductsEnabled() ? cmbProduct->Text() : QString());
 }
 
 void PreviewDialog::ShowEditMenu(bool profiles, QToolButton *button)
@@ -561,7 +551,6 @@ void PreviewDialog::OpenMessage()
     const QString file = AskMessageOpenFileName();
     if (file.isEmpty())
         return;
-    Options().DefaultMessageFolder = QFileInfo(file).absolutePath();
     EditorFileAdapter adapter(*ExampleMsgEditor);
     QString subject = ExampleMsgRecipients->GetSubject();
     QStringList attachments, images;
@@ -580,7 +569,6 @@ void PreviewDialog::SaveMessage()
     const QString file = AskMessageSaveFileNameConfirmed(ExampleMsgEditor->HTMLMode());
     if (file.isEmpty())
         return;
-    Options().DefaultMessageFolder = QFileInfo(file).absolutePath();
     EditorFileAdapter adapter(*ExampleMsgEditor);
     if (SaveMessageToFile(file, ExampleMsgRecipients->GetSubject(), adapter,
                           ExampleMsgEditor->Attachments->GetAttachments(), adapter.Images))

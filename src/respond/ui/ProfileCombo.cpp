@@ -1,6 +1,8 @@
 #include "respond/ui/ProfileCombo.h"
 #include "platform/ImageRegistry.h"
+#include "records/Products.h"
 #include "records/Profiles.h"
+#include "respond/ui/CheckedComboBox.h"
 #include "settings/LiveSettings.h"
 
 #include <QPainter>
@@ -52,6 +54,25 @@ QString ProfileCombo::Caption(int profileIndex)
     if (profileIndex == Options().GetDefaultProfileIndex())
         name += QStringLiteral(" *");
     return name;
+}
+
+int ProfileCombo::ChosenProfile(bool Shown) const
+{
+    int index = -1;
+    if (Shown)
+        index = currentText().toInt();
+    if (index < 1)
+        index = Options().GetDefaultProfileIndex();
+    return index;
+}
+
+void FillProductChooser(CheckedComboBox *Combo, const QString &Kept)
+{
+    QStringList names;
+    GetProductList(names, true);
+    const QSignalBlocker block(Combo);
+    Combo->SetItems(names);
+    Combo->CheckNames(Kept);
 }
 
 void ProfileCombo::Fill()

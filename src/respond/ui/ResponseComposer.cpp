@@ -1,5 +1,4 @@
 #include "respond/ui/ResponseComposer.h"
-#include "respond/ui/SpellingOptionsDialog.h"
 #include "platform/ProgramServices.h"
 #include "settings/HelpTopics.h"
 #include "mail/PendingDelays.h"
@@ -32,6 +31,7 @@
 #include "respond/RespondHostRegister.h"
 #include "respond/ui/CharsetMenu.h"
 #include "respond/ui/EditorFileAdapter.h"
+#include "respond/ui/EditorToolbarDock.h"
 #include "respond/ui/CheckedComboBox.h"
 #include "respond/ui/ProfileCombo.h"
 #include "respond/ui/QuickForwardMenu.h"
@@ -54,8 +54,6 @@
 #include <QCoreApplication>
 #include <QAction>
 #include <QComboBox>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -291,12 +289,7 @@ ResponseComposer::ResponseComposer(RespondContext *context, QWidget *parent)
     // The editor's formatting toolbar joins the panel's, on a row of its own
     // until the user arranges them otherwise.
     Editor->tbrEditing->setAllowedAreas(Qt::TopToolBarArea);
-    Editor->tbrEditing->setFloatable(false);
-    dckTop->addToolBarBreak(Qt::TopToolBarArea);
-    dckTop->addToolBar(Qt::TopToolBarArea, Editor->tbrEditing);
-    const QByteArray positions = LoadToolbarPositions(ToolbarPositionsName);
-    if (!positions.isEmpty() && !dckTop->restoreState(positions))
-        Log(Routine("FormCreate"), QStringLiteral("Toolbar positions not restored"));
+    DockEditingToolbar(dckTop, Editor, ToolbarPositionsName);
 
     pnlProfile->setVisible(Options().HasMultipleProfiles());
     pnlProduct->setVisible(Options().GuessProductsEnabled());
@@ -341,6 +334,8 @@ ResponseComposer::ResponseComposer(RespondContext *context, QWidget *parent)
     connect(tmrUpdate, &QTimer::timeout, this, [this] { tmrUpdateTimer(); });
 
     connect(RecipientsPanel->edtSubject, &QLineEdit::textChanged, this, [this] { UpdateHeading(); });
+    AcceptFileDrops(
+        this, [this] { return m_acceptDrops; }, [this](const QStringList &files) { DropFiles(files); });
 }
 
 ResponseComposer::~ResponseComposer()
@@ -356,18 +351,10 @@ void ResponseComposer::BuildToolbar()
 {
     // The top dock holds the toolbars in rows; the user may move them within
     // it (not elsewhere, and not out of the window).
-    dckTop = new QMainWindow(this);
-    dckTop->setWindowFlags(Qt::Widget);
-    dckTop->setObjectName(QStringLiteral("dckTop"));
-    dckTop->setContextMenuPolicy(Qt::PreventContextMenu);
+    dckTop = NewToolbarDock(this);
     dckTop->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    tbrSending = new PriorityToolBar(QStringLiteral("Message Sending"), dckTop);
-    tbrSending->setObjectName(QStringLiteral("tbrSending"));
-    tbrSending->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    tbrSending->setIconSize(QSize(16, 16));
+    tbrSending = NewSendingToolbar(dckTop, Qt::ToolButtonTextBesideIcon);
     tbrSending->setAllowedAreas(Qt::TopToolBarArea);
-    tbrSending->setFloatable(false);
-    dckTop->addToolBar(Qt::TopToolBarArea, tbrSending);
 
     auto add = [this](const QString &caption, const char *name, int image = -1) {
         QAction *a = Named(new QAction(caption, this), name);
@@ -509,11 +496,6 @@ void ResponseComposer::BuildToolbar()
     tbiPaste = add(QStringLiteral("Paste"), "tbiPaste");
     tbiUndo = add(QStringLiteral("Undo"), "tbiUndo");
     tbiRedo = add(QStringLiteral("Redo"), "tbiRedo");
-    connect(tbiCut, &QAction::triggered, this, [this] { Editor->CutToClipboard(); });
-    connect(tbiCopy, &QAction::triggered, this, [this] { Editor->CopyToClipboard(); });
-    connect(tbiPaste, &QAction::triggered, this, [this] { Editor->Paste(true); });
-    connect(tbiUndo, &QAction::triggered, this, [this] { Editor->Undo(); });
-    connect(tbiRedo, &QAction::triggered, this, [this] { Editor->Redo(); });
 
     // Fields.
     tbiPersonalize = new QMenu(QStringLiteral("Fields"), this);
@@ -551,20 +533,10 @@ void ResponseComposer::BuildToolbar()
     mnuImage->addAction(tbiInsertImage);
     mnuImage->addAction(tbiLinkToImage);
     mnuImage->addAction(tbiImageProps);
-    connect(mnuImage, &QMenu::aboutToShow, this,
-            [this] { tbiImageProps->setEnabled(Editor->HTMLMode() && Editor->HTMLEditor->IsImageSelected()); });
-    connect(tbiImage, &QAction::triggered, this, [this] {
-        if (Editor->HTMLMode() && Editor->HTMLEditor->IsImageSelected())
-            ImagePropertiesClick();
-        else
-            Editor->InsertImageFromDialog();
-    });
-    connect(tbiInsertImage, &QAction::triggered, this, [this] { Editor->InsertImageFromDialog(); });
-    connect(tbiImageProps, &QAction::triggered, this, [this] { ImagePropertiesClick(); });
+    ConnectImageItems(Editor, mnuImage, tbiImage, tbiImageProps, [this] { ImagePropertiesClick(); });
     connect(tbiLinkToImage, &QAction::triggered, this, [this] { LinkToImageClick(); });
     tbrSending->addAction(tbiImage);
     tbiLink = add(QStringLiteral("Insert Link"), "tbiLink");
-    connect(tbiLink, &QAction::triggered, this, [this] { Editor->InsertLink(); });
     tbrSending->addAction(tbiLink);
     tbiAttach = add(QStringLiteral("Attach..."), "tbiAttach");
     connect(tbiAttach, &QAction::triggered, this, [this] {
@@ -611,14 +583,7 @@ void ResponseComposer::BuildToolbar()
         Options().UseLiveAutoCorrect = on;
         Editor->SetAutoCorrect(on);
     });
-    connect(tbiSpellingOptions, &QAction::triggered, this, [this] {
-        SpellingOptionsDialog dlg(this);
-        if (dlg.exec() != mrOK)
-            return;
-        // The editor follows the options at once (the marks with them).
-        Editor->SetAutoCorrect(Options().UseLiveAutoCorrect);
-        Editor->SetLiveSpelling(Options().UseLiveSpellChecking);
-    });
+    connect(tbiSpellingOptions, &QAction::triggered, this, [this] { ShowSpellingOptions(Editor, this); });
     tbrSending->addAction(tbiSpell);
 
     tbiHelp = add(QStringLiteral("Help"), "tbiHelp", 16);
@@ -808,8 +773,7 @@ void ResponseComposer::ImagePropertiesClick()
 
 void ResponseComposer::SaveToolbarLayout()
 {
-    if (!SaveToolbarPositions(dckTop->saveState(), ToolbarPositionsName))
-        LogError(Routine("FormDestroy"), RegistrySaveError(RegRoot::HKEY_CURRENT_USER));
+    SaveDockedToolbars(dckTop, ToolbarPositionsName);
 }
 
 int ResponseComposer::SpellCheckStart() const
@@ -831,12 +795,7 @@ void ResponseComposer::FillProfileCombo() { static_cast<ProfileCombo *>(cmbProfi
 
 void ResponseComposer::FillProductCombo()
 {
-    const QString kept = cmbProduct->Text();
-    QStringList names;
-    GetProductList(names, true);
-    const QSignalBlocker block(cmbProduct);
-    cmbProduct->SetItems(names);
-    cmbProduct->CheckNames(kept);
+    FillProductChooser(cmbProduct, cmbProduct->Text());
 }
 
 void ResponseComposer::SelectProfile(int index)
@@ -880,12 +839,7 @@ int ResponseComposer::GetResponseIndex() const
 
 int ResponseComposer::GetProfileIndex() const
 {
-    int index = -1;
-    if (!pnlProfile->isHidden())
-        index = cmbProfile->currentText().toInt();
-    if (index < 1)
-        index = Options().GetDefaultProfileIndex();
-    return index;
+    return static_cast<ProfileCombo *>(cmbProfile)->ChosenProfile(!pnlProfile->isHidden());
 }
 
 bool ResponseComposer::ProductsUsed() const { return Options().GuessProductsEnabled(); }
@@ -1367,20 +1321,14 @@ void ResponseComposer::UpdateResponseClick()
 
 void ResponseComposer::LinkToImageClick()
 {
-    QString url = LastImageURL;
-    if (!Services().prompter->InputQuery(QStringLiteral("Insert Web Image"),
-                                         QStringLiteral("Specify the Internet URL of the image to display"), url))
-        return;
-    LastImageURL = url;
-    if (!url.trimmed().isEmpty() && url.trimmed() != QLatin1String("http://"))
-        Editor->InsertImage(url.trimmed());
+    const QString url = AskWebImageAddress(LastImageURL);
+    if (!url.isEmpty())
+        Editor->InsertImage(url);
 }
 
 void ResponseComposer::SetCharSetFromItem(QAction *item)
 {
-    const QString set = item->statusTip();
-    Editor->SetCharSet(set);
-    Log(Routine("tbiSetCharSet"), QStringLiteral("Set to: %1 (%2)").arg(Editor->CharSetOverride(), set));
+    ApplyCharSetItem(Editor, item);
     UpdateHeading();
 }
 
@@ -1402,7 +1350,6 @@ void ResponseComposer::OpenMessageClick()
     if (file.isEmpty())
         return;
     m_messageDialogUsed = true;
-    Options().DefaultMessageFolder = QFileInfo(file).absolutePath();
     m_composer->EmbeddedImages.clear();
     EditorFileAdapter adapter(*Editor);
     QString subject = RecipientsPanel->GetSubject();
@@ -1424,7 +1371,6 @@ bool ResponseComposer::SaveMessageClick()
     if (file.isEmpty())
         return false;
     m_messageDialogUsed = true;
-    Options().DefaultMessageFolder = QFileInfo(file).absolutePath();
     EditorFileAdapter adapter(*Editor);
     if (!SaveMessageToFile(file, RecipientsPanel->GetSubject(), adapter, Editor->Attachments->GetAttachments(),
                            m_composer->EmbeddedImages))
@@ -1432,22 +1378,6 @@ bool ResponseComposer::SaveMessageClick()
     Log(Routine("SaveButtonClick"), QStringLiteral("Set Modified = False"));
     Editor->ResetModified();
     return true;
-}
-
-void ResponseComposer::dragEnterEvent(QDragEnterEvent *event)
-{
-    if (m_acceptDrops && event->mimeData()->hasUrls())
-        event->acceptProposedAction();
-}
-
-void ResponseComposer::dropEvent(QDropEvent *event)
-{
-    QStringList files;
-    for (const QUrl &url : event->mimeData()->urls())
-        if (url.isLocalFile())
-            files.append(url.toLocalFile());
-    event->acceptProposedAction();
-    DropFiles(files);
 }
 
 void ResponseComposer::DropFiles(const QStringList &files)

@@ -59,15 +59,7 @@ SpellingOptionsDialog::SpellingOptionsDialog(QWidget *parent) : DialogBase(paren
     dictionaryRow->addWidget(cmbDictionary, 1);
     layout->addLayout(dictionaryRow);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    btnOK = new GlyphButton(GlyphButton::bkOK, this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnCancel = new GlyphButton(GlyphButton::bkCancel, this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
-    layout->addLayout(buttons);
+    layout->addLayout(OkCancelButtons(this, btnOK, btnCancel));
 
     // The state as stored.
     const unsigned options = SpellCheckerOptions();

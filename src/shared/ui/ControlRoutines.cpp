@@ -10,7 +10,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTextEdit>
+#include <QDropEvent>
 #include <QTreeView>
+#include <QUrl>
 
 namespace {
 const QStringList &RichAndPlainTextFormats()
@@ -69,6 +71,55 @@ bool IsAcceptedTextDrop(const QWidget *Target, const QMimeData *Data)
             return true;
     }
     return false;
+}
+
+QStringList DroppedLocalFiles(const QMimeData *Data)
+{
+    QStringList files;
+    if (Data && Data->hasUrls())
+        for (const QUrl &url : Data->urls())
+            if (url.isLocalFile())
+                files << url.toLocalFile();
+    return files;
+}
+
+namespace {
+
+class LocalFileDropFilter : public QObject {
+public:
+    LocalFileDropFilter(QObject *parent, const std::function<bool()> &offered,
+                        const std::function<void(const QStringList &)> &dropped)
+        : QObject(parent), m_offered(offered), m_dropped(dropped)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::DragEnter && event->type() != QEvent::DragMove && event->type() != QEvent::Drop)
+            return false;
+        auto *drop = static_cast<QDropEvent *>(event);
+        if (!m_offered() || !drop->mimeData()->hasUrls()) {
+            drop->ignore();
+            return true;
+        }
+        drop->acceptProposedAction();
+        if (event->type() == QEvent::Drop)
+            m_dropped(DroppedLocalFiles(drop->mimeData()));
+        return true;
+    }
+
+private:
+    std::function<bool()> m_offered;
+    std::function<void(const QStringList &)> m_dropped;
+};
+
+} // namespace
+
+void AcceptFileDrops(QWidget *Target, const std::function<bool()> &Offered,
+                     const std::function<void(const QStringList &)> &Dropped)
+{
+    Target->installEventFilter(new LocalFileDropFilter(Target, Offered, Dropped));
 }
 
 void SelectNodeOnRightClick(QTreeView *TreeView, Qt::MouseButton Button, int X, int Y, bool RightClickSelect)

@@ -4,7 +4,9 @@
 // in trees.
 class QPushButton;
 #include <QString>
+#include <QStringList>
 #include <Qt>
+#include <functional>
 
 class GlyphButton;
 class QWidget;
@@ -37,6 +39,13 @@ int CharFromPos(QWidget *Edit, int X, int Y);
 void AcceptRichAndPlainText(QWidget *Target);
 // True when Data offers one of the text formats Target accepts.
 bool IsAcceptedTextDrop(const QWidget *Target, const QMimeData *Data);
+// The local files that Data (a drop) carries, in its order; none for null.
+QStringList DroppedLocalFiles(const QMimeData *Data);
+// Files dragged onto Target (which must accept drops) are taken while
+// Offered() is true, and handed to Dropped when they are dropped. Target's own
+// drag and drop handling no longer sees the drags.
+void AcceptFileDrops(QWidget *Target, const std::function<bool()> &Offered,
+                     const std::function<void(const QStringList &)> &Dropped);
 
 // Mouse-press handling for tree views: on a right-button press, when
 // RightClickSelect is set, the item under (X, Y) (viewport coordinates)

@@ -101,15 +101,7 @@ EditEntriesDialog::EditEntriesDialog(QWidget *parent) : DialogBase(parent)
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
 
-    btnOK = new GlyphButton(GlyphButton::bkOK, this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnCancel = new GlyphButton(GlyphButton::bkCancel, this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
+    QHBoxLayout *buttons = OkCancelButtons(this, btnOK, btnCancel);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 0, 6, 6);
     layout->addWidget(lblHeading);

@@ -763,37 +763,54 @@ void MainWindow::FillContactsFilterBar()
 
 namespace {
 
-// Shows a filter bar's search box and its button, for the filters that search.
-void ShowSearchControls(QComboBox *Search, QPushButton *Button, bool Visible)
+// The search part of the History and Contacts filter bars: the search box,
+// its button, and the view's filter applied again (with the folder counts).
+struct BarSearch {
+    QComboBox *box;
+    QPushButton *button;
+    std::function<void()> refilter;
+
+    // The kind of filter changed: the box and its button show for the kinds
+    // that search, the box offers the kind's searches (Load), and the view is
+    // filtered again.
+    void KindChanged(bool Searching, const std::function<void()> &Load) const
+    {
+        box->setVisible(Searching);
+        button->setVisible(Searching);
+        Load();
+        TextChanged();
+        refilter();
+    }
+    // The button is usable once there is a text to search for.
+    void TextChanged() const { button->setEnabled(!box->currentText().isEmpty()); }
+    // The button clicked: a search text given is remembered (Remember) and
+    // the view filtered by it; without one the user is told and nothing runs.
+    void Clicked(const std::function<void()> &Remember) const
+    {
+        if (box->currentText().isEmpty()) {
+            Services().prompter->Message(QStringLiteral("You have not specified your search text"), MsgKind::Information,
+                                         mbOK);
+            return;
+        }
+        Remember();
+        refilter();
+    }
+};
+
+BarSearch HistoryBarSearch(MainWindow *w)
 {
-    Search->setVisible(Visible);
-    Button->setVisible(Visible);
+    return {w->cmbHistorySearch, w->btnHistorySearch, [w] {
+                w->ApplyHistoryViewFilter();
+                w->UpdateFolderCounts();
+            }};
 }
 
-// A filter bar's search button is usable once there is a text to search for.
-void EnableSearchButton(const QComboBox *Search, QPushButton *Button)
+BarSearch ContactsBarSearch(MainWindow *w)
 {
-    Button->setEnabled(!Search->currentText().isEmpty());
-}
-
-// A search needs a text: without one the user is told and nothing runs.
-bool SearchTextGiven(const QComboBox *Search)
-{
-    if (!Search->currentText().isEmpty())
-        return true;
-    Services().prompter->Message(QStringLiteral("You have not specified your search text"), MsgKind::Information, mbOK);
-    return false;
-}
-
-// The search button of a filter bar: a search text given is remembered and
-// the view filtered by it.
-template <typename Remember, typename Refilter>
-void SearchClicked(const QComboBox *Search, Remember remember, Refilter refilter)
-{
-    if (!SearchTextGiven(Search))
-        return;
-    remember();
-    refilter();
+    return {w->cmbContactsSearch, w->btnContactsSearch, [w] {
+                w->ApplyContactsViewFilter();
+                w->UpdateFolderCounts();
+            }};
 }
 
 // Applies a view's filter; a failure is logged under the routine's name and shown.
@@ -818,29 +835,20 @@ void MainWindow::cmbHistoryFilterChange()
     for (QWidget *w : std::initializer_list<QWidget *>{cmbHistoryMonth, spnHistoryYear, tbiActivityOlder,
                                                         tbiActivityNewer})
         w->setVisible(month);
-    ShowSearchControls(cmbHistorySearch, btnHistorySearch,
-                       type == hftContact || type == hftResponse || type == hftTextSearch);
-    FillHistorySearchCombo(cmbHistoryFilter, cmbHistorySearch);
-    cmbHistorySearchChange();
-    ApplyHistoryViewFilter();
-    UpdateFolderCounts();
+    HistoryBarSearch(this).KindChanged(type == hftContact || type == hftResponse || type == hftTextSearch,
+                                       [this] { FillHistorySearchCombo(cmbHistoryFilter, cmbHistorySearch); });
 }
 
 void MainWindow::cmbHistorySearchChange()
 {
     FillHistoryFilterBar();
-    EnableSearchButton(cmbHistorySearch, btnHistorySearch);
+    HistoryBarSearch(this).TextChanged();
 }
 
 void MainWindow::btnHistorySearchClick()
 {
     FillHistoryFilterBar();
-    SearchClicked(
-        cmbHistorySearch, [this] { AddHistorySearchText(cmbHistoryFilter, cmbHistorySearch); },
-        [this] {
-            ApplyHistoryViewFilter();
-            UpdateFolderCounts();
-        });
+    HistoryBarSearch(this).Clicked([this] { AddHistorySearchText(cmbHistoryFilter, cmbHistorySearch); });
 }
 
 void MainWindow::ApplyHistoryViewFilter()
@@ -855,40 +863,42 @@ void MainWindow::ApplyHistoryViewFilter()
     });
 }
 
+namespace {
+
+// The History bar's month and year one step (+1 or -1) on: a month from
+// December goes on to January of the next year (and back); "(All Year)"
+// steps the year. No month chosen stays so. The boxes change quietly.
+void StepHistoryMonth(QComboBox *Month, SpinEdit *Year, int Step)
+{
+    const int position = Month->currentIndex();
+    if (position < 0)
+        return;
+    const QSignalBlocker monthBlocker(Month);
+    const QSignalBlocker yearBlocker(Year);
+    if (position == 12) {
+        Year->SetValue(Year->Value() + Step);
+        return;
+    }
+    const int month = position + Step;
+    Month->setCurrentIndex((month + 12) % 12);
+    if (month < 0 || month > 11)
+        Year->SetValue(Year->Value() + Step);
+}
+
+} // namespace
+
 void MainWindow::tbiActivityNewerClick()
 {
     FillHistoryFilterBar();
-    const int position = cmbHistoryMonth->currentIndex();
-    const QSignalBlocker monthBlocker(cmbHistoryMonth);
-    const QSignalBlocker yearBlocker(spnHistoryYear);
-    if (position >= 0 && position <= 10) {
-        cmbHistoryMonth->setCurrentIndex(position + 1);
-    } else if (position == 11) {
-        cmbHistoryMonth->setCurrentIndex(0);
-        spnHistoryYear->SetValue(spnHistoryYear->Value() + 1);
-    } else if (position == 12) {
-        spnHistoryYear->SetValue(spnHistoryYear->Value() + 1);
-    }
-    ApplyHistoryViewFilter();
-    UpdateFolderCounts();
+    StepHistoryMonth(cmbHistoryMonth, spnHistoryYear, 1);
+    HistoryBarSearch(this).refilter();
 }
 
 void MainWindow::tbiActivityOlderClick()
 {
     FillHistoryFilterBar();
-    const int position = cmbHistoryMonth->currentIndex();
-    const QSignalBlocker monthBlocker(cmbHistoryMonth);
-    const QSignalBlocker yearBlocker(spnHistoryYear);
-    if (position >= 1 && position <= 11) {
-        cmbHistoryMonth->setCurrentIndex(position - 1);
-    } else if (position == 0) {
-        cmbHistoryMonth->setCurrentIndex(11);
-        spnHistoryYear->SetValue(spnHistoryYear->Value() - 1);
-    } else if (position == 12) {
-        spnHistoryYear->SetValue(spnHistoryYear->Value() - 1);
-    }
-    ApplyHistoryViewFilter();
-    UpdateFolderCounts();
+    StepHistoryMonth(cmbHistoryMonth, spnHistoryYear, -1);
+    HistoryBarSearch(this).refilter();
 }
 
 void MainWindow::cmbContactsFilterChange()
@@ -899,31 +909,22 @@ void MainWindow::cmbContactsFilterChange()
     lblContactsLast->setVisible(recent);
     spnContactsRecentValue->setVisible(recent);
     cmbContactsRecentPeriod->setVisible(recent);
-    ShowSearchControls(cmbContactsSearch, btnContactsSearch, kind >= cfkEmail && kind <= cfkAllFields);
-    {
+    ContactsBarSearch(this).KindChanged(kind >= cfkEmail && kind <= cfkAllFields, [this] {
         const QSignalBlocker blocker(cmbContactsSearch);
         LoadSearchHistory(cmbContactsFilter, cmbContactsSearch);
-    }
-    cmbContactsSearchChange();
-    ApplyContactsViewFilter();
-    UpdateFolderCounts();
+    });
 }
 
 void MainWindow::cmbContactsSearchChange()
 {
     FillContactsFilterBar();
-    EnableSearchButton(cmbContactsSearch, btnContactsSearch);
+    ContactsBarSearch(this).TextChanged();
 }
 
 void MainWindow::btnContactsSearchClick()
 {
     FillContactsFilterBar();
-    SearchClicked(
-        cmbContactsSearch, [this] { AddToSearchHistory(cmbContactsFilter, cmbContactsSearch); },
-        [this] {
-            ApplyContactsViewFilter();
-            UpdateFolderCounts();
-        });
+    ContactsBarSearch(this).Clicked([this] { AddToSearchHistory(cmbContactsFilter, cmbContactsSearch); });
 }
 
 void MainWindow::ApplyContactsViewFilter()

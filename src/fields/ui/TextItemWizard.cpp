@@ -1,0 +1,278 @@
+#include "fields/ui/TextItemWizard.h"
+#include "fields/StoredItemNames.h"
+#include "fields/ui/WizardPageParts.h"
+#include "htmledit/ui/HtmlEditor.h"
+#include "platform/ProgramServices.h"
+#include "platform/Prompter.h"
+#include "platform/Text.h"
+#include "settings/LiveSettings.h"
+#include "shared/ui/ControlRoutines.h"
+
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+TextItemWizard::TextItemWizard(QWidget *parent, HtmlForm form, int cancelAfterPage, const QString &cancelQuestion)
+    : WizardDialog(parent, FinishButton::BesideNext), m_htmlForm(form), m_cancelAfterPage(cancelAfterPage),
+      m_cancelQuestion(cancelQuestion)
+{
+}
+
+// ---- Page parts ---------------------------------------------------------------------------
+
+QWidget *TextItemWizard::NewHtmlEditorPanel(QWidget *page)
+{
+    pnlHTMLEditor = Named(new QWidget(page), "pnlHTMLEditor");
+    pnlHTMLEditor->setMinimumHeight(160);
+    new QVBoxLayout(pnlHTMLEditor);
+    pnlHTMLEditor->layout()->setContentsMargins(0, 0, 0, 0);
+    return pnlHTMLEditor;
+}
+
+void TextItemWizard::BuildFilesPage(QWidget *page)
+{
+    FileListPage parts = BuildFileListPage(page, this);
+    lbxFiles = parts.list;
+    btnAddFiles = parts.add;
+    btnAddCustomFile = parts.addCustom;
+    btnModifyFile = parts.modify;
+    btnRemoveFile = parts.remove;
+}
+
+void TextItemWizard::BuildProfilesPage(QWidget *page, const QString &allCaption, const QString &specifyCaption)
+{
+    RelevancePage parts = ::BuildProfilesPage(page, allCaption, specifyCaption);
+    rdbAllProfiles = parts.all;
+    rdbSpecifyProfiles = parts.specify;
+    cbxProfiles = parts.list;
+}
+
+void TextItemWizard::BuildProductsPage(QWidget *page, const QString &noneCaption)
+{
+    RelevancePage parts = ::BuildProductsPage(page, noneCaption);
+    rdbNotProduct = parts.none;
+    rdbAnyProduct = parts.any;
+    rdbSpecifiedProducts = parts.specify;
+    cbxProducts = parts.list;
+}
+
+void TextItemWizard::ConnectBodyChoices()
+{
+    for (QRadioButton *r : {rdbPlainText, rdbPlainTextDisabled, rdbHTMLUseDefault, rdbHTML, rdbHTMLDisabled})
+        connect(r, &QRadioButton::toggled, this, [this] {
+            UpdateBodyControls();
+            UpdateStep();
+        });
+}
+
+// ---- Stored parts -------------------------------------------------------------------------
+
+void TextItemWizard::LoadFiles(const QString &stored)
+{
+    lbxFiles->clear();
+    for (const QString &f : SplitLines(stored))
+        if (!f.isEmpty())
+            AddFileItem(lbxFiles, f);
+}
+
+void TextItemWizard::LoadRelevance(const QString &profiles, const QString &products)
+{
+    LoadProfiles(rdbAllProfiles, rdbSpecifyProfiles, cbxProfiles, profiles);
+    LoadProducts(rdbNotProduct, rdbAnyProduct, rdbSpecifiedProducts, cbxProducts, products);
+}
+
+QStringList TextItemWizard::Files() const
+{
+    QStringList files;
+    for (int i = 0; i < lbxFiles->count(); ++i)
+        files << lbxFiles->item(i)->data(Qt::UserRole).toString();
+    return files;
+}
+
+QString TextItemWizard::RelevantProfiles() const
+{
+    return rdbAllProfiles->isChecked() ? QString() : CheckedIndexList(cbxProfiles);
+}
+
+QString TextItemWizard::RelevantProducts() const
+{
+    return rdbNotProduct->isChecked()   ? QString()
+           : rdbAnyProduct->isChecked() ? QStringLiteral("Any_Product")
+                                        : CheckedIndexList(cbxProducts);
+}
+
+namespace {
+
+// A relevance page in use (Used) whose "only the following" choice
+// (Specify) is taken needs a checked entry in List; Kinds names the entries.
+bool CheckRelevance(bool Messages, bool Used, const QRadioButton *Specify, const QListWidget *List, const char *Kinds,
+                    const QString &Item)
+{
+    if (!Used || !Specify->isChecked() || !CheckedIndexList(List).isEmpty())
+        return true;
+    if (Messages)
+        Services().prompter->Message(QStringLiteral("You have not selected any %1 that %2 is relevant for")
+                                         .arg(QLatin1String(Kinds), Item),
+                                     MsgKind::Error, mbOK);
+    return false;
+}
+
+} // namespace
+
+bool TextItemWizard::CheckProfilesPage(bool Messages, const QString &item)
+{
+    return CheckRelevance(Messages, Options().HasMultipleProfiles(), rdbSpecifyProfiles, cbxProfiles, "Profiles", item);
+}
+
+bool TextItemWizard::CheckProductsPage(bool Messages, const QString &item)
+{
+    return CheckRelevance(Messages, Options().GuessProductsEnabled(), rdbSpecifiedProducts, cbxProducts, "Products",
+                          item);
+}
+
+QString TextItemWizard::TrimmedName(bool Messages)
+{
+    if (Messages)
+        edtName->setText(Trim(edtName->text()));
+    return Trim(edtName->text());
+}
+
+bool TextItemWizard::CheckNameGiven(bool Messages, const QString &name, const QString &item,
+                                    bool (*validate)(const QString &Name, bool ShowMessage))
+{
+    if (name.isEmpty()) {
+        if (Messages)
+            Services().prompter->Message(QStringLiteral("You have not specified a name for %1").arg(item), MsgKind::Error,
+                                         mbOK);
+        return false;
+    }
+    return validate(name, Messages);
+}
+
+bool TextItemWizard::CheckNameFree(bool Messages, const QString &name, Table &items, const QString &column,
+                                   const QString &kind)
+{
+    if (OtherItemWithValue(items, column, name, m_editedIndex) < 0)
+        return true;
+    if (Messages)
+        Services().prompter->Message(QStringLiteral("You already have %1 of the name, ").arg(kind) + name +
+                                         QStringLiteral(".  Please specify a new name"),
+                                     MsgKind::Error, mbOK);
+    return false;
+}
+
+// ---- The body ----------------------------------------------------------------------------
+
+void TextItemWizard::UpdateBodyControls()
+{
+    const bool plain = rdbPlainText->isChecked();
+    for (QWidget *w : {static_cast<QWidget *>(memPlainText), static_cast<QWidget *>(lnkPlainEdit),
+                       static_cast<QWidget *>(lnkPlainPreview)})
+        w->setEnabled(plain);
+    const bool html = rdbHTML->isChecked();
+    pnlHTMLEditor->setEnabled(html);
+    lnkHTMLEdit->setEnabled(html);
+    lnkHTMLPreview->setEnabled(html || rdbHTMLUseDefault->isChecked());
+}
+
+void TextItemWizard::TakePlainTextAsHtml() { SetEditorHtml(PlainAsHtml()); }
+
+void TextItemWizard::ArriveOnHtmlPage()
+{
+    CreateHtmlEditor();
+    const bool plain = rdbPlainText->isChecked();
+    rdbHTMLUseDefault->setEnabled(plain);
+    rdbHTMLDisabled->setEnabled(plain);
+    if (!plain && !rdbHTML->isChecked()) {
+        rdbHTML->setChecked(true);
+        TakePlainTextAsHtml();
+    }
+    if (!rdbHTML->isChecked())
+        TakePlainTextAsHtml();
+    UpdateBodyControls();
+}
+
+void TextItemWizard::CreateHtmlEditor()
+{
+    if (HTMLEditor)
+        return;
+    HTMLEditor = Named(new HtmlEditor(pnlHTMLEditor), "HTMLEditor");
+    pnlHTMLEditor->layout()->addWidget(HTMLEditor);
+    connect(HTMLEditor, &HtmlEditor::OnCreate, this, [this] {
+        if (m_htmlReady)
+            return;
+        m_htmlReady = true;
+        const QString html = m_pendingHtml.isEmpty() ? PlainAsHtml() : m_pendingHtml;
+        m_pendingHtml.clear();
+        m_lastHtml = html;
+        HTMLEditor->WriteDocumentSource(EditorDocument(html));
+        HTMLEditor->SetDirty(false);
+    });
+}
+
+QString TextItemWizard::EditorDocument(const QString &Html) const
+{
+    return m_htmlForm == HtmlForm::Document ? Html : QStringLiteral("<HTML><BODY>") + Html + QStringLiteral("</BODY></HTML>");
+}
+
+void TextItemWizard::SetEditorHtml(const QString &Html)
+{
+    m_lastHtml = Html;
+    if (m_htmlReady && HTMLEditor) {
+        HTMLEditor->WriteDocumentSource(EditorDocument(Html));
+        HTMLEditor->SetDirty(false);
+    } else {
+        m_pendingHtml = Html;
+    }
+}
+
+QString TextItemWizard::EditorHtml() const
+{
+    const bool changed = m_htmlReady && HTMLEditor && HTMLEditor->IsDirty();
+    if (!changed)
+        return m_lastHtml;
+    if (!m_pendingHtml.isEmpty())
+        return m_pendingHtml;
+    return m_htmlForm == HtmlForm::Document ? HTMLEditor->GetSource() : HTMLEditor->GetBodySource();
+}
+
+// ---- Steps --------------------------------------------------------------------------------
+
+void TextItemWizard::StartOnSecondStep()
+{
+    SetActivePage(0);
+    UpdateStep();
+    GoNext();
+}
+
+void TextItemWizard::StartOnPlainText(int Page, const QString &Text)
+{
+    SetActivePage(Page);
+    rdbPlainText->setChecked(true);
+    memPlainText->setPlainText(Text);
+    rdbHTMLUseDefault->setChecked(true);
+    TakePlainTextAsHtml();
+    UpdateBodyControls();
+    UpdateStep();
+    FocusFirstControl();
+}
+
+bool TextItemWizard::LeavePage(int page) { return CheckPage(page, true); }
+
+bool TextItemWizard::CanFinishEarly() const
+{
+    if (ActivePage() < FirstFinishingPage())
+        return false;
+    auto *self = const_cast<TextItemWizard *>(this);
+    for (int page : PageSequence())
+        if (!self->CheckPage(page, false))
+            return false;
+    return true;
+}
+
+bool TextItemWizard::FormCloseQuery(int result)
+{
+    return !(result == mrCancel && m_asNew && ActivePage() > m_cancelAfterPage &&
+             Services().prompter->Message(m_cancelQuestion, MsgKind::Confirmation, mbYesNo) == mrNo);
+}
