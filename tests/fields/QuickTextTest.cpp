@@ -69,8 +69,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST(QuickTextPathTest, NormalisedPaths)
 {
     const struct {
@@ -535,8 +533,6 @@ TEST_F(QuickTextTest, ClipboardAndDragFormats)
     EXPECT_FALSE(drag->hasFormat(CF_QUICKTEXT));
 }
 
-namespace {
-
 struct QuickWizardLog {
     QStringList calls;
 };
@@ -559,8 +555,6 @@ public:
 private:
     QuickWizardLog &m_log;
 };
-
-} // namespace
 
 TEST_F(QuickTextTest, WizardDriverPrefillsTextAutoTextAndFolder)
 {
@@ -597,3 +591,5 @@ TEST_F(QuickTextTest, WizardDriverPrefillsTextAutoTextAndFolder)
     };
     EXPECT_EQ(SelectQuickTextFolder(QStringLiteral("Start\\")), QStringLiteral("Chosen\\"));
 }
+
+} // namespace

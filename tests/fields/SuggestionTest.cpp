@@ -56,8 +56,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(SuggestionTest, WithoutTheClassifierEveryFittingResponseIsListedInNameOrder)
 {
     Options().chkBayesianDetection = false;
@@ -208,3 +206,5 @@ TEST_F(SuggestionTest, HugeAndForeignMessages)
     EXPECT_EQ(r.best, xray);
     EXPECT_EQ(r.names.first(), QStringLiteral("Xray"));
 }
+
+} // namespace

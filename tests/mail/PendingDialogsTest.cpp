@@ -106,8 +106,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(PendingDialogsTest, MoveMessageDialogOffersTheDefaultsInThePartsOrder)
 {
     Options().PendingMessageDefaultGlyph = 3;
@@ -445,3 +443,5 @@ TEST_F(PendingDialogsTest, OptionsOkChecksTheDelayAndTheFolderThenStores)
     EXPECT_TRUE(Options().PendingMessageFolder.isEmpty());
     EXPECT_EQ(Options().DefaultPendingMessageDelay, QStringLiteral("None"));
 }
+
+} // namespace

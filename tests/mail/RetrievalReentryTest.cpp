@@ -28,8 +28,6 @@ public:
     void CloseMainWindow() override { ++closeRequests; }
 };
 
-} // namespace
-
 class RetrievalReentryTest : public RetrievalTest {
 protected:
     ScriptedPop3Server server;
@@ -171,3 +169,5 @@ TEST_F(RetrievalReentryTest, TheDatabaseIsNeitherClosedNorReplacedWhileAPassWait
     EXPECT_TRUE(dm->CloseDatabase());
     EXPECT_TRUE(prompter.messages().isEmpty());
 }
+
+} // namespace

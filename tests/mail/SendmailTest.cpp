@@ -229,8 +229,6 @@ TEST_F(SendmailTest, DisplayFileNamesGrowUntilReset)
     EXPECT_TRUE(mapi.AttachedFiles.isEmpty());
 }
 
-} // namespace
-
 // A reply handed to sendmail carries its threading headers too.
 TEST_F(SendmailTest, AReplyIsThreadedOnTheSendmailRoad)
 {
@@ -246,3 +244,5 @@ TEST_F(SendmailTest, AReplyIsThreadedOnTheSendmailRoad)
     EXPECT_EQ(wire.references, msg.Threading.References.join(QLatin1Char(' ')));
     EXPECT_LE(wire.longestHeaderLine, 78);
 }
+
+} // namespace

@@ -28,8 +28,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(AttachmentSetTest, AnEmptyListStoresNothing)
 {
     int set = -5, n = -5;
@@ -365,3 +363,5 @@ TEST_F(AttachmentSetTest, CopiesAreWholeNeverReplaceAFileAndRefuseFolders)
     EXPECT_EQ(filesIn(attachFolder()), before);
     EXPECT_FALSE(QFileInfo::exists(attachFolder() + QStringLiteral("notes.txt")));
 }
+
+} // namespace

@@ -70,8 +70,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(MessageRoadTest, InboxRecordKeepsThePlainBodyAndTheKeyItReallyReceived)
 {
     // Another copy of the program stores a message at the moment this one is
@@ -603,3 +601,5 @@ TEST_F(MessageRoadTest, AttachmentCopiesGoWithAGroupThatIsNotStored)
         EXPECT_EQ(count(QStringLiteral("Attachments"), QStringLiteral("SavedFilename=?"), {attachFolder() + name}), 1)
             << name.toStdString();
 }
+
+} // namespace

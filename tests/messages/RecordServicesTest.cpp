@@ -62,8 +62,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(RecordServicesTest, TextSearchFilterTextsAndWhatTheyFind)
 {
     const QStringList subjectAndBody{QStringLiteral("Subject"), QStringLiteral("Body")};
@@ -472,3 +470,5 @@ TEST(TableHelpersTest, MemoFieldsAsListsAndDelimitedText)
     EXPECT_TRUE(LocateFieldInteger(t, QStringLiteral("Index"), 1));
     EXPECT_FALSE(LocateFieldInteger(t, QStringLiteral("NoSuchField"), 1));
 }
+
+} // namespace

@@ -61,8 +61,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(ImapScriptedTest, LiteralSplitAcrossReadsWhileTheEventLoopRuns)
 {
     const QByteArray message = "Subject: split\r\n\r\nfirst half | second half\r\n";
@@ -362,8 +360,6 @@ TEST_F(ImapScriptedTest, LogOnWithoutPlainUsesLiteralsAndStartTlsIsNeverSkipped)
 
 // ---- against dovecot ------------------------------------------------------------------------------
 
-namespace {
-
 class ImapDovecotTest : public ::testing::Test {
 protected:
     static std::unique_ptr<DovecotServer> s_server;
@@ -408,8 +404,6 @@ protected:
 
 std::unique_ptr<DovecotServer> ImapDovecotTest::s_server;
 QString ImapDovecotTest::s_error;
-
-} // namespace
 
 TEST_F(ImapDovecotTest, EveryCommandAsAnotherClientSeesIt)
 {
@@ -527,3 +521,5 @@ TEST_F(ImapDovecotTest, WrongPasswordIsRefused)
     EXPECT_EQ(e.kind(), EImapError::ConnectFailed);
     EXPECT_TRUE(e.message().contains(QLatin1String("refused the log-on")));
 }
+
+} // namespace

@@ -323,10 +323,6 @@ TEST_F(LargeTableTest, CountsOfFullTextSearchesAgreeWithTheRecordsTheyFind)
     EXPECT_EQ(KeysInOrder(*t), expected);
 }
 
-} // namespace
-
-namespace {
-
 // Records the statements that read keys in order from a table.
 class KeyReads {
 public:
@@ -358,8 +354,6 @@ QString PlanOf(sqlite3 *db, const QString &sql)
     sqlite3_finalize(st);
     return steps;
 }
-
-} // namespace
 
 // A full-text search in an order whose dates are not those of the records'
 // keys: the first screen is read before anything is counted, it is the
@@ -560,8 +554,6 @@ TEST_F(LargeTableTest, WhateverComesFirstAfterAFilterChangeActsOnTheNewSet)
     EXPECT_EQ(scrolled, QList<qint64>{all.first()});
 }
 
-namespace {
-
 // Counts the statements that read whole records by key.
 class RecordReads {
 public:
@@ -579,8 +571,6 @@ private:
     }
     sqlite3 *m_db;
 };
-
-} // namespace
 
 // A view reads a screen of records by position, one field after another:
 // the records come in one statement (not one each), every value is that of
@@ -640,3 +630,5 @@ TEST_F(LargeTableTest, AScreenOfRecordsByPositionIsReadInOneStatementWithEachRec
         EXPECT_EQ(t->ValueAt(recNo, subject).toString(), expected) << recNo;
     }
 }
+
+} // namespace

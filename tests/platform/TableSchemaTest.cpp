@@ -248,8 +248,6 @@ TEST_F(SchemaTest, RefusesDefinitionsItCannotStoreSafely)
     EXPECT_FALSE(db.TableExists("People"));
 }
 
-} // namespace
-
 // Opening a database whose tables are stored as defined writes nothing, so
 // that it opens while another copy of the program is in the middle of a write.
 TEST_F(SchemaTest, MatchingTablesOpenWhileAnotherConnectionWrites)
@@ -265,3 +263,5 @@ TEST_F(SchemaTest, MatchingTablesOpenWhileAnotherConnectionWrites)
     other.Rollback();
     EXPECT_EQ(db.Select("SELECT name, sql FROM sqlite_master ORDER BY name").rows, before.rows);
 }
+
+} // namespace

@@ -457,8 +457,6 @@ protected:
 };
 
 
-} // namespace
-
 // The walk of the main window, one view at a time: each view is a case of
 // its own, so the views can be walked side by side.
 class MainWindowWalk : public CommandWalkTest, public ::testing::WithParamInterface<int> {};
@@ -542,7 +540,6 @@ TEST_F(CommandWalkTest, ExitClosesTheMainWindow)
     EXPECT_FALSE(W().isVisible());
 }
 
-namespace {
 // The respond window on a reply to the first Inbox message, with its editor ready.
 class RespondWalk {
 public:
@@ -628,7 +625,6 @@ public:
     std::unique_ptr<RespondWindow> window;
     bool ready = false;
 };
-} // namespace
 
 // The walk of the respond window in four parts (every fourth command each),
 // walked side by side: every command needs a fresh window.
@@ -835,3 +831,5 @@ TEST_F(CommandWalkTest, ReadMarksGoToTheMailAccount)
         QStringLiteral("Vandor Relay was unable to mark the current message in your mail account as read")))
         << prompter.messages().first().toStdString();
 }
+
+} // namespace

@@ -91,7 +91,6 @@ public:
 };
 
 QString Caption(QAction *a) { return a ? a->text().remove(QLatin1Char('&')) : QStringLiteral("<missing>"); }
-} // namespace
 
 class ResponsePanelTest : public ReplyTest {
 protected:
@@ -718,3 +717,5 @@ TEST_F(ResponsePanelTest, NothingElseRunsInsideALoad)
     EXPECT_EQ(panel->RecipientsPanel->GetSubject(), QStringLiteral("RE: Refund please"));
     EXPECT_TRUE(WaitFor([&] { return panel == nullptr; }));
 }
+
+} // namespace

@@ -79,8 +79,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(GridsTest, HeaderClicksSortOneColumnAndShiftAddsAnother)
 {
     AddInbox("bob@example.com", "beta", 0, 50);
@@ -577,3 +575,5 @@ TEST_F(GridsTest, AnOutboxMessageThatFailedTellsWhyInItsRowsTooltip)
     }
     KeepScreenshot(&W(), QStringLiteral("outbox-error-grid"));
 }
+
+} // namespace
