@@ -655,7 +655,8 @@ TEST_F(RecordFileTest, ContactAddressesReadBackAlike)
         ASSERT_TRUE(WriteResponseFile(in + QLatin1String(name) + QStringLiteral("-again.krs"), read));
         ASSERT_TRUE(ReadResponseFile(in + QLatin1String(name) + QStringLiteral("-again.krs"), again));
         EXPECT_EQ(RecordFileCompare::Differences(read, again), QStringList());
-        if (QLatin1String(name) == QLatin1String("nul"))
+        if (QLatin1String(name) == QLatin1String("nul")) {
             EXPECT_EQ(read.Attachments, QStringList{in + QStringLiteral("x") + QChar(0)});
+        }
     }
 }

@@ -230,8 +230,9 @@ TEST_F(ImapScriptedTest, PipelinedFetchIsSentAtOnceAndKeptApartFromLaterCommands
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         client.BeginUidFetch(c.uids, "(UID BODY.PEEK[])");
-        if (c.searchBetween)
+        if (c.searchBetween) {
             EXPECT_EQ(client.UidSearch("ALL").size(), 3);
+        }
         if (c.refused) {
             const EImapError e = Failure([&] { client.EndUidFetch(); });
             EXPECT_EQ(e.kind(), EImapError::ServerRefused);

@@ -452,8 +452,9 @@ TEST_F(LargeTableTest, AFullTextSearchInDateOrderReadsItsFirstScreenByKeyWhenThe
             ASSERT_GT(expected.size(), 200);
             KeyReads reads(db.NativeHandle());
             EXPECT_EQ(FilterAndReadFirstScreen(search), expected.mid(0, 30));
-            if (c.byKey || !*o.index)
+            if (c.byKey || !*o.index) {
                 EXPECT_TRUE(reads.sql.isEmpty()) << qPrintable(reads.sql.join(QLatin1Char('\n')));
+            }
             EXPECT_EQ(t->KnownRecordCount(), -1);
             // The last screen, the whole result both ways, and the count.
             t->Last();
@@ -461,8 +462,9 @@ TEST_F(LargeTableTest, AFullTextSearchInDateOrderReadsItsFirstScreenByKeyWhenThe
             EXPECT_EQ(Backwards(), expected);
             EXPECT_EQ(KeysInOrder(*t), expected);
             // (The count is the index's own: it holds a row per record.)
-            if (!QByteArray(c.dates).contains("stale"))
+            if (!QByteArray(c.dates).contains("stale")) {
                 EXPECT_EQ(t->RecordCount(), expected.size());
+            }
         }
     }
 }

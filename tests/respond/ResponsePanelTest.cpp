@@ -488,8 +488,9 @@ TEST_F(ResponsePanelTest, ANarrowToolbarKeepsSendAndTheMessageActionsLongest)
             EXPECT_FALSE(overflow.contains(priority.at(i))) << priority.at(i)->objectName().toStdString();
         if (overflow.size() > 0 && firstKept >= 0 && firstKept < priority.size() - 1)
             for (QAction *a : bar->actions())
-                if (a->isVisible() && !a->isSeparator() && !priority.contains(a))
+                if (a->isVisible() && !a->isSeparator() && !priority.contains(a)) {
                     EXPECT_TRUE(overflow.contains(a)) << a->objectName().toStdString();
+                }
         // What stays fits left of the overflow button, which shows exactly
         // when something is behind it; the toolbar's own arrow never shows.
         QToolButton *more = bar->OverflowButton();
@@ -497,8 +498,9 @@ TEST_F(ResponsePanelTest, ANarrowToolbarKeepsSendAndTheMessageActionsLongest)
         const int right = more->isVisible() ? more->geometry().left() : bar->width();
         for (QAction *a : bar->actions()) {
             QWidget *w = bar->widgetForAction(a);
-            if (a->isVisible() && w && !overflow.contains(a) && w->width() > 0)
+            if (a->isVisible() && w && !overflow.contains(a) && w->width() > 0) {
                 EXPECT_LE(w->geometry().right(), right) << a->objectName().toStdString();
+            }
         }
         auto *arrow = bar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
         EXPECT_TRUE(!arrow || !arrow->isVisible()) << bar->width() << " " << bar->sizeHint().width() << " "
@@ -509,8 +511,9 @@ TEST_F(ResponsePanelTest, ANarrowToolbarKeepsSendAndTheMessageActionsLongest)
             Q_EMIT menu->aboutToShow();
             EXPECT_EQ(menu->actions(), overflow);
         }
-        if (width == 1400)
+        if (width == 1400) {
             EXPECT_TRUE(overflow.isEmpty());
+        }
         if (width == 900) {
             EXPECT_TRUE(overflow.contains(panel->tbiHelp));
             EXPECT_FALSE(overflow.contains(panel->tbiSendMessage));

@@ -25,8 +25,9 @@ TEST_F(ShellTest, TheOptionsSalutationBorrowsTheInsertFieldPopup)
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->objectName(), QStringLiteral("popInsertField"));
     for (QAction *item : menu->actions())
-        if (!item->isSeparator())
+        if (!item->isSeparator()) {
             EXPECT_FALSE(item->icon().pixmap(16, 16).isNull()) << item->text().toStdString() << " has no image";
+        }
 
     QWidget dialog;
     auto *salutation = new QComboBox(&dialog);
@@ -39,8 +40,9 @@ TEST_F(ShellTest, TheOptionsSalutationBorrowsTheInsertFieldPopup)
     Services().optionsDialogHost->ShowInsertFieldPopup(button, salutation);
     EXPECT_TRUE(menu->isVisible());
     // VR_SCREENSHOTS keeps a picture of the popup for a look.
-    if (qEnvironmentVariableIsSet("VR_SCREENSHOTS"))
+    if (qEnvironmentVariableIsSet("VR_SCREENSHOTS")) {
         EXPECT_TRUE(menu->grab().save(qEnvironmentVariable("VR_SCREENSHOTS") + QStringLiteral("/insert-field-popup.png")));
+    }
     EXPECT_TRUE(popup.InsertFieldTarget.data() == salutation);
     EXPECT_TRUE(popup.InsertFieldExtraNames.isEmpty());
     menu->hide();
