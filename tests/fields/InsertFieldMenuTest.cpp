@@ -1,5 +1,5 @@
 // The program's insert-field popup as the Options dialog borrows it.
-#include "ShellFixture.h"
+#include "../shell/ShellFixture.h"
 #include "fields/ui/InsertFieldMenu.h"
 #include "fields/ui/SelectFieldDialog.h"
 #include "shared/ui/GlyphButton.h"

@@ -1,4 +1,4 @@
-#include "MessagesTestUtil.h"
+#include "../messages/MessagesTestUtil.h"
 #include "shared/FileRoutines.h"
 
 #include <QFileInfo>

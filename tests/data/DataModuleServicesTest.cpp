@@ -1,4 +1,4 @@
-#include "MessagesTestUtil.h"
+#include "../messages/MessagesTestUtil.h"
 #include "platform/Errors.h"
 #include "platform/Text.h"
 
