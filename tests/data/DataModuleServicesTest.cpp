@@ -4,7 +4,7 @@
 
 namespace {
 
-class RecordServicesTest : public MessageDbTest {
+class DataModuleServicesTest : public MessageDbTest {
 protected:
     // The example responses of an empty Responses table: one "Default Response".
     int examplesMade = 0;
@@ -62,7 +62,7 @@ protected:
     }
 };
 
-TEST_F(RecordServicesTest, TextSearchFilterTextsAndWhatTheyFind)
+TEST_F(DataModuleServicesTest, TextSearchFilterTextsAndWhatTheyFind)
 {
     const QStringList subjectAndBody{QStringLiteral("Subject"), QStringLiteral("Body")};
     const struct {
@@ -97,7 +97,7 @@ TEST_F(RecordServicesTest, TextSearchFilterTextsAndWhatTheyFind)
     EXPECT_TRUE(subjects(h).isEmpty());
 }
 
-TEST_F(RecordServicesTest, InboxViewFiltersAndCountsAtAFixedTime)
+TEST_F(DataModuleServicesTest, InboxViewFiltersAndCountsAtAFixedTime)
 {
     FixedClock clock(2024, 3, 5, 14, 7, 9);
     const TDateTime now = Now();
@@ -167,7 +167,7 @@ TEST_F(RecordServicesTest, InboxViewFiltersAndCountsAtAFixedTime)
     EXPECT_EQ(PendingInboxCount, 3);
 }
 
-TEST_F(RecordServicesTest, TwelveHourTimesInTheFilterAroundMidnightAndNoon)
+TEST_F(DataModuleServicesTest, TwelveHourTimesInTheFilterAroundMidnightAndNoon)
 {
     const struct {
         int h, n;
@@ -187,7 +187,7 @@ TEST_F(RecordServicesTest, TwelveHourTimesInTheFilterAroundMidnightAndNoon)
     }
 }
 
-TEST_F(RecordServicesTest, CountersOutsideATransactionWriteEveryEvent)
+TEST_F(DataModuleServicesTest, CountersOutsideATransactionWriteEveryEvent)
 {
     FixedClock clock(2024, 3, 5, 10, 0, 0);
     const QStringList products{QStringLiteral("12"), QStringLiteral("x"), QStringLiteral("13")};
@@ -216,7 +216,7 @@ TEST_F(RecordServicesTest, CountersOutsideATransactionWriteEveryEvent)
     EXPECT_EQ(host.weeklyUpdates, 3);
 }
 
-TEST_F(RecordServicesTest, CountersInsideATransactionWaitForTheCommit)
+TEST_F(DataModuleServicesTest, CountersInsideATransactionWaitForTheCommit)
 {
     FixedClock clock(2024, 3, 5, 10, 0, 0);
     dm->Switches.UseDBTransactions = true;
@@ -250,7 +250,7 @@ TEST_F(RecordServicesTest, CountersInsideATransactionWaitForTheCommit)
     EXPECT_EQ(dm->StatisticsCounter(DataModule::stOverall).Day, -1.0);
 }
 
-TEST_F(RecordServicesTest, DisabledStatisticsKeepTheCountsInMemory)
+TEST_F(DataModuleServicesTest, DisabledStatisticsKeepTheCountsInMemory)
 {
     FixedClock clock(2024, 3, 5, 10, 0, 0);
     Options().DisableStatistics = true;
@@ -270,7 +270,7 @@ TEST_F(RecordServicesTest, DisabledStatisticsKeepTheCountsInMemory)
     EXPECT_EQ(statRow(0, 0), QStringLiteral("1 rows: 1/0/0/0"));
 }
 
-TEST_F(RecordServicesTest, TheDefaultResponseCannotBeDeleted)
+TEST_F(DataModuleServicesTest, TheDefaultResponseCannotBeDeleted)
 {
     Table *r = dm->tblResponses;
     const int alpha = addNamed(r, QStringLiteral("Alpha"));
@@ -300,7 +300,7 @@ TEST_F(RecordServicesTest, TheDefaultResponseCannotBeDeleted)
     EXPECT_EQ(count(QStringLiteral("Responses")), 1);
 }
 
-TEST_F(RecordServicesTest, FindingTheDefaultResponse)
+TEST_F(DataModuleServicesTest, FindingTheDefaultResponse)
 {
     Table *r = dm->tblResponses;
     // An empty table gets the example responses.
@@ -324,7 +324,7 @@ TEST_F(RecordServicesTest, FindingTheDefaultResponse)
     EXPECT_EQ(dm->FindDefaultResponse(), -1);
 }
 
-TEST_F(RecordServicesTest, LocatingRecords)
+TEST_F(DataModuleServicesTest, LocatingRecords)
 {
     Table *p = dm->tblProfiles;
     const int sales = addNamed(p, QStringLiteral("Sales"));
@@ -388,7 +388,7 @@ TEST_F(RecordServicesTest, LocatingRecords)
     EXPECT_TRUE(address.Address.isEmpty());
 }
 
-TEST_F(RecordServicesTest, DeletingRecordsByFilter)
+TEST_F(DataModuleServicesTest, DeletingRecordsByFilter)
 {
     for (int s : {0, 1, 1})
         addInboxRecord(QStringLiteral("m"), s, 0);
@@ -405,7 +405,7 @@ TEST_F(RecordServicesTest, DeletingRecordsByFilter)
     EXPECT_EQ(count(QStringLiteral("Inbox")), 0);
 }
 
-TEST_F(RecordServicesTest, StopEndsALongQuery)
+TEST_F(DataModuleServicesTest, StopEndsALongQuery)
 {
     host.onProcessMessages = [this] { dm->SearchAbort = true; };
     const QString slow = QStringLiteral(

@@ -17,7 +17,11 @@
 #include <QTimer>
 #include "platform/ProgramServices.h"
 
-TEST_F(ShellTest, TheOptionsSalutationBorrowsTheInsertFieldPopup)
+namespace {
+using InsertFieldMenuTest = ShellTest;
+} // namespace
+
+TEST_F(InsertFieldMenuTest, TheOptionsSalutationBorrowsTheInsertFieldPopup)
 {
     Window();
     InsertFieldMenu &popup = *Services().insertFieldPopup;

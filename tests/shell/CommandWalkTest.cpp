@@ -2,7 +2,7 @@
 // of the respond window, is chosen once as a user would choose it: each one
 // opens a window, shows a message, changes what the program shows or holds,
 // or is disabled. None may do nothing at all.
-#include "../shell/ShellFixture.h"
+#include "ShellFixture.h"
 #include "KeptScreenshot.h"
 #include "data/FieldNames.h"
 #include "data/DataModule.h"
