@@ -80,8 +80,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST(DatabasePathTest, ResolvesToAFolderOrTheDefault)
 {
     TestHost host;
@@ -458,8 +456,6 @@ TEST_F(DataModuleTest, AtMostOneRepairPerOpen)
     EXPECT_FALSE(host.commandsEnabled);
 }
 
-namespace {
-
 // A database of 500 Inbox records and three contacts whose Inbox table has
 // its first page destroyed; returns the file's bytes after the damage.
 QByteArray DatabaseWithADamagedInbox(const QString &db)
@@ -505,8 +501,6 @@ QByteArray FileBytes(const QString &path)
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
-
-} // namespace
 
 // A damaged table is never repaired without the user's word: declined,
 // the file stays exactly as it was; accepted, the user learns how many
@@ -781,3 +775,5 @@ TEST_F(DataModuleTest, DataSourcesHoldBackViewUpdatesDuringBulkWork)
     EXPECT_FALSE(dm.tblContacts->ControlsDisabled());
     EXPECT_FALSE(dm.tblBayes->ControlsDisabled());
 }
+
+} // namespace

@@ -172,7 +172,7 @@ TEST_F(ExportImportRoundTripTest, ContactsThroughCsvAndWorkbookFiles)
     AddContacts();
     const auto before = Snapshot(ikContacts);
     ASSERT_EQ(before.size(), 3u);
-    for (const QString name : {QStringLiteral("contacts.csv"), QStringLiteral("contacts.txt"), QStringLiteral("contacts.xls")}) {
+    for (const QString &name : {QStringLiteral("contacts.csv"), QStringLiteral("contacts.txt"), QStringLiteral("contacts.xls")}) {
         SCOPED_TRACE(name.toStdString());
         const QString file = Folder(QStringLiteral("out")) + name;
         const QChar delimiter = name.endsWith(QLatin1String(".txt")) ? QLatin1Char('\t') : QLatin1Char(',');

@@ -1,4 +1,5 @@
 #include "ExchangeDbFixture.h"
+#include "data/DatabaseTables.h"
 #include "exchange/FolderImport.h"
 #include "exchange/RecordFiles.h"
 #include "exchange/ui/ImportWizard.h"

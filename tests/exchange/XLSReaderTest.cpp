@@ -103,8 +103,6 @@ QStringList Describe(const ReadResult &r)
     return out;
 }
 
-} // namespace
-
 // Workbooks that other programs wrote are read the same by xlrd and by us:
 // those an installed Debian package ships, and the examples of a Debian
 // package fetched for the tests.
@@ -604,3 +602,5 @@ TEST_F(XLSReadTest, RecordAndProgressEventsFollowTheStream)
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
     EXPECT_GE(progress.first(), 0);
 }
+
+} // namespace

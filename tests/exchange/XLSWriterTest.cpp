@@ -31,8 +31,6 @@ QJsonArray CellAt(const QJsonArray &cells, int row, int col)
     return {};
 }
 
-} // namespace
-
 TEST_F(XLSWriteTest, Biff8ValuesReadBackByXlrdAndOurReader)
 {
     const QString file = Path(QStringLiteral("values.xls"));
@@ -72,8 +70,6 @@ TEST_F(XLSWriteTest, Biff8ValuesReadBackByXlrdAndOurReader)
     EXPECT_DOUBLE_EQ(ours.cells.at(3).value.toDouble(), 1234.5);
 }
 
-namespace {
-
 // The records of a BIFF stream as (identifier, data).
 QList<QPair<int, QByteArray>> Records(const QByteArray &stream)
 {
@@ -94,8 +90,6 @@ QByteArray WorkbookStream(const QString &path)
     r.Open(path);
     return r.ReadStream(QStringLiteral("Workbook"));
 }
-
-} // namespace
 
 TEST_F(XLSWriteTest, SharedStringsAreStoredOnceAndSplitBetweenCharacters)
 {
@@ -366,3 +360,5 @@ TEST_F(XLSWriteTest, OneWriterWritesSeveralFilesAndSeesEveryRecord)
         EXPECT_EQ(CellAt(cells, 1, 0).at(3).toString(), QStringLiteral("part %1").arg(part));
     }
 }
+
+} // namespace

@@ -27,8 +27,6 @@ protected:
     void TearDown() override { SetBayesStopWords({}); }
 };
 
-} // namespace
-
 TEST_F(TokenizerTest, RunsWordsAndLengthLimits)
 {
     const struct {
@@ -383,3 +381,5 @@ TEST_F(BayesDbTest, ScoringFollowsTrainingRollbacksAndOtherWriters)
     ScoreResponses(durian, {&da, &db_});
     EXPECT_GT(db_.Score, 0.0);
 }
+
+} // namespace

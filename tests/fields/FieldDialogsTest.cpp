@@ -31,8 +31,6 @@ protected:
     ScriptedPrompter prompter;
 };
 
-} // namespace
-
 TEST_F(FieldDialogs, ConditionalTextItemsBlocksAndChecks)
 {
     Options().chkGuessProducts = true;
@@ -198,3 +196,5 @@ TEST_F(FieldDialogs, TheEditorAsksWhenTheTextUsesNoFieldThatTakesADefault)
     EditDefaultFieldValues({QStringLiteral("MESSAGE_SUBJECT")});
     EXPECT_TRUE(Options().DefaultFieldValues.contains(QStringLiteral("MESSAGE_SUBJECT=your enquiry")));
 }
+
+} // namespace

@@ -45,9 +45,6 @@ void KeepPicture(QWidget *widget, const char *name)
 {
     KeepScreenshot(widget, QLatin1String(name));
 }
-} // namespace
-
-namespace {
 
 class FieldPicker : public ::testing::Test {
 protected:
@@ -96,8 +93,6 @@ QStringList ListTexts(const QListWidget *list)
         texts << list->item(row)->text();
     return texts;
 }
-
-} // namespace
 
 TEST_F(FieldPicker, EachCategoryListsItsFields)
 {
@@ -305,7 +300,6 @@ TEST_F(FieldPicker, TheUserComposesADateFieldAndAnIniField)
     EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("You have not selected a field")});
 }
 
-namespace {
 // One click on a field and OK chooses that field, as a double click does;
 // a click on another field moves the choice to it.
 TEST_F(FieldPicker, AClickOnAFieldAndOkChooseIt)
@@ -330,7 +324,6 @@ TEST_F(FieldPicker, AClickOnAFieldAndOkChooseIt)
     EXPECT_EQ(shown, QStringLiteral("%NOW_TIME%"));
     EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('|')).toStdString();
 }
-} // namespace
 
 TEST_F(FieldPicker, TheTextPromptInsertsAFieldThroughThePopup)
 {
@@ -383,7 +376,6 @@ TEST_F(FieldPicker, TheTextPromptInsertsAFieldThroughThePopup)
               QStringLiteral("kept"));
 }
 
-namespace {
 // A response wizard whose showing runs the popup's "Insert Field...".
 class PopupWizard : public ResponseWizardHandle {
 public:
@@ -398,7 +390,6 @@ public:
         return false;
     }
 };
-} // namespace
 
 TEST_F(FieldPicker, ThePopupOffersStartOnlyWhileTheResponseWizardShows)
 {
@@ -629,3 +620,5 @@ TEST_F(PickedDateOffsets, FillWhateverTheCaseOfTheirUnit)
     }
     EXPECT_TRUE(prompter.calls().isEmpty());
 }
+
+} // namespace

@@ -51,8 +51,6 @@ protected:
 
 class QuickTextWizardWalk : public QuickTextWizardTest {};
 
-} // namespace
-
 TEST_F(QuickTextWizardWalk, ATextItemIsWrittenPageByPageAndStoredInItsFolder)
 {
     QuickTextWizard w;
@@ -295,3 +293,5 @@ TEST_F(QuickTextWizardTest, SelectFolderOpensTheFolderPromptOnTheTypedFolder)
     EXPECT_EQ(prompter.messages(), QStringList(2, QStringLiteral("You have not selected a folder")));
     EXPECT_EQ(w.edtFolder->text(), QStringLiteral("Sales\\Europe\\"));
 }
+
+} // namespace

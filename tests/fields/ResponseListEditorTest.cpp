@@ -96,8 +96,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(ResponseListEditorTest, ResponsesListTheDefaultAndRunTheirCommands)
 {
     const int answer = AddResponse(QStringLiteral("Answer"), {{QStringLiteral("Type"), 0}});
@@ -203,8 +201,6 @@ TEST_F(ResponseListEditorTest, FoldersAreMadeDeletedWhenEmptyAndItemsMovedOrDele
     (void)euro;
 }
 
-namespace {
-
 // A refill frees the tree's nodes before the items are made again: a
 // selection change heard in between would hand the editor's menus a freed
 // node. Every change it hears shows the items and the nodes in step.
@@ -243,8 +239,6 @@ TEST_F(ResponseListEditorTest, SelectionChangesDuringARefillSeeOnlyTheTreesNodes
     EXPECT_TRUE(editor->tbiDeleteQuickText->isEnabled());
     EXPECT_EQ(editor->tbiRenameQT->text(), QStringLiteral("Rename Item..."));
 }
-
-} // namespace
 
 TEST_F(ResponseListEditorTest, EmptyTableStillOffersTheRootForNewFolders)
 {
@@ -419,3 +413,5 @@ TEST_F(ResponseListEditorTest, TheDriverOpensTheEditorOnTheRememberedPage)
     EXPECT_TRUE(ShowResponseListEditor(1));
     EXPECT_EQ(shown, (QList<int>{0, 1, 1}));
 }
+
+} // namespace

@@ -92,8 +92,6 @@ protected:
 // Walks the pages with Next, typing on each.
 class ResponseWizardWalk : public ResponseWizardTest {};
 
-} // namespace
-
 TEST_F(ResponseWizardWalk, AnEmailReplyIsStoredWithAllItsSettingsAndOfferedAtOnce)
 {
     AddResponse(QStringLiteral("General"), {{FN::PlainBodyType, 2}, {FN::PlainBody, QStringLiteral("Hi")}});
@@ -559,3 +557,5 @@ TEST_F(ResponseWizardTest, AttachmentButtonsAndTheWebFormFieldList)
     EXPECT_EQ(w.pgcWiz->currentWidget(), w.tab_1_Web_Form_Training);
     EXPECT_TRUE(w.btnTrain->isEnabled());
 }
+
+} // namespace

@@ -141,8 +141,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(CertificateTrustTest, ImapsAndStartTlsAskOnceThenAcceptOnlyTheTrustedCertificate)
 {
     if (!DovecotServer::Available())
@@ -234,3 +232,5 @@ TEST_F(CertificateTrustTest, AnAccountTriedOutInItsDialogCanBeTrusted)
     pop.Quit();
     EXPECT_TRUE(prompter.calls().isEmpty());
 }
+
+} // namespace

@@ -224,8 +224,6 @@ protected:
         GTEST_SKIP() << DovecotServer::SkipReason();                                                                   \
     ASSERT_TRUE(StartServer())
 
-} // namespace
-
 TEST_F(MailSoftwareTest, ImapPassStoresEveryMessageOnceAndSweepsWhatWentAway)
 {
     NEED_DOVECOT();
@@ -880,16 +878,12 @@ TEST_F(MailSoftwareTest, MessagesSentThroughTheAccountKeepNoCopyInSentWhenTheUse
 
 // ---- the local Maildir ------------------------------------------------------------------------------
 
-namespace {
-
 void WriteMaildirMessage(const QString &root, const QString &sub, const QString &name, const QByteArray &data)
 {
     QFile f(root + QLatin1Char('/') + sub + QLatin1Char('/') + name);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(data);
 }
-
-} // namespace
 
 // The Maildir pass reads the messages and leaves them as they were (new,
 // unread, flagged); deleting an original moves it to the Maildir's Trash.
@@ -982,8 +976,6 @@ TEST_F(MailSoftwareTest, MaildirPassLeavesTheMessagesAsTheyWereAndDeletesIntoIts
 
 // ---- crashes during a pass --------------------------------------------------------------------------
 
-namespace {
-
 // The program's debug log, with a step run at each line: where a test takes
 // the files as a crash at that moment would leave them.
 class SteppingAppServices : public TestAppServices {
@@ -1011,8 +1003,6 @@ bool CopyTree(const QString &From, const QString &To)
     }
     return true;
 }
-
-} // namespace
 
 // The IMAP and Maildir passes store in groups. A crash before any message
 // of a pass leaves the database and the source as they are at that moment:
@@ -1163,3 +1153,5 @@ TEST(OriginalMessageFolder, AskedOnlyForMessagesOfTheMailAccount)
     }
     Options() = saved;
 }
+
+} // namespace

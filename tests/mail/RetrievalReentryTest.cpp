@@ -24,8 +24,6 @@ public:
     bool PendingMessagesInOutbox() override { return false; }
 };
 
-} // namespace
-
 class RetrievalReentryTest : public RetrievalTest {
 protected:
     ScriptedPop3Server server;
@@ -167,3 +165,5 @@ TEST_F(RetrievalReentryTest, TheDatabaseIsNeitherClosedNorReplacedWhileAPassWait
     EXPECT_TRUE(dm->CloseDatabase());
     EXPECT_TRUE(prompter.messages().isEmpty());
 }
+
+} // namespace

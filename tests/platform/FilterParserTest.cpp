@@ -254,8 +254,9 @@ TEST_F(FilterTest, ASearchInSomeIndexedFieldsLeavesTheOthersOut)
         o.oneMatchForFields = true;
         const FilterParser::Result r = FilterParser::Parse(notes, filter, o);
         EXPECT_EQ(!r.countSql.isEmpty(), c.countedInIndex);
-        if (c.countedInIndex)
+        if (c.countedInIndex) {
             EXPECT_EQ(db.Select(r.countSql, r.params).value(0, 0).toInt(), c.keys.size());
+        }
     }
 }
 

@@ -61,8 +61,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(ImapScriptedTest, LiteralSplitAcrossReadsWhileTheEventLoopRuns)
 {
     const QByteArray message = "Subject: split\r\n\r\nfirst half | second half\r\n";
@@ -232,8 +230,9 @@ TEST_F(ImapScriptedTest, PipelinedFetchIsSentAtOnceAndKeptApartFromLaterCommands
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         client.BeginUidFetch(c.uids, "(UID BODY.PEEK[])");
-        if (c.searchBetween)
+        if (c.searchBetween) {
             EXPECT_EQ(client.UidSearch("ALL").size(), 3);
+        }
         if (c.refused) {
             const EImapError e = Failure([&] { client.EndUidFetch(); });
             EXPECT_EQ(e.kind(), EImapError::ServerRefused);
@@ -362,8 +361,6 @@ TEST_F(ImapScriptedTest, LogOnWithoutPlainUsesLiteralsAndStartTlsIsNeverSkipped)
 
 // ---- against dovecot ------------------------------------------------------------------------------
 
-namespace {
-
 class ImapDovecotTest : public ::testing::Test {
 protected:
     static std::unique_ptr<DovecotServer> s_server;
@@ -408,8 +405,6 @@ protected:
 
 std::unique_ptr<DovecotServer> ImapDovecotTest::s_server;
 QString ImapDovecotTest::s_error;
-
-} // namespace
 
 TEST_F(ImapDovecotTest, EveryCommandAsAnotherClientSeesIt)
 {
@@ -527,3 +522,5 @@ TEST_F(ImapDovecotTest, WrongPasswordIsRefused)
     EXPECT_EQ(e.kind(), EImapError::ConnectFailed);
     EXPECT_TRUE(e.message().contains(QLatin1String("refused the log-on")));
 }
+
+} // namespace

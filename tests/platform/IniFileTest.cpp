@@ -51,8 +51,6 @@ protected:
     QString path(const QString &name = QStringLiteral("Settings.ini")) const { return dir.filePath(name); }
 };
 
-} // namespace
-
 TEST_F(IniFileTest, ReadsWithWindowsRules)
 {
     IniFile ini;
@@ -409,3 +407,5 @@ TEST_F(IniFileTest, SavingWhatTheFileHoldsLeavesItAlone)
             EXPECT_EQ(QFileInfo(file).lastModified(), old);
     }
 }
+
+} // namespace

@@ -57,8 +57,9 @@ TEST(MessageThreadingTest, TheHeaderLinesAreFoldedAndReadBack)
     EXPECT_TRUE(lines.at(1).startsWith(QStringLiteral("References: <0.1234567890@mail.customer.example>")));
     for (int i = 1; i < lines.size(); ++i) {
         EXPECT_LE(lines.at(i).size(), 78) << lines.at(i).toStdString();
-        if (i > 1)
+        if (i > 1) {
             EXPECT_TRUE(lines.at(i).startsWith(QLatin1Char(' '))) << lines.at(i).toStdString();
+        }
     }
     const MessageThreading back = ThreadingOfHeaderText(text);
     EXPECT_EQ(back.InReplyTo, t.InReplyTo);

@@ -58,8 +58,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(Pop3ClientTest, CleanSessionDeletesOnlyAtQuit)
 {
     client.Connect();
@@ -280,3 +278,5 @@ TEST(Pop3TlsTest, CertificateIsVerifiedBeforeAnythingIsSent)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(dovecot.MessageCount(), 0);
 }
+
+} // namespace

@@ -12,7 +12,6 @@ protected:
     void TearDown() override { RegistryStore::SetFolder(QString()); }
     QTemporaryDir dir;
 };
-}
 
 TEST_F(RegistryStoreTest, ValuesWriteReadAndDelete)
 {
@@ -166,3 +165,5 @@ TEST_F(RegistryStoreTest, TheDefaultFolderIsInTheConfigLocation)
     RegistryStore::SetFolder(dir.path());
     EXPECT_EQ(RegistryStore::Folder(), dir.path() + QLatin1Char('/'));
 }
+
+} // namespace

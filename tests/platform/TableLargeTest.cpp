@@ -323,10 +323,6 @@ TEST_F(LargeTableTest, CountsOfFullTextSearchesAgreeWithTheRecordsTheyFind)
     EXPECT_EQ(KeysInOrder(*t), expected);
 }
 
-} // namespace
-
-namespace {
-
 // Records the statements that read keys in order from a table.
 class KeyReads {
 public:
@@ -358,8 +354,6 @@ QString PlanOf(sqlite3 *db, const QString &sql)
     sqlite3_finalize(st);
     return steps;
 }
-
-} // namespace
 
 // A full-text search in an order whose dates are not those of the records'
 // keys: the first screen is read before anything is counted, it is the
@@ -458,8 +452,9 @@ TEST_F(LargeTableTest, AFullTextSearchInDateOrderReadsItsFirstScreenByKeyWhenThe
             ASSERT_GT(expected.size(), 200);
             KeyReads reads(db.NativeHandle());
             EXPECT_EQ(FilterAndReadFirstScreen(search), expected.mid(0, 30));
-            if (c.byKey || !*o.index)
+            if (c.byKey || !*o.index) {
                 EXPECT_TRUE(reads.sql.isEmpty()) << qPrintable(reads.sql.join(QLatin1Char('\n')));
+            }
             EXPECT_EQ(t->KnownRecordCount(), -1);
             // The last screen, the whole result both ways, and the count.
             t->Last();
@@ -467,8 +462,9 @@ TEST_F(LargeTableTest, AFullTextSearchInDateOrderReadsItsFirstScreenByKeyWhenThe
             EXPECT_EQ(Backwards(), expected);
             EXPECT_EQ(KeysInOrder(*t), expected);
             // (The count is the index's own: it holds a row per record.)
-            if (!QByteArray(c.dates).contains("stale"))
+            if (!QByteArray(c.dates).contains("stale")) {
                 EXPECT_EQ(t->RecordCount(), expected.size());
+            }
         }
     }
 }
@@ -560,8 +556,6 @@ TEST_F(LargeTableTest, WhateverComesFirstAfterAFilterChangeActsOnTheNewSet)
     EXPECT_EQ(scrolled, QList<qint64>{all.first()});
 }
 
-namespace {
-
 // Counts the statements that read whole records by key.
 class RecordReads {
 public:
@@ -579,8 +573,6 @@ private:
     }
     sqlite3 *m_db;
 };
-
-} // namespace
 
 // A view reads a screen of records by position, one field after another:
 // the records come in one statement (not one each), every value is that of
@@ -640,3 +632,5 @@ TEST_F(LargeTableTest, AScreenOfRecordsByPositionIsReadInOneStatementWithEachRec
         EXPECT_EQ(t->ValueAt(recNo, subject).toString(), expected) << recNo;
     }
 }
+
+} // namespace

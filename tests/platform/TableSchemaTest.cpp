@@ -61,7 +61,7 @@ TEST_F(SchemaTest, ProgressIsToldOfEveryTableOnlyWhenOneIsRewritten)
     EXPECT_TRUE(steps.isEmpty()) << steps.join(',').toStdString();
     // One table gains a column: every table in turn again.
     TableDef people = PeopleDef();
-    people.fields.append(FieldDef{QStringLiteral("Nickname"), FieldType::String});
+    people.fields.append(FieldDef{QStringLiteral("Nickname"), FieldType::String, 0, QString()});
     db.CreateOrRestructure(QVector<TableDef>{MsgDef(), people}, note);
     EXPECT_EQ(steps, (QStringList{"Msg", "People", ""}));
     EXPECT_TRUE(db.StoredColumns("People").contains(QStringLiteral("Nickname")));
@@ -160,7 +160,7 @@ TEST_F(SchemaTest, StoredColumnsAreKnownWithoutCaseAndAfterAnotherCopyChangesThe
     EXPECT_TRUE(db.HasStoredColumn(QStringLiteral("Msg"), QStringLiteral("Later")));
     EXPECT_TRUE(db.HasStoredColumn(QStringLiteral("Added")));
     TableDef later = MsgDef();
-    later.fields.append(FieldDef{QStringLiteral("Later"), FieldType::String});
+    later.fields.append(FieldDef{QStringLiteral("Later"), FieldType::String, 0, QString()});
     db.RegisterTableDef(later);
     Table t(&db, QStringLiteral("Msg"));
     t.Open();
@@ -248,8 +248,6 @@ TEST_F(SchemaTest, RefusesDefinitionsItCannotStoreSafely)
     EXPECT_FALSE(db.TableExists("People"));
 }
 
-} // namespace
-
 // Opening a database whose tables are stored as defined writes nothing, so
 // that it opens while another copy of the program is in the middle of a write.
 TEST_F(SchemaTest, MatchingTablesOpenWhileAnotherConnectionWrites)
@@ -265,3 +263,5 @@ TEST_F(SchemaTest, MatchingTablesOpenWhileAnotherConnectionWrites)
     other.Rollback();
     EXPECT_EQ(db.Select("SELECT name, sql FROM sqlite_master ORDER BY name").rows, before.rows);
 }
+
+} // namespace

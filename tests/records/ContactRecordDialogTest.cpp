@@ -91,7 +91,6 @@ protected:
             QTest::keyClick(edit, Qt::Key_Delete);
     }
 };
-} // namespace
 
 TEST_F(ContactRecordDialogTest, ShowsTheContactAndWritesEditedDetailsAndCustomFields)
 {
@@ -367,3 +366,5 @@ TEST_F(ContactRecordDialogTest, TheProgramsRecordWindowsOpenTheDialogOnTheCurren
     EXPECT_TRUE(shown);
     EXPECT_EQ(ContactText(ann, "Country"), QStringLiteral("Norway"));
 }
+
+} // namespace

@@ -21,8 +21,6 @@ SmtpAddress Addr(const QString &address, const QString &name = QString())
 
 class ContactsTest : public RecordsTest {};
 
-} // namespace
-
 // ---- Finding ----------------------------------------------------------------------
 
 TEST_F(ContactsTest, FoundByEachOfItsFiveAddressesInAnyCase)
@@ -547,3 +545,5 @@ TEST_F(ContactsTest, FailureWhileAddingIsShownOnlyWhenInteractive)
     }
     EXPECT_EQ(Count(QStringLiteral("Contacts")), 0);
 }
+
+} // namespace

@@ -54,7 +54,6 @@ protected:
         QTest::keyClicks(edit, text);
     }
 };
-} // namespace
 
 TEST_F(ProductWizardTest, ANewProductGetsItsNameAsKeywordOnceAndIsSavedWithItsCustomFields)
 {
@@ -199,7 +198,6 @@ TEST_F(ProductWizardTest, KeywordsAreAddedEditedAndRemovedThroughTheirBoxes)
     EXPECT_EQ(w.lbxKeywords->count(), 0);
 }
 
-namespace {
 // A wizard shown with the focus in its name box can be destroyed (closing
 // the window as the program ends, or its owner going away): the name box
 // loses the focus on the way out and nothing reaches the gone wizard.
@@ -215,4 +213,5 @@ TEST_F(ProductWizardTest, AShownWizardIsDestroyedWithTheFocusInTheNameBox)
     QApplication::processEvents();
     EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('|')).toStdString();
 }
+
 } // namespace

@@ -29,8 +29,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(ProductsTest, DetectionFindsActiveProductsByKeywordOrName)
 {
     AddProductRow(QStringLiteral("Widget"), {QStringLiteral("wdg"), QString(), QStringLiteral("widgit")});
@@ -291,3 +289,5 @@ TEST_F(RecordsTest, TheProgramsRecordWindowsOpenTheirWindows)
     EXPECT_EQ(prompter.messages(), QStringList());
     EXPECT_EQ(Count(QStringLiteral("Products")), 1);
 }
+
+} // namespace

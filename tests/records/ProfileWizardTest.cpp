@@ -74,7 +74,6 @@ protected:
 };
 
 using SignatureEditorFrameTest = ProfileWizardTest;
-} // namespace
 
 TEST_F(SignatureEditorFrameTest, TextsSetBeforeTheEditorIsReadyComeBackAndThePlainTextDrivesTheHtmlSide)
 {
@@ -235,3 +234,5 @@ TEST_F(ProfileWizardTest, AProfileEditedUnderItsOwnNameIsNoDuplicateAndCancellin
                            QStringLiteral("Are you sure you want to cancel the creation of your Profile?")}));
     EXPECT_EQ(Count(QStringLiteral("Profiles")), 1);
 }
+
+} // namespace

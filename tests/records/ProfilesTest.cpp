@@ -28,8 +28,6 @@ protected:
     int ProfileInt(int index, const char *field) { return ProfileText(index, field).toInt(); }
 };
 
-} // namespace
-
 TEST_F(ProfilesTest, SavingANewProfileSetsPriorityActiveAndTheDefault)
 {
     AddProfileRow(QStringLiteral("Existing"), 5);
@@ -306,3 +304,5 @@ TEST_F(ProfilesTest, FieldEngineReadsProfilesThroughTheseRoutines)
     EXPECT_EQ(Services().profileSource->GetProfileSignature(loaded, true), QStringLiteral("a<BR>b"));
     EXPECT_FALSE(Services().profileSource->LoadProfile(0, loaded, loadedFields));
 }
+
+} // namespace

@@ -55,8 +55,6 @@ protected:
 };
 
 
-} // namespace
-
 TEST_F(StatisticsTest, PeriodNumbersOfTheDayAroundYearEnds)
 {
     const struct {
@@ -323,3 +321,5 @@ TEST_F(StatisticsTest, UnwritableTableGivesTheWriteAndDeleteMessages)
     EXPECT_EQ(prompter.calls().at(0).kind, MsgKind::Error);
     EXPECT_EQ(progress.progressHides, progress.progressCaptions.size());   // no progress left open
 }
+
+} // namespace

@@ -66,7 +66,6 @@ protected:
         return nullptr;
     }
 };
-} // namespace
 
 TEST_F(StatisticsWindowTest, TheTimeWindowMovesByHalfItsLengthAndStopsAtTodayAndTheFirstDay)
 {
@@ -124,7 +123,6 @@ TEST_F(StatisticsWindowTest, ActivityRowsAreSummedPerPeriodOfOneKey)
     EXPECT_TRUE(GroupActivityRows(9, sgWeekly).isEmpty());
 }
 
-namespace {
 // The groups of the window are the responses: the group grid lists them with
 // the replies counted for each, the group combos offer them after "ALL", and
 // the activity pages show the chosen one's counts or all of them.
@@ -186,7 +184,6 @@ TEST_F(StatisticsWindowTest, TheGroupsAreTheResponsesOnEveryPage)
     ASSERT_EQ(grid->rowCount(), 1);
     EXPECT_EQ(grid->index(0, 4).data().toString(), QStringLiteral("4"));
 }
-} // namespace
 
 TEST_F(StatisticsWindowTest, TheWindowDrawsTheResponseCountsAndTheChartOptionsRedrawIt)
 {
@@ -448,8 +445,6 @@ TEST_F(StatisticsWindowTest, TheGridsKeepTheirColumnLayoutsAndThreeDStylesDrawFl
     }
     EXPECT_EQ(drawn, (QVector<QPair<qreal, qreal>>(3, {4, 2})));
 }
-
-namespace {
 
 // Every redraw takes the chart's axes away: the old ones are deleted, not
 // left behind (each redraw of a chart made two new ones).

@@ -192,7 +192,7 @@ TEST_F(AttachmentViewerPanelTest, MissingFilesUnreadablePicturesAndTif)
     const QString broken = file(QStringLiteral("broken.jpg"), QByteArray("not a picture"));
     const QString tif = picture(QStringLiteral("scan.tif"), 300, 200, "TIFF");
     panel->SetFiles({gone, broken, tif}, true);
-    EXPECT_EQ(panel->lblHeading->text(), QStringLiteral("Attachment 1 of 3: gone.png (???)"));
+    EXPECT_EQ(panel->lblHeading->text(), QStringLiteral("Attachment 1 of 3: gone.png (?\?\?)"));
     EXPECT_EQ(panel->ShownPreview(), AttachmentPreviewKind::None);
     panel->ShowNext();
     EXPECT_EQ(panel->ShownPreview(), AttachmentPreviewKind::None);   // the picture box is hidden

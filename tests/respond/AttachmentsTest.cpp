@@ -46,7 +46,6 @@ protected:
     ScriptedPrompter prompter;
     QStringList opened;
 };
-} // namespace
 
 TEST_F(Launching, ConfirmationFollowsTheMasks)
 {
@@ -109,7 +108,6 @@ TEST_F(Launching, MissingFilesAreReported)
 
 // ---- the frame ----------------------------------------------------------------------
 
-namespace {
 class AttachmentFrame : public Launching {
 protected:
     void SetUp() override
@@ -131,7 +129,6 @@ protected:
     int changes = 0;
     int visibilityChanges = 0;
 };
-} // namespace
 
 TEST_F(AttachmentFrame, GrowsToThreeRowsAndShowsOnlyWithItems)
 {
@@ -241,3 +238,5 @@ TEST_F(StoredAttachments, ACopyNeverCarriesAnExecutableBit)
     const QFileDevice::Permissions p = QFile(files.first()).permissions();
     EXPECT_FALSE(p & (QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther | QFileDevice::ExeUser));
 }
+
+} // namespace

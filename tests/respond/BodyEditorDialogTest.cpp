@@ -318,8 +318,9 @@ TEST_F(BodyEditorDialogTest, ClosingAsksAboutChangesAndCancelKeepsTheText)
         EXPECT_EQ(EditSnippetText(false, QStringLiteral("Snippet"), text), c.saved) << c.what;
         EXPECT_EQ(text, c.saved ? QStringLiteral("First line and more") : QStringLiteral("First line")) << c.what;
         EXPECT_EQ(prompter.messages().size(), c.questions) << c.what;
-        if (c.questions)
+        if (c.questions) {
             EXPECT_EQ(prompter.messages().first(), QStringLiteral("Do you want to save changes?")) << c.what;
+        }
     }
 }
 

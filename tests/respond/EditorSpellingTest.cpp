@@ -56,7 +56,6 @@ void AnswerSpelling(QObject *context, QList<SpellingAnswer> answers, QStringList
         QTest::mouseClick(dlg->findChild<QPushButton *>(QString::fromLatin1(a.button)), Qt::LeftButton);
     });
 }
-} // namespace
 
 TEST(SpellingFieldTokens, TokensAreSkippedWholeAndOnlyWhenWellFormed)
 {
@@ -637,3 +636,5 @@ TEST_F(LiveSpellingMenu, TheOptionsDialogStoresTheOptionsAndTheEditorFollows)
     QTest::mouseClick(again.btnCancel, Qt::LeftButton);
     EXPECT_TRUE(SpellCheckerOptions() & soUpcase);
 }
+
+} // namespace

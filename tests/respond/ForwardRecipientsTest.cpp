@@ -74,8 +74,6 @@ void TypeLines(QWidget *memo, const QStringList &lines)
     }
 }
 
-} // namespace
-
 // ---- The text form ---------------------------------------------------------------
 
 TEST(ForwardRecipientsText, FormatAndParseReadEachOtherBack)
@@ -721,3 +719,5 @@ TEST_F(ForwardFromMenuTest, SpecifyRecipientsAsksAndCancelForwardsNothing)
     EXPECT_EQ(OutboxRecipients(), S("helper@example.com"));
     EXPECT_EQ(Options().RecentFwd, L({"helper@example.com"}));
 }
+
+} // namespace

@@ -31,7 +31,6 @@ protected:
     TestAppServices services;
     ScriptedPrompter prompter;
 };
-} // namespace
 
 TEST_F(ImageSources, EachReferenceResolvesToAnExistingFile)
 {
@@ -168,3 +167,5 @@ TEST(CleanImageFileName, GivesAComparableName)
     for (const auto &c : cases)
         EXPECT_EQ(CleanImageFileName(QString::fromLatin1(c[0])), QString::fromLatin1(c[1])) << c[0];
 }
+
+} // namespace

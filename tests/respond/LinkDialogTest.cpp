@@ -80,7 +80,6 @@ protected:
     TestAppServices services;
     ScriptedPrompter prompter;
 };
-} // namespace
 
 TEST_F(LinkDialog, RemembersTheLastEntriesAndRefusesAnEmptyTarget)
 {
@@ -160,3 +159,5 @@ TEST(EditTextDialog, CheckBoxDecidesWhetherTheMemoIsUsed)
     dlg.show();
     KeepScreenshot(&dlg, QStringLiteral("e1_edittext"));
 }
+
+} // namespace

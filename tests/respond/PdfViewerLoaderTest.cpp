@@ -27,8 +27,9 @@ TEST(PdfViewerLoaderTest, AModuleThatCannotBeUsedIsReportedOnceAndGivesNoViewer)
         SCOPED_TRACE(c.name);
         ScriptedPrompter prompter;
         QTemporaryDir dir;
-        if (!c.copyOf.isEmpty())
+        if (!c.copyOf.isEmpty()) {
             ASSERT_TRUE(QFile::copy(c.copyOf, QDir(dir.path()).filePath(PdfViewerLoader::ModuleFileName())));
+        }
         PdfViewerLoader loader({dir.path()});
         QWidget parent;
         EXPECT_EQ(loader.CreateViewer(&parent), nullptr);

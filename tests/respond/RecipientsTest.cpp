@@ -4,6 +4,21 @@
 #include "TestUtil.h"
 #include "respond/RecipientLists.h"
 #include "settings/LiveSettings.h"
+#include "WhenModal.h"
+#include "respond/ui/RecipientsFrame.h"
+#include "settings/ui/OtherOptionDialogs.h"
+#include "DataModuleFixture.h"
+#include "data/FieldNames.h"
+#include "platform/Table.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
 namespace {
 class Recipients : public ::testing::Test {
@@ -13,7 +28,6 @@ protected:
     TestAppServices services;
     ScriptedPrompter prompter;
 };
-} // namespace
 
 TEST(SplitRecipientField, SplitsAtCommasOutsideQuotes)
 {
@@ -83,19 +97,6 @@ TEST_F(Recipients, AddingSkipsIgnoredAddressesAndDomains)
 }
 
 // ---- the frame ----------------------------------------------------------------------
-
-#include "WhenModal.h"
-#include "respond/ui/RecipientsFrame.h"
-#include "settings/ui/OtherOptionDialogs.h"
-
-#include <QApplication>
-#include <QComboBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QTest>
-#include <QTimer>
 
 TEST_F(Recipients, FrameShowsTheRowsTheSendingMethodAllows)
 {
@@ -177,13 +178,7 @@ TEST_F(Recipients, FrameFieldsListsAndDialogs)
 
 // ---- recipients of a stored message ----------------------------------------------------
 
-#include "DataModuleFixture.h"
-#include "data/FieldNames.h"
-#include "platform/Table.h"
-
-namespace {
 class StoredRecipients : public DataModuleFixture {};
-} // namespace
 
 TEST_F(StoredRecipients, LoadedFromTheCurrentRowOfATable)
 {
@@ -232,3 +227,5 @@ TEST_F(StoredRecipients, LoadedFromTheCurrentRowOfATable)
     EXPECT_EQ(frame.edtBCC->text(), QString());
     EXPECT_TRUE(prompter.calls().isEmpty());
 }
+
+} // namespace

@@ -8,6 +8,7 @@
 #include "data/FieldNames.h"
 #include "platform/Clock.h"
 #include "platform/Table.h"
+#include "respond/ui/MessageEditorFrame.h"
 #include "respond/ui/ReadOnlyMessageView.h"
 #include "respond/ui/RespondWindow.h"
 #include "respond/ui/ResponseComposer.h"

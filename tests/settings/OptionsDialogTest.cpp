@@ -928,9 +928,6 @@ TEST_F(OptionsDialogTest, TheRespondingOptionsShowTheStoredFontAndSize)
     }
 }
 
-} // namespace
-
-namespace {
 // Every text a user can read in Root: captions, combo entries, tab captions,
 // group titles and hints.
 QStringList VisibleTexts(QWidget *root)
@@ -954,8 +951,6 @@ QStringList VisibleTexts(QWidget *root)
     texts.removeAll(QString());
     return texts;
 }
-
-} // namespace
 
 // The Options dialog names what the program does on Linux, never a Windows
 // program or service it does not have.
@@ -989,3 +984,5 @@ TEST_F(OptionsDialogTest, EveryCaptionShowsItsWholeText)
         EXPECT_EQ(CutTexts(tabs->widget(i)).join(QLatin1Char('|')).toStdString(), "") << tabs->tabText(i).toStdString();
     }
 }
+
+} // namespace

@@ -77,8 +77,6 @@ void WriteBytes(const QString &path, const QByteArray &bytes)
 
 QByteArray Crlf(const char *text) { return QByteArray(text).replace("\n", "\r\n"); }
 
-} // namespace
-
 class SettingsFileTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
@@ -871,3 +869,5 @@ TEST_F(SettingsFileTest, ServerRecordsThroughTheirOwnRoutines)
     EXPECT_FALSE(pop.UseSSL);
     EXPECT_EQ(pop.Port, 110);
 }
+
+} // namespace

@@ -87,7 +87,6 @@ protected:
         return p;
     }
 };
-} // namespace
 
 // ---- Paths and names ----------------------------------------------------------------
 
@@ -245,8 +244,6 @@ TEST_F(FileRoutinesFiles, DatedAndTemporaryNames)
     EXPECT_NE(GetTempFolder(), AddTrailingBackslash(QDir::tempPath()));
 }
 
-namespace {
-
 // Points the user's cache folder (and with it the program's temporary
 // folder) into the test's own folder while it lives.
 class CacheHome {
@@ -266,8 +263,6 @@ mode_t ModeOf(const QString &path)
     struct stat st {};
     return lstat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : 0;
 }
-
-} // namespace
 
 TEST_F(FileRoutinesFiles, CreateDatedTempFolder)
 {
@@ -766,5 +761,7 @@ TEST(FileRoutinesDrop, OnlyTheFirstDroppedFile)
     GetDroppedFiles(static_cast<const QMimeData *>(nullptr), list);
     EXPECT_TRUE(list.isEmpty());
 }
+
+} // namespace
 
 #include "FileRoutinesTest.moc"

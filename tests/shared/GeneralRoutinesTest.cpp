@@ -752,8 +752,9 @@ TEST(GeneralRoutinesUi, ShortenTextToWidth)
             const QString start = cut.chopped(3);
             ASSERT_TRUE(t.startsWith(start));
             EXPECT_FALSE(!start.isEmpty() && start.back().isHighSurrogate()) << width;
-            if (!start.isEmpty())
+            if (!start.isEmpty()) {
                 EXPECT_LE(fm.horizontalAdvance(cut), width) << width;
+            }
             // One more character (a whole pair where it is one) would not fit.
             const qsizetype next = start.size() + (t.at(start.size()).isHighSurrogate() ? 2 : 1);
             EXPECT_GT(fm.horizontalAdvance(t.left(next) + Q("...")), width) << width;

@@ -42,8 +42,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(LogFileTest, DefaultsMatchTheStoredFormData)
 {
     LogFile log;
@@ -261,3 +259,5 @@ TEST_F(LogFileTest, ExportWriterUsage)
     EXPECT_EQ(onDisk(path(QStringLiteral("export.csv"))),
               QString::fromUtf8("\"Name\",\"Email\"\r\n\"Zoë\",\"z@x.org\"\r\n").toUtf8());
 }
+
+} // namespace

@@ -393,10 +393,6 @@ TEST_F(ApplicationHostTest, TheFirstRetrievalWaitsAsTheSwitchAndTheOptionsSay)
     Options() = saved;
 }
 
-} // namespace
-
-namespace {
-
 // The data module over a new database, with the application host (and a
 // recording main window) as the module's host in place of the test double.
 class ApplicationHostDataModuleTest : public DataModuleFixture {
@@ -426,8 +422,6 @@ protected:
         return out;
     }
 };
-
-} // namespace
 
 TEST_F(ApplicationHostDataModuleTest, RecordedEventsCountInTheWindowsWeeklyActivity)
 {
@@ -483,3 +477,5 @@ TEST_F(ApplicationHostDataModuleTest, QueryProgressAndSqlStatementsReachTheStatu
     EXPECT_FALSE(dm->ExecuteSQL(nullptr, QStringLiteral("UPDATE Nowhere SET x=1")));
     EXPECT_EQ(view.calls.size(), 2);
 }
+
+} // namespace

@@ -474,8 +474,9 @@ void AutomationTest::CrashWhileFiling(bool sentListSurvives)
     FreeMailSendModule();
     dm->CloseDatabase();
     for (const QString &name : QDir(folder).entryList(QDir::Files))
-        if (name.startsWith(QLatin1String("vdr_data.db")) || name.startsWith(QLatin1String("vdr_se")))
+        if (name.startsWith(QLatin1String("vdr_data.db")) || name.startsWith(QLatin1String("vdr_se"))) {
             ASSERT_TRUE(QFile::remove(folder + name));
+        }
     for (const QString &name : QDir(image).entryList(QDir::Files))
         ASSERT_TRUE(QFile::copy(image + name, folder + name));
     dm->OpenDatabase(folder, false);
@@ -1053,10 +1054,11 @@ TEST_F(AutomationTest, ARecordBuiltAheadOfAStoppedRunStaysInTheOutboxUnsent)
             // The silence of the second message's server is the third's reason.
             EXPECT_EQ(Row(second).lastError.left(60), row.lastError.left(60));
         }
-        if (!c.secondSent)
+        if (!c.secondSent) {
             EXPECT_TRUE(Row(second).lastError.contains(c.verdict.isEmpty() ? QByteArray("did not answer")
                                                                            : c.verdict))
                 << Row(second).lastError.toStdString();
+        }
 
         // The next run sends it once, and files it once.
         ScriptedSmtpServer good;

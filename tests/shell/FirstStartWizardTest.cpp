@@ -63,8 +63,6 @@ protected:
     QString settingsFolder;
 };
 
-} // namespace
-
 TEST_F(FirstStartWizardTest, CancelWritesNothingAndTheWizardComesBack)
 {
     for (int start = 1; start <= 2; ++start) {
@@ -158,3 +156,5 @@ TEST_F(FirstStartWizardTest, FinishWritesTheSettingsAtOnceAndTheNextStartGoesStr
     EXPECT_EQ(Options().PopServer.Server, QStringLiteral("pop.example.com"));
     EXPECT_EQ(Options().SendMethod, int(smSMTP));
 }
+
+} // namespace

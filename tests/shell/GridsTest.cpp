@@ -79,8 +79,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(GridsTest, HeaderClicksSortOneColumnAndShiftAddsAnother)
 {
     AddInbox("bob@example.com", "beta", 0, 50);
@@ -597,3 +595,4 @@ TEST_F(GridsTest, AutomaticColumnWidthsFollowTheLoadedSetting)
         W().SetCurrentMode(MainWindow::mmOutbox);
     }
 }
+} // namespace

@@ -36,7 +36,9 @@
 #include "settings/ui/OtherOptionDialogs.h"
 #include "settings/ui/SetupWizardDialog.h"
 #include "settings/ui/SettingsControls.h"
+#include "shared/ui/GlyphButton.h"
 #include "shell/ui/MainWindowCommands.h"
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QRadioButton>

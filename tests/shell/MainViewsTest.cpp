@@ -83,8 +83,9 @@ TEST_F(MainViewsTest, TreeHoldsTheSevenModesAndTheCurrentModeFollowsTheSelection
         EXPECT_EQ(WindowManagerTitle(&W()), QString::fromLatin1(c.caption));
         EXPECT_EQ(W().tbcDatabase->currentWidget()->objectName(), QString::fromLatin1(c.page));
         EXPECT_EQ(W().hdrMain->isVisibleTo(&W()), c.header);
-        if (c.header)
+        if (c.header) {
             EXPECT_EQ(W().hdrMain->Title(), QStringLiteral("  ") + QString::fromLatin1(c.caption).mid(15));
+        }
         EXPECT_EQ(W().GetCurrentGrid() != nullptr, c.grid);
         EXPECT_EQ(W().GetCurrentDataSet() != nullptr, c.grid);
         EXPECT_EQ(W().pnlSentItemsFilter->isVisibleTo(&W()), c.mode == 4);
@@ -253,10 +254,12 @@ TEST_F(MainViewsTest, RowColoursBoldAndImagesPerViewReadTheClockOnlyForOverdueRu
             EXPECT_EQ(cell.data(Qt::FontRole).value<QFont>().bold(), c.bold);
             const bool image = kind == GridCellKind::MessageGlyph || kind == GridCellKind::Attachments ||
                                kind == GridCellKind::Urgent || kind == GridCellKind::Flag;
-            if (!image)
+            if (!image) {
                 EXPECT_FALSE(cell.data(Qt::DecorationRole).isValid());
-            if (kind == GridCellKind::MessageGlyph)
+            }
+            if (kind == GridCellKind::MessageGlyph) {
                 EXPECT_TRUE(cell.data(Qt::DecorationRole).isValid());
+            }
             // (A date's text depends on today's year: its column is left out.)
             if (kind != GridCellKind::DueDate && kind != GridCellKind::Date)
                 cell.data(Qt::DisplayRole);

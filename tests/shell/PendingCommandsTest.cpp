@@ -47,8 +47,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(PendingCommandsTest, ClickingTheFlagColumnCyclesTheFollowUpFlag)
 {
     Options().PendingMessageDefaultGlyph = 4;
@@ -177,3 +175,5 @@ TEST_F(PendingCommandsTest, OptionsDialogsPendingButtonOpensThePendingOptions)
     Services().optionsDialogHost->ShowPendingOptions();
     EXPECT_TRUE(shown);
 }
+
+} // namespace

@@ -364,8 +364,9 @@ TEST_F(ShellTest, TheContactFieldColumnsTheDatabaseOpenLoadsAreShownOnceTheWindo
         const int column = model->ColumnByName(QString::fromLatin1(c.column));
         ASSERT_GE(column, 0);
         EXPECT_EQ(!grid->header()->isSectionHidden(column), c.shown);
-        if (c.shown)
+        if (c.shown) {
             EXPECT_EQ(model->headerData(column, Qt::Horizontal).toString(), QString::fromLatin1(c.caption));
+        }
     }
 }
 

@@ -17,6 +17,7 @@
 #include "records/Statistics.h"
 #include "records/ui/SetTreeNodeBold.h"
 #include "settings/LiveSettings.h"
+#include "shell/AutomationTimers.h"
 #include "shared/GeneralRoutines.h"
 #include "shared/ui/GridRoutines.h"
 #include "shared/ui/HeaderPanel.h"

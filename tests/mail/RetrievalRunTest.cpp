@@ -32,11 +32,13 @@ bool StartDovecot(DovecotServer &dovecot)
     return ok;
 }
 
+using RetrievalRunTest = RetrievalTest;
+
 } // namespace
 
 // ---- the POP3 pass against a real server --------------------------------------------------------------
 
-TEST_F(RetrievalTest, PassStoresEachMessageWithItsProfileAndEmptiesTheMailbox)
+TEST_F(RetrievalRunTest, PassStoresEachMessageWithItsProfileAndEmptiesTheMailbox)
 {
     if (!DovecotServer::Available())
         GTEST_SKIP() << DovecotServer::SkipReason();
@@ -106,7 +108,7 @@ TEST_F(RetrievalTest, PassStoresEachMessageWithItsProfileAndEmptiesTheMailbox)
     EXPECT_FALSE(services.logContains(QStringLiteral("secret")));
 }
 
-TEST_F(RetrievalTest, SecureAccountNeedsATrustedCertificate)
+TEST_F(RetrievalRunTest, SecureAccountNeedsATrustedCertificate)
 {
     if (!DovecotServer::Available())
         GTEST_SKIP() << DovecotServer::SkipReason();
@@ -132,7 +134,7 @@ TEST_F(RetrievalTest, SecureAccountNeedsATrustedCertificate)
     EXPECT_EQ(dovecot.MessageCount(), 0);
 }
 
-TEST_F(RetrievalTest, PerPassAndSizeLimits)
+TEST_F(RetrievalRunTest, PerPassAndSizeLimits)
 {
     if (!DovecotServer::Available())
         GTEST_SKIP() << DovecotServer::SkipReason();
@@ -181,7 +183,7 @@ TEST_F(RetrievalTest, PerPassAndSizeLimits)
     EXPECT_FALSE(locate(QStringLiteral("Large")));
 }
 
-TEST_F(RetrievalTest, BadInputIsStoredAsWellAsItDecodesAndNeverBlocksTheRest)
+TEST_F(RetrievalRunTest, BadInputIsStoredAsWellAsItDecodesAndNeverBlocksTheRest)
 {
     if (!DovecotServer::Available())
         GTEST_SKIP() << DovecotServer::SkipReason();
@@ -252,7 +254,7 @@ TEST_F(RetrievalTest, BadInputIsStoredAsWellAsItDecodesAndNeverBlocksTheRest)
 
 // ---- faults, from a scripted server ------------------------------------------------------------------
 
-TEST_F(RetrievalTest, ServerFaultsLoseNothing)
+TEST_F(RetrievalRunTest, ServerFaultsLoseNothing)
 {
     const struct {
         const char *name;
@@ -315,7 +317,7 @@ TEST_F(RetrievalTest, ServerFaultsLoseNothing)
     }
 }
 
-TEST_F(RetrievalTest, MessageWhoseAttachmentsCouldNotBeStoredStaysOnTheServer)
+TEST_F(RetrievalRunTest, MessageWhoseAttachmentsCouldNotBeStoredStaysOnTheServer)
 {
     // The attachment store cannot be made: a file stands where its folder goes.
     QFile blocker(attachFolder().chopped(1));
@@ -355,7 +357,7 @@ TEST_F(RetrievalTest, MessageWhoseAttachmentsCouldNotBeStoredStaysOnTheServer)
 
 // ---- sessions that never reached their end, and hostile servers ----------------------------------------
 
-TEST_F(RetrievalTest, MessagesOfAnUnfinishedSessionAreNeverStoredTwice)
+TEST_F(RetrievalRunTest, MessagesOfAnUnfinishedSessionAreNeverStoredTwice)
 {
     // The unique ids of the messages stored but not yet deleted by the server.
     const QString journal = QStringLiteral("Pop3Stored");
@@ -406,7 +408,7 @@ TEST_F(RetrievalTest, MessagesOfAnUnfinishedSessionAreNeverStoredTwice)
 // Messages are stored in groups. The files as a crash leaves them at the
 // moment the server receives any one command of a pass, and the server as
 // it is then: a pass started from them ends with every message stored once.
-TEST_F(RetrievalTest, ACrashAtAnyCommandLosesNothingAndStoresNothingTwice)
+TEST_F(RetrievalRunTest, ACrashAtAnyCommandLosesNothingAndStoresNothingTwice)
 {
     const QStringList subjects = {"M1", "M2", "M3", "M4", "M5"};
     QList<QByteArray> mailbox;
@@ -475,7 +477,7 @@ TEST_F(RetrievalTest, ACrashAtAnyCommandLosesNothingAndStoresNothingTwice)
     }
 }
 
-TEST_F(RetrievalTest, EndlessMessageStaysOnTheServerAndThePassGoesOn)
+TEST_F(RetrievalRunTest, EndlessMessageStaysOnTheServerAndThePassGoesOn)
 {
     for (const bool oneLine : {false, true}) {
         dm->DBVdr().ExecSql(QStringLiteral("DELETE FROM Inbox"));
@@ -503,7 +505,7 @@ TEST_F(RetrievalTest, EndlessMessageStaysOnTheServerAndThePassGoesOn)
     }
 }
 
-TEST_F(RetrievalTest, FullDiskEndsThePassAfterOneQuestionThatSaysWhy)
+TEST_F(RetrievalRunTest, FullDiskEndsThePassAfterOneQuestionThatSaysWhy)
 {
     ScriptedPop3Server server;
     ASSERT_TRUE(server.Start());
@@ -540,7 +542,7 @@ TEST_F(RetrievalTest, FullDiskEndsThePassAfterOneQuestionThatSaysWhy)
     EXPECT_TRUE(tempFilesLeft().isEmpty());
 }
 
-TEST_F(RetrievalTest, InlineImagesWhoseContentIdsLookLikeTheReferenceSeparator)
+TEST_F(RetrievalRunTest, InlineImagesWhoseContentIdsLookLikeTheReferenceSeparator)
 {
     const QStringList ids = {QStringLiteral("part///1@example.com"), QStringLiteral("image/"),
                              QStringLiteral("50%///x")};
@@ -591,7 +593,7 @@ TEST_F(RetrievalTest, InlineImagesWhoseContentIdsLookLikeTheReferenceSeparator)
 // The plain text of an HTML message is what a reader sees of it: an HTML-only
 // message gets its visible text (never its style sheet); a message with a
 // plain-text part keeps that part.
-TEST_F(RetrievalTest, HtmlOnlyMessageGetsItsVisibleTextAsPlainText)
+TEST_F(RetrievalRunTest, HtmlOnlyMessageGetsItsVisibleTextAsPlainText)
 {
     ScriptedPop3Server server;
     ASSERT_TRUE(server.Start());
@@ -619,7 +621,7 @@ TEST_F(RetrievalTest, HtmlOnlyMessageGetsItsVisibleTextAsPlainText)
     EXPECT_TRUE(field("PlainTextBody").startsWith(QStringLiteral("The plain part"))) << field("PlainTextBody").toStdString();
 }
 
-TEST_F(RetrievalTest, WithoutRetrieveInboxNothingIsAddedOrDeleted)
+TEST_F(RetrievalRunTest, WithoutRetrieveInboxNothingIsAddedOrDeleted)
 {
     ScriptedPop3Server server;
     ASSERT_TRUE(server.Start());
@@ -633,7 +635,7 @@ TEST_F(RetrievalTest, WithoutRetrieveInboxNothingIsAddedOrDeleted)
     EXPECT_FALSE(server.Commands.contains(QStringLiteral("DELE 1")));
 }
 
-TEST_F(RetrievalTest, CancelDuringAMessageStopsAfterItAndKeepsWhatWasStored)
+TEST_F(RetrievalRunTest, CancelDuringAMessageStopsAfterItAndKeepsWhatWasStored)
 {
     ScriptedPop3Server server;
     ASSERT_TRUE(server.Start());
@@ -666,7 +668,7 @@ TEST_F(RetrievalTest, CancelDuringAMessageStopsAfterItAndKeepsWhatWasStored)
     EXPECT_TRUE(prompter.messages().isEmpty());
 }
 
-TEST_F(RetrievalTest, ModalWindowCancelsAndGivesUpWaitingOnRequest)
+TEST_F(RetrievalRunTest, ModalWindowCancelsAndGivesUpWaitingOnRequest)
 {
     ScriptedPop3Server server;
     ASSERT_TRUE(server.Start());
@@ -708,7 +710,7 @@ TEST_F(RetrievalTest, ModalWindowCancelsAndGivesUpWaitingOnRequest)
     EXPECT_EQ(titles.first(), QStringLiteral("Vandor Relay (Preparing...)"));
 }
 
-TEST_F(RetrievalTest, ModalWindowClosesItselfAfterACleanPass)
+TEST_F(RetrievalRunTest, ModalWindowClosesItselfAfterACleanPass)
 {
     ScriptedPop3Server server;
     ASSERT_TRUE(server.Start());
@@ -729,7 +731,7 @@ TEST_F(RetrievalTest, ModalWindowClosesItselfAfterACleanPass)
 
 // ---- attachment names -----------------------------------------------------------------------------------
 
-TEST_F(RetrievalTest, AttachmentNamesFromTheWireAreMadeSafe)
+TEST_F(RetrievalRunTest, AttachmentNamesFromTheWireAreMadeSafe)
 {
     const QString folder = dir.path() + QStringLiteral("/names/");
     QDir().mkpath(folder);
@@ -829,7 +831,7 @@ public:
 
 } // namespace
 
-TEST_F(RetrievalTest, SweepRemovesOnlyAfterACompletePass)
+TEST_F(RetrievalRunTest, SweepRemovesOnlyAfterACompletePass)
 {
     Options().RetrieveMethod = RetrievalMethod::LocalMaildir;
     FakeSource source;
@@ -860,7 +862,7 @@ TEST_F(RetrievalTest, SweepRemovesOnlyAfterACompletePass)
     EXPECT_TRUE(prompter.messages().isEmpty());
 }
 
-TEST_F(RetrievalTest, FailedPassOfEitherSourceSweepsNothing)
+TEST_F(RetrievalRunTest, FailedPassOfEitherSourceSweepsNothing)
 {
     ASSERT_TRUE(AddMessageToInbox(QString(), {}, {}, QString(), -1, false, false, QStringLiteral("id-1"), false, {},
                                   MakePlainKMessage(QStringLiteral("Kept"), QString(), false),
@@ -879,7 +881,7 @@ TEST_F(RetrievalTest, FailedPassOfEitherSourceSweepsNothing)
     }
 }
 
-TEST_F(RetrievalTest, FailingMessageAsksWhetherToGoOn)
+TEST_F(RetrievalRunTest, FailingMessageAsksWhetherToGoOn)
 {
     Options().RetrieveMethod = RetrievalMethod::LocalMaildir;
     FakeSource source;
@@ -907,7 +909,7 @@ TEST_F(RetrievalTest, FailingMessageAsksWhetherToGoOn)
     EXPECT_EQ(inboxSubjects(), (QStringList{"A", "C"}));
 }
 
-TEST_F(RetrievalTest, OutlookPassesKeepThePendingStateInStepWithTheFolders)
+TEST_F(RetrievalRunTest, OutlookPassesKeepThePendingStateInStepWithTheFolders)
 {
     Options().RetrieveMethod = RetrievalMethod::ImapAccount;
     Options().MessageRetrievalFolder = QStringLiteral("Inbox");

@@ -12,9 +12,9 @@ struct Case {
     const char *filled;
 };
 
-class PersonalizeTest : public FieldEngineTest {
+class PersonalizationTest : public FieldEngineTest {
 protected:
-    PersonalizeTest()
+    PersonalizationTest()
     {
         to = QStringList{QStringLiteral("Sales Team <sales@vendor.com>"), QStringLiteral("bob@vendor.com")};
         in.ToList = &to;
@@ -59,7 +59,7 @@ protected:
     QStringList profileFields;
 };
 
-TEST_F(PersonalizeTest, EveryFieldKindInPlainText)
+TEST_F(PersonalizationTest, EveryFieldKindInPlainText)
 {
     expectFills(
         {
@@ -98,7 +98,7 @@ TEST_F(PersonalizeTest, EveryFieldKindInPlainText)
         false);
 }
 
-TEST_F(PersonalizeTest, HtmlOutputEscapesMessageTextAndLinksAddresses)
+TEST_F(PersonalizationTest, HtmlOutputEscapesMessageTextAndLinksAddresses)
 {
     in.Message.Subject = QStringLiteral("Q&A <b>now</b>");
     in.Sender.Name = QStringLiteral("Anna \"AB\" Berg");
@@ -128,7 +128,7 @@ TEST_F(PersonalizeTest, HtmlOutputEscapesMessageTextAndLinksAddresses)
     EXPECT_EQ(QStringLiteral("<P>Hi <b>there</b></P>"), Trim(fill(QStringLiteral("%MESSAGE_BODY%"), true)));
 }
 
-TEST_F(PersonalizeTest, SalutationIsFilledInTheFollowingPass)
+TEST_F(PersonalizationTest, SalutationIsFilledInTheFollowingPass)
 {
     settings.salutation = QStringLiteral("Hi %MESSAGE_SENDER_FIRST_NAME%");
     EXPECT_EQ(QStringLiteral("Dear Hi Anna,"), fill(QStringLiteral("Dear %SALUTATION%,")));
@@ -139,7 +139,7 @@ TEST_F(PersonalizeTest, SalutationIsFilledInTheFollowingPass)
         QStringLiteral("[GetPersonalizationFieldsForCurrentUser] DestStrings: SALUTATION=Hi %MESSAGE_SENDER_FIRST_NAME%")));
 }
 
-TEST_F(PersonalizeTest, TokensIgnoreCaseAndUnknownOnesAreRemoved)
+TEST_F(PersonalizationTest, TokensIgnoreCaseAndUnknownOnesAreRemoved)
 {
     expectFills(
         {
@@ -152,7 +152,7 @@ TEST_F(PersonalizeTest, TokensIgnoreCaseAndUnknownOnesAreRemoved)
         false);
 }
 
-TEST_F(PersonalizeTest, DefaultValuesFillEmptyFieldsAndMayHoldFields)
+TEST_F(PersonalizationTest, DefaultValuesFillEmptyFieldsAndMayHoldFields)
 {
     settings.defaults = QStringList{QStringLiteral("MESSAGE_SENDER_FIRST_NAME=Sir/Madam"),
                                     QStringLiteral("contact_company=%PROFILE_COMPANY% customer"),
@@ -166,7 +166,7 @@ TEST_F(PersonalizeTest, DefaultValuesFillEmptyFieldsAndMayHoldFields)
     EXPECT_EQ(QStringLiteral("no phone<BR>given"), fill(QStringLiteral("%MESSAGE_WEB_FORM_FIELD:Phone%"), true));
 }
 
-TEST_F(PersonalizeTest, DateFieldsAndOffsets)
+TEST_F(PersonalizationTest, DateFieldsAndOffsets)
 {
     // Now is Tuesday 28 May 2024, 14:30; the message is of 5 March 2024, 9:15.
     expectFills(
@@ -202,7 +202,7 @@ TEST_F(PersonalizeTest, DateFieldsAndOffsets)
     EXPECT_EQ(QStringLiteral("2/29/2024"), fill(QStringLiteral("%MESSAGE_SHORT_DATE%")));
 }
 
-TEST_F(PersonalizeTest, ConditionsWithEveryKindOfField)
+TEST_F(PersonalizationTest, ConditionsWithEveryKindOfField)
 {
     expectFills(
         {
@@ -240,7 +240,7 @@ TEST_F(PersonalizeTest, ConditionsWithEveryKindOfField)
     EXPECT_EQ(QStringLiteral("Berg & Co"), fill(QStringLiteral("%CONTACT_COMPANY%")));
 }
 
-TEST_F(PersonalizeTest, ConditionalTextErrorsStopTheFill)
+TEST_F(PersonalizationTest, ConditionalTextErrorsStopTheFill)
 {
     const QString text = QStringLiteral("%MESSAGE_SUBJECT% %CONDITION:ELSE% %ADVANCED_ATTACH_FILE:/tmp/a.txt%");
     QStringList attachments{QStringLiteral("stale")};
@@ -257,7 +257,7 @@ TEST_F(PersonalizeTest, ConditionalTextErrorsStopTheFill)
     EXPECT_EQ(MsgKind::Information, prompter.calls().first().kind);
 }
 
-TEST_F(PersonalizeTest, InvalidConditionExpressionCountsAsFalse)
+TEST_F(PersonalizationTest, InvalidConditionExpressionCountsAsFalse)
 {
     const QString text = QStringLiteral("%CONDITION:A>%a%CONDITION:ELSE%b%CONDITION:END%"
                                         "%CONDITION:MESSAGE_SUBJECT<>NOTHING%c%CONDITION:ELSE%d%CONDITION:END%");
@@ -271,7 +271,7 @@ TEST_F(PersonalizeTest, InvalidConditionExpressionCountsAsFalse)
     EXPECT_TRUE(prompter.messages().first().startsWith(QStringLiteral("An specified condition (A>) is invalid: ")));
 }
 
-TEST_F(PersonalizeTest, WebFormFields)
+TEST_F(PersonalizationTest, WebFormFields)
 {
     in.Message.Body = QStringLiteral("New enquiry\r\n  * Email: visitor@example.com\r\nName: Vic Tor\r\nPhone:\r\n");
     in.Message.PlainTextBody = in.Message.Body;
@@ -289,7 +289,7 @@ TEST_F(PersonalizeTest, WebFormFields)
     EXPECT_EQ(QStringLiteral("visitor@example.com"), fill(QStringLiteral("%MESSAGE_WEB_FORM_FIELD:EMAIL%")));
 }
 
-TEST_F(PersonalizeTest, AttachmentFieldsAndCollectedFiles)
+TEST_F(PersonalizationTest, AttachmentFieldsAndCollectedFiles)
 {
     QFile report(folder() + QStringLiteral("report.txt"));
     ASSERT_TRUE(report.open(QIODevice::WriteOnly));
@@ -333,7 +333,7 @@ TEST_F(PersonalizeTest, AttachmentFieldsAndCollectedFiles)
     EXPECT_EQ(QStringList{folder() + QStringLiteral("Logo.png")}, attachments);
 }
 
-TEST_F(PersonalizeTest, QuickTextsByFormat)
+TEST_F(PersonalizationTest, QuickTextsByFormat)
 {
     quickTexts.addText(QStringLiteral("BOTH"), QStringLiteral("plain <text>"), QStringLiteral("<b>html</b>"));
     quickTexts.addText(QStringLiteral("PLAINONLY"), QStringLiteral("one\r\ntwo"));
@@ -349,7 +349,7 @@ TEST_F(PersonalizeTest, QuickTextsByFormat)
     EXPECT_EQ(QStringLiteral("Thanks, Anna!"), fill(QStringLiteral("%QUICK_TEXT:Greet%")));
 }
 
-TEST_F(PersonalizeTest, AFieldProducedByTheTenthPassStays)
+TEST_F(PersonalizationTest, AFieldProducedByTheTenthPassStays)
 {
     quickTexts.addText(QStringLiteral("LOOP"), QStringLiteral("x%QUICK_TEXT:LOOP%"));
     EXPECT_EQ(QString(10, QLatin1Char('x')) + QStringLiteral("%QUICK_TEXT:LOOP%"), fill(QStringLiteral("%QUICK_TEXT:LOOP%")));
@@ -357,7 +357,7 @@ TEST_F(PersonalizeTest, AFieldProducedByTheTenthPassStays)
     EXPECT_EQ(10, services.log.filter(QStringLiteral("[GetPersonalizationFieldsForCurrentUser] DestStrings")).size());
 }
 
-TEST_F(PersonalizeTest, FilesAndSettingsLocations)
+TEST_F(PersonalizationTest, FilesAndSettingsLocations)
 {
     QDir(folder()).mkpath(QStringLiteral("Texts"));
     QFile html(folder() + QStringLiteral("Texts/Notes.html"));
@@ -385,7 +385,7 @@ TEST_F(PersonalizeTest, FilesAndSettingsLocations)
     EXPECT_EQ(folder().chopped(1), fill(QStringLiteral("%ADVANCED_VDR_SETTINGS_FOLDER%")));
 }
 
-TEST_F(PersonalizeTest, ContactReadErrorsAreShownWhenAsked)
+TEST_F(PersonalizationTest, ContactReadErrorsAreShownWhenAsked)
 {
     contacts.failingColumn = QStringLiteral("Company");
     EXPECT_EQ(QStringLiteral("[] Norway"), fill(QStringLiteral("[%CONTACT_COMPANY%] %CONTACT_COUNTRY%")));
@@ -395,7 +395,7 @@ TEST_F(PersonalizeTest, ContactReadErrorsAreShownWhenAsked)
     EXPECT_EQ(QStringList{QStringLiteral("An error was encountered: Field 'Company' not found")}, prompter.messages());
 }
 
-TEST_F(PersonalizeTest, WrappersLoadTheProfile)
+TEST_F(PersonalizationTest, WrappersLoadTheProfile)
 {
     ProfileRecord p;
     p.Sender = SmtpAddress{QStringLiteral("Pat Default"), QStringLiteral("pat@vendor.com")};
@@ -422,7 +422,7 @@ TEST_F(PersonalizeTest, WrappersLoadTheProfile)
     EXPECT_EQ(QStringLiteral("[]"), out);
 }
 
-TEST_F(PersonalizeTest, FieldListOfATemplate)
+TEST_F(PersonalizationTest, FieldListOfATemplate)
 {
     QStringList list;
     EXPECT_TRUE(GetPersonalizationFieldsUsedInMessage(
@@ -436,7 +436,7 @@ TEST_F(PersonalizeTest, FieldListOfATemplate)
     EXPECT_FALSE(GetPersonalizationFieldsUsedInMessage(list, QStringLiteral("%CONDITION:END%"), false));
 }
 
-TEST_F(PersonalizeTest, OneReplacingStepFromAValueList)
+TEST_F(PersonalizationTest, OneReplacingStepFromAValueList)
 {
     settings.defaults = QStringList{QStringLiteral("MESSAGE_SENDER_FIRST_NAME=Sir|Madam")};
     FieldValueList values;

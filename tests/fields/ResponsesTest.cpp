@@ -4,7 +4,7 @@
 
 namespace {
 
-using ResponseTest = ResponsesDb;
+using ResponsesTest = ResponsesDb;
 
 ResponseMessage Msg(int type, const QString &subject, const QString &body)
 {
@@ -122,7 +122,7 @@ TEST(ResponseRecordTest, DefaultReplySubjectIsSetOnFirstUse)
     Options().DefaultResponseSubject.clear();
 }
 
-TEST_F(ResponseTest, UniqueNamesCompareWithoutCase)
+TEST_F(ResponsesTest, UniqueNamesCompareWithoutCase)
 {
     AddResponse(QStringLiteral("Answer"));
     AddResponse(QStringLiteral("answer [2]"));
@@ -136,7 +136,7 @@ TEST_F(ResponseTest, UniqueNamesCompareWithoutCase)
     }
 }
 
-TEST_F(ResponseTest, LookupByNameUsesTheCacheOnlyForTheStoredSpellingAndOnlyUntilAWrite)
+TEST_F(ResponsesTest, LookupByNameUsesTheCacheOnlyForTheStoredSpellingAndOnlyUntilAWrite)
 {
     const int answer = AddResponse(QStringLiteral("Answer"));
     const int other = AddResponse(QStringLiteral("Other"));
@@ -162,7 +162,7 @@ TEST_F(ResponseTest, LookupByNameUsesTheCacheOnlyForTheStoredSpellingAndOnlyUnti
     EXPECT_EQ(GetResponseNameByIndex(9999), QString());
 }
 
-TEST_F(ResponseTest, LookupsLeaveAFilterOffWhenTheyHadToSearchBeyondIt)
+TEST_F(ResponsesTest, LookupsLeaveAFilterOffWhenTheyHadToSearchBeyondIt)
 {
     const int answer = AddResponse(QStringLiteral("Answer"));
     AddResponse(QStringLiteral("Other"));
@@ -184,7 +184,7 @@ TEST_F(ResponseTest, LookupsLeaveAFilterOffWhenTheyHadToSearchBeyondIt)
     EXPECT_EQ(names, (QStringList{QStringLiteral("Answer"), QStringLiteral("Other")}));
 }
 
-TEST_F(ResponseTest, SavingANewResponseAndEditingIt)
+TEST_F(ResponsesTest, SavingANewResponseAndEditingIt)
 {
     const int index = Save(true, 0, QStringLiteral("Price list"));
     ASSERT_GT(index, 0);
@@ -224,7 +224,7 @@ TEST_F(ResponseTest, SavingANewResponseAndEditingIt)
     EXPECT_LT(ResponseColumn(index, QStringLiteral("CreationDate")).toDouble(), used);
 }
 
-TEST_F(ResponseTest, SavingAMissingResponseReportsAndChangesNothing)
+TEST_F(ResponsesTest, SavingAMissingResponseReportsAndChangesNothing)
 {
     AddResponse(QStringLiteral("Only"));
     EXPECT_EQ(Save(false, 777, QStringLiteral("Ghost")), -1);
@@ -237,7 +237,7 @@ TEST_F(ResponseTest, SavingAMissingResponseReportsAndChangesNothing)
     EXPECT_EQ(prompter.messages().size(), 1);
 }
 
-TEST_F(ResponseTest, TheDefaultNameFollowsRenamesOfTheDefaultResponse)
+TEST_F(ResponsesTest, TheDefaultNameFollowsRenamesOfTheDefaultResponse)
 {
     const int def = AddResponse(QStringLiteral("Default Response"));
     const int other = AddResponse(QStringLiteral("Other"));
@@ -270,7 +270,7 @@ TEST_F(ResponseTest, TheDefaultNameFollowsRenamesOfTheDefaultResponse)
     EXPECT_EQ(dm->DefaultResponseName, QStringLiteral("Main answer"));
 }
 
-TEST_F(ResponseTest, RenameAsksAgainRefusesCaseOnlyChangesAndRaisesForMissingItems)
+TEST_F(ResponsesTest, RenameAsksAgainRefusesCaseOnlyChangesAndRaisesForMissingItems)
 {
     const int answer = AddResponse(QStringLiteral("Answer"));
     prompter.answerText(QStringLiteral("answer"));
@@ -290,7 +290,7 @@ TEST_F(ResponseTest, RenameAsksAgainRefusesCaseOnlyChangesAndRaisesForMissingIte
     EXPECT_THROW(RenameResponse(5555), EVandorError);
 }
 
-TEST_F(ResponseTest, EncodedItemsOfTheCurrentRecord)
+TEST_F(ResponsesTest, EncodedItemsOfTheCurrentRecord)
 {
     const int web = AddResponse(QStringLiteral("Web"), {{QStringLiteral("Type"), 1}, {QStringLiteral("Description"), "Form"}});
     const int mail = AddResponse(QStringLiteral("Mail"));
@@ -366,7 +366,7 @@ private:
 
 } // namespace
 
-TEST_F(ResponseTest, WizardDriverLoadsAdvancesRetriesAndReportsTheSavedIndex)
+TEST_F(ResponsesTest, WizardDriverLoadsAdvancesRetriesAndReportsTheSavedIndex)
 {
     WizardLog log;
     ScriptedResponseWindows windows;
@@ -403,7 +403,7 @@ TEST_F(ResponseTest, WizardDriverLoadsAdvancesRetriesAndReportsTheSavedIndex)
     EXPECT_THROW(EditResponse(answer), EError);
 }
 
-TEST_F(ResponseTest, ListEditorOpensOnTheRequestedOrRememberedPage)
+TEST_F(ResponsesTest, ListEditorOpensOnTheRequestedOrRememberedPage)
 {
     int closeOn = -1;
     ScriptedResponseWindows windows;

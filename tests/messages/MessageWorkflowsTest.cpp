@@ -8,7 +8,7 @@
 
 namespace {
 
-class MessageRoadTest : public MessageDbTest {
+class MessageWorkflowsTest : public MessageDbTest {
 protected:
     FixedClock clock{2024, 3, 5, 14, 7, 9};
     QString maildir;
@@ -70,9 +70,7 @@ protected:
     }
 };
 
-} // namespace
-
-TEST_F(MessageRoadTest, InboxRecordKeepsThePlainBodyAndTheKeyItReallyReceived)
+TEST_F(MessageWorkflowsTest, InboxRecordKeepsThePlainBodyAndTheKeyItReallyReceived)
 {
     // Another copy of the program stores a message at the moment this one is
     // written: a key predicted from the last value would be that message's.
@@ -116,7 +114,7 @@ TEST_F(MessageRoadTest, InboxRecordKeepsThePlainBodyAndTheKeyItReallyReceived)
     EXPECT_EQ(num(t, "InternalMessageID"), t->CurrentKey());
 }
 
-TEST_F(MessageRoadTest, EachWayFromTheInboxToTheHistory)
+TEST_F(MessageWorkflowsTest, EachWayFromTheInboxToTheHistory)
 {
     const int contact = addContact(QStringLiteral("ANN@example.com"));
     const QString file = userFile(QStringLiteral("order.pdf"), QByteArray(1000, 'x'));
@@ -184,7 +182,7 @@ TEST_F(MessageRoadTest, EachWayFromTheInboxToTheHistory)
     EXPECT_EQ(count(QStringLiteral("Stats"), QStringLiteral("Type=3 AND IDForType<>11")), 0);
 }
 
-TEST_F(MessageRoadTest, DeletingAMessageRemovesItsSetAndCountsTheDeletion)
+TEST_F(MessageWorkflowsTest, DeletingAMessageRemovesItsSetAndCountsTheDeletion)
 {
     const QString file = userFile(QStringLiteral("photo.jpg"), QByteArray(10, 'p'));
     ASSERT_TRUE(addInbox(QStringLiteral("Spam"), {file}));
@@ -205,7 +203,7 @@ TEST_F(MessageRoadTest, DeletingAMessageRemovesItsSetAndCountsTheDeletion)
     EXPECT_EQ(stat(1, 7, "Deleted"), 1);
 }
 
-TEST_F(MessageRoadTest, HistoryRecordsAreOnlyRecoded)
+TEST_F(MessageWorkflowsTest, HistoryRecordsAreOnlyRecoded)
 {
     ASSERT_TRUE(addInbox(QStringLiteral("A")));
     const QString originalA = giveOriginal();
@@ -237,7 +235,7 @@ TEST_F(MessageRoadTest, HistoryRecordsAreOnlyRecoded)
     EXPECT_EQ(count(QStringLiteral("Outbox")), 2);
 }
 
-TEST_F(MessageRoadTest, OutboxSendErrorsThenSent)
+TEST_F(MessageWorkflowsTest, OutboxSendErrorsThenSent)
 {
     const QString file = userFile(QStringLiteral("reply.txt"), "reply");
     ASSERT_TRUE(AddMessageToOutbox({QStringLiteral("to@x.com")}, {}, {QStringLiteral("bcc@x.com")}, true, 41, 2, 9, 7,
@@ -290,7 +288,7 @@ TEST_F(MessageRoadTest, OutboxSendErrorsThenSent)
     EXPECT_TRUE(QFileInfo::exists(files.first()));
 }
 
-TEST_F(MessageRoadTest, AFailedMoveKeepsAnInboxMessageButNotASentOne)
+TEST_F(MessageWorkflowsTest, AFailedMoveKeepsAnInboxMessageButNotASentOne)
 {
     // Originals are only deleted here: no forward joins the Outbox.
     Options().SetAfterReplyingAction(omaDelete);
@@ -336,7 +334,7 @@ TEST_F(MessageRoadTest, AFailedMoveKeepsAnInboxMessageButNotASentOne)
     EXPECT_TRUE(prompter.messages().first().endsWith(QStringLiteral("Table Error")));
 }
 
-TEST_F(MessageRoadTest, ForwardingQueuesAFilledHeaderAndTheAttachmentsInTheOutbox)
+TEST_F(MessageWorkflowsTest, ForwardingQueuesAFilledHeaderAndTheAttachmentsInTheOutbox)
 {
     Options().ReplyHeaderText = {
         QStringLiteral("----- Forwarded from %MESSAGE_SENDER_EMAIL% on %MESSAGE_SHORT_DATE% -----")};
@@ -384,7 +382,7 @@ TEST_F(MessageRoadTest, ForwardingQueuesAFilledHeaderAndTheAttachmentsInTheOutbo
     EXPECT_EQ(str(o, "PlainTextBody"), QStringLiteral("Hi"));
 }
 
-TEST_F(MessageRoadTest, PendingStateAndTheMoveOfTheOriginal)
+TEST_F(MessageWorkflowsTest, PendingStateAndTheMoveOfTheOriginal)
 {
     // The mail account: a scripted IMAP peer whose folders are INBOX and
     // Pending (UIDVALIDITY 7); a moved message gets a UID 4 higher.
@@ -456,7 +454,7 @@ TEST_F(MessageRoadTest, PendingStateAndTheMoveOfTheOriginal)
     EXPECT_EQ(moves.size(), 2);
 }
 
-TEST_F(MessageRoadTest, ReadStateAndFlagsOfSelectedMessages)
+TEST_F(MessageWorkflowsTest, ReadStateAndFlagsOfSelectedMessages)
 {
     for (const char *s : {"one", "two", "three"})
         ASSERT_TRUE(addInbox(QLatin1String(s), {}, false, QLatin1String(s) == QLatin1String("three")));
@@ -481,7 +479,7 @@ TEST_F(MessageRoadTest, ReadStateAndFlagsOfSelectedMessages)
     EXPECT_EQ(count(QStringLiteral("Inbox"), QStringLiteral("Status=1")), 1);
 }
 
-TEST_F(MessageRoadTest, RemovingOldMessagesSparesFoundOnesAndTheWelcomeMessage)
+TEST_F(MessageWorkflowsTest, RemovingOldMessagesSparesFoundOnesAndTheWelcomeMessage)
 {
     for (const char *s : {"old 1", "old 2", "kept", "Welcome to Vandor Relay", "new"})
         ASSERT_TRUE(addInbox(QLatin1String(s), {userFile(QStringLiteral("a.txt"), "a")}, true));
@@ -500,7 +498,7 @@ TEST_F(MessageRoadTest, RemovingOldMessagesSparesFoundOnesAndTheWelcomeMessage)
     EXPECT_FALSE(dm->tblInbox->Filtered());
 }
 
-TEST_F(MessageRoadTest, BadInputLosesNoMessage)
+TEST_F(MessageWorkflowsTest, BadInputLosesNoMessage)
 {
     const QString present = userFile(QStringLiteral("present.txt"), "here");
     const QString missing = dir.path() + QStringLiteral("/user/missing.txt");
@@ -540,7 +538,7 @@ TEST_F(MessageRoadTest, BadInputLosesNoMessage)
     EXPECT_EQ(num(dm->tblInbox, "MessageSize"), big.size() + 300);
 }
 
-TEST_F(MessageRoadTest, EditingAQueuedReplyWithAMissingFileKeepsItsAttachments)
+TEST_F(MessageWorkflowsTest, EditingAQueuedReplyWithAMissingFileKeepsItsAttachments)
 {
     const QString a = userFile(QStringLiteral("a.txt"), "aaa");
     ASSERT_TRUE(AddMessageToOutbox({QStringLiteral("to@x.com")}, {}, {}, true, 0, 0, 0, 0, true, {a},
@@ -565,7 +563,7 @@ TEST_F(MessageRoadTest, EditingAQueuedReplyWithAMissingFileKeepsItsAttachments)
 // Messages stored in one transaction of the caller's (a group of received
 // messages): when the group is not stored, the copies of its attachments go
 // with it, and no file is left that no record names.
-TEST_F(MessageRoadTest, AttachmentCopiesGoWithAGroupThatIsNotStored)
+TEST_F(MessageWorkflowsTest, AttachmentCopiesGoWithAGroupThatIsNotStored)
 {
     const QString present = userFile(QStringLiteral("invoice.pdf"), "%PDF");
     auto attachFiles = [this] { return QDir(attachFolder()).entryList(QDir::Files); };
@@ -603,3 +601,5 @@ TEST_F(MessageRoadTest, AttachmentCopiesGoWithAGroupThatIsNotStored)
         EXPECT_EQ(count(QStringLiteral("Attachments"), QStringLiteral("SavedFilename=?"), {attachFolder() + name}), 1)
             << name.toStdString();
 }
+
+} // namespace

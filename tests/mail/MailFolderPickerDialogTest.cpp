@@ -39,7 +39,7 @@ QStringList Texts(QTreeWidgetItem *node)
 
 } // namespace
 
-TEST(FolderPicker, TreeRefusalsAndNewFolder)
+TEST(MailFolderPickerDialog, TreeRefusalsAndNewFolder)
 {
     ScriptedPrompter prompter;
     QList<ImapMailbox> folders = {Box(QStringLiteral("zeta")),

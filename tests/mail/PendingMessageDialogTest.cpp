@@ -76,7 +76,7 @@ struct FakePicker : IMailFolderPicker {
     bool allowInbox = false;
 };
 
-class PendingDialogsTest : public DataModuleFixture {
+class PendingMessageDialogTest : public DataModuleFixture {
 protected:
     FixedClock clock{kNow};
 
@@ -106,9 +106,7 @@ protected:
     }
 };
 
-} // namespace
-
-TEST_F(PendingDialogsTest, MoveMessageDialogOffersTheDefaultsInThePartsOrder)
+TEST_F(PendingMessageDialogTest, MoveMessageDialogOffersTheDefaultsInThePartsOrder)
 {
     Options().PendingMessageDefaultGlyph = 3;
     PendingMessageDialog dialog;
@@ -163,7 +161,7 @@ TEST_F(PendingDialogsTest, MoveMessageDialogOffersTheDefaultsInThePartsOrder)
     EXPECT_EQ(three.cmbDelay->currentText(), QStringLiteral("3 days"));
 }
 
-TEST_F(PendingDialogsTest, MoveMessageDialogShowsAPendingMessagesSettings)
+TEST_F(PendingMessageDialogTest, MoveMessageDialogShowsAPendingMessagesSettings)
 {
     Options().DefaultPendingMessageDelay = QStringLiteral("2 hours");
     const struct {
@@ -200,7 +198,7 @@ TEST_F(PendingDialogsTest, MoveMessageDialogShowsAPendingMessagesSettings)
     EXPECT_EQ(dialog.GetRecord().Flag, -1);
 }
 
-TEST_F(PendingDialogsTest, OkFillsTheRecordAndCancelLeavesIt)
+TEST_F(PendingMessageDialogTest, OkFillsTheRecordAndCancelLeavesIt)
 {
     PendingMessageRecord record;
     SetPendingMessageRecord(kNow + 3.0, 2, QStringLiteral("old"), record);
@@ -255,7 +253,7 @@ TEST_F(PendingDialogsTest, OkFillsTheRecordAndCancelLeavesIt)
     EXPECT_DOUBLE_EQ(record.DueDate, NoDueDate);
 }
 
-TEST_F(PendingDialogsTest, ADateInThePastIsRefusedAndAChosenDateTakesTheStartTime)
+TEST_F(PendingMessageDialogTest, ADateInThePastIsRefusedAndAChosenDateTakesTheStartTime)
 {
     Options().DatedPendingMessageStartTime = EncodeDateTime(2020, 1, 1, 8, 30, 0);
     PendingMessageRecord record;
@@ -274,7 +272,7 @@ TEST_F(PendingDialogsTest, ADateInThePastIsRefusedAndAChosenDateTakesTheStartTim
     EXPECT_DOUBLE_EQ(record.DueDate, EncodeDateTime(2024, 3, 5, 8, 30, 0));
 }
 
-TEST_F(PendingDialogsTest, DelayItemsMakeTheMessagePendingAndOthersOpenTheDialog)
+TEST_F(PendingMessageDialogTest, DelayItemsMakeTheMessagePendingAndOthersOpenTheDialog)
 {
     const qint64 key = AddInbox(QStringLiteral("question"));
     QAction twoDays;
@@ -327,7 +325,7 @@ TEST_F(PendingDialogsTest, DelayItemsMakeTheMessagePendingAndOthersOpenTheDialog
     }
 }
 
-TEST_F(PendingDialogsTest, OptionsDialogShowsTheSettings)
+TEST_F(PendingMessageDialogTest, OptionsDialogShowsTheSettings)
 {
     Options().DisplayPendingInInbox = 1;
     Options().DisplayPendingWhenProcessing = 2;
@@ -386,7 +384,7 @@ TEST_F(PendingDialogsTest, OptionsDialogShowsTheSettings)
     EXPECT_TRUE(pop.rdbLeaveOriginal->isChecked());
 }
 
-TEST_F(PendingDialogsTest, OptionsOkChecksTheDelayAndTheFolderThenStores)
+TEST_F(PendingMessageDialogTest, OptionsOkChecksTheDelayAndTheFolderThenStores)
 {
     Options().RetrieveMethod = RetrievalMethod::ImapAccount;
     Options().MessageRetrievalFolder = QStringLiteral("Support");
@@ -445,3 +443,5 @@ TEST_F(PendingDialogsTest, OptionsOkChecksTheDelayAndTheFolderThenStores)
     EXPECT_TRUE(Options().PendingMessageFolder.isEmpty());
     EXPECT_EQ(Options().DefaultPendingMessageDelay, QStringLiteral("None"));
 }
+
+} // namespace

@@ -19,7 +19,7 @@ namespace {
 // Puts capturing "sendmail" and "xdg-email" scripts first on PATH. Each call
 // leaves its arguments (one a line) and its standard input in the capture
 // folder; the exit code comes from the file "exit" there (0 when missing).
-class SendmailTest : public ::testing::Test {
+class LocalMailProgramTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -96,7 +96,7 @@ protected:
     ScriptedPrompter prompter;
 };
 
-TEST_F(SendmailTest, TheMessageGoesToSendmailWithItsRecipientsInTheHeaders)
+TEST_F(LocalMailProgramTest, TheMessageGoesToSendmailWithItsRecipientsInTheHeaders)
 {
     const QString doc = File(QStringLiteral("notes.txt"), "some notes\n");
     const QString img = File(QStringLiteral("pic.jpg"), "\xff\xd8\xff jpeg");
@@ -132,7 +132,7 @@ TEST_F(SendmailTest, TheMessageGoesToSendmailWithItsRecipientsInTheHeaders)
 
 // A record sent again (after a crash between the hand-over and its filing)
 // carries the Message-ID of its first copy on this road too.
-TEST_F(SendmailTest, TheRecordsMessageIdIsKeptOnTheSendmailRoad)
+TEST_F(LocalMailProgramTest, TheRecordsMessageIdIsKeptOnTheSendmailRoad)
 {
     const OutgoingMessage msg = MakeKMessage(QStringLiteral("Order"), QString(), QStringLiteral("Body"), false,
                                        QStringLiteral("utf-8"), false);
@@ -151,7 +151,7 @@ TEST_F(SendmailTest, TheRecordsMessageIdIsKeptOnTheSendmailRoad)
     EXPECT_EQ(id.match(QString::fromUtf8(second)).captured(1), firstId);
 }
 
-TEST_F(SendmailTest, ANonZeroExitIsAFailureWithItsText)
+TEST_F(LocalMailProgramTest, ANonZeroExitIsAFailureWithItsText)
 {
     FailWith(75, "sendmail: cannot connect to relay");
     EXPECT_FALSE(dmMailSend->SendMAPIText(false, QStringLiteral("bob@example.org"), QStringLiteral("S"),
@@ -162,12 +162,10 @@ TEST_F(SendmailTest, ANonZeroExitIsAFailureWithItsText)
     EXPECT_TRUE(services.logContains(QStringLiteral("[MAPISend] Send Error:The sendmail program did not accept")));
 }
 
-namespace {
-
 // A send whose method lacks what it needs says what, in the words the
 // Options use when the method is chosen, and sends nothing: the local mail
 // program without a sendmail program, SMTP without a server.
-TEST_F(SendmailTest, ASendWhoseMethodLacksWhatItNeedsSaysWhat)
+TEST_F(LocalMailProgramTest, ASendWhoseMethodLacksWhatItNeedsSaysWhat)
 {
     const OutgoingMessage message = MakePlainKMessage(QStringLiteral("S"), QStringLiteral("B"), false);
     const SmtpAddress sender = MakeSmtpAddress(QStringLiteral("help@shop.example"), QString());
@@ -194,9 +192,7 @@ TEST_F(SendmailTest, ASendWhoseMethodLacksWhatItNeedsSaysWhat)
     EXPECT_EQ(Args(QStringLiteral("sendmail")), QStringList{QStringLiteral("<not called>")});
 }
 
-} // namespace
-
-TEST_F(SendmailTest, TheMailProgramsWindowOpensThroughXdgEmail)
+TEST_F(LocalMailProgramTest, TheMailProgramsWindowOpensThroughXdgEmail)
 {
     const QString doc = File(QStringLiteral("a b.txt"), "x");
     LocalMailProgram mapi;
@@ -227,7 +223,7 @@ TEST_F(SendmailTest, TheMailProgramsWindowOpensThroughXdgEmail)
     EXPECT_TRUE(mapi.LastErrorText().contains(QLatin1String("exit code 4")));
 }
 
-TEST_F(SendmailTest, AMissingAttachmentStopsTheSendAndNamesTheFile)
+TEST_F(LocalMailProgramTest, AMissingAttachmentStopsTheSendAndNamesTheFile)
 {
     const QString missing = dir.path() + QStringLiteral("/gone.pdf");
     EXPECT_FALSE(dmMailSend->SendMAPIText(false, QStringLiteral("bob@example.org"), QStringLiteral("S"),
@@ -249,7 +245,7 @@ TEST_F(SendmailTest, AMissingAttachmentStopsTheSendAndNamesTheFile)
     EXPECT_FALSE(succeeded);
 }
 
-TEST_F(SendmailTest, DisplayFileNamesGrowUntilReset)
+TEST_F(LocalMailProgramTest, DisplayFileNamesGrowUntilReset)
 {
     const QString doc = File(QStringLiteral("one.txt"), "1");
     LocalMailProgram mapi;
@@ -265,10 +261,8 @@ TEST_F(SendmailTest, DisplayFileNamesGrowUntilReset)
     EXPECT_TRUE(mapi.AttachedFiles.isEmpty());
 }
 
-} // namespace
-
 // A reply handed to sendmail carries its threading headers too.
-TEST_F(SendmailTest, AReplyIsThreadedOnTheSendmailRoad)
+TEST_F(LocalMailProgramTest, AReplyIsThreadedOnTheSendmailRoad)
 {
     OutgoingMessage msg = MakeKMessage(QStringLiteral("RE: Order"), QString(), QStringLiteral("Body"), false,
                                  QStringLiteral("utf-8"), false);
@@ -282,3 +276,5 @@ TEST_F(SendmailTest, AReplyIsThreadedOnTheSendmailRoad)
     EXPECT_EQ(wire.references, msg.Threading.References.join(QLatin1Char(' ')));
     EXPECT_LE(wire.longestHeaderLine, 78);
 }
+
+} // namespace

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(Pending, DelayTextsToDaysAndBack)
+TEST(PendingDelays, DelayTextsToDaysAndBack)
 {
     const struct {
         const char *text;
@@ -38,7 +38,7 @@ TEST(Pending, DelayTextsToDaysAndBack)
         EXPECT_EQ(PendingDelayToText(c.days), QString::fromLatin1(c.text)) << c.days;
 }
 
-TEST(Pending, FollowUpFlagCycle)
+TEST(PendingDelays, FollowUpFlagCycle)
 {
     const struct {
         int flag;

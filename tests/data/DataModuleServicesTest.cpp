@@ -1,10 +1,10 @@
-#include "MessagesTestUtil.h"
+#include "../messages/MessagesTestUtil.h"
 #include "platform/Errors.h"
 #include "platform/Text.h"
 
 namespace {
 
-class RecordServicesTest : public MessageDbTest {
+class DataModuleServicesTest : public MessageDbTest {
 protected:
     // The example responses of an empty Responses table: one "Default Response".
     int examplesMade = 0;
@@ -62,9 +62,7 @@ protected:
     }
 };
 
-} // namespace
-
-TEST_F(RecordServicesTest, TextSearchFilterTextsAndWhatTheyFind)
+TEST_F(DataModuleServicesTest, TextSearchFilterTextsAndWhatTheyFind)
 {
     const QStringList subjectAndBody{QStringLiteral("Subject"), QStringLiteral("Body")};
     const struct {
@@ -99,7 +97,7 @@ TEST_F(RecordServicesTest, TextSearchFilterTextsAndWhatTheyFind)
     EXPECT_TRUE(subjects(h).isEmpty());
 }
 
-TEST_F(RecordServicesTest, InboxViewFiltersAndCountsAtAFixedTime)
+TEST_F(DataModuleServicesTest, InboxViewFiltersAndCountsAtAFixedTime)
 {
     FixedClock clock(2024, 3, 5, 14, 7, 9);
     const TDateTime now = Now();
@@ -169,7 +167,7 @@ TEST_F(RecordServicesTest, InboxViewFiltersAndCountsAtAFixedTime)
     EXPECT_EQ(PendingInboxCount, 3);
 }
 
-TEST_F(RecordServicesTest, TwelveHourTimesInTheFilterAroundMidnightAndNoon)
+TEST_F(DataModuleServicesTest, TwelveHourTimesInTheFilterAroundMidnightAndNoon)
 {
     const struct {
         int h, n;
@@ -189,7 +187,7 @@ TEST_F(RecordServicesTest, TwelveHourTimesInTheFilterAroundMidnightAndNoon)
     }
 }
 
-TEST_F(RecordServicesTest, CountersOutsideATransactionWriteEveryEvent)
+TEST_F(DataModuleServicesTest, CountersOutsideATransactionWriteEveryEvent)
 {
     FixedClock clock(2024, 3, 5, 10, 0, 0);
     const QStringList products{QStringLiteral("12"), QStringLiteral("x"), QStringLiteral("13")};
@@ -218,7 +216,7 @@ TEST_F(RecordServicesTest, CountersOutsideATransactionWriteEveryEvent)
     EXPECT_EQ(host.weeklyUpdates, 3);
 }
 
-TEST_F(RecordServicesTest, CountersInsideATransactionWaitForTheCommit)
+TEST_F(DataModuleServicesTest, CountersInsideATransactionWaitForTheCommit)
 {
     FixedClock clock(2024, 3, 5, 10, 0, 0);
     dm->Switches.UseDBTransactions = true;
@@ -252,7 +250,7 @@ TEST_F(RecordServicesTest, CountersInsideATransactionWaitForTheCommit)
     EXPECT_EQ(dm->StatisticsCounter(DataModule::stOverall).Day, -1.0);
 }
 
-TEST_F(RecordServicesTest, DisabledStatisticsKeepTheCountsInMemory)
+TEST_F(DataModuleServicesTest, DisabledStatisticsKeepTheCountsInMemory)
 {
     FixedClock clock(2024, 3, 5, 10, 0, 0);
     Options().DisableStatistics = true;
@@ -272,7 +270,7 @@ TEST_F(RecordServicesTest, DisabledStatisticsKeepTheCountsInMemory)
     EXPECT_EQ(statRow(0, 0), QStringLiteral("1 rows: 1/0/0/0"));
 }
 
-TEST_F(RecordServicesTest, TheDefaultResponseCannotBeDeleted)
+TEST_F(DataModuleServicesTest, TheDefaultResponseCannotBeDeleted)
 {
     Table *r = dm->tblResponses;
     const int alpha = addNamed(r, QStringLiteral("Alpha"));
@@ -302,7 +300,7 @@ TEST_F(RecordServicesTest, TheDefaultResponseCannotBeDeleted)
     EXPECT_EQ(count(QStringLiteral("Responses")), 1);
 }
 
-TEST_F(RecordServicesTest, FindingTheDefaultResponse)
+TEST_F(DataModuleServicesTest, FindingTheDefaultResponse)
 {
     Table *r = dm->tblResponses;
     // An empty table gets the example responses.
@@ -326,7 +324,7 @@ TEST_F(RecordServicesTest, FindingTheDefaultResponse)
     EXPECT_EQ(dm->FindDefaultResponse(), -1);
 }
 
-TEST_F(RecordServicesTest, LocatingRecords)
+TEST_F(DataModuleServicesTest, LocatingRecords)
 {
     Table *p = dm->tblProfiles;
     const int sales = addNamed(p, QStringLiteral("Sales"));
@@ -390,7 +388,7 @@ TEST_F(RecordServicesTest, LocatingRecords)
     EXPECT_TRUE(address.Address.isEmpty());
 }
 
-TEST_F(RecordServicesTest, DeletingRecordsByFilter)
+TEST_F(DataModuleServicesTest, DeletingRecordsByFilter)
 {
     for (int s : {0, 1, 1})
         addInboxRecord(QStringLiteral("m"), s, 0);
@@ -407,7 +405,7 @@ TEST_F(RecordServicesTest, DeletingRecordsByFilter)
     EXPECT_EQ(count(QStringLiteral("Inbox")), 0);
 }
 
-TEST_F(RecordServicesTest, StopEndsALongQuery)
+TEST_F(DataModuleServicesTest, StopEndsALongQuery)
 {
     host.onProcessMessages = [this] { dm->SearchAbort = true; };
     const QString slow = QStringLiteral(
@@ -424,51 +422,4 @@ TEST_F(RecordServicesTest, StopEndsALongQuery)
     EXPECT_FALSE(dm->qryOtherOpen.Active);
 }
 
-TEST(TableHelpersTest, MemoFieldsAsListsAndDelimitedText)
-{
-    QTemporaryDir dir;
-    Database db;
-    db.Open(dir.path());
-    TableDef def;
-    def.name = QStringLiteral("T");
-    def.fields = {{QStringLiteral("Index"), FieldType::AutoInc, 0, QString()}, {QStringLiteral("M"), FieldType::Memo, 0, QString()}};
-    db.CreateOrRestructure(def);
-    Table t(&db, QStringLiteral("T"));
-    t.Open();
-    t.Append();
-    Field m = t.FieldByName(QStringLiteral("M"));
-
-    const struct {
-        const char *separator;
-        const char *text;
-        const char *stored;
-    } cases[] = {
-        {", ", "a, b,c", "a\r\nb,c"},
-        {" OR ", "x or y OR z", "x\r\ny\r\nz"},
-        {";", "no separator here", "no separator here"},
-        {";", " a ;; b ", " a \r\n\r\n b "},
-    };
-    for (const auto &c : cases) {
-        SetMemoFromDelimitedText(m, QLatin1String(c.separator), QLatin1String(c.text));
-        EXPECT_EQ(m.AsString(), QLatin1String(c.stored)) << c.text;
-    }
-    EXPECT_EQ(GetMemoAsDelimitedText(m, QStringLiteral("|")), QStringLiteral(" a || b "));
-
-    const QStringList lines{QStringLiteral("one"), QStringLiteral("two")};
-    AssignMemoFromStrings(m, &lines);
-    EXPECT_EQ(m.AsString(), QStringLiteral("one\r\ntwo"));
-    EXPECT_EQ(GetMemoLines(m), lines);
-    AssignMemoFromStrings(m, nullptr);
-    EXPECT_TRUE(m.IsNull());
-    EXPECT_EQ(GetMemoAsDelimitedText(m, QStringLiteral(",")), QString());
-    t.Post();
-
-    t.Append();
-    t.FieldByName(QStringLiteral("M")).SetAsString(QStringLiteral("Mixed"));
-    t.Post();
-    t.First();
-    EXPECT_TRUE(LocateFieldString(t, QStringLiteral("M"), QStringLiteral("mixed"), true));
-    EXPECT_FALSE(LocateFieldString(t, QStringLiteral("M"), QStringLiteral("mixed"), false));
-    EXPECT_TRUE(LocateFieldInteger(t, QStringLiteral("Index"), 1));
-    EXPECT_FALSE(LocateFieldInteger(t, QStringLiteral("NoSuchField"), 1));
-}
+} // namespace

@@ -1,5 +1,5 @@
 // The program's insert-field popup as the Options dialog borrows it.
-#include "ShellFixture.h"
+#include "../shell/ShellFixture.h"
 #include "fields/ui/InsertFieldMenu.h"
 #include "fields/ui/SelectFieldDialog.h"
 #include "shared/ui/GlyphButton.h"
@@ -17,7 +17,11 @@
 #include <QTimer>
 #include "platform/ProgramServices.h"
 
-TEST_F(ShellTest, TheOptionsSalutationBorrowsTheInsertFieldPopup)
+namespace {
+using InsertFieldMenuTest = ShellTest;
+} // namespace
+
+TEST_F(InsertFieldMenuTest, TheOptionsSalutationBorrowsTheInsertFieldPopup)
 {
     Window();
     InsertFieldMenu &popup = *Services().insertFieldPopup;
@@ -25,8 +29,9 @@ TEST_F(ShellTest, TheOptionsSalutationBorrowsTheInsertFieldPopup)
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->objectName(), QStringLiteral("popInsertField"));
     for (QAction *item : menu->actions())
-        if (!item->isSeparator())
+        if (!item->isSeparator()) {
             EXPECT_FALSE(item->icon().pixmap(16, 16).isNull()) << item->text().toStdString() << " has no image";
+        }
 
     QWidget dialog;
     auto *salutation = new QComboBox(&dialog);
@@ -39,8 +44,9 @@ TEST_F(ShellTest, TheOptionsSalutationBorrowsTheInsertFieldPopup)
     Services().optionsDialogHost->ShowInsertFieldPopup(button, salutation);
     EXPECT_TRUE(menu->isVisible());
     // VR_SCREENSHOTS keeps a picture of the popup for a look.
-    if (qEnvironmentVariableIsSet("VR_SCREENSHOTS"))
+    if (qEnvironmentVariableIsSet("VR_SCREENSHOTS")) {
         EXPECT_TRUE(menu->grab().save(qEnvironmentVariable("VR_SCREENSHOTS") + QStringLiteral("/insert-field-popup.png")));
+    }
     EXPECT_TRUE(popup.InsertFieldTarget.data() == salutation);
     EXPECT_TRUE(popup.InsertFieldExtraNames.isEmpty());
     menu->hide();

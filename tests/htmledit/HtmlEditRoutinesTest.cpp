@@ -4,7 +4,7 @@
 #include "shared/GeneralRoutines.h"
 #include <gtest/gtest.h>
 
-TEST(EditorRoutines, CaseConversionKeepsLengthAndHandlesNonAscii)
+TEST(HtmlEditRoutines, CaseConversionKeepsLengthAndHandlesNonAscii)
 {
     // Positions found in an upper-cased copy must be valid in the original,
     // so a character that upper-cases to two ("ß") stays as it is.
@@ -18,7 +18,7 @@ TEST(EditorRoutines, CaseConversionKeepsLengthAndHandlesNonAscii)
     EXPECT_EQ(WideCopyCounted(zeroTerminated, 1), QStringLiteral("x"));
 }
 
-TEST(EditorRoutines, Comparison)
+TEST(HtmlEditRoutines, Comparison)
 {
     EXPECT_EQ(WideCompareText(QStringLiteral("Body"), QStringLiteral("BODY")), 0);
     EXPECT_EQ(WideCompareText(QStringLiteral("a"), QStringLiteral("B")), -1);
@@ -30,7 +30,7 @@ TEST(EditorRoutines, Comparison)
     EXPECT_EQ(WideCompareString(0, 0, b.constData(), 3, a.constData(), 3), 3);
 }
 
-TEST(EditorRoutines, Searches)
+TEST(HtmlEditRoutines, Searches)
 {
     struct Case {
         const char *part;
@@ -56,7 +56,7 @@ TEST(EditorRoutines, Searches)
     EXPECT_EQ(WidePosText(QString(), QStringLiteral("Hello")), 0);
 }
 
-TEST(EditorRoutines, Replace)
+TEST(HtmlEditRoutines, Replace)
 {
     struct Case {
         const char *text, *oldPart, *newPart;
@@ -78,7 +78,7 @@ TEST(EditorRoutines, Replace)
     }
 }
 
-TEST(EditorRoutines, RemoveComments)
+TEST(HtmlEditRoutines, RemoveComments)
 {
     const char *const cases[][2] = {
         {"a<!-- x -->b<!--y-->c", "abc"},
@@ -90,7 +90,7 @@ TEST(EditorRoutines, RemoveComments)
         EXPECT_EQ(RemoveComments(QString::fromUtf8(c[0])), QString::fromUtf8(c[1])) << c[0];
 }
 
-TEST(EditorRoutines, SystemCodePage)
+TEST(HtmlEditRoutines, SystemCodePage)
 {
     EXPECT_EQ(AnsiCharToWide('\x80'), QChar(0x20AC));
     EXPECT_EQ(WideCharToAnsi(QChar(0x20AC)), '\x80');
@@ -103,7 +103,7 @@ TEST(EditorRoutines, SystemCodePage)
     EXPECT_EQ(GetLocaleCodePage(0x409), 1252);
 }
 
-TEST(EditorRoutines, EngineVersion)
+TEST(HtmlEditRoutines, EngineVersion)
 {
     EXPECT_DOUBLE_EQ(GetEngineVersion(QStringLiteral("Mozilla/4.0 (compatible; MSIE 7.0; Windows NT 6.0)")), 7.0);
     EXPECT_DOUBLE_EQ(GetEngineVersion(QStringLiteral("Mozilla/5.0 (X11; Linux x86_64) Chrome/102.0")), 0.0);
@@ -111,7 +111,7 @@ TEST(EditorRoutines, EngineVersion)
     EXPECT_DOUBLE_EQ(GetEngineVersion(QStringLiteral("MSIE x.y; rest")), 0.0); // not a number
 }
 
-TEST(EditorRoutines, HtmlColours)
+TEST(HtmlEditRoutines, HtmlColours)
 {
     EXPECT_EQ(HtmlColorToColor(QStringLiteral("#FF0000")), 255);
     EXPECT_EQ(HtmlColorToColor(QStringLiteral("#0000ff")), clBlue);
@@ -125,7 +125,7 @@ TEST(EditorRoutines, HtmlColours)
     EXPECT_EQ(ColorToHtmlColor(clWindow), ColorToQColor(clWindow).name().toUpper());
 }
 
-TEST(EditorRoutines, EngineFontColours)
+TEST(HtmlEditRoutines, EngineFontColours)
 {
     // The engine reports the font colour as "rgb(r, g, b)"; a "#" text and a
     // plain number are read too; anything else is no colour.
@@ -142,7 +142,7 @@ TEST(EditorRoutines, EngineFontColours)
         EXPECT_EQ(EngineColorToColor(QString::fromLatin1(c.text)), c.colour) << c.text;
 }
 
-TEST(EditorRoutines, UrlsAndPaths)
+TEST(HtmlEditRoutines, UrlsAndPaths)
 {
     EXPECT_EQ(UrlToFilePath(QStringLiteral("file:///home/me/a%20b.htm"), false), QStringLiteral("/home/me/a b.htm"));
     EXPECT_EQ(UrlToFilePath(QStringLiteral("file:///home/me/x.htm"), true), QStringLiteral("\\home\\me\\x.htm"));
@@ -170,7 +170,7 @@ TEST(EditorRoutines, UrlsAndPaths)
         EXPECT_FALSE(IsLocalUrl(QString::fromLatin1(remote))) << remote;
 }
 
-TEST(EditorRoutines, BlockFormats)
+TEST(HtmlEditRoutines, BlockFormats)
 {
     const QStringList names = BlockFormatNames();
     ASSERT_GE(names.size(), 9);

@@ -35,7 +35,7 @@ RuleRecord Rule(int field, int op, const char *v1, const char *v2 = "", const ch
 
 } // namespace
 
-TEST(RulesTest, EvaluationIgnoresCaseAndBlanksAndCombinesAlternatives)
+TEST(RuleRecordsTest, EvaluationIgnoresCaseAndBlanksAndCombinesAlternatives)
 {
     const MsgFieldsForRuleEval f = SampleFields();
     const struct {
@@ -69,7 +69,7 @@ TEST(RulesTest, EvaluationIgnoresCaseAndBlanksAndCombinesAlternatives)
         EXPECT_EQ(EvaluateRule(c.rule, f), c.expected) << c.why;
 }
 
-TEST(RulesTest, AnyRecipientIsEmptyWithoutBothLists)
+TEST(RuleRecordsTest, AnyRecipientIsEmptyWithoutBothLists)
 {
     MsgFieldsForRuleEval f;
     const QStringList to{QStringLiteral("a@x.com")};
@@ -85,7 +85,7 @@ TEST(RulesTest, AnyRecipientIsEmptyWithoutBothLists)
     EXPECT_EQ(f.AnyRecipient, QStringLiteral("a@x.com\r\nb@x.com\r\n"));
 }
 
-TEST(RulesTest, EncodingAndDecoding)
+TEST(RuleRecordsTest, EncodingAndDecoding)
 {
     EXPECT_EQ(EncodeRule(Rule(fidMessageSubject, roContains, "invoice", "receipt")),
               QStringLiteral("MESSAGE_SUBJECT~=*~invoice~receipt"));
@@ -120,7 +120,7 @@ TEST(RulesTest, EncodingAndDecoding)
     }
 }
 
-TEST(RulesTest, DescriptionsAndCaptions)
+TEST(RuleRecordsTest, DescriptionsAndCaptions)
 {
     EXPECT_EQ(DescribeRule(Rule(fidMessageSubject, roIsNot, "invoice", "receipt")),
               QStringLiteral("Subject is not \"invoice\" or \"receipt\""));
@@ -136,7 +136,7 @@ TEST(RulesTest, DescriptionsAndCaptions)
     EXPECT_EQ(GetRuleFieldID(QStringLiteral("NO_SUCH_FIELD")), -1);
 }
 
-TEST(RulesTest, RuleListsNeedEveryRuleAndAtLeastOne)
+TEST(RuleRecordsTest, RuleListsNeedEveryRuleAndAtLeastOne)
 {
     const MsgFieldsForRuleEval f = SampleFields();
     const QString match1 = QStringLiteral("MESSAGE_SUBJECT~=*~invoice");

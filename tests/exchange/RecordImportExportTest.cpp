@@ -45,7 +45,7 @@ struct Row {
 
 } // namespace
 
-class ImportExportTest : public ExchangeDb {
+class RecordImportExportTest : public ExchangeDb {
 protected:
     QString WriteMessage(const QString &name, const QString &subject, const QString &sentDate)
     {
@@ -62,7 +62,7 @@ protected:
     }
 };
 
-TEST_F(ImportExportTest, MessageFileImportsOnceAndExportsAgain)
+TEST_F(RecordImportExportTest, MessageFileImportsOnceAndExportsAgain)
 {
     const QString file = WriteMessage(QStringLiteral("a.kmsg"), QStringLiteral("Hello there"),
                                       DateTimeToStoredStr(EncodeDateTime(2024, 1, 2, 3, 4, 5), true));
@@ -107,7 +107,7 @@ TEST_F(ImportExportTest, MessageFileImportsOnceAndExportsAgain)
               QStringLiteral("-- Original --\r\n\r\n\r\nBody of Hello there\r\n"));
 }
 
-TEST_F(ImportExportTest, InternetMessageImportsWithItsAttachment)
+TEST_F(RecordImportExportTest, InternetMessageImportsWithItsAttachment)
 {
     const QString file = Folder(QStringLiteral("msg")) + QStringLiteral("in.eml");
     WriteFile(file, "From: Ann <ann@example.com>\r\nTo: me@example.com\r\nSubject: With file\r\n"
@@ -131,7 +131,7 @@ TEST_F(ImportExportTest, InternetMessageImportsWithItsAttachment)
     EXPECT_EQ(RowCount(QStringLiteral("History")), 1);
 }
 
-TEST_F(ImportExportTest, LongSubjectsMakeFiftyCharacterFileNames)
+TEST_F(RecordImportExportTest, LongSubjectsMakeFiftyCharacterFileNames)
 {
     const QString subject = QString(80, QLatin1Char('s'));
     ASSERT_TRUE(ImportMessageFile(WriteMessage(QStringLiteral("long.kmsg"), subject, QString())));
@@ -141,7 +141,7 @@ TEST_F(ImportExportTest, LongSubjectsMakeFiftyCharacterFileNames)
     EXPECT_TRUE(QFileInfo::exists(out + QString(50, QLatin1Char('s')) + QStringLiteral(".kmsg")));
 }
 
-TEST_F(ImportExportTest, MappableFieldLists)
+TEST_F(RecordImportExportTest, MappableFieldLists)
 {
     auto names = [](int kind, bool stats) {
         QStringList list;
@@ -174,7 +174,7 @@ TEST_F(ImportExportTest, MappableFieldLists)
     EXPECT_THROW(RecordKindField(7, 1), EError);
 }
 
-TEST_F(ImportExportTest, ResponseAndQuickTextRows)
+TEST_F(RecordImportExportTest, ResponseAndQuickTextRows)
 {
     const int p = AddProfile(QStringLiteral("Support"));
     ResetProfileCache();
@@ -242,7 +242,7 @@ TEST_F(ImportExportTest, ResponseAndQuickTextRows)
     EXPECT_EQ(RowCount(QStringLiteral("QuickText")), 1);
 }
 
-TEST_F(ImportExportTest, ContactRows)
+TEST_F(RecordImportExportTest, ContactRows)
 {
     QString error;
     Row noEmail = Row{ikContacts}.set("FullName", "No Address");
@@ -271,7 +271,7 @@ TEST_F(ImportExportTest, ContactRows)
     EXPECT_EQ(RowCount(QStringLiteral("Contacts")), 1);
 }
 
-TEST_F(ImportExportTest, HistoryRows)
+TEST_F(RecordImportExportTest, HistoryRows)
 {
     QString error;
     Row first = Row{ikHistory}.set("SenderEmail", "a@example.com").set("Subject", "Question")
@@ -296,7 +296,7 @@ TEST_F(ImportExportTest, HistoryRows)
     EXPECT_EQ(SplitLines(to.toString()), (QStringList{QStringLiteral("x@example.com"), QStringLiteral("y@example.com")}));
 }
 
-TEST_F(ImportExportTest, BodyFilesAndConversion)
+TEST_F(RecordImportExportTest, BodyFilesAndConversion)
 {
     const QString in = Folder(QStringLiteral("bodies"));
     WriteFile(in + QStringLiteral("Welcome.html"), "<html><head><title>Welcome text</title></head><body>Hi</body></html>");

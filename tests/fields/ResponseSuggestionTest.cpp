@@ -2,7 +2,7 @@
 
 namespace {
 
-class SuggestionTest : public ResponsesDb {
+class ResponseSuggestionTest : public ResponsesDb {
 protected:
     int defaultIndex = -1;
 
@@ -56,9 +56,7 @@ protected:
     }
 };
 
-} // namespace
-
-TEST_F(SuggestionTest, WithoutTheClassifierEveryFittingResponseIsListedInNameOrder)
+TEST_F(ResponseSuggestionTest, WithoutTheClassifierEveryFittingResponseIsListedInNameOrder)
 {
     Options().chkBayesianDetection = false;
     AddResponse(QStringLiteral("Alpha"));
@@ -94,7 +92,7 @@ TEST_F(SuggestionTest, WithoutTheClassifierEveryFittingResponseIsListedInNameOrd
     EXPECT_TRUE(services.logContains(QStringLiteral("[UpdateResponseList] Set Best as Default: %1").arg(defaultIndex)));
 }
 
-TEST_F(SuggestionTest, RulesAndWebFormSubjectsClaimTheMessage)
+TEST_F(ResponseSuggestionTest, RulesAndWebFormSubjectsClaimTheMessage)
 {
     const int mike = AddResponse(QStringLiteral("Mike"), {{QStringLiteral("Rules"), "MESSAGE_SUBJECT~=*~invoice"},
                                                           {QStringLiteral("RulesUsage"), 1}});
@@ -114,7 +112,7 @@ TEST_F(SuggestionTest, RulesAndWebFormSubjectsClaimTheMessage)
     EXPECT_TRUE(services.logContains(QStringLiteral("BEST: Matches subject: order form in New Order Form entry")));
 }
 
-TEST_F(SuggestionTest, SuggestionsAtSeveralMinimumPercentages)
+TEST_F(ResponseSuggestionTest, SuggestionsAtSeveralMinimumPercentages)
 {
     // Relevances for the one-word message "alpha": Xray 0.4, Yankee 0.35,
     // the default 0.25, Whiskey 0.
@@ -156,7 +154,7 @@ TEST_F(SuggestionTest, SuggestionsAtSeveralMinimumPercentages)
     EXPECT_NEAR(GetResponseBayesDB(defaultIndex)->Relevance, 0.25, 1e-12);
 }
 
-TEST_F(SuggestionTest, MessagesWithoutSubjectOrBodyNeverUseTheClassifier)
+TEST_F(ResponseSuggestionTest, MessagesWithoutSubjectOrBodyNeverUseTheClassifier)
 {
     const int xray = AddResponse(QStringLiteral("Xray"));
     Seed(xray, {{QStringLiteral("alpha"), 10}});
@@ -169,7 +167,7 @@ TEST_F(SuggestionTest, MessagesWithoutSubjectOrBodyNeverUseTheClassifier)
     EXPECT_EQ(BayesDBCacheCount(), 0);
 }
 
-TEST_F(SuggestionTest, ATableWithoutADefaultResponse)
+TEST_F(ResponseSuggestionTest, ATableWithoutADefaultResponse)
 {
     dm->DefaultResponseName.clear();
     db().ExecSql(QStringLiteral("DELETE FROM Responses"));
@@ -189,7 +187,7 @@ TEST_F(SuggestionTest, ATableWithoutADefaultResponse)
     EXPECT_EQ(r.best, -1);
 }
 
-TEST_F(SuggestionTest, HugeAndForeignMessages)
+TEST_F(ResponseSuggestionTest, HugeAndForeignMessages)
 {
     const int xray = AddResponse(QStringLiteral("Xray"));
     Seed(xray, {{QStringLiteral("alpha"), 10}});
@@ -208,3 +206,5 @@ TEST_F(SuggestionTest, HugeAndForeignMessages)
     EXPECT_EQ(r.best, xray);
     EXPECT_EQ(r.names.first(), QStringLiteral("Xray"));
 }
+
+} // namespace

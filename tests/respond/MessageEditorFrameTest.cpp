@@ -29,7 +29,7 @@
 #include <QTest>
 #include <QToolBar>
 
-TEST(EditorFrameStart, BodyGivenBeforeTheEditorIsReadyIsKeptAndThenLoaded)
+TEST(MessageEditorFrameStart, BodyGivenBeforeTheEditorIsReadyIsKeptAndThenLoaded)
 {
     TestAppServices services;
     ScriptedPrompter prompter;
@@ -58,7 +58,11 @@ TEST(EditorFrameStart, BodyGivenBeforeTheEditorIsReadyIsKeptAndThenLoaded)
     EXPECT_FALSE(frame.Modified) << "a load is no change of the user's";
 }
 
-TEST_F(EditorFrameTest, SwitchingFormatsConvertsTheTextAndKeepsTheModifiedState)
+namespace {
+using MessageEditorFrameTest = EditorFrameTest;
+} // namespace
+
+TEST_F(MessageEditorFrameTest, SwitchingFormatsConvertsTheTextAndKeepsTheModifiedState)
 {
     EXPECT_FALSE(frame->HTMLMode());
     EXPECT_TRUE(frame->findChild<QToolBar *>(QStringLiteral("tbrEditing"))->isHidden() ||
@@ -101,7 +105,7 @@ TEST_F(EditorFrameTest, SwitchingFormatsConvertsTheTextAndKeepsTheModifiedState)
     EXPECT_FALSE(frame->Modified);
 }
 
-TEST_F(EditorFrameTest, ASendingMethodWithoutHtmlKeepsPlainText)
+TEST_F(MessageEditorFrameTest, ASendingMethodWithoutHtmlKeepsPlainText)
 {
     Options().SendMethod = smMAPI;
     ChooseFormat(1);
@@ -110,7 +114,7 @@ TEST_F(EditorFrameTest, ASendingMethodWithoutHtmlKeepsPlainText)
     EXPECT_EQ(prompter.messages().size(), 1);
 }
 
-TEST_F(EditorFrameTest, StartMarkerLeavesTheCaretWhereItWas)
+TEST_F(MessageEditorFrameTest, StartMarkerLeavesTheCaretWhereItWas)
 {
     LoadHtml(QStringLiteral("<html><body><p>Dear Ann,</p><p>#START#</p><p>Regards</p></body></html>"));
     frame->PlaceCursorAtStartMarker();
@@ -124,7 +128,7 @@ TEST_F(EditorFrameTest, StartMarkerLeavesTheCaretWhereItWas)
     EXPECT_EQ(frame->TextEditor->textCursor().position(), 3);
 }
 
-TEST_F(EditorFrameTest, ResetModifiedSurvivesTheLoadThatFollows)
+TEST_F(MessageEditorFrameTest, ResetModifiedSurvivesTheLoadThatFollows)
 {
     LoadHtml(QStringLiteral("<html><body><p>one</p></body></html>"));
     frame->SetModified(true);
@@ -147,7 +151,7 @@ TEST_F(EditorFrameTest, ResetModifiedSurvivesTheLoadThatFollows)
     EXPECT_EQ(frame->GetPlainTextBody(), QStringLiteral("txwo"));
 }
 
-TEST_F(EditorFrameTest, CharacterSetOverride)
+TEST_F(MessageEditorFrameTest, CharacterSetOverride)
 {
     LoadHtml(QStringLiteral("<html><body><p>x</p></body></html>"));
     frame->SetCharSet(QStringLiteral("iso-8859-2"));
@@ -161,7 +165,7 @@ TEST_F(EditorFrameTest, CharacterSetOverride)
     EXPECT_EQ(frame->CharSetOverride(), QString());
 }
 
-TEST_F(EditorFrameTest, PastingAWholeHtmlPageAsksToReplaceTheMessage)
+TEST_F(MessageEditorFrameTest, PastingAWholeHtmlPageAsksToReplaceTheMessage)
 {
     LoadHtml(QStringLiteral("<html><body><p id=p>Mine</p></body></html>"));
     const QString page = QStringLiteral("<html><body><p>From the browser</p></body></html>");
@@ -188,7 +192,7 @@ TEST_F(EditorFrameTest, PastingAWholeHtmlPageAsksToReplaceTheMessage)
         << frame->GetPlainTextBody().toStdString();
 }
 
-TEST_F(EditorFrameTest, APastedScreenshotBecomesAJpegImageOnlyInHtml)
+TEST_F(MessageEditorFrameTest, APastedScreenshotBecomesAJpegImageOnlyInHtml)
 {
     QImage shot(40, 30, QImage::Format_RGB32);
     shot.fill(Qt::red);
@@ -203,7 +207,7 @@ TEST_F(EditorFrameTest, APastedScreenshotBecomesAJpegImageOnlyInHtml)
     QApplication::clipboard()->clear();
 }
 
-TEST_F(EditorFrameTest, InsertedImagesKeepTheirNamesIntactAndClashesAreAsked)
+TEST_F(MessageEditorFrameTest, InsertedImagesKeepTheirNamesIntactAndClashesAreAsked)
 {
     QTemporaryDir dir;
     QDir().mkpath(dir.filePath(QStringLiteral("a")));
@@ -244,7 +248,7 @@ TEST_F(EditorFrameTest, InsertedImagesKeepTheirNamesIntactAndClashesAreAsked)
     EXPECT_EQ(RunProbe(frame->HTMLEditor, QStringLiteral("document.images.length")).toInt(), 4);
 }
 
-TEST_F(EditorFrameTest, InsertLinkDialogMakesTheSelectionALink)
+TEST_F(MessageEditorFrameTest, InsertLinkDialogMakesTheSelectionALink)
 {
     QTemporaryDir dir;
     services.settingsFolder = dir.path() + QLatin1Char('/');
@@ -269,7 +273,7 @@ TEST_F(EditorFrameTest, InsertLinkDialogMakesTheSelectionALink)
               QStringLiteral("site"));
 }
 
-TEST_F(EditorFrameTest, OptionsButtonFollowsTheOptionItems)
+TEST_F(MessageEditorFrameTest, OptionsButtonFollowsTheOptionItems)
 {
     struct Case {
         unsigned bits;
@@ -302,7 +306,7 @@ TEST_F(EditorFrameTest, OptionsButtonFollowsTheOptionItems)
     EXPECT_EQ(frame->TextEditor->toPlainText(), QStringLiteral("Dear %FirstName%"));
 }
 
-TEST_F(EditorFrameTest, KeysOfTheHtmlEditor)
+TEST_F(MessageEditorFrameTest, KeysOfTheHtmlEditor)
 {
     LoadHtml(QStringLiteral("<html><body><p id=p>ab</p></body></html>"));
     frame->HTMLEditor->SetSelStart(1);
@@ -321,7 +325,7 @@ TEST_F(EditorFrameTest, KeysOfTheHtmlEditor)
     EXPECT_EQ(key, int(Qt::Key_X)) << "other keys go on to the document";
 }
 
-TEST_F(EditorFrameTest, StationeryTurnsAPlainMessageIntoHtml)
+TEST_F(MessageEditorFrameTest, StationeryTurnsAPlainMessageIntoHtml)
 {
     QTemporaryDir dir;
     const QString stationery = dir.filePath(QStringLiteral("paper.htm"));
@@ -349,7 +353,7 @@ TEST_F(EditorFrameTest, StationeryTurnsAPlainMessageIntoHtml)
     EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("Error encountered setting your stationery.")});
 }
 
-TEST_F(EditorFrameTest, PrintsTheMessageToPdf)
+TEST_F(MessageEditorFrameTest, PrintsTheMessageToPdf)
 {
     QTemporaryDir dir;
     int asked = 0;
@@ -380,7 +384,7 @@ TEST_F(EditorFrameTest, PrintsTheMessageToPdf)
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("out3.pdf"))));
 }
 
-TEST_F(EditorFrameTest, EditingTheSourceReplacesTheBody)
+TEST_F(MessageEditorFrameTest, EditingTheSourceReplacesTheBody)
 {
     LoadHtml(QStringLiteral("<html><body><p>before</p></body></html>"));
     WhenModal<EditTextDialog>(frame, [](EditTextDialog *dlg) {
@@ -395,7 +399,7 @@ TEST_F(EditorFrameTest, EditingTheSourceReplacesTheBody)
     EXPECT_EQ(frame->GetPlainTextBody(), QStringLiteral("after"));
 }
 
-TEST_F(EditorFrameTest, LooksRightWithToolbarAndAttachments)
+TEST_F(MessageEditorFrameTest, LooksRightWithToolbarAndAttachments)
 {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("quote.pdf"));
@@ -433,7 +437,7 @@ TEST_F(EditorFrameTest, LooksRightWithToolbarAndAttachments)
 #include "shared/ui/StringGrid.h"
 #include <QToolButton>
 
-TEST_F(EditorFrameTest, FontCombosFollowTheDocumentAfterEveryLoad)
+TEST_F(MessageEditorFrameTest, FontCombosFollowTheDocumentAfterEveryLoad)
 {
     // Two families of a font package the dependencies install
     // (scripts/install-deps.sh), whatever else the machine has.
@@ -462,7 +466,7 @@ TEST_F(EditorFrameTest, FontCombosFollowTheDocumentAfterEveryLoad)
     }
 }
 
-TEST_F(EditorFrameTest, EveryToolbarItemIsReachableAt640Pixels)
+TEST_F(MessageEditorFrameTest, EveryToolbarItemIsReachableAt640Pixels)
 {
     LoadHtml(QStringLiteral("<html><body><p>Dear Ann,</p></body></html>"));
     for (int width : {640, 800}) {
@@ -510,7 +514,7 @@ bool ClickMenuItem(QMenu *menu, const QString &caption)
 // The user reaches the field dialogs from the "Options..." button: its
 // menu, the "Personalization" submenu, then the item; what the dialog is
 // given on OK is stored or inserted.
-TEST_F(EditorFrameTest, TheFieldDialogsAreReachedThroughTheOptionsButton)
+TEST_F(MessageEditorFrameTest, TheFieldDialogsAreReachedThroughTheOptionsButton)
 {
     frame->SetOptionItems(4);
     ASSERT_TRUE(frame->btnOptions->isVisible());
@@ -592,7 +596,7 @@ TEST_F(EditorFrameTest, TheFieldDialogsAreReachedThroughTheOptionsButton)
     EXPECT_TRUE(prompter.calls().isEmpty());
 }
 
-TEST_F(EditorFrameTest, PersonalizationMenuOpensTheFieldDialogs)
+TEST_F(MessageEditorFrameTest, PersonalizationMenuOpensTheFieldDialogs)
 {
     frame->SetOptionItems(4);
     LoadHtml(QStringLiteral("<html><body><p>Dear %MESSAGE_SENDER_FIRST_NAME%,</p><p>%NOW_LONG_DATE%</p>"
@@ -660,7 +664,7 @@ QString FontInAnotherReader(const QString &html, const QString &selector)
 // the desktop's normal font and size, unless another was chosen last. The
 // toolbar shows it, and the message names it when it leaves the editor, so
 // that it reads elsewhere as it was written; the message's own fonts win.
-TEST_F(EditorFrameTest, TheDefaultFontIsShownAndNamedByTheMessage)
+TEST_F(MessageEditorFrameTest, TheDefaultFontIsShownAndNamedByTheMessage)
 {
     const QString desktop = DesktopFontFamily() + QLatin1Char('|') + QString::number(DesktopFontPointSize());
     ASSERT_FALSE(DesktopFontFamily().isEmpty());

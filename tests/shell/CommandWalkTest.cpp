@@ -2,7 +2,7 @@
 // of the respond window, is chosen once as a user would choose it: each one
 // opens a window, shows a message, changes what the program shows or holds,
 // or is disabled. None may do nothing at all.
-#include "../shell/ShellFixture.h"
+#include "ShellFixture.h"
 #include "KeptScreenshot.h"
 #include "data/FieldNames.h"
 #include "data/DataModule.h"
@@ -458,8 +458,6 @@ protected:
 };
 
 
-} // namespace
-
 // The walk of the main window, one view at a time: each view is a case of
 // its own, so the views can be walked side by side.
 class MainWindowWalk : public CommandWalkTest, public ::testing::WithParamInterface<int> {};
@@ -543,7 +541,6 @@ TEST_F(CommandWalkTest, ExitClosesTheMainWindow)
     EXPECT_FALSE(W().isVisible());
 }
 
-namespace {
 // The respond window on a reply to the first Inbox message, with its editor ready.
 class RespondWalk {
 public:
@@ -629,7 +626,6 @@ public:
     std::unique_ptr<RespondWindow> window;
     bool ready = false;
 };
-} // namespace
 
 // The walk of the respond window in four parts (every fourth command each),
 // walked side by side: every command needs a fresh window.
@@ -836,3 +832,5 @@ TEST_F(CommandWalkTest, ReadMarksGoToTheMailAccount)
         QStringLiteral("Vandor Relay was unable to mark the current message in your mail account as read")))
         << prompter.messages().first().toStdString();
 }
+
+} // namespace

@@ -9,7 +9,7 @@
 
 namespace {
 
-class QuickTextTest : public ResponsesDb {
+class QuickTextsTest : public ResponsesDb {
 protected:
     int AddItem(const QString &name, const QString &path, const QVariantMap &more = QVariantMap())
     {
@@ -69,8 +69,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST(QuickTextPathTest, NormalisedPaths)
 {
     const struct {
@@ -94,7 +92,7 @@ TEST(QuickTextPathTest, NormalisedPaths)
     EXPECT_EQ(MakeQuickTextField(QStringLiteral("My 50% Text")).Name, QStringLiteral("QUICK_TEXT:My_50^_Text"));
 }
 
-TEST_F(QuickTextTest, TreeFoldersComeFromThePathsAndSortItemsFirst)
+TEST_F(QuickTextsTest, TreeFoldersComeFromThePathsAndSortItemsFirst)
 {
     AddItem(QStringLiteral("b"), QStringLiteral("Sales\\"));
     AddItem(QStringLiteral("Euro"), QStringLiteral("sales\\Europe\\"));
@@ -123,7 +121,7 @@ TEST_F(QuickTextTest, TreeFoldersComeFromThePathsAndSortItemsFirst)
     EXPECT_EQ(GetQuickTextNodeFolderPath(nullptr), QString());
 }
 
-TEST_F(QuickTextTest, OddSeparatorsKeepTheirFolderRoundTrip)
+TEST_F(QuickTextsTest, OddSeparatorsKeepTheirFolderRoundTrip)
 {
     const int odd = AddItem(QStringLiteral("Odd"), QStringLiteral("Sales\\\\Europe\\"));
     const int slash = AddItem(QStringLiteral("Slashed"), QStringLiteral("Support/Old"));
@@ -141,7 +139,7 @@ TEST_F(QuickTextTest, OddSeparatorsKeepTheirFolderRoundTrip)
     EXPECT_EQ(PathOf(slash), QStringLiteral("Old\\"));
 }
 
-TEST_F(QuickTextTest, RelevanceToProfileAndProducts)
+TEST_F(QuickTextsTest, RelevanceToProfileAndProducts)
 {
     AddItem(QStringLiteral("General"), QString());
     AddItem(QStringLiteral("Profile 5"), QString(), {{QStringLiteral("RelevantProfiles"), "/5/"}});
@@ -187,7 +185,7 @@ TEST_F(QuickTextTest, RelevanceToProfileAndProducts)
     EXPECT_EQ(params, (QVariantList{"Any_Product", "/2/", "/4/"}));
 }
 
-TEST_F(QuickTextTest, SearchTextNarrowsWithoutUndoingTheRelevance)
+TEST_F(QuickTextsTest, SearchTextNarrowsWithoutUndoingTheRelevance)
 {
     AddItem(QStringLiteral("Refund policy"), QString());
     AddItem(QStringLiteral("Shipping"), QString(), {{QStringLiteral("Description"), "refund of postage"}});
@@ -204,7 +202,7 @@ TEST_F(QuickTextTest, SearchTextNarrowsWithoutUndoingTheRelevance)
     EXPECT_EQ(RowCount(QStringLiteral("QuickText")), 4);
 }
 
-TEST_F(QuickTextTest, SelectionExtraFoldersFoldersOnlyAndKeywords)
+TEST_F(QuickTextsTest, SelectionExtraFoldersFoldersOnlyAndKeywords)
 {
     AddItem(QStringLiteral("Price"), QStringLiteral("Sales\\"), {{QStringLiteral("Keywords"), "price\r\ncost"}});
     AddItem(QStringLiteral("Classes"), QStringLiteral("Sales\\"), {{QStringLiteral("Keywords"), "class"}});
@@ -246,7 +244,7 @@ TEST_F(QuickTextTest, SelectionExtraFoldersFoldersOnlyAndKeywords)
     EXPECT_EQ(tree.Selected, nullptr);
 }
 
-TEST_F(QuickTextTest, ExpandingAndNewFolderNodes)
+TEST_F(QuickTextsTest, ExpandingAndNewFolderNodes)
 {
     AddItem(QStringLiteral("Deep"), QStringLiteral("A\\B\\C\\"));
     AddItem(QStringLiteral("Top"), QString());
@@ -278,7 +276,7 @@ TEST_F(QuickTextTest, ExpandingAndNewFolderNodes)
     EXPECT_EQ(RowCount(QStringLiteral("QuickText")), 2);
 }
 
-TEST_F(QuickTextTest, MovingFoldersRefusesItsOwnSubFoldersWithoutRegardToCase)
+TEST_F(QuickTextsTest, MovingFoldersRefusesItsOwnSubFoldersWithoutRegardToCase)
 {
     const int old = AddItem(QStringLiteral("Old"), QStringLiteral("Sales\\Old\\"));
     const int top = AddItem(QStringLiteral("Top"), QStringLiteral("Sales\\"));
@@ -302,7 +300,7 @@ TEST_F(QuickTextTest, MovingFoldersRefusesItsOwnSubFoldersWithoutRegardToCase)
     EXPECT_FALSE(quickTexts().ControlsDisabled());
 }
 
-TEST_F(QuickTextTest, RenamingFolders)
+TEST_F(QuickTextsTest, RenamingFolders)
 {
     const int sup = AddItem(QStringLiteral("In Sup"), QStringLiteral("Support\\Sup\\"));
     const int deeper = AddItem(QStringLiteral("Deeper"), QStringLiteral("support\\sup\\x\\"));
@@ -329,7 +327,7 @@ TEST_F(QuickTextTest, RenamingFolders)
     EXPECT_THROW(RenameQuickTextFolder(QStringLiteral("Service\\"), QStringLiteral("Other")), EVandorError);
 }
 
-TEST_F(QuickTextTest, SavingKeywordsAutoTextAndPaths)
+TEST_F(QuickTextsTest, SavingKeywordsAutoTextAndPaths)
 {
     QuickTextMessage plain, html;
     SetQuickTextMessage(plain, QStringLiteral("Our prices"), 2);
@@ -377,7 +375,7 @@ TEST_F(QuickTextTest, SavingKeywordsAutoTextAndPaths)
     EXPECT_EQ(prompter.messages().last(), QStringLiteral("The QuickText \"nothing\" could not be found"));
 }
 
-TEST_F(QuickTextTest, LoadingAndPreviews)
+TEST_F(QuickTextsTest, LoadingAndPreviews)
 {
     const int text = AddItem(QStringLiteral("Price"), QString(),
                              {{QStringLiteral("PlainBody"), "\r\n  The price is right.  \r\n"}, {QStringLiteral("PlainBodyType"), 2},
@@ -428,7 +426,7 @@ TEST_F(QuickTextTest, LoadingAndPreviews)
     EXPECT_TRUE(QuickTextMessageIsEmpty(plain));
 }
 
-TEST_F(QuickTextTest, BulkMoveAndDeleteTakeOnlyIntegerLists)
+TEST_F(QuickTextsTest, BulkMoveAndDeleteTakeOnlyIntegerLists)
 {
     const int a = AddItem(QStringLiteral("a"), QStringLiteral("Old\\"));
     const int b = AddItem(QStringLiteral("b"), QStringLiteral("Old\\"));
@@ -476,7 +474,7 @@ TEST_F(QuickTextTest, BulkMoveAndDeleteTakeOnlyIntegerLists)
     EXPECT_THROW(DeleteQuickText(c, false), EVandorError);
 }
 
-TEST_F(QuickTextTest, RenamingItems)
+TEST_F(QuickTextsTest, RenamingItems)
 {
     const int item = AddItem(QStringLiteral("Greeting"), QString(), {{QStringLiteral("FieldName"), "GREETING"}});
     prompter.answerText(QStringLiteral("greeting"));
@@ -493,7 +491,7 @@ TEST_F(QuickTextTest, RenamingItems)
     EXPECT_THROW(RenameQuickText(item + 100), EVandorError);
 }
 
-TEST_F(QuickTextTest, ClipboardAndDragFormats)
+TEST_F(QuickTextsTest, ClipboardAndDragFormats)
 {
     QClipboard *clipboard = QGuiApplication::clipboard();
     ASSERT_TRUE(clipboard);
@@ -535,8 +533,6 @@ TEST_F(QuickTextTest, ClipboardAndDragFormats)
     EXPECT_FALSE(drag->hasFormat(CF_QUICKTEXT));
 }
 
-namespace {
-
 struct QuickWizardLog {
     QStringList calls;
 };
@@ -560,9 +556,7 @@ private:
     QuickWizardLog &m_log;
 };
 
-} // namespace
-
-TEST_F(QuickTextTest, WizardDriverPrefillsTextAutoTextAndFolder)
+TEST_F(QuickTextsTest, WizardDriverPrefillsTextAutoTextAndFolder)
 {
     QuickWizardLog log;
     ScriptedResponseWindows windows;
@@ -597,3 +591,5 @@ TEST_F(QuickTextTest, WizardDriverPrefillsTextAutoTextAndFolder)
     };
     EXPECT_EQ(SelectQuickTextFolder(QStringLiteral("Start\\")), QStringLiteral("Chosen\\"));
 }
+
+} // namespace

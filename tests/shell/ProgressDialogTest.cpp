@@ -9,9 +9,10 @@
 
 namespace {
 const QString CancelQuestion = QStringLiteral("Are you sure you want to cancel processing?");
+using ProgressDialogTest = ShellTest;
 }
 
-TEST_F(ShellTest, ProgressShowsTextsBarAndPercentageInTheTitle)
+TEST_F(ProgressDialogTest, ProgressShowsTextsBarAndPercentageInTheTitle)
 {
     MainWindow &main = Window();
     main.Host().ShowProgress(QStringLiteral("Importing"), QStringLiteral("Reading contacts.csv"), 25, 200, 0);
@@ -34,7 +35,7 @@ TEST_F(ShellTest, ProgressShowsTextsBarAndPercentageInTheTitle)
     EXPECT_EQ(main.windowTitle(), QStringLiteral("Vandor Relay"));
 }
 
-TEST_F(ShellTest, ProgressOfOneItemShowsNothingAndZeroTotalShowsOnlyTheTexts)
+TEST_F(ProgressDialogTest, ProgressOfOneItemShowsNothingAndZeroTotalShowsOnlyTheTexts)
 {
     MainWindow &main = Window();
     main.Host().ShowProgress(QStringLiteral("Sending Messages"), QStringLiteral("Sending to ann@example.com"), 0, 1, 0);
@@ -49,7 +50,7 @@ TEST_F(ShellTest, ProgressOfOneItemShowsNothingAndZeroTotalShowsOnlyTheTexts)
     EXPECT_EQ(main.windowTitle(), QStringLiteral("Vandor Relay"));
 }
 
-TEST_F(ShellTest, CancelButtonStateAndAnimationAreFixedWhenTheWindowOpens)
+TEST_F(ProgressDialogTest, CancelButtonStateAndAnimationAreFixedWhenTheWindowOpens)
 {
     MainWindow &main = Window();
     main.Host().ShowProgress(QStringLiteral("Backing Up"), QStringLiteral("Contacts"), 1, 10, 0);
@@ -64,7 +65,7 @@ TEST_F(ShellTest, CancelButtonStateAndAnimationAreFixedWhenTheWindowOpens)
     EXPECT_EQ(dlgProgress->lblmessage->text(), QStringLiteral("History"));
 }
 
-TEST_F(ShellTest, CancelAsksAndOnlyYesStopsTheOperation)
+TEST_F(ProgressDialogTest, CancelAsksAndOnlyYesStopsTheOperation)
 {
     MainWindow &main = Window();
     ASSERT_TRUE(main.Host().ShowCancellableProgress(QStringLiteral("Sending Messages"), QStringLiteral("one"), 0, 3, 0, true));
@@ -98,7 +99,7 @@ TEST_F(ShellTest, CancelAsksAndOnlyYesStopsTheOperation)
     EXPECT_TRUE(main.Host().ShowCancellableProgress(QStringLiteral("Repairing"), QString(), 0, 5, 0, false));
 }
 
-TEST_F(ShellTest, HidingAfterASlowOperationBeepsOnlyWhenConfigured)
+TEST_F(ProgressDialogTest, HidingAfterASlowOperationBeepsOnlyWhenConfigured)
 {
     MainWindow &main = Window();
     for (bool configured : {false, true}) {
@@ -113,7 +114,7 @@ TEST_F(ShellTest, HidingAfterASlowOperationBeepsOnlyWhenConfigured)
     }
 }
 
-TEST_F(ShellTest, ProgressProcessesPendingEventsAtAThrottledRate)
+TEST_F(ProgressDialogTest, ProgressProcessesPendingEventsAtAThrottledRate)
 {
     MainWindow &main = Window();
     int delivered = 0;
@@ -131,7 +132,7 @@ TEST_F(ShellTest, ProgressProcessesPendingEventsAtAThrottledRate)
     EXPECT_EQ(delivered, 2);
 }
 
-TEST_F(ShellTest, LowerLayersReachTheProgressDisplayThroughAppServices)
+TEST_F(ProgressDialogTest, LowerLayersReachTheProgressDisplayThroughAppServices)
 {
     Window();
     AppServices &app = *Services().appServices;
@@ -154,7 +155,7 @@ TEST_F(ShellTest, LowerLayersReachTheProgressDisplayThroughAppServices)
     app.HideProgress();
 }
 
-TEST_F(ShellTest, ProgressAnimationPlaysAboveTheMessageWhenItExists)
+TEST_F(ProgressDialogTest, ProgressAnimationPlaysAboveTheMessageWhenItExists)
 {
     SetAnimationFolder(TestDataPath(QStringLiteral("../../resources/animations")));
     ProgressDialog progress;

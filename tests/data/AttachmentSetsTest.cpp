@@ -1,4 +1,4 @@
-#include "MessagesTestUtil.h"
+#include "../messages/MessagesTestUtil.h"
 #include "shared/FileRoutines.h"
 
 #include <QFileInfo>
@@ -6,7 +6,7 @@
 
 namespace {
 
-class AttachmentSetTest : public MessageDbTest {
+class AttachmentSetsTest : public MessageDbTest {
 protected:
     struct Row {
         int setIndex;
@@ -28,9 +28,7 @@ protected:
     }
 };
 
-} // namespace
-
-TEST_F(AttachmentSetTest, AnEmptyListStoresNothing)
+TEST_F(AttachmentSetsTest, AnEmptyListStoresNothing)
 {
     int set = -5, n = -5;
     qint64 size = -5;
@@ -42,7 +40,7 @@ TEST_F(AttachmentSetTest, AnEmptyListStoresNothing)
     EXPECT_FALSE(QFileInfo::exists(attachFolder()));
 }
 
-TEST_F(AttachmentSetTest, DuplicateNamesEmbeddedImagesAndSizes)
+TEST_F(AttachmentSetsTest, DuplicateNamesEmbeddedImagesAndSizes)
 {
     const QString doc = userFile(QStringLiteral("report.pdf"), QByteArray(100, 'r'));
     const QString sheet = userFile(QStringLiteral("data"), QByteArray(30, 's'));
@@ -91,7 +89,7 @@ TEST_F(AttachmentSetTest, DuplicateNamesEmbeddedImagesAndSizes)
     EXPECT_TRUE(embedded.isEmpty());
 }
 
-TEST_F(AttachmentSetTest, ContentIdsSurviveTheReference)
+TEST_F(AttachmentSetsTest, ContentIdsSurviveTheReference)
 {
     const QString image = userFile(QStringLiteral("logo.png"), QByteArray(7, 'i'));
     const struct {
@@ -133,7 +131,7 @@ TEST_F(AttachmentSetTest, ContentIdsSurviveTheReference)
     }
 }
 
-TEST_F(AttachmentSetTest, RowsNameTheFilesAsWritten)
+TEST_F(AttachmentSetsTest, RowsNameTheFilesAsWritten)
 {
     // Half of a surrogate pair cannot be part of a file name: the file
     // system holds something else in its place, and the row must say what.
@@ -153,7 +151,7 @@ TEST_F(AttachmentSetTest, RowsNameTheFilesAsWritten)
     }
 }
 
-TEST_F(AttachmentSetTest, FilesRecordedWhereTheyLieAndMissingFiles)
+TEST_F(AttachmentSetsTest, FilesRecordedWhereTheyLieAndMissingFiles)
 {
     const QString doc = userFile(QStringLiteral("mine.txt"), "12345");
     const QString missing = dir.path() + QStringLiteral("/user/nothere.txt");
@@ -184,7 +182,7 @@ TEST_F(AttachmentSetTest, FilesRecordedWhereTheyLieAndMissingFiles)
     EXPECT_TRUE(filesIn(attachFolder()).isEmpty());
 }
 
-TEST_F(AttachmentSetTest, UpdatingASet)
+TEST_F(AttachmentSetsTest, UpdatingASet)
 {
     const QString a = userFile(QStringLiteral("a.txt"), "aaaa");
     const QString b = userFile(QStringLiteral("b.txt"), "bb");
@@ -217,7 +215,7 @@ TEST_F(AttachmentSetTest, UpdatingASet)
     EXPECT_EQ(n, 2);
 }
 
-TEST_F(AttachmentSetTest, DeletingKeepsNamedFilesAndNothingOutsideTheFolder)
+TEST_F(AttachmentSetsTest, DeletingKeepsNamedFilesAndNothingOutsideTheFolder)
 {
     const QString a = userFile(QStringLiteral("a.txt"), "a");
     const QString b = userFile(QStringLiteral("b.txt"), "b");
@@ -246,7 +244,7 @@ TEST_F(AttachmentSetTest, DeletingKeepsNamedFilesAndNothingOutsideTheFolder)
     EXPECT_EQ(count(QStringLiteral("Attachments")), 0);
 }
 
-TEST_F(AttachmentSetTest, EmbeddedImagesResolveToFileUrls)
+TEST_F(AttachmentSetsTest, EmbeddedImagesResolveToFileUrls)
 {
     const QString img1 = userFile(QStringLiteral("pic.png"), "one");
     const QString img10 = userFile(QStringLiteral("pic 10.png"), "ten");
@@ -286,7 +284,7 @@ TEST_F(AttachmentSetTest, EmbeddedImagesResolveToFileUrls)
     EXPECT_TRUE(QFileInfo::exists(img1));
 }
 
-TEST_F(AttachmentSetTest, TheSetNumberIsTheKeyItsFirstRowReallyReceived)
+TEST_F(AttachmentSetsTest, TheSetNumberIsTheKeyItsFirstRowReallyReceived)
 {
     // Another copy of the program stores a row at the moment this one does:
     // a number predicted from the last key would be that row's.
@@ -316,7 +314,7 @@ TEST_F(AttachmentSetTest, TheSetNumberIsTheKeyItsFirstRowReallyReceived)
               0);
 }
 
-TEST_F(AttachmentSetTest, CopiesAreWholeNeverReplaceAFileAndRefuseFolders)
+TEST_F(AttachmentSetsTest, CopiesAreWholeNeverReplaceAFileAndRefuseFolders)
 {
     auto contentOf = [](const QString &path) {
         QFile f(path);
@@ -365,3 +363,5 @@ TEST_F(AttachmentSetTest, CopiesAreWholeNeverReplaceAFileAndRefuseFolders)
     EXPECT_EQ(filesIn(attachFolder()), before);
     EXPECT_FALSE(QFileInfo::exists(attachFolder() + QStringLiteral("notes.txt")));
 }
+
+} // namespace

@@ -91,9 +91,8 @@ public:
 };
 
 QString Caption(QAction *a) { return a ? a->text().remove(QLatin1Char('&')) : QStringLiteral("<missing>"); }
-} // namespace
 
-class ResponsePanelTest : public ReplyTest {
+class ResponseComposerTest : public ReplyTest {
 protected:
     FakeRespondContext context;
     ResponseComposer *panel = nullptr;
@@ -142,7 +141,7 @@ protected:
     template <class T> T *Find(const char *name) { return panel->findChild<T *>(QString::fromLatin1(name)); }
 };
 
-TEST_F(ResponsePanelTest, CommandsCarryTheirNamesAndCaptions)
+TEST_F(ResponseComposerTest, CommandsCarryTheirNamesAndCaptions)
 {
     const struct {
         const char *name, *caption;
@@ -189,7 +188,7 @@ TEST_F(ResponsePanelTest, CommandsCarryTheirNamesAndCaptions)
     EXPECT_TRUE(panel->tbitArchive->isEnabled());
 }
 
-TEST_F(ResponsePanelTest, LoadingAMessageMergesTheBestResponseAndSendQueuesIt)
+TEST_F(ResponseComposerTest, LoadingAMessageMergesTheBestResponseAndSendQueuesIt)
 {
     Options().cmbMessageFormat = mfAlwaysHTML;
     panel->UpdateSelection(profileIndex, QString());
@@ -247,7 +246,7 @@ TEST_F(ResponsePanelTest, LoadingAMessageMergesTheBestResponseAndSendQueuesIt)
     EXPECT_TRUE(panel->Sent());
 }
 
-TEST_F(ResponsePanelTest, ModifiedTextIsKeptWhenTheUserSaysNo)
+TEST_F(ResponseComposerTest, ModifiedTextIsKeptWhenTheUserSaysNo)
 {
     Options().cmbMessageFormat = mfAlwaysPlain;
     panel->UpdateSelection(profileIndex, QString());
@@ -282,7 +281,7 @@ TEST_F(ResponsePanelTest, ModifiedTextIsKeptWhenTheUserSaysNo)
     EXPECT_EQ(context.closed, 1);
 }
 
-TEST_F(ResponsePanelTest, ANewMessageDeletesWithoutAQuestion)
+TEST_F(ResponseComposerTest, ANewMessageDeletesWithoutAQuestion)
 {
     view.mode = 0;
     view.source = nullptr;
@@ -298,7 +297,7 @@ TEST_F(ResponsePanelTest, ANewMessageDeletesWithoutAQuestion)
     EXPECT_EQ(context.movedOn, QList<bool>{false});
 }
 
-TEST_F(ResponsePanelTest, FieldsMenuListsTheFieldsWithTheirValues)
+TEST_F(ResponseComposerTest, FieldsMenuListsTheFieldsWithTheirValues)
 {
     panel->UpdateSelection(profileIndex, QString());
     Settle();
@@ -325,7 +324,7 @@ TEST_F(ResponsePanelTest, FieldsMenuListsTheFieldsWithTheirValues)
     EXPECT_EQ(panel->RecipientsPanel->GetSubject(), QStringLiteral("Ann LeeRE: Where is my order?"));
 }
 
-TEST_F(ResponsePanelTest, OtherFieldsInsertsTheValueOfTheChosenField)
+TEST_F(ResponseComposerTest, OtherFieldsInsertsTheValueOfTheChosenField)
 {
     panel->UpdateSelection(profileIndex, QString());
     Settle();
@@ -357,7 +356,7 @@ TEST_F(ResponsePanelTest, OtherFieldsInsertsTheValueOfTheChosenField)
     EXPECT_EQ(panel->RecipientsPanel->GetSubject(), QStringLiteral("AnnRE: Where is my order?"));
 }
 
-TEST_F(ResponsePanelTest, DroppedFilesAreAttachedOrInserted)
+TEST_F(ResponseComposerTest, DroppedFilesAreAttachedOrInserted)
 {
     panel->UpdateSelection(profileIndex, QString());
     Settle();
@@ -375,7 +374,7 @@ TEST_F(ResponsePanelTest, DroppedFilesAreAttachedOrInserted)
         << panel->AttachmentStatusText().toStdString();
 }
 
-TEST_F(ResponsePanelTest, SwitchingFormatMergesTheResponseAgain)
+TEST_F(ResponseComposerTest, SwitchingFormatMergesTheResponseAgain)
 {
     Options().cmbMessageFormat = mfAlwaysHTML;
     panel->UpdateSelection(profileIndex, QString());
@@ -392,7 +391,7 @@ TEST_F(ResponsePanelTest, SwitchingFormatMergesTheResponseAgain)
     EXPECT_FALSE(panel->Editor->Modified);
 }
 
-TEST_F(ResponsePanelTest, ArchiveMovesTheOriginalToTheHistory)
+TEST_F(ResponseComposerTest, ArchiveMovesTheOriginalToTheHistory)
 {
     panel->UpdateSelection(profileIndex, QString());
     Settle();
@@ -404,7 +403,7 @@ TEST_F(ResponsePanelTest, ArchiveMovesTheOriginalToTheHistory)
     EXPECT_EQ(RowCount(QStringLiteral("Outbox")), 0);
 }
 
-TEST_F(ResponsePanelTest, AnOutboxMessageIsLoadedAndRewritten)
+TEST_F(ResponseComposerTest, AnOutboxMessageIsLoadedAndRewritten)
 {
     const QString file = WriteFile(QStringLiteral("invoice.txt"), "invoice");
     const OutgoingMessage queued = MakePlainKMessage(QStringLiteral("Your invoice"), QStringLiteral("Invoice attached."), true);
@@ -445,7 +444,7 @@ TEST_F(ResponsePanelTest, AnOutboxMessageIsLoadedAndRewritten)
     EXPECT_EQ(context.movedOn, QList<bool>{true});
 }
 
-TEST_F(ResponsePanelTest, TheEditorsSpellCheckerAcceptsTheRepliesNames)
+TEST_F(ResponseComposerTest, TheEditorsSpellCheckerAcceptsTheRepliesNames)
 {
     panel->UpdateSelection(profileIndex, QString());
     Settle();
@@ -462,7 +461,7 @@ TEST_F(ResponsePanelTest, TheEditorsSpellCheckerAcceptsTheRepliesNames)
     }
 }
 
-TEST_F(ResponsePanelTest, ANarrowToolbarKeepsSendAndTheMessageActionsLongest)
+TEST_F(ResponseComposerTest, ANarrowToolbarKeepsSendAndTheMessageActionsLongest)
 {
     panel->SetNavigationItems(true, true, true);
     PriorityToolBar *bar = panel->tbrSending;
@@ -489,8 +488,9 @@ TEST_F(ResponsePanelTest, ANarrowToolbarKeepsSendAndTheMessageActionsLongest)
             EXPECT_FALSE(overflow.contains(priority.at(i))) << priority.at(i)->objectName().toStdString();
         if (overflow.size() > 0 && firstKept >= 0 && firstKept < priority.size() - 1)
             for (QAction *a : bar->actions())
-                if (a->isVisible() && !a->isSeparator() && !priority.contains(a))
+                if (a->isVisible() && !a->isSeparator() && !priority.contains(a)) {
                     EXPECT_TRUE(overflow.contains(a)) << a->objectName().toStdString();
+                }
         // What stays fits left of the overflow button, which shows exactly
         // when something is behind it; the toolbar's own arrow never shows.
         QToolButton *more = bar->OverflowButton();
@@ -498,8 +498,9 @@ TEST_F(ResponsePanelTest, ANarrowToolbarKeepsSendAndTheMessageActionsLongest)
         const int right = more->isVisible() ? more->geometry().left() : bar->width();
         for (QAction *a : bar->actions()) {
             QWidget *w = bar->widgetForAction(a);
-            if (a->isVisible() && w && !overflow.contains(a) && w->width() > 0)
+            if (a->isVisible() && w && !overflow.contains(a) && w->width() > 0) {
                 EXPECT_LE(w->geometry().right(), right) << a->objectName().toStdString();
+            }
         }
         auto *arrow = bar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
         EXPECT_TRUE(!arrow || !arrow->isVisible()) << bar->width() << " " << bar->sizeHint().width() << " "
@@ -510,8 +511,9 @@ TEST_F(ResponsePanelTest, ANarrowToolbarKeepsSendAndTheMessageActionsLongest)
             Q_EMIT menu->aboutToShow();
             EXPECT_EQ(menu->actions(), overflow);
         }
-        if (width == 1400)
+        if (width == 1400) {
             EXPECT_TRUE(overflow.isEmpty());
+        }
         if (width == 900) {
             EXPECT_TRUE(overflow.contains(panel->tbiHelp));
             EXPECT_FALSE(overflow.contains(panel->tbiSendMessage));
@@ -534,7 +536,7 @@ TEST_F(ResponsePanelTest, ANarrowToolbarKeepsSendAndTheMessageActionsLongest)
     EXPECT_EQ(context.movedOn, QList<bool>{false});
 }
 
-TEST_F(ResponsePanelTest, TheToolbarsArrangementIsKeptInTheRegistry)
+TEST_F(ResponseComposerTest, TheToolbarsArrangementIsKeptInTheRegistry)
 {
     const QString key = QStringLiteral("Software\\Orvelt\\Vandor Relay\\Toolbars");
     QToolBar *editing = panel->Editor->tbrEditing;
@@ -568,7 +570,7 @@ TEST_F(ResponsePanelTest, TheToolbarsArrangementIsKeptInTheRegistry)
     EXPECT_GT(panel->Editor->tbrEditing->y(), panel->tbrSending->y());
 }
 
-TEST_F(ResponsePanelTest, ImagePropertiesEditTheSelectedImage)
+TEST_F(ResponseComposerTest, ImagePropertiesEditTheSelectedImage)
 {
     const QString first = WriteFile(QStringLiteral("logo.gif"), QByteArray("GIF89a"));
     const QString second = WriteFile(QStringLiteral("badge.gif"), QByteArray("GIF89a"));
@@ -618,7 +620,7 @@ TEST_F(ResponsePanelTest, ImagePropertiesEditTheSelectedImage)
         << panel->EmbeddedImages().join(QLatin1Char('|')).toStdString();
 }
 
-TEST_F(ResponsePanelTest, SpellingStopsAtTheQuotedOriginal)
+TEST_F(ResponseComposerTest, SpellingStopsAtTheQuotedOriginal)
 {
     QTemporaryDir dictionaryDir;
     HunspellChecker checker(QStringLiteral("/usr/share/hunspell"), QStringLiteral("en_US"),
@@ -678,7 +680,7 @@ TEST_F(ResponsePanelTest, SpellingStopsAtTheQuotedOriginal)
     EXPECT_EQ(panel->SpellCheckStart(), 3);
 }
 
-TEST_F(ResponsePanelTest, NothingElseRunsInsideALoad)
+TEST_F(ResponseComposerTest, NothingElseRunsInsideALoad)
 {
     const qint64 first = view.messageIndex;
     const OutgoingMessage firstMessage = view.original;
@@ -718,3 +720,5 @@ TEST_F(ResponsePanelTest, NothingElseRunsInsideALoad)
     EXPECT_EQ(panel->RecipientsPanel->GetSubject(), QStringLiteral("RE: Refund please"));
     EXPECT_TRUE(WaitFor([&] { return panel == nullptr; }));
 }
+
+} // namespace

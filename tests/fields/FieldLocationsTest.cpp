@@ -11,7 +11,7 @@ namespace {
 
 const QChar Sp(0x2014);
 
-TEST(LocationTest, RegistryLocationsRoundTrip)
+TEST(FieldLocationsTest, RegistryLocationsRoundTrip)
 {
     const QString built = BuildRegistryLocation(QString(), QStringLiteral("\\Software\\Acme Tools"), QString());
     EXPECT_EQ(QStringLiteral("HKEY_CURRENT_USER\\Software\\Acme") + Sp + QStringLiteral("Tools,(Default)"), built);
@@ -42,7 +42,7 @@ TEST(LocationTest, RegistryLocationsRoundTrip)
     }
 }
 
-TEST(LocationTest, IniLocationsRoundTrip)
+TEST(FieldLocationsTest, IniLocationsRoundTrip)
 {
     const QString built = BuildIniLocation(QStringLiteral("C:\\My Files\\a.ini"), QStringLiteral("[Main]"),
                                            QStringLiteral("Name"));

@@ -188,7 +188,7 @@ TEST(TableDefs, FullTextSettings)
     EXPECT_FALSE(include.contains(QLatin1Char('-')));
 }
 
-class CreateTablesTest : public ::testing::Test {
+class DatabaseTablesTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
     TestAppServices services;
@@ -196,7 +196,7 @@ protected:
     QString dbFile() const { return folder() + Database::DatabaseFileName; }
 };
 
-TEST_F(CreateTablesTest, EmptyFolderGetsAllTablesColumnsAndIndexes)
+TEST_F(DatabaseTablesTest, EmptyFolderGetsAllTablesColumnsAndIndexes)
 {
     CreateOrRestructureTables(folder(), false, false);
     ASSERT_TRUE(QFile::exists(dbFile()));
@@ -220,7 +220,7 @@ TEST_F(CreateTablesTest, EmptyFolderGetsAllTablesColumnsAndIndexes)
     }
 }
 
-TEST_F(CreateTablesTest, FirstContactProductAndIssueGet10001OthersGet1)
+TEST_F(DatabaseTablesTest, FirstContactProductAndIssueGet10001OthersGet1)
 {
     CreateOrRestructureTables(folder(), false, false);
     Database db;
@@ -241,7 +241,7 @@ TEST_F(CreateTablesTest, FirstContactProductAndIssueGet10001OthersGet1)
 
 // An older database: History without HistoryDate and SearchHit, Contacts with
 // a counter of its own and only a few columns, no Bayes table at all.
-TEST_F(CreateTablesTest, OlderDatabaseIsBroughtUpToDateKeepingRowsAndCounters)
+TEST_F(DatabaseTablesTest, OlderDatabaseIsBroughtUpToDateKeepingRowsAndCounters)
 {
     RunRawSql(dbFile(),
               {QStringLiteral("CREATE TABLE History (\"Index\" INTEGER PRIMARY KEY AUTOINCREMENT, \"Date\" REAL, "
@@ -289,7 +289,7 @@ TEST_F(CreateTablesTest, OlderDatabaseIsBroughtUpToDateKeepingRowsAndCounters)
     EXPECT_EQ(contacts.FieldByName(QStringLiteral("Index")).AsInteger(), 10056);   // the counter was kept
 }
 
-TEST_F(CreateTablesTest, FailsWhileAnotherProgramHasTheDatabaseOpen)
+TEST_F(DatabaseTablesTest, FailsWhileAnotherProgramHasTheDatabaseOpen)
 {
     CreateOrRestructureTables(folder(), false, false);
     Database other;

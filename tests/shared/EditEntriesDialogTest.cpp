@@ -11,7 +11,7 @@
 
 namespace {
 
-class EditEntriesTest : public UiTest {
+class EditEntriesDialogTest : public UiTest {
 protected:
     ScriptedCustomFieldNameCheck names;
     ScopedService<CustomFieldNameCheck> installedNames{&ProgramServices::customFieldNameCheck, &names};
@@ -25,7 +25,7 @@ QStringList L(std::initializer_list<const char *> items)
     return out;
 }
 
-TEST_F(EditEntriesTest, CleaningByFlags)
+TEST_F(EditEntriesDialogTest, CleaningByFlags)
 {
     struct Case {
         const char *name;
@@ -48,7 +48,7 @@ TEST_F(EditEntriesTest, CleaningByFlags)
     }
 }
 
-TEST_F(EditEntriesTest, QuestionsDecideEachItemOnItsOwn)
+TEST_F(EditEntriesDialogTest, QuestionsDecideEachItemOnItsOwn)
 {
     ScriptedPrompter prompter;
     prompter.answer(mrCancel);   // "it's": dropped
@@ -68,7 +68,7 @@ TEST_F(EditEntriesTest, QuestionsDecideEachItemOnItsOwn)
                              "to an underscore character (_)"));
 }
 
-TEST_F(EditEntriesTest, CommandsAndInvalidFieldNamesAreDropped)
+TEST_F(EditEntriesDialogTest, CommandsAndInvalidFieldNamesAreDropped)
 {
     ScriptedPrompter prompter;
     names.isValid = [](const QString &name) { return !name.startsWith(QLatin1Char('9')); };
@@ -92,7 +92,7 @@ TEST_F(UiTest, TheProgramsFieldNameRuleDropsInvalidNames)
         QStringLiteral("The field \"Order_Number\" is not valid and could not be added.")));
 }
 
-TEST_F(EditEntriesTest, OkReplacesTheItemsWithTheCleanedList)
+TEST_F(EditEntriesDialogTest, OkReplacesTheItemsWithTheCleanedList)
 {
     QStringList items = L({"doc", "exe"});
     WhenModal([](QWidget *w) {
@@ -115,7 +115,7 @@ TEST_F(EditEntriesTest, OkReplacesTheItemsWithTheCleanedList)
     EXPECT_EQ(items, L({"*.doc", "*.exe", "*.pif"}));
 }
 
-TEST_F(EditEntriesTest, EscAndCancelLeaveTheItems)
+TEST_F(EditEntriesDialogTest, EscAndCancelLeaveTheItems)
 {
     for (const bool useEsc : {true, false}) {
         QStringList items = L({"b", "a"});
@@ -132,7 +132,7 @@ TEST_F(EditEntriesTest, EscAndCancelLeaveTheItems)
     }
 }
 
-TEST_F(EditEntriesTest, CommaListOfAnEditBox)
+TEST_F(EditEntriesDialogTest, CommaListOfAnEditBox)
 {
     QLineEdit edit;
     edit.setText(QStringLiteral("zeta,,Alpha"));

@@ -1,5 +1,5 @@
-// The bulk update by lists of Index values: batches, one transaction, and
-// the parsing of index lists.
+// The table helpers: the bulk update by lists of Index values (batches, one
+// transaction), the parsing of index lists, and memo fields as lists of lines.
 #include "TestUtil.h"
 #include "data/TableHelpers.h"
 #include "data/DatabaseTables.h"
@@ -81,6 +81,55 @@ TEST(IndexListTest, ListsOfNumbersParseAndAnythingElseIsRefused)
     EXPECT_EQ(ParseIndexList(QStringLiteral(",7,, 8 ,")), (QVector<qint64>{7, 8}));
     for (const char *bad : {"", " , ", "2,x", "1) OR (1=1", "1;DELETE FROM Inbox", "3.5"})
         EXPECT_THROW(ParseIndexList(QLatin1String(bad)), EError) << bad;
+}
+
+TEST(TableHelpersTest, MemoFieldsAsListsAndDelimitedText)
+{
+    QTemporaryDir dir;
+    Database db;
+    db.Open(dir.path());
+    TableDef def;
+    def.name = QStringLiteral("T");
+    def.fields = {{QStringLiteral("Index"), FieldType::AutoInc, 0, QString()}, {QStringLiteral("M"), FieldType::Memo, 0, QString()}};
+    db.CreateOrRestructure(def);
+    Table t(&db, QStringLiteral("T"));
+    t.Open();
+    t.Append();
+    Field m = t.FieldByName(QStringLiteral("M"));
+
+    const struct {
+        const char *separator;
+        const char *text;
+        const char *stored;
+    } cases[] = {
+        {", ", "a, b,c", "a\r\nb,c"},
+        {" OR ", "x or y OR z", "x\r\ny\r\nz"},
+        {";", "no separator here", "no separator here"},
+        {";", " a ;; b ", " a \r\n\r\n b "},
+    };
+    for (const auto &c : cases) {
+        SetMemoFromDelimitedText(m, QLatin1String(c.separator), QLatin1String(c.text));
+        EXPECT_EQ(m.AsString(), QLatin1String(c.stored)) << c.text;
+    }
+    EXPECT_EQ(GetMemoAsDelimitedText(m, QStringLiteral("|")), QStringLiteral(" a || b "));
+
+    const QStringList lines{QStringLiteral("one"), QStringLiteral("two")};
+    AssignMemoFromStrings(m, &lines);
+    EXPECT_EQ(m.AsString(), QStringLiteral("one\r\ntwo"));
+    EXPECT_EQ(GetMemoLines(m), lines);
+    AssignMemoFromStrings(m, nullptr);
+    EXPECT_TRUE(m.IsNull());
+    EXPECT_EQ(GetMemoAsDelimitedText(m, QStringLiteral(",")), QString());
+    t.Post();
+
+    t.Append();
+    t.FieldByName(QStringLiteral("M")).SetAsString(QStringLiteral("Mixed"));
+    t.Post();
+    t.First();
+    EXPECT_TRUE(LocateFieldString(t, QStringLiteral("M"), QStringLiteral("mixed"), true));
+    EXPECT_FALSE(LocateFieldString(t, QStringLiteral("M"), QStringLiteral("mixed"), false));
+    EXPECT_TRUE(LocateFieldInteger(t, QStringLiteral("Index"), 1));
+    EXPECT_FALSE(LocateFieldInteger(t, QStringLiteral("NoSuchField"), 1));
 }
 
 } // namespace

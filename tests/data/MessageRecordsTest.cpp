@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(QuotingTest, PlainQuotesOfShortTexts)
+TEST(MessageRecordsTest, PlainQuotesOfShortTexts)
 {
     const struct {
         const char *body;
@@ -21,7 +21,7 @@ TEST(QuotingTest, PlainQuotesOfShortTexts)
         EXPECT_EQ(QuotePlainMessage(QLatin1String(c.body), QLatin1String(c.header)), QLatin1String(c.quoted)) << c.body;
 }
 
-TEST(QuotingTest, PlainQuotesWrapLongLinesAtSeventyColumns)
+TEST(MessageRecordsTest, PlainQuotesWrapLongLinesAtSeventyColumns)
 {
     // Fourteen words of five letters: the break falls after the eleventh.
     QStringList words;
@@ -41,7 +41,7 @@ TEST(QuotingTest, PlainQuotesWrapLongLinesAtSeventyColumns)
     EXPECT_EQ(h[3], QStringLiteral("> bbbbbbbbbbbbbbbbbbbb cc"));
 }
 
-TEST(QuotingTest, PlainQuotesKeepQuotedTextTogether)
+TEST(MessageRecordsTest, PlainQuotesKeepQuotedTextTogether)
 {
     const QString speech = QStringLiteral("\"") + QString(40, QLatin1Char('q')) + QStringLiteral(" ")
                            + QString(40, QLatin1Char('r')) + QStringLiteral("\"");
@@ -53,7 +53,7 @@ TEST(QuotingTest, PlainQuotesKeepQuotedTextTogether)
     EXPECT_TRUE(whole) << QuotePlainMessage(body, QString()).toStdString();
 }
 
-TEST(QuotingTest, HtmlQuoteAndSizeEstimates)
+TEST(MessageRecordsTest, HtmlQuoteAndSizeEstimates)
 {
     EXPECT_EQ(QuoteHTMLMessage(QStringLiteral("<P>Body</P>"), QStringLiteral("<B>Ann wrote</B>")),
               QStringLiteral("<DIV>&nbsp;</DIV>\r\n<BR>\r\n<BLOCKQUOTE Style=\"PADDING-LEFT: 5px; MARGIN-LEFT: 5px; "

@@ -6,7 +6,7 @@
 
 namespace {
 
-TEST(FieldTableTest, TableIsConsistent)
+TEST(FieldCatalogueTest, TableIsConsistent)
 {
     QSet<int> ids;
     QSet<QString> names;
@@ -32,7 +32,7 @@ TEST(FieldTableTest, TableIsConsistent)
     EXPECT_EQ(QStringLiteral("The date if the message (e.g. \"13\" if the date is 13 June)"), SourceFields[14].Description);
 }
 
-TEST(FieldTableTest, TokensAreFormedFromNames)
+TEST(FieldCatalogueTest, TokensAreFormedFromNames)
 {
     const struct {
         const char *name;
@@ -58,7 +58,7 @@ TEST(FieldTableTest, TokensAreFormedFromNames)
     EXPECT_FALSE(FieldIsCondition(SetFieldName("condition:A=1")));
 }
 
-TEST(FieldTableTest, ContainsFieldTokenNeedsTwoCharactersBetweenSigns)
+TEST(FieldCatalogueTest, ContainsFieldTokenNeedsTwoCharactersBetweenSigns)
 {
     EXPECT_FALSE(ContainsFieldToken("%a%"));
     EXPECT_TRUE(ContainsFieldToken("%ab%"));
@@ -66,7 +66,7 @@ TEST(FieldTableTest, ContainsFieldTokenNeedsTwoCharactersBetweenSigns)
     EXPECT_TRUE(ContainsFieldToken("x %a% y %"));
 }
 
-TEST(FieldTableTest, FindFieldIDSplitsAndUpperCasesTheParameter)
+TEST(FieldCatalogueTest, FindFieldIDSplitsAndUpperCasesTheParameter)
 {
     const struct {
         const char *name;
@@ -91,7 +91,7 @@ TEST(FieldTableTest, FindFieldIDSplitsAndUpperCasesTheParameter)
     EXPECT_EQ(601, GetFieldID(SetFieldName("quick_text:x")));
 }
 
-TEST(FieldTableTest, CategoriesAndDefaultValueEligibility)
+TEST(FieldCatalogueTest, CategoriesAndDefaultValueEligibility)
 {
     EXPECT_EQ(QStringLiteral("Contact Fields"), GetFieldCategoryName(5));
     EXPECT_EQ(117, GetFieldCategoryImageIndex(5));
@@ -172,7 +172,7 @@ TEST_F(FieldEngineTest, FieldListingHasOneRowPerListedField)
     EXPECT_FALSE(BuildAvailableFieldsList(folder() + QStringLiteral("missing/dir/x.txt"), false));
 }
 
-TEST(FieldTableTest, LineBreaksTravelAsBars)
+TEST(FieldCatalogueTest, LineBreaksTravelAsBars)
 {
     EXPECT_EQ(QStringLiteral("a|b|"), EncodeLineBreaks("a\r\nb\r\n"));
     EXPECT_EQ(QStringLiteral("a\r\nb"), DecodeLineBreaks("a|b", false));

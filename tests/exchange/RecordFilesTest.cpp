@@ -27,9 +27,9 @@ QString LongBody()
 
 } // namespace
 
-class RecordFileTest : public ExchangeDb {};
+class RecordFilesTest : public ExchangeDb {};
 
-TEST_F(RecordFileTest, ResponseExportedWithEverythingImportsIntact)
+TEST_F(RecordFilesTest, ResponseExportedWithEverythingImportsIntact)
 {
     const int p1 = AddProfile(QStringLiteral("Sales Desk"));
     const int p2 = AddProfile(QStringLiteral("Support"));
@@ -102,7 +102,7 @@ TEST_F(RecordFileTest, ResponseExportedWithEverythingImportsIntact)
     EXPECT_EQ(text("FieldName"), GetFieldParameter(MakeResponseField(QStringLiteral("Preisliste Ü"))));
 }
 
-TEST_F(RecordFileTest, QuickTextExportedImportsIntact)
+TEST_F(RecordFilesTest, QuickTextExportedImportsIntact)
 {
     const int p = AddProfile(QStringLiteral("Support"));
     ResetProfileCache();
@@ -142,7 +142,7 @@ TEST_F(RecordFileTest, QuickTextExportedImportsIntact)
     EXPECT_EQ(text("AutoText"), QStringLiteral("mfg"));
 }
 
-TEST_F(RecordFileTest, ContactExportedImportsIntact)
+TEST_F(RecordFilesTest, ContactExportedImportsIntact)
 {
     Options().GuessFirstLastName = false;
     PostalAddress a;
@@ -193,7 +193,7 @@ TEST_F(RecordFileTest, ContactExportedImportsIntact)
                                   "Country: Deutschland\r\nKUNDENNR: 4711\r\nTARIF: Gold"));
 }
 
-TEST_F(RecordFileTest, MissingKeysReadAsTheirDefaults)
+TEST_F(RecordFilesTest, MissingKeysReadAsTheirDefaults)
 {
     const QString file = Folder(QStringLiteral("in")) + QStringLiteral("bare.krs");
     WriteFile(file, "[General]\r\nResponseName=Bare\r\n");
@@ -226,7 +226,7 @@ TEST_F(RecordFileTest, MissingKeysReadAsTheirDefaults)
     EXPECT_FALSE(ReadResponseFile(Folder(QStringLiteral("in")) + QStringLiteral("missing.krs"), none));
 }
 
-TEST_F(RecordFileTest, LongBodyIsWrittenInChunksWithEndKey)
+TEST_F(RecordFilesTest, LongBodyIsWrittenInChunksWithEndKey)
 {
     const QString file = Folder(QStringLiteral("out")) + QStringLiteral("long.krs");
     ResponseFileRecord r;
@@ -249,7 +249,7 @@ TEST_F(RecordFileTest, LongBodyIsWrittenInChunksWithEndKey)
     EXPECT_EQ(back.Plain.Body, r.Plain.Body);
 }
 
-TEST_F(RecordFileTest, FileBodiesLoadOnlyFromTheRecordFilesFolder)
+TEST_F(RecordFilesTest, FileBodiesLoadOnlyFromTheRecordFilesFolder)
 {
     const QString in = Folder(QStringLiteral("in"));
     const QString outside = Folder(QStringLiteral("outside"));
@@ -290,7 +290,7 @@ TEST_F(RecordFileTest, FileBodiesLoadOnlyFromTheRecordFilesFolder)
     }
 }
 
-TEST_F(RecordFileTest, AttachmentPathsAndIndexListsFromAFile)
+TEST_F(RecordFilesTest, AttachmentPathsAndIndexListsFromAFile)
 {
     const int a = AddProfile(QStringLiteral("Alpha"));
     const int b = AddProfile(QStringLiteral("Beta"));
@@ -317,7 +317,7 @@ TEST_F(RecordFileTest, AttachmentPathsAndIndexListsFromAFile)
 // A shared response or quick text must not attach or embed the importing
 // user's own files: an attachment or image outside the record file's folder
 // refuses the whole record, with a message naming the entry.
-TEST_F(RecordFileTest, AttachmentsAndImagesOutsideTheFolderRefuseTheRecord)
+TEST_F(RecordFilesTest, AttachmentsAndImagesOutsideTheFolderRefuseTheRecord)
 {
     const QString in = Folder(QStringLiteral("shared"));
     const QString outside = Folder(QStringLiteral("private"));
@@ -392,7 +392,7 @@ TEST_F(RecordFileTest, AttachmentsAndImagesOutsideTheFolderRefuseTheRecord)
     }
 }
 
-TEST_F(RecordFileTest, DuplicateActionsOnImport)
+TEST_F(RecordFilesTest, DuplicateActionsOnImport)
 {
     const QString in = Folder(QStringLiteral("in"));
     WriteFile(in + QStringLiteral("dup.krs"), "[General]\r\nResponseName=Thanks\r\nPlainSubject=New subject\r\n");
@@ -431,7 +431,7 @@ TEST_F(RecordFileTest, DuplicateActionsOnImport)
     EXPECT_EQ(RowCount(QStringLiteral("Contacts")), 1);
 }
 
-TEST_F(RecordFileTest, ExportFileNames)
+TEST_F(RecordFilesTest, ExportFileNames)
 {
     const QString out = Folder(QStringLiteral("out"));
     struct Case {
@@ -472,7 +472,7 @@ TEST_F(RecordFileTest, ExportFileNames)
     EXPECT_FALSE(QFileInfo::exists(fresh + QStringLiteral("VandorRelayRecord.html")));
 }
 
-TEST_F(RecordFileTest, DamagedAndHostileFilesChangeNothing)
+TEST_F(RecordFilesTest, DamagedAndHostileFilesChangeNothing)
 {
     const QString in = Folder(QStringLiteral("in"));
     Folder(QStringLiteral("in/folder.krs"));
@@ -522,7 +522,7 @@ TEST_F(RecordFileTest, DamagedAndHostileFilesChangeNothing)
 // Values a reader would trim, unquote or take for the end of a long text
 // are written so that they read back as they were; and a record read, then
 // written and read again, is the same record.
-TEST_F(RecordFileTest, HostileValuesReadBackAsTheyWereWritten)
+TEST_F(RecordFilesTest, HostileValuesReadBackAsTheyWereWritten)
 {
     const QString in = Folder(QStringLiteral("in"));
     const QString values[] = {
@@ -605,7 +605,7 @@ TEST_F(RecordFileTest, HostileValuesReadBackAsTheyWereWritten)
 // What a contact file's Email and FullName keys read as: a name with the
 // address in brackets, or the address as it stands, and the name as written;
 // and the record read, written and read again is the same record.
-TEST_F(RecordFileTest, ContactAddressesReadBackAlike)
+TEST_F(RecordFilesTest, ContactAddressesReadBackAlike)
 {
     const QString in = Folder(QStringLiteral("in"));
     const struct {
@@ -655,7 +655,8 @@ TEST_F(RecordFileTest, ContactAddressesReadBackAlike)
         ASSERT_TRUE(WriteResponseFile(in + QLatin1String(name) + QStringLiteral("-again.krs"), read));
         ASSERT_TRUE(ReadResponseFile(in + QLatin1String(name) + QStringLiteral("-again.krs"), again));
         EXPECT_EQ(RecordFileCompare::Differences(read, again), QStringList());
-        if (QLatin1String(name) == QLatin1String("nul"))
+        if (QLatin1String(name) == QLatin1String("nul")) {
             EXPECT_EQ(read.Attachments, QStringList{in + QStringLiteral("x") + QChar(0)});
+        }
     }
 }
