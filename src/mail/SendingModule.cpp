@@ -294,7 +294,7 @@ bool SendingModule::SendMail(const QStringList &To, const QStringList &Cc, const
     try {
         switch (SendMethod) {
         case smcOutlook:
-            result = sendRequestThroughHandler(OLESendHandler, request, QStringLiteral("Outlook"));
+            result = sendRequestThroughHandler(OLESendHandler, request, QStringLiteral("your mail account"));
             break;
         case smcSMTP:
             if (const SendingLack lack = SendMethodLack(smSMTP); lack != SendingLack::None) {
