@@ -1,3 +1,4 @@
+#include "BareSettingsHost.h"
 #include "ComboChoice.h"
 #include "platform/DesktopFont.h"
 #include "KeptScreenshot.h"
@@ -48,7 +49,7 @@ class TestOptionsHost : public ProgramOptionsDialogHost {
 public:
     QString folder;
     SettingsRunState state;
-    SettingsHost settingsHost;
+    BareSettingsHost settingsHost;
     int saves = 0;
     int loads = 0;
     int removals = 0;
@@ -147,7 +148,7 @@ protected:
     {
         LiveSettings fresh;
         SettingsRunState state;
-        SettingsHost h;
+        BareSettingsHost h;
         ::LoadEntries(host.folder, fresh, state, false, h);
         return fresh;
     }
