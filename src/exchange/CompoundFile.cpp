@@ -247,6 +247,24 @@ void CompoundFileWriter::Create(const QString &path)
     }
 }
 
+void CompoundFileWriter::Abandon()
+{
+    if (!d->outfile)
+        return;
+    // The sink writes to a temporary file beside the file named and puts it
+    // in its place when it closes, unless it failed: marked so, it removes
+    // the temporary file and leaves the named one as it was.
+    gsf_output_set_error(d->sink, 0, "abandoned");
+    d->CloseStorages();
+    gsf_output_close(GSF_OUTPUT(d->outfile));
+    Unref(d->outfile);
+    d->outfile = nullptr;
+    if (!gsf_output_is_closed(d->sink))
+        gsf_output_close(d->sink);
+    Unref(d->sink);
+    d->sink = nullptr;
+}
+
 bool CompoundFileWriter::IsOpen() const { return d->outfile != nullptr; }
 
 void CompoundFileWriter::AddStream(const QString &name, const QByteArray &data)

@@ -53,6 +53,8 @@ public:
     void AddStream(const QString &name, const QByteArray &data);
     // Finishes the file; the file is complete only after this.
     void Close();
+    // Ends without writing: the file named keeps what it held before Create.
+    void Abandon();
 
 private:
     struct Impl;

@@ -324,6 +324,17 @@ void WorkbookRows::Row(const QStringList &Cells, const QVector<bool> &Numeric)
     ++m_row;
 }
 
+void WorkbookRows::Abandon()
+{
+    if (!m_xls)
+        return;
+    const bool begun = m_xls->FileIsOpen();   // its name is the last one listed
+    m_xls->AbandonFile();
+    m_xls.reset();
+    if (begun)
+        FileNames.removeLast();
+}
+
 bool WorkbookRows::Finish()
 {
     if (!m_xls)

@@ -48,7 +48,8 @@ QString RecordCellText(Table &Table, int Kind, int FieldIndex);
 QString CsvRow(const QStringList &Cells);
 
 // Where the rows of a run go. Open is called once before the first row,
-// Finish once after the last one; a run that ends early calls Abandon.
+// Finish once after the last one; a run that ends early calls Abandon, which
+// drops what was written: a file named keeps what it held.
 class ExportRows {
 public:
     virtual ~ExportRows() = default;
@@ -57,7 +58,7 @@ public:
     // Numeric marks the cells that hold integers (number cells of a workbook).
     virtual void Row(const QStringList &Cells, const QVector<bool> &Numeric) = 0;
     virtual bool Finish() = 0;
-    virtual void Abandon() {}
+    virtual void Abandon() = 0;
 };
 
 // The rows as lines to print, the cells joined by tabs; an empty row is left out.
@@ -66,6 +67,7 @@ public:
     bool Open() override;
     void Row(const QStringList &Cells, const QVector<bool> &Numeric) override;
     bool Finish() override { return true; }
+    void Abandon() override { Lines.clear(); }
     QStringList Lines;
 };
 
@@ -101,6 +103,9 @@ public:
     bool Open() override;
     void Row(const QStringList &Cells, const QVector<bool> &Numeric) override;
     bool Finish() override;
+    // The workbook being written is not written (those finished before it
+    // stay).
+    void Abandon() override;
     // The workbooks written, in order.
     QStringList FileNames;
 

@@ -198,12 +198,17 @@ int ReportFolderImport(int Kind, const FolderImportResult &Result, bool SetupWiz
         return 0;
     }
     if (Result.Imported == 0) {
-        MessageDlg(QStringLiteral("Errors were encountered importing all %1 records from your folder.")
-                       .arg(Result.Errors),
-                   MsgKind::Warning, mbOK);
+        MessageDlg(AllRecordsFailedText(Result.Errors, QStringLiteral("folder")), MsgKind::Warning, mbOK);
         return 0;
     }
     return ReportImported(Kind, Result.Imported, SetupWizard);
+}
+
+QString AllRecordsFailedText(int Count, const QString &Source)
+{
+    if (Count == 1)
+        return QStringLiteral("An error was encountered importing the only record from your %1.").arg(Source);
+    return QStringLiteral("Errors were encountered importing all %1 records from your %2.").arg(Count).arg(Source);
 }
 
 int ReportImported(int Kind, int Imported, bool SetupWizard)

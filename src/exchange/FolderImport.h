@@ -40,6 +40,12 @@ FolderImportResult ImportFromFolder(const FolderImport &Import);
 // no question.
 int ReportFolderImport(int Kind, const FolderImportResult &Result, bool SetupWizard);
 
+// The warning that none of Count records of the import's Source ("file",
+// "folder") could be imported: "Errors were encountered importing all 2
+// records from your file.", for one record "An error was encountered
+// importing the only record from your file."
+QString AllRecordsFailedText(int Count, const QString &Source);
+
 // The message that reports records imported (how many, and for responses and
 // quick texts whether to view them) and the modal result it gives.
 int ReportImported(int Kind, int Imported, bool SetupWizard);

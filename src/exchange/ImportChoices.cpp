@@ -38,7 +38,7 @@ QStringList ImportFolderFormats(int Kind)
     default:
         return {QStringLiteral("All Supported Message Files (*.kmsg;*.qvm;*.msg;*.eml)"),
                 QStringLiteral("Vandor Relay Messages (*.kmsg)"), QStringLiteral("Quorvane Messages (*.qvm)"),
-                QStringLiteral("Outlook Messages (*.msg)"), QStringLiteral("Outlook Express Messages (*.eml)")};
+                QStringLiteral("Outlook Messages (*.msg)"), QStringLiteral("E-mail Messages (*.eml)")};
     }
 }
 
@@ -53,8 +53,8 @@ QString ImportFolderLabel(int Kind)
                               "Files (*.txt)");
     case ikContacts: return QStringLiteral("Supported File Types: Vandor Relay Contact Files (*.kct)");
     default:
-        return QStringLiteral("Supported File Types: Vandor Relay Messages (*.kmsg), Outlook (*.msg) and Outlook "
-                              "Express Messages (*.eml)");
+        return QStringLiteral("Supported File Types: Vandor Relay Messages (*.kmsg), Outlook (*.msg) and E-mail "
+                              "Messages (*.eml)");
     }
 }
 

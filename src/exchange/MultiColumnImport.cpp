@@ -307,9 +307,7 @@ int ReportMultiColumnImport(int Kind, const MultiColumnImportResult &Result, boo
         return 0;
     }
     if (Result.Imported == 0) {
-        MessageDlg(QStringLiteral("Errors were encountered importing all %1 records from your file.")
-                       .arg(Result.Errors.size()),
-                   MsgKind::Warning, mbOK);
+        MessageDlg(AllRecordsFailedText(int(Result.Errors.size()), QStringLiteral("file")), MsgKind::Warning, mbOK);
         return 0;
     }
     return ReportImported(Kind, Result.Imported, SetupWizard);

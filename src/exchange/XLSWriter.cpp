@@ -900,6 +900,13 @@ void XLSWriterBase::CloseFile()
     m_storage->Close();
 }
 
+void XLSWriterBase::AbandonFile()
+{
+    if (m_storage)
+        m_storage->Abandon();
+    Cleanup();
+}
+
 void XLSWriterBase::Cleanup()
 {
     m_open = false;

@@ -115,6 +115,9 @@ public:
     void WriteNumber(int col, int row, int formatIndex, double value);
     void WriteString(int col, int row, int formatIndex, const QString &text);
     void CloseFile();
+    // Ends the workbook without writing it: the file keeps what it held (a
+    // version 4 workbook's file was emptied when it was opened).
+    void AbandonFile();
 
     // The Excel form of a currency number part ("#,##0.00") by the regional order.
     QString CurrencyFormatText(const QString &numberPart) const;

@@ -112,27 +112,33 @@ void ConnectEmailServerRoad(SendingModule &Module)
             options.CustomCc = r.Cc;
             options.CustomBcc = r.Bcc;
         } else {
-            // One message to all its recipients, so that each gets exactly
-            // one copy and the headers show To and Cc as written: the first
-            // list that has recipients fills the message, in its own header;
-            // the lists after it are added to it.
-            const QStringList *lists[] = {&r.To, &r.Cc, &r.Bcc};
-            int first = 0;
-            while (first < 2 && lists[first]->isEmpty())
-                ++first;
-            queue = *lists[first];
-            options.HeaderMode = first;
+            // One message to all its recipients, each mailbox once in the
+            // envelope, the headers showing To and Cc as written. It counts
+            // as sent only when every recipient was accepted. A server may
+            // take it for some and refuse the others: those it took are
+            // served, and a later try sends it to the others only.
+            QSet<QString> seen;
+            for (const QStringList *list : {&r.To, &r.Cc, &r.Bcc})
+                for (const QString &entry : *list) {
+                    const QString key = BareAddressKey(entry);
+                    if (key.isEmpty() || seen.contains(key))
+                        continue;
+                    seen.insert(key);
+                    queue << entry;
+                }
+            options.HeaderMode = 2;
+            options.HeaderTo = r.To;
+            options.HeaderCc = r.Cc;
             options.RecipientsPerMessage = qMax(1, int(queue.size()));
             options.EveryRecipient = true;
-            if (first < 1)
-                options.CustomCc = r.Cc;
-            if (first < 2)
-                options.CustomBcc = r.Bcc;
+            options.Served = r.Served;
         }
         DeliverySendHost host;
         host.AddToSendLog = [&m](const QString &text) { m.AddToSendLog(text); };
         host.SetLastError = [&m](const QString &text) { m.SetLastError(text); };
         host.ShowSendError = [&m](const QString &text) { m.ShowSendError(text); };
+        if (options.EveryRecipient)
+            host.RecipientServed = r.OnServed;
         return EmailServerSend(queue, r.Sender, r.Msg, r.Attachments, options, host);
     };
 }
@@ -294,7 +300,7 @@ bool SendingModule::SendMail(const QStringList &To, const QStringList &Cc, const
     try {
         switch (SendMethod) {
         case smcOutlook:
-            result = sendRequestThroughHandler(OLESendHandler, request, QStringLiteral("Outlook"));
+            result = sendRequestThroughHandler(OLESendHandler, request, QStringLiteral("your mail account"));
             break;
         case smcSMTP:
             if (const SendingLack lack = SendMethodLack(smSMTP); lack != SendingLack::None) {

@@ -320,6 +320,14 @@ void SendRun::prepareData(int index, QString &headerTo, QString &headerCC, QStri
         headerCC.clear();
         addCustomLists(RecipientKey(headerTo));
     }
+    if (!m_opt.Direct && (!m_opt.HeaderTo.isEmpty() || !m_opt.HeaderCc.isEmpty())) {
+        headerTo.clear();
+        headerCC.clear();
+        for (const QString &entry : std::as_const(m_opt.HeaderTo))
+            append(headerTo, entry);
+        for (const QString &entry : std::as_const(m_opt.HeaderCc))
+            append(headerCC, entry);
+    }
 }
 
 void SendRun::finishSlot(int index)

@@ -73,6 +73,11 @@ struct DeliverySendOptions {
     QStringList CustomTo;
     QStringList CustomCc;
     QStringList CustomBcc;
+    // Relay: when either is given, the To and Cc header lines of every
+    // message, whatever its envelope holds (a reply's recipients as written,
+    // also on a try that sends it to some of them only).
+    QStringList HeaderTo;
+    QStringList HeaderCc;
 };
 
 // What the send-progress window shows of a run: one row per delivery slot

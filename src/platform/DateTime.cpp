@@ -4,7 +4,6 @@
 #include <limits>
 
 namespace {
-constexpr double MSecsPerDay = 86400000.0;
 // 1899-12-30 as a Julian day. A number rather than a QDate object, so that
 // dates computed while other files initialise their statics are right too.
 constexpr qint64 kEpochJulianDay = 2415019;

@@ -6,6 +6,8 @@
 using TDateTime = double;
 
 constexpr TDateTime NoDueDate = 80000.0;
+// A TDateTime counts time to the millisecond: a day has this many.
+constexpr double MSecsPerDay = 86400000.0;
 // 0001-01-01 00:00 and 9999-12-31 23:59:59.999, the dates a TDateTime can name.
 constexpr TDateTime MinDateTime = -693593.0;
 constexpr TDateTime MaxDateTime = 2958465.99999999;

@@ -63,7 +63,7 @@ public:
     virtual void PlaceCursorAtStartMarker() = 0;
     // Spelling check of subject and body before sending; false when the
     // user stopped it before it finished.
-    virtual bool CheckSpelling() { return true; }
+    virtual bool CheckSpelling() = 0;
 
     // ---- recipients and subject ----
     virtual QString Subject() const = 0;
@@ -84,5 +84,5 @@ public:
     virtual void AddAttachments(const QStringList &files) = 0;
 
     // ---- commands ----
-    virtual void UpdateSendingItems() {}
+    virtual void UpdateSendingItems() = 0;
 };

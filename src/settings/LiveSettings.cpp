@@ -347,7 +347,7 @@ bool LiveSettings::SendMethodAllowsCustomSender(int sendMethod) const
     switch (sendMethod) {
     case smSMTP:
     case smDirect: return true;
-    case smOutlook: return UseRedemption && OutlookUseCustomSender;
+    case smOutlook: return OutlookUseCustomSender;
     default: return false;
     }
 }

@@ -239,7 +239,7 @@ public:
     bool AutoCorrectFields = true;
     int NewMessageUsageCount = 0;
     int EmailSoftware = -1; // 0 none, 1 Microsoft Outlook, 5 other; -1 never set
-    bool UseRedemption = true;
+    bool UseRedemption = true; // kept in the settings file; nothing on Linux reads it
     bool OutlookUseCustomSender = false;
     int UISkin = 2;
 
@@ -317,16 +317,18 @@ public:
     int LastDailyTaskProcessing = 0;
     // MessageChecking
     bool UnreadMessagesOnly = false;
-    int SenderEmailRetrievalMethod = 1;
+    int SenderEmailRetrievalMethod = 1; // kept in the settings file; nothing on Linux reads it
     bool AutomaticallyShowOriginalMessage = true;
     int DockedPanelsAnimationSpeed = 500;
     bool TreatMultipleSpacesAsDelimitersInWebForms = false;
     bool MarkAsReadBeforeDelete = false;
-    int RetrieveExchangeAddresses = -1; // -1 not asked, 0 no, 1 yes
+    int RetrieveExchangeAddresses = -1; // -1 not asked, 0 no, 1 yes; kept, nothing on Linux reads it
     // Servers
     QString OutlookExportFolder;
     QString PendingMessageFolder;
     bool AlwaysSendMultipartHTML = true;
+    // The mail program's login profile: kept in the settings file; nothing
+    // on Linux reads it.
     QString ProfileName;
     QString ProfilePassword;
     bool SMTPServerMXRetry = true;
@@ -472,8 +474,9 @@ public:
     bool GetShowNewMessageButton() const;
     void SetShowNewMessageButton(bool value);
 
-    // True for SMTP and direct delivery, and for Outlook when the program's
-    // own Outlook support and the custom sender are both on.
+    // True for SMTP and direct delivery, and for the mail account when its
+    // sending settings override the account's address (its outgoing server
+    // takes any sender).
     bool SendMethodAllowsCustomSender(int sendMethod) const;
     // False while sending through the mail software (MAPI); explains why when
     // asked. Every call is logged.

@@ -43,42 +43,37 @@ struct SettingsRunState {
 };
 
 // What loading and saving need from the main window and the data module.
-// Every member has a harmless default.
+// The program's one implementation is the application host's
+// (ProgramSettings); tests use doubles.
 class SettingsHost {
 public:
     virtual ~SettingsHost() = default;
 
     // The first command-line parameter ("/DEBUG", "/SAFEMODE", ...).
-    virtual QString FirstParameter() const { return QString(); }
+    virtual QString FirstParameter() const = 0;
     // Restores the toolbar positions (LoadToolbarPositions); may raise.
-    virtual void RestoreToolbarPositions() {}
+    virtual void RestoreToolbarPositions() = 0;
 
     // The data module's database path setting, and the default folder for it.
-    virtual QString DatabasePath() const { return QString(); }
-    virtual void SetDatabasePath(const QString &path) { Q_UNUSED(path) }
+    virtual QString DatabasePath() const = 0;
+    virtual void SetDatabasePath(const QString &path) = 0;
     virtual QString DefaultDatabasePath() const;
     // The default response's name has been read.
-    virtual void UpdateDefaultResponseName(const QString &name) { Q_UNUSED(name) }
+    virtual void UpdateDefaultResponseName(const QString &name) = 0;
 
     // Switches the debug log on or off; Heading is written when it is on.
-    virtual void SetDebugLogging(bool enabled, const QString &heading)
-    {
-        Q_UNUSED(enabled) Q_UNUSED(heading)
-    }
+    virtual void SetDebugLogging(bool enabled, const QString &heading) = 0;
     // Opens the maker's web site in the browser.
     virtual void OpenWebSite(const QString &url);
 
     // First run.
-    virtual bool DatabaseOpen() const { return false; }
+    virtual bool DatabaseOpen() const = 0;
     // The Profiles table holds no record and is not filtered.
-    virtual bool ProfilesTableEmpty() const { return false; }
-    virtual void RunSetUpWizard(bool firstRun) { Q_UNUSED(firstRun) }
+    virtual bool ProfilesTableEmpty() const = 0;
+    virtual void RunSetUpWizard(bool firstRun) = 0;
     // Builds a profile from Sender with the given plain signature (no
     // company, web site or HTML signature) and stores it as the default.
-    virtual void CreateDefaultProfile(const SmtpAddress &sender, const QString &signature)
-    {
-        Q_UNUSED(sender) Q_UNUSED(signature)
-    }
+    virtual void CreateDefaultProfile(const SmtpAddress &sender, const QString &signature) = 0;
 };
 
 // Loads the list files and Settings.ini from SettingsFolder into Settings.

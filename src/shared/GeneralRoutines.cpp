@@ -761,12 +761,16 @@ QString DateTimeToStyledText(TDateTime DateTime, int Style, const QString &Separ
 
 QString TimeAgoText(double Span)
 {
-    if (Span > 0)
+    // The span in whole milliseconds first: two dates five minutes apart
+    // differ by 4.99999... minutes in floating point, and are five minutes.
+    const qint64 span = RoundHalfEven(Span * MSecsPerDay);
+    if (span > 0)
         return QString();
-    const qint64 days = std::llabs(Trunc(Span));
-    const double frac = Frac(Span);
-    const qint64 hours = std::llabs(Trunc(frac * 24));
-    const qint64 minutes = std::llabs(Trunc(frac * 24 * 60));
+    const qint64 msPerDay = qint64(MSecsPerDay);
+    const qint64 days = -span / msPerDay;
+    const qint64 ofDay = -span % msPerDay;
+    const qint64 hours = ofDay / (60 * 60 * 1000);
+    const qint64 minutes = ofDay / (60 * 1000);
     if (days >= 366)
         return QStringLiteral("More than 1 year ago");
     if (days >= 63)

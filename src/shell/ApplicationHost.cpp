@@ -424,21 +424,6 @@ int ApplicationHost::StartUpRetrievalInterval() const
     return 0;
 }
 
-void ApplicationHost::ConfirmExchangeAddressLookup()
-{
-    if (Options().RetrieveExchangeAddresses >= 0)
-        return;
-    const ModalResult answer = Services().prompter->Message(
-        QStringLiteral("An Exchange format address has been detected.  Vandor Relay can detect the SMTP address for "
-                       "this user, but the check can cause an error if you are NOT on an Exchange network.") +
-            CRLF2 + QStringLiteral("Click YES if your e-mail is delivered by a Microsoft Exchange mail server") +
-            QStringLiteral("\r\n") +
-            QStringLiteral("Click NO if you have a standard mail server or you are unsure (an address will not be "
-                           "retrieved for the recipient)"),
-        MsgKind::Information, mbYesNo);
-    Options().RetrieveExchangeAddresses = answer == mrYes ? 1 : 0;
-}
-
 // ---------------------------------------------------------------------------
 
 bool CheckOverwriteFile(const QString &FileName)

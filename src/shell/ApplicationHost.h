@@ -118,9 +118,6 @@ public:
     // The delay of the first retrieval when the window is first shown; 0
     // when the timers are armed from the Options as usual.
     int StartUpRetrievalInterval() const;
-    // Asks once per settings file whether Exchange-format sender addresses
-    // may be resolved; nothing once the user answered.
-    void ConfirmExchangeAddressLookup();
 
 private:
     void ApplyTitle();

@@ -689,9 +689,11 @@ void AutomationTimers::SendAutomatedMessages(bool Rearm, bool Timed)
             dmMailSend->MessageIdLocalPart = sendState.MessageIdLocalPart(*outbox);
             if (!inputs.prepared.Data.isEmpty())
                 dmMailSend->Prepared = std::move(inputs.prepared);
-            // Direct delivery serves each recipient on its own: the ones an
+            // Direct delivery, and the relay by the built-in mail server,
+            // serve recipients one by one or some of them: the ones an
             // earlier try served are not sent to again, and each served now
             // is noted at once (a record of one recipient is sent or not).
+            // The SMTP client sends a record to all its recipients or none.
             dmMailSend->RecipientsServed = sendState.Served(*outbox);
             if (inputs.to.size() + inputs.cc.size() + inputs.bcc.size() > 1)
                 dmMailSend->RecipientServed = [&sendState, key, queued = inputs.queued](const QString &recipient) {

@@ -158,20 +158,35 @@ TEST_F(ExportRecordsTest, OnlyTheShownRecordsWhenAskedAndTheFilterStaysAsItWas)
 TEST_F(ExportRecordsTest, NothingToWriteACancelAndAFailingDiskLeaveTheOldFile)
 {
     const int email = FieldPos(ikContacts, FieldNames::Contacts::Email);
-    const QString file = Folder(QStringLiteral("out")) + QStringLiteral("c.csv");
-    EXPECT_FALSE(ExportRecordsToFile(emExport, ikContacts, file, QString(), Codes({email}), false, true, QChar()));
-    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("There are no records to export")});
-    EXPECT_FALSE(QFileInfo::exists(file));
-
+    const QString out = Folder(QStringLiteral("out"));
+    // Text and workbook alike: nothing written, not even a temporary file,
+    // and the file the user named keeps what it held.
+    const char *names[] = {"c.xls", "c.csv"};
+    for (const char *name : names) {
+        SCOPED_TRACE(name);
+        prompter.clear();
+        EXPECT_FALSE(ExportRecordsToFile(emExport, ikContacts, out + QString::fromLatin1(name), QString(),
+                                         Codes({email}), false, true, QChar()));
+        EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("There are no records to export")});
+        EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList());
+    }
     for (int i = 0; i < 30; ++i)
         AddContact(QStringLiteral("c%1@example.com").arg(i), QString());
-    WriteFile(file, "old");
     services.cancelAtPosition = 25;
-    prompter.clear();
-    EXPECT_FALSE(ExportRecordsToFile(emExport, ikContacts, file, QString(), Codes({email}), false, true, QChar()));
-    EXPECT_TRUE(prompter.messages().isEmpty());
-    EXPECT_EQ(ReadFile(file), QByteArray("old"));
+    for (const char *name : names) {
+        SCOPED_TRACE(name);
+        const QString file = out + QString::fromLatin1(name);
+        WriteFile(file, "old");
+        prompter.clear();
+        EXPECT_FALSE(ExportRecordsToFile(emExport, ikContacts, file, QString(), Codes({email}), false, true, QChar()));
+        EXPECT_TRUE(prompter.messages().isEmpty());
+        EXPECT_EQ(ReadFile(file), QByteArray("old"));
+        EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{QString::fromLatin1(name)});
+        QFile::remove(file);
+    }
     services.cancelAtPosition = -1;
+    const QString file = out + QStringLiteral("c.csv");
+    WriteFile(file, "old");
 
     {
         FailingFileLayer failing;

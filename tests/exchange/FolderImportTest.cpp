@@ -173,6 +173,24 @@ TEST_F(FolderImportTest, TheImportReportSaysOneRecordInTheSingular)
         EXPECT_EQ(ReportImported(c.kind, c.imported, c.setupWizard), 1);
         EXPECT_EQ(prompter.messages(), QStringList{QString::fromLatin1(c.text)});
     }
+
+    // Files that were all refused.
+    const struct {
+        int refused;
+        const char *text;
+    } refused[] = {
+        {1, "An error was encountered importing the only record from your folder."},
+        {3, "Errors were encountered importing all 3 records from your folder."},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.text);
+        prompter.clear();
+        FolderImportResult result;
+        result.Processed = c.refused;
+        result.Errors = c.refused;
+        EXPECT_EQ(ReportFolderImport(ikContacts, result, false), 0);
+        EXPECT_EQ(prompter.messages(), QStringList{QString::fromLatin1(c.text)});
+    }
 }
 
 } // namespace

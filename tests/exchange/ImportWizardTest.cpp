@@ -231,6 +231,12 @@ TEST_F(ImportWizardTest, KindsSetTheirOwnChoices)
     EXPECT_EQ(w->cmbDuplicateAction->currentText(), QStringLiteral("Skip import of the item"));
     EXPECT_FALSE(w->cmbDuplicateAction->isEnabled());
     EXPECT_EQ(w->cmbImportFormat->itemText(0), QStringLiteral("All Supported Message Files (*.kmsg;*.qvm;*.msg;*.eml)"));
+    // .eml files are named as what they are (any mail program saves them),
+    // .msg files after the program whose format they are.
+    EXPECT_EQ(w->cmbImportFormat->itemText(4), QStringLiteral("E-mail Messages (*.eml)"));
+    EXPECT_EQ(w->lblImportFolderTypes->text(),
+              QStringLiteral("Supported File Types: Vandor Relay Messages (*.kmsg), Outlook (*.msg) and E-mail Messages "
+                             "(*.eml)"));
 
     w->rdbImportQuickText->click();
     EXPECT_EQ(w->cmbDuplicateAction->currentText(), QStringLiteral("Create a copy of the item"));

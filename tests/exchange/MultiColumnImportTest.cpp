@@ -140,12 +140,23 @@ TEST_F(MultiColumnImportTest, RowsThatFailAreCountedAndReported)
     EXPECT_EQ(ReportMultiColumnImport(ikContacts, r, false), 0);
     EXPECT_EQ(prompter.messages().last(), QStringLiteral("No records valid were found in your import file."));
 
-    r = ImportContacts(Write(QStringLiteral("bad.csv"), "Email,Name\r\nnot an address,Ann\r\n,Bob\r\n"));
-    EXPECT_EQ(r.Handed, 2);
-    EXPECT_EQ(r.Imported, 0);
-    EXPECT_EQ(ReportMultiColumnImport(ikContacts, r, false), 0);
-    EXPECT_EQ(prompter.messages().last(),
-              QStringLiteral("Errors were encountered importing all 2 records from your file."));
+    // Every row refused: the warning counts them, one in the singular.
+    const struct {
+        const char *rows;
+        int handed;
+        const char *warning;
+    } refused[] = {
+        {"not an address,Ann\r\n,Bob\r\n", 2, "Errors were encountered importing all 2 records from your file."},
+        {"not an address,Ann\r\n", 1, "An error was encountered importing the only record from your file."},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.handed);
+        r = ImportContacts(Write(QStringLiteral("bad.csv"), QByteArray("Email,Name\r\n") + c.rows));
+        EXPECT_EQ(r.Handed, c.handed);
+        EXPECT_EQ(r.Imported, 0);
+        EXPECT_EQ(ReportMultiColumnImport(ikContacts, r, false), 0);
+        EXPECT_EQ(prompter.messages().last(), QString::fromLatin1(c.warning));
+    }
 }
 
 // A record left open at the end of the file is asked about; the rows before

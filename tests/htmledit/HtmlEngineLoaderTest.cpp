@@ -94,6 +94,7 @@ public:
 protected:
     void DocumentLoaded(bool ok) override { loads << ok; }
     void ScriptEvent(const QString &, const QJsonObject &) override {}
+    void ScriptEventArrived(const QString &, const QJsonObject &) override {}
     void LinkFollowed(const QUrl &) override {}
     void RenderProcessLost() override {}
     void ContextMenuAsked(const QPoint &) override {}

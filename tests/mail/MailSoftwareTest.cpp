@@ -915,6 +915,10 @@ TEST_F(MailSoftwareTest, MaildirPassLeavesTheMessagesAsTheyWereAndDeletesIntoIts
         // Read: nothing in the Maildir changed (no message moved to cur/ nor
         // marked read, also when only unread ones are read).
         EXPECT_EQ(files(root), before);
+        // Only unread: the message read in the mail program is left out.
+        if (unreadOnly) {
+            EXPECT_EQ(inboxSubjects(), (QStringList{QStringLiteral("Order 1"), QStringLiteral("Order 4")}));
+        }
     }
     // The one the mail program marked for deletion is not read.
     EXPECT_EQ(inboxSubjects(),

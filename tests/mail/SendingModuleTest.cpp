@@ -361,7 +361,7 @@ TEST_F(MailSendTest, RoadsNotOnThisComputerFailWithTheirName)
     dmMailSend->MultiThreadSMTPSendHandler = nullptr;
     EXPECT_FALSE(dmMailSend->SendMessage({QStringLiteral("bob@example.org")}, {}, {}, msg, {}, sender, false,
                                          smOutlook, false));
-    EXPECT_TRUE(dmMailSend->LastError.startsWith(QLatin1String("Sending through Outlook is not available")));
+    EXPECT_TRUE(dmMailSend->LastError.startsWith(QLatin1String("Sending through your mail account is not available")));
     EXPECT_FALSE(dmMailSend->SendMessage({QStringLiteral("bob@example.org")}, {}, {}, msg, {}, sender, false,
                                          smDirect, false));
     EXPECT_TRUE(dmMailSend->LastError.startsWith(QLatin1String("Sending through SMTP Server is not available")));

@@ -267,3 +267,61 @@ TEST(EmailServerRelayTest, AReplyARecipientOfWhichWasRefusedIsNotSent)
     FreeMailSendModule();
     Options() = LiveSettings();
 }
+
+// A relay server that takes a reply for some recipients and defers or
+// refuses the others: the ones it took are noted as served, and the next try sends the
+// reply to the others only, with the headers as written. Nobody gets it twice.
+TEST(EmailServerRelayTest, TheNextTryOfAPartlyRefusedReplySendsToTheRestOnly)
+{
+    TestAppServices services;
+    Options() = LiveSettings();
+    Options().AlwaysUseMultiThreadSMTPEngine = true;
+    CreateMailSendModule();
+    ConnectEmailServerRoad(*dmMailSend);
+    QStringList served;
+    dmMailSend->RecipientServed = [&served](const QString &r) { served << r; };
+    const QStringList to{QStringLiteral("Bob <bob@example.org>"), QStringLiteral("cyd@example.org")};
+    const QStringList cc{QStringLiteral("dee@example.org")};
+    const QStringList bcc{QStringLiteral("eve@example.org")};
+    const auto sendTo = [&](SmtpSink &sink) {
+        Options().SmtpServer = MakeSmtpServerSettings(QStringLiteral("127.0.0.1"), false, QString(), QString(), false,
+                                                      sink.Port());
+        dmMailSend->RecipientsServed = served;
+        return dmMailSend->SendMessage(to, cc, bcc, PlainMessage(), {}, Sender(), false, smcSMTP, false);
+    };
+
+    SmtpSink::Config config;
+    config.defer = QStringList{QStringLiteral("cyd@example.org")};
+    config.refuse = QStringList{QStringLiteral("eve@example.org")};
+    SmtpSink first;
+    ASSERT_TRUE(first.Start(config)) << first.Error().toStdString();
+    EXPECT_FALSE(sendTo(first));
+    ASSERT_EQ(first.Messages().size(), 1);
+    EXPECT_EQ(first.Messages().first().rcptTos, (QStringList{QStringLiteral("bob@example.org"),
+                                                             QStringLiteral("dee@example.org")}));
+    QStringList servedAddresses;
+    for (const QString &r : std::as_const(served))
+        servedAddresses << ExtractBareAddress(r);
+    EXPECT_EQ(servedAddresses, (QStringList{QStringLiteral("bob@example.org"), QStringLiteral("dee@example.org")}));
+    EXPECT_TRUE(dmMailSend->LastError.contains(QLatin1String("cyd@example.org (450"))) << dmMailSend->LastError.toStdString();
+    EXPECT_TRUE(dmMailSend->LastError.contains(QLatin1String("eve@example.org (550")));
+    EXPECT_FALSE(dmMailSend->LastError.contains(QLatin1String("bob@")));
+
+    SmtpSink second;
+    ASSERT_TRUE(second.Start()) << second.Error().toStdString();
+    EXPECT_TRUE(sendTo(second)) << dmMailSend->LastError.toStdString();
+    ASSERT_EQ(second.Messages().size(), 1);
+    EXPECT_EQ(second.Messages().first().rcptTos, (QStringList{QStringLiteral("cyd@example.org"),
+                                                              QStringLiteral("eve@example.org")}));
+    const ParsedMessage p = ParseMessage(second.Messages().first().data);
+    EXPECT_EQ(p.to, QStringLiteral("Bob <bob@example.org>, cyd@example.org"));
+    EXPECT_EQ(p.cc, QStringLiteral("dee@example.org"));
+    EXPECT_FALSE(p.headerNames.contains(QStringLiteral("Bcc")));
+    EXPECT_EQ(served.size(), 4);
+
+    // Everybody served: nothing more is sent, and the reply counts as sent.
+    EXPECT_TRUE(sendTo(second));
+    EXPECT_EQ(second.Messages().size(), 1);
+    FreeMailSendModule();
+    Options() = LiveSettings();
+}

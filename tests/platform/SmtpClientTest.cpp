@@ -201,10 +201,13 @@ TEST(SmtpClientTest, RefusalsAtEachStageFailWithTheServersAnswer)
     }
 }
 
+// A recipient refused or deferred stops the message for everyone: nobody
+// gets it until all can, so that a later try sends it to nobody twice.
 TEST(SmtpClientTest, ARefusedRecipientStopsTheMessageForEveryone)
 {
     SmtpSink::Config config;
     config.refuse << QStringLiteral("nobody@example.org") << QStringLiteral("gone@example.org");
+    config.defer << QStringLiteral("busy@example.org");
     START_SINK(sink, config);
     SmtpClient client;
     client.SetAccount(LocalAccount(sink.Port()));
@@ -216,6 +219,14 @@ TEST(SmtpClientTest, ARefusedRecipientStopsTheMessageForEveryone)
     EXPECT_TRUE(client.LastError().contains(QLatin1String("nobody@example.org (550")));
     EXPECT_TRUE(client.LastError().contains(QLatin1String("gone@example.org (550")));
     EXPECT_TRUE(client.LastError().endsWith(QLatin1String("the message was not sent")));
+    EXPECT_EQ(client.LastFailure(), SmtpClient::Failure::Permanent);
+    EXPECT_TRUE(sink.Messages().isEmpty());
+
+    // Deferred: the same, a failure for now.
+    EXPECT_FALSE(client.Send(QStringLiteral("ann@example.com"),
+                             {QStringLiteral("bob@example.org"), QStringLiteral("busy@example.org")}, kMessage));
+    EXPECT_TRUE(client.LastError().contains(QLatin1String("busy@example.org (450"))) << client.LastError().toStdString();
+    EXPECT_EQ(client.LastFailure(), SmtpClient::Failure::Temporary);
     EXPECT_TRUE(sink.Messages().isEmpty());
 
     // The next message goes out normally.

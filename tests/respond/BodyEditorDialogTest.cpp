@@ -334,6 +334,11 @@ TEST_F(BodyEditorDialogTest, LoadingATextFileIntoAnHtmlBodyLeavesNothingToSave)
         ASSERT_TRUE(WaitReady(dlg));
         prompter.answerText(file);
         dlg->tbiOpen->trigger();
+        // The chooser names .eml files as what they are: any mail program's.
+        ASSERT_FALSE(prompter.calls().isEmpty());
+        EXPECT_TRUE(prompter.calls().last().filter.contains(QLatin1String("|E-mail Messages (*.eml)|*.eml|")))
+            << prompter.calls().last().filter.toStdString();
+        EXPECT_FALSE(prompter.calls().last().filter.contains(QLatin1String("Outlook Express")));
         EXPECT_FALSE(dlg->Editor->HTMLMode());
         EXPECT_EQ(dlg->Editor->GetPlainTextBody(), QStringLiteral("Plain words"));
         // The next message file is looked for in this one's folder.

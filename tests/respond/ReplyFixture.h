@@ -132,6 +132,8 @@ public:
             if (!attachments.contains(f))
                 attachments.append(f);
     }
+    void UpdateSendingItems() override { ++sendingItemsUpdates; }
+    int sendingItemsUpdates = 0;
 };
 
 class ReplyTest : public DataModuleFixture {

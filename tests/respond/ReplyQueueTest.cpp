@@ -108,10 +108,12 @@ TEST_F(ReplyQueueTest, SendQueuesTheReplyAndRecordsEverything)
     dm->FlushStatisticsCounters();
     EXPECT_EQ(Value(*dm, QStringLiteral("SELECT SUM(Replied) FROM Stats WHERE Type=0")).toInt(), 1);
 
-    // The window moves on with the Inbox's next message current.
+    // The window moves on with the Inbox's next message current; its
+    // sending commands follow the reply now sent.
     EXPECT_EQ(view.movedOn, QList<bool>{false});
     EXPECT_TRUE(composer.Sent);
     EXPECT_FALSE(view.modified);
+    EXPECT_EQ(view.sendingItemsUpdates, 1);
 }
 
 TEST_F(ReplyQueueTest, RecipientsBecomeContactsWhenAsked)

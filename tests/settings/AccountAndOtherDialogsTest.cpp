@@ -1,3 +1,4 @@
+#include "BareSettingsHost.h"
 #include "RecordingDesktop.h"
 #include "KeptScreenshot.h"
 #include "ScopedService.h"
@@ -226,7 +227,7 @@ TEST_F(AccountDialogsTest, OptionsMailSoftwareAccountIsLiveAndStoredScrambled)
     const QString folder = dir.path() + QLatin1Char('/');
     SettingsRunState state;
     state.SettingsSaveable = true;
-    SettingsHost host;
+    BareSettingsHost host;
     ::SaveEntries(folder, Options(), state, host);
     QFile f(folder + SettingsFileName);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

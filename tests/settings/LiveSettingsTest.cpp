@@ -240,13 +240,16 @@ TEST_F(LiveSettingsDialogs, MessageFormatAndHtmlSupport)
 
 TEST_F(LiveSettingsDialogs, CustomSenderAndInboxFolder)
 {
+    // The mail account's outgoing server takes any sender: its own switch
+    // decides, whatever the stored switch of the mail program's security
+    // prompts (UseRedemption) says.
     const struct {
         int method;
         bool redemption, customSender, allowed;
     } cases[] = {
         {smSMTP, false, false, true},  {smDirect, false, false, true}, {smOutlook, true, true, true},
-        {smOutlook, true, false, false}, {smOutlook, false, true, false}, {smMAPI, true, true, false},
-        {smNotSpecified, true, true, false}, {2, true, true, false},
+        {smOutlook, true, false, false}, {smOutlook, false, true, true}, {smOutlook, false, false, false},
+        {smMAPI, true, true, false}, {smNotSpecified, true, true, false}, {2, true, true, false},
     };
     for (const auto &c : cases) {
         s.UseRedemption = c.redemption;

@@ -1,3 +1,4 @@
+#include "BareSettingsHost.h"
 #include "ComboChoice.h"
 #include "platform/DesktopFont.h"
 #include "KeptScreenshot.h"
@@ -48,7 +49,7 @@ class TestOptionsHost : public ProgramOptionsDialogHost {
 public:
     QString folder;
     SettingsRunState state;
-    SettingsHost settingsHost;
+    BareSettingsHost settingsHost;
     int saves = 0;
     int loads = 0;
     int removals = 0;
@@ -147,7 +148,7 @@ protected:
     {
         LiveSettings fresh;
         SettingsRunState state;
-        SettingsHost h;
+        BareSettingsHost h;
         ::LoadEntries(host.folder, fresh, state, false, h);
         return fresh;
     }
@@ -661,15 +662,44 @@ TEST_F(OptionsDialogTest, AdvancedSendingXMailerAndCopyAddress)
     EXPECT_EQ(Options().CCMessagesField, 2);
 }
 
-TEST_F(OptionsDialogTest, AdvancedInboxKeepsUndecidedExchangeChoice)
+// The advanced inbox settings offer the one switch the retrieval roads read:
+// unread messages only, for the mail account and the local Maildir (a POP
+// server keeps no read state). The stored values of the mail program's
+// switches that nothing reads on Linux stay as they were.
+TEST_F(OptionsDialogTest, AdvancedInboxOffersWhatTheRoadsRead)
 {
-    Options().RetrieveExchangeAddresses = -1;
-    AdvancedRetrievalDialog dlg(StoredRetrievalMethod(RetrievalMethod::Pop3));
-    dlg.show();
-    KeepScreenshot(&dlg, QStringLiteral("advinbox"));
-    EXPECT_FALSE(dlg.chkUnreadMessagesOnly->isEnabled());
-    QTest::mouseClick(dlg.btnOK, Qt::LeftButton);
-    EXPECT_EQ(Options().RetrieveExchangeAddresses, -1);
+    const struct {
+        RetrievalMethod road;
+        bool offered;
+    } roads[] = {{RetrievalMethod::ImapAccount, true}, {RetrievalMethod::LocalMaildir, true}, {RetrievalMethod::Pop3, false}};
+    for (const auto &r : roads) {
+        SCOPED_TRACE(StoredRetrievalMethod(r.road));
+        Options().UnreadMessagesOnly = false;
+        Options().SenderEmailRetrievalMethod = 3;
+        Options().RetrieveExchangeAddresses = -1;
+        Options().UseRedemption = false;
+        Options().ProfileName = QStringLiteral("Sales");
+        AdvancedRetrievalDialog dlg(StoredRetrievalMethod(r.road));
+        dlg.show();
+        KeepScreenshot(&dlg, QStringLiteral("advinbox_%1").arg(StoredRetrievalMethod(r.road)));
+        QStringList checkBoxes;
+        for (const QCheckBox *box : dlg.findChildren<QCheckBox *>())
+            checkBoxes << box->text();
+        EXPECT_EQ(checkBoxes,
+                  QStringList{QStringLiteral("Only retrieve unread messages from your mail account or local mail program")});
+        EXPECT_TRUE(dlg.findChildren<QComboBox *>().isEmpty());
+        EXPECT_EQ(dlg.findChild<QWidget *>(QStringLiteral("btnProfiles")), nullptr);
+        EXPECT_EQ(dlg.chkUnreadMessagesOnly->isEnabled(), r.offered);
+        if (r.offered)
+            QTest::mouseClick(dlg.chkUnreadMessagesOnly, Qt::LeftButton);
+        QTest::mouseClick(dlg.btnOK, Qt::LeftButton);
+        EXPECT_FALSE(dlg.isVisible());
+        EXPECT_EQ(Options().UnreadMessagesOnly, r.offered);
+        EXPECT_EQ(Options().SenderEmailRetrievalMethod, 3);
+        EXPECT_EQ(Options().RetrieveExchangeAddresses, -1);
+        EXPECT_FALSE(Options().UseRedemption);
+        EXPECT_EQ(Options().ProfileName, QStringLiteral("Sales"));
+    }
 }
 
 // "Settings Wizard..." shows what the wizard set as soon as it returns.
@@ -957,10 +987,16 @@ QStringList VisibleTexts(QWidget *root)
 TEST_F(OptionsDialogTest, TextsNameWhatTheProgramDoesOnLinux)
 {
     static const QRegularExpression windowsOnly(
-        QStringLiteral("\\b(Outlook|MAPI|OLE|Windows|Registry|My Documents|Excel|Notepad|Control Panel)\\b"),
+        QStringLiteral("\\b(Outlook|MAPI|OLE|Exchange|Redemption|WinSock|Windows|Registry|My Documents|Excel|Notepad|"
+                       "Control Panel)\\b"),
         QRegularExpression::CaseInsensitiveOption);
     auto dlg = Open();
     QStringList texts = VisibleTexts(dlg.get());
+    // The advanced inbox settings, on every retrieval road.
+    for (const RetrievalMethod road : {RetrievalMethod::ImapAccount, RetrievalMethod::LocalMaildir, RetrievalMethod::Pop3}) {
+        AdvancedRetrievalDialog inbox(StoredRetrievalMethod(road));
+        texts << VisibleTexts(&inbox);
+    }
     for (int method : {smMAPI, smOutlook, smSMTP, smDirect})
         texts << OptionsDialog::SendMethodAsLongString(method) << OptionsDialog::SendMethodDescription(method);
     for (const QString &text : std::as_const(texts))

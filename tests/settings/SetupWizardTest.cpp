@@ -1,3 +1,4 @@
+#include "BareSettingsHost.h"
 #include "MailTestServers.h"
 #include "KeptScreenshot.h"
 #include "ScriptedPrompter.h"
@@ -181,7 +182,7 @@ protected:
     {
         SettingsRunState state;
         state.SettingsSaveable = true;
-        SettingsHost h;
+        BareSettingsHost h;
         ::SaveEntries(folder, Options(), state, h);
         if (iniText) {
             QFile f(folder + SettingsFileName);

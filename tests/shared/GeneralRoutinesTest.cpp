@@ -716,6 +716,44 @@ TEST(GeneralRoutinesDates, TimeAgoText)
     };
     for (const Case &c : cases)
         EXPECT_EQ(TimeAgoText(c.span), Q(c.text)) << c.span;
+
+    // As the Message Center reads it: the event's date-time minus now, two
+    // stored dates whose difference is not exact in floating point (at 19:58
+    // five minutes back came out as 4.99999... minutes). Each boundary gives
+    // its own text.
+    for (const TDateTime now : {EncodeDateTime(2026, 12, 14, 15, 30, 0), EncodeDateTime(2026, 12, 14, 19, 58, 0)}) {
+        SCOPED_TRACE(DateTimeToQDateTime(now).toString(Qt::ISODate).toStdString());
+        const struct {
+            int days, hours, minutes, seconds, msec;
+            const char *text;
+        } boundaries[] = {
+            {0, 0, 0, 0, 0, "Less than 1 minute ago"},
+            {0, 0, 0, 59, 0, "Less than 1 minute ago"},
+            {0, 0, 0, 59, 999, "Less than 1 minute ago"},
+            {0, 0, 1, 0, 0, "1 minute ago"},
+            {0, 0, 2, 0, 0, "2 minutes ago"},
+            {0, 0, 4, 59, 999, "4 minutes ago"},
+            {0, 0, 5, 0, 0, "5 minutes ago"},
+            {0, 0, 59, 0, 0, "59 minutes ago"},
+            {0, 0, 59, 59, 999, "59 minutes ago"},
+            {0, 1, 0, 0, 0, "More than 1 hour ago"},
+            {0, 2, 0, 0, 0, "2 hours ago"},
+            {0, 23, 59, 59, 999, "23 hours ago"},
+            {1, 0, 0, 0, 0, "1 day ago"},
+            {2, 0, 0, 0, 0, "2 days ago"},
+            {14, 0, 0, 0, 0, "2 weeks ago"},
+            {63, 0, 0, 0, 0, "More than 2 months ago"},
+            {366, 0, 0, 0, 0, "More than 1 year ago"},
+        };
+        for (const auto &b : boundaries) {
+            const qint64 back = (((qint64(b.days) * 24 + b.hours) * 60 + b.minutes) * 60 + b.seconds) * 1000 + b.msec;
+            const TDateTime event = QDateTimeToDateTime(DateTimeToQDateTime(now).addMSecs(-back));
+            EXPECT_EQ(TimeAgoText(event - now), Q(b.text))
+                << b.days << "d " << b.hours << "h " << b.minutes << "m " << b.seconds << "s " << b.msec << "ms";
+        }
+        // A millisecond ahead is the future.
+        EXPECT_EQ(TimeAgoText(QDateTimeToDateTime(DateTimeToQDateTime(now).addMSecs(1)) - now), QString());
+    }
 }
 
 // ---- User-interface helpers -------------------------------------------------

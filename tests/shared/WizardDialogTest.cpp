@@ -49,7 +49,11 @@ protected:
         return true;
     }
     bool CanFinishEarly() const override { return !edits[0]->text().isEmpty(); }
+    void ShowHelp() override { ++helps; }
     void PageShown(int page) override { shown << QString::number(page); }
+
+public:
+    int helps = 0;
 };
 
 // Walking forward and back follows the sequence worked out from the choices,
@@ -86,6 +90,10 @@ TEST(WizardDialogTest, WalksTheSequenceOfTheChoicesMade)
     Input::mouseClick(w.btnPrevious);   // nothing before the first step
     EXPECT_EQ(w.ActivePage(), 0);
     EXPECT_EQ(w.shown, (QStringList{"1", "2", "1", "0"}));
+
+    // Help is the wizard's own, on any step.
+    Input::mouseClick(w.btnHelp);
+    EXPECT_EQ(w.helps, 1);
 }
 
 // Finish runs only when the page lets it go, and closes with mrOK; Cancel

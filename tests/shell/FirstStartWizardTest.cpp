@@ -3,6 +3,7 @@
 // Cancel leaves it as a fresh start wrote it (and the wizard comes back at
 // the next start).
 
+#include "BareSettingsHost.h"
 #include "../settings/SettingsUiSupport.h"
 #include "ShellFixture.h"
 #include "settings/SettingsFile.h"
@@ -48,7 +49,7 @@ protected:
     {
         LiveSettings read;
         SettingsRunState state;
-        SettingsHost host;
+        BareSettingsHost host;
         ::LoadEntries(settingsFolder, read, state, false, host);
         return read;
     }

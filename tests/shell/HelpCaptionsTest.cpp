@@ -150,7 +150,7 @@ protected:
         QSet<QString> texts = TextsOf<OptionsDialog>();
         for (const QSet<QString> &more :
              {TextsOf<AdvancedSendingDialog>(), TextsOf<SmtpSettingsDialog>(), TextsOf<SmtpServerSettingsDialog>(),
-              TextsOf<PopSettingsDialog>(), TextsOf<ImapAccountDialog>(), TextsOf<ProfilesDialog>(),
+              TextsOf<PopSettingsDialog>(), TextsOf<ImapAccountDialog>(),
               TextsOf<RespondingOptionsDialog>(), TextsOf<StationeryDialog>(), TextsOf<AddressListDialog>(),
               TextsOf<SnippetEditDialog>(), TextsOf<PendingOptionsDialog>(),
               TextsOf<AdvancedRetrievalDialog>([] { return new AdvancedRetrievalDialog(0); }),

@@ -230,23 +230,6 @@ TEST_F(ShellTest, OverwriteIsConfirmedOnlyForAnExistingFile)
               QStringLiteral("Are you sure you want to overwrite the file, ") + file + QLatin1Char('?'));
 }
 
-TEST_F(ShellTest, ExchangeAddressQuestionComesOnce)
-{
-    ApplicationHost &host = Window().Host();
-    ASSERT_EQ(Options().RetrieveExchangeAddresses, -1);
-    prompter.answer(mrNo);
-    host.ConfirmExchangeAddressLookup();
-    EXPECT_EQ(Options().RetrieveExchangeAddresses, 0);
-    host.ConfirmExchangeAddressLookup();
-    EXPECT_EQ(prompter.messages().size(), 1);
-    EXPECT_TRUE(prompter.messages().first().startsWith(QStringLiteral("An Exchange format address has been detected.")));
-
-    Options().RetrieveExchangeAddresses = -1;
-    prompter.answer(mrYes);
-    host.ConfirmExchangeAddressLookup();
-    EXPECT_EQ(Options().RetrieveExchangeAddresses, 1);
-}
-
 TEST_F(ShellTest, ContactDateColumnsShortenToTheDateOrHideNoDate)
 {
     MainWindow &main = Window();

@@ -16,7 +16,7 @@ QVariant ScriptedPrompter::take() { return m_answers.isEmpty() ? QVariant() : m_
 ModalResult ScriptedPrompter::Message(const QString &text, MsgKind kind, MsgButtons buttons, const QString &caption,
                                       MsgButton)
 {
-    m_calls.append({QStringLiteral("message"), text, caption, kind, buttons, QString()});
+    m_calls.append({QStringLiteral("message"), text, caption, kind, buttons, QString(), QString()});
     if (!m_answers.isEmpty()) {
         const QVariant v = take();
         if (v.isValid())
@@ -32,7 +32,7 @@ ModalResult ScriptedPrompter::Message(const QString &text, MsgKind kind, MsgButt
 
 bool ScriptedPrompter::InputQuery(const QString &caption, const QString &prompt, QString &value, bool)
 {
-    m_calls.append({QStringLiteral("input"), prompt, caption, MsgKind::Custom, 0, QString()});
+    m_calls.append({QStringLiteral("input"), prompt, caption, MsgKind::Custom, 0, QString(), QString()});
     const QVariant v = take();
     if (!v.isValid())
         return false;
@@ -40,29 +40,30 @@ bool ScriptedPrompter::InputQuery(const QString &caption, const QString &prompt,
     return true;
 }
 
-QString ScriptedPrompter::takePath(const QString &what, const QString &caption, const QString &folder)
+QString ScriptedPrompter::takePath(const QString &what, const QString &caption, const QString &folder,
+                                   const QString &filter)
 {
-    m_calls.append({what, QString(), caption, MsgKind::Custom, 0, folder});
+    m_calls.append({what, QString(), caption, MsgKind::Custom, 0, folder, filter});
     const QVariant v = take();
     return v.isValid() ? v.toString() : QString();
 }
 
-QString ScriptedPrompter::OpenFile(const QString &caption, const QString &initialFolder, const QString &)
+QString ScriptedPrompter::OpenFile(const QString &caption, const QString &initialFolder, const QString &filter)
 {
-    return takePath(QStringLiteral("open"), caption, initialFolder);
+    return takePath(QStringLiteral("open"), caption, initialFolder, filter);
 }
 
-QStringList ScriptedPrompter::OpenFiles(const QString &caption, const QString &initialFolder, const QString &)
+QStringList ScriptedPrompter::OpenFiles(const QString &caption, const QString &initialFolder, const QString &filter)
 {
-    m_calls.append({QStringLiteral("openmany"), QString(), caption, MsgKind::Custom, 0, initialFolder});
+    m_calls.append({QStringLiteral("openmany"), QString(), caption, MsgKind::Custom, 0, initialFolder, filter});
     const QVariant v = take();
     return v.isValid() ? v.toStringList() : QStringList();
 }
 
-QString ScriptedPrompter::SaveFile(const QString &caption, const QString &initialFolder, const QString &,
+QString ScriptedPrompter::SaveFile(const QString &caption, const QString &initialFolder, const QString &filter,
                                   const QString &)
 {
-    return takePath(QStringLiteral("save"), caption, initialFolder);
+    return takePath(QStringLiteral("save"), caption, initialFolder, filter);
 }
 
 QString ScriptedPrompter::ChooseFolder(const QString &caption, const QString &initialFolder)
@@ -73,7 +74,7 @@ QString ScriptedPrompter::ChooseFolder(const QString &caption, const QString &in
 bool ScriptedPrompter::TrustCertificate(const CertificateDetails &details)
 {
     m_calls.append(
-        {QStringLiteral("certificate"), details.Sha256, details.Server, MsgKind::Custom, mbYesNo, QString()});
+        {QStringLiteral("certificate"), details.Sha256, details.Server, MsgKind::Custom, mbYesNo, QString(), QString()});
     m_certificates.append(details);
     const QVariant v = take();
     return v.isValid() && static_cast<ModalResult>(v.toUInt()) == mrYes;

@@ -17,6 +17,7 @@ public:
         MsgKind kind = MsgKind::Custom;
         MsgButtons buttons = 0;
         QString folder;   // where a file or folder chooser starts
+        QString filter;   // the file types a file chooser offers
     };
 
     // The program's prompter while it lives (the previous one comes back).
@@ -53,7 +54,8 @@ public:
 
 private:
     QVariant take();
-    QString takePath(const QString &what, const QString &caption, const QString &folder);
+    QString takePath(const QString &what, const QString &caption, const QString &folder,
+                     const QString &filter = QString());
     QList<Call> m_calls;
     QList<CertificateDetails> m_certificates;
     QQueue<QVariant> m_answers;

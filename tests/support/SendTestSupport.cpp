@@ -60,6 +60,8 @@ bool SmtpSink::Start(const Config &config)
     }
     for (const QString &r : config.refuse)
         args << QStringLiteral("--refuse") << r;
+    for (const QString &r : config.defer)
+        args << QStringLiteral("--defer") << r;
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::SeparateChannels);
     m_process->start(python, args);

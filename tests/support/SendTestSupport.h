@@ -34,6 +34,7 @@ public:
         bool starttls = false;
         bool implicitTls = false;
         QStringList refuse;   // recipients answered with 550
+        QStringList defer;    // recipients answered with 450
     };
     struct Received {
         QString mailFrom;

@@ -28,10 +28,13 @@ class Handler:
         self.args = args
         self.count = 0
         self.refuse = {a.lower() for a in args.refuse}
+        self.defer = {a.lower() for a in args.defer}
 
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
         if address.lower() in self.refuse:
             return "550 5.1.1 <%s>: Recipient address rejected" % address
+        if address.lower() in self.defer:
+            return "450 4.2.1 <%s>: Mailbox busy, try again later" % address
         envelope.rcpt_tos.append(address)
         return "250 2.1.5 OK"
 
@@ -142,5 +145,6 @@ if __name__ == "__main__":
     parser.add_argument("--cert", default="")
     parser.add_argument("--key", default="")
     parser.add_argument("--refuse", action="append", default=[])
+    parser.add_argument("--defer", action="append", default=[])
     parser.add_argument("--watch-stdin", action="store_true")
     asyncio.run(main(parser.parse_args()))

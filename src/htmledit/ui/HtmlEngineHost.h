@@ -96,11 +96,7 @@ protected:
     virtual void ContextMenuAsked(const QPoint &pos) = 0;
     // Every event of the editor script as it arrives, before its handler
     // runs (which waits while a call to the page waits).
-    virtual void ScriptEventArrived(const QString &kind, const QJsonObject &data)
-    {
-        Q_UNUSED(kind);
-        Q_UNUSED(data);
-    }
+    virtual void ScriptEventArrived(const QString &kind, const QJsonObject &data) = 0;
     // Waits as a call to the page does (the user's input waits, the page's
     // events are handled after it) until Done holds, checked as each event of
     // the page arrives, or TimeoutMs pass. False on the time-out.

@@ -34,8 +34,8 @@ QString AskMessageOpenFileName()
     return RememberMessageFolder(Services().prompter->OpenFile(
         QStringLiteral("Open Message"), folder,
         QStringLiteral("All Supported Formats|*.kmsg;*.qvm;*.htm;*.html;*.txt;*.msg;*.eml|Vandor Relay Messages "
-                       "(*.kmsg)|*.kmsg|Quorvane Messages (*.qvm)|*.qvm|Outlook Messages (*.msg)|*.msg|Outlook "
-                       "Express Messages (*.eml)|*.eml|HTML Files (*.htm;*.html)|*.htm;*.html|Text Files "
+                       "(*.kmsg)|*.kmsg|Quorvane Messages (*.qvm)|*.qvm|Outlook Messages (*.msg)|*.msg|E-mail "
+                       "Messages (*.eml)|*.eml|HTML Files (*.htm;*.html)|*.htm;*.html|Text Files "
                        "(*.txt)|*.txt|All Files|*.*")));
 }
 

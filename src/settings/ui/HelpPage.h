@@ -26,7 +26,12 @@ Q_SIGNALS:
 
 protected:
     void DocumentLoaded(bool ok) override { Q_EMIT PageLoaded(ok); }
+    // A help page runs no editor script: no event comes.
     void ScriptEvent(const QString &kind, const QJsonObject &data) override
+    {
+        Q_UNUSED(kind) Q_UNUSED(data)
+    }
+    void ScriptEventArrived(const QString &kind, const QJsonObject &data) override
     {
         Q_UNUSED(kind) Q_UNUSED(data)
     }

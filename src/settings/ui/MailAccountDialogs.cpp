@@ -687,64 +687,6 @@ bool AskToMendSendingLack(SendingLack Lack, const QString &AccountPlace)
     return MessageDlg(SendingLackQuestion(Lack, AccountPlace), MsgKind::Warning, mbYesNo) == mrYes;
 }
 
-// ---- Mail-program login profile ------------------------------------------------------------------
-
-ProfilesDialog::ProfilesDialog(QWidget *parent) : DialogBase(parent)
-{
-    setObjectName(QStringLiteral("dlgProfiles"));
-    setWindowTitle(QStringLiteral("E-mail Software Login Profile"));
-    const LiveSettings &o = Options();
-    auto *v = new QVBoxLayout(this);
-    RadioButton1 = Named(new QRadioButton(QStringLiteral("Use the default profile"), this), "RadioButton1");
-    chkUseProfiles = Named(new QRadioButton(QStringLiteral("Always use the following profile:"), this),
-                           "chkUseProfiles");
-    v->addWidget(RadioButton1);
-    v->addWidget(chkUseProfiles);
-    auto *g = new QGridLayout;
-    lblProfileName = new QLabel(QStringLiteral("Username:"), this);
-    lblProfilePassword = new QLabel(QStringLiteral("Password:"), this);
-    edtProfileName = Named(new QLineEdit(this), "edtProfileName");
-    edtProfilePassword = PasswordEdit("edtProfilePassword", this);
-    g->addWidget(lblProfileName, 0, 0);
-    g->addWidget(edtProfileName, 0, 1);
-    g->addWidget(lblProfilePassword, 1, 0);
-    g->addWidget(edtProfilePassword, 1, 1);
-    g->setColumnMinimumWidth(0, 80);
-    v->addLayout(g);
-    auto *note = new QLabel(QStringLiteral("Note:  Profiles are only supported when retrieving messages from your mail "
-                                           "software and sending messages via your mail account"),
-                            this);
-    note->setWordWrap(true);
-    v->addWidget(note);
-    GlyphButton *ok = nullptr;
-    v->addLayout(OkCancelButtons(this, ok, btnCancel));
-    BitBtn1 = ok;
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-
-    edtProfileName->setText(o.ProfileName);
-    edtProfilePassword->setText(o.ProfilePassword);
-    (o.ProfileName.isEmpty() ? RadioButton1 : chkUseProfiles)->setChecked(true);
-    const auto update = [this] {
-        const bool on = chkUseProfiles->isChecked();
-        for (QWidget *w : {static_cast<QWidget *>(lblProfileName), static_cast<QWidget *>(lblProfilePassword),
-                           static_cast<QWidget *>(edtProfileName), static_cast<QWidget *>(edtProfilePassword)})
-            w->setEnabled(on);
-    };
-    update();
-    connect(chkUseProfiles, &QRadioButton::toggled, this, update);
-}
-
-bool ProfilesDialog::FormCloseQuery(int result)
-{
-    if (result == mrOK) {
-        LiveSettings &o = Options();
-        const bool use = chkUseProfiles->isChecked();
-        o.ProfileName = use ? edtProfileName->text() : QString();
-        o.ProfilePassword = use ? edtProfilePassword->text() : QString();
-    }
-    return true;
-}
-
 // ---- Advanced inbox ------------------------------------------------------------------------------
 
 AdvancedRetrievalDialog::AdvancedRetrievalDialog(int retrievalIndex, QWidget *parent)
@@ -752,64 +694,34 @@ AdvancedRetrievalDialog::AdvancedRetrievalDialog(int retrievalIndex, QWidget *pa
 {
     setObjectName(QStringLiteral("dlgAdvInboxSettings"));
     setWindowTitle(QStringLiteral("Advanced Inbox Settings"));
-    const LiveSettings &o = Options();
     auto *v = new QVBoxLayout(this);
-    lblGetSenderMethod = new QLabel(QStringLiteral("Sender Address Retrieval Method:"), this);
-    cmbGetSenderMethod = Named(new QComboBox(this), "cmbGetSenderMethod");
-    cmbGetSenderMethod->addItems({QStringLiteral("Dynamically use Reply or Recipients"),
-                                  QStringLiteral("Use Reply Object"), QStringLiteral("Use Recipients property"),
-                                  QStringLiteral("Use MAPI to retrieve sender address")});
-    chkUnreadMessagesOnly = Named(new QCheckBox(QStringLiteral("Only retrieve unread messages from Email Software"), this),
-                                  "chkUnreadMessagesOnly");
-    chkRetrieveExchangeAddresses = Named(
-        new QCheckBox(QStringLiteral("Convert Exchange to SMTP addresses (only use on an Exchange network)"), this),
-        "chkRetrieveExchangeAddresses");
-    chkUseRedemption = Named(new QCheckBox(QStringLiteral("Use Extended MAPI to avoid Outlook Security Warnings"), this),
-                             "chkUseRedemption");
-    btnProfiles = NamedButton(QStringLiteral("E-mail Login Profiles..."), "btnProfiles", this);
-    v->addWidget(lblGetSenderMethod);
-    v->addWidget(cmbGetSenderMethod);
+    // Only the switch that the mail account and Maildir roads read is
+    // offered: the sender-address method, the Exchange address conversion,
+    // the mail program's security prompts and its login profiles are left
+    // in the settings file as they were, for nothing here reads them.
+    chkUnreadMessagesOnly = Named(
+        new QCheckBox(QStringLiteral("Only retrieve unread messages from your mail account or local mail program"), this),
+        "chkUnreadMessagesOnly");
     v->addWidget(chkUnreadMessagesOnly);
-    v->addWidget(chkRetrieveExchangeAddresses);
-    v->addWidget(chkUseRedemption);
-    v->addWidget(btnProfiles, 0, Qt::AlignLeft);
     btnHelp = NamedButton(QStringLiteral("Help"), "btnHelp", this);
     v->addLayout(OkCancelButtons(this, btnOK, btnCancel, btnHelp));
 
-    cmbGetSenderMethod->setCurrentIndex(o.SenderEmailRetrievalMethod - 1);
-    chkUnreadMessagesOnly->setChecked(o.UnreadMessagesOnly);
-    chkRetrieveExchangeAddresses->setChecked(o.RetrieveExchangeAddresses == 1);
-    chkUseRedemption->setChecked(o.UseRedemption);
+    chkUnreadMessagesOnly->setChecked(Options().UnreadMessagesOnly);
     UpdateDependentControls();
-    connect(chkUseRedemption, &QCheckBox::toggled, this, &AdvancedRetrievalDialog::UpdateDependentControls);
-    connect(btnProfiles, &QPushButton::clicked, this, [this] { RunProfilesDialog(this); });
     connect(btnHelp, &QPushButton::clicked, this,
             [this] { Services().optionsDialogHost->ShowHelpTopic(this, HelpTopics::AdvancedInbox); });
 }
 
 void AdvancedRetrievalDialog::UpdateDependentControls()
 {
-    const int r = m_retrievalIndex;
-    const bool sender = r == 0 && !chkUseRedemption->isChecked();
-    lblGetSenderMethod->setEnabled(sender);
-    cmbGetSenderMethod->setEnabled(sender);
-    chkUseRedemption->setEnabled(r == 0 || Options().SendMethod == smOutlook);
-    chkUnreadMessagesOnly->setEnabled(r != 2);
-    btnProfiles->setEnabled(r == 0 || r == 1);
+    // A POP server keeps no read state.
+    chkUnreadMessagesOnly->setEnabled(m_retrievalIndex != StoredRetrievalMethod(RetrievalMethod::Pop3));
 }
 
 bool AdvancedRetrievalDialog::FormCloseQuery(int result)
 {
-    if (result == mrOK) {
-        LiveSettings &o = Options();
-        if (chkRetrieveExchangeAddresses->isChecked())
-            o.RetrieveExchangeAddresses = 1;
-        else if (o.RetrieveExchangeAddresses > 0)
-            o.RetrieveExchangeAddresses = 0;
-        o.SenderEmailRetrievalMethod = cmbGetSenderMethod->currentIndex() + 1;
-        o.UnreadMessagesOnly = chkUnreadMessagesOnly->isChecked();
-        o.UseRedemption = chkUseRedemption->isChecked();
-    }
+    if (result == mrOK)
+        Options().UnreadMessagesOnly = chkUnreadMessagesOnly->isChecked();
     return true;
 }
 
@@ -938,11 +850,5 @@ bool RunAdvInboxSettings(QWidget *parent, int retrievalIndex)
 bool RunAdvSendingSettings(QWidget *parent)
 {
     AdvancedSendingDialog dlg(parent);
-    return dlg.exec() == mrOK;
-}
-
-bool RunProfilesDialog(QWidget *parent)
-{
-    ProfilesDialog dlg(parent);
     return dlg.exec() == mrOK;
 }

@@ -138,29 +138,14 @@ private:
 // mail account is set (SendingLackQuestion).
 bool AskToMendSendingLack(SendingLack Lack, const QString &AccountPlace);
 
-class ProfilesDialog : public DialogBase {
-    Q_OBJECT
-public:
-    explicit ProfilesDialog(QWidget *parent = nullptr);
-    QRadioButton *RadioButton1, *chkUseProfiles;
-    QLabel *lblProfileName, *lblProfilePassword;
-    QLineEdit *edtProfileName, *edtProfilePassword;
-    GlyphButton *BitBtn1, *btnCancel;
-
-protected:
-    bool FormCloseQuery(int result) override;
-};
-
 class AdvancedRetrievalDialog : public DialogBase {
     Q_OBJECT
 public:
     // RetrievalIndex: the Options dialog's current retrieval combo index.
     AdvancedRetrievalDialog(int retrievalIndex, QWidget *parent = nullptr);
     void UpdateDependentControls();
-    QLabel *lblGetSenderMethod;
-    QComboBox *cmbGetSenderMethod;
-    QCheckBox *chkUnreadMessagesOnly, *chkRetrieveExchangeAddresses, *chkUseRedemption;
-    GlyphButton *btnProfiles, *btnOK, *btnCancel, *btnHelp;
+    QCheckBox *chkUnreadMessagesOnly;
+    GlyphButton *btnOK, *btnCancel, *btnHelp;
 
 protected:
     bool FormCloseQuery(int result) override;
@@ -189,7 +174,6 @@ bool RunOutlookSettings(QWidget *parent);
 bool RunSMTPServerSettings(QWidget *parent);
 bool RunAdvInboxSettings(QWidget *parent, int retrievalIndex = -2);
 bool RunAdvSendingSettings(QWidget *parent);
-bool RunProfilesDialog(QWidget *parent);
 // Edits one POP account: the retrieval account, or the POP-before-SMTP one
 // (offering "same as retrieval" when asked).
 void EditPOPSettings(QWidget *parent, PopServerSettings &account, bool retrievalAccount, bool offerSameAsRetrieval);

@@ -131,5 +131,4 @@ bool WizardDialog::LeavePage(int) { return true; }
 bool WizardDialog::CanFinishEarly() const { return false; }
 int WizardDialog::FinishedResult() const { return mrOK; }
 void WizardDialog::CancelWizard() { done(mrCancel); }
-void WizardDialog::ShowHelp() {}
 void WizardDialog::PageShown(int) {}

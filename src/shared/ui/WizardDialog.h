@@ -86,8 +86,8 @@ protected:
     // With FinishButton::BesideNext: whether Finish is enabled before the
     // last step (the pages so far validate without messages).
     virtual bool CanFinishEarly() const;
-    // Help; the default does nothing.
-    virtual void ShowHelp();
+    // Help (the Help button, when the wizard has one).
+    virtual void ShowHelp() = 0;
     // Called after every move, once the new page shows.
     virtual void PageShown(int page);
 
