@@ -51,6 +51,9 @@ int g_groupMessages = RetrievalRun::DefaultGroupMessages;
 int g_groupMs = RetrievalRun::DefaultGroupMs;
 // With a server that takes commands ahead, the most messages (and announced
 // bytes, beyond the first message) asked for before the one being read.
+// Asking ahead took bench/pop3_vs_fetchmail.sh's pass from a median of 0.96 s
+// to 0.58 s (1.43x to 0.79x fetchmail's time, ten alternated runs); two or
+// eight ahead did no better than four.
 const int kAheadMessages = 4;
 const qint64 kAheadBytes = 1024 * 1024;
 
