@@ -302,11 +302,8 @@ TEST_F(RetrievalTest, ServerFaultsLoseNothing)
         for (const auto &c : cases) {
             ScriptedPop3Server server;
             ASSERT_TRUE(server.Start());
-            server.OfferPipelining(pipelining);
-            server.Messages = {SimpleMessage(QStringLiteral("M1")), SimpleMessage(QStringLiteral("M2")),
-                               SimpleMessage(QStringLiteral("M3"))};
+            ServeThreeMessages(server, pipelining);
             c.fault(server);
-            UsePort(server.Port());
             Pop3Client::SetDefaultTimeouts(2000, 300);
             dm->DBVdr().ExecSql(QStringLiteral("DELETE FROM Inbox"));
             prompter.clear();
@@ -395,11 +392,8 @@ TEST_F(RetrievalTest, AMessageWhoseDeletionWasRefusedIsDeletedByTheNextPass)
         dm->DBVdr().ExecSql(QStringLiteral("DELETE FROM Inbox"));
         ScriptedPop3Server server;
         ASSERT_TRUE(server.Start());
-        server.OfferPipelining(pipelining);
-        server.Messages = {SimpleMessage(QStringLiteral("M1")), SimpleMessage(QStringLiteral("M2")),
-                           SimpleMessage(QStringLiteral("M3"))};
+        ServeThreeMessages(server, pipelining);
         server.ErrOnDele = 2;
-        UsePort(server.Port());
         prompter.clear();
 
         RunMessageRetrieval(true, true);
@@ -486,11 +480,8 @@ TEST_F(RetrievalTest, MessagesOfAnUnfinishedSessionAreNeverStoredTwice)
             dm->DBVdr().ExecSql(QStringLiteral("DELETE FROM Inbox"));
             ScriptedPop3Server server;
             ASSERT_TRUE(server.Start());
-            server.OfferPipelining(pipelining);
-            server.Messages = {SimpleMessage(QStringLiteral("M1")), SimpleMessage(QStringLiteral("M2")),
-                               SimpleMessage(QStringLiteral("M3"))};
+            ServeThreeMessages(server, pipelining);
             c.fault(server);
-            UsePort(server.Port());
             Pop3Client::SetDefaultTimeouts(2000, 300);
             prompter.clear();
 
