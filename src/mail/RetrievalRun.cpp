@@ -49,6 +49,13 @@ const QString kJournalUid = QStringLiteral("Uid");
 // each, of at most this many messages or this many milliseconds of reading.
 int g_groupMessages = RetrievalRun::DefaultGroupMessages;
 int g_groupMs = RetrievalRun::DefaultGroupMs;
+// With a server that takes commands ahead, the most messages (and announced
+// bytes, beyond the first message) asked for before the one being read.
+// Asking ahead took bench/pop3_vs_fetchmail.sh's pass from a median of 0.96 s
+// to 0.58 s (1.43x to 0.79x fetchmail's time, ten alternated runs); two or
+// eight ahead did no better than four.
+const int kAheadMessages = 4;
+const qint64 kAheadBytes = 1024 * 1024;
 
 QString LinesText(const QStringList &lines) { return lines.join(QLatin1Char(',')); }
 
@@ -798,10 +805,44 @@ void RetrievalRun::POPRetrieve()
     int count = 0;
     QMap<int, QString> uids;      // the session's unique ids, by number; empty without UIDL
     QMap<int, qint64> sizes;      // the announced sizes, by number
-    QSet<QString> deleted;        // marked for deletion in this session
     QSet<QString> leftAlone;      // not to be read again in this pass
     bool listed = false;          // the session's mailbox was listed
     QElapsedTimer groupAge;       // since the first message of the group was read
+    QList<int> ahead;             // RETRs sent ahead in this session, by number, from the one being read on
+    int lookedAhead = 0;          // the messages considered for that
+    const int maxKB = Options().POPMaxMessageSize;
+
+    // The messages a pass does not read: stored by an earlier session, left
+    // on the server after a fault, or larger than allowed.
+    auto passedOver = [&](const QString &Uid) { return journal->Contains(Uid) || leftAlone.contains(Uid); };
+    auto tooLarge = [&](qint64 Size) { return maxKB > 0 && Size > qint64(maxKB) * 1024; };
+
+    // With a server that offers PIPELINING, the RETRs of the next few
+    // messages go out before message From is read, so that the server sends
+    // them while it is decoded and stored. A message whose size was not
+    // listed ends the look ahead (its LIST must come first).
+    auto retrieveAhead = [&](int From) {
+        while (!ahead.isEmpty() && ahead.first() < From)
+            ahead.removeFirst();
+        if (!POP->Pipelining())
+            return;
+        qint64 bytes = 0;
+        for (const int m : std::as_const(ahead))
+            bytes += sizes.value(m);
+        for (int m = qMax(From, lookedAhead + 1); m <= count && ahead.size() < kAheadMessages; ++m) {
+            const qint64 size = sizes.value(m, -1);
+            if (size < 0)
+                break;
+            if (!passedOver(uids.value(m)) && !tooLarge(size)) {
+                if (!ahead.isEmpty() && bytes + size > kAheadBytes)
+                    break;
+                POP->RetrieveAhead(m, MessageLimit(size));
+                ahead << m;
+                bytes += size;
+            }
+            lookedAhead = m;
+        }
+    };
 
     // Stores the messages read since the last group in one transaction,
     // each with its unique id, and then (OnServer) marks them for deletion.
@@ -820,7 +861,6 @@ void RetrievalRun::POPRetrieve()
         if (OnServer) {
             for (const int i : std::as_const(stored)) {
                 POP->Delete(group[i].Number);
-                deleted.insert(group[i].Uid);
                 Log(routine, QStringLiteral("Delete Message #") + QString::number(group[i].Number));
             }
         }
@@ -842,6 +882,13 @@ void RetrievalRun::POPRetrieve()
         POP->Connect();
 
         SetProgressText(QStringLiteral("Connected to Mail Server..."));
+        // Whether the server takes commands ahead (a server without CAPA does not).
+        try {
+            POP->Capabilities();
+        } catch (const EPop3Error &e) {
+            if (e.kind() != EPop3Error::ServerRefused)
+                throw;
+        }
         qint64 mailboxSize = 0;
         POP->Stat(count, mailboxSize);
         const int choke = Options().ChokeDownload;
@@ -849,9 +896,10 @@ void RetrievalRun::POPRetrieve()
             count = choke;
         Log(routine, QStringLiteral("Message Count: ") + QString::number(count));
         Log(routine, QStringLiteral("Mailbox Size: ") + QString::number(mailboxSize / 1024) + QStringLiteral("KB"));
-        deleted.clear();
         uids.clear();
         sizes.clear();
+        ahead.clear();
+        lookedAhead = 0;
         listed = false;
         if (count == 0) {
             listed = true;
@@ -877,7 +925,6 @@ void RetrievalRun::POPRetrieve()
                              QStringLiteral(" was stored by an earlier pass"));
             if (RetrieveInbox) {
                 POP->Delete(it.key());
-                deleted.insert(it.value());
                 Log(routine, QStringLiteral("Delete Message #") + QString::number(it.key()));
             }
         }
@@ -887,7 +934,6 @@ void RetrievalRun::POPRetrieve()
     try {
         journal.emplace(journalAccount);
         openSession();
-        const int maxKB = Options().POPMaxMessageSize;
         for (int n = 1; n <= count; ++n) {
             Log(routine, QStringLiteral("Process message #") + QString::number(n));
             UpdateProgressDisplay(n, count);
@@ -900,7 +946,7 @@ void RetrievalRun::POPRetrieve()
                 break;
             }
             const QString uid = uids.value(n);
-            if (journal->Contains(uid) || leftAlone.contains(uid))
+            if (passedOver(uid))
                 continue;
             Log(routine, QStringLiteral("check message size"));
             qint64 size = sizes.value(n, -1);
@@ -913,7 +959,7 @@ void RetrievalRun::POPRetrieve()
                     Log(routine, QStringLiteral("Size unknown: ") + e.message());
                 }
             }
-            if (maxKB > 0 && size > qint64(maxKB) * 1024) {
+            if (tooLarge(size)) {
                 Log(routine, QStringLiteral("Skipping message that is larger than: ") + QString::number(maxKB) +
                                  QStringLiteral("KB"));
                 continue;
@@ -921,6 +967,7 @@ void RetrievalRun::POPRetrieve()
             SetProgressText(QStringLiteral("Retrieving message %1 of %2").arg(n).arg(count));
             Log(routine, QStringLiteral("Retrieve Message"));
             m_messageLimit = MessageLimit(size);
+            retrieveAhead(n);
             try {
                 if (m_pending.isEmpty())
                     groupAge.start();
@@ -951,6 +998,8 @@ void RetrievalRun::POPRetrieve()
             }
         }
         storeGroup(true);
+        // A DELE that went out without waiting is answered by now.
+        POP->AwaitDeletions();
         if (!aborted)
             Log(routine, QStringLiteral("All messages processed"));
     } catch (const std::exception &e) {
@@ -990,6 +1039,10 @@ void RetrievalRun::POPRetrieve()
     }
     if (journal && confirmed && listed) {
         const QList<QString> present = uids.values();
+        // Marked for deletion in the session whose end the server confirmed.
+        QSet<QString> deleted;
+        for (const int n : POP->Deletions())
+            deleted.insert(uids.value(n));
         try {
             journal->Forget(deleted, QSet<QString>(present.cbegin(), present.cend()));
         } catch (const std::exception &e) {

@@ -20,7 +20,10 @@
 // server confirms the session's end, so the unique ids of messages stored in
 // a session that ended otherwise (a crash, a dropped connection) are kept in
 // the database, written in the same transaction as the messages, and the
-// next pass deletes those messages instead of storing them again.
+// next pass deletes those messages instead of storing them again. With a
+// server that offers PIPELINING, the pass asks for the next few messages
+// before it reads one, and sends a committed group's DELEs without waiting
+// for each reply; only the deletions the server accepted count as made.
 //
 // A pass waits for the server in nested event loops, so timers and other
 // commands go on meanwhile. Only one pass runs at a time: Start refuses

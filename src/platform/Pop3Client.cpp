@@ -1,6 +1,7 @@
 #include "platform/Pop3Client.h"
 #include "platform/TlsTrust.h"
 #include "platform/NestedWait.h"
+#include "platform/Text.h"
 
 #include <QSslCipher>
 #include <QSslConfiguration>
@@ -27,6 +28,10 @@ const int kCompactAt = 1 << 20;
 const int kMaxStatusLine = 64 * 1024;
 // The listings (LIST, UIDL) take a few dozen bytes per message.
 const qint64 kMaxListing = 64 * 1024 * 1024;
+const qint64 kMaxCapabilities = 64 * 1024;
+// What the socket takes in while no reply is being read: the replies a
+// server sends ahead wait there, and then in the server's own buffers.
+const qint64 kReadBufferSize = 1024 * 1024;
 
 // "n value" lines of a listing.
 template <class T, class F> QMap<int, T> ParseListing(const QByteArray &data, F convert)
@@ -99,6 +104,11 @@ void Pop3Client::Connect()
     m_limit = -1;
     m_data.clear();
     m_discardReply = false;
+    m_sent.clear();
+    m_pipelining = false;
+    m_closedAhead = false;
+    m_deletions.clear();
+    m_deletionRefused.clear();
     m_sessionLost = false;
     m_loggedIn = false;
     m_sslErrors.clear();
@@ -111,6 +121,7 @@ void Pop3Client::Connect()
                              describeServer());
 
     m_socket = new QSslSocket(this);
+    m_socket->setReadBufferSize(kReadBufferSize);
     connect(m_socket, &QSslSocket::readyRead, this, &Pop3Client::onReadyRead);
     connect(m_socket, &QSslSocket::connected, this, &Pop3Client::onConnected);
     connect(m_socket, &QSslSocket::encrypted, this, &Pop3Client::onEncrypted);
@@ -158,6 +169,25 @@ void Pop3Client::Connect()
     m_loggedIn = true;
 }
 
+QStringList Pop3Client::Capabilities()
+{
+    m_pipelining = false;
+    command(QStringLiteral("CAPA"), Expect::MultiLine, false, kMaxCapabilities,
+            QStringLiteral("The POP server ") + describeServer() + QStringLiteral(" sent an endless CAPA reply"));
+    QByteArray data;
+    data.swap(m_data);
+    QStringList capabilities;
+    for (const QByteArray &line : data.split('\n')) {
+        const QString capability = QString::fromUtf8(line).trimmed();
+        if (capability.isEmpty())
+            continue;
+        capabilities << capability;
+        if (SameText(capability.section(QLatin1Char(' '), 0, 0), QStringLiteral("PIPELINING")))
+            m_pipelining = true;
+    }
+    return capabilities;
+}
+
 void Pop3Client::Stat(int &Count, qint64 &Size)
 {
     const QString reply = command(QStringLiteral("STAT"), Expect::SingleLine, false);
@@ -201,21 +231,62 @@ QMap<int, QString> Pop3Client::UniqueIds()
     return ParseListing<QString>(data, [](const QByteArray &v) { return QString::fromLatin1(v); });
 }
 
+QString Pop3Client::tooLargeText(int Number, qint64 MaxBytes) const
+{
+    return QStringLiteral("Message %1 on the POP server %2 is larger than the %3 bytes it may take")
+        .arg(Number)
+        .arg(describeServer())
+        .arg(MaxBytes);
+}
+
 QByteArray Pop3Client::Retrieve(int Number, qint64 MaxBytes)
 {
-    command(QStringLiteral("RETR ") + QString::number(Number), Expect::MultiLine, true, MaxBytes,
-            QStringLiteral("Message %1 on the POP server %2 is larger than the %3 bytes it may take")
-                .arg(Number)
-                .arg(describeServer())
-                .arg(MaxBytes));
+    int ahead = 0;
+    while (ahead < m_sent.size() && (m_sent.at(ahead).verb != Sent::Retr || m_sent.at(ahead).number != Number))
+        ++ahead;
+    if (ahead < m_sent.size()) {
+        readEarlierReplies(ahead);
+        readReply(Expect::MultiLine, true, MaxBytes, tooLargeText(Number, MaxBytes));
+    } else {
+        command(QStringLiteral("RETR ") + QString::number(Number), Expect::MultiLine, true, MaxBytes,
+                tooLargeText(Number, MaxBytes));
+    }
     QByteArray data;
     data.swap(m_data);
     return data;
 }
 
+void Pop3Client::RetrieveAhead(int Number, qint64 MaxBytes)
+{
+    if (!m_pipelining || !Connected() || m_discardReply)
+        return;
+    send(QStringLiteral("RETR ") + QString::number(Number), Sent{Sent::Retr, Number, MaxBytes});
+}
+
 void Pop3Client::Delete(int Number)
 {
-    command(QStringLiteral("DELE ") + QString::number(Number), Expect::SingleLine, false);
+    const QString text = QStringLiteral("DELE ") + QString::number(Number);
+    if (!m_pipelining) {
+        command(text, Expect::SingleLine, false);
+        m_deletions << Number;
+        return;
+    }
+    // Once the server has closed the connection no QUIT can follow, so the
+    // deletion could never take effect; the replies still to be read tell
+    // of the close.
+    if (m_closedAhead)
+        return;
+    send(text, Sent{Sent::Dele, Number});
+}
+
+void Pop3Client::AwaitDeletions()
+{
+    readEarlierReplies(int(m_sent.size()));
+    if (m_deletionRefused.isEmpty())
+        return;
+    QString refusal;
+    refusal.swap(m_deletionRefused);
+    throw EPop3Error(EPop3Error::ServerRefused, refusal);
 }
 
 bool Pop3Client::Quit()
@@ -248,6 +319,7 @@ void Pop3Client::Abort()
     m_sessionLost = true;
     m_loggedIn = false;
     m_discardReply = false;
+    m_sent.clear();
     m_socket->abort();
 }
 
@@ -274,25 +346,37 @@ void Pop3Client::onEncrypted()
 
 void Pop3Client::onDisconnected()
 {
-    // Whatever arrived before the close is still a reply.
-    onReadyRead();
+    // Whatever arrived before the close is still a reply (or several).
+    readSocket();
     Q_EMIT LogDisconnected();
     if (m_sessionLost)
         return;
-    const QString text = QStringLiteral("Connection closed gracefully by the POP server ") + describeServer();
-    if ((m_expect == Expect::MultiLine && m_statusRead && m_statusOk) || m_discardReply) {
-        // Closed in the middle of a message (or a listing): part of it was
-        // read, the rest will never come.
-        loseSession(EPop3Error::Disconnected, QStringLiteral("The POP server ") + describeServer() +
-                                                  QStringLiteral(" closed the connection in the middle of its reply"));
-    } else if (m_expect != Expect::Nothing || m_outcome == Outcome::Pending) {
-        loseSession(EPop3Error::Disconnected, text);
+    if (m_expect != Expect::Nothing || m_discardReply || m_outcome == Outcome::Pending) {
+        closedDuringReply();
+    } else if (!m_sent.isEmpty()) {
+        // Replies to commands sent ahead that came whole before the close
+        // are still read; the first one missing tells of the close.
+        m_closedAhead = true;
+        m_loggedIn = false;
     } else {
         // Closed between two commands: the next one reports it.
         m_sessionLost = true;
         m_loggedIn = false;
         m_errorKind = EPop3Error::Disconnected;
-        m_errorText = text;
+        m_errorText = QStringLiteral("Connection closed gracefully by the POP server ") + describeServer();
+    }
+}
+
+void Pop3Client::closedDuringReply()
+{
+    if ((m_expect == Expect::MultiLine && m_statusRead && m_statusOk) || m_discardReply) {
+        // Closed in the middle of a message (or a listing): part of it was
+        // read, the rest will never come.
+        loseSession(EPop3Error::Disconnected, QStringLiteral("The POP server ") + describeServer() +
+                                                  QStringLiteral(" closed the connection in the middle of its reply"));
+    } else {
+        loseSession(EPop3Error::Disconnected,
+                    QStringLiteral("Connection closed gracefully by the POP server ") + describeServer());
     }
 }
 
@@ -321,6 +405,14 @@ void Pop3Client::onSocketError()
 }
 
 void Pop3Client::onReadyRead()
+{
+    // Between replies nothing is read (see the header).
+    if (m_expect == Expect::Nothing && !m_discardReply)
+        return;
+    readSocket();
+}
+
+void Pop3Client::readSocket()
 {
     if (!m_socket || !m_socket->isOpen())
         return;
@@ -458,6 +550,7 @@ void Pop3Client::loseSession(EPop3Error::Kind kind, const QString &message)
     m_loggedIn = false;
     m_discardReply = false;
     m_expect = Expect::Nothing;
+    m_sent.clear();
     Q_EMIT LogStatus(message);
     fail(kind, message);
     if (m_socket)
@@ -508,16 +601,41 @@ void Pop3Client::throwIfFailed()
 QString Pop3Client::command(const QString &Command, Expect expect, bool cancellable, qint64 maxBytes,
                             const QString &tooLargeText)
 {
+    // Only with pipelining can replies to earlier commands be outstanding.
+    readEarlierReplies(int(m_sent.size()));
+    if (m_discardReply && !m_sessionLost)
+        drainDiscardedReply();
+    send(Command, Sent{});
+    return readReply(expect, cancellable, maxBytes, tooLargeText);
+}
+
+void Pop3Client::send(const QString &Command, const Sent &sent)
+{
+    if (m_closedAhead && !m_sessionLost)
+        closedDuringReply();
     if (m_sessionLost && !m_errorText.isEmpty())
         throw EPop3Error(m_errorKind, m_errorText);
     if (!m_socket || m_sessionLost || m_socket->state() != QAbstractSocket::ConnectedState)
         throw EPop3Error(EPop3Error::NotConnected,
                          QStringLiteral("Not connected to the POP server ") + describeServer());
-    if (m_discardReply) {
+    const bool password = Command.startsWith(QLatin1String("PASS "));
+    Q_EMIT LogSent(password ? QStringLiteral("PASS ****") : Command);
+    m_socket->write(Command.toUtf8() + "\r\n");
+    m_sent << sent;
+}
+
+QString Pop3Client::readReply(Expect expect, bool cancellable, qint64 maxBytes, const QString &tooLargeText)
+{
+    // A cancelled reply still arriving comes before it.
+    if (m_discardReply && !m_sessionLost)
         drainDiscardedReply();
-        if (m_sessionLost)
+    if (m_sessionLost || m_sent.isEmpty()) {
+        if (!m_errorText.isEmpty())
             throw EPop3Error(m_errorKind, m_errorText);
+        throw EPop3Error(EPop3Error::NotConnected,
+                         QStringLiteral("Not connected to the POP server ") + describeServer());
     }
+    m_sent.removeFirst();
     m_statusRead = false;
     m_statusOk = false;
     m_statusLine.clear();
@@ -528,14 +646,41 @@ QString Pop3Client::command(const QString &Command, Expect expect, bool cancella
     m_limit = maxBytes;
     m_limitText = tooLargeText;
 
-    const bool password = Command.startsWith(QLatin1String("PASS "));
-    Q_EMIT LogSent(password ? QStringLiteral("PASS ****") : Command);
-    m_socket->write(Command.toUtf8() + "\r\n");
     // A reply that was already buffered is read now.
     processBuffer();
-    waitForReply(Settings.ReplyTimeoutMs, cancellable);
+    if (m_outcome == Outcome::Pending) {
+        if (m_closedAhead) {
+            closedDuringReply();
+        } else {
+            readSocket();
+            waitForReply(Settings.ReplyTimeoutMs, cancellable);
+        }
+    }
     throwIfFailed();
     if (!m_statusOk)
         throw EPop3Error(EPop3Error::ServerRefused, m_statusLine);
     return m_statusLine;
+}
+
+void Pop3Client::readEarlierReplies(int Count)
+{
+    for (int i = 0; i < Count && !m_sent.isEmpty(); ++i) {
+        const Sent sent = m_sent.first();
+        try {
+            if (sent.verb == Sent::Retr) {
+                // Sent ahead and not retrieved after all.
+                readReply(Expect::MultiLine, false, sent.maxBytes, tooLargeText(sent.number, sent.maxBytes));
+                m_data = QByteArray();
+            } else {
+                readReply(Expect::SingleLine, false);
+                if (sent.verb == Sent::Dele)
+                    m_deletions << sent.number;
+            }
+        } catch (const EPop3Error &e) {
+            if (e.kind() != EPop3Error::ServerRefused)
+                throw;
+            if (sent.verb == Sent::Dele && m_deletionRefused.isEmpty())
+                m_deletionRefused = e.message();
+        }
+    }
 }

@@ -8,6 +8,15 @@
 // Every wait is bounded: connecting by ConnectTimeoutMs, each reply by
 // ReplyTimeoutMs of silence.
 //
+// With a server that offers PIPELINING (RFC 2449; see Capabilities), RETR
+// and DELE may go out before the replies to the commands before them have
+// come: RetrieveAhead sends a RETR whose message a later Retrieve reads, and
+// Delete does not wait for its reply. The replies are read in the order the
+// commands were sent, each when an operation needs it or one after it;
+// between operations nothing is read, so what the server sends ahead waits in
+// the socket's bounded buffer (and then in the server's). Without PIPELINING
+// every command waits for its reply before the next one goes out.
+//
 // Deletions (DELE) are carried out by the server only when the session ends
 // with QUIT. A session that ends any other way (a dropped connection, a
 // time-out, Abort) deletes nothing.
@@ -31,6 +40,7 @@
 #include <QSslCertificate>
 #include <QSslError>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QSslSocket;
@@ -92,6 +102,12 @@ public:
     // Connects, reads the greeting and logs on with USER and PASS.
     void Connect();
     bool Connected() const;
+    // CAPA: the capabilities the server names, one line each. A server
+    // without CAPA refuses it (EPop3Error::ServerRefused) and the session goes
+    // on without pipelining.
+    QStringList Capabilities();
+    // The server named PIPELINING in its capabilities (in this session).
+    bool Pipelining() const { return m_pipelining; }
     // STAT: the number of messages and the mailbox size in bytes.
     void Stat(int &Count, qint64 &Size);
     // LIST n: the size of message n in bytes.
@@ -103,10 +119,26 @@ public:
     QMap<int, QString> UniqueIds();
     // RETR n: the message as sent, with the dot-stuffing removed. With
     // MaxBytes >= 0 a message that goes on past MaxBytes (counting each line
-    // end as one byte) ends the session with EPop3Error::TooLarge.
+    // end as one byte) ends the session with EPop3Error::TooLarge. A message
+    // sent ahead is read from its reply, after the replies to the commands
+    // sent before it (the messages of other RETRs among them are dropped).
     QByteArray Retrieve(int Number, qint64 MaxBytes = -1);
-    // DELE n.
+    // With pipelining, sends RETR n now; a later Retrieve(n) reads the reply
+    // (MaxBytes as there; it also bounds the reply when it is dropped).
+    // Without pipelining, or when the session cannot take a command, it does
+    // nothing and Retrieve sends the command itself.
+    void RetrieveAhead(int Number, qint64 MaxBytes = -1);
+    // DELE n. Without pipelining it waits for the reply and a refusal raises
+    // EPop3Error::ServerRefused; with pipelining it returns at once, and the
+    // reply is read with those of the commands after it.
     void Delete(int Number);
+    // Reads the replies to every command sent so far (the messages of RETRs
+    // sent ahead and not retrieved are dropped) and raises the first refusal
+    // of a DELE that went out without waiting (EPop3Error::ServerRefused; the
+    // session goes on).
+    void AwaitDeletions();
+    // The messages whose DELE the server accepted in this session.
+    QList<int> Deletions() const { return m_deletions; }
     // QUIT, which has the server carry out the deletions, then closes. True
     // when the server confirmed the QUIT (and so the deletions); when the
     // session is already lost it only closes and returns false; a QUIT that
@@ -129,8 +161,17 @@ Q_SIGNALS:
 private:
     enum class Expect { Nothing, Greeting, SingleLine, MultiLine };
     enum class Outcome { Pending, Done, Failed };
+    // A command sent whose reply has not been read.
+    struct Sent {
+        enum Verb { Other, Retr, Dele };
+        Verb verb = Other;
+        int number = 0;
+        qint64 maxBytes = -1;   // RETR
+    };
 
     void onReadyRead();
+    // Takes what the socket holds into the buffer and reads replies from it.
+    void readSocket();
     void onEncrypted();
     void onConnected();
     void onDisconnected();
@@ -141,10 +182,22 @@ private:
     void fail(EPop3Error::Kind kind, const QString &message);
     void loseSession(EPop3Error::Kind kind, const QString &message);
 
-    // Sends Command (empty: nothing) and waits for a reply of that kind.
-    // Returns the status line without "+OK"; raises on -ERR and failures.
+    // Reads the replies to the commands sent so far, sends Command and waits
+    // for a reply of that kind. Returns the status line without "+OK";
+    // raises on -ERR and failures.
     QString command(const QString &Command, Expect expect, bool cancellable, qint64 maxBytes = -1,
                     const QString &tooLargeText = QString());
+    // Writes Command, whose reply is read later; raises when the session
+    // cannot take it.
+    void send(const QString &Command, const Sent &sent);
+    // Reads the reply to the oldest command sent, as command() does.
+    QString readReply(Expect expect, bool cancellable, qint64 maxBytes = -1, const QString &tooLargeText = QString());
+    // Reads the replies to the Count oldest commands sent: a DELE's outcome
+    // is kept, a RETR's message dropped.
+    void readEarlierReplies(int Count);
+    QString tooLargeText(int Number, qint64 MaxBytes) const;
+    // The server's close was found while a reply was still incomplete.
+    void closedDuringReply();
     // The limit of the reply under way was passed.
     void overflow();
     void waitForReply(int timeoutMs, bool cancellable);
@@ -168,6 +221,13 @@ private:
     QString m_statusLine;
     QByteArray m_data;
     bool m_discardReply = false;   // a cancelled multi-line reply still arriving
+    QList<Sent> m_sent;            // oldest first
+    bool m_pipelining = false;
+    // The server closed the connection while replies to commands sent ahead
+    // were outstanding: those that came whole before the close are read.
+    bool m_closedAhead = false;
+    QList<int> m_deletions;        // accepted DELEs
+    QString m_deletionRefused;     // the first refused DELE sent ahead, until raised
     bool m_sessionLost = false;
     bool m_loggedIn = false;
     EPop3Error::Kind m_errorKind = EPop3Error::ConnectFailed;

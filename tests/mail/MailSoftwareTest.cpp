@@ -463,11 +463,13 @@ TEST_F(MailSoftwareTest, AConnectionCutAfterEverySeventhMessageCompletesOverAFew
         subjects << QStringLiteral("Order %1").arg(n);
     }
     subjects.sort();
-    for (const bool imap : {false, true}) {
-        SCOPED_TRACE(imap ? "IMAP" : "POP3");
+    // POP3 one command at a time, POP3 with pipelining, IMAP.
+    for (const auto &[imap, pipelining] : {std::pair{false, false}, std::pair{false, true}, std::pair{true, false}}) {
+        SCOPED_TRACE(imap ? "IMAP" : pipelining ? "POP3 with pipelining" : "POP3");
         dm->DBVdr().ExecSql(QStringLiteral("DELETE FROM Inbox"));
         prompter.clear();
         ScriptedPop3Server pop;
+        pop.OfferPipelining(pipelining);
         pop.Messages = messages;
         pop.DropAfterRetrs = cutAfter;
         ScriptedImapServer account;

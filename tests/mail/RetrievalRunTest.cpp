@@ -106,6 +106,11 @@ TEST_F(RetrievalRunTest, PassStoresEachMessageWithItsProfileAndEmptiesTheMailbox
                              "[LogEventConnect] Connected", "[StartRetrieval] end"})
         EXPECT_TRUE(services.logContains(QLatin1String(line))) << line;
     EXPECT_FALSE(services.logContains(QStringLiteral("secret")));
+    // Dovecot takes commands ahead: the RETRs of the next messages went out
+    // before the first message was read.
+    const auto at = [this](const char *line) { return services.log.indexOf(QString::fromLatin1(line)); };
+    ASSERT_GE(at("[LogEventSent] Text:RETR 3"), 0);
+    EXPECT_LT(at("[LogEventSent] Text:RETR 3"), at("[RetrieveAPopMessage] Start, Message #1"));
 }
 
 TEST_F(RetrievalRunTest, SecureAccountNeedsATrustedCertificate)
@@ -274,6 +279,10 @@ TEST_F(RetrievalRunTest, ServerFaultsLoseNothing)
          "An error was encountered accessing your POP Server: Timed out waiting for a reply from the POP server "
          "127.0.0.1:",
          "[POPRetrieve] ERROR: Timed out"},
+        // Stored, but the server would not mark the last one for deletion.
+        {"deletion refused", [](ScriptedPop3Server &s) { s.ErrOnDele = 3; }, {"M1", "M2", "M3"}, {1, 2},
+         "An error was encountered accessing your POP Server: -ERR cannot delete",
+         "[POPRetrieve] ERROR: -ERR cannot delete"},
         {"wrong password", [](ScriptedPop3Server &s) { s.Password = QStringLiteral("other"); }, {}, {},
          "An error was encountered accessing your POP Server: The POP server 127.0.0.1:", "refused the log-on"},
         // A connection the server closes while logging on names the host only.
@@ -288,32 +297,128 @@ TEST_F(RetrievalRunTest, ServerFaultsLoseNothing)
          },
          {}, {}, nullptr, "[POPRetrieve] ERROR: Connection closed gracefully"},
     };
-    for (const auto &c : cases) {
+    // With a server that takes commands ahead, and with one that does not.
+    for (const bool pipelining : {false, true}) {
+        SCOPED_TRACE(pipelining ? "pipelining" : "one command at a time");
+        Options().POPShowConnectionErrors = true;
+        for (const auto &c : cases) {
+            ScriptedPop3Server server;
+            ASSERT_TRUE(server.Start());
+            ServeThreeMessages(server, pipelining);
+            c.fault(server);
+            Pop3Client::SetDefaultTimeouts(2000, 300);
+            dm->DBVdr().ExecSql(QStringLiteral("DELETE FROM Inbox"));
+            prompter.clear();
+            services.log.clear();
+
+            RunMessageRetrieval(true, true);
+            WaitFor([] { return false; }, 100);
+
+            EXPECT_EQ(inboxSubjects(), c.stored) << c.name;
+            EXPECT_EQ(server.Deleted, c.deleted) << c.name;
+            if (c.shown) {
+                ASSERT_EQ(prompter.messages().size(), 1) << c.name;
+                EXPECT_TRUE(prompter.messages().first().startsWith(QString::fromUtf8(c.shown)))
+                    << c.name << ": " << prompter.messages().first().toStdString();
+            } else {
+                EXPECT_TRUE(prompter.messages().isEmpty()) << c.name;
+            }
+            EXPECT_TRUE(services.logContains(QString::fromUtf8(c.logLine))) << c.name;
+            EXPECT_TRUE(tempFilesLeft().isEmpty()) << c.name;
+        }
+    }
+}
+
+// A server that takes commands ahead (PIPELINING) gets the RETRs of the next
+// messages before the one under way has come, and the DELEs of a group as
+// soon as the group is committed, without waiting for the replies; a DELE
+// comes only for a message that is in the Inbox by then.
+TEST_F(RetrievalTest, PipeliningServerGetsTheNextRetrsAheadAndDelesOfCommittedMessages)
+{
+    ScriptedPop3Server server;
+    ASSERT_TRUE(server.Start());
+    server.OfferPipelining(true);
+    QStringList subjects;
+    for (int n = 1; n <= 7; ++n) {
+        subjects << QStringLiteral("M%1").arg(n);
+        server.Messages << SimpleMessage(subjects.last(), QStringLiteral("ann@example.com"),
+                                         QStringLiteral("Text of message %1").arg(n));
+    }
+    // Message 1 trickles in: what comes meanwhile waits at the server.
+    server.SlowRetr = 1;
+    server.SlowRetrChunk = 16;
+    RetrievalRun::SetStoreGroup(3, 60000);
+    QStringList notStoredYet;
+    server.OnCommand = [&](const QString &line) {
+        if (line.startsWith(QLatin1String("DELE ")) &&
+            dm->DBVdr()
+                    .SelectValue(QStringLiteral("SELECT COUNT(*) FROM Inbox WHERE Subject = ?"),
+                                 {QStringLiteral("M") + line.mid(5)})
+                    .toInt() != 1)
+            notStoredYet << line;
+    };
+    UsePort(server.Port());
+
+    RunMessageRetrieval(true, true);
+    WaitFor([&] { return server.Deleted.size() == 7; }, 60000);
+
+    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(server.Deleted.size(), 7);
+    EXPECT_TRUE(notStoredYet.isEmpty()) << notStoredYet.join(QLatin1Char(',')).toStdString();
+    // Each message came with the reply to its own RETR.
+    EXPECT_EQ(inboxSubjects(), subjects);
+    for (int n = 1; n <= 7; ++n) {
+        ASSERT_TRUE(locate(QStringLiteral("M%1").arg(n)));
+        EXPECT_EQ(field("Body"), QStringLiteral("Text of message %1\r\n").arg(n));
+    }
+    // The RETRs after the first went out while message 1 was on its way, and
+    // the first group's DELEs did not hold up the messages after it.
+    EXPECT_EQ(server.Queued, (QStringList{"RETR 2", "RETR 3", "RETR 4"}));
+    EXPECT_LT(server.Commands.indexOf(QStringLiteral("RETR 4")), server.Commands.indexOf(QStringLiteral("DELE 1")));
+    // The protocol log shows each command once, in the order sent.
+    QStringList logged;
+    for (const QString &line : std::as_const(services.log))
+        if (line.startsWith(QLatin1String("[LogEventSent] Text:")))
+            logged << line.mid(20);
+    QStringList onTheWire = server.Commands;
+    onTheWire.replaceInStrings(QStringLiteral("PASS secret"), QStringLiteral("PASS ****"));
+    EXPECT_EQ(logged, onTheWire);
+}
+
+// A message the server would not mark for deletion stays guarded: the next
+// pass deletes it instead of storing it again.
+TEST_F(RetrievalTest, AMessageWhoseDeletionWasRefusedIsDeletedByTheNextPass)
+{
+    for (const bool pipelining : {false, true}) {
+        SCOPED_TRACE(pipelining ? "pipelining" : "one command at a time");
+        dm->DBVdr().ExecSql(QStringLiteral("DELETE FROM Inbox"));
         ScriptedPop3Server server;
         ASSERT_TRUE(server.Start());
-        server.Messages = {SimpleMessage(QStringLiteral("M1")), SimpleMessage(QStringLiteral("M2")),
-                           SimpleMessage(QStringLiteral("M3"))};
-        c.fault(server);
-        UsePort(server.Port());
-        Pop3Client::SetDefaultTimeouts(2000, 300);
-        dm->DBVdr().ExecSql(QStringLiteral("DELETE FROM Inbox"));
+        ServeThreeMessages(server, pipelining);
+        server.ErrOnDele = 2;
         prompter.clear();
-        services.log.clear();
 
         RunMessageRetrieval(true, true);
-        WaitFor([] { return false; }, 100);
+        WaitFor([&] { return !server.Deleted.isEmpty(); }, 60000);
+        EXPECT_EQ(inboxSubjects(), (QStringList{"M1", "M2", "M3"}));
+        EXPECT_EQ(prompter.messages(),
+                  QStringList{QStringLiteral("An error was encountered accessing your POP Server: -ERR cannot delete")});
+        // One command at a time the pass ends at the refusal; with pipelining
+        // the DELE after it was on its way already.
+        EXPECT_EQ(server.Deleted, (pipelining ? QSet<int>{1, 3} : QSet<int>{1}));
 
-        EXPECT_EQ(inboxSubjects(), c.stored) << c.name;
-        EXPECT_EQ(server.Deleted, c.deleted) << c.name;
-        if (c.shown) {
-            ASSERT_EQ(prompter.messages().size(), 1) << c.name;
-            EXPECT_TRUE(prompter.messages().first().startsWith(QString::fromUtf8(c.shown)))
-                << c.name << ": " << prompter.messages().first().toStdString();
-        } else {
-            EXPECT_TRUE(prompter.messages().isEmpty()) << c.name;
-        }
-        EXPECT_TRUE(services.logContains(QString::fromUtf8(c.logLine))) << c.name;
-        EXPECT_TRUE(tempFilesLeft().isEmpty()) << c.name;
+        server.Expunge();
+        server.ErrOnDele = 0;
+        server.Commands.clear();
+        prompter.clear();
+        RunMessageRetrieval(true, true);
+        WaitFor([&] { return server.Deleted.size() == server.Messages.size(); }, 60000);
+        EXPECT_EQ(inboxSubjects(), (QStringList{"M1", "M2", "M3"}));
+        EXPECT_EQ(server.Deleted.size(), server.Messages.size());
+        EXPECT_TRUE(server.Commands.filter(QStringLiteral("RETR")).isEmpty())
+            << server.Commands.join(QLatin1Char(',')).toStdString();
+        EXPECT_TRUE(prompter.messages().isEmpty());
+        EXPECT_EQ(RowCount(QStringLiteral("Pop3Stored")), 0);
     }
 }
 
@@ -372,36 +477,37 @@ TEST_F(RetrievalRunTest, MessagesOfAnUnfinishedSessionAreNeverStoredTwice)
         {"QUIT never confirmed", [](ScriptedPop3Server &s) { s.DropAtQuit = true; }, {"M1", "M2", "M3"}},
     };
     for (const auto &c : cases) {
-        dm->DBVdr().ExecSql(QStringLiteral("DELETE FROM Inbox"));
-        ScriptedPop3Server server;
-        ASSERT_TRUE(server.Start());
-        server.Messages = {SimpleMessage(QStringLiteral("M1")), SimpleMessage(QStringLiteral("M2")),
-                           SimpleMessage(QStringLiteral("M3"))};
-        c.fault(server);
-        UsePort(server.Port());
-        Pop3Client::SetDefaultTimeouts(2000, 300);
-        prompter.clear();
+        for (const bool pipelining : {false, true}) {
+            SCOPED_TRACE(pipelining ? "pipelining" : "one command at a time");
+            dm->DBVdr().ExecSql(QStringLiteral("DELETE FROM Inbox"));
+            ScriptedPop3Server server;
+            ASSERT_TRUE(server.Start());
+            ServeThreeMessages(server, pipelining);
+            c.fault(server);
+            Pop3Client::SetDefaultTimeouts(2000, 300);
+            prompter.clear();
 
-        RunMessageRetrieval(true, true);
-        WaitFor([] { return false; }, 100);
-        EXPECT_EQ(inboxSubjects(), c.firstPass) << c.name;
-        EXPECT_TRUE(server.Deleted.isEmpty()) << c.name;
-        EXPECT_EQ(RowCount(journal), c.firstPass.size()) << c.name;
+            RunMessageRetrieval(true, true);
+            WaitFor([] { return false; }, 100);
+            EXPECT_EQ(inboxSubjects(), c.firstPass) << c.name;
+            EXPECT_TRUE(server.Deleted.isEmpty()) << c.name;
+            EXPECT_EQ(RowCount(journal), c.firstPass.size()) << c.name;
 
-        // The next pass, with the server well again: what was stored is
-        // deleted without being read or stored again; the rest comes in.
-        server.DropDuringRetr = 0;
-        server.DropAtQuit = false;
-        server.Commands.clear();
-        prompter.clear();
-        RunMessageRetrieval(true, true);
-        WaitFor([&] { return server.Deleted.size() == 3; }, 60000);
-        EXPECT_EQ(inboxSubjects(), (QStringList{"M1", "M2", "M3"})) << c.name;
-        EXPECT_EQ(server.Deleted, (QSet<int>{1, 2, 3})) << c.name;
-        for (int n = 1; n <= c.firstPass.size(); ++n)
-            EXPECT_FALSE(server.Commands.contains(QStringLiteral("RETR %1").arg(n))) << c.name << n;
-        EXPECT_TRUE(prompter.messages().isEmpty()) << c.name;
-        EXPECT_EQ(RowCount(journal), 0) << c.name << ": nothing is left to guard";
+            // The next pass, with the server well again: what was stored is
+            // deleted without being read or stored again; the rest comes in.
+            server.DropDuringRetr = 0;
+            server.DropAtQuit = false;
+            server.Commands.clear();
+            prompter.clear();
+            RunMessageRetrieval(true, true);
+            WaitFor([&] { return server.Deleted.size() == 3; }, 60000);
+            EXPECT_EQ(inboxSubjects(), (QStringList{"M1", "M2", "M3"})) << c.name;
+            EXPECT_EQ(server.Deleted, (QSet<int>{1, 2, 3})) << c.name;
+            for (int n = 1; n <= c.firstPass.size(); ++n)
+                EXPECT_FALSE(server.Commands.contains(QStringLiteral("RETR %1").arg(n))) << c.name << n;
+            EXPECT_TRUE(prompter.messages().isEmpty()) << c.name;
+            EXPECT_EQ(RowCount(journal), 0) << c.name << ": nothing is left to guard";
+        }
     }
 }
 
@@ -417,72 +523,89 @@ TEST_F(RetrievalRunTest, ACrashAtAnyCommandLosesNothingAndStoresNothingTwice)
     RetrievalRun::SetStoreGroup(2, 60000);
     const QString image = dir.path() + QStringLiteral("/image/");
 
-    // The commands of a whole pass.
-    QStringList pass;
-    {
-        ScriptedPop3Server server;
-        ASSERT_TRUE(server.Start());
-        server.Messages = mailbox;
-        UsePort(server.Port());
-        RunMessageRetrieval(true, true);
-        WaitFor([&] { return server.Deleted.size() == subjects.size(); }, 60000);
-        ASSERT_EQ(inboxSubjects(), subjects);
-        pass = server.Commands;
-    }
-    ASSERT_TRUE(pass.contains(QStringLiteral("DELE 5")));
-    // Each group is committed before any of it is marked for deletion.
-    EXPECT_LT(pass.indexOf(QStringLiteral("RETR 2")), pass.indexOf(QStringLiteral("DELE 1")));
-    EXPECT_LT(pass.indexOf(QStringLiteral("DELE 2")), pass.indexOf(QStringLiteral("RETR 3")));
-
-    for (int crashAt = 0; crashAt < pass.size(); ++crashAt) {
-        const QString at = pass.at(crashAt);
-        SCOPED_TRACE(at.toStdString());
+    // With a server that takes commands ahead, and with one that does not.
+    for (const bool pipelining : {false, true}) {
+        SCOPED_TRACE(pipelining ? "pipelining" : "one command at a time");
         dm->DBVdr().ExecSql(QStringLiteral("DELETE FROM Inbox"));
-        dm->DBVdr().ExecSql(QStringLiteral("DELETE FROM Pop3Stored"));
-        QDir(image).removeRecursively();
-        ASSERT_TRUE(QDir().mkpath(image));
+        // The commands of a whole pass.
+        QStringList pass;
+        {
+            ScriptedPop3Server server;
+            ASSERT_TRUE(server.Start());
+            server.OfferPipelining(pipelining);
+            server.Messages = mailbox;
+            UsePort(server.Port());
+            RunMessageRetrieval(true, true);
+            WaitFor([&] { return server.Deleted.size() == subjects.size(); }, 60000);
+            ASSERT_EQ(inboxSubjects(), subjects);
+            pass = server.Commands;
+        }
+        ASSERT_TRUE(pass.contains(QStringLiteral("DELE 5")));
+        // Each group is committed before any of it is marked for deletion;
+        // with pipelining the next RETRs need not wait for that.
+        if (pipelining) {
+            EXPECT_LT(pass.indexOf(QStringLiteral("RETR 3")), pass.indexOf(QStringLiteral("DELE 1")));
+        } else {
+            EXPECT_LT(pass.indexOf(QStringLiteral("RETR 2")), pass.indexOf(QStringLiteral("DELE 1")));
+            EXPECT_LT(pass.indexOf(QStringLiteral("DELE 2")), pass.indexOf(QStringLiteral("RETR 3")));
+        }
 
-        ScriptedPop3Server server;
-        ASSERT_TRUE(server.Start());
-        server.Messages = mailbox;
-        int seen = 0;
-        bool taken = false;
-        server.OnCommand = [&](const QString &) {
-            if (seen++ != crashAt)
+        for (int crashAt = 0; crashAt < pass.size(); ++crashAt) {
+            const QString at = pass.at(crashAt);
+            SCOPED_TRACE(at.toStdString());
+            dm->DBVdr().ExecSql(QStringLiteral("DELETE FROM Inbox"));
+            dm->DBVdr().ExecSql(QStringLiteral("DELETE FROM Pop3Stored"));
+            QDir(image).removeRecursively();
+            ASSERT_TRUE(QDir().mkpath(image));
+
+            ScriptedPop3Server server;
+            ASSERT_TRUE(server.Start());
+            server.OfferPipelining(pipelining);
+            server.Messages = mailbox;
+            int seen = 0;
+            bool taken = false;
+            server.OnCommand = [&](const QString &) {
+                if (seen++ != crashAt)
+                    return;
+                taken = takeDatabaseImage(image);
+            };
+            UsePort(server.Port());
+            RunMessageRetrieval(true, true);
+            WaitFor([&] { return server.Deleted.size() == subjects.size(); }, 60000);
+            ASSERT_TRUE(taken);
+
+            // The restart: the files of the crash, and the same server as it
+            // was then; a QUIT it had received deleted what was marked.
+            reopenFromImage(image);
+            if (HasFatalFailure())
                 return;
-            taken = takeDatabaseImage(image);
-        };
-        UsePort(server.Port());
-        RunMessageRetrieval(true, true);
-        WaitFor([&] { return server.Deleted.size() == subjects.size(); }, 60000);
-        ASSERT_TRUE(taken);
+            server.OnCommand = nullptr;
+            server.Deleted.clear();
+            server.Messages.clear();
+            for (int n = 1; n <= mailbox.size(); ++n)
+                if (at != QStringLiteral("QUIT") || !pass.contains(QStringLiteral("DELE %1").arg(n)))
+                    server.Messages << mailbox.at(n - 1);
+            RunMessageRetrieval(true, true);
+            WaitFor([&] { return server.Deleted.size() == server.Messages.size(); }, 60000);
 
-        // The restart: the files of the crash, and the same server as it
-        // was then; a QUIT it had received deleted what was marked.
-        reopenFromImage(image);
-        if (HasFatalFailure())
-            return;
-        server.OnCommand = nullptr;
-        server.Deleted.clear();
-        server.Messages.clear();
-        for (int n = 1; n <= mailbox.size(); ++n)
-            if (at != QStringLiteral("QUIT") || !pass.contains(QStringLiteral("DELE %1").arg(n)))
-                server.Messages << mailbox.at(n - 1);
-        RunMessageRetrieval(true, true);
-        WaitFor([&] { return server.Deleted.size() == server.Messages.size(); }, 60000);
-
-        EXPECT_EQ(inboxSubjects(), subjects);
-        EXPECT_EQ(server.Deleted.size(), server.Messages.size());
-        EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(inboxSubjects(), subjects);
+            EXPECT_EQ(server.Deleted.size(), server.Messages.size());
+            EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
+        }
     }
 }
 
 TEST_F(RetrievalRunTest, EndlessMessageStaysOnTheServerAndThePassGoesOn)
 {
-    for (const bool oneLine : {false, true}) {
+    // Lines of text or one line without end; a server that takes commands
+    // ahead has RETR 3 already when message 2 costs the session.
+    for (const auto &[oneLine, pipelining] : {std::pair{false, false}, std::pair{true, false}, std::pair{false, true},
+                                              std::pair{true, true}}) {
+        SCOPED_TRACE(std::string(oneLine ? "one line" : "lines") + (pipelining ? ", pipelining" : ""));
         dm->DBVdr().ExecSql(QStringLiteral("DELETE FROM Inbox"));
         ScriptedPop3Server server;
         ASSERT_TRUE(server.Start());
+        server.OfferPipelining(pipelining);
         server.Messages = {SimpleMessage(QStringLiteral("M1")), SimpleMessage(QStringLiteral("Endless")),
                            SimpleMessage(QStringLiteral("M3"))};
         server.EndlessRetr = 2;
@@ -493,15 +616,14 @@ TEST_F(RetrievalRunTest, EndlessMessageStaysOnTheServerAndThePassGoesOn)
 
         RunMessageRetrieval(true, true);
         WaitFor([&] { return server.Deleted.size() == 2; }, 60000);
-        EXPECT_EQ(inboxSubjects(), (QStringList{"M1", "M3"})) << oneLine;
-        EXPECT_EQ(server.Deleted, (QSet<int>{1, 3})) << oneLine;
-        EXPECT_LT(server.EndlessBytes, 16 * 1024 * 1024) << oneLine;
+        EXPECT_EQ(inboxSubjects(), (QStringList{"M1", "M3"}));
+        EXPECT_EQ(server.Deleted, (QSet<int>{1, 3}));
+        EXPECT_LT(server.EndlessBytes, 16 * 1024 * 1024);
         EXPECT_EQ(prompter.messages(),
                   QStringList{QStringLiteral("Message 2 on your POP Server is larger than the %1 bytes the server "
                                              "announced for it.  It was left on the server.")
-                                  .arg(server.SizeOf(2))})
-            << oneLine;
-        EXPECT_TRUE(tempFilesLeft().isEmpty()) << oneLine;
+                                  .arg(server.SizeOf(2))});
+        EXPECT_TRUE(tempFilesLeft().isEmpty());
     }
 }
 
@@ -649,23 +771,32 @@ TEST_F(RetrievalRunTest, CancelDuringAMessageStopsAfterItAndKeepsWhatWasStored)
     server.SlowRetrChunk = 2048;
     UsePort(server.Port());
 
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (server.Commands.contains(QStringLiteral("RETR 2")))
-            services.SetProcessingCancelled(AppServices::Cancelled);
-    });
-    watch.start(10);
-    RunMessageRetrieval(true, true);
-    watch.stop();
-    WaitFor([&] { return !server.Deleted.isEmpty(); }, 60000);
+    for (const bool pipelining : {false, true}) {
+        SCOPED_TRACE(pipelining ? "pipelining" : "one command at a time");
+        dm->DBVdr().ExecSql(QStringLiteral("DELETE FROM Inbox"));
+        server.OfferPipelining(pipelining);
+        server.Commands.clear();
+        server.Deleted.clear();
+        services.log.clear();
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (services.logContains(QStringLiteral("[RetrieveAPopMessage] Retrieving message #2")))
+                services.SetProcessingCancelled(AppServices::Cancelled);
+        });
+        watch.start(10);
+        RunMessageRetrieval(true, true);
+        watch.stop();
+        WaitFor([&] { return !server.Deleted.isEmpty(); }, 60000);
 
-    EXPECT_EQ(inboxSubjects(), QStringList{QStringLiteral("First")});
-    EXPECT_EQ(server.Deleted, QSet<int>{1});
-    EXPECT_EQ(server.Commands.last(), QStringLiteral("QUIT"));
-    EXPECT_FALSE(server.Commands.contains(QStringLiteral("RETR 3")));
-    EXPECT_TRUE(services.logContains(QStringLiteral("[POPRetrieve] ABORTED")));
-    EXPECT_FALSE(services.logContains(QStringLiteral("[POPRetrieve] End")));
-    EXPECT_TRUE(prompter.messages().isEmpty());
+        EXPECT_EQ(inboxSubjects(), QStringList{QStringLiteral("First")});
+        EXPECT_EQ(server.Deleted, QSet<int>{1});
+        EXPECT_EQ(server.Commands.last(), QStringLiteral("QUIT"));
+        // Asked for ahead, with pipelining, but never stored.
+        EXPECT_EQ(server.Commands.contains(QStringLiteral("RETR 3")), pipelining);
+        EXPECT_TRUE(services.logContains(QStringLiteral("[POPRetrieve] ABORTED")));
+        EXPECT_FALSE(services.logContains(QStringLiteral("[POPRetrieve] End")));
+        EXPECT_TRUE(prompter.messages().isEmpty());
+    }
 }
 
 TEST_F(RetrievalRunTest, ModalWindowCancelsAndGivesUpWaitingOnRequest)

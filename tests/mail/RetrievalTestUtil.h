@@ -116,6 +116,16 @@ protected:
         Options().PopServer.UseSSL = tls;
     }
 
+    // The account's server holds M1, M2 and M3, and takes commands ahead
+    // (PIPELINING) or not.
+    void ServeThreeMessages(ScriptedPop3Server &server, bool pipelining)
+    {
+        server.OfferPipelining(pipelining);
+        server.Messages = {SimpleMessage(QStringLiteral("M1")), SimpleMessage(QStringLiteral("M2")),
+                           SimpleMessage(QStringLiteral("M3"))};
+        UsePort(server.Port());
+    }
+
     static QByteArray Fixture(const char *name)
     {
         QFile f(TestDataPath(QStringLiteral("mail/") + QLatin1String(name)));

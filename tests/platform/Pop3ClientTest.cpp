@@ -14,6 +14,8 @@ namespace {
 const QByteArray kPlain = "From: a@example.com\r\nSubject: One\r\n\r\nHello\r\n";
 const QByteArray kDotted = "From: b@example.com\r\nSubject: Two\r\n\r\n.hidden line\r\n..two dots\r\nend\r\n";
 
+} // namespace
+
 class Pop3ClientTest : public ::testing::Test {
 protected:
     ScriptedPop3Server server;
@@ -210,19 +212,196 @@ TEST_F(Pop3ClientTest, CancelDuringAMessageKeepsTheSessionForQuit)
     server.Messages = {kPlain, big, kPlain};
     server.SlowRetr = 2;
     server.SlowRetrChunk = 8192;
-    bool cancel = false;
-    client.CancelRequested = [&cancel] { return cancel; };
+    for (const bool pipelining : {false, true}) {
+        SCOPED_TRACE(pipelining ? "pipelining" : "one command at a time");
+        server.OfferPipelining(pipelining);
+        server.Commands.clear();
+        server.Deleted.clear();
+        bool cancel = false;
+        client.CancelRequested = [&cancel] { return cancel; };
+        client.Connect();
+        if (pipelining)
+            client.Capabilities();
+        for (int n = 1; n <= 3; ++n)
+            client.RetrieveAhead(n);
+        client.Retrieve(1);
+        client.Delete(1);
+        QTimer::singleShot(60, [&cancel] { cancel = true; });
+        Failure([this] { client.Retrieve(2); }, EPop3Error::Cancelled);
+        EXPECT_TRUE(client.Connected());
+        // QUIT goes out once the rest of the cancelled reply (and the reply
+        // to the RETR sent ahead) has been read; the wait lets a timer run.
+        int ticks = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+        ticker.start(1);
+        EXPECT_TRUE(client.Quit());
+        EXPECT_GT(ticks, 0);
+        Settle();
+        EXPECT_EQ(server.Commands.last(), QStringLiteral("QUIT"));
+        EXPECT_EQ(server.Deleted, QSet<int>{1});
+        EXPECT_EQ(server.Commands.contains(QStringLiteral("RETR 3")), pipelining);
+    }
+}
+
+// ---- pipelining (RFC 2449) ---------------------------------------------------------
+
+TEST_F(Pop3ClientTest, PipelinedCommandsAreAnsweredInTheOrderSent)
+{
+    QByteArray slow = "From: c@example.com\r\nSubject: Slow\r\n\r\n";
+    for (int i = 0; i < 2000; ++i)
+        slow += "line " + QByteArray::number(i) + " of a message that trickles in\r\n";
+    server.Messages = {kPlain, slow, kDotted, kDotted};
+    server.SlowRetr = 2;
+    server.ErrOnRetr = 3;
+    server.ErrOnDele = 4;
+    server.OfferPipelining(true);
     client.Connect();
-    client.Retrieve(1);
+    EXPECT_EQ(client.Capabilities(), (QStringList{"USER", "UIDL", "PIPELINING"}));
+    EXPECT_TRUE(client.Pipelining());
+
+    for (int n = 1; n <= 4; ++n)
+        client.RetrieveAhead(n);
+    EXPECT_EQ(client.Retrieve(1), kPlain);
     client.Delete(1);
-    QTimer::singleShot(60, [&cancel] { cancel = true; });
-    Failure([this] { client.Retrieve(2); }, EPop3Error::Cancelled);
-    EXPECT_TRUE(client.Connected());
-    // QUIT goes out once the rest of the cancelled reply has been read.
-    client.Quit();
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(1);
+    EXPECT_EQ(client.Retrieve(2), slow);
+    EXPECT_GT(ticks, 0) << "the wait for a reply lets a timer run";
+    // A refused message in the middle leaves the session and the replies
+    // after it.
+    const QString refused = Failure([this] { client.Retrieve(3); }, EPop3Error::ServerRefused);
+    EXPECT_EQ(refused, QStringLiteral("-ERR message is locked"));
+    EXPECT_EQ(client.Retrieve(4), kDotted);
+    client.Delete(2);
+    client.Delete(4);
+    client.Delete(3);
+    // A refused DELE is told once its reply is read; the others stand.
+    const QString notDeleted = Failure([this] { client.AwaitDeletions(); }, EPop3Error::ServerRefused);
+    EXPECT_EQ(notDeleted, QStringLiteral("-ERR cannot delete"));
+    EXPECT_EQ(client.Deletions(), (QList<int>{1, 2, 3}));
+    EXPECT_TRUE(client.Quit());
     Settle();
-    EXPECT_EQ(server.Commands.last(), QStringLiteral("QUIT"));
-    EXPECT_EQ(server.Deleted, QSet<int>{1});
+    EXPECT_EQ(server.Deleted, (QSet<int>{1, 2, 3}));
+    // The RETRs and the first DELE went out while message 2 was still on its
+    // way; the server answered every command in turn.
+    EXPECT_EQ(server.Queued, (QStringList{"RETR 3", "RETR 4", "DELE 1"}));
+    EXPECT_EQ(server.Commands, (QStringList{"USER alice", "PASS secret", "CAPA", "RETR 1", "RETR 2", "RETR 3",
+                                            "RETR 4", "DELE 1", "DELE 2", "DELE 4", "DELE 3", "QUIT"}));
+    // Each command is logged once, as it goes out.
+    EXPECT_EQ(sent.mid(2), server.Commands.mid(2));
+}
+
+TEST_F(Pop3ClientTest, WithoutPipeliningEachCommandWaitsForItsReply)
+{
+    const struct {
+        const char *name;
+        QList<QByteArray> capabilities;
+    } cases[] = {
+        {"CAPA refused", {}},
+        {"no PIPELINING", {"USER", "UIDL", "TOP"}},
+        {"another name", {"X-PIPELINING"}},
+    };
+    server.SlowRetr = 1;
+    server.ErrOnDele = 2;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        server.Capabilities = c.capabilities;
+        server.Commands.clear();
+        server.Queued.clear();
+        server.Deleted.clear();
+        client.Connect();
+        try {
+            EXPECT_EQ(client.Capabilities().size(), c.capabilities.size());
+        } catch (const EPop3Error &e) {
+            EXPECT_TRUE(c.capabilities.isEmpty());
+            EXPECT_EQ(e.kind(), EPop3Error::ServerRefused);
+        }
+        EXPECT_FALSE(client.Pipelining());
+        client.RetrieveAhead(1);
+        client.RetrieveAhead(2);
+        EXPECT_EQ(client.Retrieve(1), kPlain);
+        EXPECT_EQ(client.Retrieve(2), kDotted);
+        client.Delete(1);
+        // A refused DELE is told at once.
+        Failure([this] { client.Delete(2); }, EPop3Error::ServerRefused);
+        client.AwaitDeletions();
+        EXPECT_EQ(client.Deletions(), QList<int>{1});
+        EXPECT_TRUE(client.Quit());
+        Settle();
+        EXPECT_EQ(server.Deleted, QSet<int>{1});
+        EXPECT_TRUE(server.Queued.isEmpty()) << server.Queued.join(QLatin1Char(',')).toStdString();
+        EXPECT_EQ(server.Commands, (QStringList{"USER alice", "PASS secret", "CAPA", "RETR 1", "RETR 2", "DELE 1",
+                                                "DELE 2", "QUIT"}));
+    }
+}
+
+TEST_F(Pop3ClientTest, ConnectionClosedInAPipelineKeepsTheRepliesThatCameWhole)
+{
+    const struct {
+        const char *name;
+        std::function<void(ScriptedPop3Server &)> fault;
+        int whole;         // messages that came whole before the close
+        const char *text;  // the error of the next one
+    } cases[] = {
+        {"closed after message 2", [](ScriptedPop3Server &s) { s.DropAfterRetrs = 2; }, 2,
+         "Connection closed gracefully by the POP server 127.0.0.1:"},
+        {"closed in message 2", [](ScriptedPop3Server &s) { s.DropDuringRetr = 2; }, 1,
+         "closed the connection in the middle of its reply"},
+    };
+    server.OfferPipelining(true);
+    for (const auto &c : cases) {
+        // The close comes while the client waits, or between two replies.
+        for (const bool idle : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (idle ? ", found later" : ", found while waiting"));
+            server.DropAfterRetrs = server.DropDuringRetr = 0;
+            server.Deleted.clear();
+            c.fault(server);
+            client.Connect();
+            client.Capabilities();
+            ASSERT_TRUE(client.Pipelining());
+            for (int n = 1; n <= 3; ++n)
+                client.RetrieveAhead(n);
+            EXPECT_EQ(client.Retrieve(1), kPlain);
+            client.Delete(1);
+            if (idle)
+                Settle(300);
+            for (int n = 2; n <= c.whole; ++n)
+                EXPECT_EQ(client.Retrieve(n), server.Messages.at(n - 1));
+            const QString text = Failure([&] { client.Retrieve(c.whole + 1); }, EPop3Error::Disconnected);
+            EXPECT_TRUE(text.contains(QLatin1String(c.text))) << text.toStdString();
+            EXPECT_FALSE(client.Connected());
+            EXPECT_FALSE(client.Quit());
+            Settle();
+            EXPECT_TRUE(server.Deleted.isEmpty());
+        }
+    }
+}
+
+TEST_F(Pop3ClientTest, RepliesSentAheadWaitInBoundedBuffers)
+{
+    // Message 2 never ends; its RETR goes out ahead while message 1 is read.
+    server.OfferPipelining(true);
+    server.EndlessRetr = 2;
+    client.Connect();
+    client.Capabilities();
+    ASSERT_TRUE(client.Pipelining());
+    client.RetrieveAhead(1, kPlain.size());
+    client.RetrieveAhead(2, 200 * 1024);
+    EXPECT_EQ(client.Retrieve(1, kPlain.size()), kPlain);
+    // Between replies nothing is read: the server is held back by the
+    // connection once the buffers on the way are full.
+    qint64 sent = -1;
+    for (int i = 0; i < 100 && server.EndlessBytes != sent; ++i) {
+        sent = server.EndlessBytes;
+        Settle(200);
+    }
+    EXPECT_LT(server.EndlessBytes, 16 * 1024 * 1024);
+    const QString text = Failure([this] { client.Retrieve(2, 200 * 1024); }, EPop3Error::TooLarge);
+    EXPECT_TRUE(text.contains(QStringLiteral("Message 2 on the POP server"))) << text.toStdString();
+    EXPECT_FALSE(client.Connected());
 }
 
 TEST(Pop3TlsTest, CertificateIsVerifiedBeforeAnythingIsSent)

@@ -12,7 +12,9 @@ struct ScriptedPop3Server::Session {
     QPointer<QTcpSocket> socket;
     QByteArray buffer;
     QSet<int> marked;
-    int retrieved = 0;   // whole messages sent
+    int retrieved = 0;    // whole messages sent
+    bool busy = false;    // a reply is still going out
+    bool closed = false;  // the server has closed the connection
 };
 
 ScriptedPop3Server::ScriptedPop3Server(QObject *parent) : QTcpServer(parent) { listen(QHostAddress::LocalHost, 0); }
@@ -20,6 +22,11 @@ ScriptedPop3Server::ScriptedPop3Server(QObject *parent) : QTcpServer(parent) { l
 QByteArray ScriptedPop3Server::UidOf(int n) const
 {
     return QCryptographicHash::hash(Messages.value(n - 1), QCryptographicHash::Md5).toHex();
+}
+
+void ScriptedPop3Server::OfferPipelining(bool On)
+{
+    Capabilities = On ? QList<QByteArray>{"USER", "UIDL", "PIPELINING"} : QList<QByteArray>{};
 }
 
 void ScriptedPop3Server::Expunge()
@@ -59,18 +66,23 @@ void ScriptedPop3Server::incomingConnection(qintptr handle)
         if (!session->socket)
             return;
         session->buffer += session->socket->readAll();
-        int eol;
-        while ((eol = session->buffer.indexOf("\r\n")) >= 0) {
-            const QByteArray line = session->buffer.left(eol);
-            session->buffer.remove(0, eol + 2);
-            onLine(session.get(), line);
-            if (!session->socket)
-                return;
-        }
+        answer(session.get(), false);
     });
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     if (!StallGreeting)
         socket->write("+OK scripted POP3 ready\r\n");
+}
+
+void ScriptedPop3Server::answer(Session *s, bool waited)
+{
+    int eol;
+    while (!s->busy && !s->closed && s->socket && (eol = s->buffer.indexOf("\r\n")) >= 0) {
+        const QByteArray line = s->buffer.left(eol);
+        s->buffer.remove(0, eol + 2);
+        if (waited)
+            Queued << QString::fromUtf8(line);
+        onLine(s, line);
+    }
 }
 
 void ScriptedPop3Server::onLine(Session *s, const QByteArray &line)
@@ -82,6 +94,7 @@ void ScriptedPop3Server::onLine(Session *s, const QByteArray &line)
     const int n = line.split(' ').value(1).toInt();
     QTcpSocket *socket = s->socket;
     if (verb == "USER" && DropAtUser) {
+        s->closed = true;
         socket->disconnectFromHost();
     } else if (verb == "USER") {
         socket->write("+OK\r\n");
@@ -97,6 +110,8 @@ void ScriptedPop3Server::onLine(Session *s, const QByteArray &line)
         for (int i = 1; i <= Messages.size(); ++i)
             reply += QByteArray::number(i) + ' ' + QByteArray::number(SizeOf(i)) + "\r\n";
         socket->write(reply + ".\r\n");
+    } else if (verb == "CAPA" && !Capabilities.isEmpty()) {
+        socket->write("+OK\r\n" + Capabilities.join("\r\n") + "\r\n.\r\n");
     } else if (verb == "UIDL" && NoUidl) {
         socket->write("-ERR not supported\r\n");
     } else if (verb == "UIDL" && line.trimmed() == "UIDL") {
@@ -109,7 +124,7 @@ void ScriptedPop3Server::onLine(Session *s, const QByteArray &line)
     } else if (verb == "RETR" && n >= 1 && n <= Messages.size()) {
         sendRetr(s, n);
     } else if (verb == "DELE" && n >= 1 && n <= Messages.size()) {
-        if (ErrOnDele) {
+        if (n == ErrOnDele) {
             socket->write("-ERR cannot delete\r\n");
         } else {
             s->marked.insert(n);
@@ -121,6 +136,7 @@ void ScriptedPop3Server::onLine(Session *s, const QByteArray &line)
     } else if (verb == "QUIT") {
         Deleted.unite(s->marked);
         socket->write("+OK bye\r\n");
+        s->closed = true;
         socket->disconnectFromHost();
     } else {
         socket->write("-ERR no such command or message\r\n");
@@ -138,10 +154,14 @@ void ScriptedPop3Server::sendRetr(Session *s, int n)
     const QByteArray head = "+OK " + QByteArray::number(SizeOf(n)) + " octets\r\n";
     if (n == DropDuringRetr) {
         socket->write(head + body.left(body.size() / 2));
+        s->closed = true;
         socket->disconnectFromHost();
         return;
     }
+    // The rest of these replies goes out later (or never): the commands
+    // after them wait.
     if (n == EndlessRetr) {
+        s->busy = true;
         socket->write(head);
         auto *timer = new QTimer(socket);
         const QByteArray chunk = EndlessOneLine ? QByteArray(64 * 1024, 'x')
@@ -159,26 +179,33 @@ void ScriptedPop3Server::sendRetr(Session *s, int n)
         return;
     }
     if (n == StallDuringRetr) {
+        s->busy = true;
         socket->write(head + body.left(body.size() / 2));
         return;
     }
     if (n == SlowRetr) {
+        s->busy = true;
         socket->write(head);
         auto *timer = new QTimer(socket);
         auto offset = std::make_shared<int>(0);
         const QByteArray all = body + ".\r\n";
-        connect(timer, &QTimer::timeout, socket, [socket, timer, offset, all, this]() {
+        connect(timer, &QTimer::timeout, socket, [socket, timer, offset, all, s, this]() {
             socket->write(all.mid(*offset, SlowRetrChunk));
             *offset += SlowRetrChunk;
-            if (*offset >= all.size())
+            if (*offset >= all.size()) {
                 timer->stop();
+                s->busy = false;
+                answer(s, true);
+            }
         });
         timer->start(SlowRetrIntervalMs);
         return;
     }
     socket->write(head + body + ".\r\n");
-    if (DropAfterRetrs > 0 && ++s->retrieved == DropAfterRetrs)
+    if (DropAfterRetrs > 0 && ++s->retrieved == DropAfterRetrs) {
+        s->closed = true;
         socket->disconnectFromHost();
+    }
 }
 
 #include "moc_ScriptedPop3Server.cpp"

@@ -11,7 +11,8 @@
 
 // An in-process POP3 server over one mailbox. Deletions take effect only
 // when a session ends with QUIT. Commands received are kept in Commands
-// (PASS with its argument).
+// (PASS with its argument). Commands are answered in turn: one that comes
+// while the reply to an earlier one is still going out waits for it.
 class ScriptedPop3Server : public QTcpServer {
     Q_OBJECT
 public:
@@ -22,6 +23,11 @@ public:
 
     QList<QByteArray> Messages;   // message n is Messages[n - 1]
     QString Password = QStringLiteral("secret");
+    // The lines CAPA answers with; none: CAPA is refused, as by a server
+    // without it.
+    QList<QByteArray> Capabilities;
+    // CAPA names PIPELINING (and USER and UIDL), or CAPA is refused.
+    void OfferPipelining(bool On);
     // Faults, by message number (0: none).
     int ErrOnRetr = 0;            // RETR n answers -ERR
     int DropDuringRetr = 0;       // the connection drops halfway through RETR n
@@ -31,7 +37,7 @@ public:
     int SlowRetrIntervalMs = 20;
     bool StallGreeting = false;   // no greeting at all
     bool DropAtUser = false;      // the connection is closed on USER, without a reply
-    bool ErrOnDele = false;
+    int ErrOnDele = 0;            // DELE n answers -ERR
     bool NoUidl = false;          // UIDL answers -ERR
     bool DropAtQuit = false;      // QUIT closes the connection without reply and deletes nothing
     int DropAfterRetrs = 0;       // a session is closed right after its Nth whole message (0: never)
@@ -45,6 +51,9 @@ public:
     std::function<void(const QString &)> OnCommand;
 
     QStringList Commands;
+    // The commands that came while the reply to an earlier one was still
+    // going out (sent without waiting for it).
+    QStringList Queued;
     // Messages deleted by a QUIT, by number.
     QSet<int> Deleted;
     int Sessions = 0;
@@ -62,6 +71,9 @@ protected:
 private:
     struct Session;
     void onLine(Session *s, const QByteArray &line);
+    // Answers the commands received, in turn; Waited: they came while a
+    // reply was going out.
+    void answer(Session *s, bool waited);
     void sendRetr(Session *s, int n);
     static QByteArray Stuffed(const QByteArray &message);
 };
