@@ -14,8 +14,6 @@ namespace {
 const QByteArray kPlain = "From: a@example.com\r\nSubject: One\r\n\r\nHello\r\n";
 const QByteArray kDotted = "From: b@example.com\r\nSubject: Two\r\n\r\n.hidden line\r\n..two dots\r\nend\r\n";
 
-} // namespace
-
 class Pop3ClientTest : public ::testing::Test {
 protected:
     ScriptedPop3Server server;
