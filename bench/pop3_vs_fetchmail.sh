@@ -69,4 +69,4 @@ FETCHED=$(grep -c '^DATA' "$BSMTP" || true)
 echo "fetchmail: fetched=$FETCHED seconds=$THEIRS; left on the server: $(mailbox_count)"
 
 RATIO=$(python3 -c "print('%.2f' % ($OURS / $THEIRS))")
-echo "ratio (Vandor Relay / fetchmail): $RATIO (goal: 1.5 or less)"
+echo "ratio (Vandor Relay / fetchmail): $RATIO (goal: 1.0 or less)"

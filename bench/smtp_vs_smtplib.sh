@@ -79,5 +79,5 @@ echo
 echo "History: $HISTORY records"
 echo "program: $PROGRAM_RECEIVED messages received, $PROGRAM_SECONDS s ($RESULT)"
 echo "smtplib: $SMTPLIB_RECEIVED messages received, $SMTPLIB_SECONDS s"
-echo "ratio (program / smtplib): $RATIO (goal: 1.5 or less)"
+echo "ratio (program / smtplib): $RATIO (goal: 1.2 or less)"
 [ "$PROGRAM_RECEIVED" -eq "$MESSAGES" ] && [ "$SMTPLIB_RECEIVED" -eq "$MESSAGES" ]
