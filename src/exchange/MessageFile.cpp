@@ -23,7 +23,7 @@
 
 const QString MessageFileExt = QStringLiteral(".kmsg");
 const QString EditorMessageFileExt = QStringLiteral(".qvm");
-const QString OutlookMessageFilter = QStringLiteral(".MSG;*.EML;");
+const QString MailMessageFileFilter = QStringLiteral(".MSG;*.EML;");
 
 namespace {
 
@@ -590,7 +590,7 @@ bool LoadMessageFileForEditor(const QString &FileName, OutgoingMessage &Message,
 // ---------------------------------------------------------------------------
 // Mail saved by other programs
 
-bool ReadOutlookMessageFile(const QString &FileName, SmtpAddress &Sender, QStringList &To, QStringList &Cc,
+bool ReadMailMessageFile(const QString &FileName, SmtpAddress &Sender, QStringList &To, QStringList &Cc,
                             QStringList &Bcc, QStringList &Attachments, OutgoingMessage &Message, QString &Header,
                             QString &DateText)
 {
@@ -626,12 +626,12 @@ bool ReadOutlookMessageFile(const QString &FileName, SmtpAddress &Sender, QStrin
     return true;
 }
 
-bool LoadOutlookMessageForEditor(const QString &FileName, OutgoingMessage &Message, QStringList &Attachments)
+bool LoadMailMessageForEditor(const QString &FileName, OutgoingMessage &Message, QStringList &Attachments)
 {
     SmtpAddress sender;
     QStringList to, cc, bcc;
     QString header, date;
-    return ReadOutlookMessageFile(FileName, sender, to, cc, bcc, Attachments, Message, header, date);
+    return ReadMailMessageFile(FileName, sender, to, cc, bcc, Attachments, Message, header, date);
 }
 
 void NormalizeEmbeddedCIDMessages(QString &Body, const QStringList &EmbeddedImages)

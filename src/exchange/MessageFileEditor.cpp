@@ -51,8 +51,8 @@ bool OpenMessageFromFile2(const QString &FileName, QString *Subject, MessageFile
         QString basePath;
         bool customized = false;
         bool read = false;
-        if (FileMatchesFilter(FileName, QStringLiteral("*") + OutlookMessageFilter)) {
-            read = LoadOutlookMessageForEditor(FileName, message, Attachments);
+        if (FileMatchesFilter(FileName, QStringLiteral("*") + MailMessageFileFilter)) {
+            read = LoadMailMessageForEditor(FileName, message, Attachments);
             EmbeddedImages.clear();
         } else {
             read = LoadMessageFileForEditor(FileName, message, customized, false, &Attachments, &EmbeddedImages,

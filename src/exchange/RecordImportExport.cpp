@@ -247,7 +247,7 @@ bool ImportMessageFile(const QString &FileName)
     OutgoingMessage message;
     QString header, dateText;
     if (FileMatchesFilter(FileName, QStringLiteral("*.MSG;*.EML"))) {
-        if (!ReadOutlookMessageFile(FileName, sender, to, cc, bcc, attachments, message, header, dateText))
+        if (!ReadMailMessageFile(FileName, sender, to, cc, bcc, attachments, message, header, dateText))
             throw EError(QStringLiteral("Data read error"));
     } else {
         QStringList images;

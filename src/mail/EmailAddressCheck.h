@@ -46,7 +46,7 @@ public:
     QString GetEmailAddressErrorText(int errorCode) override;
     // The IMAP account, the Maildir and sendmail need no classes registered
     // with the system: the check only notes in the debug log that it ran.
-    void CheckOutlookClassDefinitions() override;
+    void CheckMailRoads() override;
     bool MailSendModuleExists() const override;
     void CreateMailSendModule() override;
 };

@@ -157,7 +157,7 @@ void ReadMessageIntoRun(RetrievalRun &Run, const QByteArray &Raw, QStringList &T
 
 // ---- the IMAP pass --------------------------------------------------------------------------------
 
-bool MailSoftwareSources::ProcessOLE(RetrievalRun &Run, const QString &Folder, bool PendingFolder)
+bool MailSoftwareSources::ProcessMailAccount(RetrievalRun &Run, const QString &Folder, bool PendingFolder)
 {
     const Routine routine("ProcessOLE");
     Log(routine, QStringLiteral("Commence"));
@@ -455,7 +455,7 @@ bool MailSoftwareSources::ProcessOLE(RetrievalRun &Run, const QString &Folder, b
         // What was read before the failure is kept, before anything is shown.
         StoreWhatIsQueued(Run, routine);
         if (!Cancelled() && !Run.Abandoned())
-            Services().retrievalShell->ShowOutlookConnectionError(text);
+            Services().retrievalShell->ShowMailAccountConnectionError(text);
     }
     // And what was read before the pass was cancelled.
     StoreWhatIsQueued(Run, routine);
@@ -539,7 +539,7 @@ bool MailSoftwareSources::RetrieveSMAPI(RetrievalRun &Run)
 
 // ---- acting on originals --------------------------------------------------------------------------
 
-bool PerformActionOnOutlookMessage(int Action, QString &EntryID, const QString &Folder)
+bool PerformActionOnMailAccountMessage(int Action, QString &EntryID, const QString &Folder)
 {
     const Routine routine("PerformActionOnOutlookMessage");
     Log(routine, QStringLiteral("Start %1, EntryID: %2").arg(Action).arg(EntryID));
@@ -597,25 +597,25 @@ bool PerformActionOnOutlookMessage(int Action, QString &EntryID, const QString &
     return result;
 }
 
-bool DeleteOutlookMessage(const QString &EntryID)
+bool DeleteMailAccountMessage(const QString &EntryID)
 {
     QString id = EntryID;
-    return PerformActionOnOutlookMessage(1, id, QString());
+    return PerformActionOnMailAccountMessage(1, id, QString());
 }
 
-bool MoveOutlookMessage(QString &EntryID, const QString &Folder)
+bool MoveMailAccountMessage(QString &EntryID, const QString &Folder)
 {
     if (Folder.isEmpty())
         throw EError(QStringLiteral("Destination folder unspecified"));
-    return PerformActionOnOutlookMessage(0, EntryID, Folder);
+    return PerformActionOnMailAccountMessage(0, EntryID, Folder);
 }
 
-bool MarkOutlookMessage(const QString &EntryID, bool Read)
+bool MarkMailAccountMessage(const QString &EntryID, bool Read)
 {
     if (EntryID.isEmpty())
         return false;
     QString id = EntryID;
-    return PerformActionOnOutlookMessage(Read ? 2 : 3, id, QString());
+    return PerformActionOnMailAccountMessage(Read ? 2 : 3, id, QString());
 }
 
 bool DeleteOriginalSMAPIMessage(const QString &MessageID)
@@ -658,18 +658,18 @@ QString SelectOriginalMessageMoveFolder()
     return folder;
 }
 
-const QString OutlookRootFolder = QStringLiteral("OUTLOOK_ROOT");
+const QString MailAccountRootFolder = QStringLiteral("OUTLOOK_ROOT");
 
-QString CreateOutlookFolder(const QString &ParentFolderText, const QString &Name, bool ShowErrors)
+QString CreateMailAccountFolder(const QString &ParentFolderText, const QString &Name, bool ShowErrors)
 {
-    return CreateOutlookFolder(Options().ImapServer, ParentFolderText, Name, false, ShowErrors);
+    return CreateMailAccountFolder(Options().ImapServer, ParentFolderText, Name, false, ShowErrors);
 }
 
-QString CreateOutlookFolder(const ImapServerSettings &Account, const QString &ParentFolderText, const QString &Name,
+QString CreateMailAccountFolder(const ImapServerSettings &Account, const QString &ParentFolderText, const QString &Name,
                             bool FindExisting, bool ShowErrors)
 {
     Hourglass hourglass = ShowHourglass();
-    const QString parent = ParentFolderText == OutlookRootFolder ? QString() : ParentFolderText;
+    const QString parent = ParentFolderText == MailAccountRootFolder ? QString() : ParentFolderText;
     ImapStore store;
     ConnectLog(store.Client);
     QString result;
@@ -717,7 +717,7 @@ SmtpServerSettings MailAccountOutgoingServer(const ImapServerSettings &Account)
 bool SendThroughMailAccount(SendingModule &Module, const SendRequest &Request)
 {
     const ImapServerSettings &account = Options().ImapServer;
-    if (const SendingLack lack = SendMethodLack(smOutlook, account, SmtpServerSettings()); lack != SendingLack::None)
+    if (const SendingLack lack = SendMethodLack(smMailAccount, account, SmtpServerSettings()); lack != SendingLack::None)
         return Module.RefuseLackingSend(SendingLackText(lack), Request.ShowErrors);
     {
         Module.OutgoingServer = MailAccountOutgoingServer(account);

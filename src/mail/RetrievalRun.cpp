@@ -449,10 +449,10 @@ bool RetrievalRun::Start()
     } else if (method == RetrievalMethod::Pop3) {
         POPRetrieve();
     } else {
-        if (!sources.ProcessOLE(*this, Options().MessageRetrievalFolder, false))
+        if (!sources.ProcessMailAccount(*this, Options().MessageRetrievalFolder, false))
             return true;
         if (!Options().PendingMessageFolder.isEmpty() &&
-            !sources.ProcessOLE(*this, Options().PendingMessageFolder, true))
+            !sources.ProcessMailAccount(*this, Options().PendingMessageFolder, true))
             return true;
         RemoveUnfoundInboxMessages();
     }

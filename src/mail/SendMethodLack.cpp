@@ -5,7 +5,7 @@
 SendingLack SendMethodLack(int Method, const ImapServerSettings &Account, const SmtpServerSettings &Smtp)
 {
     switch (Method) {
-    case smOutlook:
+    case smMailAccount:
         if (Account.Server.trimmed().isEmpty())
             return SendingLack::MailAccount;
         if (Account.Outgoing.Server.trimmed().isEmpty())

@@ -71,7 +71,7 @@ SendingModule::SendingModule(QObject *parent) : QObject(parent)
     SMTP->setObjectName(QStringLiteral("SMTP"));
     MailAgent = Services().appServices->XMailerText();
     ConnectEmailServerRoad(*this);
-    OLESendHandler = SendThroughMailAccount;
+    MailAccountSendHandler = SendThroughMailAccount;
 }
 
 SendingModule::~SendingModule()
@@ -299,8 +299,8 @@ bool SendingModule::SendMail(const QStringList &To, const QStringList &Cc, const
     bool result = false;
     try {
         switch (SendMethod) {
-        case smcOutlook:
-            result = sendRequestThroughHandler(OLESendHandler, request, QStringLiteral("your mail account"));
+        case smcMailAccount:
+            result = sendRequestThroughHandler(MailAccountSendHandler, request, QStringLiteral("your mail account"));
             break;
         case smcSMTP:
             if (const SendingLack lack = SendMethodLack(smSMTP); lack != SendingLack::None) {

@@ -31,7 +31,7 @@ struct PreparedSmtpMessage {
 };
 
 // Sending-method codes (Options' SendMethod).
-enum { smcMAPI = 1, smcOutlook = 3, smcSMTP = 4, smcSMTPServer = 5 };
+enum { smcMAPI = 1, smcMailAccount = 3, smcSMTP = 4, smcSMTPServer = 5 };
 
 // Everything a sending road is given (the arguments of SendMail).
 struct SendRequest {
@@ -143,7 +143,7 @@ public:
     // with the engine), all set when the module is created. A test may
     // replace one or clear it; without one, the send fails with a text that
     // names the method.
-    std::function<bool(SendingModule &, const SendRequest &)> OLESendHandler;
+    std::function<bool(SendingModule &, const SendRequest &)> MailAccountSendHandler;
     std::function<bool(SendingModule &, const SendRequest &)> EmailServerSendHandler;
     // Relay through the user's server by the built-in mail server (method 4
     // with AlwaysUseMultiThreadSMTPEngine).

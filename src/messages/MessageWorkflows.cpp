@@ -31,7 +31,7 @@ bool IsTable(const Table *t, const Table *which) { return t && t == which; }
 // when that is the Inbox.
 bool MoveOriginal(QString &EntryID, const QString &Folder)
 {
-    return MoveOutlookMessage(EntryID, Folder.trimmed().isEmpty() ? QStringLiteral("INBOX") : Folder);
+    return MoveMailAccountMessage(EntryID, Folder.trimmed().isEmpty() ? QStringLiteral("INBOX") : Folder);
 }
 
 // The addresses of a forwarding text: one recipient, a list or a named group
@@ -323,9 +323,9 @@ bool DisposeOfOriginalMessage(Table &Inbox, bool Deleted, const QString &FolderI
     if (options.RetrieveMethod != RetrievalMethod::ImapAccount)
         return DeleteOriginalSMAPIMessage(id);
     if (moveFolder.isEmpty())
-        return DeleteOutlookMessage(id);
+        return DeleteMailAccountMessage(id);
     QString moved = id;
-    if (!::MoveOutlookMessage(moved, moveFolder))
+    if (!::MoveMailAccountMessage(moved, moveFolder))
         return false;
     if (moved != id) {
         Inbox.Edit();

@@ -35,7 +35,7 @@ const QString DefaultProfileBodyCommaText =
                    "24-48 hours.\",,\"Thank you\",,Webmaster");
 
 namespace {
-const QString OutlookOnlyMessage =
+const QString MailAccountOnlyMessage =
     QStringLiteral("The selected processing method is only available when retrieving from your mail account (IMAP).");
 
 // A pending delay text ("3 days", "90 minutes") in days; false when it does
@@ -119,7 +119,7 @@ void LiveSettings::SetAfterReplyingAction(int action)
     const int now = GetAfterReplyingAction();
     if ((now == omaMoveToFolder || now == omaPromptForFolder) && RetrieveMethod != RetrievalMethod::ImapAccount) {
         if (OptionsDialogVisible)
-            ShowError(OutlookOnlyMessage);
+            ShowError(MailAccountOnlyMessage);
         cmbAfterReplyingAction = QStringLiteral("4");
     }
 }
@@ -132,7 +132,7 @@ void LiveSettings::SetAfterDeletionAction(int action)
     cmbAfterDeletionAction = AfterDeletionActionEntries.contains(text) ? text : QString();
     if (GetAfterDeletionAction() == omaMoveToFolder && RetrieveMethod != RetrievalMethod::ImapAccount) {
         if (OptionsDialogVisible)
-            ShowError(OutlookOnlyMessage);
+            ShowError(MailAccountOnlyMessage);
         cmbAfterDeletionAction = QStringLiteral("4");
     }
 }
@@ -347,7 +347,7 @@ bool LiveSettings::SendMethodAllowsCustomSender(int sendMethod) const
     switch (sendMethod) {
     case smSMTP:
     case smDirect: return true;
-    case smOutlook: return OutlookUseCustomSender;
+    case smMailAccount: return OutlookUseCustomSender;
     default: return false;
     }
 }

@@ -46,7 +46,7 @@ inline RetrievalMethod RetrievalMethodFromStored(int number) { return static_cas
 enum SendingMethod : int {
     smNotSpecified = 0,
     smMAPI = 1,
-    smOutlook = 3,
+    smMailAccount = 3,
     smSMTP = 4,
     smDirect = 5,
 };
@@ -418,8 +418,8 @@ public:
     int GetAfterReplyingAction() const;
     int GetAfterDeletionAction() const;
     // Selects the action's entry (none when it has none), then applies the
-    // Outlook-only rule: actions that need Outlook fall back to 4 unless
-    // messages are retrieved from Outlook.
+    // Mail-account-only rule: actions that need the mail account fall back
+    // to 4 unless messages are retrieved from the mail account.
     void SetAfterReplyingAction(int action);
     void SetAfterDeletionAction(int action);
 
@@ -478,7 +478,7 @@ public:
     // sending settings override the account's address (its outgoing server
     // takes any sender).
     bool SendMethodAllowsCustomSender(int sendMethod) const;
-    // False while sending through the mail software (MAPI); explains why when
+    // False while sending through the local mail program; explains why when
     // asked. Every call is logged.
     bool CheckSendMethodSupportsHTML(bool explain) const;
     // True when the retrieval folder is empty or contains "INBOX" (any case).

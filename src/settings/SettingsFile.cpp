@@ -595,7 +595,7 @@ void LoadImapRecord(LoadContext &c, const KeyDef &k)
     // sending through the account went through the SMTP account's server,
     // and goes on doing so.
     if (!c.Ini.ValueExists(k.Section, outgoing) &&
-        ReadIntValue(c.Ini, QStringLiteral("Sending"), QStringLiteral("SendMethod"), 0) == smOutlook) {
+        ReadIntValue(c.Ini, QStringLiteral("Sending"), QStringLiteral("SendMethod"), 0) == smMailAccount) {
         SmtpServerSettings smtp;
         LoadServerSettingsSMTP(c.Ini, k.Section, QStringLiteral("SmtpServer"), smtp);
         r.Outgoing.Server = smtp.Server;
@@ -803,7 +803,7 @@ const std::vector<KeyDef> &KeyTable()
         Bool("Other", "AutoCorrectFields", &L::AutoCorrectFields, true),
 
         // MessageChecking. The retrieval method comes before the actions,
-        // whose Outlook-only rule depends on it.
+        // whose mail-account-only rule depends on it.
         Bool("MessageChecking", "RetrieveMailBeforeProcessing", &L::chkRetrieveMailBeforeProcess, true),
         Bool("MessageChecking", "AutoRetrieve", &L::chkAutoRetrieve, false),
         Spin("MessageChecking", "AutoRetrieveDelay", &L::spnAutoRetrieveDelay, 20),

@@ -9,7 +9,7 @@
 
 int SetupWizardEmailSoftware(int stored, int retrieveMethod, int sendMethod, int detected)
 {
-    if (retrieveMethod == StoredRetrievalMethod(RetrievalMethod::ImapAccount) || sendMethod == smOutlook)
+    if (retrieveMethod == StoredRetrievalMethod(RetrievalMethod::ImapAccount) || sendMethod == smMailAccount)
         return 1;
     if (retrieveMethod == StoredRetrievalMethod(RetrievalMethod::LocalMaildir) || sendMethod == smMAPI)
         return 5;

@@ -11,7 +11,7 @@ enum SetupWizardPage : int {
     swpUserDetails = 1,
     swpEmailSoftware = 2,
     swpRetrieveEmail = 3,
-    swpOutlookFolders = 4,
+    swpMailAccountFolders = 4,
     swpPopServer = 5,
     swpSendEmail = 6,
     swpSmtpServer = 7,

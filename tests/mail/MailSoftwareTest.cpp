@@ -611,7 +611,7 @@ TEST_F(MailSoftwareTest, ActingOnTheOriginal)
     ASSERT_TRUE(ImapEntryId::Parse(messageId(), moved));
     EXPECT_EQ(moved.Mailbox, QStringLiteral("Done/2024"));
     // ... and can be acted on there again: marked read.
-    EXPECT_TRUE(MarkOutlookMessage(messageId(), true));
+    EXPECT_TRUE(MarkMailAccountMessage(messageId(), true));
     QStringList read;
     Subjects(QStringLiteral("Done/2024"), &read);
     EXPECT_EQ(read, QStringList{QStringLiteral("Order 1")});
@@ -745,13 +745,13 @@ TEST_F(MailSoftwareTest, SendingThroughTheAccountUsesItsOutgoingServerAndFilesAC
     Options().SmtpServer.UseSSL = false;
     Options().SmtpServer.UseAuth = false;
     CreateMailSendModule();
-    ASSERT_TRUE(dmMailSend->OLESendHandler);
+    ASSERT_TRUE(dmMailSend->MailAccountSendHandler);
     OutgoingMessage message = MakePlainKMessage(QStringLiteral("Your order"), QStringLiteral("It is on its way."), false);
     message.Threading = ThreadOfThreeMessages();
     const SmtpAddress sender = MakeSmtpAddress(QStringLiteral("help@shop.example"), QStringLiteral("Shop"));
     const auto send = [&] {
         return dmMailSend->SendMessage({QStringLiteral("ann@example.com")}, {}, {}, message, {}, sender, false,
-                                       smcOutlook, false);
+                                       smcMailAccount, false);
     };
 
     // No outgoing server: nothing is sent, and the error says what is missing.
@@ -835,7 +835,7 @@ TEST_F(MailSoftwareTest, MessagesSentThroughTheAccountKeepNoCopyInSentWhenTheUse
     const auto send = [&](const QString &subject) {
         const OutgoingMessage message = MakePlainKMessage(subject, QStringLiteral("It is on its way."), false);
         return dmMailSend->SendMessage({QStringLiteral("ann@example.com")}, {}, {}, message, {}, sender, false,
-                                       smcOutlook, false);
+                                       smcMailAccount, false);
     };
     {
         ImapStore store;

@@ -940,10 +940,10 @@ public:
         return true;
     }
 
-    // The Outlook passes: the items of each folder. One already in the Inbox
+    // The mail account passes: the items of each folder. One already in the Inbox
     // is marked found with the pending flag of the folder it was found in.
     QMap<QString, QList<Item>> folders;
-    bool ProcessOLE(RetrievalRun &window, const QString &folder, bool pendingFolder) override
+    bool ProcessMailAccount(RetrievalRun &window, const QString &folder, bool pendingFolder) override
     {
         if (failAfter == 0)
             return false;
@@ -1040,7 +1040,7 @@ TEST_F(RetrievalRunTest, FailingMessageAsksWhetherToGoOn)
     EXPECT_EQ(inboxSubjects(), (QStringList{"A", "C"}));
 }
 
-TEST_F(RetrievalRunTest, OutlookPassesKeepThePendingStateInStepWithTheFolders)
+TEST_F(RetrievalRunTest, MailAccountPassesKeepThePendingStateInStepWithTheFolders)
 {
     Options().RetrieveMethod = RetrievalMethod::ImapAccount;
     Options().MessageRetrievalFolder = QStringLiteral("Inbox");

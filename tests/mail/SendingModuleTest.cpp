@@ -292,7 +292,7 @@ TEST_F(MailSendTest, EachRecipientIsOneMailboxOrNothingIsSent)
     UseServer(server.Port());
     int handed = 0;
     const auto handler = [&handed](SendingModule &, const SendRequest &) { return ++handed > 0; };
-    dmMailSend->OLESendHandler = handler;
+    dmMailSend->MailAccountSendHandler = handler;
     dmMailSend->EmailServerSendHandler = handler;
     dmMailSend->MultiThreadSMTPSendHandler = handler;
     const OutgoingMessage msg = MakePlainKMessage(QStringLiteral("S"), QStringLiteral("B"), false);
@@ -309,7 +309,7 @@ TEST_F(MailSendTest, EachRecipientIsOneMailboxOrNothingIsSent)
         const char *name;
         int method;
         bool engine;
-    } roads[] = {{"smtp", smSMTP, false}, {"relay", smSMTP, true}, {"outlook", smOutlook, false},
+    } roads[] = {{"smtp", smSMTP, false}, {"relay", smSMTP, true}, {"outlook", smMailAccount, false},
                  {"direct", smDirect, false}};
     for (const auto &road : roads) {
         Options().AlwaysUseMultiThreadSMTPEngine = road.engine;
@@ -348,7 +348,7 @@ TEST_F(MailSendTest, EachRecipientIsOneMailboxOrNothingIsSent)
 // (method 3) and the built-in mail server's (method 5, and 4 with the engine).
 TEST_F(MailSendTest, AModuleIsMadeWithEveryRoad)
 {
-    EXPECT_TRUE(dmMailSend->OLESendHandler);
+    EXPECT_TRUE(dmMailSend->MailAccountSendHandler);
     EXPECT_TRUE(dmMailSend->EmailServerSendHandler);
     EXPECT_TRUE(dmMailSend->MultiThreadSMTPSendHandler);
 }
@@ -356,23 +356,23 @@ TEST_F(MailSendTest, AModuleIsMadeWithEveryRoad)
 TEST_F(MailSendTest, RoadsNotOnThisComputerFailWithTheirName)
 {
     const OutgoingMessage msg = MakePlainKMessage(QStringLiteral("S"), QStringLiteral("B"), false);
-    dmMailSend->OLESendHandler = nullptr;
+    dmMailSend->MailAccountSendHandler = nullptr;
     dmMailSend->EmailServerSendHandler = nullptr;
     dmMailSend->MultiThreadSMTPSendHandler = nullptr;
     EXPECT_FALSE(dmMailSend->SendMessage({QStringLiteral("bob@example.org")}, {}, {}, msg, {}, sender, false,
-                                         smOutlook, false));
+                                         smMailAccount, false));
     EXPECT_TRUE(dmMailSend->LastError.startsWith(QLatin1String("Sending through your mail account is not available")));
     EXPECT_FALSE(dmMailSend->SendMessage({QStringLiteral("bob@example.org")}, {}, {}, msg, {}, sender, false,
                                          smDirect, false));
     EXPECT_TRUE(dmMailSend->LastError.startsWith(QLatin1String("Sending through SMTP Server is not available")));
 
     int handled = 0;
-    dmMailSend->OLESendHandler = [&handled](SendingModule &, const SendRequest &request) {
+    dmMailSend->MailAccountSendHandler = [&handled](SendingModule &, const SendRequest &request) {
         ++handled;
         return request.To == QStringList{QStringLiteral("bob@example.org")};
     };
     EXPECT_TRUE(dmMailSend->SendMessage({QStringLiteral("bob@example.org")}, {}, {}, msg, {}, sender, false,
-                                        smOutlook, false));
+                                        smMailAccount, false));
     EXPECT_EQ(handled, 1);
 }
 

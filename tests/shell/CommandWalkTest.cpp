@@ -826,7 +826,7 @@ TEST_F(CommandWalkTest, ReadMarksGoToTheMailAccount)
     Options().ImapServer.UserName = QStringLiteral("ann");
     Options().ImapServer.Password = QStringLiteral("secret");
     prompter.clear();
-    EXPECT_FALSE(Services().messageCommands->MarkOutlookMessage(QStringLiteral("INBOX/1/5"), true));
+    EXPECT_FALSE(Services().messageCommands->MarkMailAccountMessage(QStringLiteral("INBOX/1/5"), true));
     ASSERT_EQ(prompter.messages().size(), 1);
     EXPECT_TRUE(prompter.messages().first().startsWith(
         QStringLiteral("Vandor Relay was unable to mark the current message in your mail account as read")))

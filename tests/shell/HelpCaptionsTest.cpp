@@ -189,7 +189,7 @@ protected:
             for (int step = 0; step < 12; ++step) {
                 AddWindowTexts(texts, &wizard);
                 // No folders made in an account that is not there.
-                if (wizard.ActivePage() == swpOutlookFolders && !wizard.chkARAOther->isChecked())
+                if (wizard.ActivePage() == swpMailAccountFolders && !wizard.chkARAOther->isChecked())
                     wizard.chkARAOther->click();
                 if (wizard.btnFinish->isVisible() || !next())
                     break;

@@ -95,7 +95,7 @@ TEST_F(MessageCommandsDbTest, SendingMethodQuestionsSwitchToTheMailSoftwareOrDec
     } cases[] = {
         {smSMTP, "", 5, mrNo, 0, smSMTP},
         {smSMTP, "", 5, mrYes, 7, smMAPI},
-        {smSMTP, "", 1, mrYes, 7, smOutlook},
+        {smSMTP, "", 1, mrYes, 7, smMailAccount},
         {smNotSpecified, "", 5, mrCancel, 0, smNotSpecified},
         {smNotSpecified, "", 5, mrOK, 7, smMAPI},
         {smSMTP, "mail.example.com", 5, mrNone, 7, smSMTP},

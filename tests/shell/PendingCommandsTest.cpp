@@ -150,7 +150,7 @@ TEST_F(PendingCommandsTest, MailAccountErrorsAreExplainedWithoutTheAutomationRep
     // A server whose name holds "class" and that answers "invalid".
     const QString error =
         QStringLiteral("The IMAP server mail.firstclass.example refused the login: Invalid credentials");
-    Services().retrievalShell->ShowOutlookConnectionError(error);
+    Services().retrievalShell->ShowMailAccountConnectionError(error);
     EXPECT_EQ(prompter.messages(),
               QStringList{QStringLiteral("An error was encountered connecting to your mail account: ") + error});
     EXPECT_EQ(prompter.calls().value(0).kind, MsgKind::Error);

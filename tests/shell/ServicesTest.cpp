@@ -28,7 +28,7 @@ public:
     {
         return QStringLiteral("syntax error %1").arg(errorCode);
     }
-    void CheckOutlookClassDefinitions() override { ++classChecks; }
+    void CheckMailRoads() override { ++classChecks; }
     bool MailSendModuleExists() const override { return false; }
     void CreateMailSendModule() override {}
     int classChecks = 0;

@@ -126,7 +126,7 @@ TEST_F(TextsFitTest, TheWindowsShowTheirTextsWholeAtTheirDefaultSize)
         ASSERT_EQ(wizard.ActivePage(), int(swpRetrieveEmail)) << prompter.messages().join('|').toStdString();
         ExpectWhole(&wizard, QStringLiteral("wizard_retrieve"));
         next();
-        ASSERT_EQ(wizard.ActivePage(), int(swpOutlookFolders)) << prompter.messages().join('|').toStdString();
+        ASSERT_EQ(wizard.ActivePage(), int(swpMailAccountFolders)) << prompter.messages().join('|').toStdString();
         ExpectWhole(&wizard, QStringLiteral("wizard_folders"));
         EXPECT_TRUE(wizard.chkMovePending->isVisible());
     }

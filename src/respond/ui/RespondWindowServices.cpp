@@ -14,7 +14,7 @@ bool RespondWindowServices::SelectOriginalMessageMoveFolder(QString &Folder)
     return !Folder.isEmpty();
 }
 
-bool RespondWindowServices::MarkOutlookMessage(const QString &MessageID, bool Read)
+bool RespondWindowServices::MarkMailAccountMessage(const QString &MessageID, bool Read)
 {
-    return ::MarkOutlookMessage(MessageID, Read);
+    return ::MarkMailAccountMessage(MessageID, Read);
 }

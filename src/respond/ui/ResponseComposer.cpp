@@ -1094,7 +1094,7 @@ int ResponseComposer::WordCheck(const QString &word, int checkType, QString &rep
 void ResponseComposer::UpdateSendingItems()
 {
     const int method = Options().SendMethod;
-    const bool urgent = method == smOutlook || method == smSMTP || method == smDirect;
+    const bool urgent = method == smMailAccount || method == smSMTP || method == smDirect;
     tbiUrgent->setVisible(urgent);
     tbiUrgentSep->setVisible(urgent);
     tbiEncoding->menuAction()->setEnabled(method == smSMTP || method == smDirect);

@@ -484,7 +484,7 @@ SmtpServerSettingsDialog::SmtpServerSettingsDialog(QWidget *parent) : DialogBase
     connect(cmbServerLastSend, &QComboBox::currentIndexChanged, this, &SmtpServerSettingsDialog::UpdateDependentControls);
     connect(btnSMTPSettings, &QPushButton::clicked, this, [this] {
         if (cmbServerLastSend->currentIndex() == 1)
-            RunOutlookSettings(this);
+            RunMailAccountSettings(this);
         else
             RunSMTPSettings(this);
     });
@@ -824,7 +824,7 @@ bool RunSMTPSettings(QWidget *parent)
     return dlg.exec() == mrOK;
 }
 
-bool RunOutlookSettings(QWidget *parent)
+bool RunMailAccountSettings(QWidget *parent)
 {
     ImapAccountDialog dlg(parent);
     return dlg.exec() == mrOK;

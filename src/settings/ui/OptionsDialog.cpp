@@ -142,7 +142,7 @@ QString OptionsDialog::SendMethodAsLongString(int code)
 {
     switch (code) {
     case smMAPI: return QStringLiteral("Via your local mail program (sendmail)");
-    case smOutlook: return QStringLiteral("Via your mail account (IMAP)");
+    case smMailAccount: return QStringLiteral("Via your mail account (IMAP)");
     case smSMTP: return QStringLiteral("SMTP (via your ISP's mail server)");
     case smDirect: return QStringLiteral("Vandor Relay's Internal SMTP Server");
     default: return QString();
@@ -155,7 +155,7 @@ QString OptionsDialog::SendMethodDescription(int code)
     case smMAPI:
         return QStringLiteral("Vandor Relay uses your local mail program (sendmail) to send your messages\r\nNOTE: Does "
                               "not support Rich Text (HTML) messages");
-    case smOutlook:
+    case smMailAccount:
         return QStringLiteral("Vandor Relay sends your messages through the outgoing server of your mail account "
                               "(IMAP) and files a copy in its Sent folder (Click \"Settings\" to set the outgoing "
                               "server or to override the account's sending address)");
@@ -732,7 +732,7 @@ void OptionsDialog::BuildProcessing()
     const auto selectFolder = [this](QLineEdit *edit, const QString &prompt) {
         QString folder = edit->text();
         const bool allowInbox = PosText(QStringLiteral("INBOX"), edtRetrievalFolder->text()) == 0;
-        if (Host().SelectOutlookFolder(prompt, allowInbox, folder))
+        if (Host().SelectMailAccountFolder(prompt, allowInbox, folder))
             edit->setText(folder);
     };
     connect(btnARAMoveProcessed, &QPushButton::clicked, this, [this, selectFolder] {
@@ -1474,7 +1474,7 @@ void OptionsDialog::UpdateSendMethodControls(bool selectCurrent)
         const QSignalBlocker blocker(cmbSendMethod);
         cmbSendMethod->setCurrentIndex(cmbSendMethod->findData(o.SendMethod));
     }
-    btnSMTPSettings->setEnabled(o.SendMethod == smSMTP || o.SendMethod == smDirect || o.SendMethod == smOutlook);
+    btnSMTPSettings->setEnabled(o.SendMethod == smSMTP || o.SendMethod == smDirect || o.SendMethod == smMailAccount);
     const bool custom = o.SendMethodAllowsCustomSender(o.SendMethod);
     lblForwardReplyAddress->setEnabled(custom);
     cmbForwardReplyAddress->setEnabled(custom);
@@ -1646,7 +1646,7 @@ void OptionsDialog::btnRetrievalFolderClick()
         EditPOPSettings(o.PopServer, true, false);
     } else {
         QString folder = edtRetrievalFolder->text();
-        if (Host().SelectOutlookFolder(QStringLiteral("Select the mail account folder that Vandor Relay should check for "
+        if (Host().SelectMailAccountFolder(QStringLiteral("Select the mail account folder that Vandor Relay should check for "
                                                       "new messages"),
                                        true, folder))
             edtRetrievalFolder->setText(folder);
@@ -1656,7 +1656,7 @@ void OptionsDialog::btnRetrievalFolderClick()
 void OptionsDialog::btnSMTPSettingsClick()
 {
     switch (Options().SendMethod) {
-    case smOutlook: GetOLESettings(); break;
+    case smMailAccount: GetMailAccountSettings(); break;
     case smSMTP: GetSMTPSettings(); break;
     default: GetSMTPServerSettings(); break;
     }
@@ -1677,7 +1677,7 @@ void OptionsDialog::SendMethodChosen()
 }
 
 bool OptionsDialog::GetSMTPSettings() { return RunSMTPSettings(this); }
-bool OptionsDialog::GetOLESettings() { return RunOutlookSettings(this); }
+bool OptionsDialog::GetMailAccountSettings() { return RunMailAccountSettings(this); }
 bool OptionsDialog::GetSMTPServerSettings() { return RunSMTPServerSettings(this); }
 
 void OptionsDialog::EditPOPSettings(PopServerSettings &account, bool retrievalAccount, bool offerSameAsRetrieval)

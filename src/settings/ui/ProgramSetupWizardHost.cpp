@@ -56,25 +56,25 @@ QList<MailProgramAccount> ProgramSetupWizardHost::GetAccounts() { return MailPro
 
 bool ProgramSetupWizardHost::GetAccountPOPSettings(const QString &account, PopServerSettings &settings)
 {
-    return account.isEmpty() ? GetDefaultOutlookAccountPOPSettings(settings)
-                             : GetOutlookAccountPOPSettings(account, settings);
+    return account.isEmpty() ? GetDefaultMailProgramAccountPOPSettings(settings)
+                             : GetMailProgramAccountPOPSettings(account, settings);
 }
 
 bool ProgramSetupWizardHost::GetAccountSMTPSettings(const QString &account, SmtpServerSettings &settings)
 {
-    return account.isEmpty() ? GetDefaultOutlookAccountSMTPSettings(settings)
-                             : GetOutlookAccountSMTPSettings(account, settings);
+    return account.isEmpty() ? GetDefaultMailProgramAccountSMTPSettings(settings)
+                             : GetMailProgramAccountSMTPSettings(account, settings);
 }
 
 bool ProgramSetupWizardHost::GetAccountIMAPSettings(const QString &account, ImapServerSettings &settings)
 {
-    return account.isEmpty() ? GetDefaultOutlookAccountIMAPSettings(settings)
-                             : GetOutlookAccountIMAPSettings(account, settings);
+    return account.isEmpty() ? GetDefaultMailProgramAccountIMAPSettings(settings)
+                             : GetMailProgramAccountIMAPSettings(account, settings);
 }
 
 bool ProgramSetupWizardHost::GetDefaultAccountSender(SmtpAddress &sender, QString &company)
 {
-    return GetDefaultOutlookAccountSender(sender, company);
+    return GetDefaultMailProgramAccountSender(sender, company);
 }
 
 // The wizard's account is stored only at Finish; until then it is the
@@ -82,7 +82,7 @@ bool ProgramSetupWizardHost::GetDefaultAccountSender(SmtpAddress &sender, QStrin
 bool ProgramSetupWizardHost::CreateMailFolder(const ImapServerSettings &account, const QString &name, QString &folder)
 {
     const ScopedImapAccountUnderTest underTest(account);
-    folder = CreateOutlookFolder(account, OutlookRootFolder, name, true, true);
+    folder = CreateMailAccountFolder(account, MailAccountRootFolder, name, true, true);
     return !folder.isEmpty();
 }
 

@@ -324,7 +324,7 @@ void SetupWizardDialog::BuildPages()
     }
     // The mail program's folders.
     {
-        QWidget *page = pages[swpOutlookFolders];
+        QWidget *page = pages[swpMailAccountFolders];
         auto *v = new QVBoxLayout(page);
         lblARAMoveProcessed = Named(
             new QLabel(QStringLiteral("Move messages to the following mail account folder after processing them:"), page),
@@ -606,7 +606,7 @@ void SetupWizardDialog::SetRetrieveCode(int code)
 
 int SetupWizardDialog::SendCode() const
 {
-    return RoadCode(rdbSendNone, smNotSpecified, rdbSendSMTP, smSMTP, EmailSoftwareCode() == 1, smOutlook, smMAPI);
+    return RoadCode(rdbSendNone, smNotSpecified, rdbSendSMTP, smSMTP, EmailSoftwareCode() == 1, smMailAccount, smMAPI);
 }
 
 void SetupWizardDialog::SetSendCode(int code)
@@ -640,7 +640,7 @@ int SetupWizardDialog::PlannedSendCode() const
     const int software = EmailSoftwareCode();
     int code = SendCode();
     if (software != 0 && rdbSendNone->isChecked())
-        code = software == 1 ? smOutlook : smMAPI;
+        code = software == 1 ? smMailAccount : smMAPI;
     if (software == 0 && rdbSendSoftware->isChecked())
         code = smSMTP;
     if (m_firstRun && !m_sendRoadProposed &&
@@ -966,7 +966,7 @@ bool SetupWizardDialog::CheckPage(int page)
             return false;
         }
         return true;
-    case swpOutlookFolders: {
+    case swpMailAccountFolders: {
         // Both boxes are checked before any folder is made in the account, so
         // that a refused page leaves the account as it was.
         const bool processed = edtARAMoveProcessed->isEnabled();

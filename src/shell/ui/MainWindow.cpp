@@ -374,7 +374,7 @@ void MainWindow::CloseSplash()
 void MainWindow::RunSetUpWizard(bool FirstRun)
 {
     CloseSplash();
-    Services().mailServices->CheckOutlookClassDefinitions();
+    Services().mailServices->CheckMailRoads();
     SetUpWizardResult result;
     result = RunSetUpWizardDialog(FirstRun);
     // What a first run set up is written at once, not only at the close: a

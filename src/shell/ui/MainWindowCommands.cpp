@@ -640,7 +640,7 @@ bool MainWindowCommands::FormKeyUp(int Key, Qt::KeyboardModifiers Modifiers)
     case KeyCommand::RegisterLibraries:
         // Linux finds the libraries the program uses itself: there is nothing
         // to register, and the command says so.
-        Services().mailServices->CheckOutlookClassDefinitions();
+        Services().mailServices->CheckMailRoads();
         Services().prompter->Message(
             QStringLiteral("Vandor Relay has nothing to register on Linux: the system finds the libraries it uses."),
             MsgKind::Information, mbOK);
@@ -780,9 +780,9 @@ BulkResult MainWindowCommands::OperationOnRows(int Code, const QVector<qint64> &
         run.Action = [table] { SetMessagePending(table, -1, false, PendingMessageRecord()); };
         break;
     case boArchiveMessages: run.Action = [table] { ArchiveMessage(table, -1); }; break;
-    case boMarkOutlookRead:
+    case boMarkMailAccountRead:
         run.Action = [table, read] {
-            Services().messageCommands->MarkOutlookMessage(
+            Services().messageCommands->MarkMailAccountMessage(
                 table->FieldByName(FieldNames::Inbox::MessageID).AsString(), read);
         };
         break;
@@ -1116,12 +1116,12 @@ void MainWindowCommands::tbiReadStatusClick(bool Read)
     if (Options().RetrieveMethod == RetrievalMethod::ImapAccount && m.GetCurrentDataSet() == Inbox()) {
         if (keys.size() == 1) {
             if (LocateByIndex(*Inbox(), keys.first()))
-                Services().messageCommands->MarkOutlookMessage(
+                Services().messageCommands->MarkMailAccountMessage(
                     Inbox()->FieldByName(FieldNames::Inbox::MessageID).AsString(), Read);
         } else {
             // The rows chosen before the refresh above: it leaves only the
             // focused row selected.
-            OperationOnRows(boMarkOutlookRead, keys, QStringList(),
+            OperationOnRows(boMarkMailAccountRead, keys, QStringList(),
                             Read ? QStringLiteral("True") : QStringLiteral("False"));
         }
     }

@@ -94,7 +94,7 @@ int ProgramOptionsDialogHost::CreateProduct() { return ::CreateProduct(QString()
 bool ProgramOptionsDialogHost::EditProduct(int index) { return ::EditProduct(index); }
 bool ProgramOptionsDialogHost::DeleteProduct(int index) { return ::DeleteProduct(index, true); }
 
-bool ProgramOptionsDialogHost::SelectOutlookFolder(const QString &prompt, bool allowInbox, QString &folder)
+bool ProgramOptionsDialogHost::SelectMailAccountFolder(const QString &prompt, bool allowInbox, QString &folder)
 {
     // The folders come from the mail account through the folder picker.
     QString chosen = folder;
