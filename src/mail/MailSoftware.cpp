@@ -465,7 +465,7 @@ bool MailSoftwareSources::ProcessMailAccount(RetrievalRun &Run, const QString &F
 
 // ---- the Maildir pass -----------------------------------------------------------------------------
 
-bool MailSoftwareSources::RetrieveSMAPI(RetrievalRun &Run)
+bool MailSoftwareSources::RetrieveLocalMaildir(RetrievalRun &Run)
 {
     const Routine routine("RetrieveSMAPIMessages");
     Run.HTMLBody.clear();
@@ -618,7 +618,7 @@ bool MarkMailAccountMessage(const QString &EntryID, bool Read)
     return PerformActionOnMailAccountMessage(Read ? 2 : 3, id, QString());
 }
 
-bool DeleteOriginalSMAPIMessage(const QString &MessageID)
+bool DeleteOriginalMaildirMessage(const QString &MessageID)
 {
     const Routine routine("DeleteSMAPIMessage");
     bool result = false;

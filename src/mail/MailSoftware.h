@@ -38,7 +38,7 @@ class MailSoftwareSources : public IRetrievalSources {
 public:
     // The Maildir pass: every message (only the unread ones when asked) is
     // read and handed to MessageFound; the Maildir is left as it was.
-    bool RetrieveSMAPI(RetrievalRun &Run) override;
+    bool RetrieveLocalMaildir(RetrievalRun &Run) override;
     // The pass over one folder of the IMAP account.
     bool ProcessMailAccount(RetrievalRun &Run, const QString &Folder, bool PendingFolder) override;
 };
@@ -51,7 +51,7 @@ bool DeleteMailAccountMessage(const QString &EntryID);
 bool MoveMailAccountMessage(QString &EntryID, const QString &Folder);
 bool MarkMailAccountMessage(const QString &EntryID, bool Read);
 // Deletes an original in the Maildir; shows the failure.
-bool DeleteOriginalSMAPIMessage(const QString &MessageID);
+bool DeleteOriginalMaildirMessage(const QString &MessageID);
 // Asks for the folder to move the original to (action 2); empty on Cancel.
 QString SelectOriginalMessageMoveFolder();
 

@@ -444,7 +444,7 @@ bool RetrievalRun::Start()
 
     IRetrievalSources &sources = *Services().retrievalSources;
     if (method == RetrievalMethod::LocalMaildir) {
-        if (sources.RetrieveSMAPI(*this))
+        if (sources.RetrieveLocalMaildir(*this))
             RemoveUnfoundInboxMessages();
     } else if (method == RetrievalMethod::Pop3) {
         POPRetrieve();

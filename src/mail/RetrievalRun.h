@@ -51,7 +51,7 @@ class IRetrievalSources {
 public:
     virtual ~IRetrievalSources() = default;
     // True when the pass went through every message it meant to read.
-    virtual bool RetrieveSMAPI(RetrievalRun &Run) = 0;
+    virtual bool RetrieveLocalMaildir(RetrievalRun &Run) = 0;
     virtual bool ProcessMailAccount(RetrievalRun &Run, const QString &Folder, bool PendingFolder) = 0;
 };
 

@@ -12,7 +12,7 @@ SendingLack SendMethodLack(int Method, const ImapServerSettings &Account, const 
             return SendingLack::OutgoingServer;
         return SendingLack::None;
     case smSMTP: return Smtp.Server.trimmed().isEmpty() ? SendingLack::SmtpServer : SendingLack::None;
-    case smMAPI: return FindSendmail().isEmpty() ? SendingLack::Sendmail : SendingLack::None;
+    case smLocalMailProgram: return FindSendmail().isEmpty() ? SendingLack::Sendmail : SendingLack::None;
     default: return SendingLack::None;
     }
 }

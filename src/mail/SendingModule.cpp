@@ -333,7 +333,7 @@ bool SendingModule::SendMail(const QStringList &To, const QStringList &Cc, const
             result = sendRequestThroughHandler(EmailServerSendHandler, request, QStringLiteral("SMTP Server"));
             break;
         default:
-            result = MAPISend(Display, To, Cc, Bcc, Msg, Attachments, ShowErrors);
+            result = LocalMailProgramSend(Display, To, Cc, Bcc, Msg, Attachments, ShowErrors);
             break;
         }
     } catch (const std::exception &e) {
@@ -387,60 +387,60 @@ bool SendingModule::sendRequestThroughHandler(const std::function<bool(SendingMo
     return false;
 }
 
-bool SendingModule::SendMAPIText(bool ShowDialog, const QString &Recipient, const QString &Subject,
+bool SendingModule::SendLocalMailProgramText(bool ShowDialog, const QString &Recipient, const QString &Subject,
                                const QString &Body, const QStringList &Attachments, bool ShowErrors)
 {
     CreateMailSendModule();
-    return MAPISend(ShowDialog, QStringList{Recipient}, QStringList(), QStringList(),
+    return LocalMailProgramSend(ShowDialog, QStringList{Recipient}, QStringList(), QStringList(),
                     MakePlainKMessage(Subject, Body, false), Attachments, ShowErrors);
 }
 
 // ---------------------------------------------------------------------------
 // The mail software
 
-bool SendingModule::MAPISend(bool ShowDialog, const QStringList &To, const QStringList &Cc, const QStringList &Bcc,
+bool SendingModule::LocalMailProgramSend(bool ShowDialog, const QStringList &To, const QStringList &Cc, const QStringList &Bcc,
                            const OutgoingMessage &Msg, const QStringList &Attachments, bool ShowErrors)
 {
     const Routine routine("MAPISend");
-    LocalMailProgram mapi(this);
+    LocalMailProgram mailProgram(this);
     try {
         AddToSendLog(QString());
         AddToSendLog(QStringLiteral("Sending message with MAPI"));
-        mapi.Reset();
-        mapi.Subject = Msg.Subject;
-        mapi.Body = KMessagePlainText(Msg);
+        mailProgram.Reset();
+        mailProgram.Subject = Msg.Subject;
+        mailProgram.Body = KMessagePlainText(Msg);
         for (const QString &item : To) {
             const QString address = ExtractAddressPart(item);
             AddToSendLog(QStringLiteral("Adding Recipient: ") + address);
-            mapi.Recipients << address;
+            mailProgram.Recipients << address;
         }
         for (const QString &item : Cc) {
             const QString address = ExtractAddressPart(item);
             AddToSendLog(QStringLiteral("Adding CC Recipient: ") + address);
-            mapi.CopyTo << address;
+            mailProgram.CopyTo << address;
         }
         for (const QString &item : Bcc) {
             const QString address = ExtractAddressPart(item);
             AddToSendLog(QStringLiteral("Adding BCC Recipient: ") + address);
-            mapi.BlindCopyTo << address;
+            mailProgram.BlindCopyTo << address;
         }
-        mapi.ShowDialog = ShowDialog;
+        mailProgram.ShowDialog = ShowDialog;
         // The same Message-ID as any earlier send of the same Outbox record.
-        mapi.MessageIdLocalPart = m_messageIdLocalPart;
-        mapi.InReplyTo = Msg.Threading.InReplyTo;
-        mapi.References = Msg.Threading.References;
+        mailProgram.MessageIdLocalPart = m_messageIdLocalPart;
+        mailProgram.InReplyTo = Msg.Threading.InReplyTo;
+        mailProgram.References = Msg.Threading.References;
         // Entries of embedded images carry their file behind a reference.
         QStringList files;
         for (const QString &entry : Attachments)
             files << CidReferenceFileName(entry);
-        mapi.AttachedFiles = files;
+        mailProgram.AttachedFiles = files;
 
-        const LocalMailProgramResult code = mapi.SendMail();
+        const LocalMailProgramResult code = mailProgram.SendMail();
         if (code != LocalMailProgramResult::Sent) {
-            const QString text = mapi.LastErrorText().isEmpty()
+            const QString text = mailProgram.LastErrorText().isEmpty()
                                      ? QStringLiteral("The e-mail software reported the error ") +
                                            QString::number(static_cast<int>(code))
-                                     : mapi.LastErrorText();
+                                     : mailProgram.LastErrorText();
             Log(routine, QStringLiteral("Send Error:") + text);
             SetLastError(text);
             AddToSendLog(QStringLiteral("SEND FAILURE: ") + text);

@@ -31,7 +31,7 @@ struct PreparedSmtpMessage {
 };
 
 // Sending-method codes (Options' SendMethod).
-enum { smcMAPI = 1, smcMailAccount = 3, smcSMTP = 4, smcSMTPServer = 5 };
+enum { smcLocalMailProgram = 1, smcMailAccount = 3, smcSMTP = 4, smcSMTPServer = 5 };
 
 // Everything a sending road is given (the arguments of SendMail).
 struct SendRequest {
@@ -160,10 +160,10 @@ public:
                   bool UseEngine, bool ConnectEach, int HeaderMode, int RecipientsPerMessage, bool BuiltFromDB,
                   QStringList *BulkList, int RecipientCount, int RecipientLimit, bool Display);
     // One plain message through the mail software (the problem report).
-    bool SendMAPIText(bool ShowDialog, const QString &Recipient, const QString &Subject, const QString &Body,
+    bool SendLocalMailProgramText(bool ShowDialog, const QString &Recipient, const QString &Subject, const QString &Body,
                       const QStringList &Attachments, bool ShowErrors);
 
-    bool MAPISend(bool ShowDialog, const QStringList &To, const QStringList &Cc, const QStringList &Bcc,
+    bool LocalMailProgramSend(bool ShowDialog, const QStringList &To, const QStringList &Cc, const QStringList &Bcc,
                   const OutgoingMessage &Msg, const QStringList &Attachments, bool ShowErrors);
     bool SMTPSend(const QStringList &To, const QStringList &Cc, const QStringList &Bcc, const OutgoingMessage &Msg,
                   const QStringList &Attachments, const SmtpAddress &Sender, bool ShowErrors, bool ConnectEach);

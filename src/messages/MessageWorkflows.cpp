@@ -321,7 +321,7 @@ bool DisposeOfOriginalMessage(Table &Inbox, bool Deleted, const QString &FolderI
         return false;
     }
     if (options.RetrieveMethod != RetrievalMethod::ImapAccount)
-        return DeleteOriginalSMAPIMessage(id);
+        return DeleteOriginalMaildirMessage(id);
     if (moveFolder.isEmpty())
         return DeleteMailAccountMessage(id);
     QString moved = id;

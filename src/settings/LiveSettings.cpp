@@ -354,7 +354,7 @@ bool LiveSettings::SendMethodAllowsCustomSender(int sendMethod) const
 
 bool LiveSettings::CheckSendMethodSupportsHTML(bool explain) const
 {
-    const bool result = SendMethod != smMAPI;
+    const bool result = SendMethod != smLocalMailProgram;
     if (!result && explain)
         ShowInfo(QStringLiteral("You are currently using the option to send via your email software.  This sending "
                                 "method does not support HTML (Rich Text) formatted messages.  If you wish to send "

@@ -45,7 +45,7 @@ inline RetrievalMethod RetrievalMethodFromStored(int number) { return static_cas
 // How messages are sent; 2 is not used.
 enum SendingMethod : int {
     smNotSpecified = 0,
-    smMAPI = 1,
+    smLocalMailProgram = 1,
     smMailAccount = 3,
     smSMTP = 4,
     smDirect = 5,

@@ -11,7 +11,7 @@ int SetupWizardEmailSoftware(int stored, int retrieveMethod, int sendMethod, int
 {
     if (retrieveMethod == StoredRetrievalMethod(RetrievalMethod::ImapAccount) || sendMethod == smMailAccount)
         return 1;
-    if (retrieveMethod == StoredRetrievalMethod(RetrievalMethod::LocalMaildir) || sendMethod == smMAPI)
+    if (retrieveMethod == StoredRetrievalMethod(RetrievalMethod::LocalMaildir) || sendMethod == smLocalMailProgram)
         return 5;
     return stored >= 0 ? stored : detected;
 }

@@ -43,7 +43,7 @@ bool AskFolderWhenPrompting(Table *table, QString &folder)
 bool ConfirmSendingMethod()
 {
     LiveSettings &o = Options();
-    auto useMailSoftware = [&o] { o.SendMethod = o.EmailSoftware == 1 ? smMailAccount : smMAPI; };
+    auto useMailSoftware = [&o] { o.SendMethod = o.EmailSoftware == 1 ? smMailAccount : smLocalMailProgram; };
     if (o.SendMethod == smSMTP && Trim(o.SmtpServer.Server).isEmpty()) {
         const ModalResult answer = Services().prompter->Message(
             QStringLiteral("You have selected SMTP as your sending method but have not specified an SMTP Server to "

@@ -105,7 +105,7 @@ TEST_F(LocalMailProgramTest, TheMessageGoesToSendmailWithItsRecipientsInTheHeade
     ASSERT_TRUE(dmMailSend->SendMessage({QStringLiteral("Bob <bob@example.org>")}, {QStringLiteral("carol@example.org")},
                                         {QStringLiteral("dave@example.org")}, msg,
                                         {doc, MakeCidReference(img, true, QStringLiteral("pic1"))}, SmtpAddress(),
-                                        false, smMAPI, false))
+                                        false, smLocalMailProgram, false))
         << dmMailSend->LastError.toStdString();
 
     EXPECT_EQ(Args(QStringLiteral("sendmail")), (QStringList{QStringLiteral("-i"), QStringLiteral("-t")}));
@@ -140,7 +140,7 @@ TEST_F(LocalMailProgramTest, TheRecordsMessageIdIsKeptOnTheSendmailRoad)
         dmMailSend->MessageIdLocalPart = QStringLiteral("a1b2c3d4");
         ASSERT_TRUE(dmMailSend->SendMessage({QStringLiteral("bob@example.org")}, {}, {}, msg, {},
                                             MakeSmtpAddress(QStringLiteral("ann@shop.example"), QString()), false,
-                                            smMAPI, false))
+                                            smLocalMailProgram, false))
             << dmMailSend->LastError.toStdString();
     }
     const QByteArray first = Input(QStringLiteral("sendmail"), 1);
@@ -154,7 +154,7 @@ TEST_F(LocalMailProgramTest, TheRecordsMessageIdIsKeptOnTheSendmailRoad)
 TEST_F(LocalMailProgramTest, ANonZeroExitIsAFailureWithItsText)
 {
     FailWith(75, "sendmail: cannot connect to relay");
-    EXPECT_FALSE(dmMailSend->SendMAPIText(false, QStringLiteral("bob@example.org"), QStringLiteral("S"),
+    EXPECT_FALSE(dmMailSend->SendLocalMailProgramText(false, QStringLiteral("bob@example.org"), QStringLiteral("S"),
                                           QStringLiteral("B"), {}, false));
     EXPECT_EQ(dmMailSend->LastError, QStringLiteral("The sendmail program did not accept the message (it ended with "
                                                     "exit code 75: sendmail: cannot connect to relay)"));
@@ -174,7 +174,7 @@ TEST_F(LocalMailProgramTest, ASendWhoseMethodLacksWhatItNeedsSaysWhat)
         SendingLack lack;
         const char *text;
     } cases[] = {
-        {smcMAPI, SendingLack::Sendmail,
+        {smcLocalMailProgram, SendingLack::Sendmail,
          "No sendmail program was found on this computer.  Install a mail transfer agent (for example the package "
          "\"msmtp-mta\")."},
         {smcSMTP, SendingLack::SmtpServer, "No SMTP server is set for sending (View>Options, Sending, Settings...)."},
@@ -195,17 +195,17 @@ TEST_F(LocalMailProgramTest, ASendWhoseMethodLacksWhatItNeedsSaysWhat)
 TEST_F(LocalMailProgramTest, TheMailProgramsWindowOpensThroughXdgEmail)
 {
     const QString doc = File(QStringLiteral("a b.txt"), "x");
-    LocalMailProgram mapi;
-    mapi.Subject = QStringLiteral("Problem report");
-    mapi.Body = QStringLiteral("Line 1\nLine 2");
-    mapi.Recipients << QStringLiteral("support@example.com");
-    mapi.CopyTo << QStringLiteral("Ann <ann@example.com>");
-    mapi.BlindCopyTo << QStringLiteral("log@example.com");
-    mapi.AttachedFiles << doc;
-    mapi.ShowDialog = true;
+    LocalMailProgram mailProgram;
+    mailProgram.Subject = QStringLiteral("Problem report");
+    mailProgram.Body = QStringLiteral("Line 1\nLine 2");
+    mailProgram.Recipients << QStringLiteral("support@example.com");
+    mailProgram.CopyTo << QStringLiteral("Ann <ann@example.com>");
+    mailProgram.BlindCopyTo << QStringLiteral("log@example.com");
+    mailProgram.AttachedFiles << doc;
+    mailProgram.ShowDialog = true;
     int successes = 0;
-    mapi.OnSuccess = [&successes](LocalMailProgram *) { ++successes; };
-    mapi.Send();
+    mailProgram.OnSuccess = [&successes](LocalMailProgram *) { ++successes; };
+    mailProgram.Send();
     EXPECT_EQ(successes, 1);
     EXPECT_EQ(Args(QStringLiteral("xdg-email")),
               (QStringList{QStringLiteral("--cc"), QStringLiteral("ann@example.com"), QStringLiteral("--bcc"),
@@ -217,48 +217,48 @@ TEST_F(LocalMailProgramTest, TheMailProgramsWindowOpensThroughXdgEmail)
 
     FailWith(4, "");
     LocalMailProgramResult errorCode = LocalMailProgramResult::Sent;
-    mapi.OnFailure = [&errorCode](LocalMailProgram *, LocalMailProgramResult code) { errorCode = code; };
-    mapi.Send();
+    mailProgram.OnFailure = [&errorCode](LocalMailProgram *, LocalMailProgramResult code) { errorCode = code; };
+    mailProgram.Send();
     EXPECT_TRUE(errorCode == LocalMailProgramResult::Failed);
-    EXPECT_TRUE(mapi.LastErrorText().contains(QLatin1String("exit code 4")));
+    EXPECT_TRUE(mailProgram.LastErrorText().contains(QLatin1String("exit code 4")));
 }
 
 TEST_F(LocalMailProgramTest, AMissingAttachmentStopsTheSendAndNamesTheFile)
 {
     const QString missing = dir.path() + QStringLiteral("/gone.pdf");
-    EXPECT_FALSE(dmMailSend->SendMAPIText(false, QStringLiteral("bob@example.org"), QStringLiteral("S"),
+    EXPECT_FALSE(dmMailSend->SendLocalMailProgramText(false, QStringLiteral("bob@example.org"), QStringLiteral("S"),
                                           QStringLiteral("B"), {missing}, false));
     EXPECT_EQ(dmMailSend->LastError, QStringLiteral("The attachment could not be found: ") + missing);
     EXPECT_EQ(Args(QStringLiteral("sendmail")), QStringList{QStringLiteral("<not called>")});
 
-    LocalMailProgram mapi;
-    mapi.ShowDialog = false;
-    mapi.Recipients << QStringLiteral("bob@example.org");
-    mapi.AttachedFiles << missing;
+    LocalMailProgram mailProgram;
+    mailProgram.ShowDialog = false;
+    mailProgram.Recipients << QStringLiteral("bob@example.org");
+    mailProgram.AttachedFiles << missing;
     LocalMailProgramResult failed = LocalMailProgramResult::Sent;
     bool succeeded = false;
-    mapi.OnFailure = [&failed](LocalMailProgram *, LocalMailProgramResult code) { failed = code; };
-    mapi.OnSuccess = [&succeeded](LocalMailProgram *) { succeeded = true; };
-    mapi.Send();
+    mailProgram.OnFailure = [&failed](LocalMailProgram *, LocalMailProgramResult code) { failed = code; };
+    mailProgram.OnSuccess = [&succeeded](LocalMailProgram *) { succeeded = true; };
+    mailProgram.Send();
     EXPECT_TRUE(failed == LocalMailProgramResult::AttachmentNotFound);
-    EXPECT_TRUE(mapi.LastResult() == LocalMailProgramResult::AttachmentNotFound);
+    EXPECT_TRUE(mailProgram.LastResult() == LocalMailProgramResult::AttachmentNotFound);
     EXPECT_FALSE(succeeded);
 }
 
 TEST_F(LocalMailProgramTest, DisplayFileNamesGrowUntilReset)
 {
     const QString doc = File(QStringLiteral("one.txt"), "1");
-    LocalMailProgram mapi;
-    mapi.ShowDialog = false;
-    mapi.Recipients << QStringLiteral("bob@example.org");
-    mapi.AttachedFiles << doc;
-    EXPECT_TRUE(mapi.SendMail() == LocalMailProgramResult::Sent);
-    EXPECT_TRUE(mapi.SendMail() == LocalMailProgramResult::Sent);
-    EXPECT_EQ(mapi.DisplayFileName(), (QStringList{QStringLiteral("one.txt"), QStringLiteral("one.txt")}));
-    mapi.Reset();
-    EXPECT_TRUE(mapi.DisplayFileName().isEmpty());
-    EXPECT_TRUE(mapi.Recipients.isEmpty());
-    EXPECT_TRUE(mapi.AttachedFiles.isEmpty());
+    LocalMailProgram mailProgram;
+    mailProgram.ShowDialog = false;
+    mailProgram.Recipients << QStringLiteral("bob@example.org");
+    mailProgram.AttachedFiles << doc;
+    EXPECT_TRUE(mailProgram.SendMail() == LocalMailProgramResult::Sent);
+    EXPECT_TRUE(mailProgram.SendMail() == LocalMailProgramResult::Sent);
+    EXPECT_EQ(mailProgram.DisplayFileName(), (QStringList{QStringLiteral("one.txt"), QStringLiteral("one.txt")}));
+    mailProgram.Reset();
+    EXPECT_TRUE(mailProgram.DisplayFileName().isEmpty());
+    EXPECT_TRUE(mailProgram.Recipients.isEmpty());
+    EXPECT_TRUE(mailProgram.AttachedFiles.isEmpty());
 }
 
 // A reply handed to sendmail carries its threading headers too.
@@ -268,7 +268,7 @@ TEST_F(LocalMailProgramTest, AReplyIsThreadedOnTheSendmailRoad)
                                  QStringLiteral("utf-8"), false);
     msg.Threading = ThreadOfThreeMessages();
     ASSERT_TRUE(dmMailSend->SendMessage({QStringLiteral("bob@example.org")}, {}, {}, msg, {},
-                                        MakeSmtpAddress(QStringLiteral("ann@shop.example"), QString()), false, smMAPI,
+                                        MakeSmtpAddress(QStringLiteral("ann@shop.example"), QString()), false, smLocalMailProgram,
                                         false))
         << dmMailSend->LastError.toStdString();
     const WireThreading wire = ThreadingOnTheWire(Input(QStringLiteral("sendmail")));

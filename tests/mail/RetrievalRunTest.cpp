@@ -921,7 +921,7 @@ public:
     };
     QList<Item> items;
     int failAfter = -1;   // report this many messages, then fail
-    bool RetrieveSMAPI(RetrievalRun &window) override
+    bool RetrieveLocalMaildir(RetrievalRun &window) override
     {
         int reported = 0;
         for (const Item &item : std::as_const(items)) {

@@ -671,7 +671,7 @@ struct RecordingRespondWindow : RecordingMessageCommands {
 TEST_F(MessageViewWindowTest, ReplyOpensTheRespondWindowAndArchiveMovesOn)
 {
     const QList<qint64> keys = AddInboxRows(3);
-    Options().SendMethod = smMAPI;
+    Options().SendMethod = smLocalMailProgram;
     RecordingRespondWindow respond;
     QPointer<MessageViewWindow> w = Open(keys.at(1));
     // Cancelled: the window stays on its message.

@@ -221,7 +221,7 @@ TEST_F(LiveSettingsDialogs, MessageFormatAndHtmlSupport)
     s.cmbMessageFormat = mfAlwaysHTML;
     s.SendMethod = smSMTP;
     EXPECT_EQ(s.GetMessageFormat(), mfAlwaysHTML);
-    s.SendMethod = smMAPI;
+    s.SendMethod = smLocalMailProgram;
     EXPECT_EQ(s.GetMessageFormat(), mfAlwaysPlain);
     EXPECT_TRUE(prompter.messages().isEmpty());
     EXPECT_TRUE(services.logContains(QStringLiteral("[CheckSendMethodSupportsHTML] 1 Supports HTML?: False")));
@@ -249,7 +249,7 @@ TEST_F(LiveSettingsDialogs, CustomSenderAndInboxFolder)
     } cases[] = {
         {smSMTP, false, false, true},  {smDirect, false, false, true}, {smMailAccount, true, true, true},
         {smMailAccount, true, false, false}, {smMailAccount, false, true, true}, {smMailAccount, false, false, false},
-        {smMAPI, true, true, false}, {smNotSpecified, true, true, false}, {2, true, true, false},
+        {smLocalMailProgram, true, true, false}, {smNotSpecified, true, true, false}, {2, true, true, false},
     };
     for (const auto &c : cases) {
         s.UseRedemption = c.redemption;
@@ -402,7 +402,7 @@ TEST(LiveSettingsGlobal, FreeOperationsReadTheProgramsSettings)
 {
     TestAppServices services;
     Options() = LiveSettings();
-    Options().SendMethod = smMAPI;
+    Options().SendMethod = smLocalMailProgram;
     Options().MessageRetrievalFolder = QStringLiteral("Archive");
     EXPECT_FALSE(CheckSendMethodSupportsHTML(false));
     EXPECT_FALSE(RetrievalFolderIsInbox());

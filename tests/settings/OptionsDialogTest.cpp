@@ -453,7 +453,7 @@ TEST_F(OptionsDialogTest, UnsetSendingMethodQuestion)
         prompter.answer(answer);
         auto dlg = Open();
         EXPECT_EQ(prompter.messages().size(), 1);
-        EXPECT_EQ(Options().SendMethod, answer == mrOK ? int(smMAPI) : int(smNotSpecified));
+        EXPECT_EQ(Options().SendMethod, answer == mrOK ? int(smLocalMailProgram) : int(smNotSpecified));
         EXPECT_FALSE(Options().chkAutoSend);
         if (answer == mrOK) {
             EXPECT_FALSE(dlg->cmbMessageFormat->isEnabled()) << "MAPI sends no HTML";
@@ -467,7 +467,7 @@ TEST_F(OptionsDialogTest, UnsetSendingMethodQuestion)
     EXPECT_EQ(prompter.messages().value(1), QStringLiteral("No sendmail program was found on this computer.  Install "
                                                            "a mail transfer agent (for example the package "
                                                            "\"msmtp-mta\")."));
-    EXPECT_EQ(Options().SendMethod, int(smMAPI));
+    EXPECT_EQ(Options().SendMethod, int(smLocalMailProgram));
 }
 
 TEST_F(OptionsDialogTest, SmtpWithoutServerAsksOnceAndCompletes)
@@ -729,7 +729,7 @@ TEST_F(OptionsDialogTest, SettingsWizardButtonShowsTheWizardsChoices)
 TEST_F(OptionsDialogTest, SendingMethodChosenInTheListIsStoredAndExplained)
 {
     const SendmailPlace sendmail(true);
-    Options().SendMethod = smMAPI;
+    Options().SendMethod = smLocalMailProgram;
     // A mail account that can send: choosing it asks nothing.
     Options().ImapServer.Server = QStringLiteral("imap.example.org");
     Options().ImapServer.Outgoing.Server = QStringLiteral("smtp.example.org");
@@ -738,7 +738,7 @@ TEST_F(OptionsDialogTest, SendingMethodChosenInTheListIsStoredAndExplained)
     const struct {
         int code;
         bool settings;
-    } methods[] = {{smSMTP, true}, {smDirect, true}, {smMailAccount, true}, {smMAPI, false}, {smSMTP, true}};
+    } methods[] = {{smSMTP, true}, {smDirect, true}, {smMailAccount, true}, {smLocalMailProgram, false}, {smSMTP, true}};
     prompter.clear();
     for (const auto &method : methods) {
         ChooseComboItem(dlg->cmbSendMethod, OptionsDialog::SendMethodAsLongString(method.code));
@@ -856,7 +856,7 @@ TEST_F(OptionsDialogTest, ChoosingAMethodThatCannotSendSaysWhatItLacks)
     };
     {
         const SendmailPlace sendmail(false);
-        choose(smMAPI);
+        choose(smLocalMailProgram);
         ASSERT_EQ(prompter.calls().size(), 1);
         EXPECT_EQ(prompter.calls()[0].text, noSendmail);
         EXPECT_EQ(prompter.calls()[0].kind, MsgKind::Warning);
@@ -865,7 +865,7 @@ TEST_F(OptionsDialogTest, ChoosingAMethodThatCannotSendSaysWhatItLacks)
     {
         const SendmailPlace sendmail(true);
         choose(smDirect);
-        choose(smMAPI);
+        choose(smLocalMailProgram);
         EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('|')).toStdString();
     }
 
@@ -997,13 +997,13 @@ TEST_F(OptionsDialogTest, TextsNameWhatTheProgramDoesOnLinux)
         AdvancedRetrievalDialog inbox(StoredRetrievalMethod(road));
         texts << VisibleTexts(&inbox);
     }
-    for (int method : {smMAPI, smMailAccount, smSMTP, smDirect})
+    for (int method : {smLocalMailProgram, smMailAccount, smSMTP, smDirect})
         texts << OptionsDialog::SendMethodAsLongString(method) << OptionsDialog::SendMethodDescription(method);
     for (const QString &text : std::as_const(texts))
         EXPECT_FALSE(text.contains(windowsOnly)) << text.toStdString();
     EXPECT_EQ(dlg->cmbRetrievalMethod->itemText(0), QStringLiteral("Mail Account (IMAP) (Recommended)"));
     EXPECT_EQ(dlg->cmbRetrievalMethod->itemText(1), QStringLiteral("Local Mail Program (Using Maildir)"));
-    EXPECT_EQ(OptionsDialog::SendMethodAsLongString(smMAPI), QStringLiteral("Via your local mail program (sendmail)"));
+    EXPECT_EQ(OptionsDialog::SendMethodAsLongString(smLocalMailProgram), QStringLiteral("Via your local mail program (sendmail)"));
     EXPECT_EQ(OptionsDialog::SendMethodAsLongString(smMailAccount), QStringLiteral("Via your mail account (IMAP)"));
 }
 

@@ -216,7 +216,7 @@ TEST_F(SetupWizardTest, PageSequenceAndSteps)
     };
     for (const Case &c : {Case{true, StoredRetrievalMethod(RetrievalMethod::ImapAccount), smSMTP, QStringLiteral("012346789A")},
                           Case{false, StoredRetrievalMethod(RetrievalMethod::ImapAccount), smSMTP, QStringLiteral("12346789A")},
-                          Case{false, StoredRetrievalMethod(RetrievalMethod::Pop3), smMAPI, QStringLiteral("1235689A")},
+                          Case{false, StoredRetrievalMethod(RetrievalMethod::Pop3), smLocalMailProgram, QStringLiteral("1235689A")},
                           Case{true, StoredRetrievalMethod(RetrievalMethod::NotSpecified), smNotSpecified, QStringLiteral("0123689A")}})
         EXPECT_EQ(SetupWizardPageSequence(c.firstRun, c.retrieve, c.send), c.sequence);
 
@@ -509,7 +509,7 @@ TEST_F(SetupWizardTest, RepeatRunShowsTheCurrentRoads)
          &SetupWizardDialog::rdbRetrieveSoftware, &SetupWizardDialog::rdbSendSoftware},
         {"IMAP retrieval, SMTP sending", 0, RetrievalMethod::ImapAccount, smSMTP, &SetupWizardDialog::rdbOutlook,
          &SetupWizardDialog::rdbRetrieveSoftware, &SetupWizardDialog::rdbSendSMTP},
-        {"the local mail program", -1, RetrievalMethod::LocalMaildir, smMAPI, &SetupWizardDialog::rdbOtherSoftware,
+        {"the local mail program", -1, RetrievalMethod::LocalMaildir, smLocalMailProgram, &SetupWizardDialog::rdbOtherSoftware,
          &SetupWizardDialog::rdbRetrieveSoftware, &SetupWizardDialog::rdbSendSoftware},
         {"POP and SMTP keep the stored choice", 0, RetrievalMethod::Pop3, smSMTP, &SetupWizardDialog::rdbNoSoftware,
          &SetupWizardDialog::rdbRetrievePOP, &SetupWizardDialog::rdbSendSMTP},
@@ -756,7 +756,7 @@ TEST_F(SetupWizardTest, EveryPathThroughThePages)
         {"repeat run, mail program, SMTP", false, 1, Software, Server, QStringLiteral("12346789A"), RetrievalMethod::ImapAccount,
          smSMTP},
         {"mail program, POP", false, 1, Server, Software, QStringLiteral("1235689A"), RetrievalMethod::Pop3, smMailAccount},
-        {"other software both ways", false, 5, Software, Software, QStringLiteral("123689A"), RetrievalMethod::LocalMaildir, smMAPI},
+        {"other software both ways", false, 5, Software, Software, QStringLiteral("123689A"), RetrievalMethod::LocalMaildir, smLocalMailProgram},
         {"other software, both servers", true, 5, Server, Server, QStringLiteral("012356789A"), RetrievalMethod::Pop3, smSMTP},
         {"first run, nothing yet", true, 0, None, None, QStringLiteral("0123689A"), RetrievalMethod::NotSpecified, smNotSpecified},
         {"no software: its stored choices give way to the servers", false, 0, Keep, Keep,
@@ -769,7 +769,7 @@ TEST_F(SetupWizardTest, EveryPathThroughThePages)
         // Stored: the mail software's roads, so that "keep" finds them.
         Options().EmailSoftware = 5;
         Options().RetrieveMethod = RetrievalMethod::LocalMaildir;
-        Options().SendMethod = smMAPI;
+        Options().SendMethod = smLocalMailProgram;
         // A mail account that can send.
         Options().ImapServer.Server = QStringLiteral("127.0.0.1");
         Options().ImapServer.Outgoing.Server = QStringLiteral("127.0.0.1");
@@ -1136,7 +1136,7 @@ TEST_F(SetupWizardTest, ASendingRoadThatCannotSendIsToldWhenChosen)
 
     // The local mail program without a sendmail program: warned, and on.
     o.EmailSoftware = 5;
-    o.SendMethod = smMAPI;
+    o.SendMethod = smLocalMailProgram;
     {
         const SendmailPlace none(false);
         auto dlg = Open(false);

@@ -491,7 +491,7 @@ struct OrderReadingRespondWindow : RecordingMessageCommands {
 
 TEST_F(MainWindowCommandsTest, ProcessMessagesFollowsTheInboxGridsOrderUnlessTheOptionsKeepTheirs)
 {
-    Options().SendMethod = smMAPI;
+    Options().SendMethod = smLocalMailProgram;
     Options().chkRetrieveMailBeforeProcess = false;
     Options().chkOnlyProcessInboxUnread = false;
     for (const char *subject : {"RE: banana", "cherry", "Apple"})
@@ -544,7 +544,7 @@ void Choose(QMenu *menu, QAction *item)
 // "Process All Pending Messages..." walks the pending messages only.
 TEST_F(MainWindowCommandsTest, ProcessAllPendingWalksThePendingMessagesOnly)
 {
-    Options().SendMethod = smMAPI;
+    Options().SendMethod = smLocalMailProgram;
     Options().chkRetrieveMailBeforeProcess = false;
     AddInbox(QStringLiteral("unread"));
     AddInbox(QStringLiteral("read"), 1);
@@ -697,7 +697,7 @@ TEST_F(MainWindowCommandsTest, TheWindowShowsTheInboxAsTheOptionsDialogLeftIt)
     W().resize(900, 500);
     W().show();
     Options().RetrieveMethod = RetrievalMethod::ImapAccount;
-    Options().SendMethod = smMAPI;
+    Options().SendMethod = smLocalMailProgram;
     for (const char *subject : {"from the account", "also from the account"}) {
         AddInbox(QString::fromLatin1(subject));
         dmQV->tblInbox->Edit();
@@ -819,7 +819,7 @@ TEST_F(MainWindowCommandsTest, TheWindowShowsWhatARunOrTheRespondWindowChanged)
     // The respond window archives them all.
     {
         ArchivingRespondWindow respond;
-        Options().SendMethod = smMAPI;
+        Options().SendMethod = smLocalMailProgram;
         Options().chkRetrieveMailBeforeProcess = false;
         C().UpdateToolbarButtons();
         W().findChild<QAction *>(QStringLiteral("tbitProcessMessages"))->trigger();

@@ -141,7 +141,7 @@ QString NormalizeRetrievalFolder(const QString &text, const QString &stored)
 QString OptionsDialog::SendMethodAsLongString(int code)
 {
     switch (code) {
-    case smMAPI: return QStringLiteral("Via your local mail program (sendmail)");
+    case smLocalMailProgram: return QStringLiteral("Via your local mail program (sendmail)");
     case smMailAccount: return QStringLiteral("Via your mail account (IMAP)");
     case smSMTP: return QStringLiteral("SMTP (via your ISP's mail server)");
     case smDirect: return QStringLiteral("Vandor Relay's Internal SMTP Server");
@@ -152,7 +152,7 @@ QString OptionsDialog::SendMethodAsLongString(int code)
 QString OptionsDialog::SendMethodDescription(int code)
 {
     switch (code) {
-    case smMAPI:
+    case smLocalMailProgram:
         return QStringLiteral("Vandor Relay uses your local mail program (sendmail) to send your messages\r\nNOTE: Does "
                               "not support Rich Text (HTML) messages");
     case smMailAccount:
@@ -1376,9 +1376,9 @@ void OptionsDialog::RefreshControls()
                                       "tab if you prefer."),
                        MsgKind::Information, mbOKCancel) != mrOK)
             return;
-        o.SendMethod = smMAPI;
+        o.SendMethod = smLocalMailProgram;
         // Chosen for the user: told as when the user chooses it.
-        AskToMendSendingLack(SendMethodLack(smMAPI), QString());
+        AskToMendSendingLack(SendMethodLack(smLocalMailProgram), QString());
     }
     ShowLiveValues();
     std::list<QSignalBlocker> blockers;

@@ -606,7 +606,7 @@ void SetupWizardDialog::SetRetrieveCode(int code)
 
 int SetupWizardDialog::SendCode() const
 {
-    return RoadCode(rdbSendNone, smNotSpecified, rdbSendSMTP, smSMTP, EmailSoftwareCode() == 1, smMailAccount, smMAPI);
+    return RoadCode(rdbSendNone, smNotSpecified, rdbSendSMTP, smSMTP, EmailSoftwareCode() == 1, smMailAccount, smLocalMailProgram);
 }
 
 void SetupWizardDialog::SetSendCode(int code)
@@ -640,7 +640,7 @@ int SetupWizardDialog::PlannedSendCode() const
     const int software = EmailSoftwareCode();
     int code = SendCode();
     if (software != 0 && rdbSendNone->isChecked())
-        code = software == 1 ? smMailAccount : smMAPI;
+        code = software == 1 ? smMailAccount : smLocalMailProgram;
     if (software == 0 && rdbSendSoftware->isChecked())
         code = smSMTP;
     if (m_firstRun && !m_sendRoadProposed &&
