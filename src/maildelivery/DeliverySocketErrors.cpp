@@ -2,7 +2,7 @@
 
 #include <QHash>
 
-QString WSocketErrorDesc(int ErrCode)
+QString SocketFailureText(int ErrCode)
 {
     static const QHash<int, const char *> texts = {
         {0, "No Error"},
@@ -61,7 +61,7 @@ QString WSocketErrorDesc(int ErrCode)
     return QString::fromLatin1(it == texts.constEnd() ? "Not a WinSock error" : it.value());
 }
 
-int WSocketErrorFromQt(QAbstractSocket::SocketError Error)
+int SocketFailureFromQt(QAbstractSocket::SocketError Error)
 {
     switch (Error) {
     case QAbstractSocket::ConnectionRefusedError: return StatusCode(DeliverySocketFailure::ConnectionRefused);
