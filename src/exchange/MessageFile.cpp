@@ -120,7 +120,7 @@ struct ForeignMessage {
     SmtpAddress Sender;
     QStringList To, Cc, Bcc, Attachments;
     QString Subject, HTMLBody, PlainBody, Header;
-    TDateTime Date = 0;
+    SerialDateTime Date = 0;
     bool Urgent = false;
     QString CharSet;
 };
@@ -346,8 +346,8 @@ QString SaveEmbeddedMessage(const CompoundFileReader &Reader, const QString &Sto
     return path;
 }
 
-// A FILETIME (100 ns since 1601, UTC) as local TDateTime; 0 when out of range.
-TDateTime FileTimeToDateTime(quint64 FileTime)
+// A FILETIME (100 ns since 1601, UTC) as local SerialDateTime; 0 when out of range.
+SerialDateTime FileTimeToDateTime(quint64 FileTime)
 {
     constexpr quint64 epochDifference = 116444736000000000ULL; // 1601 to 1970 in 100 ns
     constexpr quint64 year9999 = 2650467743999999999ULL;

@@ -96,7 +96,7 @@ bool SaveMessageToFile(const QString &FileName, const QString &Subject, MessageF
             return true;
         }
         const OutgoingMessage message =
-            MakeKMessage(Subject, Editor.Source(), Editor.PlainText(), Editor.HTMLMode(), Editor.CharSet(), false);
+            MakeOutgoingMessage(Subject, Editor.Source(), Editor.PlainText(), Editor.HTMLMode(), Editor.CharSet(), false);
         if (!WriteMessageFile(FileName, EmptySmtpAddress(), nullptr, &EmbeddedImages, &Attachments,
                               Editor.HTMLBasePath(), Editor.CustomizedPlainText(), message, QString(), QString(), nullptr,
                               nullptr))

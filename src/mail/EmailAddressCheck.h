@@ -2,7 +2,7 @@
 // Syntax check of one e-mail address, the text of its error codes, and the
 // automatic repair of common typing mistakes.
 
-#include "settings/ShellInterfaces.h"
+#include "settings/SubsystemServices.h"
 #include <QString>
 #include <QStringList>
 

@@ -99,7 +99,7 @@ public:
     bool Start();
     void MessageFound(const QString &ID, const QString &Subject, bool &Delete, const QString &SavedFile, bool IsRead,
                       const QStringList &Attachments, const QStringList &Cc, const QStringList &To,
-                      const QString &SenderAddress, const QString &SenderName, TDateTime Date);
+                      const QString &SenderAddress, const QString &SenderName, SerialDateTime Date);
     bool ProcessEntry(const QString &ID, bool Pending, bool IsRead, bool CopyAttachments,
                       const QStringList &Attachments, const QStringList &Cc, const QStringList &To);
 

@@ -311,7 +311,7 @@ int DeliverySmtpClient::failureCode(int outcome)
 {
     using O = SmtpProtocol::Outcome;
     auto socketText = [this](int n) {
-        m_lastResponse = QStringLiteral("500 ") + SocketFailureText(n) + QStringLiteral(" (Winsock error #") +
+        m_lastResponse = QStringLiteral("500 ") + SocketFailureText(n) + QStringLiteral(" (socket error #") +
                          QString::number(n) + QLatin1Char(')');
         return n;
     };
@@ -421,7 +421,7 @@ void DeliverySmtpClient::Connect()
             found = info.addresses().first().toString();
         if (info.error() != QHostInfo::NoError || found.isEmpty()) {
             const int n = StatusCode(DeliverySocketFailure::HostNotFound);
-            m_lastResponse = QStringLiteral("500 ") + SocketFailureText(n) + QStringLiteral(" (Winsock error #") +
+            m_lastResponse = QStringLiteral("500 ") + SocketFailureText(n) + QStringLiteral(" (socket error #") +
                              QString::number(n) + QLatin1Char(')');
             complete(n);
             return;

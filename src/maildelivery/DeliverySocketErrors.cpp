@@ -58,7 +58,7 @@ QString SocketFailureText(int ErrCode)
         {11004, "No Data"},
     };
     const auto it = texts.constFind(ErrCode);
-    return QString::fromLatin1(it == texts.constEnd() ? "Not a WinSock error" : it.value());
+    return QString::fromLatin1(it == texts.constEnd() ? "Not a socket error" : it.value());
 }
 
 int SocketFailureFromQt(QAbstractSocket::SocketError Error)

@@ -4,7 +4,7 @@
 #include "data/DataModule.h"
 #include "data/AttachmentSets.h"
 #include "fields/Personalization.h"
-#include "mail/MailSoftware.h"
+#include "mail/MailAccount.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/FormatSettings.h"
@@ -65,7 +65,7 @@ QStringList ForwardAddresses(const QString &Text)
 bool MoveMessageToHistory(Table &Table, int HistoryCode, int ContactIndex, int ResponseID)
 {
     const Routine routine("MoveMessageToHistory");
-    DataModule *dm = dmQV;
+    DataModule *dm = theDataModule;
     const bool fromInbox = dm && &Table == dm->tblInbox;
     const bool fromOutbox = dm && &Table == dm->tblOutbox;
     bool result = true;
@@ -79,7 +79,7 @@ bool MoveMessageToHistory(Table &Table, int HistoryCode, int ContactIndex, int R
         to = GetMemoLines(F(Table, FieldNames::Message::ToRecipients));
         cc = GetMemoLines(F(Table, FieldNames::Message::CCRecipients));
         bcc = GetMemoLines(F(Table, FieldNames::Message::BCCRecipients));
-        const TDateTime date = F(Table, FieldNames::Message::Date).AsDateTime();
+        const SerialDateTime date = F(Table, FieldNames::Message::Date).AsDateTime();
         SmtpAddress sender;
         ReadMessageSender(Table, sender);
         OutgoingMessage content;

@@ -67,9 +67,9 @@ bool DelayTextToDays(const QString &text, double &days)
 
 // The time of day in whole milliseconds, so that a moment equal to a window's
 // end compares equal whatever date it was added to.
-qint64 TimeOfDayMs(TDateTime value) { return RoundHalfEven(Frac(value) * 86400000.0); }
+qint64 TimeOfDayMs(SerialDateTime value) { return RoundHalfEven(Frac(value) * 86400000.0); }
 
-bool InWindow(bool enabled, TDateTime from, TDateTime to)
+bool InWindow(bool enabled, SerialDateTime from, SerialDateTime to)
 {
     if (!enabled)
         return false;

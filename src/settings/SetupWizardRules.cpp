@@ -143,7 +143,7 @@ int DetectEmailSoftware()
     return 0;
 }
 
-QString GetOutlookSignaturesFolder()
+QString GetMailProgramSignaturesFolder()
 {
     const QString folder = Folders::GetUserAppDataFolder(false) + QStringLiteral("Microsoft/Signatures/");
     if (!QFileInfo(folder).isDir())

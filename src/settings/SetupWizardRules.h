@@ -67,4 +67,4 @@ QString LocalMaildirPath();
 // A folder of signature files in the per-user data folder worth offering for
 // a first import: "Microsoft/Signatures/" when it holds at least 10 text or
 // HTML files; empty otherwise.
-QString GetOutlookSignaturesFolder();
+QString GetMailProgramSignaturesFolder();

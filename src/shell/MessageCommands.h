@@ -5,7 +5,7 @@
 // windows here; the main window's handlers call these.
 
 #include "shared/MailRecords.h"
-#include "data/DataModuleServices.h"
+#include "data/RecordRoutines.h"
 #include "settings/LiveSettings.h"
 #include <QString>
 #include <QStringList>

@@ -100,13 +100,13 @@ TEST_F(LocalMailProgramTest, TheMessageGoesToSendmailWithItsRecipientsInTheHeade
 {
     const QString doc = File(QStringLiteral("notes.txt"), "some notes\n");
     const QString img = File(QStringLiteral("pic.jpg"), "\xff\xd8\xff jpeg");
-    const OutgoingMessage msg = MakeKMessage(QStringLiteral("Status report"), QStringLiteral("<p>html</p>"),
+    const OutgoingMessage msg = MakeOutgoingMessage(QStringLiteral("Status report"), QStringLiteral("<p>html</p>"),
                                        QStringLiteral("Plain text body"), true, QStringLiteral("utf-8"), false);
-    ASSERT_TRUE(dmMailSend->SendMessage({QStringLiteral("Bob <bob@example.org>")}, {QStringLiteral("carol@example.org")},
+    ASSERT_TRUE(theSendingModule->SendMessage({QStringLiteral("Bob <bob@example.org>")}, {QStringLiteral("carol@example.org")},
                                         {QStringLiteral("dave@example.org")}, msg,
                                         {doc, MakeCidReference(img, true, QStringLiteral("pic1"))}, SmtpAddress(),
                                         false, smLocalMailProgram, false))
-        << dmMailSend->LastError.toStdString();
+        << theSendingModule->LastError.toStdString();
 
     EXPECT_EQ(Args(QStringLiteral("sendmail")), (QStringList{QStringLiteral("-i"), QStringLiteral("-t")}));
     const QByteArray input = Input(QStringLiteral("sendmail"));
@@ -134,14 +134,14 @@ TEST_F(LocalMailProgramTest, TheMessageGoesToSendmailWithItsRecipientsInTheHeade
 // carries the Message-ID of its first copy on this road too.
 TEST_F(LocalMailProgramTest, TheRecordsMessageIdIsKeptOnTheSendmailRoad)
 {
-    const OutgoingMessage msg = MakeKMessage(QStringLiteral("Order"), QString(), QStringLiteral("Body"), false,
+    const OutgoingMessage msg = MakeOutgoingMessage(QStringLiteral("Order"), QString(), QStringLiteral("Body"), false,
                                        QStringLiteral("utf-8"), false);
     for (int i = 0; i < 2; ++i) {
-        dmMailSend->MessageIdLocalPart = QStringLiteral("a1b2c3d4");
-        ASSERT_TRUE(dmMailSend->SendMessage({QStringLiteral("bob@example.org")}, {}, {}, msg, {},
+        theSendingModule->MessageIdLocalPart = QStringLiteral("a1b2c3d4");
+        ASSERT_TRUE(theSendingModule->SendMessage({QStringLiteral("bob@example.org")}, {}, {}, msg, {},
                                             MakeSmtpAddress(QStringLiteral("ann@shop.example"), QString()), false,
                                             smLocalMailProgram, false))
-            << dmMailSend->LastError.toStdString();
+            << theSendingModule->LastError.toStdString();
     }
     const QByteArray first = Input(QStringLiteral("sendmail"), 1);
     const QByteArray second = Input(QStringLiteral("sendmail"), 2);
@@ -154,9 +154,9 @@ TEST_F(LocalMailProgramTest, TheRecordsMessageIdIsKeptOnTheSendmailRoad)
 TEST_F(LocalMailProgramTest, ANonZeroExitIsAFailureWithItsText)
 {
     FailWith(75, "sendmail: cannot connect to relay");
-    EXPECT_FALSE(dmMailSend->SendLocalMailProgramText(false, QStringLiteral("bob@example.org"), QStringLiteral("S"),
+    EXPECT_FALSE(theSendingModule->SendLocalMailProgramText(false, QStringLiteral("bob@example.org"), QStringLiteral("S"),
                                           QStringLiteral("B"), {}, false));
-    EXPECT_EQ(dmMailSend->LastError, QStringLiteral("The sendmail program did not accept the message (it ended with "
+    EXPECT_EQ(theSendingModule->LastError, QStringLiteral("The sendmail program did not accept the message (it ended with "
                                                     "exit code 75: sendmail: cannot connect to relay)"));
     EXPECT_TRUE(prompter.calls().isEmpty());
     EXPECT_TRUE(services.logContains(QStringLiteral("[MAPISend] Send Error:The sendmail program did not accept")));
@@ -167,7 +167,7 @@ TEST_F(LocalMailProgramTest, ANonZeroExitIsAFailureWithItsText)
 // program without a sendmail program, SMTP without a server.
 TEST_F(LocalMailProgramTest, ASendWhoseMethodLacksWhatItNeedsSaysWhat)
 {
-    const OutgoingMessage message = MakePlainKMessage(QStringLiteral("S"), QStringLiteral("B"), false);
+    const OutgoingMessage message = MakePlainOutgoingMessage(QStringLiteral("S"), QStringLiteral("B"), false);
     const SmtpAddress sender = MakeSmtpAddress(QStringLiteral("help@shop.example"), QString());
     const struct {
         int method;
@@ -185,9 +185,9 @@ TEST_F(LocalMailProgramTest, ASendWhoseMethodLacksWhatItNeedsSaysWhat)
         SCOPED_TRACE(c.method);
         EXPECT_EQ(SendMethodLack(c.method), c.lack);
         EXPECT_EQ(SendingLackText(c.lack), QString::fromUtf8(c.text));
-        EXPECT_FALSE(dmMailSend->SendMessage({QStringLiteral("bob@example.org")}, {}, {}, message, {}, sender, false,
+        EXPECT_FALSE(theSendingModule->SendMessage({QStringLiteral("bob@example.org")}, {}, {}, message, {}, sender, false,
                                              c.method, false));
-        EXPECT_EQ(dmMailSend->LastError, QString::fromUtf8(c.text));
+        EXPECT_EQ(theSendingModule->LastError, QString::fromUtf8(c.text));
     }
     EXPECT_EQ(Args(QStringLiteral("sendmail")), QStringList{QStringLiteral("<not called>")});
 }
@@ -226,9 +226,9 @@ TEST_F(LocalMailProgramTest, TheMailProgramsWindowOpensThroughXdgEmail)
 TEST_F(LocalMailProgramTest, AMissingAttachmentStopsTheSendAndNamesTheFile)
 {
     const QString missing = dir.path() + QStringLiteral("/gone.pdf");
-    EXPECT_FALSE(dmMailSend->SendLocalMailProgramText(false, QStringLiteral("bob@example.org"), QStringLiteral("S"),
+    EXPECT_FALSE(theSendingModule->SendLocalMailProgramText(false, QStringLiteral("bob@example.org"), QStringLiteral("S"),
                                           QStringLiteral("B"), {missing}, false));
-    EXPECT_EQ(dmMailSend->LastError, QStringLiteral("The attachment could not be found: ") + missing);
+    EXPECT_EQ(theSendingModule->LastError, QStringLiteral("The attachment could not be found: ") + missing);
     EXPECT_EQ(Args(QStringLiteral("sendmail")), QStringList{QStringLiteral("<not called>")});
 
     LocalMailProgram mailProgram;
@@ -264,13 +264,13 @@ TEST_F(LocalMailProgramTest, DisplayFileNamesGrowUntilReset)
 // A reply handed to sendmail carries its threading headers too.
 TEST_F(LocalMailProgramTest, AReplyIsThreadedOnTheSendmailRoad)
 {
-    OutgoingMessage msg = MakeKMessage(QStringLiteral("RE: Order"), QString(), QStringLiteral("Body"), false,
+    OutgoingMessage msg = MakeOutgoingMessage(QStringLiteral("RE: Order"), QString(), QStringLiteral("Body"), false,
                                  QStringLiteral("utf-8"), false);
     msg.Threading = ThreadOfThreeMessages();
-    ASSERT_TRUE(dmMailSend->SendMessage({QStringLiteral("bob@example.org")}, {}, {}, msg, {},
+    ASSERT_TRUE(theSendingModule->SendMessage({QStringLiteral("bob@example.org")}, {}, {}, msg, {},
                                         MakeSmtpAddress(QStringLiteral("ann@shop.example"), QString()), false, smLocalMailProgram,
                                         false))
-        << dmMailSend->LastError.toStdString();
+        << theSendingModule->LastError.toStdString();
     const WireThreading wire = ThreadingOnTheWire(Input(QStringLiteral("sendmail")));
     EXPECT_EQ(wire.inReplyTo, msg.Threading.InReplyTo);
     EXPECT_EQ(wire.references, msg.Threading.References.join(QLatin1Char(' ')));

@@ -996,7 +996,7 @@ TEST_F(RetrievalRunTest, SweepRemovesOnlyAfterACompletePass)
 TEST_F(RetrievalRunTest, FailedPassOfEitherSourceSweepsNothing)
 {
     ASSERT_TRUE(AddMessageToInbox(QString(), {}, {}, QString(), -1, false, false, QStringLiteral("id-1"), false, {},
-                                  MakePlainKMessage(QStringLiteral("Kept"), QString(), false),
+                                  MakePlainOutgoingMessage(QStringLiteral("Kept"), QString(), false),
                                   MakeSmtpAddress(QStringLiteral("a@b.com"), QString())));
     FakeSource source;
     ScopedService sources(&ProgramServices::retrievalSources, &source);

@@ -13,13 +13,13 @@
 #include <gtest/gtest.h>
 
 namespace {
-TDateTime At(int h, int n, int s = 0) { return EncodeTime(h, n, s); }
+SerialDateTime At(int h, int n, int s = 0) { return EncodeTime(h, n, s); }
 }
 
 TEST(LiveSettingsIgnorePeriods, WindowsIncludingMidnight)
 {
     struct Case {
-        TDateTime from, to, now;
+        SerialDateTime from, to, now;
         bool inside;
     };
     const Case cases[] = {

@@ -9,7 +9,7 @@
 #include "TestUtil.h"
 #include "mail/MailProgramAccounts.h"
 #include "settings/SettingsFile.h"
-#include "settings/ShellInterfaces.h"
+#include "settings/SubsystemServices.h"
 #include "settings/ui/MailAccountDialogs.h"
 #include "settings/ui/OptionsDialog.h"
 #include "settings/ui/OtherOptionDialogs.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "settings/ShellInterfaces.h"
+#include "settings/SubsystemServices.h"
 #include "ScopedService.h"
 #include <QAbstractButton>
 #include <QCheckBox>

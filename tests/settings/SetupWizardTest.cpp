@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 #include "mail/MailProgramAccounts.h"
-#include "mail/MailSoftware.h"
+#include "mail/MailAccount.h"
 #include "mail/MailStore.h"
 #include "mail/ui/MailFolderPickerDialog.h"
 #include "platform/TlsTrust.h"

@@ -124,7 +124,7 @@ protected:
     // The respond window on an Inbox message, as Reply opens it.
     QSet<QString> RespondWindowTexts()
     {
-        Table *t = dmQV->tblInbox;
+        Table *t = theDataModule->tblInbox;
         t->Append();
         t->FieldByName(FieldNames::Inbox::Subject).SetAsString(QStringLiteral("Refund request"));
         t->FieldByName(FieldNames::Inbox::SenderEmail).SetAsString(QStringLiteral("ann@example.com"));

@@ -60,7 +60,7 @@ protected:
 
     void AddInbox(const QString &sender, const QString &time, int status, double due)
     {
-        Table *t = dmQV->tblInbox;
+        Table *t = theDataModule->tblInbox;
         t->Append();
         t->FieldByName(FieldNames::Inbox::Subject).SetAsString(QStringLiteral("Refund request"));
         t->FieldByName(FieldNames::Inbox::SenderEmail).SetAsString(QStringLiteral("margaret@example.com"));

@@ -1,6 +1,6 @@
 #include "mail/ui/MailFolderPickerDialog.h"
 
-#include "mail/MailSoftware.h"
+#include "mail/MailAccount.h"
 #include "mail/MailStore.h"
 #include "platform/Errors.h"
 #include "platform/Hourglass.h"

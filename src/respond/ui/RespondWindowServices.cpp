@@ -1,5 +1,5 @@
 #include "respond/ui/RespondWindowServices.h"
-#include "mail/MailSoftware.h"
+#include "mail/MailAccount.h"
 #include "respond/ui/RespondWindow.h"
 #include "settings/LiveSettings.h"
 

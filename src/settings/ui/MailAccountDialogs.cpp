@@ -1,7 +1,7 @@
 #include "settings/ui/MailAccountDialogs.h"
 #include "settings/HelpTopics.h"
 #include "mail/MailProgramAccounts.h"
-#include "mail/MailSoftware.h"
+#include "mail/MailAccount.h"
 #include "platform/Errors.h"
 #include "platform/Hourglass.h"
 #include "platform/Pop3Client.h"

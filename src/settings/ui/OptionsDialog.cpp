@@ -106,13 +106,13 @@ QString ActionCaption(int action)
     }
 }
 
-QTime ToTime(TDateTime value)
+QTime ToTime(SerialDateTime value)
 {
     const qint64 ms = RoundHalfEven(Frac(value) * 86400000.0) % 86400000;
     return QTime::fromMSecsSinceStartOfDay(int(ms));
 }
 
-TDateTime FromTime(const QTime &time) { return time.msecsSinceStartOfDay() / 86400000.0; }
+SerialDateTime FromTime(const QTime &time) { return time.msecsSinceStartOfDay() / 86400000.0; }
 
 // Selects the entry whose data is Code; none when no entry carries it.
 void SelectByData(QComboBox *combo, int code)
@@ -1202,7 +1202,7 @@ void OptionsDialog::ConnectLive()
     connect(edtStationeryFile, &QLineEdit::textChanged, this,
             [](const QString &t) { Options().SetDefaultStationeryFile(t == NoStationeryText ? QString() : t); });
 
-    const auto time = [this](QTimeEdit *edit, TDateTime LiveSettings::*field) {
+    const auto time = [this](QTimeEdit *edit, SerialDateTime LiveSettings::*field) {
         connect(edit, &QTimeEdit::timeChanged, this, [field](const QTime &t) { Options().*field = FromTime(t); });
     };
     time(dtpRetrieveIgnoreFrom, &LiveSettings::dtpRetrieveIgnoreFrom);
@@ -1487,7 +1487,7 @@ void OptionsDialog::UpdateSendMethodControls(bool selectCurrent)
 void OptionsDialog::AfterActionChanged(bool replying)
 {
     QComboBox *combo = replying ? cmbAfterReplyingAction : cmbAfterDeletionAction;
-    // The setter may have replaced an Outlook-only action.
+    // The setter may have replaced an action only a mail account can take.
     const QString stored = replying ? Options().cmbAfterReplyingAction : Options().cmbAfterDeletionAction;
     if (combo->currentData().toString() != stored) {
         const QSignalBlocker blocker(combo);

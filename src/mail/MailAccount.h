@@ -78,4 +78,4 @@ SmtpServerSettings MailAccountOutgoingServer(const ImapServerSettings &Account);
 // Fills the run's current message and the lists from a message's bytes;
 // attachments are saved to temporary files.
 void ReadMessageIntoRun(RetrievalRun &Run, const QByteArray &Raw, QStringList &To, QStringList &Cc,
-                        QStringList &Attachments, QString &FromAddress, QString &FromName, TDateTime &Date);
+                        QStringList &Attachments, QString &FromAddress, QString &FromName, SerialDateTime &Date);

@@ -1,4 +1,4 @@
-#include "mail/MailSoftware.h"
+#include "mail/MailAccount.h"
 
 #include "data/FieldNames.h"
 #include "data/DataModule.h"
@@ -99,12 +99,12 @@ int TwinLikeness(const QByteArray &a, const QByteArray &b)
 // first, so that they are never removed for not being found.
 void KeepRecordsOfOtherSources(const QString &Prefix)
 {
-    Table *inbox = dmQV ? dmQV->tblInbox : nullptr;
+    Table *inbox = theDataModule ? theDataModule->tblInbox : nullptr;
     if (!inbox)
         return;
     const QString sql = QStringLiteral("UPDATE \"%1\" SET \"%2\"=1 WHERE \"%3\" IS NULL OR \"%3\" NOT LIKE ?")
                             .arg(inbox->TableName(), FieldNames::Inbox::Found, FieldNames::Inbox::MessageID);
-    if (!dmQV->ExecuteSQL(inbox, sql, {Prefix + QLatin1Char('%')}))
+    if (!theDataModule->ExecuteSQL(inbox, sql, {Prefix + QLatin1Char('%')}))
         throw EDatabaseError(QStringLiteral("Unable to update database"));
 }
 
@@ -124,7 +124,7 @@ void StoreWhatIsQueued(RetrievalRun &Run, const Routine &routine)
 // ---- reading one message ------------------------------------------------------------------------
 
 void ReadMessageIntoRun(RetrievalRun &Run, const QByteArray &Raw, QStringList &To, QStringList &Cc,
-                        QStringList &Attachments, QString &FromAddress, QString &FromName, TDateTime &Date)
+                        QStringList &Attachments, QString &FromAddress, QString &FromName, SerialDateTime &Date)
 {
     Run.Subject.clear();
     Run.HTMLFormat = false;
@@ -210,7 +210,7 @@ bool MailSoftwareSources::ProcessMailAccount(RetrievalRun &Run, const QString &F
         Log(routine, QStringLiteral("Items in Folder: ") + QString::number(count) +
                          QStringLiteral("  (Unread Only: ") + BooleanToStr(unreadOnly) + QStringLiteral(")"));
 
-        Table *inbox = dmQV ? dmQV->tblInbox : nullptr;
+        Table *inbox = theDataModule ? theDataModule->tblInbox : nullptr;
         if (!inbox)
             throw EDatabaseError(QStringLiteral("The database is not open"));
         InboxOriginals originals;
@@ -418,7 +418,7 @@ bool MailSoftwareSources::ProcessMailAccount(RetrievalRun &Run, const QString &F
             attachments.clear();
             QString fromAddress;
             QString fromName;
-            TDateTime date = 0;
+            SerialDateTime date = 0;
             ReadMessageIntoRun(Run, body, to, cc, attachments, fromAddress, fromName, date);
             body = QByteArray();
             Run.DateText = DateTimeToStr(date != 0 ? date : Now());
@@ -502,7 +502,7 @@ bool MailSoftwareSources::RetrieveLocalMaildir(RetrievalRun &Run)
             QStringList attachments;
             QString fromAddress;
             QString fromName;
-            TDateTime date = 0;
+            SerialDateTime date = 0;
             try {
                 const QByteArray raw = store.Read(message, kMaxMessageBytes);
                 ReadMessageIntoRun(Run, raw, to, cc, attachments, fromAddress, fromName, date);
