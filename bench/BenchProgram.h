@@ -33,20 +33,20 @@ inline bool StartBenchProgram(const QTemporaryDir &Dir, ProgramComposition &Comp
     Composition.Install(Services());
     Services().prompter = &Prompter;
     Objects = StartUp({QStringLiteral("/NEW")});
-    if (!Objects.ok || !dmQV || !dmQV->DatabaseOpen()) {
+    if (!Objects.ok || !theDataModule || !theDataModule->DatabaseOpen()) {
         std::fprintf(stderr, "the program did not start\n");
         return false;
     }
     // The first showing of the main window asks for the set-up of a new
     // database: nobody answers it in a benchmark, so it closes at once.
-    if (Objects.frmmain)
-        Objects.frmmain->RunSetUpWizardDialog = [](bool) { return SetUpWizardResult(); };
+    if (Objects.theMainWindow)
+        Objects.theMainWindow->RunSetUpWizardDialog = [](bool) { return SetUpWizardResult(); };
     return true;
 }
 
 // Records History rows of real English text (1 KB bodies) from Senders
 // customers, dated evenly from First to Last, in one transaction.
-inline void FillBenchHistory(Database &Db, int Records, int Senders, TDateTime First, TDateTime Last)
+inline void FillBenchHistory(Database &Db, int Records, int Senders, SerialDateTime First, SerialDateTime Last)
 {
     benchtext::Generator g(4321);
     sqlite3 *h = Db.NativeHandle();

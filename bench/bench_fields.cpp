@@ -21,7 +21,7 @@ namespace {
 
 class BenchClock : public Clock {
 public:
-    TDateTime now() const override { return EncodeDateTime(2024, 5, 28, 14, 30, 0); }
+    SerialDateTime now() const override { return EncodeDateTime(2024, 5, 28, 14, 30, 0); }
 };
 
 // One contact per message, found by the sender's address.
@@ -41,7 +41,7 @@ public:
         return current >= 0;
     }
     QString GetContactFieldText(const QString &FieldName, int) override { return rows.at(current).value(FieldName); }
-    TDateTime GetContactFieldDate(const QString &) override { return EncodeDate(2023, 1, 10); }
+    SerialDateTime GetContactFieldDate(const QString &) override { return EncodeDate(2023, 1, 10); }
     QString GetContactAlternateEmailText(const QString &) override { return QString(); }
     bool CompareConditionValues(const QString &Left, const QString &Operator, const QString &Right) override
     {

@@ -67,7 +67,7 @@ int main(int argc, char **argv)
     SetGlobalFormatSettings(FormatSettings::FromSystemLocale());
     RegistryStore::SetFolder(dir.path() + QStringLiteral("/registry"));
     StartUpObjects objects = StartUp({QStringLiteral("/NEW")});
-    if (!objects.ok || !dmQV || !dmQV->DatabaseOpen()) {
+    if (!objects.ok || !theDataModule || !theDataModule->DatabaseOpen()) {
         std::fprintf(stderr, "the program did not start\n");
         return 1;
     }
@@ -93,7 +93,7 @@ int main(int argc, char **argv)
     import.DuplicateAction = 1;
     const MultiColumnImportResult result = ImportMultiColumnFile(import);
     const double run = Ms(timer);
-    const int contacts = dmQV->tblContacts->RecordCount();
+    const int contacts = theDataModule->tblContacts->RecordCount();
     std::printf("load+mapping %.1f ms, import %.1f ms (%.1f s), rows %d, imported %d, errors %lld, contacts %d\n",
                 load, run, run / 1000.0, result.Handed, result.Imported, static_cast<long long>(result.Errors.size()),
                 contacts);

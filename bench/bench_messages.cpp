@@ -16,7 +16,7 @@
 #include "ScriptedDatabaseLifecycle.h"
 #include "TestDataModuleHost.h"
 #include "data/DataModule.h"
-#include "data/DataModuleServices.h"
+#include "data/RecordRoutines.h"
 #include "data/DatabaseTables.h"
 #include "data/MessageRecords.h"
 #include "platform/Database.h"
@@ -171,7 +171,7 @@ Seconds Ours(const QString &folder, const Input &in)
         const double processor = ProcessorSeconds();
         dm.DBVdr().StartTransaction();
         for (int i = 0; i < in.files.size(); ++i) {
-            const OutgoingMessage msg = MakeKMessage(in.subjects.at(i), in.bodies.at(i), QString(), false, QStringLiteral("utf-8"), false);
+            const OutgoingMessage msg = MakeOutgoingMessage(in.subjects.at(i), in.bodies.at(i), QString(), false, QStringLiteral("utf-8"), false);
             if (!AddMessageToInbox(QStringLiteral("3/5/2024 1:07:09 PM"), {QStringLiteral("help@shop.example")}, {},
                                    QStringLiteral("From: ann@example.com\r\nSubject: x"), -1, false, false, QString(), true,
                                    {in.files.at(i)}, msg, sender))

@@ -51,7 +51,7 @@ constexpr int InboxMessages = 20;
 
 void FillHistoryAndContacts(Database &db)
 {
-    const TDateTime now = Now();
+    const SerialDateTime now = Now();
     FillBenchHistory(db, HistoryRecords, Contacts, now - 400.0, now);
     sqlite3 *h = db.NativeHandle();
     sqlite3_stmt *st = nullptr;
@@ -85,14 +85,14 @@ void FillInbox()
 {
     benchtext::Generator g(99);
     for (int i = 0; i < InboxMessages; ++i) {
-        const OutgoingMessage m = MakePlainKMessage(InboxSubject(i), g.Text(1500), false);
+        const OutgoingMessage m = MakePlainOutgoingMessage(InboxSubject(i), g.Text(1500), false);
         const SmtpAddress sender = MakeSmtpAddress(QStringLiteral("customer%1@example.org").arg(i * 37 % Contacts),
                                                     QStringLiteral("First%1 Last%1").arg(i * 37 % Contacts));
         if (!AddMessageToInbox(QStringLiteral("3/10/2024 9:30:00 AM"), QStringList{QStringLiteral("support@example.com")},
                                QStringList(), QString(), -1, false, false, QString(), false, QStringList(), m, sender))
             qFatal("the Inbox message was not stored");
     }
-    dmQV->tblInbox->Refresh();
+    theDataModule->tblInbox->Refresh();
 }
 
 int AddBenchResponse()
@@ -110,8 +110,8 @@ int AddBenchResponse()
     if (index <= 0)
         qFatal("the response was not stored");
     Options().DefaultResponse = QStringLiteral("Bench reply");
-    dmQV->DefaultResponseName = QStringLiteral("Bench reply");
-    dmQV->tblResponses->Refresh();
+    theDataModule->DefaultResponseName = QStringLiteral("Bench reply");
+    theDataModule->tblResponses->Refresh();
     return index;
 }
 
@@ -187,11 +187,11 @@ bool MemoryRun(Table *inbox, int response, int windows, bool trim)
         request.SourceTable = inbox;
         bool merged = false;
         QTimer::singleShot(0, [&] {
-            if (!dlgRespond)
+            if (!theRespondWindow)
                 return;
-            merged = WaitMerged(*dlgRespond, response, subject);
-            dlgRespond->ResponsePanel->Editor->SetModified(false);
-            dlgRespond->close();
+            merged = WaitMerged(*theRespondWindow, response, subject);
+            theRespondWindow->ResponsePanel->Editor->SetModified(false);
+            theRespondWindow->close();
         });
         RunRespondWindow(request);
         return merged;
@@ -253,9 +253,9 @@ int main(int argc, char **argv)
     if (!StartBenchProgram(dir, composition, prompter, objects))
         return 1;
     std::fprintf(stderr, "building a History of %d records and %d contacts ...\n", HistoryRecords, Contacts);
-    FillHistoryAndContacts(dmQV->DBVdr());
-    dmQV->tblHistory->Refresh();
-    dmQV->tblContacts->Refresh();
+    FillHistoryAndContacts(theDataModule->DBVdr());
+    theDataModule->tblHistory->Refresh();
+    theDataModule->tblContacts->Refresh();
     FillInbox();
     const int response = AddBenchResponse();
     Options().SendMethod = smSMTP;
@@ -276,7 +276,7 @@ int main(int argc, char **argv)
     if (memory) {
         const int windows = argc > 2 ? qMax(1, QString::fromLocal8Bit(argv[2]).toInt()) : 50;
         const bool trim = argc > 3 && QString::fromLocal8Bit(argv[3]) == QLatin1String("trim");
-        const bool ran = MemoryRun(dmQV->tblInbox, response, windows, trim);
+        const bool ran = MemoryRun(theDataModule->tblInbox, response, windows, trim);
         ShutDown(objects);
         return !ran ? 1 : prompter.shown == 0 ? 0 : 2;
     }
@@ -284,7 +284,7 @@ int main(int argc, char **argv)
     // Opening on the first message until its reply is merged; a new window each time.
     std::vector<double> opens;
     double firstOpen = 0;
-    Table *inbox = dmQV->tblInbox;
+    Table *inbox = theDataModule->tblInbox;
     for (int r = 0; r < repetitions + 1; ++r) {
         inbox->First();
         const QString subject = inbox->FieldByName(QStringLiteral("Subject")).AsString();

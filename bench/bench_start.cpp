@@ -62,17 +62,17 @@ int Prepare(int argc, char **argv, const QString &Dir)
     composition.Install(Services());
     Services().prompter = &prompter;
     objects = StartUp({QStringLiteral("/NEW")});
-    if (!objects.ok || !dmQV || !dmQV->DatabaseOpen()) {
+    if (!objects.ok || !theDataModule || !theDataModule->DatabaseOpen()) {
         std::fprintf(stderr, "the program did not start\n");
         return 1;
     }
-    objects.frmmain->RunSetUpWizardDialog = [](bool) { return SetUpWizardResult(); };
-    const TDateTime now = Now();
-    const TDateTime start = EncodeDate(CurrentYear(), CurrentMonth(), 1);
-    FillBenchHistory(dmQV->DBVdr(), Records, 7000, start, start + qMax(now - start, 0.5));
+    objects.theMainWindow->RunSetUpWizardDialog = [](bool) { return SetUpWizardResult(); };
+    const SerialDateTime now = Now();
+    const SerialDateTime start = EncodeDate(CurrentYear(), CurrentMonth(), 1);
+    FillBenchHistory(theDataModule->DBVdr(), Records, 7000, start, start + qMax(now - start, 0.5));
     // One showing, so that the first-start work is behind the measured runs.
-    FirstPaint painted(objects.frmmain);
-    QTimer::singleShot(0, objects.frmmain, [&] { objects.frmmain->show(); });
+    FirstPaint painted(objects.theMainWindow);
+    QTimer::singleShot(0, objects.theMainWindow, [&] { objects.theMainWindow->show(); });
     app.exec();
     ShutDown(objects);
     return 0;
@@ -97,7 +97,7 @@ int Program(int argc, char **argv, const QString &Dir, bool Warm)
     StartUpObjects objects = StartUp({QStringLiteral("/NEW")}, MainWindowFactory());
     if (!objects.ok)
         return 1;
-    MainWindow *window = objects.frmmain;
+    MainWindow *window = objects.theMainWindow;
     window->RunSetUpWizardDialog = [](bool) { return SetUpWizardResult(); };
     FirstPaint painted(window);
     QTimer::singleShot(0, window, [window] { window->show(); });

@@ -52,8 +52,8 @@ constexpr int Records = 100000;
 
 void FillHistory(Database &db)
 {
-    const TDateTime now = Now();
-    const TDateTime start = EncodeDate(CurrentYear(), CurrentMonth(), 1);
+    const SerialDateTime now = Now();
+    const SerialDateTime start = EncodeDate(CurrentYear(), CurrentMonth(), 1);
     FillBenchHistory(db, Records, 7000, start, start + qMax(now - start, 0.5));
 }
 
@@ -71,10 +71,10 @@ int main(int argc, char **argv)
     StartUpObjects objects;
     if (!StartBenchProgram(dir, composition, prompter, objects))
         return 1;
-    MainWindow &w = *objects.frmmain;
+    MainWindow &w = *objects.theMainWindow;
     std::fprintf(stderr, "building a History of %d records ...\n", Records);
-    FillHistory(dmQV->DBVdr());
-    dmQV->tblHistory->Refresh();
+    FillHistory(theDataModule->DBVdr());
+    theDataModule->tblHistory->Refresh();
     w.resize(1200, 800);
     w.show();
     w.ShowCurrentMode(true);
@@ -175,7 +175,7 @@ int main(int argc, char **argv)
 
     // The peers: FTS5 alone. A statement run Repetitions times (after one
     // unmeasured run) with one text bound; the keys of its last run.
-    sqlite3 *h = dmQV->DBVdr().NativeHandle();
+    sqlite3 *h = theDataModule->DBVdr().NativeHandle();
     auto timeFts = [&](const QString &sql, const QString &match, QVector<qint64> &keys) {
         const QByteArray statement = sql.toUtf8();
         const QByteArray text = match.toUtf8();
@@ -202,7 +202,7 @@ int main(int argc, char **argv)
                                 words, newestKeys);
     // The first screen's rows: the grid's own search as the index takes it.
     QVariantList searchParams;
-    dmQV->DBVdr().FilterToSql(QStringLiteral("History"), dmQV->tblHistory->Filter(), searchParams);
+    theDataModule->DBVdr().FilterToSql(QStringLiteral("History"), theDataModule->tblHistory->Filter(), searchParams);
     const double screenPeer =
         timeFts(QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH ? ORDER BY rowid LIMIT %2").arg(fts).arg(screenRows),
                 searchParams.value(0).toString(), oldestKeys);

@@ -6,7 +6,7 @@
 //
 // Prints "stored=<n> seconds=<s>" on success.
 #include "RetrievalBench.h"
-#include "mail/MailSoftware.h"
+#include "mail/MailAccount.h"
 #include "settings/LiveSettings.h"
 
 int main(int argc, char **argv)

@@ -40,7 +40,7 @@ public:
     void StartSendingTimer(int) override {}
     void StopRetrievalTimer() override {}
     void DisableTimers() override {}
-    bool PendingMessagesInOutbox() override { return dmQV->tblOutbox->RecordCount() > 0; }
+    bool PendingMessagesInOutbox() override { return theDataModule->tblOutbox->RecordCount() > 0; }
     bool IsInternetConnected() override { return true; }
 };
 
@@ -122,7 +122,7 @@ int main(int argc, char **argv)
     const SmtpAddress sender = MakeSmtpAddress(QStringLiteral("ann@example.com"), QStringLiteral("Ann Lee"));
     for (int n = 1; n <= count; ++n) {
         const QString to = QStringLiteral("customer%1@example.org").arg(n);
-        const OutgoingMessage msg = MakePlainKMessage(QStringLiteral("RE: Question %1").arg(n), ReplyBody(n), false);
+        const OutgoingMessage msg = MakePlainOutgoingMessage(QStringLiteral("RE: Question %1").arg(n), ReplyBody(n), false);
         if (!AddMessageToOutbox({to}, {}, {}, true, 0, 0, 0, -1, false, {}, msg, sender)) {
             std::fprintf(stderr, "queueing failed\n");
             return 1;

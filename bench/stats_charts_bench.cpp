@@ -41,11 +41,11 @@ public:
 // Two years of days up to today: type 0, profile 1 and responses 1..3.
 void FillStatistics()
 {
-    Database &db = dmQV->DBVdr();
-    const TDateTime today = Date();
+    Database &db = theDataModule->DBVdr();
+    const SerialDateTime today = Date();
     db.StartTransaction();
     for (int d = 0; d < Days; ++d) {
-        const TDateTime day = today - d;
+        const SerialDateTime day = today - d;
         UpdateStatisticsRecord(0, 0, 20 + d % 7, d % 5, d % 3, d % 2, day, false);
         UpdateStatisticsRecord(1, 1, 10 + d % 5, d % 3, 0, 0, day, false);
         for (int response = 1; response <= 3; ++response)
@@ -85,7 +85,7 @@ int main(int argc, char **argv)
     Services().prompter = &prompter;
     RegistryStore::SetFolder(dir.path() + QStringLiteral("/registry"));
     StartUpObjects objects = StartUp({QStringLiteral("/NEW")});
-    if (!objects.ok || !dmQV || !dmQV->DatabaseOpen()) {
+    if (!objects.ok || !theDataModule || !theDataModule->DatabaseOpen()) {
         std::fprintf(stderr, "the program did not start\n");
         return 1;
     }

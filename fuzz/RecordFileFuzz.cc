@@ -193,7 +193,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         QStringList to, cc, bcc, att;
         QString header, date;
         OutgoingMessage m;
-        if (ReadOutlookMessageFile(path, s, to, cc, bcc, att, m, header, date))
+        if (ReadMailMessageFile(path, s, to, cc, bcc, att, m, header, date))
             for (const QString &a : att)
                 QFile::remove(a.section(QStringLiteral("///"), -1));
         break;

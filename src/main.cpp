@@ -23,9 +23,9 @@ int main(int argc, char **argv)
     // One copy per user: a later start hands its parameters to the running
     // copy and ends, unless it asks for a copy of its own ("/NEW").
     const QStringList params = app.arguments().mid(1);
-    OneInstance oneInstance(SingleInstanceServerName());
-    if (!OneInstance::IgnoreInstance(params)) {
-        if (OneInstance::HandOver(SingleInstanceServerName(), params))
+    SingleInstance oneInstance(SingleInstanceServerName());
+    if (!SingleInstance::IgnoreInstance(params)) {
+        if (SingleInstance::HandOver(SingleInstanceServerName(), params))
             return 0;
         oneInstance.Listen();
     }
@@ -39,9 +39,9 @@ int main(int argc, char **argv)
     if (!sandboxNote.isEmpty())
         Log(Routine("main"), sandboxNote);
     // The main window is first shown once the event loop runs.
-    MainWindow *window = objects.frmmain;
-    QObject::connect(&oneInstance, &OneInstance::InstanceStarted, window,
-                     [window](const QStringList &p) { window->Commands().OneInstanceInstanceStarted(p); });
+    MainWindow *window = objects.theMainWindow;
+    QObject::connect(&oneInstance, &SingleInstance::InstanceStarted, window,
+                     [window](const QStringList &p) { window->Commands().AnotherInstanceStarted(p); });
     QTimer::singleShot(0, window, [window] { window->show(); });
     // The HTML engine starts while the main window is looked at, so that the
     // first editor window opens without waiting for it.

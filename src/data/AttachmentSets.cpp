@@ -24,9 +24,9 @@ namespace {
 
 DataModule &Module()
 {
-    if (!dmQV)
+    if (!theDataModule)
         throw EDatabaseError(QStringLiteral("The database is not open"), DbErrorNotOpen);
-    return *dmQV;
+    return *theDataModule;
 }
 
 QString FileNamePart(const QString &Path)
@@ -293,7 +293,7 @@ void StoreAttachmentSet(const QStringList &Files, int &SetIndex, qint64 &TotalSi
     Table &t = *dm.tblAttachments;
     const QString folder = GetAttachmentFolder();
     if (Copy && !EnsureAttachmentFolder(folder))
-        throw EKFileError(QStringLiteral("Unable to create attachment folder: ") + folder);
+        throw EAttachmentStoreError(QStringLiteral("Unable to create attachment folder: ") + folder);
 
     QStringList copies;
     LocalTransaction transaction(dm.DBVdr());
@@ -328,7 +328,7 @@ void StoreAttachmentSet(const QStringList &Files, int &SetIndex, qint64 &TotalSi
             if (Copy) {
                 target = CopyToAttachmentFolder(path, folder, name, embedded, size);
                 if (target.isEmpty())
-                    throw EKFileError(QStringLiteral("Error copying attachment:\r\n\r\n") + path);
+                    throw EAttachmentStoreError(QStringLiteral("Error copying attachment:\r\n\r\n") + path);
                 copies << target;
                 // A transaction of the caller's that fails later takes the copy with it.
                 dm.DBVdr().RemoveFileOnRollback(target);
@@ -368,7 +368,7 @@ void UpdateAttachmentSet(QStringList &Files, int &SetIndex, qint64 &TotalSize, i
     Count = 0;
     const QString folder = GetAttachmentFolder();
     if (Copy && !EnsureAttachmentFolder(folder))
-        throw EKFileError(QStringLiteral("Unable to create attachment folder: ") + folder);
+        throw EAttachmentStoreError(QStringLiteral("Unable to create attachment folder: ") + folder);
 
     QStringList oldList;
     ReadAttachmentSet(SetIndex, oldList, nullptr);
@@ -400,7 +400,7 @@ void UpdateAttachmentSet(QStringList &Files, int &SetIndex, qint64 &TotalSize, i
                 qint64 size = -1;
                 const QString target = CopyToAttachmentFolder(path, folder, AsWritten(FileNamePart(path)), false, size);
                 if (target.isEmpty())
-                    throw EKFileError(QStringLiteral("Copy attachment error"));
+                    throw EAttachmentStoreError(QStringLiteral("Copy attachment error"));
                 copies << target;
                 Module().DBVdr().RemoveFileOnRollback(target);
                 entry = MakeAttachmentReference(target, embedded, contentId);
@@ -420,13 +420,13 @@ void ReadAttachmentSetEx(int SetIndex, QStringList &Files, QStringList *Embedded
     Files.clear();
     if (EmbeddedImages)
         EmbeddedImages->clear();
-    if (SetIndex <= 0 || !dmQV || !dmQV->DBVdr().IsOpen())
+    if (SetIndex <= 0 || !theDataModule || !theDataModule->DBVdr().IsOpen())
         return;
     SqlResult rows;
     try {
         namespace A = FieldNames::Attachments;
         rows =
-            dmQV->DBVdr().Select(QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE %5 = ? ORDER BY %6")
+            theDataModule->DBVdr().Select(QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE %5 = ? ORDER BY %6")
                                      .arg(Database::QuoteName(A::SavedFilename), Database::QuoteName(A::Embedded),
                                           Database::QuoteName(A::CIDName), Database::QuoteName(TableNames::Attachments),
                                           Database::QuoteName(A::AttachmentSetIndex), Database::QuoteName(A::Index)),
@@ -461,9 +461,9 @@ void GetAttachmentSetEntries(int SetIndex, QStringList &Entries)
 
 void DeleteAttachmentSet(int SetIndex, const QStringList *KeepFiles)
 {
-    if (SetIndex <= 0 || !dmQV)
+    if (SetIndex <= 0 || !theDataModule)
         return;
-    Table &t = *dmQV->tblAttachments;
+    Table &t = *theDataModule->tblAttachments;
     QStringList keep;
     if (KeepFiles)
         for (const QString &entry : *KeepFiles)

@@ -35,7 +35,7 @@ void ParseAttachmentReference(const QString &Ref, QString &FileName, bool &IsCid
 // stored files' sizes (-1 for a file that cannot be found), Count the number
 // of entries that are not embedded images.
 // The rows record each file under the name it was written with, as the file
-// system holds it. Raises EKFileError "Unable to create attachment folder: "
+// system holds it. Raises EAttachmentStoreError "Unable to create attachment folder: "
 // + folder and "Error copying attachment:" CR LF CR LF + path; the rows and
 // copies made before the error are removed again.
 void StoreAttachmentSet(const QStringList &Files, int &SetIndex, qint64 &TotalSize, int &Count, bool Copy);

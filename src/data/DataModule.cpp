@@ -20,7 +20,7 @@
 
 bool BulkOperationRunning = false;
 QString DatabasePath;
-DataModule *dmQV = nullptr;
+DataModule *theDataModule = nullptr;
 
 namespace {
 
@@ -118,8 +118,8 @@ DataModule::DataModule(QObject *parent) : QObject(parent)
 
     bindRecordHandlers();
 
-    if (!dmQV)
-        dmQV = this;
+    if (!theDataModule)
+        theDataModule = this;
 }
 
 DataModule::~DataModule()
@@ -127,8 +127,8 @@ DataModule::~DataModule()
     for (Table *t : m_tables)
         t->Close();
     m_db.Close();
-    if (dmQV == this) {
-        dmQV = nullptr;
+    if (theDataModule == this) {
+        theDataModule = nullptr;
         DatabasePath.clear();
     }
 }
@@ -163,7 +163,7 @@ bool DataModule::cancelled() const { return App().ProcessingCancelled() != AppSe
 // ---------------------------------------------------------------------------
 // Start and end of the module
 
-bool DataModule::dmQVCreate()
+bool DataModule::OpenAtStart()
 {
     const Routine routine("dmQVCreate");
     bool configured = false;

@@ -1,5 +1,5 @@
 #pragma once
-#include "data/DataModuleServices.h"   // Record services
+#include "data/RecordRoutines.h"   // Record services
 #include "data/FieldNames.h"
 #include "platform/Database.h"
 #include "platform/Table.h"
@@ -130,7 +130,7 @@ public:
     // registry's "DatabasePath" and the Settings.ini switches. False when no
     // database could be opened: the error has been shown and logged, and the
     // caller ends the program at once.
-    bool dmQVCreate();
+    bool OpenAtStart();
     void DataModuleDestroy();
 
     void OpenDatabase(const QString &Folder, bool AskWhenMissing);
@@ -217,11 +217,11 @@ public:
     Table *tblAttachments = nullptr;
     Table *tblBayes = nullptr;
 
-    // ==== Record services (DataModuleServices.cpp) ====
+    // ==== Record services (RecordRoutines.cpp) ====
     // One statistics counter: the events of one day and one ID, written to
     // the Statistics table as one addition.
     struct StatisticsCounters {
-        TDateTime Day = -1.0;   // -1: empty
+        SerialDateTime Day = -1.0;   // -1: empty
         int ID = 0;
         int Replied = 0;
         int Forwarded = 0;
@@ -263,7 +263,7 @@ public:
     void AddToStatisticsCounter(int Type, int ID, StatisticsCounters &Counter, int Event);
     StatisticsCounters &StatisticsCounter(int Type) { return m_statCounters[qBound(0, Type, 3)]; }
     void ResetStatisticsOrder();
-    QString FormatCountAndLastDate(int Count, TDateTime Date) const;
+    QString FormatCountAndLastDate(int Count, SerialDateTime Date) const;
 
     // -- locating (true when found) --
     bool LocateMessageByIndex(Table *Table, qint64 Index, bool RetryUnfiltered, bool ShowError);
@@ -322,7 +322,7 @@ public:
     // stores the four counts, added to the row's counts when Add is set and
     // the row existed. False on any error (logged).
     bool UpdateStatisticsRecord(int Type, int IDForType, int Replied, int Forwarded, int Archived, int Deleted,
-                                TDateTime Day, bool Add);
+                                SerialDateTime Day, bool Add);
     // Locates the contact; when not found and RetryUnfiltered, the contacts'
     // filter is switched off and the search repeated.
     bool LocateContactByIndex(qint64 Index, bool RetryUnfiltered);
@@ -419,4 +419,4 @@ private:
 };
 
 // The one instance, created by the main block.
-extern DataModule *dmQV;
+extern DataModule *theDataModule;

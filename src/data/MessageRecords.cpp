@@ -171,9 +171,9 @@ QString ReplaceContentId(const QString &Html, const QString &ContentId, const QS
 
 DataModule &MessageDataModule()
 {
-    if (!dmQV)
+    if (!theDataModule)
         throw EDatabaseError(QStringLiteral("The database is not open"), DbErrorNotOpen);
-    return *dmQV;
+    return *theDataModule;
 }
 
 bool IsWelcomeMessage(Table &Inbox)
@@ -270,7 +270,7 @@ QString ResolveCIDImagesToFiles(const QString &HTML, int AttachmentSetIndex, Tem
 // ---------------------------------------------------------------------------
 // Writing records
 
-void WriteMessageFields(Table &Table, bool Append, bool Post, TDateTime Date, const QStringList *To,
+void WriteMessageFields(Table &Table, bool Append, bool Post, SerialDateTime Date, const QStringList *To,
                         const QStringList *Cc, const QStringList *Bcc, const SmtpAddress &Sender,
                         const OutgoingMessage &Message, const QString &Header, int AttachmentSetIndex, int AttachmentCount,
                         qint64 MessageSize, int Profile, int Flag, int InternalMessageID)
@@ -341,7 +341,7 @@ void AddMessageToInboxOrRaise(const QString &DateText, const QStringList &To, co
             const qint64 size =
                 EstimateMessageSize(Message.PlainTextBody, Message.Body, Message.HTMLFormat) + totalSize;
             // The clock is read only for a text that gives no date.
-            TDateTime date = StrToDateTimeDef(DateText, qQNaN());
+            SerialDateTime date = StrToDateTimeDef(DateText, qQNaN());
             if (std::isnan(date))
                 date = Now();
             WriteMessageFields(t, true, false, date, &To, &Cc, nullptr, Sender, Message, Header, setIndex, count, size,
@@ -434,7 +434,7 @@ bool AddMessageToOutbox(const QStringList &To, const QStringList &Cc, const QStr
 bool AddMessageToHistory(const QStringList &To, const QStringList &Cc, const QStringList &Bcc, int InternalMessageID,
                          int Flag, const QString &Header, int Profile, int ResponseID, int UserID, int HistoryCode,
                          qint64 MessageSize, int AttachmentCount, int AttachmentSetIndex, const OutgoingMessage &Message,
-                         const SmtpAddress &Sender, TDateTime Date)
+                         const SmtpAddress &Sender, SerialDateTime Date)
 {
     Table *t = nullptr;
     try {
@@ -461,7 +461,7 @@ bool AddMessageToHistory(const QStringList &To, const QStringList &Cc, const QSt
 bool AddMessageToHistoryWithAttachments(const QStringList &To, const QStringList &Cc, const QStringList &Bcc,
                                         int InternalMessageID, int Flag, const QString &Header, int Profile,
                                         int ResponseID, int UserID, int HistoryCode, const QStringList &Attachments,
-                                        const OutgoingMessage &Message, const SmtpAddress &Sender, TDateTime Date)
+                                        const OutgoingMessage &Message, const SmtpAddress &Sender, SerialDateTime Date)
 {
     if (!Sender.Address.contains(QLatin1Char('@')) && Message.Body.isEmpty() && Message.Subject.isEmpty())
         return false;
@@ -500,12 +500,12 @@ bool DeleteMessageRecord(Table *Table)
 
 bool SetInboxMessagesRead(const QString &IndexList, bool Read)
 {
-    if (!dmQV)
+    if (!theDataModule)
         return false;
-    const bool done = UpdateIndexList(dmQV->tblInbox, FieldNames::Inbox::Status, Read ? 1 : 0, IndexList,
+    const bool done = UpdateIndexList(theDataModule->tblInbox, FieldNames::Inbox::Status, Read ? 1 : 0, IndexList,
                                       QStringLiteral("SetInboxMessagesRead"));
     // The unread count is stale now.
-    dmQV->InboxChanged = true;
+    theDataModule->InboxChanged = true;
     return done;
 }
 
@@ -565,7 +565,7 @@ void RemoveOldInboxMessages(const QString &Filter, bool KeepFound)
 
 void ReadMessageContent(Table &Table, OutgoingMessage &Message)
 {
-    Message = MakeKMessage(
+    Message = MakeOutgoingMessage(
         F(Table, FieldNames::Message::Subject).AsString(), F(Table, FieldNames::Message::Body).AsString(),
         F(Table, FieldNames::Message::PlainTextBody).AsString(), F(Table, FieldNames::Message::HTMLFormat).AsBoolean(),
         F(Table, FieldNames::Message::CharSet).AsString(), F(Table, FieldNames::Message::Urgent).AsBoolean());

@@ -7,7 +7,7 @@
 // (filing in the History, forwarding, disposing of the original, pending)
 // live in messages/.
 
-#include "data/DataModuleServices.h"
+#include "data/RecordRoutines.h"
 #include "platform/DateTime.h"
 #include "shared/MailRecords.h"
 #include <QString>
@@ -55,7 +55,7 @@ void ResetTempAttachmentFolder(TempAttachmentFolder &TempFolder);
 
 // Writes the common message record into a new (Append) or the current record
 // of Table; posts only when Post. An absent recipient list clears its field.
-void WriteMessageFields(Table &Table, bool Append, bool Post, TDateTime Date, const QStringList *To,
+void WriteMessageFields(Table &Table, bool Append, bool Post, SerialDateTime Date, const QStringList *To,
                         const QStringList *Cc, const QStringList *Bcc, const SmtpAddress &Sender,
                         const OutgoingMessage &Message, const QString &Header, int AttachmentSetIndex,
                         int AttachmentCount, qint64 MessageSize, int Profile, int Flag, int InternalMessageID);
@@ -83,11 +83,11 @@ bool AddMessageToOutbox(const QStringList &To, const QStringList &Cc, const QStr
 bool AddMessageToHistory(const QStringList &To, const QStringList &Cc, const QStringList &Bcc, int InternalMessageID,
                          int Flag, const QString &Header, int Profile, int ResponseID, int UserID, int HistoryCode,
                          qint64 MessageSize, int AttachmentCount, int AttachmentSetIndex, const OutgoingMessage &Message,
-                         const SmtpAddress &Sender, TDateTime Date);
+                         const SmtpAddress &Sender, SerialDateTime Date);
 bool AddMessageToHistoryWithAttachments(const QStringList &To, const QStringList &Cc, const QStringList &Bcc,
                                         int InternalMessageID, int Flag, const QString &Header, int Profile,
                                         int ResponseID, int UserID, int HistoryCode, const QStringList &Attachments,
-                                        const OutgoingMessage &Message, const SmtpAddress &Sender, TDateTime Date);
+                                        const OutgoingMessage &Message, const SmtpAddress &Sender, SerialDateTime Date);
 
 // ---- Moving and marking ---------------------------------------------------------
 

@@ -3,7 +3,7 @@
 #include "shared/Desktop.h"
 #include "data/FieldNames.h"
 #include "data/DataModule.h"
-#include "data/DataModuleServices.h"
+#include "data/RecordRoutines.h"
 #include "data/AttachmentSets.h"
 #include "exchange/RecordFiles.h"
 #include "exchange/XLSWriter.h"
@@ -22,7 +22,7 @@
 #include "records/Products.h"
 #include "records/Profiles.h"
 #include "settings/LiveSettings.h"
-#include "settings/ShellInterfaces.h"
+#include "settings/SubsystemServices.h"
 #include "shared/FileRoutines.h"
 #include "shared/GeneralRoutines.h"
 #include "shared/StringLists.h"
@@ -80,10 +80,10 @@ public:
     {
         m_filtered = table.Filtered();
         m_key = table.IsEmpty() ? -1 : table.CurrentKey();
-        if (dmQV) {
-            m_dataSources = dmQV->DataSourcesEnabled();
-            dmQV->DisableDataSources();
-            dmQV->LockAllTables();
+        if (theDataModule) {
+            m_dataSources = theDataModule->DataSourcesEnabled();
+            theDataModule->DisableDataSources();
+            theDataModule->LockAllTables();
         }
         if (!currentRecords && m_filtered)
             table.SetFiltered(false);
@@ -97,10 +97,10 @@ public:
                 m_table.GotoKey(m_key);
         } catch (...) {
         }
-        if (dmQV) {
-            dmQV->UnlockAllTables();
+        if (theDataModule) {
+            theDataModule->UnlockAllTables();
             if (m_dataSources)
-                dmQV->EnableDataSources();
+                theDataModule->EnableDataSources();
         }
         if (m_progress) {
             Services().appServices->HideProgress();
@@ -140,13 +140,13 @@ void ErrorBox(bool report, const QString &text)
 
 Table *ExportKindTable(int Kind)
 {
-    if (!dmQV)
+    if (!theDataModule)
         return nullptr;
     switch (Kind) {
-    case ikResponses: return dmQV->tblResponses;
-    case ikQuickText: return dmQV->tblQuickText;
-    case ikContacts: return dmQV->tblContacts;
-    case ikHistory: return dmQV->tblHistory;
+    case ikResponses: return theDataModule->tblResponses;
+    case ikQuickText: return theDataModule->tblQuickText;
+    case ikContacts: return theDataModule->tblContacts;
+    case ikHistory: return theDataModule->tblHistory;
     default: return nullptr;
     }
 }
@@ -583,7 +583,7 @@ bool BackUpToCSVFile(int Kind, const QString &FileName, bool ShowErrors)
     return ExportRecordsToFile(run);
 }
 
-bool ArchiveRecordsBefore(int Kind, Table &Table, const QString &DateFieldName, TDateTime Date,
+bool ArchiveRecordsBefore(int Kind, Table &Table, const QString &DateFieldName, SerialDateTime Date,
                           const QString &FileName, bool DeleteArchived)
 {
     const QString oldFilter = Table.Filter();

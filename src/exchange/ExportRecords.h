@@ -165,7 +165,7 @@ bool BackUpToCSVFile(int Kind, const QString &FileName, bool ShowErrors);
 // field) into FileName and, unless told otherwise, deletes them once the
 // file is complete. True when none were that old. The table's filter and
 // order are put back.
-bool ArchiveRecordsBefore(int Kind, Table &Table, const QString &DateFieldName, TDateTime Date,
+bool ArchiveRecordsBefore(int Kind, Table &Table, const QString &DateFieldName, SerialDateTime Date,
                           const QString &FileName, bool DeleteArchived = true);
 
 // The field codes as field positions; texts that are no number are left out.

@@ -168,11 +168,11 @@ FolderImportResult ImportFromFolder(const FolderImport &Import)
     FolderImportResult result;
     Services().appServices->SetProcessingCancelled(AppServices::Running);
     try {
-        if (!dmQV || !dmQV->DatabaseOpen())
+        if (!theDataModule || !theDataModule->DatabaseOpen())
             throw EDatabaseError(QStringLiteral("The database is not open"));
         // One transaction for the whole folder: Cancel on the progress
         // display leaves nothing of the import behind.
-        LocalTransaction transaction(dmQV->DBVdr());
+        LocalTransaction transaction(theDataModule->DBVdr());
         result = FolderWalk(Import).Run();
         if (result.Stopped) {
             Log(kRoutine, QStringLiteral("Cancelled: nothing of the import is kept"));

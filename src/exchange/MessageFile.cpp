@@ -23,7 +23,7 @@
 
 const QString MessageFileExt = QStringLiteral(".kmsg");
 const QString EditorMessageFileExt = QStringLiteral(".qvm");
-const QString OutlookMessageFilter = QStringLiteral(".MSG;*.EML;");
+const QString MailMessageFileFilter = QStringLiteral(".MSG;*.EML;");
 
 namespace {
 
@@ -120,7 +120,7 @@ struct ForeignMessage {
     SmtpAddress Sender;
     QStringList To, Cc, Bcc, Attachments;
     QString Subject, HTMLBody, PlainBody, Header;
-    TDateTime Date = 0;
+    SerialDateTime Date = 0;
     bool Urgent = false;
     QString CharSet;
 };
@@ -346,8 +346,8 @@ QString SaveEmbeddedMessage(const CompoundFileReader &Reader, const QString &Sto
     return path;
 }
 
-// A FILETIME (100 ns since 1601, UTC) as local TDateTime; 0 when out of range.
-TDateTime FileTimeToDateTime(quint64 FileTime)
+// A FILETIME (100 ns since 1601, UTC) as local SerialDateTime; 0 when out of range.
+SerialDateTime FileTimeToDateTime(quint64 FileTime)
 {
     constexpr quint64 epochDifference = 116444736000000000ULL; // 1601 to 1970 in 100 ns
     constexpr quint64 year9999 = 2650467743999999999ULL;
@@ -590,7 +590,7 @@ bool LoadMessageFileForEditor(const QString &FileName, OutgoingMessage &Message,
 // ---------------------------------------------------------------------------
 // Mail saved by other programs
 
-bool ReadOutlookMessageFile(const QString &FileName, SmtpAddress &Sender, QStringList &To, QStringList &Cc,
+bool ReadMailMessageFile(const QString &FileName, SmtpAddress &Sender, QStringList &To, QStringList &Cc,
                             QStringList &Bcc, QStringList &Attachments, OutgoingMessage &Message, QString &Header,
                             QString &DateText)
 {
@@ -626,12 +626,12 @@ bool ReadOutlookMessageFile(const QString &FileName, SmtpAddress &Sender, QStrin
     return true;
 }
 
-bool LoadOutlookMessageForEditor(const QString &FileName, OutgoingMessage &Message, QStringList &Attachments)
+bool LoadMailMessageForEditor(const QString &FileName, OutgoingMessage &Message, QStringList &Attachments)
 {
     SmtpAddress sender;
     QStringList to, cc, bcc;
     QString header, date;
-    return ReadOutlookMessageFile(FileName, sender, to, cc, bcc, Attachments, Message, header, date);
+    return ReadMailMessageFile(FileName, sender, to, cc, bcc, Attachments, Message, header, date);
 }
 
 void NormalizeEmbeddedCIDMessages(QString &Body, const QStringList &EmbeddedImages)

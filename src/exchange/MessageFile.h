@@ -14,8 +14,8 @@
 
 extern const QString MessageFileExt;        // ".kmsg"
 extern const QString EditorMessageFileExt;  // ".qvm"
-// The files ReadOutlookMessageFile reads.
-extern const QString OutlookMessageFilter;  // ".MSG;*.EML;"
+// The files ReadMailMessageFile reads.
+extern const QString MailMessageFileFilter;  // ".MSG;*.EML;"
 
 // Message files, ".eml" and ".msg" files beyond this size are refused.
 constexpr qint64 MaxMessageFileSize = 64LL * 1024 * 1024;
@@ -44,10 +44,10 @@ bool LoadMessageFileForEditor(const QString &FileName, OutgoingMessage &Message,
 // attachments are saved as temporary files; inline images with a content id
 // come as content-id references. False (with a debug-log line) when the file
 // cannot be read.
-bool ReadOutlookMessageFile(const QString &FileName, SmtpAddress &Sender, QStringList &To, QStringList &Cc,
+bool ReadMailMessageFile(const QString &FileName, SmtpAddress &Sender, QStringList &To, QStringList &Cc,
                             QStringList &Bcc, QStringList &Attachments, OutgoingMessage &Message, QString &Header,
                             QString &DateText);
-bool LoadOutlookMessageForEditor(const QString &FileName, OutgoingMessage &Message, QStringList &Attachments);
+bool LoadMailMessageForEditor(const QString &FileName, OutgoingMessage &Message, QStringList &Attachments);
 
 // Each "cid:" + id of the body (any case) replaced by the file name of the
 // embedded-image reference with that content id.

@@ -51,8 +51,8 @@ bool OpenMessageFromFile2(const QString &FileName, QString *Subject, MessageFile
         QString basePath;
         bool customized = false;
         bool read = false;
-        if (FileMatchesFilter(FileName, QStringLiteral("*") + OutlookMessageFilter)) {
-            read = LoadOutlookMessageForEditor(FileName, message, Attachments);
+        if (FileMatchesFilter(FileName, QStringLiteral("*") + MailMessageFileFilter)) {
+            read = LoadMailMessageForEditor(FileName, message, Attachments);
             EmbeddedImages.clear();
         } else {
             read = LoadMessageFileForEditor(FileName, message, customized, false, &Attachments, &EmbeddedImages,
@@ -96,7 +96,7 @@ bool SaveMessageToFile(const QString &FileName, const QString &Subject, MessageF
             return true;
         }
         const OutgoingMessage message =
-            MakeKMessage(Subject, Editor.Source(), Editor.PlainText(), Editor.HTMLMode(), Editor.CharSet(), false);
+            MakeOutgoingMessage(Subject, Editor.Source(), Editor.PlainText(), Editor.HTMLMode(), Editor.CharSet(), false);
         if (!WriteMessageFile(FileName, EmptySmtpAddress(), nullptr, &EmbeddedImages, &Attachments,
                               Editor.HTMLBasePath(), Editor.CustomizedPlainText(), message, QString(), QString(), nullptr,
                               nullptr))

@@ -17,7 +17,7 @@
 #include "platform/Text.h"
 #include "records/ContactImportBatch.h"
 #include "settings/LiveSettings.h"
-#include "settings/ShellInterfaces.h"
+#include "settings/SubsystemServices.h"
 #include "shared/Desktop.h"
 
 #include <QFile>
@@ -73,7 +73,7 @@ void LoadWorkbook(const QString &FileName, ImportFileContent &Content, const std
     reader.OnNumberCell = [&](XLSReader &, int col, int row, int, double value, bool) {
         grid.Set(col, row, QString::number(value, 'g', 15));
     };
-    reader.OnDateTimeCell = [&](XLSReader &, int col, int row, int, TDateTime value, bool) {
+    reader.OnDateTimeCell = [&](XLSReader &, int col, int row, int, SerialDateTime value, bool) {
         grid.Set(col, row, DateTimeToStr(value));
     };
     reader.OnBoolCell = [&](XLSReader &, int col, int row, int, bool value, bool) {
@@ -184,7 +184,7 @@ MultiColumnImportResult ImportMultiColumnFile(const MultiColumnImport &Import)
     Log(kRoutine, QStringLiteral("Row Count: ") + QString::number(rowCount));
     ImportProgress progress(workbook ? rowCount : 0);
     try {
-        if (!dmQV || !dmQV->DatabaseOpen())
+        if (!theDataModule || !theDataModule->DatabaseOpen())
             throw EDatabaseError(QStringLiteral("The database is not open"));
         CsvParser parser;
         if (!workbook) {
@@ -194,20 +194,20 @@ MultiColumnImportResult ImportMultiColumnFile(const MultiColumnImport &Import)
         // One transaction for the whole file: a cancelled import leaves
         // nothing of itself behind, and the rows are written at full speed.
         // The views of the tables follow once, at the end, not row by row.
-        const bool sources = dmQV->DataSourcesEnabled();
-        dmQV->DisableDataSources();
+        const bool sources = theDataModule->DataSourcesEnabled();
+        theDataModule->DisableDataSources();
         auto enable = qScopeGuard([sources] {
-            if (sources && dmQV)
-                dmQV->EnableDataSources();
+            if (sources && theDataModule)
+                theDataModule->EnableDataSources();
         });
-        LocalTransaction transaction(dmQV->DBVdr());
+        LocalTransaction transaction(theDataModule->DBVdr());
         // Many rows: the table's full-text index is rebuilt once at the end
         // instead of being kept in step row by row, when that is the cheaper.
         std::unique_ptr<FullTextBulkWrite> bulk;
         Table *table = ExportKindTable(Import.Kind);
         const qint64 rows = workbook ? rowCount : CountLines(Import.FileName);
         if (transaction.Own() && table && rows >= BulkRows && rows * 16 >= table->RecordCount())
-            bulk = std::make_unique<FullTextBulkWrite>(dmQV->DBVdr(), table->TableName());
+            bulk = std::make_unique<FullTextBulkWrite>(theDataModule->DBVdr(), table->TableName());
         // Contacts are written in bulk once the contacts cursor is open and
         // unfiltered (a filtered one keeps the look-ups until a miss has
         // switched its filter off).

@@ -756,7 +756,7 @@ bool SetContactComments(const SmtpAddress &Address, const QString &Comments)
 {
     if (Comments.isEmpty())
         return true;
-    Table &t = RequireTable(dmQV ? dmQV->tblContacts : nullptr, "Contacts");
+    Table &t = RequireTable(theDataModule ? theDataModule->tblContacts : nullptr, "Contacts");
     // The contact just written is usually the current one.
     if (t.IsEmpty() || !SameText(t.FieldByName(FieldNames::Contacts::Email).AsString(), Trim(Address.Address))) {
         const int index = GetContactIndexForAddress(Address, true, false);
@@ -788,7 +788,7 @@ QString BuildExportFileName(const QString &Folder, const QString &RecordName, co
 bool ExportCurrentResponse(const QString &Folder, int Mode)
 {
     try {
-        Table &t = RequireTable(dmQV ? dmQV->tblResponses : nullptr, "Responses");
+        Table &t = RequireTable(theDataModule ? theDataModule->tblResponses : nullptr, "Responses");
         ResponseFileRecord r;
         r.Type = t.FieldByName(FieldNames::Responses::Type).AsInteger();
         r.Name = t.FieldByName(FieldNames::Responses::Name).AsString();
@@ -830,7 +830,7 @@ bool ExportCurrentResponse(const QString &Folder, int Mode)
 bool ExportCurrentQuickText(const QString &Folder, bool UseQuickTextFolders, int Mode)
 {
     try {
-        Table &t = RequireTable(dmQV ? dmQV->tblQuickText : nullptr, "Quick Text");
+        Table &t = RequireTable(theDataModule ? theDataModule->tblQuickText : nullptr, "Quick Text");
         QuickTextFileRecord r;
         r.Type = t.FieldByName(FieldNames::QuickText::Type).AsInteger();
         r.Name = t.FieldByName(FieldNames::QuickText::Name).AsString();
@@ -888,7 +888,7 @@ bool ExportCurrentQuickText(const QString &Folder, bool UseQuickTextFolders, int
 bool ExportCurrentContact(const QString &Folder, bool AsRecordFile)
 {
     try {
-        Table &t = RequireTable(dmQV ? dmQV->tblContacts : nullptr, "Contacts");
+        Table &t = RequireTable(theDataModule ? theDataModule->tblContacts : nullptr, "Contacts");
         ContactFileRecord r;
         r.Sender.Address = t.FieldByName(FieldNames::Contacts::Email).AsString();
         r.Sender.Name = t.FieldByName(FieldNames::Contacts::FullName).AsString();

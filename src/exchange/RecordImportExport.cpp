@@ -222,9 +222,9 @@ void ImportRow(QString &ErrorText, const QString &Failure, const QString &What, 
     }
 }
 
-bool HistoryHasMessage(const QString &SenderEmail, const QString &Subject, TDateTime Date, bool WithDate)
+bool HistoryHasMessage(const QString &SenderEmail, const QString &Subject, SerialDateTime Date, bool WithDate)
 {
-    Database &db = dmQV->DBVdr();
+    Database &db = theDataModule->DBVdr();
     QString sql = QStringLiteral("SELECT COUNT(*) FROM History WHERE SenderEmail = ? AND Subject = ?");
     QVariantList params{SenderEmail, Subject};
     if (WithDate) {
@@ -247,7 +247,7 @@ bool ImportMessageFile(const QString &FileName)
     OutgoingMessage message;
     QString header, dateText;
     if (FileMatchesFilter(FileName, QStringLiteral("*.MSG;*.EML"))) {
-        if (!ReadOutlookMessageFile(FileName, sender, to, cc, bcc, attachments, message, header, dateText))
+        if (!ReadMailMessageFile(FileName, sender, to, cc, bcc, attachments, message, header, dateText))
             throw EError(QStringLiteral("Data read error"));
     } else {
         QStringList images;
@@ -275,11 +275,11 @@ bool ImportMessageFile(const QString &FileName)
             }
         }
     } temp{attachments, FileMatchesFilter(FileName, QStringLiteral("*.MSG;*.EML"))};
-    TDateTime date = StrToDateTimeDef(dateText, 0);
+    SerialDateTime date = StrToDateTimeDef(dateText, 0);
     const bool withDate = date >= 1;
     if (!withDate)
         date = Now();
-    RequireTable(dmQV ? dmQV->tblHistory : nullptr, "History");
+    RequireTable(theDataModule ? theDataModule->tblHistory : nullptr, "History");
     if (HistoryHasMessage(sender.Address, message.Subject, date, withDate))
         return true;
     const int contact = GetContactIndexForAddress(sender, true, false);
@@ -291,7 +291,7 @@ bool ImportMessageFile(const QString &FileName)
 
 QString AddReplyHeaderToBody(const QString &Body, bool HTML)
 {
-    Table &t = RequireTable(dmQV ? dmQV->tblHistory : nullptr, "History");
+    Table &t = RequireTable(theDataModule ? theDataModule->tblHistory : nullptr, "History");
     OutgoingMessage message;
     ReadMessageContent(t, message);
     SmtpAddress sender;
@@ -314,7 +314,7 @@ QString AddReplyHeaderToBody(const QString &Body, bool HTML)
 bool ExportMessage(const QString &Folder, int Mode)
 {
     try {
-        Table &t = RequireTable(dmQV ? dmQV->tblHistory : nullptr, "History");
+        Table &t = RequireTable(theDataModule ? theDataModule->tblHistory : nullptr, "History");
         OutgoingMessage message;
         ReadMessageContent(t, message);
         SmtpAddress sender;
@@ -608,10 +608,10 @@ void ImportHistoryRow(const QStringList &Columns, const QStringList &Values, QSt
     const MappedRow row(Columns, Values, ikHistory);
     OutgoingMessage message;
     ImportRow(ErrorText, QStringLiteral("Error importing message: "), message.Subject, [&] {
-        RequireTable(dmQV ? dmQV->tblHistory : nullptr, "History");
+        RequireTable(theDataModule ? theDataModule->tblHistory : nullptr, "History");
         const SmtpAddress sender = MakeSmtpAddress(Trim(row.Text(F::SenderEmail)), Trim(row.Text(F::SenderFullName)));
         message.Subject = row.Text(F::Subject);
-        TDateTime date = StrToDateTimeDef(Trim(row.Text(F::Date)), 0);
+        SerialDateTime date = StrToDateTimeDef(Trim(row.Text(F::Date)), 0);
         const bool withDate = date >= 1;
         if (!withDate)
             date = Now();
@@ -732,7 +732,7 @@ bool ImportFileAsFileQuickText(const QString &FileName, const QString &Folder, c
 bool ConvertQuickTextToResponse(bool Ask)
 {
     try {
-        Table &q = RequireTable(dmQV ? dmQV->tblQuickText : nullptr, "Quick Text");
+        Table &q = RequireTable(theDataModule ? theDataModule->tblQuickText : nullptr, "Quick Text");
         if (q.FieldByName(FieldNames::QuickText::Type).AsInteger() != 0) {
             if (Ask)
                 ShowError(QStringLiteral("Quick Text File items cannot be converted to Responses."));

@@ -39,7 +39,7 @@ using BlankCellEvent = std::function<void(XLSReader &sender, int col, int row, i
 using NumberCellEvent =
     std::function<void(XLSReader &sender, int col, int row, int formatIndex, double value, bool isFormulaValue)>;
 using DateTimeCellEvent =
-    std::function<void(XLSReader &sender, int col, int row, int formatIndex, TDateTime value, bool isFormulaValue)>;
+    std::function<void(XLSReader &sender, int col, int row, int formatIndex, SerialDateTime value, bool isFormulaValue)>;
 using StringCellEvent = std::function<void(XLSReader &sender, int col, int row, int formatIndex,
                                             const QString &value, bool isFormulaValue)>;
 using BoolCellEvent =

@@ -43,14 +43,14 @@ Table *BayesTableOrNull()
 {
     if (g_bayesTable)
         return g_bayesTable.data();
-    return dmQV ? dmQV->tblBayes : nullptr;
+    return theDataModule ? theDataModule->tblBayes : nullptr;
 }
 
 Table *ResponsesTableOrNull()
 {
     if (g_responsesTable)
         return g_responsesTable.data();
-    return dmQV ? dmQV->tblResponses : nullptr;
+    return theDataModule ? theDataModule->tblResponses : nullptr;
 }
 
 Database &DatabaseOf(Table *table, const char *what)

@@ -93,9 +93,9 @@ Table &TableOfType(int Type)
 {
     if (Type != cftContact && Type != cftProduct && Type != cftProfile)
         throw EError(QStringLiteral("Unknown Type"));
-    if (!dmQV)
+    if (!theDataModule)
         throw EDatabaseError(QStringLiteral("The database is not open"));
-    Table *t = Type == cftContact ? dmQV->tblContacts : Type == cftProduct ? dmQV->tblProducts : dmQV->tblProfiles;
+    Table *t = Type == cftContact ? theDataModule->tblContacts : Type == cftProduct ? theDataModule->tblProducts : theDataModule->tblProfiles;
     if (!t || !t->Active())
         throw EDatabaseError(QStringLiteral("The database is not open"));
     return *t;

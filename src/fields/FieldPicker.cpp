@@ -16,16 +16,16 @@ int RememberedFieldPickerCategory = 0;
 QuickTextPickerNames ReadQuickTextPickerNames()
 {
     QuickTextPickerNames names;
-    if (!dmQV || !dmQV->tblQuickText || !dmQV->tblQuickText->Active())
+    if (!theDataModule || !theDataModule->tblQuickText || !theDataModule->tblQuickText->Active())
         return names;
     namespace QT = FieldNames::QuickText;
     const QString sql = QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %4")
                             .arg(Database::QuoteName(QT::FieldName), Database::QuoteName(QT::Description),
                                  Database::QuoteName(TableNames::QuickText), Database::QuoteName(QT::Index));
-    const auto close = qScopeGuard([] { dmQV->qryOtherOpen.Close(); });
-    if (!dmQV->PerformSQLOpen(sql, false))
+    const auto close = qScopeGuard([] { theDataModule->qryOtherOpen.Close(); });
+    if (!theDataModule->PerformSQLOpen(sql, false))
         return names;
-    const SqlResult &rows = dmQV->qryOtherOpen.Rows;
+    const SqlResult &rows = theDataModule->qryOtherOpen.Rows;
     for (int r = 0; r < rows.rowCount(); ++r) {
         const QString fieldName = Trim(rows.value(r, 0).toString());
         // A record without a field name (a folder) cannot be inserted.

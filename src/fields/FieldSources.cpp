@@ -9,7 +9,7 @@ namespace {
 
 enum ValueKind { vkText = 1, vkDate = 2, vkInteger = 3 };
 
-void ClassifyValue(QString &text, TDateTime &date, qint64 &integer, int &kind)
+void ClassifyValue(QString &text, SerialDateTime &date, qint64 &integer, int &kind)
 {
     text = UpperCase(TrimText(text, true));
     kind = vkText;
@@ -17,7 +17,7 @@ void ClassifyValue(QString &text, TDateTime &date, qint64 &integer, int &kind)
     integer = 0;
     if (text.isEmpty())
         return;
-    TDateTime d = 0;
+    SerialDateTime d = 0;
     if (TryStrToDate(text, d)) {
         date = d;
         kind = vkDate;
@@ -38,7 +38,7 @@ bool FieldContactSource::StandardCompareConditionValues(const QString &Left, con
 {
     QString left = Left;
     QString right = Right;
-    TDateTime leftDate, rightDate;
+    SerialDateTime leftDate, rightDate;
     qint64 leftInt, rightInt;
     int leftKind, rightKind;
     ClassifyValue(left, leftDate, leftInt, leftKind);

@@ -40,7 +40,7 @@ public:
     // unknown column.
     virtual QString GetContactFieldText(const QString &FieldName, int DateStyle) = 0;
     // The named date column of the current contact; 0 when empty.
-    virtual TDateTime GetContactFieldDate(const QString &FieldName) = 0;
+    virtual SerialDateTime GetContactFieldDate(const QString &FieldName) = 0;
     // The current contact's alternate addresses joined by Separator.
     virtual QString GetContactAlternateEmailText(const QString &Separator) = 0;
     // Compares two condition values with an evaluator (dates as dates,

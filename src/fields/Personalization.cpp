@@ -155,7 +155,7 @@ constexpr int YearStyle = 7;
 // into the months and years; months and years keep the day within the month
 // (31 January + 1 month is the last day of February). An offset that cannot
 // be read, or would leave the calendar, leaves the date as it is.
-TDateTime ShiftDate(TDateTime date, const QString &offset)
+SerialDateTime ShiftDate(SerialDateTime date, const QString &offset)
 {
     if (offset.size() < 3)
         return date;
@@ -168,8 +168,8 @@ TDateTime ShiftDate(TDateTime date, const QString &offset)
     if (!ok || amount > 100000000)
         return date;
     const qint64 signedAmount = offset.at(0) == QLatin1Char('+') ? amount : -amount;
-    const TDateTime lastDay = EncodeDate(9999, 12, 31) + 1;
-    TDateTime result = date;
+    const SerialDateTime lastDay = EncodeDate(9999, 12, 31) + 1;
+    SerialDateTime result = date;
     switch (offset.at(offset.size() - 1).toUpper().unicode()) {
     case 'H': result = date + double(signedAmount) / 24.0; break;
     case 'D': result = date + double(signedAmount); break;
@@ -237,7 +237,7 @@ private:
         return FieldValue{html && forCondition ? FormatWebSiteValue(false, address, asStored) : output, output, false,
                            false};
     }
-    FieldValue DateValue(TDateTime date, const QString &param, int style, bool forCondition) const;
+    FieldValue DateValue(SerialDateTime date, const QString &param, int style, bool forCondition) const;
     QString FileText(const QString &path) const;
     QString AttachmentFileName(const QString &param) const;
     void Attach(const QString &path);
@@ -249,12 +249,12 @@ private:
     const PersonalizeInputs &in;
     const bool html;
     QStringList *collected;
-    TDateTime now = 0;
-    TDateTime messageDate = 0;
+    SerialDateTime now = 0;
+    SerialDateTime messageDate = 0;
     int contactState = 0; // 0 not looked up, 1 found, 2 not found
 };
 
-FieldValue ValueComputer::DateValue(TDateTime date, const QString &param, int style, bool forCondition) const
+FieldValue ValueComputer::DateValue(SerialDateTime date, const QString &param, int style, bool forCondition) const
 {
     if (!param.isEmpty())
         date = ShiftDate(date, param);
@@ -331,7 +331,7 @@ QString ValueComputer::ContactText(const QString &column)
 
 FieldValue ValueComputer::ContactDate(const QString &column, const QString &param, int style, bool forCondition)
 {
-    TDateTime date = 0;
+    SerialDateTime date = 0;
     try {
         date = Services().contactSource->GetContactFieldDate(column);
     } catch (const std::exception &e) {
@@ -1035,7 +1035,7 @@ void PersonalizeTextWithoutMessage(const QString &Text, bool HTML, const QString
 {
     const int profile = ProfileIndex == -99 ? Services().fieldSettings->DefaultProfileIndex() : ProfileIndex;
     OutgoingMessage message;
-    ClearKMessage(message);
+    ClearOutgoingMessage(message);
     PersonalizeTextForProfile(Text, HTML, MessageDateText, nullptr, nullptr, Sender, message, nullptr, QString(),
                               profile, nullptr, ContactIndex, nullptr, ShowErrors, true, OutText);
 }

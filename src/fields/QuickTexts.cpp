@@ -41,7 +41,7 @@ const QString ItemNotFound = QStringLiteral("Unable to locate the selected Quick
 const QChar Backslash = QLatin1Char('\\');
 
 
-Table *QuickTextTable() { return dmQV ? dmQV->tblQuickText : nullptr; }
+Table *QuickTextTable() { return theDataModule ? theDataModule->tblQuickText : nullptr; }
 
 Table &OpenQuickTextTable()
 {
@@ -51,7 +51,7 @@ Table &OpenQuickTextTable()
     return *t;
 }
 
-bool LocateItem(int Index) { return dmQV && dmQV->tblQuickText->Active() && dmQV->LocateQuickTextByIndex(Index); }
+bool LocateItem(int Index) { return theDataModule && theDataModule->tblQuickText->Active() && theDataModule->LocateQuickTextByIndex(Index); }
 
 // The file name without its folder ("\" or "/" separated).
 QString FileNameOf(const QString &Path)
@@ -356,13 +356,13 @@ QString BuildQuickTextSelectSQL(int ProfileIndex, bool IgnoreProducts, const QSt
         }
     }
     if (!SearchText.isEmpty()) {
-        if (!dmQV)
+        if (!theDataModule)
             throw EDatabaseError(QStringLiteral("The database is not open"), DbErrorNotOpen);
         const QString filter = BuildTextSearchFilter(
             {FieldNames::QuickText::Name, FieldNames::QuickText::Description, FieldNames::QuickText::PlainBody},
             SearchText);
         // In brackets: the search's alternatives must not undo the other conditions.
-        conditions << QLatin1Char('(') + dmQV->DBVdr().FilterToSql(TableNames::QuickText, filter, Params)
+        conditions << QLatin1Char('(') + theDataModule->DBVdr().FilterToSql(TableNames::QuickText, filter, Params)
                           + QLatin1Char(')');
     }
     const QString where = conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
@@ -395,12 +395,12 @@ void FillQuickTextTree(QuickTextTree &Tree, bool KeepSelection, bool IgnoreProdu
     const QSet<QString> words = MessageWords ? LowerCaseSet(*MessageWords) : QSet<QString>();
     {
         Table *t = QuickTextTable();
-        if (t && t->Active() && dmQV) {
+        if (t && t->Active() && theDataModule) {
             t->SetFiltered(false);
             QVariantList params;
             const QString sql = BuildQuickTextSelectSQL(ProfileIndex, IgnoreProducts, Products, SearchText, params);
-            if (dmQV->PerformSQLOpen(sql, false, params)) {
-                const SqlResult &rows = dmQV->qryOtherOpen.Rows;
+            if (theDataModule->PerformSQLOpen(sql, false, params)) {
+                const SqlResult &rows = theDataModule->qryOtherOpen.Rows;
                 for (int r = 0; r < rows.rowCount(); ++r) {
                     QuickTextNode *folder = folders.Folder(rows.value(r, 2).toString());
                     const QString name = rows.value(r, 1).toString();
@@ -415,7 +415,7 @@ void FillQuickTextTree(QuickTextTree &Tree, bool KeepSelection, bool IgnoreProdu
                         item->Bold = MessageWords && KeywordsMatch(keywords, words);
                 }
             }
-            dmQV->qryOtherOpen.Close();
+            theDataModule->qryOtherOpen.Close();
         }
         if (ExtraFolders)
             for (const QString &path : *ExtraFolders)
@@ -595,9 +595,9 @@ void LoadQuickTextMessages(int Index, QuickTextMessage &Plain, QuickTextMessage 
         Files->clear();
     if (!LocateItem(Index))
         throw EError(ItemNotFound);
-    Table &t = *dmQV->tblQuickText;
-    dmQV->GetQuickTextPlainBody(Plain);
-    dmQV->GetQuickTextHTMLBody(HTML);
+    Table &t = *theDataModule->tblQuickText;
+    theDataModule->GetQuickTextPlainBody(Plain);
+    theDataModule->GetQuickTextHTMLBody(HTML);
     if (Files)
         *Files = GetMemoLines(t.FieldByName(FieldNames::QuickText::Attachments));
     if (MarkUsed) {
@@ -632,7 +632,7 @@ QString GetQuickTextPreviewText(int Index, bool Hint, int MaxLength, bool RaiseI
             throw EError(ItemNotFound);
         return QString();
     }
-    Table &t = *dmQV->tblQuickText;
+    Table &t = *theDataModule->tblQuickText;
     QString text;
     const int type = t.FieldByName(FieldNames::QuickText::Type).AsInteger();
     if (type == 0) {
@@ -679,7 +679,7 @@ int SaveQuickText(bool IsNew, int Index, const QString &Name, const QString &Des
         if (IsNew) {
             table.Append();
         } else {
-            if (table.CurrentKey() != Index && !dmQV->LocateQuickTextByIndex(Index))
+            if (table.CurrentKey() != Index && !theDataModule->LocateQuickTextByIndex(Index))
                 throw EError(QStringLiteral("Unable to locate the selected Quick Text item (%1)").arg(Index));
             table.Edit();
         }
@@ -724,7 +724,7 @@ bool RenameQuickText(int Index)
 {
     if (!LocateItem(Index))
         throw EError(ItemNotFound);
-    Table &t = *dmQV->tblQuickText;
+    Table &t = *theDataModule->tblQuickText;
     try {
         const QString oldName = t.FieldByName(FieldNames::QuickText::Name).AsString();
         QString answer = oldName;
@@ -752,7 +752,7 @@ bool MoveQuickTextsToFolder(const QString &IndexList, const QString &FolderPath)
         const QVector<qint64> indexes = ParseIndexList(IndexList);
         Table &t = OpenQuickTextTable();
         const QString path = NormalizeQuickTextPath(FolderPath);
-        UpdateWhereIndexIn(dmQV->DBVdr(), t.TableName(), FieldNames::QuickText::Path, path, indexes);
+        UpdateWhereIndexIn(theDataModule->DBVdr(), t.TableName(), FieldNames::QuickText::Path, path, indexes);
         t.Refresh();
         return true;
     } catch (const std::exception &e) {
@@ -767,13 +767,13 @@ bool DeleteQuickTexts(const QString &IndexList)
     const QVector<qint64> indexes = ParseIndexList(IndexList);
     Table &t = OpenQuickTextTable();
     Hourglass hourglass = ShowHourglass();
-    LocalTransaction transaction(dmQV->DBVdr());
+    LocalTransaction transaction(theDataModule->DBVdr());
     for (int start = 0; start < indexes.size(); start += IndexBatchSize) {
         QStringList numbers;
         for (int i = start; i < qMin(int(indexes.size()), start + IndexBatchSize); ++i)
             numbers << QString::number(indexes.at(i));
         // The condition holds only numbers checked above; the filter parser binds them.
-        if (!dmQV->DeleteRecords(&t, QStringLiteral("Index in (%1)").arg(numbers.join(QLatin1Char(','))), true))
+        if (!theDataModule->DeleteRecords(&t, QStringLiteral("Index in (%1)").arg(numbers.join(QLatin1Char(','))), true))
             return false;
     }
     transaction.Commit();
@@ -784,7 +784,7 @@ bool DeleteQuickText(int Index, bool Confirm)
 {
     if (!LocateItem(Index))
         throw EError(QStringLiteral("Quick Text item was not found"));
-    Table &t = *dmQV->tblQuickText;
+    Table &t = *theDataModule->tblQuickText;
     if (Confirm
         && MessageDlg(QStringLiteral("Are you sure you want to delete the Quick Text item, %1?")
                           .arg(t.FieldByName(FieldNames::QuickText::Name).AsString()),

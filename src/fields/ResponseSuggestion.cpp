@@ -24,7 +24,7 @@ const QString &AnyProduct = AnyProductText;
 
 std::vector<std::unique_ptr<BayesDB>> g_cache;
 
-Table *ResponsesTable() { return dmQV ? dmQV->tblResponses : nullptr; }
+Table *ResponsesTable() { return theDataModule ? theDataModule->tblResponses : nullptr; }
 
 const Routine kUpdateResponseList("UpdateResponseList");
 
@@ -149,7 +149,7 @@ void UpdateResponseList(int ProfileIndex, const QStringList *Products, const Msg
     LiveSettings &settings = Options();
     const bool useClassifier = settings.chkBayesianDetection && !Message.Subject.isEmpty() && !Message.Body.isEmpty();
     int best = -1;
-    const int defaultIndex = dmQV ? dmQV->GetDefaultResponseIndex() : -1;
+    const int defaultIndex = theDataModule ? theDataModule->GetDefaultResponseIndex() : -1;
     QVector<BayesDB *> candidates;
     const QStringList products = Products ? *Products : QStringList();
 

@@ -37,14 +37,14 @@ ResponseNameCache g_nameCache;
 
 int g_wizardsShowing = 0;
 
-Table *ResponsesTable() { return dmQV ? dmQV->tblResponses : nullptr; }
+Table *ResponsesTable() { return theDataModule ? theDataModule->tblResponses : nullptr; }
 
 bool TableOpen(Table *t) { return t && t->Active(); }
 
 // Every write to the database and every open of the Responses table moves it.
 quint64 StampOf(Table *t)
 {
-    return (t && t->GetDatabase() ? t->GetDatabase()->ChangeCounter() : 0) + (dmQV ? dmQV->ResponsesStamp() : 0);
+    return (t && t->GetDatabase() ? t->GetDatabase()->ChangeCounter() : 0) + (theDataModule ? theDataModule->ResponsesStamp() : 0);
 }
 
 bool CacheHolds(Table *t)
@@ -67,12 +67,12 @@ bool LocateIndex(Table &t, int Index) { return LocateFieldInteger(t, FieldNames:
 // setting that is stored with the other settings.
 void SetDefaultResponseName(const QString &Name)
 {
-    if (dmQV)
-        dmQV->DefaultResponseName = Name;
+    if (theDataModule)
+        theDataModule->DefaultResponseName = Name;
     Options().DefaultResponse = Name;
 }
 
-QString DefaultResponseName() { return dmQV ? dmQV->DefaultResponseName : Options().DefaultResponse; }
+QString DefaultResponseName() { return theDataModule ? theDataModule->DefaultResponseName : Options().DefaultResponse; }
 
 bool CurrentRecordExists(Table &t) { return t.Active() && !t.IsEmpty() && t.CurrentKey() >= 0; }
 
@@ -203,7 +203,7 @@ int SaveResponse(bool IsNew, int Index, int Type, const QString &Name, const QSt
         if (IsNew) {
             t->Append();
         } else {
-            if (t->CurrentKey() != Index && !(dmQV && dmQV->LocateResponseByIndex(Index)))
+            if (t->CurrentKey() != Index && !(theDataModule && theDataModule->LocateResponseByIndex(Index)))
                 throw EError(QStringLiteral("Unable to locate the selected Response"));
             t->Edit();
         }
@@ -279,7 +279,7 @@ bool RenameResponse(int Index)
     if (!TableOpen(t))
         throw EError(notFound);
     if (Index > 0) {
-        if (!(dmQV && dmQV->LocateResponseByIndex(Index)))
+        if (!(theDataModule && theDataModule->LocateResponseByIndex(Index)))
             throw EError(notFound);
     } else if (!CurrentRecordExists(*t)) {
         throw EError(notFound);
@@ -415,7 +415,7 @@ int RunResponseWizard(int Index, bool AsNew, const QString &Subject, const QStri
     Table *t = ResponsesTable();
     bool located = false;
     if (Index > 0) {
-        located = TableOpen(t) && dmQV->LocateResponseByIndex(Index);
+        located = TableOpen(t) && theDataModule->LocateResponseByIndex(Index);
         if (!located && TableOpen(t) && !t->IsEmpty())
             throw EError(QStringLiteral("Unable to locate the selected Response item"));
     }

@@ -10,7 +10,7 @@ namespace {
 
 Table *OpenQuickTexts()
 {
-    Table *t = dmQV ? dmQV->tblQuickText : nullptr;
+    Table *t = theDataModule ? theDataModule->tblQuickText : nullptr;
     return t && t->Active() ? t : nullptr;
 }
 

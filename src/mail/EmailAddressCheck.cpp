@@ -208,7 +208,7 @@ bool AddressCheckServices::CheckEmailAddressSyntax(const QString &address, int &
 
 QString AddressCheckServices::GetEmailAddressErrorText(int errorCode) { return ::GetEmailAddressErrorText(errorCode); }
 
-void AddressCheckServices::CheckOutlookClassDefinitions()
+void AddressCheckServices::CheckMailRoads()
 {
     Log(Routine("CheckOutlookClassDefinitions"), QStringLiteral("Nothing to register for the mail roads"));
 }

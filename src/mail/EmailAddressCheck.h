@@ -2,7 +2,7 @@
 // Syntax check of one e-mail address, the text of its error codes, and the
 // automatic repair of common typing mistakes.
 
-#include "settings/ShellInterfaces.h"
+#include "settings/SubsystemServices.h"
 #include <QString>
 #include <QStringList>
 
@@ -46,7 +46,7 @@ public:
     QString GetEmailAddressErrorText(int errorCode) override;
     // The IMAP account, the Maildir and sendmail need no classes registered
     // with the system: the check only notes in the debug log that it ran.
-    void CheckOutlookClassDefinitions() override;
+    void CheckMailRoads() override;
     bool MailSendModuleExists() const override;
     void CreateMailSendModule() override;
 };

@@ -590,7 +590,7 @@ SmtpServerSettings ProposedOutgoingServer(const ImapServerSettings &Account, QSt
     return smtp;
 }
 
-bool GetOutlookAccountNames(QStringList &List)
+bool GetMailProgramAccountNames(QStringList &List)
 {
     List.clear();
     for (const MailProgramAccount &a : MailProgramAccounts())
@@ -598,7 +598,7 @@ bool GetOutlookAccountNames(QStringList &List)
     return !List.isEmpty();
 }
 
-bool GetOutlookAccountSettings(const QString &AccountName, PopServerSettings &Pop, SmtpServerSettings &Smtp,
+bool GetMailProgramAccountSettings(const QString &AccountName, PopServerSettings &Pop, SmtpServerSettings &Smtp,
                                bool ShowErrors, QString &Organization, SmtpAddress &Sender)
 {
     Pop = DefaultPopServerSettings();
@@ -624,31 +624,31 @@ bool GetOutlookAccountSettings(const QString &AccountName, PopServerSettings &Po
     return true;
 }
 
-bool GetOutlookAccountPOPSettings(const QString &AccountName, PopServerSettings &Pop)
+bool GetMailProgramAccountPOPSettings(const QString &AccountName, PopServerSettings &Pop)
 {
     SmtpServerSettings smtp;
     QString organization;
     SmtpAddress sender;
     PopServerSettings pop;
-    if (!GetOutlookAccountSettings(AccountName, pop, smtp, true, organization, sender) || pop.Server.isEmpty())
+    if (!GetMailProgramAccountSettings(AccountName, pop, smtp, true, organization, sender) || pop.Server.isEmpty())
         return false;
     Pop = pop;
     return true;
 }
 
-bool GetOutlookAccountSMTPSettings(const QString &AccountName, SmtpServerSettings &Smtp)
+bool GetMailProgramAccountSMTPSettings(const QString &AccountName, SmtpServerSettings &Smtp)
 {
     PopServerSettings pop;
     QString organization;
     SmtpAddress sender;
     SmtpServerSettings smtp;
-    if (!GetOutlookAccountSettings(AccountName, pop, smtp, true, organization, sender) || smtp.Server.isEmpty())
+    if (!GetMailProgramAccountSettings(AccountName, pop, smtp, true, organization, sender) || smtp.Server.isEmpty())
         return false;
     Smtp = smtp;
     return true;
 }
 
-bool GetOutlookAccountIMAPSettings(const QString &AccountName, ImapServerSettings &Imap)
+bool GetMailProgramAccountIMAPSettings(const QString &AccountName, ImapServerSettings &Imap)
 {
     const QList<MailProgramAccount> accounts = MailProgramAccounts();
     const MailProgramAccount *account = FindAccount(accounts, AccountName);
@@ -658,7 +658,7 @@ bool GetOutlookAccountIMAPSettings(const QString &AccountName, ImapServerSetting
     return true;
 }
 
-bool GetDefaultOutlookAccountPOPSettings(PopServerSettings &Pop)
+bool GetDefaultMailProgramAccountPOPSettings(PopServerSettings &Pop)
 {
     for (const MailProgramAccount &a : MailProgramAccounts())
         if (a.Protocol == QLatin1String("pop3")) {
@@ -668,7 +668,7 @@ bool GetDefaultOutlookAccountPOPSettings(PopServerSettings &Pop)
     return false;
 }
 
-bool GetDefaultOutlookAccountSMTPSettings(SmtpServerSettings &Smtp)
+bool GetDefaultMailProgramAccountSMTPSettings(SmtpServerSettings &Smtp)
 {
     for (const MailProgramAccount &a : MailProgramAccounts())
         if (!a.Smtp.Host.isEmpty()) {
@@ -678,7 +678,7 @@ bool GetDefaultOutlookAccountSMTPSettings(SmtpServerSettings &Smtp)
     return false;
 }
 
-bool GetDefaultOutlookAccountIMAPSettings(ImapServerSettings &Imap)
+bool GetDefaultMailProgramAccountIMAPSettings(ImapServerSettings &Imap)
 {
     for (const MailProgramAccount &a : MailProgramAccounts())
         if (a.Protocol == QLatin1String("imap")) {
@@ -688,7 +688,7 @@ bool GetDefaultOutlookAccountIMAPSettings(ImapServerSettings &Imap)
     return false;
 }
 
-bool GetDefaultOutlookAccountSender(SmtpAddress &Sender, QString &Organization)
+bool GetDefaultMailProgramAccountSender(SmtpAddress &Sender, QString &Organization)
 {
     for (const MailProgramAccount &a : MailProgramAccounts())
         if (!a.Sender.Address.isEmpty()) {

@@ -85,23 +85,23 @@ QString MailProgramsText(const QList<MailProgramAccount> &Accounts);
 
 // The names of the mail program's accounts (POP3 and IMAP); true when there
 // is one. Errors are ignored.
-bool GetOutlookAccountNames(QStringList &List);
+bool GetMailProgramAccountNames(QStringList &List);
 // The POP and SMTP settings of the account (the default account when
 // AccountName is empty), its organisation and its sender address. Pop and
 // Smtp start as the defaults; no account keeps them. An unknown account is
 // an error, shown when ShowErrors; false then.
-bool GetOutlookAccountSettings(const QString &AccountName, PopServerSettings &Pop, SmtpServerSettings &Smtp,
+bool GetMailProgramAccountSettings(const QString &AccountName, PopServerSettings &Pop, SmtpServerSettings &Smtp,
                                bool ShowErrors, QString &Organization, SmtpAddress &Sender);
 // One half of the above for a named account, errors shown. An account that
 // is not a POP3 account has no POP settings (false, the defaults).
-bool GetOutlookAccountPOPSettings(const QString &AccountName, PopServerSettings &Pop);
-bool GetOutlookAccountSMTPSettings(const QString &AccountName, SmtpServerSettings &Smtp);
+bool GetMailProgramAccountPOPSettings(const QString &AccountName, PopServerSettings &Pop);
+bool GetMailProgramAccountSMTPSettings(const QString &AccountName, SmtpServerSettings &Smtp);
 // The IMAP settings of a named IMAP account; false for any other.
-bool GetOutlookAccountIMAPSettings(const QString &AccountName, ImapServerSettings &Imap);
+bool GetMailProgramAccountIMAPSettings(const QString &AccountName, ImapServerSettings &Imap);
 // The same for the default account of each kind (the first POP3 account,
 // the first with an outgoing server, the first IMAP account, the first with
 // a sender address), errors not shown; false when there is none.
-bool GetDefaultOutlookAccountPOPSettings(PopServerSettings &Pop);
-bool GetDefaultOutlookAccountSMTPSettings(SmtpServerSettings &Smtp);
-bool GetDefaultOutlookAccountIMAPSettings(ImapServerSettings &Imap);
-bool GetDefaultOutlookAccountSender(SmtpAddress &Sender, QString &Organization);
+bool GetDefaultMailProgramAccountPOPSettings(PopServerSettings &Pop);
+bool GetDefaultMailProgramAccountSMTPSettings(SmtpServerSettings &Smtp);
+bool GetDefaultMailProgramAccountIMAPSettings(ImapServerSettings &Imap);
+bool GetDefaultMailProgramAccountSender(SmtpAddress &Sender, QString &Organization);

@@ -30,7 +30,7 @@ const QStringList &PendingDelays()
     return delays;
 }
 
-void SetPendingMessageRecord(TDateTime DueDate, int Flag, const QString &Comment, PendingMessageRecord &Record)
+void SetPendingMessageRecord(SerialDateTime DueDate, int Flag, const QString &Comment, PendingMessageRecord &Record)
 {
     Record.DueDate = DueDate;
     Record.Flag = Flag;
@@ -57,7 +57,7 @@ QString PendingDelayToText(double Days)
     return n < 2 ? QStringLiteral("1 hour") : QStringLiteral("%1 hours").arg(n);
 }
 
-PendingDueDisplay PendingDueDateDisplay(TDateTime DueDate, TDateTime Now)
+PendingDueDisplay PendingDueDateDisplay(SerialDateTime DueDate, SerialDateTime Now)
 {
     PendingDueDisplay display;
     if (Trunc(DueDate) == qint64(NoDueDate)) {
@@ -77,8 +77,8 @@ PendingDueDisplay PendingDueDateDisplay(TDateTime DueDate, TDateTime Now)
     return display;
 }
 
-TDateTime PendingDueDateOfChoice(PendingDueChoice Choice, const QString &DelayText, TDateTime PickedDay,
-                                 TDateTime StartTime, TDateTime Now)
+SerialDateTime PendingDueDateOfChoice(PendingDueChoice Choice, const QString &DelayText, SerialDateTime PickedDay,
+                                 SerialDateTime StartTime, SerialDateTime Now)
 {
     switch (Choice) {
     case pdcRespondIn: {

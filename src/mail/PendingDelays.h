@@ -2,7 +2,7 @@
 // Pending messages: the texts of delays ("2 hours", "1 week"), the delays
 // offered, and the click cycle of the follow-up flag.
 
-#include "data/DataModuleServices.h"
+#include "data/RecordRoutines.h"
 #include "platform/DateTime.h"
 
 #include <QString>
@@ -22,7 +22,7 @@ struct PendingDelayItem {
 // The seven items, shortest delay first.
 const QList<PendingDelayItem> &PendingDelayItems();
 
-void SetPendingMessageRecord(TDateTime DueDate, int Flag, const QString &Comment, PendingMessageRecord &Record);
+void SetPendingMessageRecord(SerialDateTime DueDate, int Flag, const QString &Comment, PendingMessageRecord &Record);
 // Due date 0, flag -1, no comment.
 void ClearPendingMessageRecord(PendingMessageRecord &Record);
 
@@ -43,17 +43,17 @@ enum PendingDueChoice : int { pdcRespondIn = 0, pdcRespondBy = 1, pdcNoDueDate =
 struct PendingDueDisplay {
     PendingDueChoice Choice = pdcRespondIn;
     QString DelayText;
-    TDateTime Day = 0;
+    SerialDateTime Day = 0;
 };
 // NoDueDate gives "No due date"; less than an hour away (or overdue) the
 // delay choice with the box untouched; less than a week the delay as text;
 // later the date.
-PendingDueDisplay PendingDueDateDisplay(TDateTime DueDate, TDateTime Now);
+PendingDueDisplay PendingDueDateDisplay(SerialDateTime DueDate, SerialDateTime Now);
 // The due date the dialog's choice stands for: now + the delay (1.0, a day
 // long past, when the delay does not read), the picked day at the time of
 // day of StartTime, or NoDueDate.
-TDateTime PendingDueDateOfChoice(PendingDueChoice Choice, const QString &DelayText, TDateTime PickedDay,
-                                 TDateTime StartTime, TDateTime Now);
+SerialDateTime PendingDueDateOfChoice(PendingDueChoice Choice, const QString &DelayText, SerialDateTime PickedDay,
+                                 SerialDateTime StartTime, SerialDateTime Now);
 // "None" (any case) or a delay that reads.
 bool IsPendingDelayOrNone(const QString &Text);
 

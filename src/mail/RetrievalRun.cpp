@@ -20,7 +20,7 @@
 #include "shared/HtmlText.h"
 #include "shared/GeneralRoutines.h"
 #include "settings/LiveSettings.h"
-#include "settings/ShellInterfaces.h"
+#include "settings/SubsystemServices.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -103,7 +103,7 @@ class StoredMessageJournal {
 public:
     explicit StoredMessageJournal(const QString &Account) : m_account(Account)
     {
-        Database &db = dmQV->DBVdr();
+        Database &db = theDataModule->DBVdr();
         db.ExecSql(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2 TEXT NOT NULL, %3 TEXT NOT NULL, PRIMARY KEY (%2, %3))")
                        .arg(Database::QuoteName(kJournalTable), Database::QuoteName(kJournalAccount),
                             Database::QuoteName(kJournalUid)));
@@ -123,7 +123,7 @@ public:
     {
         if (Uid.isEmpty())
             return;
-        dmQV->DBVdr().ExecSql(QStringLiteral("INSERT OR IGNORE INTO %1 (%2, %3) VALUES (?, ?)")
+        theDataModule->DBVdr().ExecSql(QStringLiteral("INSERT OR IGNORE INTO %1 (%2, %3) VALUES (?, ?)")
                                   .arg(Database::QuoteName(kJournalTable), Database::QuoteName(kJournalAccount),
                                        Database::QuoteName(kJournalUid)),
                               {m_account, Uid});
@@ -144,7 +144,7 @@ public:
                 gone << uid;
         if (gone.isEmpty())
             return;
-        Database &db = dmQV->DBVdr();
+        Database &db = theDataModule->DBVdr();
         LocalTransaction transaction(db);
         const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2 = ? AND %3 = ?")
                                 .arg(Database::QuoteName(kJournalTable), Database::QuoteName(kJournalAccount),
@@ -338,8 +338,8 @@ void RetrievalRun::Finish()
         return;
     m_finished = true;
     try {
-        if (dmQV && dmQV->DatabaseOpen())
-            dmQV->SaveDatabase();
+        if (theDataModule && theDataModule->DatabaseOpen())
+            theDataModule->SaveDatabase();
     } catch (const std::exception &e) {
         LogError(Routine("FormClose"), e);
     }
@@ -444,15 +444,15 @@ bool RetrievalRun::Start()
 
     IRetrievalSources &sources = *Services().retrievalSources;
     if (method == RetrievalMethod::LocalMaildir) {
-        if (sources.RetrieveSMAPI(*this))
+        if (sources.RetrieveLocalMaildir(*this))
             RemoveUnfoundInboxMessages();
     } else if (method == RetrievalMethod::Pop3) {
         POPRetrieve();
     } else {
-        if (!sources.ProcessOLE(*this, Options().MessageRetrievalFolder, false))
+        if (!sources.ProcessMailAccount(*this, Options().MessageRetrievalFolder, false))
             return true;
         if (!Options().PendingMessageFolder.isEmpty() &&
-            !sources.ProcessOLE(*this, Options().PendingMessageFolder, true))
+            !sources.ProcessMailAccount(*this, Options().PendingMessageFolder, true))
             return true;
         RemoveUnfoundInboxMessages();
     }
@@ -463,7 +463,7 @@ bool RetrievalRun::Start()
 void RetrievalRun::MessageFound(const QString &ID, const QString &Subject, bool &Delete, const QString &SavedFile,
                                    bool IsRead, const QStringList &Attachments, const QStringList &Cc,
                                    const QStringList &To, const QString &SenderAddress, const QString &SenderName,
-                                   TDateTime Date)
+                                   SerialDateTime Date)
 {
     const Routine routine("MessageFound");
     Log(routine, QStringLiteral("Start.  Sender=") + SenderAddress + QStringLiteral(" , Subject=") + Subject);
@@ -511,7 +511,7 @@ bool RetrievalRun::ProcessEntry(const QString &ID, bool Pending, bool IsRead, bo
     const Routine routine("ProcessEntry");
     Log(routine, QStringLiteral("Start, Message of subject: ") + Subject);
     try {
-        if (!dmQV || !dmQV->DatabaseOpen())
+        if (!theDataModule || !theDataModule->DatabaseOpen())
             throw EDatabaseError(QStringLiteral("The database is not open"));
         bool found = false;
         qint64 foundKey = -1;
@@ -540,7 +540,7 @@ bool RetrievalRun::ProcessEntry(const QString &ID, bool Pending, bool IsRead, bo
             // sees of it: its preview line, searches and quotes use it.
             const QString plain = HTMLFormat && Body.trimmed().isEmpty() ? HtmlVisibleText(HTMLBody) : Body;
             const OutgoingMessage message =
-                MakeKMessage(Subject, HTMLFormat ? HTMLBody : Body, plain, HTMLFormat, CharSet, Urgent);
+                MakeOutgoingMessage(Subject, HTMLFormat ? HTMLBody : Body, plain, HTMLFormat, CharSet, Urgent);
             // A POP3 message is deleted from the server once stored, so it is
             // stored whole or not at all.
             auto store = [DateText = DateText, To, Cc, Header = Header, profile, IsRead, Pending, ID, CopyAttachments,
@@ -586,10 +586,10 @@ void RetrievalRun::BeginStoreGroups(const QString &IdPrefix)
     m_deferStore = true;
     m_groupFailed = false;
     QHash<QString, qint64> ids;
-    Table *inbox = dmQV ? dmQV->tblInbox : nullptr;
+    Table *inbox = theDataModule ? theDataModule->tblInbox : nullptr;
     if (!inbox)
         throw EDatabaseError(QStringLiteral("The database is not open"));
-    const SqlResult rows = dmQV->DBVdr().Select(
+    const SqlResult rows = theDataModule->DBVdr().Select(
         QStringLiteral("SELECT %1, %2 FROM %3 WHERE %2 LIKE ? ORDER BY %1")
             .arg(Database::QuoteName(FieldNames::Inbox::Index), Database::QuoteName(FieldNames::Inbox::MessageID),
                  Database::QuoteName(inbox->TableName())),
@@ -628,7 +628,7 @@ void RetrievalRun::MarkRecordFound(qint64 Key, bool IsRead, bool Pending)
 {
     auto mark = [this, Key, IsRead, Pending] {
         // Deleted while the pass ran: the next pass stores the message again.
-        if (!dmQV->tblInbox->GotoKey(Key)) {
+        if (!theDataModule->tblInbox->GotoKey(Key)) {
             Log(Routine("MarkInboxMessageFound"), QStringLiteral("The record has gone: ") + QString::number(Key));
             return;
         }
@@ -659,7 +659,7 @@ QList<int> RetrievalRun::StoreQueuedGroup(QList<PendingMessage> &Group,
     QList<int> stored;
     int current = 0;
     try {
-        LocalTransaction transaction(dmQV->DBVdr());
+        LocalTransaction transaction(theDataModule->DBVdr());
         for (int i = 0; i < Group.size(); ++i) {
             current = i;
             try {
@@ -667,7 +667,7 @@ QList<int> RetrievalRun::StoreQueuedGroup(QList<PendingMessage> &Group,
             } catch (const std::exception &e) {
                 // A failure that ended the transaction (a full disk can)
                 // took the group with it.
-                if (!dmQV->DBVdr().InTransaction())
+                if (!theDataModule->DBVdr().InTransaction())
                     throw;
                 const QString reason = ErrorText(e);
                 Log(Routine("MessageFound"), QStringLiteral("Error: ") + reason);
@@ -720,7 +720,7 @@ void RetrievalRun::StoreGroupNow()
 
 int RetrievalRun::ProfileForCurrentMessage(const QStringList &To, const QStringList &Cc)
 {
-    Table *profiles = dmQV->tblProfiles;
+    Table *profiles = theDataModule->tblProfiles;
     profiles->SetFiltered(false);
     profiles->First();
     while (!profiles->Eof()) {
@@ -744,10 +744,10 @@ int RetrievalRun::ProfileForCurrentMessage(const QStringList &To, const QStringL
 
 void RetrievalRun::ClearInboxFoundFlags()
 {
-    Table *inbox = dmQV ? dmQV->tblInbox : nullptr;
+    Table *inbox = theDataModule ? theDataModule->tblInbox : nullptr;
     const QString sql = inbox ? QStringLiteral("UPDATE \"%1\" SET \"%2\"=0").arg(inbox->TableName(), QStringLiteral("Found"))
                               : QString();
-    if (!inbox || !dmQV->ExecuteSQL(inbox, sql))
+    if (!inbox || !theDataModule->ExecuteSQL(inbox, sql))
         throw EDatabaseError(QStringLiteral("Unable to update database"));
 }
 
@@ -758,7 +758,7 @@ void RetrievalRun::RemoveUnfoundInboxMessages()
 
 bool RetrievalRun::LocateInboxMessageByID(const QString &ID)
 {
-    Table *inbox = dmQV->tblInbox;
+    Table *inbox = theDataModule->tblInbox;
     if (LocateFieldString(*inbox, QStringLiteral("MessageID"), ID, true))
         return true;
     if (!inbox->Filtered())
@@ -769,13 +769,13 @@ bool RetrievalRun::LocateInboxMessageByID(const QString &ID)
 
 void RetrievalRun::MarkInboxMessageFound(bool IsRead, bool Pending)
 {
-    Table *inbox = dmQV->tblInbox;
+    Table *inbox = theDataModule->tblInbox;
     inbox->Edit();
     try {
         inbox->FieldByName(QStringLiteral("Found")).SetAsBoolean(true);
-        if (!Options().PendingMessageFolder.isEmpty() && dmQV->IsInboxMessagePending() != Pending)
-            dmQV->SetInboxMessagePendingState(Pending);
-        if (!dmQV->IsInboxMessagePending() && IsRead)
+        if (!Options().PendingMessageFolder.isEmpty() && theDataModule->IsInboxMessagePending() != Pending)
+            theDataModule->SetInboxMessagePendingState(Pending);
+        if (!theDataModule->IsInboxMessagePending() && IsRead)
             inbox->FieldByName(QStringLiteral("Status")).SetAsInteger(1);
         inbox->Post();
     } catch (...) {

@@ -51,8 +51,8 @@ class IRetrievalSources {
 public:
     virtual ~IRetrievalSources() = default;
     // True when the pass went through every message it meant to read.
-    virtual bool RetrieveSMAPI(RetrievalRun &Run) = 0;
-    virtual bool ProcessOLE(RetrievalRun &Run, const QString &Folder, bool PendingFolder) = 0;
+    virtual bool RetrieveLocalMaildir(RetrievalRun &Run) = 0;
+    virtual bool ProcessMailAccount(RetrievalRun &Run, const QString &Folder, bool PendingFolder) = 0;
 };
 
 // What a pass asks of the main window besides the debug log
@@ -65,7 +65,7 @@ public:
     virtual void HideProgress() = 0;
     // Explains an error of the connection to the mail account: logs it and
     // shows MailAccountErrorText.
-    virtual void ShowOutlookConnectionError(const QString &ErrorText) = 0;
+    virtual void ShowMailAccountConnectionError(const QString &ErrorText) = 0;
 };
 
 class RetrievalRun : public QObject {
@@ -99,7 +99,7 @@ public:
     bool Start();
     void MessageFound(const QString &ID, const QString &Subject, bool &Delete, const QString &SavedFile, bool IsRead,
                       const QStringList &Attachments, const QStringList &Cc, const QStringList &To,
-                      const QString &SenderAddress, const QString &SenderName, TDateTime Date);
+                      const QString &SenderAddress, const QString &SenderName, SerialDateTime Date);
     bool ProcessEntry(const QString &ID, bool Pending, bool IsRead, bool CopyAttachments,
                       const QStringList &Attachments, const QStringList &Cc, const QStringList &To);
 

@@ -11,7 +11,7 @@ void RetrievalShell::ResetApplicationTitle() { Services().appServices->ResetAppl
 
 void RetrievalShell::HideProgress() { Services().appServices->HideProgress(); }
 
-void RetrievalShell::ShowOutlookConnectionError(const QString &ErrorText)
+void RetrievalShell::ShowMailAccountConnectionError(const QString &ErrorText)
 {
     Log(Routine("ShowOutlookConnectionError"), QStringLiteral("Error: ") + ErrorText);
     ShowError(MailAccountErrorText(ErrorText));

@@ -10,5 +10,5 @@ public:
     void SetApplicationTitle(const QString &title) override;
     void ResetApplicationTitle() override;
     void HideProgress() override;
-    void ShowOutlookConnectionError(const QString &ErrorText) override;
+    void ShowMailAccountConnectionError(const QString &ErrorText) override;
 };

@@ -5,14 +5,14 @@
 SendingLack SendMethodLack(int Method, const ImapServerSettings &Account, const SmtpServerSettings &Smtp)
 {
     switch (Method) {
-    case smOutlook:
+    case smMailAccount:
         if (Account.Server.trimmed().isEmpty())
             return SendingLack::MailAccount;
         if (Account.Outgoing.Server.trimmed().isEmpty())
             return SendingLack::OutgoingServer;
         return SendingLack::None;
     case smSMTP: return Smtp.Server.trimmed().isEmpty() ? SendingLack::SmtpServer : SendingLack::None;
-    case smMAPI: return FindSendmail().isEmpty() ? SendingLack::Sendmail : SendingLack::None;
+    case smLocalMailProgram: return FindSendmail().isEmpty() ? SendingLack::Sendmail : SendingLack::None;
     default: return SendingLack::None;
     }
 }

@@ -1,7 +1,7 @@
 #include "mail/SendingModule.h"
 #include "data/AttachmentSets.h"
 #include "mail/SendingTexts.h"
-#include "mail/MailSoftware.h"
+#include "mail/MailAccount.h"
 #include "mail/LocalMailProgram.h"
 #include "mail/SendMethodLack.h"
 #include "maildelivery/DeliveryRun.h"
@@ -33,7 +33,7 @@
 #include <QSslCertificate>
 #include "platform/ProgramServices.h"
 
-SendingModule *dmMailSend = nullptr;
+SendingModule *theSendingModule = nullptr;
 
 namespace {
 
@@ -71,7 +71,7 @@ SendingModule::SendingModule(QObject *parent) : QObject(parent)
     SMTP->setObjectName(QStringLiteral("SMTP"));
     MailAgent = Services().appServices->XMailerText();
     ConnectEmailServerRoad(*this);
-    OLESendHandler = SendThroughMailAccount;
+    MailAccountSendHandler = SendThroughMailAccount;
 }
 
 SendingModule::~SendingModule()
@@ -145,16 +145,16 @@ void ConnectEmailServerRoad(SendingModule &Module)
 
 void CreateMailSendModule()
 {
-    if (!dmMailSend)
-        dmMailSend = new SendingModule;
+    if (!theSendingModule)
+        theSendingModule = new SendingModule;
 }
 
-bool MailSendModuleExists() { return dmMailSend != nullptr; }
+bool MailSendModuleExists() { return theSendingModule != nullptr; }
 
 void FreeMailSendModule()
 {
-    delete dmMailSend;
-    dmMailSend = nullptr;
+    delete theSendingModule;
+    theSendingModule = nullptr;
 }
 
 void SendingModule::SetLastError(const QString &Text) { LastError = Text; }
@@ -299,8 +299,8 @@ bool SendingModule::SendMail(const QStringList &To, const QStringList &Cc, const
     bool result = false;
     try {
         switch (SendMethod) {
-        case smcOutlook:
-            result = sendRequestThroughHandler(OLESendHandler, request, QStringLiteral("your mail account"));
+        case smcMailAccount:
+            result = sendRequestThroughHandler(MailAccountSendHandler, request, QStringLiteral("your mail account"));
             break;
         case smcSMTP:
             if (const SendingLack lack = SendMethodLack(smSMTP); lack != SendingLack::None) {
@@ -333,7 +333,7 @@ bool SendingModule::SendMail(const QStringList &To, const QStringList &Cc, const
             result = sendRequestThroughHandler(EmailServerSendHandler, request, QStringLiteral("SMTP Server"));
             break;
         default:
-            result = MAPISend(Display, To, Cc, Bcc, Msg, Attachments, ShowErrors);
+            result = LocalMailProgramSend(Display, To, Cc, Bcc, Msg, Attachments, ShowErrors);
             break;
         }
     } catch (const std::exception &e) {
@@ -387,60 +387,60 @@ bool SendingModule::sendRequestThroughHandler(const std::function<bool(SendingMo
     return false;
 }
 
-bool SendingModule::SendMAPIText(bool ShowDialog, const QString &Recipient, const QString &Subject,
+bool SendingModule::SendLocalMailProgramText(bool ShowDialog, const QString &Recipient, const QString &Subject,
                                const QString &Body, const QStringList &Attachments, bool ShowErrors)
 {
     CreateMailSendModule();
-    return MAPISend(ShowDialog, QStringList{Recipient}, QStringList(), QStringList(),
-                    MakePlainKMessage(Subject, Body, false), Attachments, ShowErrors);
+    return LocalMailProgramSend(ShowDialog, QStringList{Recipient}, QStringList(), QStringList(),
+                    MakePlainOutgoingMessage(Subject, Body, false), Attachments, ShowErrors);
 }
 
 // ---------------------------------------------------------------------------
 // The mail software
 
-bool SendingModule::MAPISend(bool ShowDialog, const QStringList &To, const QStringList &Cc, const QStringList &Bcc,
+bool SendingModule::LocalMailProgramSend(bool ShowDialog, const QStringList &To, const QStringList &Cc, const QStringList &Bcc,
                            const OutgoingMessage &Msg, const QStringList &Attachments, bool ShowErrors)
 {
     const Routine routine("MAPISend");
-    LocalMailProgram mapi(this);
+    LocalMailProgram mailProgram(this);
     try {
         AddToSendLog(QString());
-        AddToSendLog(QStringLiteral("Sending message with MAPI"));
-        mapi.Reset();
-        mapi.Subject = Msg.Subject;
-        mapi.Body = KMessagePlainText(Msg);
+        AddToSendLog(QStringLiteral("Sending message with the local mail program"));
+        mailProgram.Reset();
+        mailProgram.Subject = Msg.Subject;
+        mailProgram.Body = OutgoingMessagePlainText(Msg);
         for (const QString &item : To) {
             const QString address = ExtractAddressPart(item);
             AddToSendLog(QStringLiteral("Adding Recipient: ") + address);
-            mapi.Recipients << address;
+            mailProgram.Recipients << address;
         }
         for (const QString &item : Cc) {
             const QString address = ExtractAddressPart(item);
             AddToSendLog(QStringLiteral("Adding CC Recipient: ") + address);
-            mapi.CopyTo << address;
+            mailProgram.CopyTo << address;
         }
         for (const QString &item : Bcc) {
             const QString address = ExtractAddressPart(item);
             AddToSendLog(QStringLiteral("Adding BCC Recipient: ") + address);
-            mapi.BlindCopyTo << address;
+            mailProgram.BlindCopyTo << address;
         }
-        mapi.ShowDialog = ShowDialog;
+        mailProgram.ShowDialog = ShowDialog;
         // The same Message-ID as any earlier send of the same Outbox record.
-        mapi.MessageIdLocalPart = m_messageIdLocalPart;
-        mapi.InReplyTo = Msg.Threading.InReplyTo;
-        mapi.References = Msg.Threading.References;
+        mailProgram.MessageIdLocalPart = m_messageIdLocalPart;
+        mailProgram.InReplyTo = Msg.Threading.InReplyTo;
+        mailProgram.References = Msg.Threading.References;
         // Entries of embedded images carry their file behind a reference.
         QStringList files;
         for (const QString &entry : Attachments)
             files << CidReferenceFileName(entry);
-        mapi.AttachedFiles = files;
+        mailProgram.AttachedFiles = files;
 
-        const LocalMailProgramResult code = mapi.SendMail();
+        const LocalMailProgramResult code = mailProgram.SendMail();
         if (code != LocalMailProgramResult::Sent) {
-            const QString text = mapi.LastErrorText().isEmpty()
+            const QString text = mailProgram.LastErrorText().isEmpty()
                                      ? QStringLiteral("The e-mail software reported the error ") +
                                            QString::number(static_cast<int>(code))
-                                     : mapi.LastErrorText();
+                                     : mailProgram.LastErrorText();
             Log(routine, QStringLiteral("Send Error:") + text);
             SetLastError(text);
             AddToSendLog(QStringLiteral("SEND FAILURE: ") + text);
@@ -453,7 +453,7 @@ bool SendingModule::MAPISend(bool ShowDialog, const QStringList &To, const QStri
     } catch (const std::exception &e) {
         const QString text = ErrorText(e);
         SetLastError(text);
-        Log(routine, QStringLiteral("MAPI Error: ") + text);
+        Log(routine, QStringLiteral("Local mail program error: ") + text);
         if (ShowErrors)
             Services().prompter->Message(QStringLiteral("Error encountered sending via your default e-mail software: ") +
                                              CRLF2 + text + CRLF2 + kChangeMethod,
@@ -737,7 +737,7 @@ const QString kRetrySection = QStringLiteral("Retry");
 const QString kServedSection = QStringLiteral("Served");
 
 // A queue date as text that reads back to the same value.
-QString DateText(TDateTime date) { return QString::number(date, 'g', 17); }
+QString DateText(SerialDateTime date) { return QString::number(date, 'g', 17); }
 
 bool IsDatabaseId(const QString &id)
 {
@@ -756,7 +756,7 @@ QString HashHex(const QString &text)
 }
 
 // The queue date of the Outbox record with that key; false when there is none.
-bool StoredQueueDate(Database &db, const QString &table, qint64 key, TDateTime &date)
+bool StoredQueueDate(Database &db, const QString &table, qint64 key, SerialDateTime &date)
 {
     const SqlResult rows = db.Select(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
                                          .arg(Database::QuoteName(FieldNames::Outbox::Date), Database::QuoteName(table),
@@ -785,7 +785,7 @@ OutboxSendState::OutboxSendState(Table &Outbox, FileInHistory File) : m_file(std
             const QString dateText = ini.ReadString(kHeldBackSection, keyText, QString());
             bool ok = false;
             const qint64 key = keyText.toLongLong(&ok);
-            TDateTime date = 0;
+            SerialDateTime date = 0;
             if (ok && StoredQueueDate(*db, Outbox.TableName(), key, date) && DateText(date) == dateText) {
                 m_heldBack.insert(key, dateText);
             } else {
@@ -799,8 +799,8 @@ OutboxSendState::OutboxSendState(Table &Outbox, FileInHistory File) : m_file(std
             bool keyOk = false;
             bool dueOk = false;
             const qint64 key = keyText.toLongLong(&keyOk);
-            const TDateTime due = parts.value(1).toDouble(&dueOk);
-            TDateTime date = 0;
+            const SerialDateTime due = parts.value(1).toDouble(&dueOk);
+            SerialDateTime date = 0;
             if (keyOk && dueOk && parts.size() == 2 && StoredQueueDate(*db, Outbox.TableName(), key, date) &&
                 DateText(date) == parts[0]) {
                 m_retries.insert(key, Retry{parts[0], due});
@@ -815,7 +815,7 @@ OutboxSendState::OutboxSendState(Table &Outbox, FileInHistory File) : m_file(std
             bool keyOk = false;
             const qint64 key = keyText.toLongLong(&keyOk);
             const QString dateText = value.section(QLatin1Char(';'), 0, 0);
-            TDateTime date = 0;
+            SerialDateTime date = 0;
             if (keyOk && StoredQueueDate(*db, Outbox.TableName(), key, date) && DateText(date) == dateText) {
                 m_served.insert(key, ServedRecipients{dateText, value.section(QLatin1Char(';'), 1)
                                                                     .split(QLatin1Char(','), Qt::SkipEmptyParts)});
@@ -874,7 +874,7 @@ void OutboxSendState::finishSentList(Table &Outbox)
     }
     Database &db = *Outbox.GetDatabase();
     for (const qint64 key : order) {
-        TDateTime stored = 0;
+        SerialDateTime stored = 0;
         if (!StoredQueueDate(db, Outbox.TableName(), key, stored) || DateText(stored) != last.value(key).queueDate)
             continue;
         switch (kinds.value(key)) {
@@ -950,7 +950,7 @@ QString OutboxSendState::databaseId()
 QString OutboxSendState::MessageIdLocalPart(Table &Outbox)
 {
     const qint64 key = Outbox.CurrentKey();
-    const TDateTime date = Outbox.FieldByName(FieldNames::Outbox::Date).AsDateTime();
+    const SerialDateTime date = Outbox.FieldByName(FieldNames::Outbox::Date).AsDateTime();
     return HashHex(databaseId() + QLatin1Char('/') + QString::number(key) + QLatin1Char('/') + DateText(date));
 }
 
@@ -977,7 +977,7 @@ int OutboxSendState::RetryDelayMinutes(int Attempts)
 
 QString OutboxSendState::NoteRetry(Table &Outbox, int Attempts, bool Permanent)
 {
-    const TDateTime due = Permanent ? 0 : Now() + RetryDelayMinutes(Attempts) / 1440.0;
+    const SerialDateTime due = Permanent ? 0 : Now() + RetryDelayMinutes(Attempts) / 1440.0;
     m_retries.insert(Outbox.CurrentKey(),
                      Retry{DateText(Outbox.FieldByName(FieldNames::Outbox::Date).AsDateTime()), due});
     m_retriesChanged = true;
@@ -986,7 +986,7 @@ QString OutboxSendState::NoteRetry(Table &Outbox, int Attempts, bool Permanent)
     return QStringLiteral(" (next attempt after ") + DateTimeToStr(due) + QLatin1Char(')');
 }
 
-bool OutboxSendState::Waiting(Table &Outbox, TDateTime &Due) const
+bool OutboxSendState::Waiting(Table &Outbox, SerialDateTime &Due) const
 {
     const auto it = m_retries.constFind(Outbox.CurrentKey());
     if (it == m_retries.constEnd() ||
@@ -995,7 +995,7 @@ bool OutboxSendState::Waiting(Table &Outbox, TDateTime &Due) const
         return false;
     Due = it->due;
     // A clock set back by more than the longest wait makes the record due.
-    const TDateTime now = Now();
+    const SerialDateTime now = Now();
     return it->due == 0 || (it->due > now && it->due - now <= RetryDelayMinutes(4) / 1440.0);
 }
 
@@ -1030,7 +1030,7 @@ QStringList OutboxSendState::Served(Table &Outbox) const
     return it->recipients;
 }
 
-void OutboxSendState::NoteServed(qint64 Key, TDateTime QueueDate, const QString &Recipient)
+void OutboxSendState::NoteServed(qint64 Key, SerialDateTime QueueDate, const QString &Recipient)
 {
     const QString address = ExtractBareAddress(Recipient).trimmed().toLower();
     if (address.isEmpty() || m_fileName.isEmpty())
@@ -1177,13 +1177,13 @@ bool OutboxSendState::MoveToHistory(Table &Outbox)
     const Routine routine("MoveSentOutboxRecord");
     Database *db = Outbox.GetDatabase();
     const qint64 key = Outbox.CurrentKey();
-    const TDateTime date = Outbox.FieldByName(FieldNames::Outbox::Date).AsDateTime();
+    const SerialDateTime date = Outbox.FieldByName(FieldNames::Outbox::Date).AsDateTime();
     bool moved = false;
     try {
         LocalTransaction transaction(*db);
         const qint64 lastHistory = db->LastAutoIncValue(TableNames::History);
         m_file(Outbox);
-        TDateTime stored = 0;
+        SerialDateTime stored = 0;
         const bool left = !StoredQueueDate(*db, Outbox.TableName(), key, stored);
         const bool filed = db->LastAutoIncValue(TableNames::History) > lastHistory;
         if (left && filed) {
@@ -1198,7 +1198,7 @@ bool OutboxSendState::MoveToHistory(Table &Outbox)
     }
     if (moved)
         return true;
-    TDateTime stored = 0;
+    SerialDateTime stored = 0;
     if (db->IsOpen() && !StoredQueueDate(*db, Outbox.TableName(), key, stored))
         return true;
     Outbox.Refresh();

@@ -31,7 +31,7 @@ struct PreparedSmtpMessage {
 };
 
 // Sending-method codes (Options' SendMethod).
-enum { smcMAPI = 1, smcOutlook = 3, smcSMTP = 4, smcSMTPServer = 5 };
+enum { smcLocalMailProgram = 1, smcMailAccount = 3, smcSMTP = 4, smcSMTPServer = 5 };
 
 // Everything a sending road is given (the arguments of SendMail).
 struct SendRequest {
@@ -143,7 +143,7 @@ public:
     // with the engine), all set when the module is created. A test may
     // replace one or clear it; without one, the send fails with a text that
     // names the method.
-    std::function<bool(SendingModule &, const SendRequest &)> OLESendHandler;
+    std::function<bool(SendingModule &, const SendRequest &)> MailAccountSendHandler;
     std::function<bool(SendingModule &, const SendRequest &)> EmailServerSendHandler;
     // Relay through the user's server by the built-in mail server (method 4
     // with AlwaysUseMultiThreadSMTPEngine).
@@ -160,10 +160,10 @@ public:
                   bool UseEngine, bool ConnectEach, int HeaderMode, int RecipientsPerMessage, bool BuiltFromDB,
                   QStringList *BulkList, int RecipientCount, int RecipientLimit, bool Display);
     // One plain message through the mail software (the problem report).
-    bool SendMAPIText(bool ShowDialog, const QString &Recipient, const QString &Subject, const QString &Body,
+    bool SendLocalMailProgramText(bool ShowDialog, const QString &Recipient, const QString &Subject, const QString &Body,
                       const QStringList &Attachments, bool ShowErrors);
 
-    bool MAPISend(bool ShowDialog, const QStringList &To, const QStringList &Cc, const QStringList &Bcc,
+    bool LocalMailProgramSend(bool ShowDialog, const QStringList &To, const QStringList &Cc, const QStringList &Bcc,
                   const OutgoingMessage &Msg, const QStringList &Attachments, bool ShowErrors);
     bool SMTPSend(const QStringList &To, const QStringList &Cc, const QStringList &Bcc, const OutgoingMessage &Msg,
                   const QStringList &Attachments, const SmtpAddress &Sender, bool ShowErrors, bool ConnectEach);
@@ -209,15 +209,15 @@ private:
 };
 
 // The module; nullptr until CreateMailSendModule.
-extern SendingModule *dmMailSend;
-// Creates dmMailSend once (it lives to the end of the run).
+extern SendingModule *theSendingModule;
+// Creates theSendingModule once (it lives to the end of the run).
 void CreateMailSendModule();
 bool MailSendModuleExists();
 // Gives the module the roads of the built-in mail server: direct delivery
 // (method 5) and relay (method 4 with the engine). The module's constructor
 // calls it.
 void ConnectEmailServerRoad(SendingModule &Module);
-// Frees dmMailSend (the end of the run, and tests).
+// Frees theSendingModule (the end of the run, and tests).
 void FreeMailSendModule();
 
 // What the sending run keeps of the Outbox beside the database, in the file
@@ -300,7 +300,7 @@ public:
     QString NoteRetry(Table &Outbox, int Attempts, bool Permanent);
     // The current record waits: true, with Due its next try (0: until the
     // user edits it).
-    bool Waiting(Table &Outbox, TDateTime &Due) const;
+    bool Waiting(Table &Outbox, SerialDateTime &Due) const;
     // Minutes a record waits after its Attempts-th failed attempt.
     static int RetryDelayMinutes(int Attempts);
 
@@ -312,7 +312,7 @@ public:
     // The recipients of the current record that earlier tries served.
     QStringList Served(Table &Outbox) const;
     // The record Key, queued at QueueDate, was accepted for Recipient.
-    void NoteServed(qint64 Key, TDateTime QueueDate, const QString &Recipient);
+    void NoteServed(qint64 Key, SerialDateTime QueueDate, const QString &Recipient);
 
 private:
     struct SentRecord {
@@ -333,7 +333,7 @@ private:
     QHash<qint64, QString> m_heldBack;   // key -> queue date
     struct Retry {
         QString queueDate;
-        TDateTime due = 0;   // 0: until edited
+        SerialDateTime due = 0;   // 0: until edited
     };
     QHash<qint64, Retry> m_retries;
     bool m_retriesChanged = false;
@@ -344,7 +344,7 @@ private:
     QHash<qint64, ServedRecipients> m_served;
     QFile m_sentList;
     QList<SentRecord> m_waiting;          // sent, not yet filed
-    TDateTime m_waitingSince = 0;
+    SerialDateTime m_waitingSince = 0;
 };
 
 // Duration texts: X with at most three decimals + " sec."; and hours,

@@ -6,8 +6,8 @@
 QString SendMethodToName(int Code, const QString &Default)
 {
     switch (Code) {
-    case 1: return QStringLiteral("MAPI");
-    case 3: return QStringLiteral("Outlook");
+    case 1: return QStringLiteral("Local Mail Program");
+    case 3: return QStringLiteral("Mail Account");
     case 4: return QStringLiteral("SMTP");
     case 5: return QStringLiteral("SMTP Server");
     default: return Default;

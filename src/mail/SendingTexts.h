@@ -6,7 +6,7 @@
 
 #include <QString>
 
-// 1 "MAPI", 3 "Outlook", 4 "SMTP", 5 "SMTP Server"; any other code Default.
+// 1 "Local Mail Program", 3 "Mail Account", 4 "SMTP", 5 "SMTP Server"; any other code Default.
 QString SendMethodToName(int Code, const QString &Default);
 // "; charset=" + the set in double quotes; empty for an empty set or "-".
 QString GetCharsetParameter(const QString &CharSet);

@@ -59,9 +59,9 @@ struct Row {
 // The bare address of an entry, for comparing recipients.
 QString RecipientKey(const QString &Entry) { return ExtractBareAddress(Entry).trimmed().toLower(); }
 
-class SendRun : public IDeliveryRunControl {
+class DeliveryRun : public IDeliveryRunControl {
 public:
-    SendRun(const DeliverySendOptions &options, const DeliverySendHost &host) : m_opt(options), m_host(host)
+    DeliveryRun(const DeliverySendOptions &options, const DeliverySendHost &host) : m_opt(options), m_host(host)
     {
         if (!m_host.ShowError)
             m_host.ShowError = [](const QString &text) { ::ShowError(text); };
@@ -152,7 +152,7 @@ private:
     IDeliveryProgressWindow *m_window = nullptr;
 };
 
-DeliveryProgress SendRun::progress()
+DeliveryProgress DeliveryRun::progress()
 {
     DeliveryProgress p;
     p.Direct = m_opt.Direct;
@@ -174,7 +174,7 @@ DeliveryProgress SendRun::progress()
     return p;
 }
 
-void SendRun::fail(const QString &text)
+void DeliveryRun::fail(const QString &text)
 {
     m_host.AddToSendLog(QStringLiteral("EMS Error: ") + text);
     m_host.SetLastError(text);
@@ -183,7 +183,7 @@ void SendRun::fail(const QString &text)
                          QStringLiteral(").  You can change your sending method under View>Options, Sending."));
 }
 
-bool SendRun::buildBody(const QStringList &recipients, const SmtpAddress &sender, const OutgoingMessage &msg,
+bool DeliveryRun::buildBody(const QStringList &recipients, const SmtpAddress &sender, const OutgoingMessage &msg,
                         const QStringList &attachments, QStringList &body, QString &header, QString &error)
 {
     MimeMessageSpec spec;
@@ -237,7 +237,7 @@ bool SendRun::buildBody(const QStringList &recipients, const SmtpAddress &sender
     return true;
 }
 
-bool SendRun::takeRecipient(QString &recipient)
+bool DeliveryRun::takeRecipient(QString &recipient)
 {
     if (!recipientLeft())
         return false;
@@ -245,7 +245,7 @@ bool SendRun::takeRecipient(QString &recipient)
     return true;
 }
 
-bool SendRun::nextSlot(QString &recipient, QString &caption)
+bool DeliveryRun::nextSlot(QString &recipient, QString &caption)
 {
     if (recipientsPerMessage() < 2) {
         if (!takeRecipient(recipient))
@@ -262,7 +262,7 @@ bool SendRun::nextSlot(QString &recipient, QString &caption)
     return true;
 }
 
-void SendRun::prepareData(int index, QString &headerTo, QString &headerCC, QStringList &cc, QStringList &bcc)
+void DeliveryRun::prepareData(int index, QString &headerTo, QString &headerCC, QStringList &cc, QStringList &bcc)
 {
     if (index < 0 || index >= m_rows.size())
         return;
@@ -330,7 +330,7 @@ void SendRun::prepareData(int index, QString &headerTo, QString &headerCC, QStri
     }
 }
 
-void SendRun::finishSlot(int index)
+void DeliveryRun::finishSlot(int index)
 {
     if (index < 0 || index >= m_rows.size())
         return;
@@ -350,7 +350,7 @@ void SendRun::finishSlot(int index)
     }
 }
 
-QString SendRun::failureText(int index, const RecipientFailure &failure) const
+QString DeliveryRun::failureText(int index, const RecipientFailure &failure) const
 {
     int code = failure.Code;
     const QString prefix = QString::number(code) + QLatin1Char(' ');
@@ -369,7 +369,7 @@ QString SendRun::failureText(int index, const RecipientFailure &failure) const
     return name;
 }
 
-void SendRun::reportSendError(int index, const RecipientFailure &failure)
+void DeliveryRun::reportSendError(int index, const RecipientFailure &failure)
 {
     if (index < 0 || index >= m_rows.size() || m_rows.at(index).Caption.isEmpty())
         return;
@@ -401,7 +401,7 @@ void SendRun::reportSendError(int index, const RecipientFailure &failure)
     m_host.AddToSendLog(QStringLiteral("Failed send for ") + caption);
 }
 
-void SendRun::onProcessed(int index, int code, int mx, int rc, const QString &host)
+void DeliveryRun::onProcessed(int index, int code, int mx, int rc, const QString &host)
 {
     if (index < 0 || index >= m_rows.size())
         return;
@@ -439,7 +439,7 @@ void SendRun::onProcessed(int index, int code, int mx, int rc, const QString &ho
     finishSlot(index);
 }
 
-void SendRun::onDisplayTimer()
+void DeliveryRun::onDisplayTimer()
 {
     if (m_host.Cancelled()) {
         Log(kRoutine, QStringLiteral("Aborting..."));
@@ -465,7 +465,7 @@ void SendRun::onDisplayTimer()
     notify();
 }
 
-bool SendRun::Run(const QStringList &recipients, const SmtpAddress &sender, const OutgoingMessage &msg,
+bool DeliveryRun::Run(const QStringList &recipients, const SmtpAddress &sender, const OutgoingMessage &msg,
                   const QStringList &attachments)
 {
     Log(kRoutine, QStringLiteral("Recipient Count: ") + QString::number(recipients.size()));
@@ -808,7 +808,7 @@ bool EmailServerSend(const QStringList &Recipients, const SmtpAddress &Sender, c
     running = true;
     const auto done = qScopeGuard([] { running = false; });
     try {
-        SendRun run(Options, Host);
+        DeliveryRun run(Options, Host);
         return run.Run(Recipients, Sender, Msg, Attachments);
     } catch (const std::exception &e) {
         LogError(kRoutine, e);

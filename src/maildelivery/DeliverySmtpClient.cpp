@@ -311,7 +311,7 @@ int DeliverySmtpClient::failureCode(int outcome)
 {
     using O = SmtpProtocol::Outcome;
     auto socketText = [this](int n) {
-        m_lastResponse = QStringLiteral("500 ") + WSocketErrorDesc(n) + QStringLiteral(" (Winsock error #") +
+        m_lastResponse = QStringLiteral("500 ") + SocketFailureText(n) + QStringLiteral(" (socket error #") +
                          QString::number(n) + QLatin1Char(')');
         return n;
     };
@@ -332,7 +332,7 @@ int DeliverySmtpClient::failureCode(int outcome)
     case O::HostNotFound: return socketText(StatusCode(DeliverySocketFailure::HostNotFound));
     case O::ConnectFailed: {
         QAbstractSocket::SocketError error = QAbstractSocket::UnknownSocketError;
-        return socketText(m_core->SocketError(error) ? WSocketErrorFromQt(error)
+        return socketText(m_core->SocketError(error) ? SocketFailureFromQt(error)
                                                      : StatusCode(DeliverySocketFailure::ConnectionRefused));
     }
     case O::TimedOut: return socketText(StatusCode(DeliverySocketFailure::TimedOut));
@@ -421,7 +421,7 @@ void DeliverySmtpClient::Connect()
             found = info.addresses().first().toString();
         if (info.error() != QHostInfo::NoError || found.isEmpty()) {
             const int n = StatusCode(DeliverySocketFailure::HostNotFound);
-            m_lastResponse = QStringLiteral("500 ") + WSocketErrorDesc(n) + QStringLiteral(" (Winsock error #") +
+            m_lastResponse = QStringLiteral("500 ") + SocketFailureText(n) + QStringLiteral(" (socket error #") +
                              QString::number(n) + QLatin1Char(')');
             complete(n);
             return;

@@ -2,7 +2,7 @@
 
 #include <QHash>
 
-QString WSocketErrorDesc(int ErrCode)
+QString SocketFailureText(int ErrCode)
 {
     static const QHash<int, const char *> texts = {
         {0, "No Error"},
@@ -58,10 +58,10 @@ QString WSocketErrorDesc(int ErrCode)
         {11004, "No Data"},
     };
     const auto it = texts.constFind(ErrCode);
-    return QString::fromLatin1(it == texts.constEnd() ? "Not a WinSock error" : it.value());
+    return QString::fromLatin1(it == texts.constEnd() ? "Not a socket error" : it.value());
 }
 
-int WSocketErrorFromQt(QAbstractSocket::SocketError Error)
+int SocketFailureFromQt(QAbstractSocket::SocketError Error)
 {
     switch (Error) {
     case QAbstractSocket::ConnectionRefusedError: return StatusCode(DeliverySocketFailure::ConnectionRefused);

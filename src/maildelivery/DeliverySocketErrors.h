@@ -29,8 +29,8 @@ enum class DeliverySocketFailure : int {
 constexpr int StatusCode(DeliverySocketFailure Failure) { return static_cast<int>(Failure); }
 
 // The description of an error number ("Connection refused", ...); "Not a
-// WinSock error" for a number without one.
-QString WSocketErrorDesc(int ErrCode);
+// socket error" for a number without one.
+QString SocketFailureText(int ErrCode);
 
 // The error number for one of Qt's socket errors.
-int WSocketErrorFromQt(QAbstractSocket::SocketError Error);
+int SocketFailureFromQt(QAbstractSocket::SocketError Error);

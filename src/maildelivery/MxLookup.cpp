@@ -258,11 +258,11 @@ int MxLookup::sendQuery(const QByteArray &query)
         bound = m_socket->bind(any, quint16(1024 + QRandomGenerator::system()->bounded(65536 - 1024)));
     // The system's choice (also random) when every pick was taken.
     if (!bound && !m_socket->bind(any, 0))
-        return WSocketErrorFromQt(m_socket->error());
+        return SocketFailureFromQt(m_socket->error());
     connect(m_socket, &QUdpSocket::readyRead, this, &MxLookup::onReadyRead);
     const qint64 sent = m_socket->writeDatagram(query, m_server, m_port);
     if (sent < 0)
-        return WSocketErrorFromQt(m_socket->error());
+        return SocketFailureFromQt(m_socket->error());
     if (sent != query.size())
         return StatusCode(DeliverySocketFailure::MessageTooLong);
     return 0;

@@ -4,7 +4,7 @@
 #include "data/DataModule.h"
 #include "data/AttachmentSets.h"
 #include "fields/Personalization.h"
-#include "mail/MailSoftware.h"
+#include "mail/MailAccount.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/FormatSettings.h"
@@ -31,7 +31,7 @@ bool IsTable(const Table *t, const Table *which) { return t && t == which; }
 // when that is the Inbox.
 bool MoveOriginal(QString &EntryID, const QString &Folder)
 {
-    return MoveOutlookMessage(EntryID, Folder.trimmed().isEmpty() ? QStringLiteral("INBOX") : Folder);
+    return MoveMailAccountMessage(EntryID, Folder.trimmed().isEmpty() ? QStringLiteral("INBOX") : Folder);
 }
 
 // The addresses of a forwarding text: one recipient, a list or a named group
@@ -65,7 +65,7 @@ QStringList ForwardAddresses(const QString &Text)
 bool MoveMessageToHistory(Table &Table, int HistoryCode, int ContactIndex, int ResponseID)
 {
     const Routine routine("MoveMessageToHistory");
-    DataModule *dm = dmQV;
+    DataModule *dm = theDataModule;
     const bool fromInbox = dm && &Table == dm->tblInbox;
     const bool fromOutbox = dm && &Table == dm->tblOutbox;
     bool result = true;
@@ -79,7 +79,7 @@ bool MoveMessageToHistory(Table &Table, int HistoryCode, int ContactIndex, int R
         to = GetMemoLines(F(Table, FieldNames::Message::ToRecipients));
         cc = GetMemoLines(F(Table, FieldNames::Message::CCRecipients));
         bcc = GetMemoLines(F(Table, FieldNames::Message::BCCRecipients));
-        const TDateTime date = F(Table, FieldNames::Message::Date).AsDateTime();
+        const SerialDateTime date = F(Table, FieldNames::Message::Date).AsDateTime();
         SmtpAddress sender;
         ReadMessageSender(Table, sender);
         OutgoingMessage content;
@@ -321,11 +321,11 @@ bool DisposeOfOriginalMessage(Table &Inbox, bool Deleted, const QString &FolderI
         return false;
     }
     if (options.RetrieveMethod != RetrievalMethod::ImapAccount)
-        return DeleteOriginalSMAPIMessage(id);
+        return DeleteOriginalMaildirMessage(id);
     if (moveFolder.isEmpty())
-        return DeleteOutlookMessage(id);
+        return DeleteMailAccountMessage(id);
     QString moved = id;
-    if (!::MoveOutlookMessage(moved, moveFolder))
+    if (!::MoveMailAccountMessage(moved, moveFolder))
         return false;
     if (moved != id) {
         Inbox.Edit();

@@ -4,8 +4,8 @@
 #include <QDateTime>
 #include <cmath>
 
-TDateTime SystemClock::now() const { return QDateTimeToDateTime(QDateTime::currentDateTime()); }
+SerialDateTime SystemClock::now() const { return QDateTimeToDateTime(QDateTime::currentDateTime()); }
 
-TDateTime Now() { return Services().clock->now(); }
-TDateTime Date() { return std::floor(Now()); }
-TDateTime Time() { const TDateTime n = Now(); return n - std::floor(n); }
+SerialDateTime Now() { return Services().clock->now(); }
+SerialDateTime Date() { return std::floor(Now()); }
+SerialDateTime Time() { const SerialDateTime n = Now(); return n - std::floor(n); }

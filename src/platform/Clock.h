@@ -6,10 +6,10 @@
 class Clock {
 public:
     virtual ~Clock() = default;
-    virtual TDateTime now() const = 0;
+    virtual SerialDateTime now() const = 0;
 };
 
 // The current date and time, its date part and its time part.
-TDateTime Now();
-TDateTime Date();
-TDateTime Time();
+SerialDateTime Now();
+SerialDateTime Date();
+SerialDateTime Time();

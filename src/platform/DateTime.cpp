@@ -63,7 +63,7 @@ double Frac(double value) { return value - std::trunc(value); }
 
 bool IsLeapYear(int year) { return (year % 4 == 0) && (year % 100 != 0 || year % 400 == 0); }
 
-TDateTime ClampDateTime(TDateTime value)
+SerialDateTime ClampDateTime(SerialDateTime value)
 {
     if (std::isnan(value))
         return 0;
@@ -88,7 +88,7 @@ bool IsValidTime(int hour, int minute, int second, int msec)
     return hour >= 0 && hour < 24 && minute >= 0 && minute < 60 && second >= 0 && second < 60 && msec >= 0 && msec < 1000;
 }
 
-bool TryEncodeDate(int year, int month, int day, TDateTime &result)
+bool TryEncodeDate(int year, int month, int day, SerialDateTime &result)
 {
     if (!IsValidDate(year, month, day))
         return false;
@@ -96,7 +96,7 @@ bool TryEncodeDate(int year, int month, int day, TDateTime &result)
     return true;
 }
 
-bool TryEncodeTime(int hour, int minute, int second, int msec, TDateTime &result)
+bool TryEncodeTime(int hour, int minute, int second, int msec, SerialDateTime &result)
 {
     if (!IsValidTime(hour, minute, second, msec))
         return false;
@@ -104,26 +104,26 @@ bool TryEncodeTime(int hour, int minute, int second, int msec, TDateTime &result
     return true;
 }
 
-TDateTime EncodeDate(int year, int month, int day)
+SerialDateTime EncodeDate(int year, int month, int day)
 {
-    TDateTime r = 0;
+    SerialDateTime r = 0;
     if (!TryEncodeDate(year, month, day, r))
         throw EConvertError(QStringLiteral("Invalid argument to date encode"));
     return r;
 }
 
-TDateTime EncodeTime(int hour, int minute, int second, int msec)
+SerialDateTime EncodeTime(int hour, int minute, int second, int msec)
 {
-    TDateTime r = 0;
+    SerialDateTime r = 0;
     if (!TryEncodeTime(hour, minute, second, msec, r))
         throw EConvertError(QStringLiteral("Invalid argument to time encode"));
     return r;
 }
 
-TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int msec)
+SerialDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int msec)
 {
-    const TDateTime d = EncodeDate(year, month, day);
-    const TDateTime t = EncodeTime(hour, minute, second, msec);
+    const SerialDateTime d = EncodeDate(year, month, day);
+    const SerialDateTime t = EncodeTime(hour, minute, second, msec);
     return d >= 0 ? d + t : d - t;
 }
 
@@ -131,7 +131,7 @@ namespace {
 // Whole milliseconds since the epoch; dates before it keep a positive time part.
 // A stored value outside 0001-01-01 .. 9999-12-31 (a damaged or crafted
 // record) reads as the nearest end of that range, and NaN as no date.
-void Split(TDateTime value, qint64 &days, qint64 &msOfDay)
+void Split(SerialDateTime value, qint64 &days, qint64 &msOfDay)
 {
     value = ClampDateTime(value);
     days = Trunc(value);
@@ -144,7 +144,7 @@ void Split(TDateTime value, qint64 &days, qint64 &msOfDay)
 }
 }
 
-void DecodeDate(TDateTime value, int &year, int &month, int &day)
+void DecodeDate(SerialDateTime value, int &year, int &month, int &day)
 {
     qint64 days, ms;
     Split(value, days, ms);
@@ -154,7 +154,7 @@ void DecodeDate(TDateTime value, int &year, int &month, int &day)
     day = d.day();
 }
 
-void DecodeTime(TDateTime value, int &hour, int &minute, int &second, int &msec)
+void DecodeTime(SerialDateTime value, int &hour, int &minute, int &second, int &msec)
 {
     qint64 days, ms;
     Split(value, days, ms);
@@ -164,25 +164,25 @@ void DecodeTime(TDateTime value, int &hour, int &minute, int &second, int &msec)
     msec = static_cast<int>(ms % 1000);
 }
 
-int DayOfWeek(TDateTime value)
+int DayOfWeek(SerialDateTime value)
 {
     int y, m, d;
     DecodeDate(value, y, m, d);
     return QDate(y, m, d).dayOfWeek() % 7 + 1;
 }
 
-int DayOfTheWeek(TDateTime value)
+int DayOfTheWeek(SerialDateTime value)
 {
     int y, m, d;
     DecodeDate(value, y, m, d);
     return QDate(y, m, d).dayOfWeek();
 }
 
-TDateTime DateOf(TDateTime value) { return static_cast<double>(Trunc(value)); }
+SerialDateTime DateOf(SerialDateTime value) { return static_cast<double>(Trunc(value)); }
 
-TDateTime TimeOf(TDateTime value) { return std::fabs(Frac(value)); }
+SerialDateTime TimeOf(SerialDateTime value) { return std::fabs(Frac(value)); }
 
-TDateTime IncMonth(TDateTime value, int months)
+SerialDateTime IncMonth(SerialDateTime value, int months)
 {
     int y, m, d;
     DecodeDate(value, y, m, d);
@@ -190,19 +190,19 @@ TDateTime IncMonth(TDateTime value, int months)
     int ny = total / 12;
     int nm = total % 12 + 1;
     int nd = qMin(d, DaysInMonth(ny, nm));
-    const TDateTime date = EncodeDate(ny, nm, nd);
-    const TDateTime time = TimeOf(value);
+    const SerialDateTime date = EncodeDate(ny, nm, nd);
+    const SerialDateTime time = TimeOf(value);
     return date >= 0 ? date + time : date - time;
 }
 
-QDateTime DateTimeToQDateTime(TDateTime value)
+QDateTime DateTimeToQDateTime(SerialDateTime value)
 {
     qint64 days, ms;
     Split(value, days, ms);
     return QDateTime(EpochPlus(days), QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
 }
 
-TDateTime QDateTimeToDateTime(const QDateTime &value)
+SerialDateTime QDateTimeToDateTime(const QDateTime &value)
 {
     if (!value.isValid())
         return 0;
@@ -211,9 +211,9 @@ TDateTime QDateTimeToDateTime(const QDateTime &value)
     return days >= 0 ? days + t : days - t;
 }
 
-QDate DateTimeToQDate(TDateTime value) { return DateTimeToQDateTime(value).date(); }
+QDate DateTimeToQDate(SerialDateTime value) { return DateTimeToQDateTime(value).date(); }
 
-TDateTime QDateToDateTime(const QDate &value)
+SerialDateTime QDateToDateTime(const QDate &value)
 {
     return value.isValid() ? static_cast<double>(DaysSinceEpoch(value)) : 0.0;
 }

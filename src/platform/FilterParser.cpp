@@ -459,7 +459,7 @@ private:
     }
 
     // A date literal: 'yyyy-mm-dd' with an optional time 'hh:nn[:ss[.zzz]]' and am/pm.
-    bool parseDate(const QString &s, TDateTime &out) const
+    bool parseDate(const QString &s, SerialDateTime &out) const
     {
         static const QRegularExpression re(
             QStringLiteral("^\\s*(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:[ T]+(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2})(?:\\.(\\d{1,3}))?)?\\s*(am|pm|a|p)?)?\\s*$"),
@@ -468,10 +468,10 @@ private:
         if (!m.hasMatch())
             return false;
         const int y = m.captured(1).toInt(), mo = m.captured(2).toInt(), d = m.captured(3).toInt();
-        TDateTime date = 0;
+        SerialDateTime date = 0;
         if (!TryEncodeDate(y, mo, d, date))
             return false;
-        TDateTime time = 0;
+        SerialDateTime time = 0;
         if (!m.captured(4).isEmpty()) {
             int h = m.captured(4).toInt();
             const int mi = m.captured(5).toInt();
@@ -542,7 +542,7 @@ private:
             if (lit.lit == Operand::LitNumber)
                 return lit.value.toDouble();
             if (lit.lit == Operand::LitString) {
-                TDateTime dt = 0;
+                SerialDateTime dt = 0;
                 if (parseDate(lit.value.toString(), dt))
                     return dt;
             }

@@ -267,7 +267,7 @@ namespace {
 
 class DateTimeFormatter {
 public:
-    DateTimeFormatter(TDateTime value, const FormatSettings &fs) : m_fs(fs)
+    DateTimeFormatter(SerialDateTime value, const FormatSettings &fs) : m_fs(fs)
     {
         DecodeDate(value, m_year, m_month, m_day);
         DecodeTime(value, m_hour, m_min, m_sec, m_msec);
@@ -449,19 +449,19 @@ private:
 
 } // namespace
 
-QString FormatDateTime(const QString &format, TDateTime value, const FormatSettings &fs)
+QString FormatDateTime(const QString &format, SerialDateTime value, const FormatSettings &fs)
 {
     DateTimeFormatter f(value, fs);
     f.Append(format.isEmpty() ? QStringLiteral("c") : format);
     return f.Result();
 }
 
-QString FormatDateTime(const QString &format, TDateTime value)
+QString FormatDateTime(const QString &format, SerialDateTime value)
 {
     return FormatDateTime(format, value, GlobalFormatSettings());
 }
 
-QString TimeToStr(TDateTime value) { return FormatDateTime(QStringLiteral("tt"), value); }
+QString TimeToStr(SerialDateTime value) { return FormatDateTime(QStringLiteral("tt"), value); }
 
 // ---------------------------------------------------------------------------
 // StrToDateTime
@@ -546,7 +546,7 @@ int TwoDigitYearBase() { return ClockYear() - 50; }
 // The settings that write Value so that it reads back: a short date with a
 // two-digit year holds only the hundred years around today; a date outside
 // them (day 0, the 1950s in 2026) is written with its year in full.
-FormatSettings ReadableSettings(TDateTime value, const FormatSettings &fs)
+FormatSettings ReadableSettings(SerialDateTime value, const FormatSettings &fs)
 {
     // Years written in full read back whatever the clock says.
     FormatSettings full = WithFullYears(fs);
@@ -562,19 +562,19 @@ FormatSettings ReadableSettings(TDateTime value, const FormatSettings &fs)
 
 } // namespace
 
-QString DateTimeToStr(TDateTime value)
+QString DateTimeToStr(SerialDateTime value)
 {
     return FormatDateTime(QStringLiteral("c"), value, ReadableSettings(value, GlobalFormatSettings()));
 }
-QString DateToStr(TDateTime value)
+QString DateToStr(SerialDateTime value)
 {
     return FormatDateTime(QStringLiteral("ddddd"), value, ReadableSettings(value, GlobalFormatSettings()));
 }
 
-QString DateTimeToStoredStr(TDateTime value, bool withTime, const FormatSettings &fs)
+QString DateTimeToStoredStr(SerialDateTime value, bool withTime, const FormatSettings &fs)
 {
     const FormatSettings full = WithFullYears(fs);
-    const TDateTime clamped = ClampDateTime(value);
+    const SerialDateTime clamped = ClampDateTime(value);
     const QString text = FormatDateTime(withTime ? QStringLiteral("c") : QStringLiteral("ddddd"), clamped, full);
     if (!withTime)
         return text;
@@ -655,7 +655,7 @@ private:
     int m_pos = 0;
 };
 
-bool ScanDate(Scanner &sc, TDateTime &date, const FormatSettings &fs)
+bool ScanDate(Scanner &sc, SerialDateTime &date, const FormatSettings &fs)
 {
     int n1 = 0, n2 = 0, n3 = 0, l1 = 0, l2 = 0, l3 = 0;
     if (!(sc.Number(n1, l1) && sc.Char(fs.DateSeparator) && sc.Number(n2, l2)))
@@ -695,7 +695,7 @@ bool ScanDate(Scanner &sc, TDateTime &date, const FormatSettings &fs)
 }
 
 // h:n[:s[.z]], with AM/PM (the regional texts or "AM"/"PM", any case) before or after.
-bool ScanTime(Scanner &sc, TDateTime &time, const FormatSettings &fs)
+bool ScanTime(Scanner &sc, SerialDateTime &time, const FormatSettings &fs)
 {
     auto amPm = [&]() {
         if (sc.Text(fs.TimeAMString) || sc.Text(QStringLiteral("AM")))
@@ -733,11 +733,11 @@ bool ScanTime(Scanner &sc, TDateTime &time, const FormatSettings &fs)
 }
 
 // The whole text read by Scan; Value changes only when all of it reads.
-bool ScanWhole(const QString &s, TDateTime &value, const FormatSettings &fs,
-               bool (*scan)(Scanner &, TDateTime &, const FormatSettings &))
+bool ScanWhole(const QString &s, SerialDateTime &value, const FormatSettings &fs,
+               bool (*scan)(Scanner &, SerialDateTime &, const FormatSettings &))
 {
     Scanner sc(s);
-    TDateTime v = 0;
+    SerialDateTime v = 0;
     if (!scan(sc, v, fs) || !sc.AtEnd())
         return false;
     value = v;
@@ -746,10 +746,10 @@ bool ScanWhole(const QString &s, TDateTime &value, const FormatSettings &fs,
 
 // The converted text; EConvertError "'<text>' is not a valid <what>" when it
 // does not convert.
-TDateTime ConvertOrRaise(const QString &s, const FormatSettings &fs,
-                         bool (*tryConvert)(const QString &, TDateTime &, const FormatSettings &), const char *what)
+SerialDateTime ConvertOrRaise(const QString &s, const FormatSettings &fs,
+                         bool (*tryConvert)(const QString &, SerialDateTime &, const FormatSettings &), const char *what)
 {
-    TDateTime v = 0;
+    SerialDateTime v = 0;
     if (!tryConvert(s, v, fs))
         throw EConvertError(QStringLiteral("'%1' is not a valid %2").arg(s, QLatin1String(what)));
     return v;
@@ -757,20 +757,20 @@ TDateTime ConvertOrRaise(const QString &s, const FormatSettings &fs,
 
 } // namespace
 
-bool TryStrToDate(const QString &s, TDateTime &value, const FormatSettings &fs)
+bool TryStrToDate(const QString &s, SerialDateTime &value, const FormatSettings &fs)
 {
     return ScanWhole(s, value, fs, ScanDate);
 }
 
-bool TryStrToTime(const QString &s, TDateTime &value, const FormatSettings &fs)
+bool TryStrToTime(const QString &s, SerialDateTime &value, const FormatSettings &fs)
 {
     return ScanWhole(s, value, fs, ScanTime);
 }
 
-bool TryStrToDateTime(const QString &s, TDateTime &value, const FormatSettings &fs)
+bool TryStrToDateTime(const QString &s, SerialDateTime &value, const FormatSettings &fs)
 {
     Scanner sc(s);
-    TDateTime d = 0, t = 0;
+    SerialDateTime d = 0, t = 0;
     if (ScanDate(sc, d, fs) && (sc.AtEnd() || (ScanTime(sc, t, fs) && sc.AtEnd()))) {
         value = d >= 0 ? d + t : d - t;
         return true;
@@ -779,24 +779,24 @@ bool TryStrToDateTime(const QString &s, TDateTime &value, const FormatSettings &
     return TryStrToTime(s, value, fs);
 }
 
-TDateTime StrToDateTime(const QString &s, const FormatSettings &fs)
+SerialDateTime StrToDateTime(const QString &s, const FormatSettings &fs)
 {
     return ConvertOrRaise(s, fs, TryStrToDateTime, "date and time");
 }
 
-TDateTime StrToDate(const QString &s, const FormatSettings &fs)
+SerialDateTime StrToDate(const QString &s, const FormatSettings &fs)
 {
     return ConvertOrRaise(s, fs, TryStrToDate, "date");
 }
 
-TDateTime StrToTime(const QString &s, const FormatSettings &fs)
+SerialDateTime StrToTime(const QString &s, const FormatSettings &fs)
 {
     return ConvertOrRaise(s, fs, TryStrToTime, "time");
 }
 
-TDateTime StrToDateTime(const QString &s) { return StrToDateTime(s, GlobalFormatSettings()); }
-TDateTime StrToDate(const QString &s) { return StrToDate(s, GlobalFormatSettings()); }
-TDateTime StrToTime(const QString &s) { return StrToTime(s, GlobalFormatSettings()); }
+SerialDateTime StrToDateTime(const QString &s) { return StrToDateTime(s, GlobalFormatSettings()); }
+SerialDateTime StrToDate(const QString &s) { return StrToDate(s, GlobalFormatSettings()); }
+SerialDateTime StrToTime(const QString &s) { return StrToTime(s, GlobalFormatSettings()); }
 
 // ---------------------------------------------------------------------------
 // Numbers

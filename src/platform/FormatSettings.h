@@ -45,32 +45,32 @@ void SetGlobalFormatSettings(const FormatSettings &fs);
 // Delphi FormatDateTime. Tokens (case-insensitive): c d dd ddd dddd ddddd dddddd
 // m mm mmm mmmm (minutes right after h/hh) yy yyyy h hh n nn s ss z zzz t tt
 // am/pm a/p ampm, "/" (date separator), ":" (time separator), "quoted" and 'quoted' text.
-QString FormatDateTime(const QString &format, TDateTime value);
-QString FormatDateTime(const QString &format, TDateTime value, const FormatSettings &fs);
+QString FormatDateTime(const QString &format, SerialDateTime value);
+QString FormatDateTime(const QString &format, SerialDateTime value, const FormatSettings &fs);
 // Short date + " " + long time; the time is left out when it is midnight.
-QString DateTimeToStr(TDateTime value);
-QString DateToStr(TDateTime value);
-QString TimeToStr(TDateTime value);
+QString DateTimeToStr(SerialDateTime value);
+QString DateToStr(SerialDateTime value);
+QString TimeToStr(SerialDateTime value);
 
 // DateToStr (or with WithTime DateTimeToStr) for a value the program writes
 // for itself and reads back with StrToDateTime under the same settings: the
 // regional short date with its year always in four digits, so that a short
 // date with a two-digit year ("dd.MM.yy") cannot bring it back a century off.
-QString DateTimeToStoredStr(TDateTime value, bool withTime, const FormatSettings &fs = GlobalFormatSettings());
+QString DateTimeToStoredStr(SerialDateTime value, bool withTime, const FormatSettings &fs = GlobalFormatSettings());
 
 // Delphi StrToDateTime / StrToDate / StrToTime: read with ShortDateFormat's
 // order of day, month and year and the separators; times with optional seconds
 // and AM/PM. Raise EConvertError "'<s>' is not a valid date and time" (or "date",
 // "time") when the text does not convert.
-TDateTime StrToDateTime(const QString &s);
-TDateTime StrToDateTime(const QString &s, const FormatSettings &fs);
-TDateTime StrToDate(const QString &s);
-TDateTime StrToDate(const QString &s, const FormatSettings &fs);
-TDateTime StrToTime(const QString &s);
-TDateTime StrToTime(const QString &s, const FormatSettings &fs);
-bool TryStrToDateTime(const QString &s, TDateTime &value, const FormatSettings &fs = GlobalFormatSettings());
-bool TryStrToDate(const QString &s, TDateTime &value, const FormatSettings &fs = GlobalFormatSettings());
-bool TryStrToTime(const QString &s, TDateTime &value, const FormatSettings &fs = GlobalFormatSettings());
+SerialDateTime StrToDateTime(const QString &s);
+SerialDateTime StrToDateTime(const QString &s, const FormatSettings &fs);
+SerialDateTime StrToDate(const QString &s);
+SerialDateTime StrToDate(const QString &s, const FormatSettings &fs);
+SerialDateTime StrToTime(const QString &s);
+SerialDateTime StrToTime(const QString &s, const FormatSettings &fs);
+bool TryStrToDateTime(const QString &s, SerialDateTime &value, const FormatSettings &fs = GlobalFormatSettings());
+bool TryStrToDate(const QString &s, SerialDateTime &value, const FormatSettings &fs = GlobalFormatSettings());
+bool TryStrToTime(const QString &s, SerialDateTime &value, const FormatSettings &fs = GlobalFormatSettings());
 
 // Numbers in the regional form.
 // Delphi FormatFloat with "0", "#", ".", "," and literal text; up to three

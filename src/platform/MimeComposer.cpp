@@ -487,7 +487,7 @@ bool ComposeMimeMessage(const MimeMessageSpec &Spec, QByteArray &Result, QString
     g_mime_message_set_subject(message.get(), Utf8(subject).constData(),
                                subjectCharset.isEmpty() ? nullptr : subjectCharset.toLatin1().constData());
 
-    const TDateTime when = Spec.Date != 0 ? Spec.Date : Now();
+    const SerialDateTime when = Spec.Date != 0 ? Spec.Date : Now();
     const QDateTime local = DateTimeToQDateTime(when);
     GDateTime *utc = g_date_time_new_from_unix_utc(local.toSecsSinceEpoch());
     GDateTime *date = g_date_time_to_local(utc);

@@ -56,7 +56,7 @@ struct MimeMessageSpec {
     QList<QPair<QString, QString>> ExtraHeaders;
     QList<MimeAttachment> Attachments;
 
-    TDateTime Date = 0;      // 0: the clock's current time
+    SerialDateTime Date = 0;      // 0: the clock's current time
     QString MessageIdDomain; // empty: the sender's domain
     // The part of the Message-ID before the "@": letters, digits and
     // "!#$%&'*+-/=?^_`{|}~." (a dot-atom); empty: a new random one. The same

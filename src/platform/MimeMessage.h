@@ -32,7 +32,7 @@ struct MimeMessage {
     QString Subject;
     QString FromAddress;   // bare address
     QString FromName;
-    TDateTime Date = 0;    // local time; 0 when the message has no readable date
+    SerialDateTime Date = 0;    // local time; 0 when the message has no readable date
     // The message's character set: that of the top-level content type, else
     // that of its first text part.
     QString CharSet;

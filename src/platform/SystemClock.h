@@ -4,5 +4,5 @@
 // The program's clock: the system's local date and time.
 class SystemClock : public Clock {
 public:
-    TDateTime now() const override;
+    SerialDateTime now() const override;
 };

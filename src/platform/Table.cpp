@@ -209,7 +209,7 @@ bool Field::AsBoolean() const
     return v.toDouble() != 0;
 }
 
-TDateTime Field::AsDateTime() const
+SerialDateTime Field::AsDateTime() const
 {
     const QVariant v = Value();
     QString s;
@@ -318,7 +318,7 @@ void Field::SetAsBoolean(bool value)
         SetValue(value);
 }
 
-void Field::SetAsDateTime(TDateTime value)
+void Field::SetAsDateTime(SerialDateTime value)
 {
     const FieldType t = DataType();
     if (IsTextType(t))

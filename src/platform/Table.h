@@ -53,7 +53,7 @@ public:
     int AsInteger() const;
     qint64 AsLargeInt() const;
     bool AsBoolean() const;
-    TDateTime AsDateTime() const;
+    SerialDateTime AsDateTime() const;
     double AsFloat() const;
     QByteArray AsBytes() const;
 
@@ -61,7 +61,7 @@ public:
     void SetAsString(const QString &value);
     void SetAsInteger(qint64 value);
     void SetAsBoolean(bool value);
-    void SetAsDateTime(TDateTime value);
+    void SetAsDateTime(SerialDateTime value);
     void SetAsFloat(double value);
     void SetAsBytes(const QByteArray &value);
     void Clear();

@@ -41,9 +41,9 @@ const ContactFieldCaption CaptionTable[] = {
 
 Table &Contacts()
 {
-    if (!dmQV || !dmQV->tblContacts || !dmQV->tblContacts->Active())
+    if (!theDataModule || !theDataModule->tblContacts || !theDataModule->tblContacts->Active())
         throw EDatabaseError(QStringLiteral("The contacts table is not open"));
-    return *dmQV->tblContacts;
+    return *theDataModule->tblContacts;
 }
 
 bool IsContactCustomField(const QString &Name)

@@ -59,9 +59,9 @@ struct ContactImportBatch::Columns {
 
 bool ContactImportBatch::Ready()
 {
-    if (!dmQV || !dmQV->tblContacts)
+    if (!theDataModule || !theDataModule->tblContacts)
         return false;
-    const Table &t = *dmQV->tblContacts;
+    const Table &t = *theDataModule->tblContacts;
     return t.Active() && !t.Filtered();
 }
 

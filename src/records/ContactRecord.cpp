@@ -84,12 +84,12 @@ ContactRecordForm NewContactForm(const SmtpAddress &Address)
     return f;
 }
 
-QString ContactRecordDateText(TDateTime Date)
+QString ContactRecordDateText(SerialDateTime Date)
 {
     return Date == 0 ? QStringLiteral("Unknown") : DateTimeToStr(Date);
 }
 
-QString ContactCounterText(int Count, TDateTime Date)
+QString ContactCounterText(int Count, SerialDateTime Date)
 {
     QString text = QString::number(Count);
     if (Date != 0)

@@ -34,8 +34,8 @@ ContactRecordForm NewContactForm(const SmtpAddress &Address);
 
 // The history page's texts: the record date ("Unknown" for 0) and a counter
 // with ", last at " and its date when there is one.
-QString ContactRecordDateText(TDateTime Date);
-QString ContactCounterText(int Count, TDateTime Date);
+QString ContactRecordDateText(SerialDateTime Date);
+QString ContactCounterText(int Count, SerialDateTime Date);
 
 // Writes the boxes into the current contact (a new one is appended), after
 // the typed address passed the main window's check and no other contact
@@ -48,7 +48,7 @@ bool SaveContactRecord(ContactRecordForm &Form, ContactRecordState &State, const
 // One message exchanged with the contact, as the history page lists it.
 struct ContactHistoryRow {
     qint64 Index = 0;
-    TDateTime Date = 0;
+    SerialDateTime Date = 0;
     QString Subject;
     QString Sender;
     QString Recipients;

@@ -17,7 +17,7 @@
 #include "shared/GeneralRoutines.h"
 #include "settings/LiveSettings.h"
 #include "settings/MainServices.h"   // CheckEmailAddress, GuessCountry
-#include "settings/ShellInterfaces.h"
+#include "settings/SubsystemServices.h"
 #include "platform/ProgramServices.h"
 
 using namespace records;
@@ -66,7 +66,7 @@ Table &CurrentContact()
 }
 
 // One more message of the direction for the current contact.
-void CountMessage(Table &t, const QString &DateField, const QString &CountField, TDateTime When)
+void CountMessage(Table &t, const QString &DateField, const QString &CountField, SerialDateTime When)
 {
     t.Edit();
     t.FieldByName(DateField).SetAsDateTime(When);
@@ -217,7 +217,7 @@ bool ProcessSubscribe(const SmtpAddress &Primary, const SmtpAddress &Second, con
     const QString routine = QStringLiteral("ProcessSubscribe");
     Log(Routine(routine), QStringLiteral("Begin: Add ") + Primary.Address);
 
-    const TDateTime recordDate = StrToDateTimeDef(RecordDateText, Now());
+    const SerialDateTime recordDate = StrToDateTimeDef(RecordDateText, Now());
     QString fullName = Primary.Name;
     PostalAddress details = Details;
     CompleteContactDetails(Primary.Address, fullName, details);
@@ -415,7 +415,7 @@ void RecordMessageSentToContacts(const QStringList *To, const QStringList *Cc, c
     }
 }
 
-void RecordMessageFromContact(const SmtpAddress &Sender, bool AddMissing, TDateTime MessageDate)
+void RecordMessageFromContact(const SmtpAddress &Sender, bool AddMissing, SerialDateTime MessageDate)
 {
     Table *t = nullptr;
     try {
@@ -434,7 +434,7 @@ void RecordMessageFromContact(const SmtpAddress &Sender, bool AddMissing, TDateT
 void RecordCurrentMessageFromContact(bool AddMissing)
 {
     SmtpAddress sender;
-    TDateTime date = 0;
+    SerialDateTime date = 0;
     try {
         DataModule &dm = DM();
         dm.GetInboxSender(sender);

@@ -105,7 +105,7 @@ bool ChangeCurrentContactEmail(const SmtpAddress &Address, bool Interactive);
 void RecordMessageSentToContacts(const QStringList *To, const QStringList *Cc, const QStringList *Bcc,
                                  bool AddMissing);
 // One received message for the sender at MessageDate.
-void RecordMessageFromContact(const SmtpAddress &Sender, bool AddMissing, TDateTime MessageDate);
+void RecordMessageFromContact(const SmtpAddress &Sender, bool AddMissing, SerialDateTime MessageDate);
 // The same for the sender and Date of the current Inbox message.
 void RecordCurrentMessageFromContact(bool AddMissing);
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "settings/ShellInterfaces.h"
+#include "settings/SubsystemServices.h"
 
 // The default profile of the set-up, built and stored by the profile routines.
 class RecordProfileServices : public ProfileServices {

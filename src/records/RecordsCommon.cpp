@@ -19,10 +19,10 @@ NameIndexCache::NameIndexCache(Table *DataModule::*TableOf, bool (DataModule::*L
 
 void NameIndexCache::checkStamp()
 {
-    const quint64 stamp = dmQV ? (dmQV->*m_stampOf)() : 0;
-    if (m_module.data() != dmQV || m_stamp != stamp) {
+    const quint64 stamp = theDataModule ? (theDataModule->*m_stampOf)() : 0;
+    if (m_module.data() != theDataModule || m_stamp != stamp) {
         Reset();
-        m_module = dmQV;
+        m_module = theDataModule;
         m_stamp = stamp;
     }
 }

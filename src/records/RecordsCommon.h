@@ -19,9 +19,9 @@ namespace records {
 // The program's data module; raises when there is none.
 inline DataModule &DM()
 {
-    if (!dmQV)
+    if (!theDataModule)
         throw EDatabaseError(QStringLiteral("The database is not available"), DbErrorNotOpen);
-    return *dmQV;
+    return *theDataModule;
 }
 
 

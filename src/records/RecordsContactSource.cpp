@@ -13,7 +13,7 @@ namespace {
 
 Table &OpenContacts()
 {
-    Table *t = dmQV ? dmQV->tblContacts : nullptr;
+    Table *t = theDataModule ? theDataModule->tblContacts : nullptr;
     if (!t || !t->Active())
         throw EDatabaseError(QStringLiteral("The contacts table is not open"));
     return *t;
@@ -34,7 +34,7 @@ QString RecordsContactSource::GetContactFieldText(const QString &FieldName, int 
     if (SameText(FieldName, QStringLiteral("ADDRESS")))
         return EncodeLineBreaks(f.AsString());
     if (f.DataType() == FieldType::Date || f.DataType() == FieldType::DateTime) {
-        const TDateTime d = f.AsDateTime();
+        const SerialDateTime d = f.AsDateTime();
         if (DateStyle == -111)
             return d == 0 ? QString() : FormatDateTime(GlobalFormatSettings().ShortDateFormat, d);
         return d == 0 ? QString() : DateTimeToStyledText(d, DateStyle, QStringLiteral(" "), false, 0);
@@ -42,7 +42,7 @@ QString RecordsContactSource::GetContactFieldText(const QString &FieldName, int 
     return f.AsString();
 }
 
-TDateTime RecordsContactSource::GetContactFieldDate(const QString &FieldName)
+SerialDateTime RecordsContactSource::GetContactFieldDate(const QString &FieldName)
 {
     return OpenContacts().FieldByName(FieldName).AsDateTime();
 }

@@ -8,7 +8,7 @@ public:
     bool LocateContactByIndex(int Index, bool Retry) override;
     bool LocateContactByAddress(const SmtpAddress &Address, bool Retry) override;
     QString GetContactFieldText(const QString &FieldName, int DateStyle) override;
-    TDateTime GetContactFieldDate(const QString &FieldName) override;
+    SerialDateTime GetContactFieldDate(const QString &FieldName) override;
     QString GetContactAlternateEmailText(const QString &Separator) override;
     bool CompareConditionValues(const QString &Left, const QString &Operator, const QString &Right) override;
 };

@@ -35,7 +35,7 @@ QString GroupingField(int Grouping)
     }
 }
 
-QString PointLabel(int Grouping, TDateTime Day, qint64 GroupNumber)
+QString PointLabel(int Grouping, SerialDateTime Day, qint64 GroupNumber)
 {
     switch (Grouping) {
     case sgMonthly:
@@ -61,15 +61,15 @@ public:
 // Records
 
 bool UpdateStatisticsRecord(int Type, int IDForType, int Replied, int Forwarded, int Archived, int Deleted,
-                            TDateTime Date, bool Add)
+                            SerialDateTime Date, bool Add)
 {
-    return dmQV && dmQV->UpdateStatisticsRecord(Type, IDForType, Replied, Forwarded, Archived, Deleted, Date, Add);
+    return theDataModule && theDataModule->UpdateStatisticsRecord(Type, IDForType, Replied, Forwarded, Archived, Deleted, Date, Add);
 }
 
 // ---------------------------------------------------------------------------
 // Charts
 
-StatisticsQuery BuildStatisticsChartQuery(int Type, int Key, int Grouping, TDateTime FirstDate, TDateTime LastDate)
+StatisticsQuery BuildStatisticsChartQuery(int Type, int Key, int Grouping, SerialDateTime FirstDate, SerialDateTime LastDate)
 {
     // The day limits are bound as dates: Date holds whole days.
     const QString group = Database::QuoteName(GroupingField(Grouping));
@@ -97,7 +97,7 @@ void SetChartStyle(StatisticsChart &Chart, int ChartStyle)
 }
 
 void FillStatisticsChart(int Type, int Key, StatisticsChart &Chart, double LeftAxisMinimum, int Grouping,
-                         int ChartStyle, TDateTime FirstDate, TDateTime LastDate, ChartSeries *Replied,
+                         int ChartStyle, SerialDateTime FirstDate, SerialDateTime LastDate, ChartSeries *Replied,
                          ChartSeries *Forwarded, ChartSeries *Archived, ChartSeries *Deleted)
 {
     ChartSeries *series[4] = {Replied, Forwarded, Archived, Deleted};
@@ -120,7 +120,7 @@ void FillStatisticsChart(int Type, int Key, StatisticsChart &Chart, double LeftA
             bool previousAllZero = true;   // a leading empty row is left out too
             for (int row = 0; row < r.rowCount(); ++row) {
                 ++rows;
-                const TDateTime day = r.value(row, 0).toDouble();
+                const SerialDateTime day = r.value(row, 0).toDouble();
                 const qint64 number = r.value(row, 1).toLongLong();
                 int sums[4];
                 bool allZero = true;
@@ -154,7 +154,7 @@ void FillStatisticsChart(int Type, int Key, StatisticsChart &Chart, double LeftA
 
 void FillActivityChart(StatisticsChart &Chart, ChartSeries *Replied, ChartSeries *Forwarded,
                        ChartSeries *Archived, ChartSeries *Deleted, double LeftAxisMinimum, int Grouping,
-                       int ChartStyle, TDateTime FirstDate, TDateTime LastDate)
+                       int ChartStyle, SerialDateTime FirstDate, SerialDateTime LastDate)
 {
     FillStatisticsChart(sttAllMessages, -1, Chart, LeftAxisMinimum, Grouping, ChartStyle, FirstDate, LastDate,
                         Replied, Forwarded, Archived, Deleted);
@@ -162,7 +162,7 @@ void FillActivityChart(StatisticsChart &Chart, ChartSeries *Replied, ChartSeries
 
 void FillProfileStatisticsChart(int Key, StatisticsChart &Chart, ChartSeries *Replied, ChartSeries *Forwarded,
                                 ChartSeries *Archived, ChartSeries *Deleted, double LeftAxisMinimum, int Grouping,
-                                int ChartStyle, TDateTime FirstDate, TDateTime LastDate)
+                                int ChartStyle, SerialDateTime FirstDate, SerialDateTime LastDate)
 {
     FillStatisticsChart(sttProfile, Key, Chart, LeftAxisMinimum, Grouping, ChartStyle, FirstDate, LastDate, Replied,
                         Forwarded, Archived, Deleted);
@@ -170,7 +170,7 @@ void FillProfileStatisticsChart(int Key, StatisticsChart &Chart, ChartSeries *Re
 
 void FillResponseStatisticsChart(int Key, StatisticsChart &Chart, ChartSeries *Replied, ChartSeries *Forwarded,
                                  ChartSeries *Archived, ChartSeries *Deleted, double LeftAxisMinimum, int Grouping,
-                                 int ChartStyle, TDateTime FirstDate, TDateTime LastDate)
+                                 int ChartStyle, SerialDateTime FirstDate, SerialDateTime LastDate)
 {
     FillStatisticsChart(sttResponse, Key, Chart, LeftAxisMinimum, Grouping, ChartStyle, FirstDate, LastDate, Replied,
                         Forwarded, Archived, Deleted);
@@ -188,7 +188,7 @@ void GetRecentStatisticsTotals(int Days, int &Replied, int &Forwarded, int &Arch
         t->SetFilter(QStringLiteral("%1 = %2").arg(FieldNames::Stats::Type).arg(int(sttAllMessages)));
         t->SetFiltered(true);
         t->SetIndexFieldNames(FieldNames::Stats::Date);
-        const TDateTime first = DateOf(Now()) - (Days - 1);
+        const SerialDateTime first = DateOf(Now()) - (Days - 1);
         t->Last();
         while (!t->IsEmpty()) {
             if (DateOf(t->FieldByName(FieldNames::Stats::Date).AsDateTime()) < first)
@@ -217,7 +217,7 @@ bool DeleteOldStatistics(int Months)
 {
     AppServices &app = *Services().appServices;
     app.SetProcessingCancelled(AppServices::Running);
-    const TDateTime cutoff = Now() - Months * 30.0;
+    const SerialDateTime cutoff = Now() - Months * 30.0;
     bool result = true;
     bool progressShown = false;
     try {
@@ -286,7 +286,7 @@ void ImportStatistics(const QString &FileName, int Type, int Key)
             SplitDelimitedText(fields, line, QLatin1Char(','), true, true, true);
             if (fields.size() < 2)
                 throw EImportLineError(QStringLiteral("Invalid Line"));
-            const TDateTime day = StringToDateDef(fields.at(0), 0);
+            const SerialDateTime day = StringToDateDef(fields.at(0), 0);
             if (day < 1)
                 throw EImportLineError(QStringLiteral("Invalid date structure: ") + fields.at(0));
             int counts[4];

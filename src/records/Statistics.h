@@ -7,7 +7,7 @@
 // Charts are produced as plain data (a chart's axis and 3-D settings and up
 // to four series of labelled values) so that a chart view can show them.
 
-#include "data/DataModuleServices.h"   // StatisticsEvent
+#include "data/RecordRoutines.h"   // StatisticsEvent
 #include "platform/DateTime.h"
 
 #include <QString>
@@ -69,7 +69,7 @@ struct StatisticsChart {
 // existed, else replacing them. The table's filter is switched off first.
 // False on any error (nothing shown).
 bool UpdateStatisticsRecord(int Type, int IDForType, int Replied, int Forwarded, int Archived, int Deleted,
-                            TDateTime Date, bool Add);
+                            SerialDateTime Date, bool Add);
 
 // The grouped chart query over the records of the type (and of the key when
 // Key >= 0 and the type is not 0) from FirstDate to LastDate (whole days):
@@ -79,7 +79,7 @@ struct StatisticsQuery {
     QString SQL;
     QVariantList Params;
 };
-StatisticsQuery BuildStatisticsChartQuery(int Type, int Key, int Grouping, TDateTime FirstDate, TDateTime LastDate);
+StatisticsQuery BuildStatisticsChartQuery(int Type, int Key, int Grouping, SerialDateTime FirstDate, SerialDateTime LastDate);
 
 // Fills the series (Replied required; the others may be nullptr) from the
 // grouped query. Rows whose four sums are all 0 are left out while they lead
@@ -87,19 +87,19 @@ StatisticsQuery BuildStatisticsChartQuery(int Type, int Key, int Grouping, TDate
 // at 0..100 and the first series gets one point of 0 labelled with the last
 // date.
 void FillStatisticsChart(int Type, int Key, StatisticsChart &Chart, double LeftAxisMinimum, int Grouping,
-                         int ChartStyle, TDateTime FirstDate, TDateTime LastDate, ChartSeries *Replied,
+                         int ChartStyle, SerialDateTime FirstDate, SerialDateTime LastDate, ChartSeries *Replied,
                          ChartSeries *Forwarded = nullptr, ChartSeries *Archived = nullptr,
                          ChartSeries *Deleted = nullptr);
 // Type 0, all keys: the main window's chart.
 void FillActivityChart(StatisticsChart &Chart, ChartSeries *Replied, ChartSeries *Forwarded,
                        ChartSeries *Archived, ChartSeries *Deleted, double LeftAxisMinimum, int Grouping,
-                       int ChartStyle, TDateTime FirstDate, TDateTime LastDate);
+                       int ChartStyle, SerialDateTime FirstDate, SerialDateTime LastDate);
 void FillProfileStatisticsChart(int Key, StatisticsChart &Chart, ChartSeries *Replied, ChartSeries *Forwarded,
                                 ChartSeries *Archived, ChartSeries *Deleted, double LeftAxisMinimum, int Grouping,
-                                int ChartStyle, TDateTime FirstDate, TDateTime LastDate);
+                                int ChartStyle, SerialDateTime FirstDate, SerialDateTime LastDate);
 void FillResponseStatisticsChart(int Key, StatisticsChart &Chart, ChartSeries *Replied, ChartSeries *Forwarded,
                                  ChartSeries *Archived, ChartSeries *Deleted, double LeftAxisMinimum, int Grouping,
-                                 int ChartStyle, TDateTime FirstDate, TDateTime LastDate);
+                                 int ChartStyle, SerialDateTime FirstDate, SerialDateTime LastDate);
 // 3-D on for styles 1 and 2; orthogonal unless style 2; depth 38 percent for
 // style 2, else 17.
 void SetChartStyle(StatisticsChart &Chart, int ChartStyle);

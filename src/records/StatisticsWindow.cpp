@@ -21,7 +21,7 @@ int StatsTimeWindowDays(int Scale)
     }
 }
 
-void StatsPeriod::ClampToNow(TDateTime Now)
+void StatsPeriod::ClampToNow(SerialDateTime Now)
 {
     if (EndDate > Now || EndDate == 0)
         EndDate = Now;
@@ -32,16 +32,16 @@ void StatsPeriod::Move(int Direction)
     EndDate += Direction * (StatsTimeWindowDays(Scale) / 2);
 }
 
-bool StatsPeriod::CanMoveNewer(TDateTime Now) const { return EndDate < std::floor(Now); }
+bool StatsPeriod::CanMoveNewer(SerialDateTime Now) const { return EndDate < std::floor(Now); }
 
-bool StatsPeriod::CanMoveOlder(TDateTime FirstStatisticsDate) const { return StartDate() > FirstStatisticsDate; }
+bool StatsPeriod::CanMoveOlder(SerialDateTime FirstStatisticsDate) const { return StartDate() > FirstStatisticsDate; }
 
-TDateTime FirstStatisticsDate()
+SerialDateTime FirstStatisticsDate()
 {
     try {
-        if (!dmQV || !dmQV->DatabaseOpen())
+        if (!theDataModule || !theDataModule->DatabaseOpen())
             return 0;
-        const QVariant first = dmQV->DBVdr().SelectValue(
+        const QVariant first = theDataModule->DBVdr().SelectValue(
             QStringLiteral("SELECT %1 FROM %2 ORDER BY %1 LIMIT 1")
                 .arg(Database::QuoteName(FieldNames::Stats::Date), TableNames::Stats),
             {}, QVariant());

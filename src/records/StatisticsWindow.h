@@ -17,29 +17,29 @@ int StatsTimeWindowDays(int Scale);
 // The time window of the statistics charts: it ends at EndDate (never later
 // than now) and starts the scale's days earlier.
 struct StatsPeriod {
-    TDateTime EndDate = 0;
+    SerialDateTime EndDate = 0;
     int Scale = sgWeekly;
 
-    TDateTime StartDate() const { return EndDate - StatsTimeWindowDays(Scale); }
+    SerialDateTime StartDate() const { return EndDate - StatsTimeWindowDays(Scale); }
     // Puts an end in the future back to Now.
-    void ClampToNow(TDateTime Now);
+    void ClampToNow(SerialDateTime Now);
     // Moves the end back (Direction -1) or forward (+1) by half the window,
     // in whole days.
     void Move(int Direction);
     // The later period exists while the window ends before the start of today.
-    bool CanMoveNewer(TDateTime Now) const;
+    bool CanMoveNewer(SerialDateTime Now) const;
     // The earlier period exists while the window starts after the first day counted.
-    bool CanMoveOlder(TDateTime FirstStatisticsDate) const;
+    bool CanMoveOlder(SerialDateTime FirstStatisticsDate) const;
 };
 
 // The Date of the first statistics record in date order; 0 when there is
 // none or the table cannot be read.
-TDateTime FirstStatisticsDate();
+SerialDateTime FirstStatisticsDate();
 
 // One row of the activity grid.
 struct GroupActivityRow {
     qint64 Index = 0;
-    TDateTime Date = 0;
+    SerialDateTime Date = 0;
     int Week = 0, Month = 0, Quarter = 0, Year = 0;
     int Replied = 0, Forwarded = 0, Archived = 0, Deleted = 0;
 };
@@ -56,9 +56,9 @@ QVector<GroupActivityRow> GroupActivityRows(int Key, int Scale);
 struct StatisticsGroup {
     int Index = 0;
     QString Name;
-    TDateTime Created = 0;
+    SerialDateTime Created = 0;
     int Sent = 0;
-    TDateTime LastSent = 0;
+    SerialDateTime LastSent = 0;
 };
 // Every response, in Index order; raises on a database error.
 QVector<StatisticsGroup> StatisticsGroups();

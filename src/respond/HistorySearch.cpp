@@ -1,6 +1,6 @@
 #include "respond/HistorySearch.h"
 
-#include "data/DataModuleServices.h"
+#include "data/RecordRoutines.h"
 #include "data/DatabaseTables.h"
 #include "data/FieldNames.h"
 #include "platform/Database.h"

@@ -44,9 +44,9 @@ QStringList NonEmptyLines(const QStringList &lines)
 bool LoadMergeResponse(int Index, MergeResponse &Response)
 {
     Response = MergeResponse();
-    if (!dmQV || Index < 0 || !dmQV->LocateResponseByIndex(Index))
+    if (!theDataModule || Index < 0 || !theDataModule->LocateResponseByIndex(Index))
         return false;
-    Table &t = *dmQV->tblResponses;
+    Table &t = *theDataModule->tblResponses;
     namespace N = FieldNames::Responses;
     Response.Index = Index;
     Response.Type = t.FieldByName(N::Type).AsInteger();
@@ -54,8 +54,8 @@ bool LoadMergeResponse(int Index, MergeResponse &Response)
     Response.WebFormFullName = t.FieldByName(N::WebFormFullName).AsString().trimmed();
     Response.WebFormDelimiter = WebFormDelimiterText(t.FieldByName(N::WebFormDelimiter).AsString());
     Response.WebFormFields = NonEmptyLines(GetMemoLines(t.FieldByName(N::WebFormFields)));
-    dmQV->GetResponsePlainBody(Response.Plain);
-    dmQV->GetResponseHTMLBody(Response.HTML);
+    theDataModule->GetResponsePlainBody(Response.Plain);
+    theDataModule->GetResponseHTMLBody(Response.HTML);
     Response.AppendOriginalMessage = t.FieldByName(N::AppendOriginalMessage).AsBoolean();
     Response.Attachments = NonEmptyLines(GetMemoLines(t.FieldByName(N::Attachments)));
     return true;
@@ -117,12 +117,12 @@ QString ReplyComposer::QuoteOriginal(bool HTML)
     const OutgoingMessage original = m_view.Original();
     if (HTML) {
         const QString body = original.HTMLFormat ? ExtractHtmlBody(original.Body)
-                                                 : TextToHtml(KMessagePlainText(original), false, QString(), 0);
+                                                 : TextToHtml(OutgoingMessagePlainText(original), false, QString(), 0);
         const QString header = PersonalizeText(Options().GetReplyHeader(true), true, true, nullptr);
         return QuoteHTMLMessage(body, header);
     }
     const QString header = PersonalizeText(Options().GetReplyHeader(false), false, true, nullptr);
-    return QuotePlainMessage(KMessagePlainText(original), header);
+    return QuotePlainMessage(OutgoingMessagePlainText(original), header);
 }
 
 MergeOutcome ReplyComposer::SetReplyToResponse(int ResponseIndex, bool KeepFormat)
@@ -151,7 +151,7 @@ MergeOutcome ReplyComposer::SetReplyToResponse(int ResponseIndex, bool KeepForma
     QString name;
     if (response.Type == 1 && !response.WebFormEmail.isEmpty() && hasOriginal) {
         const bool spaces = Options().TreatMultipleSpacesAsDelimitersInWebForms;
-        const QString text = KMessagePlainText(original);
+        const QString text = OutgoingMessagePlainText(original);
         address = ReadMessageFieldFromText(response.WebFormEmail, WebFormDelimiter, text, spaces);
         if (!response.WebFormFullName.isEmpty())
             name = ReadMessageFieldFromText(response.WebFormFullName, WebFormDelimiter, text, spaces);

@@ -60,7 +60,7 @@ public:
     QStringList TrueAttachments;
     QStringList EmbeddedImages;
     bool Sent = false;
-    // The Outlook folder chosen for the original during the last Send.
+    // The mail account folder chosen for the original during the last Send.
     QString OriginalMoveFolder;
 
     // Forget the last merge (a newly loaded message).

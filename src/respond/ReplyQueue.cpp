@@ -9,7 +9,7 @@
 #include "messages/MessageWorkflows.h"
 #include "fields/ResponseSuggestion.h"
 #include "htmledit/HtmlEditRoutines.h"
-#include "mail/MailSoftware.h"
+#include "mail/MailAccount.h"
 #include "platform/Errors.h"
 #include "platform/Prompter.h"
 #include "platform/Table.h"
@@ -224,7 +224,7 @@ OutgoingMessage ReplyComposer::BuildMessage(bool RewriteImages, bool CidReferenc
         RewriteImageSources(body, CidReferences, rewritten);
         body = rewritten;
     }
-    return MakeKMessage(m_view.Subject(), body, GetPlainTextBody(), html, m_view.EditorCharSet(), m_view.Urgent());
+    return MakeOutgoingMessage(m_view.Subject(), body, GetPlainTextBody(), html, m_view.EditorCharSet(), m_view.Urgent());
 }
 
 bool ReplyComposer::CheckSenderBodySubject()
@@ -267,7 +267,7 @@ bool ReplyComposer::SaveMessageTask(int ResponseIndex, const QStringList &To, co
         GetTrueAttachmentsList();
         if (!CheckAttachmentFilesExist())
             return false;
-        DataModule &dm = *dmQV;
+        DataModule &dm = *theDataModule;
         const int mode = m_view.Mode();
         if (mode == 3 && !dm.LocateMessageByIndex(dm.tblOutbox, m_view.OutboxIndex(), true, false))
             throw EVandorError(QStringLiteral("Unable to locate message in Outbox"));
@@ -317,7 +317,7 @@ bool ReplyComposer::Send(int ResponseIndex)
         return false;
     // 5. The folder for the original, when the user picks it each time.
     Table *source = m_view.SourceTable();
-    const bool fromInbox = dmQV && source && source == dmQV->tblInbox;
+    const bool fromInbox = theDataModule && source && source == theDataModule->tblInbox;
     OriginalMoveFolder.clear();
     // Only an original in the mail account has a folder to go to.
     if (fromInbox && m_view.HasOriginal() && Options().RetrieveMethod == RetrievalMethod::ImapAccount &&
@@ -352,7 +352,7 @@ bool ReplyComposer::Send(int ResponseIndex)
     // 13. The original.
     if (m_view.HasOriginal() && source) {
         const QStringList products = m_view.ProductIndexes();
-        bool marked = dmQV->LocateMessageByIndex(source, m_view.MessageIndex(), true, false);
+        bool marked = theDataModule->LocateMessageByIndex(source, m_view.MessageIndex(), true, false);
         if (marked)
             marked = MarkMessageAsReplied(source, m_view.ProfileIndex(), ResponseIndex, OriginalMoveFolder,
                                           m_view.ProductsUsed() ? &products : nullptr);

@@ -35,7 +35,7 @@ const QString DefaultProfileBodyCommaText =
                    "24-48 hours.\",,\"Thank you\",,Webmaster");
 
 namespace {
-const QString OutlookOnlyMessage =
+const QString MailAccountOnlyMessage =
     QStringLiteral("The selected processing method is only available when retrieving from your mail account (IMAP).");
 
 // A pending delay text ("3 days", "90 minutes") in days; false when it does
@@ -67,9 +67,9 @@ bool DelayTextToDays(const QString &text, double &days)
 
 // The time of day in whole milliseconds, so that a moment equal to a window's
 // end compares equal whatever date it was added to.
-qint64 TimeOfDayMs(TDateTime value) { return RoundHalfEven(Frac(value) * 86400000.0); }
+qint64 TimeOfDayMs(SerialDateTime value) { return RoundHalfEven(Frac(value) * 86400000.0); }
 
-bool InWindow(bool enabled, TDateTime from, TDateTime to)
+bool InWindow(bool enabled, SerialDateTime from, SerialDateTime to)
 {
     if (!enabled)
         return false;
@@ -119,7 +119,7 @@ void LiveSettings::SetAfterReplyingAction(int action)
     const int now = GetAfterReplyingAction();
     if ((now == omaMoveToFolder || now == omaPromptForFolder) && RetrieveMethod != RetrievalMethod::ImapAccount) {
         if (OptionsDialogVisible)
-            ShowError(OutlookOnlyMessage);
+            ShowError(MailAccountOnlyMessage);
         cmbAfterReplyingAction = QStringLiteral("4");
     }
 }
@@ -132,7 +132,7 @@ void LiveSettings::SetAfterDeletionAction(int action)
     cmbAfterDeletionAction = AfterDeletionActionEntries.contains(text) ? text : QString();
     if (GetAfterDeletionAction() == omaMoveToFolder && RetrieveMethod != RetrievalMethod::ImapAccount) {
         if (OptionsDialogVisible)
-            ShowError(OutlookOnlyMessage);
+            ShowError(MailAccountOnlyMessage);
         cmbAfterDeletionAction = QStringLiteral("4");
     }
 }
@@ -347,14 +347,14 @@ bool LiveSettings::SendMethodAllowsCustomSender(int sendMethod) const
     switch (sendMethod) {
     case smSMTP:
     case smDirect: return true;
-    case smOutlook: return OutlookUseCustomSender;
+    case smMailAccount: return OutlookUseCustomSender;
     default: return false;
     }
 }
 
 bool LiveSettings::CheckSendMethodSupportsHTML(bool explain) const
 {
-    const bool result = SendMethod != smMAPI;
+    const bool result = SendMethod != smLocalMailProgram;
     if (!result && explain)
         ShowInfo(QStringLiteral("You are currently using the option to send via your email software.  This sending "
                                 "method does not support HTML (Rich Text) formatted messages.  If you wish to send "

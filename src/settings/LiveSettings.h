@@ -45,8 +45,8 @@ inline RetrievalMethod RetrievalMethodFromStored(int number) { return static_cas
 // How messages are sent; 2 is not used.
 enum SendingMethod : int {
     smNotSpecified = 0,
-    smMAPI = 1,
-    smOutlook = 3,
+    smLocalMailProgram = 1,
+    smMailAccount = 3,
     smSMTP = 4,
     smDirect = 5,
 };
@@ -158,8 +158,8 @@ public:
     bool chkAutoRetrieve = false;
     SpinValue spnAutoRetrieveDelay{1, 1000, 20}; // minutes
     bool chkRetrieveIgnoreTime = false;
-    TDateTime dtpRetrieveIgnoreFrom = 7.0 / 24.0;
-    TDateTime dtpRetrieveIgnoreTo = 18.0 / 24.0;
+    SerialDateTime dtpRetrieveIgnoreFrom = 7.0 / 24.0;
+    SerialDateTime dtpRetrieveIgnoreTo = 18.0 / 24.0;
     int cmbDoubleClickAction = 0; // 0 "Display it", 1 "Respond to it"
     bool chkReplyOverdueColor = false;
     QString cmbReplyOverdueDelay = QStringLiteral("3 days");
@@ -193,8 +193,8 @@ public:
     bool chkAutoSend = true;
     SpinValue spnAutoSendDelay{1, 1000, 10}; // minutes
     bool chkSendIgnoreTime = false;
-    TDateTime dtpSendIgnoreFrom = 7.0 / 24.0;
-    TDateTime dtpSendIgnoreTo = 18.0 / 24.0;
+    SerialDateTime dtpSendIgnoreFrom = 7.0 / 24.0;
+    SerialDateTime dtpSendIgnoreTo = 18.0 / 24.0;
     QStringList lbxExceptions{QStringLiteral("hotmial")}; // sorted
     bool chkCheckAddressesValid = true;
 
@@ -238,7 +238,7 @@ public:
     bool AutoCorrectQuickText = false;
     bool AutoCorrectFields = true;
     int NewMessageUsageCount = 0;
-    int EmailSoftware = -1; // 0 none, 1 Microsoft Outlook, 5 other; -1 never set
+    int EmailSoftware = -1; // 0 none, 1 a mail account (IMAP), 5 other; -1 never set
     bool UseRedemption = true; // kept in the settings file; nothing on Linux reads it
     bool OutlookUseCustomSender = false;
     int UISkin = 2;
@@ -296,7 +296,7 @@ public:
     bool AlwaysResolveAddresses = true;
     SmtpAddress CCMessagesAddress;
     int CCMessagesField = 1; // 0 To, 1 Cc, 2 Bcc
-    TDateTime LastCheckDate = 0;
+    SerialDateTime LastCheckDate = 0;
     bool PauseMessageSending = false;
     bool CheckForInternetConnection = true;
     // Kept as stored and written back; nothing reads it: a reply sent
@@ -378,7 +378,7 @@ public:
     int DisplayPendingWhenProcessing = 1;
     int PendingMessageOverdueColor = 0x0000FF;
     QString DefaultPendingMessageDelay = QStringLiteral("1 day");
-    TDateTime DatedPendingMessageStartTime = 7.0 / 24.0;
+    SerialDateTime DatedPendingMessageStartTime = 7.0 / 24.0;
     int PendingMessageDefaultGlyph = -1;
     // Charts
     QString MainChartVisibleBars = QStringLiteral("1110");
@@ -418,8 +418,8 @@ public:
     int GetAfterReplyingAction() const;
     int GetAfterDeletionAction() const;
     // Selects the action's entry (none when it has none), then applies the
-    // Outlook-only rule: actions that need Outlook fall back to 4 unless
-    // messages are retrieved from Outlook.
+    // Mail-account-only rule: actions that need the mail account fall back
+    // to 4 unless messages are retrieved from the mail account.
     void SetAfterReplyingAction(int action);
     void SetAfterDeletionAction(int action);
 
@@ -478,7 +478,7 @@ public:
     // sending settings override the account's address (its outgoing server
     // takes any sender).
     bool SendMethodAllowsCustomSender(int sendMethod) const;
-    // False while sending through the mail software (MAPI); explains why when
+    // False while sending through the local mail program; explains why when
     // asked. Every call is logged.
     bool CheckSendMethodSupportsHTML(bool explain) const;
     // True when the retrieval folder is empty or contains "INBOX" (any case).

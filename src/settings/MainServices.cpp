@@ -6,7 +6,7 @@
 #include "platform/Text.h"
 #include "platform/Errors.h"
 #include "platform/Prompter.h"
-#include "settings/ShellInterfaces.h"
+#include "settings/SubsystemServices.h"
 #include "shared/GeneralRoutines.h"
 #include "settings/HelpViewer.h"
 #include "settings/LiveSettings.h"

@@ -199,22 +199,22 @@ int ReadColorValue(const IniFile &ini, const QString &section, const QString &ke
     return value;
 }
 
-TDateTime ReadDateValue(const IniFile &ini, const QString &section, const QString &key, TDateTime def)
+SerialDateTime ReadDateValue(const IniFile &ini, const QString &section, const QString &key, SerialDateTime def)
 {
     const QString s = ini.ReadString(section, key, QString());
     if (s.isEmpty())
         return def;
-    const TDateTime value = StrToDateTimeDef(s, def);
+    const SerialDateTime value = StrToDateTimeDef(s, def);
     if (value == def && StrToDateTimeDef(s, def + 1) == def + 1)
         LogUnreadable(section, key, s, QStringLiteral("the default is used"));
     return value;
 }
 
 // A time of day; false (logged when the key is there) when it does not read.
-bool ReadTimeValue(const IniFile &ini, const QString &section, const QString &key, TDateTime &value)
+bool ReadTimeValue(const IniFile &ini, const QString &section, const QString &key, SerialDateTime &value)
 {
     const QString s = ini.ReadString(section, key, QString());
-    TDateTime t = 0;
+    SerialDateTime t = 0;
     if (!TryStrToTime(s, t)) {
         if (!s.isEmpty())
             LogUnreadable(section, key, s, QStringLiteral("the time window is switched off"));
@@ -224,7 +224,7 @@ bool ReadTimeValue(const IniFile &ini, const QString &section, const QString &ke
     return true;
 }
 
-QString TimeText(TDateTime value) { return FormatDateTime(GlobalFormatSettings().LongTimeFormat, Frac(value)); }
+QString TimeText(SerialDateTime value) { return FormatDateTime(GlobalFormatSettings().LongTimeFormat, Frac(value)); }
 
 // ---- The key table ------------------------------------------------------------------------
 
@@ -383,7 +383,7 @@ KeyDef Color(const char *section, const char *key, int L::*m, int def)
     return k;
 }
 
-KeyDef Date(const char *section, const char *key, TDateTime L::*m, double def, bool withTime)
+KeyDef Date(const char *section, const char *key, SerialDateTime L::*m, double def, bool withTime)
 {
     KeyDef k = Def(section, key, withTime ? Kind::DateTime : Kind::Date);
     k.DefFloat = def;
@@ -595,7 +595,7 @@ void LoadImapRecord(LoadContext &c, const KeyDef &k)
     // sending through the account went through the SMTP account's server,
     // and goes on doing so.
     if (!c.Ini.ValueExists(k.Section, outgoing) &&
-        ReadIntValue(c.Ini, QStringLiteral("Sending"), QStringLiteral("SendMethod"), 0) == smOutlook) {
+        ReadIntValue(c.Ini, QStringLiteral("Sending"), QStringLiteral("SendMethod"), 0) == smMailAccount) {
         SmtpServerSettings smtp;
         LoadServerSettingsSMTP(c.Ini, k.Section, QStringLiteral("SmtpServer"), smtp);
         r.Outgoing.Server = smtp.Server;
@@ -803,7 +803,7 @@ const std::vector<KeyDef> &KeyTable()
         Bool("Other", "AutoCorrectFields", &L::AutoCorrectFields, true),
 
         // MessageChecking. The retrieval method comes before the actions,
-        // whose Outlook-only rule depends on it.
+        // whose mail-account-only rule depends on it.
         Bool("MessageChecking", "RetrieveMailBeforeProcessing", &L::chkRetrieveMailBeforeProcess, true),
         Bool("MessageChecking", "AutoRetrieve", &L::chkAutoRetrieve, false),
         Spin("MessageChecking", "AutoRetrieveDelay", &L::spnAutoRetrieveDelay, 20),

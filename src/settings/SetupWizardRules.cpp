@@ -9,9 +9,9 @@
 
 int SetupWizardEmailSoftware(int stored, int retrieveMethod, int sendMethod, int detected)
 {
-    if (retrieveMethod == StoredRetrievalMethod(RetrievalMethod::ImapAccount) || sendMethod == smOutlook)
+    if (retrieveMethod == StoredRetrievalMethod(RetrievalMethod::ImapAccount) || sendMethod == smMailAccount)
         return 1;
-    if (retrieveMethod == StoredRetrievalMethod(RetrievalMethod::LocalMaildir) || sendMethod == smMAPI)
+    if (retrieveMethod == StoredRetrievalMethod(RetrievalMethod::LocalMaildir) || sendMethod == smLocalMailProgram)
         return 5;
     return stored >= 0 ? stored : detected;
 }
@@ -143,7 +143,7 @@ int DetectEmailSoftware()
     return 0;
 }
 
-QString GetOutlookSignaturesFolder()
+QString GetMailProgramSignaturesFolder()
 {
     const QString folder = Folders::GetUserAppDataFolder(false) + QStringLiteral("Microsoft/Signatures/");
     if (!QFileInfo(folder).isDir())

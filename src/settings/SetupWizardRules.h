@@ -11,7 +11,7 @@ enum SetupWizardPage : int {
     swpUserDetails = 1,
     swpEmailSoftware = 2,
     swpRetrieveEmail = 3,
-    swpOutlookFolders = 4,
+    swpMailAccountFolders = 4,
     swpPopServer = 5,
     swpSendEmail = 6,
     swpSmtpServer = 7,
@@ -67,4 +67,4 @@ QString LocalMaildirPath();
 // A folder of signature files in the per-user data folder worth offering for
 // a first import: "Microsoft/Signatures/" when it holds at least 10 text or
 // HTML files; empty otherwise.
-QString GetOutlookSignaturesFolder();
+QString GetMailProgramSignaturesFolder();

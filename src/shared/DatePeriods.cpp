@@ -16,28 +16,28 @@ int CurrentYear()
     return YearOfDate(Date());
 }
 
-int YearOfDate(TDateTime Date)
+int YearOfDate(SerialDateTime Date)
 {
     int y, m, d;
     DecodeDate(Date, y, m, d);
     return y;
 }
 
-int YearMonth(TDateTime Date)
+int YearMonth(SerialDateTime Date)
 {
     int y, m, d;
     DecodeDate(Date, y, m, d);
     return y * 100 + m;
 }
 
-int YearQuarter(TDateTime Date)
+int YearQuarter(SerialDateTime Date)
 {
     int y, m, d;
     DecodeDate(Date, y, m, d);
     return y * 100 + (m - 1) / 3 + 1;
 }
 
-int YearWeek(TDateTime Date)
+int YearWeek(SerialDateTime Date)
 {
     int isoYear = 0;
     const int week = DateTimeToQDate(Date).weekNumber(&isoYear);
@@ -65,7 +65,7 @@ QString YearQuarterToText(int YearQuarter)
     return QLatin1Char('Q') + text.mid(5) + QLatin1Char(' ') + text.left(4);
 }
 
-QString RelativeDayText(TDateTime Date, TDateTime Today)
+QString RelativeDayText(SerialDateTime Date, SerialDateTime Today)
 {
     switch (Trunc(Date) - Trunc(Today)) {
     case 3: return QStringLiteral("In 3 days");

@@ -9,11 +9,11 @@
 // Month (1-12) and year of today, by the program's clock.
 int CurrentMonth();
 int CurrentYear();
-int YearOfDate(TDateTime Date);
-int YearMonth(TDateTime Date);
-int YearQuarter(TDateTime Date);
+int YearOfDate(SerialDateTime Date);
+int YearMonth(SerialDateTime Date);
+int YearQuarter(SerialDateTime Date);
 // ISO 8601: 1 January 2010 gives 200953.
-int YearWeek(TDateTime Date);
+int YearWeek(SerialDateTime Date);
 
 // 200712 gives "Dec 2007"; a month outside 1-12 gives "13 2007"; a number
 // that cannot be read gives its plain decimal text.
@@ -22,4 +22,4 @@ QString YearMonthToText(int YearMonth);
 QString YearQuarterToText(int YearQuarter);
 // "Today", "Tomorrow", "Yesterday", "In 2 days", "3 days ago" ... for whole
 // days up to three away; otherwise "On " + the date in the short date format.
-QString RelativeDayText(TDateTime Date, TDateTime Today);
+QString RelativeDayText(SerialDateTime Date, SerialDateTime Today);

@@ -359,7 +359,7 @@ QString MakeUniqueFileName(const QString &FileName, const QString &Separator, in
     return candidate;
 }
 
-QString MakeDatedFileName(const QString &FileName, const QString &Separator, TDateTime DateTime)
+QString MakeDatedFileName(const QString &FileName, const QString &Separator, SerialDateTime DateTime)
 {
     QString base, ext;
     SplitExtension(Folders::NormalizePath(FileName), base, ext);
@@ -435,11 +435,11 @@ QString FormatFileSize(qint64 Size, int Precision)
     return figure + QLatin1Char(' ') + unit;
 }
 
-TDateTime StrToDateTimeDef(const QString &Text, TDateTime Default)
+SerialDateTime StrToDateTimeDef(const QString &Text, SerialDateTime Default)
 {
     if (Text.isEmpty())
         return Default;
-    TDateTime value = 0;
+    SerialDateTime value = 0;
     if (!TryStrToDateTime(Text, value) || value > 111000)
         return Default;
     return value;

@@ -19,7 +19,7 @@ class QDropEvent;
 class QMimeData;
 
 // Raised by callers that copy files (the attachment store).
-class EKFileError : public EVandorError {
+class EAttachmentStoreError : public EVandorError {
 public:
     using EVandorError::EVandorError;
 };
@@ -91,7 +91,7 @@ QString RemoveInvalidFileNameChars(const QString &Name, bool AlsoApostrophe);
 // PadWidth > 0 pads the number with zeros and numbers the first candidate too).
 QString MakeUniqueFileName(const QString &FileName, const QString &Separator, int PadWidth);
 // Base + Separator + "yyyy-mm-dd" + Separator + "hh-mm-ss" + Ext, made unique.
-QString MakeDatedFileName(const QString &FileName, const QString &Separator, TDateTime DateTime);
+QString MakeDatedFileName(const QString &FileName, const QString &Separator, SerialDateTime DateTime);
 // A free name for the file's bare name in the temporary folder (made, and
 // made private, when missing).
 QString GetTempFileNameFor(const QString &FileName);
@@ -110,7 +110,7 @@ qint64 GetFileSize64(const QString &FileName);
 QString FormatFileSize(qint64 Size, int Precision = 1);
 // The date-time read in the regional formats; Default for an empty text, one
 // that does not convert, or a date past the year 2203.
-TDateTime StrToDateTimeDef(const QString &Text, TDateTime Default);
+SerialDateTime StrToDateTimeDef(const QString &Text, SerialDateTime Default);
 
 // ---- Folders --------------------------------------------------------------------------
 

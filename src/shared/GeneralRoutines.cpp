@@ -358,11 +358,11 @@ bool StringToBoolean(const QString &S)
     return b == 1;
 }
 
-TDateTime StringToDateDef(const QString &S, TDateTime Default)
+SerialDateTime StringToDateDef(const QString &S, SerialDateTime Default)
 {
     if (S.isEmpty())
         return Default;
-    TDateTime value = 0;
+    SerialDateTime value = 0;
     if (!TryStrToDate(S, value))
         return Default;
     return value;
@@ -715,7 +715,7 @@ QString GetProgramFolder()
 
 // ---- Date and time texts ----------------------------------------------------
 
-QString DateTimeToStyledText(TDateTime DateTime, int Style, const QString &Separator, bool LongTime,
+QString DateTimeToStyledText(SerialDateTime DateTime, int Style, const QString &Separator, bool LongTime,
                              int FileNameMode)
 {
     const FormatSettings &fs = GlobalFormatSettings();

@@ -131,7 +131,7 @@ bool StrToBooleanDef(const QString &S, bool Default);
 // As above; anything else raises EKFunctionError "Not a boolean string".
 bool StringToBoolean(const QString &S);
 // The date read with the short date format; Default when it does not convert.
-TDateTime StringToDateDef(const QString &S, TDateTime Default);
+SerialDateTime StringToDateDef(const QString &S, SerialDateTime Default);
 
 // Colours are 32-bit values 0x00BBGGRR; system colours are 0xFF000000 + the
 // system colour index.
@@ -241,7 +241,7 @@ QString GetProgramFolder();
 // other styles give an empty text. LongTime picks the long time format.
 // FileNameMode 1 turns ":", "\" and "/" into "-", 2 removes them (both also
 // drop "AMPM" from the time format).
-QString DateTimeToStyledText(TDateTime DateTime, int Style, const QString &Separator, bool LongTime,
+QString DateTimeToStyledText(SerialDateTime DateTime, int Style, const QString &Separator, bool LongTime,
                              int FileNameMode);
 // "5 days ago" and the like; Span is the event's date-time minus now in days.
 // Empty for the future.

@@ -150,7 +150,7 @@ bool HasSmtpAddress(const SmtpAddress &Rec) { return Pos(QStringLiteral("@"), Re
 
 bool NoSmtpAddress(const SmtpAddress &Rec) { return !Rec.Address.contains(QLatin1Char('@')); }
 
-OutgoingMessage MakeKMessage(const QString &Subject, const QString &Body, const QString &PlainTextBody, bool HTMLFormat,
+OutgoingMessage MakeOutgoingMessage(const QString &Subject, const QString &Body, const QString &PlainTextBody, bool HTMLFormat,
                        const QString &CharSet, bool Urgent)
 {
     OutgoingMessage m;
@@ -163,14 +163,14 @@ OutgoingMessage MakeKMessage(const QString &Subject, const QString &Body, const 
     return m;
 }
 
-OutgoingMessage MakePlainKMessage(const QString &Subject, const QString &Body, bool Urgent)
+OutgoingMessage MakePlainOutgoingMessage(const QString &Subject, const QString &Body, bool Urgent)
 {
-    return MakeKMessage(Subject, Body, Body, false, QString(), Urgent);
+    return MakeOutgoingMessage(Subject, Body, Body, false, QString(), Urgent);
 }
 
-void ClearKMessage(OutgoingMessage &Msg) { Msg = OutgoingMessage(); }
+void ClearOutgoingMessage(OutgoingMessage &Msg) { Msg = OutgoingMessage(); }
 
-QString KMessagePlainText(const OutgoingMessage &Msg) { return Msg.HTMLFormat ? Msg.PlainTextBody : Msg.Body; }
+QString OutgoingMessagePlainText(const OutgoingMessage &Msg) { return Msg.HTMLFormat ? Msg.PlainTextBody : Msg.Body; }
 
 PopServerSettings DefaultPopServerSettings() { return PopServerSettings(); }
 

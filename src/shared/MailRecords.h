@@ -86,12 +86,12 @@ bool HasSmtpAddress(const SmtpAddress &Rec);
 bool NoSmtpAddress(const SmtpAddress &Rec);
 
 // Copies the arguments; a plain message without a plain-text body gets Body.
-OutgoingMessage MakeKMessage(const QString &Subject, const QString &Body, const QString &PlainTextBody, bool HTMLFormat,
+OutgoingMessage MakeOutgoingMessage(const QString &Subject, const QString &Body, const QString &PlainTextBody, bool HTMLFormat,
                        const QString &CharSet, bool Urgent);
-OutgoingMessage MakePlainKMessage(const QString &Subject, const QString &Body, bool Urgent);
-void ClearKMessage(OutgoingMessage &Msg);
+OutgoingMessage MakePlainOutgoingMessage(const QString &Subject, const QString &Body, bool Urgent);
+void ClearOutgoingMessage(OutgoingMessage &Msg);
 // PlainTextBody for an HTML message, otherwise Body.
-QString KMessagePlainText(const OutgoingMessage &Msg);
+QString OutgoingMessagePlainText(const OutgoingMessage &Msg);
 
 PopServerSettings DefaultPopServerSettings();
 SmtpServerSettings DefaultSmtpServerSettings();

@@ -19,24 +19,24 @@ QString WantedFolder()
 
 } // namespace
 
-bool LoadResourceDll()
+bool FindAnimationFolder()
 {
     if (g_loaded)
         return true;
     try {
         const QString folder = WantedFolder();
         if (!QFileInfo(folder).isDir())
-            throw EAviError(QStringLiteral("Load Error (") + folder + QLatin1Char(')'));
+            throw EAnimationError(QStringLiteral("Load Error (") + folder + QLatin1Char(')'));
         g_loadedFolder = folder;
         g_loaded = true;
-    } catch (const EAviError &) {
+    } catch (const EAnimationError &) {
         g_loadedFolder.clear();
         g_loaded = false;
     }
     return g_loaded;
 }
 
-void FreeResourceDll()
+void ForgetAnimationFolder()
 {
     g_loaded = false;
     g_loadedFolder.clear();
@@ -50,12 +50,12 @@ QString AnimationFolder()
 void SetAnimationFolder(const QString &Folder)
 {
     g_folderOverride = Folders::NormalizePath(Folder);
-    FreeResourceDll();
+    ForgetAnimationFolder();
 }
 
 QString AnimationFileName(int Animation)
 {
-    if (Animation <= 0 || !LoadResourceDll())
+    if (Animation <= 0 || !FindAnimationFolder())
         return QString();
     const QString file = g_loadedFolder + QStringLiteral("anim%1.gif").arg(Animation);
     return QFileInfo(file).isFile() ? file : QString();

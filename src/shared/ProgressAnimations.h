@@ -9,15 +9,15 @@
 #include <QString>
 
 // Raised and handled inside this unit.
-class EAviError : public EVandorError {
+class EAnimationError : public EVandorError {
 public:
     using EVandorError::EVandorError;
 };
 
 // Finds the animation folder; false when it is missing (never raises).
-bool LoadResourceDll();
+bool FindAnimationFolder();
 // Forgets the animation folder (at program end).
-void FreeResourceDll();
+void ForgetAnimationFolder();
 // The folder the animations are read from ("" until loaded). Tests and the
 // main block may point it elsewhere; empty goes back to the resources folder.
 QString AnimationFolder();

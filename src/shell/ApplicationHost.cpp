@@ -14,7 +14,7 @@
 #include <QCoreApplication>
 #include "shell/ProgramSettings.h"
 #include "mail/EmailAddressCheck.h"
-#include "data/DataModuleServices.h"
+#include "data/RecordRoutines.h"
 #include "platform/Errors.h"
 #include "platform/Table.h"
 #include <QFileInfo>
@@ -378,7 +378,7 @@ bool ApplicationHost::PendingMessagesInOutbox()
     const QString routine = QStringLiteral("_PendingMessagesInOutbox");
     AddToDebugLog(QStringLiteral("Start"), routine + QLatin1Char(']'));
     try {
-        Table *outbox = dmQV ? dmQV->tblOutbox : nullptr;
+        Table *outbox = theDataModule ? theDataModule->tblOutbox : nullptr;
         if (!outbox || !outbox->Active())
             return false;
         if (outbox->Filtered())

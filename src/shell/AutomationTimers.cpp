@@ -43,11 +43,11 @@ QStringList RecipientLines(const QString &memo)
 // The shared record counts, refreshed around a modal dialog.
 void RefreshRecordCounts()
 {
-    if (dmQV && dmQV->DatabaseOpen())
-        dmQV->UpdateDBRecordsCount(false);
+    if (theDataModule && theDataModule->DatabaseOpen())
+        theDataModule->UpdateDBRecordsCount(false);
 }
 
-Table *ContactTable() { return dmQV ? dmQV->tblContacts : nullptr; }
+Table *ContactTable() { return theDataModule ? theDataModule->tblContacts : nullptr; }
 
 } // namespace
 
@@ -108,7 +108,7 @@ int AutomationTimers::waitingInterval()
     // A record queued since then is due at once; one the user edited is
     // found by the next look, at most a minute away.
     const int recheckMs = 60000;
-    Table *outbox = dmQV ? dmQV->tblOutbox : nullptr;
+    Table *outbox = theDataModule ? theDataModule->tblOutbox : nullptr;
     if (!m_outboxWaiting || !outbox || !outbox->Active() || outbox->RecordCount() != m_waitingCount) {
         m_outboxWaiting = false;
         return 0;
@@ -427,7 +427,7 @@ void AutomationTimers::SendAutomatedMessages(bool Rearm, bool Timed)
     m_host.DisableTimers();
     m_outboxWaiting = false;
 
-    Table *outbox = dmQV ? dmQV->tblOutbox : nullptr;
+    Table *outbox = theDataModule ? theDataModule->tblOutbox : nullptr;
     bool runStarted = false;
     bool connected = false;
     int method = 0;
@@ -458,14 +458,14 @@ void AutomationTimers::SendAutomatedMessages(bool Rearm, bool Timed)
 
         runStarted = true;
         CreatedmMailSend();
-        if (!dmMailSend)
+        if (!theSendingModule)
             throw EVandorError(QStringLiteral("The sending module could not be created"));
         method = Options().SendMethod;
         bool connectionOK = true;
         if ((method == smSMTP || method == smDirect) && Options().CheckForInternetConnection)
             connectionOK = m_host.IsInternetConnected();
         const int total = outbox->RecordCount();
-        dmMailSend->PauseAllowed = false;
+        theSendingModule->PauseAllowed = false;
         int position = -1;
         // Records sent in this run: a record that could not leave the Outbox
         // after its send is never sent again by the same run, nor by a later
@@ -485,9 +485,9 @@ void AutomationTimers::SendAutomatedMessages(bool Rearm, bool Timed)
         // A record whose send failed waits before its next try (a refusal
         // for good until the user edits it); the earliest of those waits
         // arms the next run.
-        TDateTime nextDue = 0;
+        SerialDateTime nextDue = 0;
         const auto noteDue = [&] {
-            TDateTime due = 0;
+            SerialDateTime due = 0;
             if (sendState.Waiting(*outbox, due) && due > 0 && (nextDue == 0 || due < nextDue))
                 nextDue = due;
         };
@@ -510,7 +510,7 @@ void AutomationTimers::SendAutomatedMessages(bool Rearm, bool Timed)
             SetOutboxSendError(text + wait, true);
             noteDue();
             bool told = shownErrors.contains(text);
-            if (show && !told && dmMailSend->ShowSendError(QStringLiteral("Sending to ") + to +
+            if (show && !told && theSendingModule->ShowSendError(QStringLiteral("Sending to ") + to +
                                                            QStringLiteral(" failed with the error: ") + CRLF + CRLF +
                                                            text + wait)) {
                 shownErrors.insert(text);
@@ -528,7 +528,7 @@ void AutomationTimers::SendAutomatedMessages(bool Rearm, bool Timed)
         // What the send of a record is made of, read from a cursor on it.
         struct SendInputs {
             qint64 key = -1;
-            TDateTime queued = 0;
+            SerialDateTime queued = 0;
             QStringList to, cc, bcc, attachments;
             OutgoingMessage message;
             SmtpAddress sender;
@@ -582,12 +582,12 @@ void AutomationTimers::SendAutomatedMessages(bool Rearm, bool Timed)
                 if (!t.GotoKey(outbox->CurrentKey()))
                     return;
                 t.Next();
-                TDateTime due = 0;
+                SerialDateTime due = 0;
                 if (t.Eof() || sent.contains(t.CurrentKey()) || sendState.HeldBack(t) || sendState.Waiting(t, due))
                     return;
                 SendInputs in;
                 readInputs(t, in);
-                if (!dmMailSend->PrepareSmtpMessage(in.to, in.cc, in.bcc, in.message, in.attachments, in.sender,
+                if (!theSendingModule->PrepareSmtpMessage(in.to, in.cc, in.bcc, in.message, in.attachments, in.sender,
                                                     sendState.MessageIdLocalPart(t), in.prepared))
                     return;
                 ahead = std::move(in);
@@ -599,11 +599,11 @@ void AutomationTimers::SendAutomatedMessages(bool Rearm, bool Timed)
             }
         };
         if (method == smSMTP && !Options().AlwaysUseMultiThreadSMTPEngine)
-            dmMailSend->WhileAwaitingVerdict = readAhead;
+            theSendingModule->WhileAwaitingVerdict = readAhead;
         const auto noReadAhead = qScopeGuard([] {
-            if (dmMailSend) {
-                dmMailSend->WhileAwaitingVerdict = nullptr;
-                dmMailSend->Prepared.reset();
+            if (theSendingModule) {
+                theSendingModule->WhileAwaitingVerdict = nullptr;
+                theSendingModule->Prepared.reset();
             }
         });
         outbox->First();
@@ -622,7 +622,7 @@ void AutomationTimers::SendAutomatedMessages(bool Rearm, bool Timed)
                 outbox->Next();
                 continue;
             }
-            TDateTime due = 0;
+            SerialDateTime due = 0;
             if (sendState.Waiting(*outbox, due) && (Timed || due == 0)) {
                 noteDue();
                 passOver();
@@ -660,18 +660,18 @@ void AutomationTimers::SendAutomatedMessages(bool Rearm, bool Timed)
             // database when the list cannot be written).
             if (!sendState.NoteSending(*outbox))
                 SetOutboxSendError(QString(), false);
-            dmMailSend->SetLastError(QString());
+            theSendingModule->SetLastError(QString());
             if (!connected && method == smSMTP && !Options().AlwaysUseMultiThreadSMTPEngine) {
                 // The connection of the run logs in to the POP server first
                 // when the account asks for it, as a connection per message does.
-                if (!dmMailSend->POPBeforeSMTP()) {
+                if (!theSendingModule->POPBeforeSMTP()) {
                     SetOutboxSendError(QStringLiteral("Delivery was stopped: the login to the POP server failed"),
                                        false);
                     Log(Routine(routine), QStringLiteral("POPBeforeSMTP declined"));
                     break;
                 }
                 try {
-                    dmMailSend->SMTPConnect();
+                    theSendingModule->SMTPConnect();
                     connected = true;
                 } catch (const std::exception &e) {
                     Log(Routine("_SMTPConnect"), QStringLiteral("Error: ") + ErrorText(e));
@@ -686,23 +686,23 @@ void AutomationTimers::SendAutomatedMessages(bool Rearm, bool Timed)
             const SmtpAddress &sender = inputs.sender;
             // The same Message-ID for every send of the record: a copy sent
             // again after a crash is known as the same message.
-            dmMailSend->MessageIdLocalPart = sendState.MessageIdLocalPart(*outbox);
+            theSendingModule->MessageIdLocalPart = sendState.MessageIdLocalPart(*outbox);
             if (!inputs.prepared.Data.isEmpty())
-                dmMailSend->Prepared = std::move(inputs.prepared);
+                theSendingModule->Prepared = std::move(inputs.prepared);
             // Direct delivery, and the relay by the built-in mail server,
             // serve recipients one by one or some of them: the ones an
             // earlier try served are not sent to again, and each served now
             // is noted at once (a record of one recipient is sent or not).
             // The SMTP client sends a record to all its recipients or none.
-            dmMailSend->RecipientsServed = sendState.Served(*outbox);
+            theSendingModule->RecipientsServed = sendState.Served(*outbox);
             if (inputs.to.size() + inputs.cc.size() + inputs.bcc.size() > 1)
-                dmMailSend->RecipientServed = [&sendState, key, queued = inputs.queued](const QString &recipient) {
+                theSendingModule->RecipientServed = [&sendState, key, queued = inputs.queued](const QString &recipient) {
                     sendState.NoteServed(key, queued, recipient);
                 };
-            const auto notServing = qScopeGuard([] { dmMailSend->RecipientServed = nullptr; });
-            const bool result = dmMailSend->SendMessage(inputs.to, inputs.cc, inputs.bcc, inputs.message,
+            const auto notServing = qScopeGuard([] { theSendingModule->RecipientServed = nullptr; });
+            const bool result = theSendingModule->SendMessage(inputs.to, inputs.cc, inputs.bcc, inputs.message,
                                                         inputs.attachments, sender, false, method, false);
-            dmMailSend->Prepared.reset();
+            theSendingModule->Prepared.reset();
             if (result) {
                 sent.insert(key);
                 const bool noted = sendState.NoteSent(*outbox);
@@ -712,11 +712,11 @@ void AutomationTimers::SendAutomatedMessages(bool Rearm, bool Timed)
             } else {
                 connected = false;
                 sendState.NoteFailed(*outbox);
-                const SendFailure kind = dmMailSend->LastFailure;
-                failRecord(dmMailSend->LastError, kind == SendFailure::Permanent, true);
+                const SendFailure kind = theSendingModule->LastFailure;
+                failRecord(theSendingModule->LastError, kind == SendFailure::Permanent, true);
                 if (kind == SendFailure::ServerSilent)
-                    serverDown = dmMailSend->LastError.isEmpty() ? QStringLiteral("Unknown error encountered")
-                                                                 : dmMailSend->LastError;
+                    serverDown = theSendingModule->LastError.isEmpty() ? QStringLiteral("Unknown error encountered")
+                                                                 : theSendingModule->LastError;
                 if (!outbox->Eof() && outbox->CurrentKey() == key)
                     outbox->Next();
             }
@@ -746,9 +746,9 @@ void AutomationTimers::SendAutomatedMessages(bool Rearm, bool Timed)
         }
         // A connection the client kept after a refused message is closed
         // too: the next run may be minutes away.
-        if (dmMailSend && (connected || (dmMailSend->SMTP && dmMailSend->SMTP->Connected()))) {
+        if (theSendingModule && (connected || (theSendingModule->SMTP && theSendingModule->SMTP->Connected()))) {
             try {
-                dmMailSend->SMTPDisconnect();
+                theSendingModule->SMTPDisconnect();
             } catch (const std::exception &e) {
                 Log(Routine("_SMTPDisconnect"), QStringLiteral("Error: ") + ErrorText(e));
             }
@@ -757,8 +757,8 @@ void AutomationTimers::SendAutomatedMessages(bool Rearm, bool Timed)
         m_host.HideProgress(false);
         hourglass.reset();
         Log(Routine(routine), QStringLiteral("Freeing resources"));
-        if (dmMailSend)
-            dmMailSend->PauseAllowed = true;
+        if (theSendingModule)
+            theSendingModule->PauseAllowed = true;
         m_host.RefreshCountsAndStatus();
         m_host.RefreshToolbarButtons();
         if (Rearm)

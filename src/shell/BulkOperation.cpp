@@ -24,7 +24,7 @@ BulkOperationTexts BulkOperationText(int Code, const QString &Text)
     case boMoveToPending: return make("Moving to Pending", "Moving Messages to Pending", 1001);
     case boMoveFromPending: return make("Moving from Pending", "Moving Messages from Pending", 1001);
     case boArchiveMessages: return make("Archiving Messages", "Archiving Messages", 1001);
-    case boMarkOutlookRead: {
+    case boMarkMailAccountRead: {
         const bool read = !SameText(Trim(Text), QStringLiteral("False"));
         const char *text = read ? "Marking Messages as Read" : "Marking Messages as Unread";
         return make(text, text, 1001);

@@ -18,7 +18,7 @@ enum BulkOperationCode : int {
     boMoveToPending = 13,
     boMoveFromPending = 14,
     boArchiveMessages = 15,
-    boMarkOutlookRead = 16,
+    boMarkMailAccountRead = 16,
 };
 
 // The progress display of an operation.

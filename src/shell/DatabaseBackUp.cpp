@@ -29,7 +29,7 @@ namespace {
 bool Cancelled() { return Services().appServices->ProcessingCancelled() == AppServices::Cancelled; }
 } // namespace
 
-QString BackUpFileName(const QString &Folder, const QString &KindName, bool NewFileName, TDateTime Now,
+QString BackUpFileName(const QString &Folder, const QString &KindName, bool NewFileName, SerialDateTime Now,
                        const QString &Extension)
 {
     QString name = AddTrailingBackslash(Folder) + QStringLiteral("Vandor_Relay_") + KindName;
@@ -62,7 +62,7 @@ bool BackUpDatabase(bool ShowDone, bool ShowErrors)
     }
     if (o.BackUpFileExtension.isEmpty())
         o.BackUpFileExtension = QStringLiteral(".csv");
-    const TDateTime now = Now();
+    const SerialDateTime now = Now();
     for (const BackUpKind &kind : BackUpKinds) {
         const QString file =
             BackUpFileName(folder, QString::fromLatin1(kind.Name), o.chknewBUfilename, now, o.BackUpFileExtension);
@@ -77,7 +77,7 @@ bool BackUpDatabase(bool ShowDone, bool ShowErrors)
     return true;
 }
 
-QString ArchiveFileName(const QString &Folder, TDateTime Today, bool AsCSV)
+QString ArchiveFileName(const QString &Folder, SerialDateTime Today, bool AsCSV)
 {
     const QString name = AddTrailingBackslash(Folder) + QStringLiteral("History-") +
                          FormatDateTime(QStringLiteral("yyyy-mm-dd"), Today) +
@@ -97,7 +97,7 @@ bool ArchiveOldHistory(DataModule &DataModule, int Months)
         QString folder = GetDatabaseFolder() + QStringLiteral("Archive/");
         if (!EnsureFolderExists(folder, false))
             folder = GetDatabaseFolder();
-        const TDateTime cutOff = Now() - Months * 30.0;
+        const SerialDateTime cutOff = Now() - Months * 30.0;
         const QString file = ArchiveFileName(folder, Now(), Options().ArchiveHistoryAsCSV);
 
         if (!ArchiveRecordsBefore(ikHistory, *history, FieldNames::History::Date, cutOff, file, false))

@@ -24,7 +24,7 @@ extern const BackUpKind BackUpKinds[4];
 // Folder + "Vandor_Relay_" + KindName + "_Backup_" + the date (short date
 // format, ":", "\" and "/" made "-") + Extension, or without NewFileName
 // + "_Backup" + Extension.
-QString BackUpFileName(const QString &Folder, const QString &KindName, bool NewFileName, TDateTime Now,
+QString BackUpFileName(const QString &Folder, const QString &KindName, bool NewFileName, SerialDateTime Now,
                        const QString &Extension);
 
 // The whole back-up: the folder of the Options (created when missing, asked
@@ -39,4 +39,4 @@ bool BackUpDatabase(bool ShowDone, bool ShowErrors);
 bool ArchiveOldHistory(DataModule &DataModule, int Months);
 // The archive file for today: "History-yyyy-mm-dd.csv" (or ".xls"), with a
 // number added when a file of that name exists already.
-QString ArchiveFileName(const QString &Folder, TDateTime Today, bool AsCSV);
+QString ArchiveFileName(const QString &Folder, SerialDateTime Today, bool AsCSV);

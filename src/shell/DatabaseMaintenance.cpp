@@ -39,7 +39,7 @@ OptimizeSettings ReadOptimizeSettings(const QString &IniFileName, const Optimize
     return s;
 }
 
-void WriteOptimizeSettings(const QString &IniFileName, OptimizeSettings &Settings, TDateTime Now)
+void WriteOptimizeSettings(const QString &IniFileName, OptimizeSettings &Settings, SerialDateTime Now)
 {
     IniFile ini(IniFileName);
     auto boolean = [&ini](const char *key, bool value) {
@@ -76,10 +76,10 @@ MaintenanceSteps DefaultMaintenanceSteps()
 {
     MaintenanceSteps steps;
     steps.DeleteOldStatistics = [](int months) { return ::DeleteOldStatistics(months); };
-    steps.ArchiveOldHistory = [](int months) { return dmQV ? ::ArchiveOldHistory(*dmQV, months) : false; };
+    steps.ArchiveOldHistory = [](int months) { return theDataModule ? ::ArchiveOldHistory(*theDataModule, months) : false; };
     steps.RepairAndOptimizeTables = [](bool repair, bool optimize) {
-        if (dmQV)
-            dmQV->RepairAndOptimizeTables(repair, optimize);
+        if (theDataModule)
+            theDataModule->RepairAndOptimizeTables(repair, optimize);
     };
     steps.OptimizeBayes = [] {
         AppServices &app = *Services().appServices;

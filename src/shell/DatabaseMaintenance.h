@@ -26,7 +26,7 @@ constexpr int MaxMaintenanceMonths = 1000;
 OptimizeSettings ReadOptimizeSettings(const QString &IniFileName, const OptimizeSettings &Current);
 // Writes them with "LastUpdate" := Now in the default format; raises when the
 // file cannot be written. Settings.LastUpdate takes the new text.
-void WriteOptimizeSettings(const QString &IniFileName, OptimizeSettings &Settings, TDateTime Now);
+void WriteOptimizeSettings(const QString &IniFileName, OptimizeSettings &Settings, SerialDateTime Now);
 
 // Deletes the engine's back-up copies of table files ("vdr_*.?BK") in Folder.
 void DeleteDatabaseBackupFiles(const QString &Folder);

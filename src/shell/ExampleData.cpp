@@ -32,8 +32,8 @@ QString ExampleFolder() { return GetExampleFolder(); }
 
 bool CreateExampleResponses()
 {
-    if (dmQV)
-        dmQV->DefaultResponseName.clear();
+    if (theDataModule)
+        theDataModule->DefaultResponseName.clear();
     const char *files[] = {"DefaultResponse.krs", "ExHTMLResponse.krs", "ExWebFormResponse.krs",
                            "ExProductResponse.krs"};
     bool first = false;

@@ -9,7 +9,7 @@
 #include "platform/Text.h"
 #include "records/Contacts.h"
 #include "settings/LiveSettings.h"
-#include "settings/ShellInterfaces.h"
+#include "settings/SubsystemServices.h"
 #include "platform/ProgramServices.h"
 
 namespace {
@@ -24,7 +24,7 @@ void LocateOrRaise(Table *table, qint64 index)
         throw EVandorError(NotLocated);
 }
 
-bool IsInbox(const Table *table) { return table && dmQV && table == dmQV->tblInbox; }
+bool IsInbox(const Table *table) { return table && theDataModule && table == theDataModule->tblInbox; }
 
 // The folder an original moves to when the Options ask for it each time;
 // false when the user cancelled.
@@ -43,7 +43,7 @@ bool AskFolderWhenPrompting(Table *table, QString &folder)
 bool ConfirmSendingMethod()
 {
     LiveSettings &o = Options();
-    auto useMailSoftware = [&o] { o.SendMethod = o.EmailSoftware == 1 ? smOutlook : smMAPI; };
+    auto useMailSoftware = [&o] { o.SendMethod = o.EmailSoftware == 1 ? smMailAccount : smLocalMailProgram; };
     if (o.SendMethod == smSMTP && Trim(o.SmtpServer.Server).isEmpty()) {
         const ModalResult answer = Services().prompter->Message(
             QStringLiteral("You have selected SMTP as your sending method but have not specified an SMTP Server to "
@@ -88,7 +88,7 @@ int PrepareSendDialog(bool Locate, Table *Table, qint64 Index, bool ShowOriginal
         }
         RespondRequest request;
         if (Mode == rmEditOutbox) {
-            request.SourceTable = dmQV ? dmQV->tblHistory : nullptr;
+            request.SourceTable = theDataModule ? theDataModule->tblHistory : nullptr;
             request.MessageIndex = -1;
             request.OutboxIndex = Index;
         } else {
@@ -193,7 +193,7 @@ bool DeleteNeedsConfirmation(int Count, bool ConfirmSingleItemDeletion)
 
 QString DescribeCurrentRecord(Table &Table)
 {
-    if (dmQV && &Table == dmQV->tblContacts)
+    if (theDataModule && &Table == theDataModule->tblContacts)
         return Table.FieldByName(FieldNames::Contacts::Email).AsString();
     const QString subject = Table.FieldByName(FieldNames::Message::Subject).AsString();
     const QString sender = Table.FieldByName(FieldNames::Message::SenderEmail).AsString();

@@ -5,7 +5,7 @@
 // windows here; the main window's handlers call these.
 
 #include "shared/MailRecords.h"
-#include "data/DataModuleServices.h"
+#include "data/RecordRoutines.h"
 #include "settings/LiveSettings.h"
 #include <QString>
 #include <QStringList>
@@ -39,7 +39,7 @@ public:
     // cancelled. Folder is empty when there is nothing to ask for.
     virtual bool SelectOriginalMessageMoveFolder(QString &Folder) = 0;
     // Marks an item of the mail account read or unread.
-    virtual bool MarkOutlookMessage(const QString &MessageID, bool Read) = 0;
+    virtual bool MarkMailAccountMessage(const QString &MessageID, bool Read) = 0;
 };
 
 // The bracket the main window puts around its modal windows.

@@ -5,7 +5,7 @@
 #include "platform/Table.h"
 #include "settings/LiveSettings.h"
 #include "settings/MainServices.h"
-#include "settings/ShellInterfaces.h"
+#include "settings/SubsystemServices.h"
 #include "shared/LogFile.h"
 #include "shell/ApplicationHost.h"
 #include "shell/MainWindowView.h"
@@ -18,8 +18,8 @@ void ProgramSettings::LoadEntries(bool FirstLoad)
 void ProgramSettings::SaveEntries()
 {
     // The default response may have changed in the data module since loading.
-    if (dmQV && m_state.SettingsSaveable)
-        Options().DefaultResponse = dmQV->DefaultResponseName;
+    if (theDataModule && m_state.SettingsSaveable)
+        Options().DefaultResponse = theDataModule->DefaultResponseName;
     ::SaveEntries(m_host.SettingsFolder(), Options(), m_state, *this);
 }
 
@@ -43,11 +43,11 @@ QString ProgramSettings::DefaultDatabasePath() const { return m_host.DefaultData
 void ProgramSettings::UpdateDefaultResponseName(const QString &name)
 {
     // The data module holds the name and checks it against its responses.
-    if (!dmQV)
+    if (!theDataModule)
         return;
-    dmQV->DefaultResponseName = name;
-    dmQV->UpdateDefaultResponseName();
-    Options().DefaultResponse = dmQV->DefaultResponseName;
+    theDataModule->DefaultResponseName = name;
+    theDataModule->UpdateDefaultResponseName();
+    Options().DefaultResponse = theDataModule->DefaultResponseName;
 }
 
 void ProgramSettings::SetDebugLogging(bool enabled, const QString &heading)
@@ -77,13 +77,13 @@ void ProgramSettings::SetDebugLogging(bool enabled, const QString &heading)
     }
 }
 
-bool ProgramSettings::DatabaseOpen() const { return dmQV && dmQV->DatabaseOpen(); }
+bool ProgramSettings::DatabaseOpen() const { return theDataModule && theDataModule->DatabaseOpen(); }
 
 bool ProgramSettings::ProfilesTableEmpty() const
 {
-    if (!dmQV || !dmQV->tblProfiles || !dmQV->tblProfiles->Active())
+    if (!theDataModule || !theDataModule->tblProfiles || !theDataModule->tblProfiles->Active())
         return false;
-    return !dmQV->tblProfiles->Filtered() && dmQV->tblProfiles->RecordCount() == 0;
+    return !theDataModule->tblProfiles->Filtered() && theDataModule->tblProfiles->RecordCount() == 0;
 }
 
 void ProgramSettings::RunSetUpWizard(bool firstRun)

@@ -65,18 +65,18 @@ QString SingleInstanceServerName()
     return QStringLiteral("VandorRelay-") + QString::fromLatin1(hash);
 }
 
-OneInstance::OneInstance(const QString &ServerName, QObject *parent) : QObject(parent), m_name(ServerName) {}
+SingleInstance::SingleInstance(const QString &ServerName, QObject *parent) : QObject(parent), m_name(ServerName) {}
 
-OneInstance::~OneInstance()
+SingleInstance::~SingleInstance()
 {
     // The socket goes while the lock is still held: a copy that takes the
     // name over next finds neither.
     delete m_server;
 }
 
-bool OneInstance::Listening() const { return m_server != nullptr; }
+bool SingleInstance::Listening() const { return m_server != nullptr; }
 
-bool OneInstance::Listen()
+bool SingleInstance::Listen()
 {
     if (Listening())
         return true;
@@ -95,13 +95,13 @@ bool OneInstance::Listen()
         delete server;
         return false;
     }
-    connect(server, &QLocalServer::newConnection, this, &OneInstance::onNewConnection);
+    connect(server, &QLocalServer::newConnection, this, &SingleInstance::onNewConnection);
     m_server = server;
     m_lock = std::move(lock);
     return true;
 }
 
-void OneInstance::onNewConnection()
+void SingleInstance::onNewConnection()
 {
     // Each peer is read as its bytes come: one that sends nothing, or
     // garbage, never holds up this copy.
@@ -111,7 +111,7 @@ void OneInstance::onNewConnection()
     }
 }
 
-void OneInstance::onPeerReadyRead(QLocalSocket *peer)
+void SingleInstance::onPeerReadyRead(QLocalSocket *peer)
 {
     const auto drop = [peer] {
         peer->abort();
@@ -145,7 +145,7 @@ void OneInstance::onPeerReadyRead(QLocalSocket *peer)
     Q_EMIT InstanceStarted(params);
 }
 
-bool OneInstance::HandOver(const QString &ServerName, const QStringList &Params, int TimeoutMs)
+bool SingleInstance::HandOver(const QString &ServerName, const QStringList &Params, int TimeoutMs)
 {
     QLocalSocket socket;
     socket.connectToServer(ServerName);
@@ -161,7 +161,7 @@ bool OneInstance::HandOver(const QString &ServerName, const QStringList &Params,
     return answer.startsWith(Accepted);
 }
 
-bool OneInstance::IgnoreInstance(const QStringList &Params)
+bool SingleInstance::IgnoreInstance(const QStringList &Params)
 {
     for (int i = 0; i < 3 && i < Params.size(); ++i)
         if (UpperCase(Params.at(i)) == QLatin1String("/NEW"))

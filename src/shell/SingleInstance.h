@@ -18,11 +18,11 @@ class QLockFile;
 QString SingleInstanceServerName();
 
 // The running copy's end.
-class OneInstance : public QObject {
+class SingleInstance : public QObject {
     Q_OBJECT
 public:
-    explicit OneInstance(const QString &ServerName, QObject *parent = nullptr);
-    ~OneInstance() override;
+    explicit SingleInstance(const QString &ServerName, QObject *parent = nullptr);
+    ~SingleInstance() override;
     // Starts listening; a name left behind by a copy that crashed is taken
     // over. False when another copy holds the name.
     bool Listen();

@@ -174,7 +174,7 @@ TEST_F(AttachmentSetsTest, FilesRecordedWhereTheyLieAndMissingFiles)
     try {
         StoreAttachmentSet({doc, missing}, set, total, n, true);
         FAIL() << "no error";
-    } catch (const EKFileError &e) {
+    } catch (const EAttachmentStoreError &e) {
         EXPECT_EQ(e.message(), QStringLiteral("Error copying attachment:\r\n\r\n") + missing);
     }
     EXPECT_EQ(set, 0);
@@ -355,7 +355,7 @@ TEST_F(AttachmentSetsTest, CopiesAreWholeNeverReplaceAFileAndRefuseFolders)
     try {
         StoreAttachmentSet({large, folder}, set, total, n, true);
         FAIL() << "no error";
-    } catch (const EKFileError &e) {
+    } catch (const EAttachmentStoreError &e) {
         EXPECT_EQ(e.message(), QStringLiteral("Error copying attachment:\r\n\r\n") + folder);
     }
     EXPECT_EQ(set, 0);

@@ -133,7 +133,7 @@ TEST_F(DataModuleTest, FirstStartCreatesTheDatabaseInTheDefaultFolderWithoutAski
     DataModule dm;
     int examples = 0;
     lifecycle.ExampleData = [&] { ++examples; };
-    EXPECT_TRUE(dm.dmQVCreate());
+    EXPECT_TRUE(dm.OpenAtStart());
 
     EXPECT_TRUE(dm.DatabaseOpen());
     EXPECT_TRUE(host.commandsEnabled);
@@ -163,7 +163,7 @@ TEST_F(DataModuleTest, SettingsIniSwitchesAreRead)
     ini.WriteString(QStringLiteral("Database"), QStringLiteral("DBIsExclusive"), QStringLiteral("True"));
     ASSERT_TRUE(ini.UpdateFile());
     DataModule dm;
-    ASSERT_TRUE(dm.dmQVCreate());
+    ASSERT_TRUE(dm.OpenAtStart());
     EXPECT_TRUE(dm.Switches.DBIsExclusive);
     EXPECT_TRUE(dm.DBVdr().IsExclusive());
 }
@@ -183,7 +183,7 @@ TEST_F(DataModuleTest, ConfiguredFolderWithoutDatabaseAsks)
         prompter.clear();
         prompter.answer(mrYes);
         DataModule dm;
-        EXPECT_TRUE(dm.dmQVCreate());
+        EXPECT_TRUE(dm.OpenAtStart());
         ASSERT_EQ(prompter.messages(), QStringList{question});
         EXPECT_EQ(prompter.calls().first().kind, MsgKind::Error);
         EXPECT_EQ(prompter.calls().first().buttons, MsgButtons(mbYesNoCancel));
@@ -196,7 +196,7 @@ TEST_F(DataModuleTest, ConfiguredFolderWithoutDatabaseAsks)
         prompter.answer(mrNo);
         prompter.answerCancel();
         DataModule dm;
-        EXPECT_FALSE(dm.dmQVCreate());
+        EXPECT_FALSE(dm.OpenAtStart());
         EXPECT_EQ(prompter.messages(), (QStringList{question, fatal}));
         EXPECT_EQ(prompter.calls().last().kind, MsgKind::Warning);
         EXPECT_FALSE(dm.DatabaseOpen());
@@ -207,7 +207,7 @@ TEST_F(DataModuleTest, ConfiguredFolderWithoutDatabaseAsks)
         prompter.clear();
         prompter.answer(mrCancel);
         DataModule dm;
-        EXPECT_FALSE(dm.dmQVCreate());
+        EXPECT_FALSE(dm.OpenAtStart());
         EXPECT_EQ(prompter.messages(), (QStringList{question, fatal}));
     }
 }
@@ -225,7 +225,7 @@ TEST_F(DataModuleTest, BrowsingInsistsOnAFolderWithADatabase)
     prompter.answerText(good);
 
     DataModule dm;
-    EXPECT_TRUE(dm.dmQVCreate());
+    EXPECT_TRUE(dm.OpenAtStart());
     ASSERT_EQ(prompter.messages().size(), 2);
     EXPECT_EQ(prompter.messages().at(1),
               QStringLiteral("A Vandor Relay database could not be located in the folder:") + CRLF2 + empty);
@@ -569,7 +569,7 @@ TEST_F(DataModuleTest, AReadOnlyDatabaseIsReportedOnceAndNeverOfferedForRepair)
     prompter.clear();
     host.defaultPath = db;
     DataModule dm;
-    EXPECT_FALSE(dm.dmQVCreate());
+    EXPECT_FALSE(dm.OpenAtStart());
     ASSERT_EQ(prompter.calls().size(), 1) << prompter.messages().join(QStringLiteral(" | ")).toStdString();
     EXPECT_TRUE(prompter.messages().first().contains(QStringLiteral("read-only")));
 }

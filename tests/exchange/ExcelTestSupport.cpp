@@ -176,7 +176,7 @@ ReadResult ReadAll(const QString &path, XLSErrorLevel level, bool allSheets)
             readIt = true;
     };
     r.OnNumberCell = [&](XLSReader &, int col, int row, int fmt, double v, bool f) { add(col, row, "number", v, fmt, f); };
-    r.OnDateTimeCell = [&](XLSReader &, int col, int row, int fmt, TDateTime v, bool f) {
+    r.OnDateTimeCell = [&](XLSReader &, int col, int row, int fmt, SerialDateTime v, bool f) {
         add(col, row, "date", v, fmt, f);
     };
     r.OnStringCell = [&](XLSReader &, int col, int row, int fmt, const QString &v, bool f) {

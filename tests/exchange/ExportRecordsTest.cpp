@@ -47,7 +47,7 @@ protected:
         t->Post();
         return t->CurrentKey();
     }
-    qint64 AddHistory(const QString &subject, TDateTime date, int profile = 0)
+    qint64 AddHistory(const QString &subject, SerialDateTime date, int profile = 0)
     {
         Table *t = dm->tblHistory;
         t->Append();
@@ -118,7 +118,7 @@ TEST_F(ExportRecordsTest, CellsShowNamesKeysDatesAndMemosAsTheUserKnowsThem)
     int count = 0;
     StoreAttachmentSet({file1, file2}, set, size, count, true);
     ASSERT_GT(set, 0);
-    const TDateTime when = EncodeDate(2024, 3, 5) + EncodeTime(14, 7, 9, 0);
+    const SerialDateTime when = EncodeDate(2024, 3, 5) + EncodeTime(14, 7, 9, 0);
     AddHistory(QStringLiteral("Hello"), when, sales);
     Table *h = dm->tblHistory;
     h->Edit();
@@ -306,7 +306,7 @@ TEST_F(ExportRecordsTest, AWorkbookPastItsRowLimitGoesOnInASecondOneWithAnEmptyF
 
 TEST_F(ExportRecordsTest, ArchivingWritesTheOldRecordsFirstAndDeletesThemOnlyOnceTheFileIsWhole)
 {
-    const TDateTime now = Now();
+    const SerialDateTime now = Now();
     AddHistory(QStringLiteral("old 1"), now - 400);
     AddHistory(QStringLiteral("new"), now - 10);
     AddHistory(QStringLiteral("old 2"), now - 500);

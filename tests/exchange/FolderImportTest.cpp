@@ -10,7 +10,7 @@
 #include <QLineEdit>
 #include <QStackedWidget>
 #include "platform/ProgramServices.h"
-#include "settings/ShellInterfaces.h"
+#include "settings/SubsystemServices.h"
 
 namespace {
 

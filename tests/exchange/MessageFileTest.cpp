@@ -131,7 +131,7 @@ TEST_F(MessageFileTest, HtmlOnlyMessageFileGetsItsVisibleText)
     QStringList to, cc, bcc, attachments;
     OutgoingMessage m;
     QString header, date;
-    ASSERT_TRUE(ReadOutlookMessageFile(file, sender, to, cc, bcc, attachments, m, header, date));
+    ASSERT_TRUE(ReadMailMessageFile(file, sender, to, cc, bcc, attachments, m, header, date));
     EXPECT_TRUE(m.HTMLFormat);
     EXPECT_EQ(m.PlainTextBody, QStringLiteral("Shipped\r\nThanks"));
 }
@@ -160,7 +160,7 @@ TEST_F(MessageFileTest, InternetMessageFileWithAttachmentAndInlineImage)
     QStringList to, cc, bcc, attachments;
     OutgoingMessage m;
     QString header, date;
-    ASSERT_TRUE(ReadOutlookMessageFile(file, sender, to, cc, bcc, attachments, m, header, date));
+    ASSERT_TRUE(ReadMailMessageFile(file, sender, to, cc, bcc, attachments, m, header, date));
     EXPECT_EQ(sender.Address, QStringLiteral("jorg@example.com"));
     EXPECT_EQ(sender.Name, QStringLiteral("Jörg"));
     EXPECT_EQ(to.size(), 2);
@@ -216,7 +216,7 @@ TEST_F(MessageFileTest, StructuredStorageMessageFile)
     QStringList to, cc, bcc, attachments;
     OutgoingMessage m;
     QString header, date;
-    ASSERT_TRUE(ReadOutlookMessageFile(file, sender, to, cc, bcc, attachments, m, header, date));
+    ASSERT_TRUE(ReadMailMessageFile(file, sender, to, cc, bcc, attachments, m, header, date));
     EXPECT_EQ(m.Subject, QStringLiteral("Bestellung Ü"));
     EXPECT_TRUE(m.HTMLFormat);
     EXPECT_EQ(m.Body, QStringLiteral("<p>Grüße</p>"));
@@ -288,7 +288,7 @@ TEST_F(MessageFileTest, DamagedAndHostileFilesGiveFalse)
         QStringList to, cc, bcc, attachments;
         OutgoingMessage msg;
         QString header, date;
-        EXPECT_EQ(ReadOutlookMessageFile(m + QLatin1String(c.name), sender, to, cc, bcc, attachments, msg, header,
+        EXPECT_EQ(ReadMailMessageFile(m + QLatin1String(c.name), sender, to, cc, bcc, attachments, msg, header,
                                          date),
                   c.readable)
             << c.name;
@@ -301,7 +301,7 @@ TEST_F(MessageFileTest, DamagedAndHostileFilesGiveFalse)
         QStringList to, cc, bcc, attachments;
         OutgoingMessage msg;
         QString header, date;
-        EXPECT_TRUE(ReadOutlookMessageFile(m + QStringLiteral("damaged-directory.msg"), sender, to, cc, bcc,
+        EXPECT_TRUE(ReadMailMessageFile(m + QStringLiteral("damaged-directory.msg"), sender, to, cc, bcc,
                                            attachments, msg, header, date));
         EXPECT_TRUE(attachments.isEmpty());
     }
@@ -395,7 +395,7 @@ TEST_F(MessageFileTest, MsgRecipientsAndAttachmentsFromTheirStorages)
     QStringList to, cc, bcc, attachments;
     OutgoingMessage m;
     QString header, date;
-    ASSERT_TRUE(ReadOutlookMessageFile(file, sender, to, cc, bcc, attachments, m, header, date));
+    ASSERT_TRUE(ReadMailMessageFile(file, sender, to, cc, bcc, attachments, m, header, date));
     EXPECT_EQ(to, QStringList{FormatSmtpAddress(MakeSmtpAddress(QStringLiteral("ann@example.com"), QStringLiteral("Ann Example")))});
     EXPECT_EQ(cc, QStringList{FormatSmtpAddress(MakeSmtpAddress(QStringLiteral("bob@example.org"), QStringLiteral("Bob")))});
     EXPECT_EQ(bcc, QStringList{FormatSmtpAddress(MakeSmtpAddress(QStringLiteral("cyd@example.net"), QStringLiteral("Cyd")))});
@@ -417,7 +417,7 @@ TEST_F(MessageFileTest, MsgRecipientsAndAttachmentsFromTheirStorages)
     SmtpAddress innerSender;
     QStringList innerTo, innerCc, innerBcc, innerAttachments;
     OutgoingMessage innerMessage;
-    ASSERT_TRUE(ReadOutlookMessageFile(innerFile, innerSender, innerTo, innerCc, innerBcc, innerAttachments,
+    ASSERT_TRUE(ReadMailMessageFile(innerFile, innerSender, innerTo, innerCc, innerBcc, innerAttachments,
                                        innerMessage, header, date));
     EXPECT_EQ(innerMessage.Subject, QStringLiteral("Inner subject"));
     EXPECT_EQ(innerMessage.Body, QStringLiteral("inner body"));
@@ -441,7 +441,7 @@ TEST_F(MessageFileTest, MsgRecipientsAndAttachmentsFromTheirStorages)
         w.Close();
     }
     attachments.clear();
-    ASSERT_TRUE(ReadOutlookMessageFile(deep, sender, to, cc, bcc, attachments, m, header, date));
+    ASSERT_TRUE(ReadMailMessageFile(deep, sender, to, cc, bcc, attachments, m, header, date));
     EXPECT_EQ(m.Subject, QStringLiteral("outer"));
     EXPECT_EQ(attachments.size(), 1);
 }

@@ -38,7 +38,7 @@ protected:
         lifecycle.SaveLists = [](const QString &folder) { SaveCustomFieldLists(folder); };
     }
     // The program's own start: the folder is the default one.
-    void OpenModule() override { ASSERT_TRUE(dm->dmQVCreate()); }
+    void OpenModule() override { ASSERT_TRUE(dm->OpenAtStart()); }
 
     int AddContact(const QString &email, const QString &customFields)
     {

@@ -21,7 +21,7 @@ struct FakeContact {
     int Index = 0;
     QString Email;
     QMap<QString, QString> Columns; // column name -> text
-    QMap<QString, TDateTime> Dates;
+    QMap<QString, SerialDateTime> Dates;
     QString Alternates;             // already joined with CR LF
 };
 
@@ -56,7 +56,7 @@ public:
             return contacts.at(current).Email;
         return contacts.at(current).Columns.value(FieldName);
     }
-    TDateTime GetContactFieldDate(const QString &FieldName) override { return contacts.at(current).Dates.value(FieldName); }
+    SerialDateTime GetContactFieldDate(const QString &FieldName) override { return contacts.at(current).Dates.value(FieldName); }
     QString GetContactAlternateEmailText(const QString &) override { return contacts.at(current).Alternates; }
     bool CompareConditionValues(const QString &Left, const QString &Operator, const QString &Right) override
     {

@@ -408,7 +408,7 @@ TEST_F(PersonalizationTest, WrappersLoadTheProfile)
                                   false, QString(), in.Sender, -99, -1, false, out);
     EXPECT_EQ(QStringLiteral("Pat Default, Billing []"), out);
 
-    OutgoingMessage m = MakePlainKMessage(QStringLiteral("SUBJECT"), QStringLiteral("BODY"), false);
+    OutgoingMessage m = MakePlainOutgoingMessage(QStringLiteral("SUBJECT"), QStringLiteral("BODY"), false);
     PersonalizeTextForMessage(QStringLiteral("To: %MESSAGE_TO_RECIPIENTS% Re: %MESSAGE_SUBJECT% %MESSAGE_LONG_DATE%"),
                               false, QStringLiteral("MESSAGE DATE"),
                               SmtpAddress{QStringLiteral("TO RECIPIENTS"), QStringLiteral("to@example.com")},

@@ -543,7 +543,7 @@ public:
     void SetPrefill(bool prefill) override { m_log.calls << QStringLiteral("prefill=%1").arg(prefill); }
     bool LoadCurrentQuickText() override
     {
-        m_log.calls << QStringLiteral("load ") + dmQV->tblQuickText->FieldByName(QStringLiteral("Name")).AsString();
+        m_log.calls << QStringLiteral("load ") + theDataModule->tblQuickText->FieldByName(QStringLiteral("Name")).AsString();
         return true;
     }
     void StartAndAdvance() override { m_log.calls << QStringLiteral("advance"); }

@@ -25,7 +25,7 @@ public:
     void SetAsNew(bool asNew) override { m_calls << QStringLiteral("new=%1").arg(asNew); }
     bool LoadCurrentResponse() override
     {
-        m_calls << QStringLiteral("load ") + dmQV->tblResponses->FieldByName(QStringLiteral("Name")).AsString();
+        m_calls << QStringLiteral("load ") + theDataModule->tblResponses->FieldByName(QStringLiteral("Name")).AsString();
         return true;
     }
     void PrefillText(const QString &, const QString &body) override { m_calls << QStringLiteral("text ") + body; }

@@ -330,7 +330,7 @@ public:
     void SetAsNew(bool asNew) override { m_log.calls << QStringLiteral("new=%1").arg(asNew); }
     bool LoadCurrentResponse() override
     {
-        m_log.calls << QStringLiteral("load ") + dmQV->tblResponses->FieldByName(QStringLiteral("Name")).AsString();
+        m_log.calls << QStringLiteral("load ") + theDataModule->tblResponses->FieldByName(QStringLiteral("Name")).AsString();
         return m_log.loads;
     }
     void PrefillText(const QString &subject, const QString &body) override

@@ -100,13 +100,13 @@ TEST_F(LocalMailProgramTest, TheMessageGoesToSendmailWithItsRecipientsInTheHeade
 {
     const QString doc = File(QStringLiteral("notes.txt"), "some notes\n");
     const QString img = File(QStringLiteral("pic.jpg"), "\xff\xd8\xff jpeg");
-    const OutgoingMessage msg = MakeKMessage(QStringLiteral("Status report"), QStringLiteral("<p>html</p>"),
+    const OutgoingMessage msg = MakeOutgoingMessage(QStringLiteral("Status report"), QStringLiteral("<p>html</p>"),
                                        QStringLiteral("Plain text body"), true, QStringLiteral("utf-8"), false);
-    ASSERT_TRUE(dmMailSend->SendMessage({QStringLiteral("Bob <bob@example.org>")}, {QStringLiteral("carol@example.org")},
+    ASSERT_TRUE(theSendingModule->SendMessage({QStringLiteral("Bob <bob@example.org>")}, {QStringLiteral("carol@example.org")},
                                         {QStringLiteral("dave@example.org")}, msg,
                                         {doc, MakeCidReference(img, true, QStringLiteral("pic1"))}, SmtpAddress(),
-                                        false, smMAPI, false))
-        << dmMailSend->LastError.toStdString();
+                                        false, smLocalMailProgram, false))
+        << theSendingModule->LastError.toStdString();
 
     EXPECT_EQ(Args(QStringLiteral("sendmail")), (QStringList{QStringLiteral("-i"), QStringLiteral("-t")}));
     const QByteArray input = Input(QStringLiteral("sendmail"));
@@ -134,14 +134,14 @@ TEST_F(LocalMailProgramTest, TheMessageGoesToSendmailWithItsRecipientsInTheHeade
 // carries the Message-ID of its first copy on this road too.
 TEST_F(LocalMailProgramTest, TheRecordsMessageIdIsKeptOnTheSendmailRoad)
 {
-    const OutgoingMessage msg = MakeKMessage(QStringLiteral("Order"), QString(), QStringLiteral("Body"), false,
+    const OutgoingMessage msg = MakeOutgoingMessage(QStringLiteral("Order"), QString(), QStringLiteral("Body"), false,
                                        QStringLiteral("utf-8"), false);
     for (int i = 0; i < 2; ++i) {
-        dmMailSend->MessageIdLocalPart = QStringLiteral("a1b2c3d4");
-        ASSERT_TRUE(dmMailSend->SendMessage({QStringLiteral("bob@example.org")}, {}, {}, msg, {},
+        theSendingModule->MessageIdLocalPart = QStringLiteral("a1b2c3d4");
+        ASSERT_TRUE(theSendingModule->SendMessage({QStringLiteral("bob@example.org")}, {}, {}, msg, {},
                                             MakeSmtpAddress(QStringLiteral("ann@shop.example"), QString()), false,
-                                            smMAPI, false))
-            << dmMailSend->LastError.toStdString();
+                                            smLocalMailProgram, false))
+            << theSendingModule->LastError.toStdString();
     }
     const QByteArray first = Input(QStringLiteral("sendmail"), 1);
     const QByteArray second = Input(QStringLiteral("sendmail"), 2);
@@ -154,9 +154,9 @@ TEST_F(LocalMailProgramTest, TheRecordsMessageIdIsKeptOnTheSendmailRoad)
 TEST_F(LocalMailProgramTest, ANonZeroExitIsAFailureWithItsText)
 {
     FailWith(75, "sendmail: cannot connect to relay");
-    EXPECT_FALSE(dmMailSend->SendMAPIText(false, QStringLiteral("bob@example.org"), QStringLiteral("S"),
+    EXPECT_FALSE(theSendingModule->SendLocalMailProgramText(false, QStringLiteral("bob@example.org"), QStringLiteral("S"),
                                           QStringLiteral("B"), {}, false));
-    EXPECT_EQ(dmMailSend->LastError, QStringLiteral("The sendmail program did not accept the message (it ended with "
+    EXPECT_EQ(theSendingModule->LastError, QStringLiteral("The sendmail program did not accept the message (it ended with "
                                                     "exit code 75: sendmail: cannot connect to relay)"));
     EXPECT_TRUE(prompter.calls().isEmpty());
     EXPECT_TRUE(services.logContains(QStringLiteral("[MAPISend] Send Error:The sendmail program did not accept")));
@@ -167,14 +167,14 @@ TEST_F(LocalMailProgramTest, ANonZeroExitIsAFailureWithItsText)
 // program without a sendmail program, SMTP without a server.
 TEST_F(LocalMailProgramTest, ASendWhoseMethodLacksWhatItNeedsSaysWhat)
 {
-    const OutgoingMessage message = MakePlainKMessage(QStringLiteral("S"), QStringLiteral("B"), false);
+    const OutgoingMessage message = MakePlainOutgoingMessage(QStringLiteral("S"), QStringLiteral("B"), false);
     const SmtpAddress sender = MakeSmtpAddress(QStringLiteral("help@shop.example"), QString());
     const struct {
         int method;
         SendingLack lack;
         const char *text;
     } cases[] = {
-        {smcMAPI, SendingLack::Sendmail,
+        {smcLocalMailProgram, SendingLack::Sendmail,
          "No sendmail program was found on this computer.  Install a mail transfer agent (for example the package "
          "\"msmtp-mta\")."},
         {smcSMTP, SendingLack::SmtpServer, "No SMTP server is set for sending (View>Options, Sending, Settings...)."},
@@ -185,9 +185,9 @@ TEST_F(LocalMailProgramTest, ASendWhoseMethodLacksWhatItNeedsSaysWhat)
         SCOPED_TRACE(c.method);
         EXPECT_EQ(SendMethodLack(c.method), c.lack);
         EXPECT_EQ(SendingLackText(c.lack), QString::fromUtf8(c.text));
-        EXPECT_FALSE(dmMailSend->SendMessage({QStringLiteral("bob@example.org")}, {}, {}, message, {}, sender, false,
+        EXPECT_FALSE(theSendingModule->SendMessage({QStringLiteral("bob@example.org")}, {}, {}, message, {}, sender, false,
                                              c.method, false));
-        EXPECT_EQ(dmMailSend->LastError, QString::fromUtf8(c.text));
+        EXPECT_EQ(theSendingModule->LastError, QString::fromUtf8(c.text));
     }
     EXPECT_EQ(Args(QStringLiteral("sendmail")), QStringList{QStringLiteral("<not called>")});
 }
@@ -195,17 +195,17 @@ TEST_F(LocalMailProgramTest, ASendWhoseMethodLacksWhatItNeedsSaysWhat)
 TEST_F(LocalMailProgramTest, TheMailProgramsWindowOpensThroughXdgEmail)
 {
     const QString doc = File(QStringLiteral("a b.txt"), "x");
-    LocalMailProgram mapi;
-    mapi.Subject = QStringLiteral("Problem report");
-    mapi.Body = QStringLiteral("Line 1\nLine 2");
-    mapi.Recipients << QStringLiteral("support@example.com");
-    mapi.CopyTo << QStringLiteral("Ann <ann@example.com>");
-    mapi.BlindCopyTo << QStringLiteral("log@example.com");
-    mapi.AttachedFiles << doc;
-    mapi.ShowDialog = true;
+    LocalMailProgram mailProgram;
+    mailProgram.Subject = QStringLiteral("Problem report");
+    mailProgram.Body = QStringLiteral("Line 1\nLine 2");
+    mailProgram.Recipients << QStringLiteral("support@example.com");
+    mailProgram.CopyTo << QStringLiteral("Ann <ann@example.com>");
+    mailProgram.BlindCopyTo << QStringLiteral("log@example.com");
+    mailProgram.AttachedFiles << doc;
+    mailProgram.ShowDialog = true;
     int successes = 0;
-    mapi.OnSuccess = [&successes](LocalMailProgram *) { ++successes; };
-    mapi.Send();
+    mailProgram.OnSuccess = [&successes](LocalMailProgram *) { ++successes; };
+    mailProgram.Send();
     EXPECT_EQ(successes, 1);
     EXPECT_EQ(Args(QStringLiteral("xdg-email")),
               (QStringList{QStringLiteral("--cc"), QStringLiteral("ann@example.com"), QStringLiteral("--bcc"),
@@ -217,60 +217,60 @@ TEST_F(LocalMailProgramTest, TheMailProgramsWindowOpensThroughXdgEmail)
 
     FailWith(4, "");
     LocalMailProgramResult errorCode = LocalMailProgramResult::Sent;
-    mapi.OnFailure = [&errorCode](LocalMailProgram *, LocalMailProgramResult code) { errorCode = code; };
-    mapi.Send();
+    mailProgram.OnFailure = [&errorCode](LocalMailProgram *, LocalMailProgramResult code) { errorCode = code; };
+    mailProgram.Send();
     EXPECT_TRUE(errorCode == LocalMailProgramResult::Failed);
-    EXPECT_TRUE(mapi.LastErrorText().contains(QLatin1String("exit code 4")));
+    EXPECT_TRUE(mailProgram.LastErrorText().contains(QLatin1String("exit code 4")));
 }
 
 TEST_F(LocalMailProgramTest, AMissingAttachmentStopsTheSendAndNamesTheFile)
 {
     const QString missing = dir.path() + QStringLiteral("/gone.pdf");
-    EXPECT_FALSE(dmMailSend->SendMAPIText(false, QStringLiteral("bob@example.org"), QStringLiteral("S"),
+    EXPECT_FALSE(theSendingModule->SendLocalMailProgramText(false, QStringLiteral("bob@example.org"), QStringLiteral("S"),
                                           QStringLiteral("B"), {missing}, false));
-    EXPECT_EQ(dmMailSend->LastError, QStringLiteral("The attachment could not be found: ") + missing);
+    EXPECT_EQ(theSendingModule->LastError, QStringLiteral("The attachment could not be found: ") + missing);
     EXPECT_EQ(Args(QStringLiteral("sendmail")), QStringList{QStringLiteral("<not called>")});
 
-    LocalMailProgram mapi;
-    mapi.ShowDialog = false;
-    mapi.Recipients << QStringLiteral("bob@example.org");
-    mapi.AttachedFiles << missing;
+    LocalMailProgram mailProgram;
+    mailProgram.ShowDialog = false;
+    mailProgram.Recipients << QStringLiteral("bob@example.org");
+    mailProgram.AttachedFiles << missing;
     LocalMailProgramResult failed = LocalMailProgramResult::Sent;
     bool succeeded = false;
-    mapi.OnFailure = [&failed](LocalMailProgram *, LocalMailProgramResult code) { failed = code; };
-    mapi.OnSuccess = [&succeeded](LocalMailProgram *) { succeeded = true; };
-    mapi.Send();
+    mailProgram.OnFailure = [&failed](LocalMailProgram *, LocalMailProgramResult code) { failed = code; };
+    mailProgram.OnSuccess = [&succeeded](LocalMailProgram *) { succeeded = true; };
+    mailProgram.Send();
     EXPECT_TRUE(failed == LocalMailProgramResult::AttachmentNotFound);
-    EXPECT_TRUE(mapi.LastResult() == LocalMailProgramResult::AttachmentNotFound);
+    EXPECT_TRUE(mailProgram.LastResult() == LocalMailProgramResult::AttachmentNotFound);
     EXPECT_FALSE(succeeded);
 }
 
 TEST_F(LocalMailProgramTest, DisplayFileNamesGrowUntilReset)
 {
     const QString doc = File(QStringLiteral("one.txt"), "1");
-    LocalMailProgram mapi;
-    mapi.ShowDialog = false;
-    mapi.Recipients << QStringLiteral("bob@example.org");
-    mapi.AttachedFiles << doc;
-    EXPECT_TRUE(mapi.SendMail() == LocalMailProgramResult::Sent);
-    EXPECT_TRUE(mapi.SendMail() == LocalMailProgramResult::Sent);
-    EXPECT_EQ(mapi.DisplayFileName(), (QStringList{QStringLiteral("one.txt"), QStringLiteral("one.txt")}));
-    mapi.Reset();
-    EXPECT_TRUE(mapi.DisplayFileName().isEmpty());
-    EXPECT_TRUE(mapi.Recipients.isEmpty());
-    EXPECT_TRUE(mapi.AttachedFiles.isEmpty());
+    LocalMailProgram mailProgram;
+    mailProgram.ShowDialog = false;
+    mailProgram.Recipients << QStringLiteral("bob@example.org");
+    mailProgram.AttachedFiles << doc;
+    EXPECT_TRUE(mailProgram.SendMail() == LocalMailProgramResult::Sent);
+    EXPECT_TRUE(mailProgram.SendMail() == LocalMailProgramResult::Sent);
+    EXPECT_EQ(mailProgram.DisplayFileName(), (QStringList{QStringLiteral("one.txt"), QStringLiteral("one.txt")}));
+    mailProgram.Reset();
+    EXPECT_TRUE(mailProgram.DisplayFileName().isEmpty());
+    EXPECT_TRUE(mailProgram.Recipients.isEmpty());
+    EXPECT_TRUE(mailProgram.AttachedFiles.isEmpty());
 }
 
 // A reply handed to sendmail carries its threading headers too.
 TEST_F(LocalMailProgramTest, AReplyIsThreadedOnTheSendmailRoad)
 {
-    OutgoingMessage msg = MakeKMessage(QStringLiteral("RE: Order"), QString(), QStringLiteral("Body"), false,
+    OutgoingMessage msg = MakeOutgoingMessage(QStringLiteral("RE: Order"), QString(), QStringLiteral("Body"), false,
                                  QStringLiteral("utf-8"), false);
     msg.Threading = ThreadOfThreeMessages();
-    ASSERT_TRUE(dmMailSend->SendMessage({QStringLiteral("bob@example.org")}, {}, {}, msg, {},
-                                        MakeSmtpAddress(QStringLiteral("ann@shop.example"), QString()), false, smMAPI,
+    ASSERT_TRUE(theSendingModule->SendMessage({QStringLiteral("bob@example.org")}, {}, {}, msg, {},
+                                        MakeSmtpAddress(QStringLiteral("ann@shop.example"), QString()), false, smLocalMailProgram,
                                         false))
-        << dmMailSend->LastError.toStdString();
+        << theSendingModule->LastError.toStdString();
     const WireThreading wire = ThreadingOnTheWire(Input(QStringLiteral("sendmail")));
     EXPECT_EQ(wire.inReplyTo, msg.Threading.InReplyTo);
     EXPECT_EQ(wire.references, msg.Threading.References.join(QLatin1Char(' ')));

@@ -89,48 +89,48 @@ TEST(MailProgramAccountsTest, TheAccountRoutinesFillTheProgramsAccountRecords)
     ScriptedPrompter prompter;
 
     QStringList names;
-    ASSERT_TRUE(GetOutlookAccountNames(names));
+    ASSERT_TRUE(GetMailProgramAccountNames(names));
     EXPECT_EQ(names, (QStringList{QStringLiteral("Support desk"), QStringLiteral("ann@example.com"),
                                   QStringLiteral("Shop mail"), QStringLiteral("Orders at Example")}));
 
     // A POP3 account: both halves, never a password.
     PopServerSettings pop;
     pop.Password = QStringLiteral("typed");
-    ASSERT_TRUE(GetOutlookAccountPOPSettings(QStringLiteral("ann@example.com"), pop));
+    ASSERT_TRUE(GetMailProgramAccountPOPSettings(QStringLiteral("ann@example.com"), pop));
     EXPECT_EQ(pop.Server, QStringLiteral("pop.example.com"));
     EXPECT_EQ(pop.Port, 995);
     EXPECT_TRUE(pop.UseSSL);
     EXPECT_EQ(pop.UserName, QStringLiteral("ann"));
     EXPECT_TRUE(pop.Password.isEmpty());
     SmtpServerSettings smtp;
-    ASSERT_TRUE(GetOutlookAccountSMTPSettings(QStringLiteral("ann@example.com"), smtp));
+    ASSERT_TRUE(GetMailProgramAccountSMTPSettings(QStringLiteral("ann@example.com"), smtp));
     EXPECT_EQ(smtp.Server, QStringLiteral("smtp.example.com"));
     EXPECT_EQ(smtp.Port, 465);
     EXPECT_TRUE(smtp.UseSSL);
     EXPECT_FALSE(smtp.UseAuth);
     EXPECT_EQ(smtp.UserName, QStringLiteral("ann"));
     EXPECT_TRUE(smtp.Password.isEmpty());
-    ASSERT_TRUE(GetOutlookAccountPOPSettings(QStringLiteral("Shop mail"), pop));
+    ASSERT_TRUE(GetMailProgramAccountPOPSettings(QStringLiteral("Shop mail"), pop));
     EXPECT_EQ(pop.Port, 1110);
     EXPECT_FALSE(pop.UseSSL);
 
     // An IMAP account has no POP half; it fills the IMAP account instead.
     pop = MakePopServerSettings(QStringLiteral("kept"), QString(), QString(), false, 110);
-    EXPECT_FALSE(GetOutlookAccountPOPSettings(QStringLiteral("Orders at Example"), pop));
+    EXPECT_FALSE(GetMailProgramAccountPOPSettings(QStringLiteral("Orders at Example"), pop));
     EXPECT_EQ(pop.Server, QStringLiteral("kept"));
     ImapServerSettings imap;
-    ASSERT_TRUE(GetOutlookAccountIMAPSettings(QStringLiteral("Support desk"), imap));
+    ASSERT_TRUE(GetMailProgramAccountIMAPSettings(QStringLiteral("Support desk"), imap));
     EXPECT_EQ(imap.Server, QStringLiteral("imap.example.net"));
     EXPECT_EQ(imap.Port, 143);
     EXPECT_FALSE(imap.UseSSL);
     EXPECT_TRUE(imap.UseStartTLS);
     EXPECT_EQ(imap.UserName, QStringLiteral("support"));
-    ASSERT_TRUE(GetOutlookAccountIMAPSettings(QStringLiteral("Orders at Example"), imap));
+    ASSERT_TRUE(GetMailProgramAccountIMAPSettings(QStringLiteral("Orders at Example"), imap));
     EXPECT_EQ(imap.Port, 993);
     EXPECT_TRUE(imap.UseSSL);
     EXPECT_FALSE(imap.UseStartTLS);
-    EXPECT_FALSE(GetOutlookAccountIMAPSettings(QStringLiteral("Shop mail"), imap));
-    ASSERT_TRUE(GetOutlookAccountSMTPSettings(QStringLiteral("Orders at Example"), smtp));
+    EXPECT_FALSE(GetMailProgramAccountIMAPSettings(QStringLiteral("Shop mail"), imap));
+    ASSERT_TRUE(GetMailProgramAccountSMTPSettings(QStringLiteral("Orders at Example"), smtp));
     EXPECT_EQ(smtp.Server, QStringLiteral("smtp.example.coop"));
     EXPECT_EQ(smtp.Port, 587);
     EXPECT_TRUE(smtp.UseSSL);
@@ -138,20 +138,20 @@ TEST(MailProgramAccountsTest, TheAccountRoutinesFillTheProgramsAccountRecords)
     EXPECT_TRUE(prompter.messages().isEmpty());
 
     // The defaults: the first account of each kind.
-    ASSERT_TRUE(GetDefaultOutlookAccountPOPSettings(pop));
+    ASSERT_TRUE(GetDefaultMailProgramAccountPOPSettings(pop));
     EXPECT_EQ(pop.Server, QStringLiteral("pop.example.com"));
-    ASSERT_TRUE(GetDefaultOutlookAccountSMTPSettings(smtp));
+    ASSERT_TRUE(GetDefaultMailProgramAccountSMTPSettings(smtp));
     EXPECT_EQ(smtp.Server, QStringLiteral("smtp.example.net"));
-    ASSERT_TRUE(GetDefaultOutlookAccountIMAPSettings(imap));
+    ASSERT_TRUE(GetDefaultMailProgramAccountIMAPSettings(imap));
     EXPECT_EQ(imap.Server, QStringLiteral("imap.example.net"));
     SmtpAddress sender;
     QString organization;
-    ASSERT_TRUE(GetDefaultOutlookAccountSender(sender, organization));
+    ASSERT_TRUE(GetDefaultMailProgramAccountSender(sender, organization));
     EXPECT_EQ(sender.Address, QStringLiteral("support@example.net"));
     EXPECT_EQ(sender.Name, QStringLiteral("J\u00F6rg Support"));
 
     // An account that is not there: said, and the defaults kept.
-    EXPECT_FALSE(GetOutlookAccountSettings(QStringLiteral("Nobody"), pop, smtp, true, organization, sender));
+    EXPECT_FALSE(GetMailProgramAccountSettings(QStringLiteral("Nobody"), pop, smtp, true, organization, sender));
     EXPECT_EQ(prompter.messages(),
               QStringList{QStringLiteral("An error was encountered retrieving the Thunderbird or Evolution Account, "
                                          "Nobody: The account was not found.")});
@@ -159,7 +159,7 @@ TEST(MailProgramAccountsTest, TheAccountRoutinesFillTheProgramsAccountRecords)
     EXPECT_EQ(pop.Port, 110);
     EXPECT_EQ(smtp.Port, 25);
     prompter.clear();
-    EXPECT_FALSE(GetOutlookAccountSettings(QStringLiteral("Nobody"), pop, smtp, false, organization, sender));
+    EXPECT_FALSE(GetMailProgramAccountSettings(QStringLiteral("Nobody"), pop, smtp, false, organization, sender));
     EXPECT_TRUE(prompter.messages().isEmpty());
 }
 

@@ -6,7 +6,7 @@
 #include "WhenShown.h"
 #include "FixedClock.h"
 #include "data/FieldNames.h"
-#include "mail/MailSoftware.h"
+#include "mail/MailAccount.h"
 #include "mail/PendingDelays.h"
 #include "mail/ui/PendingMessageDialog.h"
 #include "platform/Errors.h"
@@ -32,7 +32,7 @@
 
 namespace {
 
-const TDateTime kNow = EncodeDateTime(2024, 3, 5, 12, 0, 0);
+const SerialDateTime kNow = EncodeDateTime(2024, 3, 5, 12, 0, 0);
 
 template <class T> T *Child(QWidget &parent, const char *name)
 {
@@ -165,7 +165,7 @@ TEST_F(PendingMessageDialogTest, MoveMessageDialogShowsAPendingMessagesSettings)
 {
     Options().DefaultPendingMessageDelay = QStringLiteral("2 hours");
     const struct {
-        TDateTime due;
+        SerialDateTime due;
         const char *choice;
         const char *delay;
         QDate date;

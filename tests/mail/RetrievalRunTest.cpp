@@ -921,7 +921,7 @@ public:
     };
     QList<Item> items;
     int failAfter = -1;   // report this many messages, then fail
-    bool RetrieveSMAPI(RetrievalRun &window) override
+    bool RetrieveLocalMaildir(RetrievalRun &window) override
     {
         int reported = 0;
         for (const Item &item : std::as_const(items)) {
@@ -940,10 +940,10 @@ public:
         return true;
     }
 
-    // The Outlook passes: the items of each folder. One already in the Inbox
+    // The mail account passes: the items of each folder. One already in the Inbox
     // is marked found with the pending flag of the folder it was found in.
     QMap<QString, QList<Item>> folders;
-    bool ProcessOLE(RetrievalRun &window, const QString &folder, bool pendingFolder) override
+    bool ProcessMailAccount(RetrievalRun &window, const QString &folder, bool pendingFolder) override
     {
         if (failAfter == 0)
             return false;
@@ -996,7 +996,7 @@ TEST_F(RetrievalRunTest, SweepRemovesOnlyAfterACompletePass)
 TEST_F(RetrievalRunTest, FailedPassOfEitherSourceSweepsNothing)
 {
     ASSERT_TRUE(AddMessageToInbox(QString(), {}, {}, QString(), -1, false, false, QStringLiteral("id-1"), false, {},
-                                  MakePlainKMessage(QStringLiteral("Kept"), QString(), false),
+                                  MakePlainOutgoingMessage(QStringLiteral("Kept"), QString(), false),
                                   MakeSmtpAddress(QStringLiteral("a@b.com"), QString())));
     FakeSource source;
     ScopedService sources(&ProgramServices::retrievalSources, &source);
@@ -1040,7 +1040,7 @@ TEST_F(RetrievalRunTest, FailingMessageAsksWhetherToGoOn)
     EXPECT_EQ(inboxSubjects(), (QStringList{"A", "C"}));
 }
 
-TEST_F(RetrievalRunTest, OutlookPassesKeepThePendingStateInStepWithTheFolders)
+TEST_F(RetrievalRunTest, MailAccountPassesKeepThePendingStateInStepWithTheFolders)
 {
     Options().RetrieveMethod = RetrievalMethod::ImapAccount;
     Options().MessageRetrievalFolder = QStringLiteral("Inbox");

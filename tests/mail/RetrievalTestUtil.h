@@ -14,7 +14,7 @@
 #include "RecordingRetrievalShell.h"
 #include "ScopedService.h"
 #include "settings/LiveSettings.h"
-#include "settings/ShellInterfaces.h"
+#include "settings/SubsystemServices.h"
 
 #include <QDir>
 #include <QFile>

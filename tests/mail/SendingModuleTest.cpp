@@ -56,7 +56,7 @@ protected:
     bool Send(const QStringList &to, const QStringList &cc, const QStringList &bcc, const OutgoingMessage &msg,
               const QStringList &attachments = QStringList(), bool connectEach = false)
     {
-        return dmMailSend->SendMessage(to, cc, bcc, msg, attachments, sender, false, Options().SendMethod,
+        return theSendingModule->SendMessage(to, cc, bcc, msg, attachments, sender, false, Options().SendMethod,
                                        connectEach);
     }
 
@@ -72,16 +72,16 @@ TEST_F(MailSendTest, AnHtmlReplyWithAttachmentsReachesTheServerWhole)
     if (!sink.Start())
         GTEST_SKIP() << sink.Error().toStdString();
     UseServer(sink.Port());
-    dmMailSend->MailAgent = QStringLiteral("Vandor Relay 1.0");
+    theSendingModule->MailAgent = QStringLiteral("Vandor Relay 1.0");
     const QString pdf = Write(QStringLiteral("terms.pdf"), QByteArray("%PDF-1.4 terms"));
     const QString gif = Write(QStringLiteral("logo.gif"), QByteArray("GIF89a....."));
-    const OutgoingMessage msg = MakeKMessage(QStringLiteral("RE: Your order"),
+    const OutgoingMessage msg = MakeOutgoingMessage(QStringLiteral("RE: Your order"),
                                        QStringLiteral("<html><body><p>Thanks!</p><img src=\"cid:logo7\"></body></html>"),
                                        QStringLiteral("Thanks!"), true, QStringLiteral("iso-8859-1"), true);
     ASSERT_TRUE(Send({QStringLiteral("Bob Smith <bob@example.org>")}, {QStringLiteral("carol@example.org")},
                      {QStringLiteral("dave@example.org")}, msg,
                      {pdf, MakeCidReference(gif, true, QStringLiteral("logo7"))}))
-        << dmMailSend->LastError.toStdString();
+        << theSendingModule->LastError.toStdString();
 
     const auto received = sink.Messages();
     ASSERT_EQ(received.size(), 1);
@@ -116,12 +116,12 @@ TEST_F(MailSendTest, RelayModeGivesEveryRecipientExactlyOneCopy)
         GTEST_SKIP() << sink.Error().toStdString();
     UseServer(sink.Port());
     Options().AlwaysUseMultiThreadSMTPEngine = true;
-    ConnectEmailServerRoad(*dmMailSend);
-    const OutgoingMessage msg = MakePlainKMessage(QStringLiteral("Hello"), QStringLiteral("Body"), false);
+    ConnectEmailServerRoad(*theSendingModule);
+    const OutgoingMessage msg = MakePlainOutgoingMessage(QStringLiteral("Hello"), QStringLiteral("Body"), false);
     ASSERT_TRUE(Send({QStringLiteral("bob@example.org")},
                      {QStringLiteral("Carol <carol@example.org>"), QStringLiteral("erin@example.org")},
                      {QStringLiteral("dave@example.org"), QStringLiteral("CAROL@example.org")}, msg))
-        << dmMailSend->LastError.toStdString();
+        << theSendingModule->LastError.toStdString();
     ASSERT_TRUE(Send({QStringLiteral("frank@example.org")}, {}, {QStringLiteral("dave@example.org")}, msg));
 
     const auto received = sink.Messages();
@@ -133,7 +133,7 @@ TEST_F(MailSendTest, RelayModeGivesEveryRecipientExactlyOneCopy)
     EXPECT_EQ(first.cc, QStringLiteral("Carol <carol@example.org>, erin@example.org"));
     EXPECT_FALSE(first.headerNames.contains(QStringLiteral("Bcc")));
     // Relay mode opens no connection that outlives the message.
-    EXPECT_FALSE(dmMailSend->SMTP->Connected());
+    EXPECT_FALSE(theSendingModule->SMTP->Connected());
 }
 
 // The built-in mail server (relay or direct delivery) writes the threading
@@ -145,10 +145,10 @@ TEST_F(MailSendTest, TheMailServerEngineSendsAReplyThreaded)
         GTEST_SKIP() << sink.Error().toStdString();
     UseServer(sink.Port());
     Options().AlwaysUseMultiThreadSMTPEngine = true;
-    ConnectEmailServerRoad(*dmMailSend);
-    OutgoingMessage msg = MakePlainKMessage(QStringLiteral("RE: Hello"), QStringLiteral("Body"), false);
+    ConnectEmailServerRoad(*theSendingModule);
+    OutgoingMessage msg = MakePlainOutgoingMessage(QStringLiteral("RE: Hello"), QStringLiteral("Body"), false);
     msg.Threading = ThreadOfThreeMessages();
-    ASSERT_TRUE(Send({QStringLiteral("bob@example.org")}, {}, {}, msg)) << dmMailSend->LastError.toStdString();
+    ASSERT_TRUE(Send({QStringLiteral("bob@example.org")}, {}, {}, msg)) << theSendingModule->LastError.toStdString();
     ASSERT_EQ(sink.Messages().size(), 1);
     const WireThreading wire = ThreadingOnTheWire(sink.Messages()[0].data);
     EXPECT_EQ(wire.inReplyTo, msg.Threading.InReplyTo);
@@ -160,17 +160,17 @@ TEST_F(MailSendTest, SmtpNeedsASenderAddressTheMailSoftwareDoesNot)
 {
     ScriptedSmtpServer server;
     UseServer(server.Port());
-    const OutgoingMessage msg = MakePlainKMessage(QStringLiteral("Hello"), QStringLiteral("Body"), false);
+    const OutgoingMessage msg = MakePlainOutgoingMessage(QStringLiteral("Hello"), QStringLiteral("Body"), false);
     for (int method : {smSMTP, smDirect}) {
-        dmMailSend->LastError.clear();
-        EXPECT_FALSE(dmMailSend->SendMessage({QStringLiteral("bob@example.org")}, {}, {}, msg, {}, SmtpAddress(),
+        theSendingModule->LastError.clear();
+        EXPECT_FALSE(theSendingModule->SendMessage({QStringLiteral("bob@example.org")}, {}, {}, msg, {}, SmtpAddress(),
                                              false, method, false));
-        EXPECT_EQ(dmMailSend->LastError, QStringLiteral("No Sender Address"));
+        EXPECT_EQ(theSendingModule->LastError, QStringLiteral("No Sender Address"));
     }
     EXPECT_EQ(server.Connections(), 0);
     EXPECT_TRUE(prompter.calls().isEmpty());   // automated sending shows nothing
 
-    EXPECT_FALSE(dmMailSend->SendMessage({QStringLiteral("bob@example.org")}, {}, {}, msg, {}, SmtpAddress(), true,
+    EXPECT_FALSE(theSendingModule->SendMessage({QStringLiteral("bob@example.org")}, {}, {}, msg, {}, SmtpAddress(), true,
                                          smSMTP, false));
     EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("You have not specified your sender (reply) address.  "
                                                               "You can do this under View>Options, Sending.")});
@@ -181,11 +181,11 @@ TEST_F(MailSendTest, OnlyTheFirstServerOfTheListIsUsed)
     ScriptedSmtpServer server;
     Options().SmtpServer = MakeSmtpServerSettings(QStringLiteral(" 127.0.0.1 , mail.invalid"), false, QString(),
                                                   QString(), false, server.Port());
-    dmMailSend->SMTPConnect();
+    theSendingModule->SMTPConnect();
     ASSERT_TRUE(Send({QStringLiteral("bob@example.org")}, {}, {},
-                     MakePlainKMessage(QStringLiteral("Hello"), QStringLiteral("Body"), false)))
-        << dmMailSend->LastError.toStdString();
-    dmMailSend->SMTPDisconnect();
+                     MakePlainOutgoingMessage(QStringLiteral("Hello"), QStringLiteral("Body"), false)))
+        << theSendingModule->LastError.toStdString();
+    theSendingModule->SMTPDisconnect();
     EXPECT_EQ(server.Delivered(), 1);
     EXPECT_EQ(server.Connections(), 1);
     EXPECT_TRUE(services.logContains(QStringLiteral("[SEND LOG] Connecting to SMTP Server: 127.0.0.1")));
@@ -202,7 +202,7 @@ TEST_F(MailSendTest, ConnectFailuresRaiseWithTheServerNamed)
     Options().SmtpServer = MakeSmtpServerSettings(QStringLiteral("127.0.0.1"), true, QStringLiteral("ann"),
                                                   QStringLiteral("wrong"), false, sink.Port());
     try {
-        dmMailSend->SMTPConnect();
+        theSendingModule->SMTPConnect();
         FAIL() << "no error";
     } catch (const EVandorError &e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("127.0.0.1:") + QString::number(sink.Port())));
@@ -219,9 +219,9 @@ TEST_F(MailSendTest, PopBeforeSmtpLogsInFirstAndAsksWhenItFails)
     Options().AuthenticateSMTPViaPOP = true;
     Options().AuthenticatePopServer = MakePopServerSettings(QStringLiteral("127.0.0.1"), QStringLiteral("ann"),
                                                             QStringLiteral("secret"), false, pop.Port());
-    const OutgoingMessage msg = MakePlainKMessage(QStringLiteral("Hello"), QStringLiteral("Body"), false);
+    const OutgoingMessage msg = MakePlainOutgoingMessage(QStringLiteral("Hello"), QStringLiteral("Body"), false);
 
-    ASSERT_TRUE(Send({QStringLiteral("bob@example.org")}, {}, {}, msg, {}, true)) << dmMailSend->LastError.toStdString();
+    ASSERT_TRUE(Send({QStringLiteral("bob@example.org")}, {}, {}, msg, {}, true)) << theSendingModule->LastError.toStdString();
     EXPECT_EQ(pop.Commands, (QStringList{QStringLiteral("USER ann"), QStringLiteral("PASS secret"),
                                          QStringLiteral("QUIT")}));
     EXPECT_EQ(smtp.Delivered(), 1);
@@ -260,10 +260,10 @@ TEST_F(MailSendTest, OptionsShapeTheMessage)
     Options().ReadReceipt = true;
     Options().OverrideContentTransferEncoding = QStringLiteral("base64");
     Options().AlwaysSendMultipartHTML = false;
-    dmMailSend->MailAgent = QStringLiteral("Microsoft Outlook Express 6.00.2800.1409");
-    const OutgoingMessage msg = MakeKMessage(QStringLiteral("S"), QStringLiteral("<p>x</p>"), QStringLiteral("x"), true,
+    theSendingModule->MailAgent = QStringLiteral("Microsoft Outlook Express 6.00.2800.1409");
+    const OutgoingMessage msg = MakeOutgoingMessage(QStringLiteral("S"), QStringLiteral("<p>x</p>"), QStringLiteral("x"), true,
                                        QString(), false);
-    ASSERT_TRUE(Send({QStringLiteral("bob@example.org")}, {}, {}, msg)) << dmMailSend->LastError.toStdString();
+    ASSERT_TRUE(Send({QStringLiteral("bob@example.org")}, {}, {}, msg)) << theSendingModule->LastError.toStdString();
     const ParsedMessage m = ParseMessage(sink.Messages().value(0).data);
     EXPECT_EQ(m.body.Shape(), QStringLiteral("text/html"));
     EXPECT_EQ(m.body.encoding, QStringLiteral("base64"));
@@ -280,8 +280,8 @@ TEST_F(MailSendTest, AMissingAttachmentFailsBeforeAnythingIsSent)
     UseServer(server.Port());
     const QString missing = dir.path() + QStringLiteral("/missing.pdf");
     EXPECT_FALSE(Send({QStringLiteral("bob@example.org")}, {}, {},
-                      MakePlainKMessage(QStringLiteral("S"), QStringLiteral("B"), false), {missing}));
-    EXPECT_EQ(dmMailSend->LastError, QStringLiteral("The attachment could not be found: ") + missing);
+                      MakePlainOutgoingMessage(QStringLiteral("S"), QStringLiteral("B"), false), {missing}));
+    EXPECT_EQ(theSendingModule->LastError, QStringLiteral("The attachment could not be found: ") + missing);
     EXPECT_EQ(server.Connections(), 0);
     EXPECT_TRUE(services.logContains(QStringLiteral("[SEND LOG] SMTP Sending Error: The attachment could not be found")));
 }
@@ -292,10 +292,10 @@ TEST_F(MailSendTest, EachRecipientIsOneMailboxOrNothingIsSent)
     UseServer(server.Port());
     int handed = 0;
     const auto handler = [&handed](SendingModule &, const SendRequest &) { return ++handed > 0; };
-    dmMailSend->OLESendHandler = handler;
-    dmMailSend->EmailServerSendHandler = handler;
-    dmMailSend->MultiThreadSMTPSendHandler = handler;
-    const OutgoingMessage msg = MakePlainKMessage(QStringLiteral("S"), QStringLiteral("B"), false);
+    theSendingModule->MailAccountSendHandler = handler;
+    theSendingModule->EmailServerSendHandler = handler;
+    theSendingModule->MultiThreadSMTPSendHandler = handler;
+    const OutgoingMessage msg = MakePlainOutgoingMessage(QStringLiteral("S"), QStringLiteral("B"), false);
 
     const QString entries[] = {
         QStringLiteral("bob,carol@d.e"),
@@ -309,7 +309,7 @@ TEST_F(MailSendTest, EachRecipientIsOneMailboxOrNothingIsSent)
         const char *name;
         int method;
         bool engine;
-    } roads[] = {{"smtp", smSMTP, false}, {"relay", smSMTP, true}, {"outlook", smOutlook, false},
+    } roads[] = {{"smtp", smSMTP, false}, {"relay", smSMTP, true}, {"outlook", smMailAccount, false},
                  {"direct", smDirect, false}};
     for (const auto &road : roads) {
         Options().AlwaysUseMultiThreadSMTPEngine = road.engine;
@@ -318,9 +318,9 @@ TEST_F(MailSendTest, EachRecipientIsOneMailboxOrNothingIsSent)
                 SCOPED_TRACE(std::string(road.name) + " / " + entry.toStdString() + " / " + std::to_string(field));
                 QStringList lists[3] = {{QStringLiteral("ok@example.org")}, {}, {}};
                 lists[field] << entry;
-                EXPECT_FALSE(dmMailSend->SendMessage(lists[0], lists[1], lists[2], msg, {}, sender, false,
+                EXPECT_FALSE(theSendingModule->SendMessage(lists[0], lists[1], lists[2], msg, {}, sender, false,
                                                      road.method, false));
-                EXPECT_EQ(dmMailSend->LastError, QStringLiteral("The recipient \"") +
+                EXPECT_EQ(theSendingModule->LastError, QStringLiteral("The recipient \"") +
                                                      QString(entry).replace(QLatin1Char('\r'), QLatin1Char(' '))
                                                          .replace(QLatin1Char('\n'), QLatin1Char(' ')) +
                                                      QStringLiteral("\" is not one valid e-mail address; nothing "
@@ -338,8 +338,8 @@ TEST_F(MailSendTest, EachRecipientIsOneMailboxOrNothingIsSent)
         SCOPED_TRACE(address.toStdString());
         sender.Address = address;
         EXPECT_FALSE(Send({QStringLiteral("bob@example.org")}, {}, {}, msg));
-        EXPECT_TRUE(dmMailSend->LastError.startsWith(QStringLiteral("The sender address \"")))
-            << dmMailSend->LastError.toStdString();
+        EXPECT_TRUE(theSendingModule->LastError.startsWith(QStringLiteral("The sender address \"")))
+            << theSendingModule->LastError.toStdString();
     }
     EXPECT_EQ(server.Connections(), 0);
 }
@@ -348,31 +348,31 @@ TEST_F(MailSendTest, EachRecipientIsOneMailboxOrNothingIsSent)
 // (method 3) and the built-in mail server's (method 5, and 4 with the engine).
 TEST_F(MailSendTest, AModuleIsMadeWithEveryRoad)
 {
-    EXPECT_TRUE(dmMailSend->OLESendHandler);
-    EXPECT_TRUE(dmMailSend->EmailServerSendHandler);
-    EXPECT_TRUE(dmMailSend->MultiThreadSMTPSendHandler);
+    EXPECT_TRUE(theSendingModule->MailAccountSendHandler);
+    EXPECT_TRUE(theSendingModule->EmailServerSendHandler);
+    EXPECT_TRUE(theSendingModule->MultiThreadSMTPSendHandler);
 }
 
 TEST_F(MailSendTest, RoadsNotOnThisComputerFailWithTheirName)
 {
-    const OutgoingMessage msg = MakePlainKMessage(QStringLiteral("S"), QStringLiteral("B"), false);
-    dmMailSend->OLESendHandler = nullptr;
-    dmMailSend->EmailServerSendHandler = nullptr;
-    dmMailSend->MultiThreadSMTPSendHandler = nullptr;
-    EXPECT_FALSE(dmMailSend->SendMessage({QStringLiteral("bob@example.org")}, {}, {}, msg, {}, sender, false,
-                                         smOutlook, false));
-    EXPECT_TRUE(dmMailSend->LastError.startsWith(QLatin1String("Sending through your mail account is not available")));
-    EXPECT_FALSE(dmMailSend->SendMessage({QStringLiteral("bob@example.org")}, {}, {}, msg, {}, sender, false,
+    const OutgoingMessage msg = MakePlainOutgoingMessage(QStringLiteral("S"), QStringLiteral("B"), false);
+    theSendingModule->MailAccountSendHandler = nullptr;
+    theSendingModule->EmailServerSendHandler = nullptr;
+    theSendingModule->MultiThreadSMTPSendHandler = nullptr;
+    EXPECT_FALSE(theSendingModule->SendMessage({QStringLiteral("bob@example.org")}, {}, {}, msg, {}, sender, false,
+                                         smMailAccount, false));
+    EXPECT_TRUE(theSendingModule->LastError.startsWith(QLatin1String("Sending through your mail account is not available")));
+    EXPECT_FALSE(theSendingModule->SendMessage({QStringLiteral("bob@example.org")}, {}, {}, msg, {}, sender, false,
                                          smDirect, false));
-    EXPECT_TRUE(dmMailSend->LastError.startsWith(QLatin1String("Sending through SMTP Server is not available")));
+    EXPECT_TRUE(theSendingModule->LastError.startsWith(QLatin1String("Sending through SMTP Server is not available")));
 
     int handled = 0;
-    dmMailSend->OLESendHandler = [&handled](SendingModule &, const SendRequest &request) {
+    theSendingModule->MailAccountSendHandler = [&handled](SendingModule &, const SendRequest &request) {
         ++handled;
         return request.To == QStringList{QStringLiteral("bob@example.org")};
     };
-    EXPECT_TRUE(dmMailSend->SendMessage({QStringLiteral("bob@example.org")}, {}, {}, msg, {}, sender, false,
-                                        smOutlook, false));
+    EXPECT_TRUE(theSendingModule->SendMessage({QStringLiteral("bob@example.org")}, {}, {}, msg, {}, sender, false,
+                                        smMailAccount, false));
     EXPECT_EQ(handled, 1);
 }
 
@@ -387,20 +387,20 @@ struct SendErrorCloser {
     void arm()
     {
         QTimer::singleShot(0, [this] {
-            if (!dlgSendError) {
+            if (!theSendErrorDialog) {
                 arm();
                 return;
             }
             ++seen;
-            texts << dlgSendError->lblError->toPlainText();
-            shownTicked << dlgSendError->chkShowErrors->isChecked();
-            KeepScreenshot(dlgSendError, QStringLiteral("SendingError-%1").arg(seen));
+            texts << theSendErrorDialog->lblError->toPlainText();
+            shownTicked << theSendErrorDialog->chkShowErrors->isChecked();
+            KeepScreenshot(theSendErrorDialog, QStringLiteral("SendingError-%1").arg(seen));
             if (clickBox)
-                dlgSendError->chkShowErrors->click();
+                theSendErrorDialog->chkShowErrors->click();
             if (abort)
-                dlgSendError->btnAbort->click();
+                theSendErrorDialog->btnAbort->click();
             else
-                dlgSendError->btnOK->click();
+                theSendErrorDialog->btnOK->click();
         });
     }
 };
@@ -412,9 +412,9 @@ TEST_F(MailSendTest, TheSendingErrorWindowShowsTheStoredSettingAndKeepsWhatTheUs
     ScriptedSmtpServer server(script);
     UseServer(server.Port());
     Options().AlwaysShowSendingErrors = true;
-    const OutgoingMessage msg = MakePlainKMessage(QStringLiteral("S"), QStringLiteral("B"), false);
+    const OutgoingMessage msg = MakePlainOutgoingMessage(QStringLiteral("S"), QStringLiteral("B"), false);
     const auto send = [&] {
-        EXPECT_FALSE(dmMailSend->SendMessage({QStringLiteral("bob@example.org")}, {}, {}, msg, {}, sender, true,
+        EXPECT_FALSE(theSendingModule->SendMessage({QStringLiteral("bob@example.org")}, {}, {}, msg, {}, sender, true,
                                              smSMTP, false));
     };
 
@@ -448,7 +448,7 @@ TEST_F(MailSendTest, TheSendingErrorWindowShowsTheStoredSettingAndKeepsWhatTheUs
     aborter.abort = true;
     prompter.answer(mrYes);
     aborter.arm();
-    EXPECT_FALSE(dmMailSend->SendMessage({QStringLiteral("bob@example.org")}, {}, {}, msg, {}, sender, true, smSMTP,
+    EXPECT_FALSE(theSendingModule->SendMessage({QStringLiteral("bob@example.org")}, {}, {}, msg, {}, sender, true, smSMTP,
                                          false));
     EXPECT_EQ(aborter.seen, 1);
     EXPECT_EQ(services.ProcessingCancelled(), int(AppServices::Cancelled));
@@ -459,7 +459,7 @@ TEST_F(MailSendTest, TheSendingErrorWindowShowsTheStoredSettingAndKeepsWhatTheUs
 
 TEST(SendingTexts, TextRoutines)
 {
-    EXPECT_EQ(SendMethodToName(1, QStringLiteral("Unknown")), QStringLiteral("MAPI"));
+    EXPECT_EQ(SendMethodToName(1, QStringLiteral("Unknown")), QStringLiteral("Local Mail Program"));
     EXPECT_EQ(SendMethodToName(2, QStringLiteral("Unknown")), QStringLiteral("Unknown"));
     EXPECT_EQ(SendMethodToName(5, QString()), QStringLiteral("SMTP Server"));
     EXPECT_EQ(GetCharsetParameter(QStringLiteral("utf-8")), QStringLiteral("; charset=\"utf-8\""));

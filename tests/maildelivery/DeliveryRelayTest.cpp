@@ -211,12 +211,12 @@ TEST(EmailServerRelayTest, MethodFourWithTheEngineRelaysOneMessageToAllItsRecipi
     Options().SmtpServer = MakeSmtpServerSettings(QStringLiteral("127.0.0.1"), false, QString(), QString(), false,
                                                   sink.Port());
     CreateMailSendModule();
-    ConnectEmailServerRoad(*dmMailSend);
+    ConnectEmailServerRoad(*theSendingModule);
     const QStringList to{QStringLiteral("Bob <bob@example.org>"), QStringLiteral("cyd@example.org")};
     const QStringList cc{QStringLiteral("dee@example.org")};
     const QStringList bcc{QStringLiteral("eve@example.org"), QStringLiteral("BOB@example.org")};
-    EXPECT_TRUE(dmMailSend->SendMessage(to, cc, bcc, PlainMessage(), {}, Sender(), false, smcSMTP, false))
-        << dmMailSend->LastError.toStdString();
+    EXPECT_TRUE(theSendingModule->SendMessage(to, cc, bcc, PlainMessage(), {}, Sender(), false, smcSMTP, false))
+        << theSendingModule->LastError.toStdString();
     const QList<SmtpSink::Received> got = sink.Messages();
     ASSERT_EQ(got.size(), 1);
     EXPECT_EQ(got[0].rcptTos, (QStringList{QStringLiteral("bob@example.org"), QStringLiteral("cyd@example.org"),
@@ -230,11 +230,11 @@ TEST(EmailServerRelayTest, MethodFourWithTheEngineRelaysOneMessageToAllItsRecipi
 
     // An account that asks for TLS is never served in clear by the engine.
     int engineRuns = 0;
-    dmMailSend->MultiThreadSMTPSendHandler = [&engineRuns](SendingModule &, const SendRequest &) {
+    theSendingModule->MultiThreadSMTPSendHandler = [&engineRuns](SendingModule &, const SendRequest &) {
         return ++engineRuns > 0;
     };
     Options().SmtpServer.UseSSL = true;
-    EXPECT_FALSE(dmMailSend->SendMessage(to, {}, {}, PlainMessage(), {}, Sender(), false, smcSMTP, false));
+    EXPECT_FALSE(theSendingModule->SendMessage(to, {}, {}, PlainMessage(), {}, Sender(), false, smcSMTP, false));
     EXPECT_EQ(engineRuns, 0);
     EXPECT_TRUE(services.logContains(QStringLiteral("asks for a secure connection")));
     EXPECT_EQ(sink.Messages().size(), 1);
@@ -257,11 +257,11 @@ TEST(EmailServerRelayTest, AReplyARecipientOfWhichWasRefusedIsNotSent)
     Options().SmtpServer = MakeSmtpServerSettings(QStringLiteral("127.0.0.1"), false, QString(), QString(), false,
                                                   sink.Port());
     CreateMailSendModule();
-    ConnectEmailServerRoad(*dmMailSend);
-    EXPECT_FALSE(dmMailSend->SendMessage({QStringLiteral("bob@example.org")}, {QStringLiteral("dee@example.org")}, {},
+    ConnectEmailServerRoad(*theSendingModule);
+    EXPECT_FALSE(theSendingModule->SendMessage({QStringLiteral("bob@example.org")}, {QStringLiteral("dee@example.org")}, {},
                                          PlainMessage(), {}, Sender(), false, smcSMTP, false));
-    EXPECT_TRUE(dmMailSend->LastError.contains(QLatin1String("dee@example.org (550"))) << dmMailSend->LastError.toStdString();
-    EXPECT_FALSE(dmMailSend->LastError.contains(QLatin1String("bob@")));
+    EXPECT_TRUE(theSendingModule->LastError.contains(QLatin1String("dee@example.org (550"))) << theSendingModule->LastError.toStdString();
+    EXPECT_FALSE(theSendingModule->LastError.contains(QLatin1String("bob@")));
     ASSERT_EQ(sink.Messages().size(), 1);
     EXPECT_EQ(sink.Messages().first().rcptTos, QStringList{QStringLiteral("bob@example.org")});
     FreeMailSendModule();
@@ -277,17 +277,17 @@ TEST(EmailServerRelayTest, TheNextTryOfAPartlyRefusedReplySendsToTheRestOnly)
     Options() = LiveSettings();
     Options().AlwaysUseMultiThreadSMTPEngine = true;
     CreateMailSendModule();
-    ConnectEmailServerRoad(*dmMailSend);
+    ConnectEmailServerRoad(*theSendingModule);
     QStringList served;
-    dmMailSend->RecipientServed = [&served](const QString &r) { served << r; };
+    theSendingModule->RecipientServed = [&served](const QString &r) { served << r; };
     const QStringList to{QStringLiteral("Bob <bob@example.org>"), QStringLiteral("cyd@example.org")};
     const QStringList cc{QStringLiteral("dee@example.org")};
     const QStringList bcc{QStringLiteral("eve@example.org")};
     const auto sendTo = [&](SmtpSink &sink) {
         Options().SmtpServer = MakeSmtpServerSettings(QStringLiteral("127.0.0.1"), false, QString(), QString(), false,
                                                       sink.Port());
-        dmMailSend->RecipientsServed = served;
-        return dmMailSend->SendMessage(to, cc, bcc, PlainMessage(), {}, Sender(), false, smcSMTP, false);
+        theSendingModule->RecipientsServed = served;
+        return theSendingModule->SendMessage(to, cc, bcc, PlainMessage(), {}, Sender(), false, smcSMTP, false);
     };
 
     SmtpSink::Config config;
@@ -303,13 +303,13 @@ TEST(EmailServerRelayTest, TheNextTryOfAPartlyRefusedReplySendsToTheRestOnly)
     for (const QString &r : std::as_const(served))
         servedAddresses << ExtractBareAddress(r);
     EXPECT_EQ(servedAddresses, (QStringList{QStringLiteral("bob@example.org"), QStringLiteral("dee@example.org")}));
-    EXPECT_TRUE(dmMailSend->LastError.contains(QLatin1String("cyd@example.org (450"))) << dmMailSend->LastError.toStdString();
-    EXPECT_TRUE(dmMailSend->LastError.contains(QLatin1String("eve@example.org (550")));
-    EXPECT_FALSE(dmMailSend->LastError.contains(QLatin1String("bob@")));
+    EXPECT_TRUE(theSendingModule->LastError.contains(QLatin1String("cyd@example.org (450"))) << theSendingModule->LastError.toStdString();
+    EXPECT_TRUE(theSendingModule->LastError.contains(QLatin1String("eve@example.org (550")));
+    EXPECT_FALSE(theSendingModule->LastError.contains(QLatin1String("bob@")));
 
     SmtpSink second;
     ASSERT_TRUE(second.Start()) << second.Error().toStdString();
-    EXPECT_TRUE(sendTo(second)) << dmMailSend->LastError.toStdString();
+    EXPECT_TRUE(sendTo(second)) << theSendingModule->LastError.toStdString();
     ASSERT_EQ(second.Messages().size(), 1);
     EXPECT_EQ(second.Messages().first().rcptTos, (QStringList{QStringLiteral("cyd@example.org"),
                                                               QStringLiteral("eve@example.org")}));

@@ -19,17 +19,17 @@ TEST(EmailServerRoadTest, MethodFiveGoesThroughTheMailServerOnceConnected)
     Options().SMTPServerConnectRetry = false;
     Options().SMTPTimeOut = 20;
     CreateMailSendModule();
-    ConnectEmailServerRoad(*dmMailSend);
+    ConnectEmailServerRoad(*theSendingModule);
     OutgoingMessage msg;
     msg.Subject = QStringLiteral("Hello");
     msg.Body = QStringLiteral("Text");
     SmtpAddress sender;
     sender.Name = QStringLiteral("Ann");
     sender.Address = QStringLiteral("ann@origin.test");
-    EXPECT_FALSE(dmMailSend->SendMessage({QStringLiteral("x@127.0.0.9")}, {}, {}, msg, {}, sender, false,
+    EXPECT_FALSE(theSendingModule->SendMessage({QStringLiteral("x@127.0.0.9")}, {}, {}, msg, {}, sender, false,
                                          smcSMTPServer, false));
-    EXPECT_FALSE(dmMailSend->LastError.isEmpty());
-    EXPECT_FALSE(dmMailSend->LastError.contains(QStringLiteral("not available")));
+    EXPECT_FALSE(theSendingModule->LastError.isEmpty());
+    EXPECT_FALSE(theSendingModule->LastError.contains(QStringLiteral("not available")));
     EXPECT_TRUE(services.logContains(QStringLiteral("DNS Server: 127.0.0.9")));
     EXPECT_TRUE(services.logContains(
         QStringLiteral("Mail Delivery Error for x@127.0.0.9: Send Error: Connection attempt was forcefully rejected")));

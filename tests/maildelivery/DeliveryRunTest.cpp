@@ -104,11 +104,11 @@ TEST(EmailServerSendTest, EveryRecipientIsDeliveredThroughAWorkingExchangerOrNam
                 Options().DNSHost = QStringLiteral("127.0.0.1");
                 SetDirectDeliveryPorts(QString::number(dns.Port()), QString::number(good.Port()));
                 CreateMailSendModule();
-                ConnectEmailServerRoad(*dmMailSend);
+                ConnectEmailServerRoad(*theSendingModule);
                 // One in To, one in Cc: a reply with a copy.
-                sent = dmMailSend->SendMessage({reply.recipients.at(0)}, {reply.recipients.at(1)}, {}, msg, {},
+                sent = theSendingModule->SendMessage({reply.recipients.at(0)}, {reply.recipients.at(1)}, {}, msg, {},
                                                Sender(), false, smcSMTPServer, false);
-                lastError = dmMailSend->LastError;
+                lastError = theSendingModule->LastError;
                 FreeMailSendModule();
                 SetDirectDeliveryPorts(QStringLiteral("53"), QStringLiteral("25"));
                 Options() = LiveSettings();

@@ -24,7 +24,7 @@ TEST(DeliverySocketErrorsTest, FailuresKeepTheirCodesAndTexts)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.code);
         EXPECT_EQ(StatusCode(c.failure), c.code);
-        EXPECT_EQ(WSocketErrorDesc(StatusCode(c.failure)), QString::fromLatin1(c.socketText));
+        EXPECT_EQ(SocketFailureText(StatusCode(c.failure)), QString::fromLatin1(c.socketText));
         int code = StatusCode(c.failure);
         QString text;
         DeliveryEngine::GetErrorText(code, text);
@@ -35,8 +35,8 @@ TEST(DeliverySocketErrorsTest, FailuresKeepTheirCodesAndTexts)
         code = StatusCode(c.failure);
         EXPECT_EQ(DeliveryEngine::IsMailDeliveryError(code, false), c.deliveryErrorWithoutTimeOut);
     }
-    EXPECT_TRUE(WSocketErrorFromQt(QAbstractSocket::ConnectionRefusedError) ==
+    EXPECT_TRUE(SocketFailureFromQt(QAbstractSocket::ConnectionRefusedError) ==
                 StatusCode(DeliverySocketFailure::ConnectionRefused));
-    EXPECT_TRUE(WSocketErrorFromQt(QAbstractSocket::HostNotFoundError) == StatusCode(DeliverySocketFailure::HostNotFound));
-    EXPECT_TRUE(WSocketErrorFromQt(QAbstractSocket::SocketTimeoutError) == StatusCode(DeliverySocketFailure::TimedOut));
+    EXPECT_TRUE(SocketFailureFromQt(QAbstractSocket::HostNotFoundError) == StatusCode(DeliverySocketFailure::HostNotFound));
+    EXPECT_TRUE(SocketFailureFromQt(QAbstractSocket::SocketTimeoutError) == StatusCode(DeliverySocketFailure::TimedOut));
 }

@@ -81,7 +81,7 @@ TEST_F(MessageWorkflowsTest, InboxRecordKeepsThePlainBodyAndTheKeyItReallyReceiv
         inserted = true;
         dm->DBVdr().ExecSql(QStringLiteral("INSERT INTO Inbox (Subject) VALUES ('from elsewhere')"));
     };
-    const OutgoingMessage msg = MakeKMessage(QStringLiteral("Plain"), QStringLiteral("The body"),
+    const OutgoingMessage msg = MakeOutgoingMessage(QStringLiteral("Plain"), QStringLiteral("The body"),
                                        QStringLiteral("another plain text"), false, QStringLiteral("utf-8"), true);
     ASSERT_TRUE(AddMessageToInbox(QStringLiteral("3/1/2024 9:15:00 AM"), {QStringLiteral("a@x.com"), QStringLiteral("b@x.com")},
                                   {QStringLiteral("c@x.com")}, QStringLiteral("Hdr"), 4, false, false,
@@ -371,7 +371,7 @@ TEST_F(MessageWorkflowsTest, ForwardingQueuesAFilledHeaderAndTheAttachmentsInThe
     EXPECT_EQ(count(QStringLiteral("Inbox")), 1) << "forwarding leaves the original in place";
 
     // HTML: the header goes right after the opening BODY tag.
-    const OutgoingMessage html = MakeKMessage(QStringLiteral("Offer"), QStringLiteral("<HTML><BODY><P>Hi</P></BODY></HTML>"),
+    const OutgoingMessage html = MakeOutgoingMessage(QStringLiteral("Offer"), QStringLiteral("<HTML><BODY><P>Hi</P></BODY></HTML>"),
                                         QStringLiteral("Hi"), true, QStringLiteral("utf-8"), false);
     Options().ReplyHeaderHTML = {QStringLiteral("<P>From %MESSAGE_SENDER_EMAIL%</P>")};
     ASSERT_TRUE(AddMessageToInbox(QString(), {}, {}, QString(), 5, false, false, QString(), true, {}, html, sender()));

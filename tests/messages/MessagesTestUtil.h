@@ -3,7 +3,7 @@
 #include "FixedClock.h"
 #include "data/TableHelpers.h"
 #include "data/DataModule.h"
-#include "data/DataModuleServices.h"
+#include "data/RecordRoutines.h"
 #include "data/AttachmentSets.h"
 #include "data/MessageRecords.h"
 #include "platform/RegistryStore.h"
@@ -36,7 +36,7 @@ protected:
 
     static OutgoingMessage plainMessage(const QString &subject, const QString &body)
     {
-        return MakeKMessage(subject, body, QString(), false, QStringLiteral("utf-8"), false);
+        return MakeOutgoingMessage(subject, body, QString(), false, QStringLiteral("utf-8"), false);
     }
     static SmtpAddress sender(const QString &address = QStringLiteral("ann@example.com"),
                                const QString &name = QStringLiteral("Ann Lee"))

@@ -40,7 +40,7 @@ TEST(DateTimeTest, InvalidPartsRaiseAndTryLeavesTheResultAlone)
     EXPECT_THROW(EncodeTime(24, 0, 0), EConvertError);
     EXPECT_THROW(EncodeTime(1, 60, 0), EConvertError);
     EXPECT_NO_THROW(EncodeDate(2024, 2, 29));
-    TDateTime r = 42;
+    SerialDateTime r = 42;
     EXPECT_FALSE(TryEncodeDate(2023, 2, 29, r));
     EXPECT_FALSE(TryEncodeTime(0, 0, 60, 0, r));
     EXPECT_FALSE(TryEncodeTime(0, 0, 0, 1000, r));
@@ -65,7 +65,7 @@ TEST(DateTimeTest, TimesAreFractionsOfADay)
     }
     EXPECT_DOUBLE_EQ(EncodeTime(12, 0, 0), 0.5);
 
-    const TDateTime v = EncodeDateTime(2024, 3, 5, 14, 7, 9, 250);
+    const SerialDateTime v = EncodeDateTime(2024, 3, 5, 14, 7, 9, 250);
     int y, m, d, h, n, s, ms;
     DecodeDate(v, y, m, d);
     DecodeTime(v, h, n, s, ms);
@@ -79,7 +79,7 @@ TEST(DateTimeTest, TimesAreFractionsOfADay)
 
 TEST(DateTimeTest, AValueJustBeforeMidnightRoundsIntoTheNextDayConsistently)
 {
-    const TDateTime v = 45356.0 + (86400000.0 - 0.2) / 86400000.0;   // 0.2 ms before midnight
+    const SerialDateTime v = 45356.0 + (86400000.0 - 0.2) / 86400000.0;   // 0.2 ms before midnight
     int y, m, d, h, n, s, ms;
     DecodeDate(v, y, m, d);
     DecodeTime(v, h, n, s, ms);
@@ -88,7 +88,7 @@ TEST(DateTimeTest, AValueJustBeforeMidnightRoundsIntoTheNextDayConsistently)
 
 TEST(DateTimeTest, WeekDaysAndMonths)
 {
-    const TDateTime tue = EncodeDate(2024, 3, 5);
+    const SerialDateTime tue = EncodeDate(2024, 3, 5);
     EXPECT_EQ(DayOfWeek(tue), 3);      // Sunday = 1
     EXPECT_EQ(DayOfTheWeek(tue), 2);   // Monday = 1
     EXPECT_EQ(DayOfWeek(EncodeDate(2024, 3, 3)), 1);
@@ -117,7 +117,7 @@ TEST(DateTimeTest, IncMonthKeepsTheDayWithinTheTargetMonthAndTheTime)
         EXPECT_EQ((QList<int>{y, m, d}), (QList<int>{c.ey, c.em, c.ed}))
             << c.y << "-" << c.m << "-" << c.d << " + " << c.months;
     }
-    const TDateTime r = IncMonth(EncodeDateTime(2024, 1, 31, 14, 30, 0), 1);
+    const SerialDateTime r = IncMonth(EncodeDateTime(2024, 1, 31, 14, 30, 0), 1);
     EXPECT_NEAR(r, EncodeDateTime(2024, 2, 29, 14, 30, 0), 1e-9);
 }
 
@@ -133,7 +133,7 @@ TEST(DateTimeTest, DateOfTimeOfTruncAndFrac)
 
 TEST(DateTimeTest, QtConversionsAtTheEdges)
 {
-    const TDateTime v = EncodeDateTime(2024, 3, 5, 14, 7, 9, 250);
+    const SerialDateTime v = EncodeDateTime(2024, 3, 5, 14, 7, 9, 250);
     const QDateTime q(QDate(2024, 3, 5), QTime(14, 7, 9, 250));
     EXPECT_EQ(DateTimeToQDateTime(v), q);
     EXPECT_NEAR(QDateTimeToDateTime(q), v, 1e-9);
@@ -150,7 +150,7 @@ TEST(DateTimeTest, QtConversionsAtTheEdges)
 
 // A date read from a damaged or crafted record can be any double: every
 // routine that turns it into calendar fields stays inside the dates a
-// TDateTime can name, and the integer helpers saturate instead of
+// SerialDateTime can name, and the integer helpers saturate instead of
 // converting a double that no qint64 holds.
 TEST(DateTimeTest, ValuesOutOfRangeAreClamped)
 {

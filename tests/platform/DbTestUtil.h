@@ -95,7 +95,7 @@ protected:
     }
 
     // Appends a Msg record through a cursor; returns its Index.
-    qint64 AddMsg(Table &t, const QString &subject, QVariant status = QVariant(), TDateTime date = 0)
+    qint64 AddMsg(Table &t, const QString &subject, QVariant status = QVariant(), SerialDateTime date = 0)
     {
         t.Append();
         if (!subject.isNull())

@@ -23,7 +23,7 @@ protected:
         add(t, "bigger RED things", 3, EncodeDateTime(2024, 3, 5, 14, 7, 10), "c@y.org", false, QStringLiteral("caf\u00e9 cr\u00e8me"), 0.5, 0);
     }
 
-    void add(Table &t, const char *subject, int status, TDateTime date, QVariant sender, QVariant urgent, QVariant body,
+    void add(Table &t, const char *subject, int status, SerialDateTime date, QVariant sender, QVariant urgent, QVariant body,
              QVariant amount, QVariant flag)
     {
         t.Append();

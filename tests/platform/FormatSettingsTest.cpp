@@ -8,7 +8,7 @@
 
 namespace {
 // Tuesday, 5 March 2024, 14:07:09.045.
-const TDateTime kAfternoon = EncodeDateTime(2024, 3, 5, 14, 7, 9, 45);
+const SerialDateTime kAfternoon = EncodeDateTime(2024, 3, 5, 14, 7, 9, 45);
 
 FormatSettings Us() { return FormatSettings::UsEnglish(); }
 }
@@ -79,7 +79,7 @@ TEST(FormatDateTimeTest, RegionalSeparatorsNamesAndAmPmTexts)
 
 TEST(FormatDateTimeTest, DefaultTextsLeaveOutMidnight)
 {
-    const TDateTime midnight = EncodeDate(2024, 3, 5);
+    const SerialDateTime midnight = EncodeDate(2024, 3, 5);
     EXPECT_EQ(DateTimeToStr(midnight), QStringLiteral("3/5/2024"));
     EXPECT_EQ(DateTimeToStr(kAfternoon), QStringLiteral("3/5/2024 2:07:09 PM"));
     // Milliseconds alone do not bring the time back.
@@ -101,7 +101,7 @@ TEST(FormatDateTimeTest, ARegionalFormatThatNamesItselfDoesNotRecurseForEver)
 TEST(StrToDateTimeTest, ReadsUsTexts)
 {
     FixedClock clock(2024, 6, 15);
-    struct Case { const char *text; TDateTime expected; };
+    struct Case { const char *text; SerialDateTime expected; };
     const Case cases[] = {
         {"3/5/2024", EncodeDate(2024, 3, 5)},
         {"03/05/2024", EncodeDate(2024, 3, 5)},
@@ -121,7 +121,7 @@ TEST(StrToDateTimeTest, ReadsUsTexts)
         {"3/5", EncodeDate(2024, 3, 5)},     // no year: this year
     };
     for (const Case &c : cases) {
-        TDateTime v = -1;
+        SerialDateTime v = -1;
         EXPECT_NO_THROW(v = StrToDateTime(QString::fromUtf8(c.text), Us())) << c.text;
         EXPECT_NEAR(v, c.expected, 1e-9) << c.text;
     }
@@ -189,7 +189,7 @@ TEST(StrToDateTimeTest, BadTextRaisesTheErrorAndChangesNothing)
         } catch (const EConvertError &e) {
             EXPECT_EQ(e.message(), QStringLiteral("'%1' is not a valid date and time").arg(s));
         }
-        TDateTime v = 123.25;
+        SerialDateTime v = 123.25;
         EXPECT_FALSE(TryStrToDateTime(s, v, Us())) << text;
         EXPECT_DOUBLE_EQ(v, 123.25) << text;
     }
@@ -213,7 +213,7 @@ TEST(StrToDateTimeTest, DateAloneAndTimeAlone)
         EXPECT_EQ(e.message(), QStringLiteral("'25:00' is not a valid time"));
     }
     EXPECT_THROW(StrToTime(QStringLiteral("3/5/2024 2:07"), Us()), EConvertError);
-    TDateTime v = 9;
+    SerialDateTime v = 9;
     EXPECT_FALSE(TryStrToTime(QStringLiteral("2:07 x"), v, Us()));
     EXPECT_FALSE(TryStrToDate(QStringLiteral("3/5/2024x"), v, Us()));
     EXPECT_DOUBLE_EQ(v, 9.0);
@@ -224,11 +224,11 @@ TEST(StrToDateTimeTest, DateAloneAndTimeAlone)
 TEST(StrToDateTimeTest, WhatIsWrittenReadsBack)
 {
     FixedClock clock(2024, 6, 15);
-    const TDateTime values[] = {
+    const SerialDateTime values[] = {
         EncodeDateTime(2024, 3, 5, 14, 7, 9), EncodeDateTime(2024, 3, 5, 0, 0, 1), EncodeDateTime(1999, 12, 31, 23, 59, 59),
         EncodeDateTime(2024, 3, 5, 12, 0, 0), EncodeDate(2024, 2, 29), 0.0,
     };
-    for (TDateTime v : values)
+    for (SerialDateTime v : values)
         EXPECT_NEAR(StrToDateTime(DateTimeToStr(v)), v, 1e-9) << DateTimeToStr(v).toStdString();
 }
 
@@ -243,7 +243,7 @@ TEST(StrToDateTimeTest, TwoDigitYearShortDatesReadBackTheDayWritten)
     ASSERT_EQ(GlobalFormatSettings().ShortDateFormat, QStringLiteral("dd.mm.yy"));
     const struct {
         const char *name;
-        TDateTime value;
+        SerialDateTime value;
         const char *date;   // DateToStr
     } cases[] = {
         {"day 0, no date", 0, "30.12.1899"},
@@ -381,13 +381,13 @@ TEST(FormatSettingsTest, EveryLocalesDatesAndTimesReadBack)
         QLocale(QLocale::Finnish, QLocale::Finland),      QLocale(QLocale::Japanese, QLocale::Japan),
         QLocale(QLocale::Chinese, QLocale::China),        QLocale(QLocale::Korean, QLocale::SouthKorea),
     };
-    const TDateTime values[] = {EncodeDateTime(2024, 3, 5, 14, 7, 0), EncodeDateTime(2024, 11, 28, 9, 30, 0),
+    const SerialDateTime values[] = {EncodeDateTime(2024, 3, 5, 14, 7, 0), EncodeDateTime(2024, 11, 28, 9, 30, 0),
                                 EncodeDateTime(1999, 12, 31, 0, 5, 0)};
     for (const QLocale &l : locales) {
         const FormatSettings fs = FormatSettings::FromLocale(l);
-        for (TDateTime v : values) {
+        for (SerialDateTime v : values) {
             const QString text = FormatDateTime(QStringLiteral("ddddd t"), v, fs);
-            TDateTime back = -1;
+            SerialDateTime back = -1;
             EXPECT_TRUE(TryStrToDateTime(text, back, fs)) << l.name().toStdString() << ": " << text.toStdString();
             EXPECT_NEAR(back, v, 1e-9) << l.name().toStdString() << ": " << text.toStdString();
         }

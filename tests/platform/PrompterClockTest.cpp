@@ -173,7 +173,7 @@ TEST(ClockTest, FixedClockDrivesNowDateAndTimeAndRestoresTheSystemClock)
     }
     // Back on the system clock.
     EXPECT_EQ(Services().clock, before);
-    const TDateTime system = QDateTimeToDateTime(QDateTime::currentDateTime());
+    const SerialDateTime system = QDateTimeToDateTime(QDateTime::currentDateTime());
     EXPECT_LT(std::fabs(Now() - system) * 86400.0, 5.0);
 }
 

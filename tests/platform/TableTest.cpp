@@ -264,7 +264,7 @@ TEST_F(TableTest, LocateExactCaseInsensitivePartialAndMultiField)
 
 TEST_F(TableTest, IndexOrdersHonourDescendingAndCaseOptions)
 {
-    auto add = [&](const char *subject, const char *sender, TDateTime date) {
+    auto add = [&](const char *subject, const char *sender, SerialDateTime date) {
         msg->Append();
         msg->FieldByName("Subject").SetAsString(QString::fromLatin1(subject));
         msg->FieldByName("SenderEmail").SetAsString(QString::fromLatin1(sender));

@@ -63,7 +63,7 @@ protected:
         t.Post();
         return index;
     }
-    void AddHistory(int contact, TDateTime date, const QString &subject)
+    void AddHistory(int contact, SerialDateTime date, const QString &subject)
     {
         dm->DBVdr().ExecSql(QStringLiteral("INSERT INTO History (\"Date\", Subject, SenderEmail, UserID, HistoryCode) "
                                            "VALUES (?, ?, ?, ?, 1)"),

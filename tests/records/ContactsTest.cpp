@@ -216,7 +216,7 @@ TEST_F(ContactsTest, ReceivedMessageFromAFurtherAddressMakesItThePrimaryOne)
 {
     const int c = AddContactRow({QStringLiteral("a@x.com"), QStringLiteral("b@x.com"), QStringLiteral("c@x.com"),
                                  QStringLiteral("d@x.com"), {}, QStringLiteral("Ann Lee")});
-    const TDateTime date = EncodeDateTime(2024, 3, 10, 8, 15, 0);
+    const SerialDateTime date = EncodeDateTime(2024, 3, 10, 8, 15, 0);
     RecordMessageFromContact(Addr(QStringLiteral("C@X.COM"), QStringLiteral("Ann Lee")), true, date);
     EXPECT_EQ(Count(QStringLiteral("Contacts")), 1);
     EXPECT_EQ(ContactAddresses(c), (QStringList{QStringLiteral("C@X.COM"), QStringLiteral("a@x.com"),
@@ -387,7 +387,7 @@ TEST_F(ContactsTest, RecentFilterComparesDatesAsDates)
 {
     // Cut-off 2024-03-05 02:07:09 pm. As texts "10:00:00 am" would sort after
     // "02:07:09 pm" and "2024-03-05 03:00:00 pm" before "2024-03-05 12:...".
-    const TDateTime day = EncodeDate(2024, 3, 5);
+    const SerialDateTime day = EncodeDate(2024, 3, 5);
     const int morning = AddContactRow({QStringLiteral("morning@x.com"), {}, {}, {}, {}, {}, day + 10.0 / 24});
     const int early = AddContactRow({QStringLiteral("early@x.com"), {}, {}, {}, {}, {}, 0, day + 13.0 / 24});
     const int late = AddContactRow({QStringLiteral("late@x.com"), {}, {}, {}, {}, {}, 0, 0, day + 15.0 / 24});

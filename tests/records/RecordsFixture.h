@@ -44,7 +44,7 @@ protected:
     struct ContactRow {
         QString email, email2, email3, email4, email5;
         QString fullName;
-        TDateTime recordDate = 0, adminSentDate = 0, userSentDate = 0;
+        SerialDateTime recordDate = 0, adminSentDate = 0, userSentDate = 0;
     };
     int AddContactRow(const ContactRow &r)
     {
@@ -76,7 +76,7 @@ protected:
         return ContactAt(index).FieldByName(QLatin1String(field)).AsString();
     }
     int ContactInt(int index, const char *field) { return ContactAt(index).FieldByName(QLatin1String(field)).AsInteger(); }
-    TDateTime ContactDate(int index, const char *field)
+    SerialDateTime ContactDate(int index, const char *field)
     {
         return ContactAt(index).FieldByName(QLatin1String(field)).AsDateTime();
     }

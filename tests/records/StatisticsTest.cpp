@@ -16,7 +16,7 @@ protected:
         }
     };
     // The counts of the one record of (day, type, key); -1s when there is none.
-    Counts Stored(TDateTime day, int type, int key)
+    Counts Stored(SerialDateTime day, int type, int key)
     {
         const SqlResult r = dm->DBVdr().Select(
             QStringLiteral("SELECT Replied, Forwarded, Archived, Deleted FROM Stats WHERE \"Date\"=? AND Type=? AND "
@@ -72,7 +72,7 @@ TEST_F(StatisticsTest, PeriodNumbersOfTheDayAroundYearEnds)
         {2027, 1, 3, 202653, 202701, 202701, 2027},
     };
     for (const auto &c : cases) {
-        const TDateTime day = EncodeDate(c.y, c.m, c.d);
+        const SerialDateTime day = EncodeDate(c.y, c.m, c.d);
         ASSERT_TRUE(UpdateStatisticsRecord(0, 0, 1, 0, 0, 0, day + 0.75, false));
         const SqlResult r = dm->DBVdr().Select(
             QStringLiteral("SELECT \"Date\", Week, Month, Quarter, Year FROM Stats WHERE \"Date\"=?"), {day});
@@ -87,7 +87,7 @@ TEST_F(StatisticsTest, PeriodNumbersOfTheDayAroundYearEnds)
 
 TEST_F(StatisticsTest, OneRecordPerDayTypeAndKeyWithAddedOrReplacedCounts)
 {
-    const TDateTime day = EncodeDate(2024, 3, 12);
+    const SerialDateTime day = EncodeDate(2024, 3, 12);
     dm->tblStats->SetFilter(QStringLiteral("Type = 3"));
     dm->tblStats->SetFiltered(true);
     ASSERT_TRUE(UpdateStatisticsRecord(1, 7, 1, 2, 3, 4, day + 0.2, true));
@@ -108,7 +108,7 @@ TEST_F(StatisticsTest, DataModuleCountsRepliesUnderEveryTypeAndForwardsUnderThei
     dm->RecordStatisticsEvent(3, 4, seReplied, &products);
     dm->RecordStatisticsEvent(-1, -1, seForwarded, nullptr);
     dm->FlushStatisticsCounters();
-    const TDateTime today = EncodeDate(2024, 3, 12);
+    const SerialDateTime today = EncodeDate(2024, 3, 12);
     EXPECT_EQ(Stored(today, 0, 0), (Counts{2, 1, 0, 0}));
     EXPECT_EQ(Stored(today, 1, 3), (Counts{2, 0, 0, 0}));
     EXPECT_EQ(Stored(today, 2, 4), (Counts{2, 0, 0, 0}));
@@ -131,7 +131,7 @@ TEST_F(StatisticsTest, ChartRowsAreGroupedLabelledAndLeadingEmptyRowsDropped)
 
     StatisticsChart chart;
     ChartSeries replied, forwarded, archived, deleted;
-    const TDateTime first = EncodeDate(2023, 11, 1), last = EncodeDate(2024, 4, 30);
+    const SerialDateTime first = EncodeDate(2023, 11, 1), last = EncodeDate(2024, 4, 30);
     FillActivityChart(chart, &replied, &forwarded, &archived, &deleted, 0, sgMonthly, csStandard2D, first, last);
     EXPECT_EQ(Labels(replied), (QStringList{"Dec 2023", "Jan 2024", "Feb 2024", "Apr 2024"}));
     EXPECT_EQ(Values(replied), (QList<double>{3, 0, 0, 0}));
@@ -163,7 +163,7 @@ TEST_F(StatisticsTest, ChartOfOneKeyOrOfAllKeys)
     Put(2024, 3, 1, 4, 0, 0, 0, 2, 7);
     StatisticsChart chart;
     ChartSeries replied;
-    const TDateTime first = EncodeDate(2024, 3, 1), last = EncodeDate(2024, 3, 31);
+    const SerialDateTime first = EncodeDate(2024, 3, 1), last = EncodeDate(2024, 3, 31);
     FillProfileStatisticsChart(7, chart, &replied, nullptr, nullptr, nullptr, 0, sgMonthly, 0, first, last);
     EXPECT_EQ(Values(replied), QList<double>{1});
     FillProfileStatisticsChart(-1, chart, &replied, nullptr, nullptr, nullptr, 0, sgMonthly, 0, first, last);

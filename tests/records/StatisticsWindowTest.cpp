@@ -40,7 +40,7 @@ protected:
         Options() = keep;
         RecordsTest::TearDown();
     }
-    void Put(TDateTime day, int replied, int forwarded, int type, int key)
+    void Put(SerialDateTime day, int replied, int forwarded, int type, int key)
     {
         ASSERT_TRUE(UpdateStatisticsRecord(type, key, replied, forwarded, 0, 0, day, false));
     }
@@ -75,7 +75,7 @@ TEST_F(StatisticsWindowTest, TheTimeWindowMovesByHalfItsLengthAndStopsAtTodayAnd
     EXPECT_EQ(StatsTimeWindowDays(sgQuarterly), 1825);
     EXPECT_EQ(StatsTimeWindowDays(sgYearly), 7300);
 
-    const TDateTime now = Now();
+    const SerialDateTime now = Now();
     StatsPeriod p;
     p.Scale = sgWeekly;
     p.EndDate = now + 5;
@@ -235,7 +235,7 @@ TEST_F(StatisticsWindowTest, TheWindowDrawsTheResponseCountsAndTheChartOptionsRe
 
     // An earlier period: the later one can be reached again once the timer redraws.
     w.findChild<QAction *>(QStringLiteral("tbiTimeDays"))->trigger();
-    const TDateTime end = w.Period.EndDate;
+    const SerialDateTime end = w.Period.EndDate;
     w.tbiActivityOlder->setEnabled(true);
     w.tbiActivityOlder->click();
     EXPECT_EQ(w.Period.EndDate, end - 15);

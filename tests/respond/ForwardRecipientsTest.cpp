@@ -12,7 +12,7 @@
 #include "respond/ui/QuickForwardMenu.h"
 #include "respond/ui/ForwardingRecipientsDialog.h"
 #include "settings/LiveSettings.h"
-#include "settings/ShellInterfaces.h"
+#include "settings/SubsystemServices.h"
 #include "shared/ui/PathLabel.h"
 #include "shared/ui/GlyphButton.h"
 

@@ -107,7 +107,7 @@ TEST_F(MessageEditorFrameTest, SwitchingFormatsConvertsTheTextAndKeepsTheModifie
 
 TEST_F(MessageEditorFrameTest, ASendingMethodWithoutHtmlKeepsPlainText)
 {
-    Options().SendMethod = smMAPI;
+    Options().SendMethod = smLocalMailProgram;
     ChooseFormat(1);
     EXPECT_FALSE(frame->HTMLMode());
     EXPECT_EQ(frame->cmbFormat->currentIndex(), 0);

@@ -51,9 +51,9 @@ struct Msg {
     QString cc;
     QString body = QStringLiteral("Where is my order?");
     bool html = false;
-    TDateTime date = 0;
+    SerialDateTime date = 0;
     int status = 1;   // Inbox: 0 unread, 1 read, 3 pending
-    TDateTime due = 0;
+    SerialDateTime due = 0;
     int flag = 0;
     int historyCode = 1;
     int internalId = 0;
@@ -671,7 +671,7 @@ struct RecordingRespondWindow : RecordingMessageCommands {
 TEST_F(MessageViewWindowTest, ReplyOpensTheRespondWindowAndArchiveMovesOn)
 {
     const QList<qint64> keys = AddInboxRows(3);
-    Options().SendMethod = smMAPI;
+    Options().SendMethod = smLocalMailProgram;
     RecordingRespondWindow respond;
     QPointer<MessageViewWindow> w = Open(keys.at(1));
     // Cancelled: the window stays on its message.

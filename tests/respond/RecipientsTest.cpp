@@ -107,7 +107,7 @@ TEST_F(Recipients, FrameShowsTheRowsTheSendingMethodAllows)
     } cases[] = {
         {smSMTP, true, true, true},
         {smDirect, true, false, true},
-        {smMAPI, true, true, false},
+        {smLocalMailProgram, true, true, false},
         {smSMTP, false, true, false},
     };
     for (const Case &c : cases) {

@@ -164,7 +164,7 @@ protected:
         ProductCustomFieldNames.clear();
         ProfileCustomFieldNames.clear();
     }
-    void OpenModule() override { ASSERT_TRUE(dm->dmQVCreate()); }
+    void OpenModule() override { ASSERT_TRUE(dm->OpenAtStart()); }
 
     void SetUp() override
     {
@@ -229,7 +229,7 @@ protected:
     // An Inbox message from Ann Lee; its Index, and the view set up to answer it.
     qint64 AddInboxMessage(const QString &subject, const QString &body, bool html = false)
     {
-        OutgoingMessage m = MakeKMessage(subject, body, html ? QStringLiteral("Plain of ") + subject : body, html,
+        OutgoingMessage m = MakeOutgoingMessage(subject, body, html ? QStringLiteral("Plain of ") + subject : body, html,
                                    QString(), false);
         const SmtpAddress sender = MakeSmtpAddress(QStringLiteral("ann@customer.example"), QStringLiteral("Ann Lee"));
         EXPECT_TRUE(AddMessageToInbox(QStringLiteral("3/10/2024 9:30:00 AM"),
@@ -248,7 +248,7 @@ protected:
         view.originalTo = QStringList{QStringLiteral("sales@vendor.example")};
         view.originalDate = dm->tblInbox->FieldByName(FieldNames::Message::Date).AsDateTime();
         view.originalInternalId = dm->tblInbox->FieldByName(FieldNames::Message::InternalMessageID).AsInteger();
-        view.bayes.AddMessage(subject, KMessagePlainText(m));
+        view.bayes.AddMessage(subject, OutgoingMessagePlainText(m));
         return index;
     }
 

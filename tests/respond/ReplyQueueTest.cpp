@@ -1,7 +1,7 @@
 // Queuing the reply: the checks, the Outbox record and its attachment set,
 // the side effects and the original.
 #include "ReplyFixture.h"
-#include "mail/MailSoftware.h"
+#include "mail/MailAccount.h"
 #include "shared/FileRoutines.h"
 #include "ScopedService.h"
 #include "shell/MessageCommands.h"
@@ -245,7 +245,7 @@ TEST_F(ReplyQueueTest, ANewMessageIsQueuedWithoutMarkingAnything)
 
 TEST_F(ReplyQueueTest, AReplyFromTheHistoryMarksTheHistoryRecord)
 {
-    OutgoingMessage m = MakePlainKMessage(QStringLiteral("Old question"), QStringLiteral("Old body"), false);
+    OutgoingMessage m = MakePlainOutgoingMessage(QStringLiteral("Old question"), QStringLiteral("Old body"), false);
     ASSERT_TRUE(AddMessageToHistory(QStringList{QStringLiteral("sales@vendor.example")}, {}, {}, 7, 0, QString(),
                                     profileIndex, 0, -1, 5, 100, 0, 0, m, view.originalSender, 45000.0));
     const qint64 index = Value(*dm, QStringLiteral("SELECT MAX(\"Index\") FROM History")).toLongLong();

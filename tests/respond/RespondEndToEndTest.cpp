@@ -20,7 +20,7 @@
 #include "respond/ui/ReadOnlyMessageView.h"
 #include "respond/ui/RespondWindow.h"
 #include "respond/ui/ResponseComposer.h"
-#include "settings/ShellInterfaces.h"
+#include "settings/SubsystemServices.h"
 #include "shell/MessageCommands.h"
 #include "shell/AutomationTimers.h"
 

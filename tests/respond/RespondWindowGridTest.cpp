@@ -41,14 +41,14 @@ protected:
         Options().chkRetrieveMailBeforeProcess = false;
         Options().InboxAutoPreview = true;
     }
-    MainWindow &W() { return *objects.frmmain; }
+    MainWindow &W() { return *objects.theMainWindow; }
     TableGridModel &Model() { return *W().MessagesModel(); }
     QTreeView &Grid() { return *W().dxgMessages; }
 
     // An unread message received Age days ago, with a body to preview.
     void AddMessage(const QString &subject, double age)
     {
-        Table &t = *dmQV->tblInbox;
+        Table &t = *theDataModule->tblInbox;
         t.Append();
         t.FieldByName(FieldNames::Message::Subject).SetAsString(subject);
         t.FieldByName(FieldNames::Message::SenderEmail).SetAsString(QStringLiteral("ann@example.com"));
@@ -131,7 +131,7 @@ TEST_F(RespondWindowGridTest, ReplyToNextDeletesThroughTheGridAndClosesAfterTheL
     W().findChild<QAction *>(QStringLiteral("tbitReply"))->trigger();
     EXPECT_EQ(shown, (QStringList{"First", "Second", "Third"}));
     EXPECT_EQ(rows, (QList<int>{2, 1, 0}));
-    EXPECT_EQ(dmQV->tblInbox->RecordCount(), 0);
+    EXPECT_EQ(theDataModule->tblInbox->RecordCount(), 0);
     EXPECT_EQ(Model().rowCount(), 0);
     EXPECT_EQ(W().StatusText(), QStringLiteral(" 0 messages"));
 }
@@ -181,10 +181,10 @@ TEST_F(RespondWindowGridTest, ProcessingThePendingMessagesSaysSoInTheCaption)
     AddMessage(QStringLiteral("Not pending"), 4);
     for (const char *subject : {"Call back", "Send the manual"}) {
         AddMessage(QString::fromLatin1(subject), 3);
-        dmQV->tblInbox->Edit();
-        dmQV->tblInbox->FieldByName(FieldNames::Inbox::Status).SetAsInteger(3);
-        dmQV->tblInbox->FieldByName(FieldNames::Inbox::PendingDueDate).SetAsDateTime(Now() - 1);
-        dmQV->tblInbox->Post();
+        theDataModule->tblInbox->Edit();
+        theDataModule->tblInbox->FieldByName(FieldNames::Inbox::Status).SetAsInteger(3);
+        theDataModule->tblInbox->FieldByName(FieldNames::Inbox::PendingDueDate).SetAsDateTime(Now() - 1);
+        theDataModule->tblInbox->Post();
     }
     W().SetCurrentMode(MainWindow::mmPending);
     QString caption, shown;

@@ -116,7 +116,7 @@ protected:
     }
     void addInboxWithFiles(const QString &subject, const QString &date, const QStringList &files)
     {
-        const OutgoingMessage message = MakePlainKMessage(subject, QStringLiteral("See the invoice."), false);
+        const OutgoingMessage message = MakePlainOutgoingMessage(subject, QStringLiteral("See the invoice."), false);
         ASSERT_TRUE(AddMessageToInbox(date, QStringList{QStringLiteral("me@example.com")}, QStringList(), QString(), -1,
                                       false, false, QString(), true, files, message,
                                       MakeSmtpAddress(QStringLiteral("bob@example.com"), QStringLiteral("Bob"))));
@@ -644,14 +644,14 @@ TEST_F(RespondWindowTest, InstalledServicesOpenTheWindow)
     request.MessageIndex = dm->tblInbox->CurrentKey();
     bool seen = false;
     QTimer::singleShot(0, [&] {
-        ASSERT_NE(dlgRespond, nullptr);
-        seen = dlgRespond->isVisible() && dlgRespond->Mode() == rmReply &&
-               dlgRespond->MessageIndex() == request.MessageIndex;
-        dlgRespond->done(mrCancel);
+        ASSERT_NE(theRespondWindow, nullptr);
+        seen = theRespondWindow->isVisible() && theRespondWindow->Mode() == rmReply &&
+               theRespondWindow->MessageIndex() == request.MessageIndex;
+        theRespondWindow->done(mrCancel);
     });
     EXPECT_EQ(Services().messageCommands->RunRespondWindow(request), 0);
     EXPECT_TRUE(seen);
-    EXPECT_EQ(dlgRespond, nullptr);
+    EXPECT_EQ(theRespondWindow, nullptr);
 }
 
 

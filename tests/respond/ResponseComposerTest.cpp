@@ -71,7 +71,7 @@ public:
     {
         MsgFieldsForRuleEval fields;
         fields.Subject = v->original.Subject;
-        fields.Body = KMessagePlainText(v->original);
+        fields.Body = OutgoingMessagePlainText(v->original);
         return fields;
     }
     BayesTokenDocument &BayesDocument() override { return v->bayes; }
@@ -406,7 +406,7 @@ TEST_F(ResponseComposerTest, ArchiveMovesTheOriginalToTheHistory)
 TEST_F(ResponseComposerTest, AnOutboxMessageIsLoadedAndRewritten)
 {
     const QString file = WriteFile(QStringLiteral("invoice.txt"), "invoice");
-    const OutgoingMessage queued = MakePlainKMessage(QStringLiteral("Your invoice"), QStringLiteral("Invoice attached."), true);
+    const OutgoingMessage queued = MakePlainOutgoingMessage(QStringLiteral("Your invoice"), QStringLiteral("Invoice attached."), true);
     ASSERT_TRUE(AddMessageToOutbox(QStringList{QStringLiteral("Ann Lee <ann@customer.example>")},
                                    QStringList{QStringLiteral("boss@customer.example")}, QStringList(), true, 0, 0,
                                    plainResponse, profileIndex, true, QStringList{file}, queued,

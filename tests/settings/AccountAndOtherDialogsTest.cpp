@@ -14,7 +14,7 @@
 #include "settings/SettingsFile.h"
 #include "settings/ui/SettingsControls.h"
 #include "settings/HelpLinks.h"
-#include "settings/ShellInterfaces.h"
+#include "settings/SubsystemServices.h"
 #include "settings/StationeryList.h"
 #include "settings/ui/AboutBox.h"
 #include "settings/ui/HelpPage.h"

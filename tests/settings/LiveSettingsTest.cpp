@@ -13,13 +13,13 @@
 #include <gtest/gtest.h>
 
 namespace {
-TDateTime At(int h, int n, int s = 0) { return EncodeTime(h, n, s); }
+SerialDateTime At(int h, int n, int s = 0) { return EncodeTime(h, n, s); }
 }
 
 TEST(LiveSettingsIgnorePeriods, WindowsIncludingMidnight)
 {
     struct Case {
-        TDateTime from, to, now;
+        SerialDateTime from, to, now;
         bool inside;
     };
     const Case cases[] = {
@@ -108,17 +108,17 @@ TEST_F(LiveSettingsDialogs, OriginalMessageActions)
         int deletion; // result for the after-deletion combo
     };
     const Case cases[] = {
-        // Retrieving from Outlook: every listed action is kept.
+        // Retrieving from the mail account: every listed action is kept.
         {RetrievalMethod::ImapAccount, 1, 1, 1},
         {RetrievalMethod::ImapAccount, 2, 2, 4}, // the deletion combo has no entry 2: nothing selected
         {RetrievalMethod::ImapAccount, 3, 3, 3},
         {RetrievalMethod::ImapAccount, 4, 4, 4},
         {RetrievalMethod::ImapAccount, 9, 2, 4}, // no entry: nothing selected, so the fallbacks
-        // Otherwise the Outlook-only actions become 4.
+        // Otherwise the mail-account-only actions become 4.
         {RetrievalMethod::Pop3, 1, 4, 4},
         {RetrievalMethod::Pop3, 2, 4, 4},
         {RetrievalMethod::Pop3, 3, 3, 3},
-        {RetrievalMethod::LocalMaildir, 9, 4, 4}, // nothing selected reads as 2, which needs Outlook
+        {RetrievalMethod::LocalMaildir, 9, 4, 4}, // nothing selected reads as 2, which needs the mail account
         {RetrievalMethod::NeverSet, 1, 4, 4},
     };
     for (const Case &c : cases) {
@@ -221,7 +221,7 @@ TEST_F(LiveSettingsDialogs, MessageFormatAndHtmlSupport)
     s.cmbMessageFormat = mfAlwaysHTML;
     s.SendMethod = smSMTP;
     EXPECT_EQ(s.GetMessageFormat(), mfAlwaysHTML);
-    s.SendMethod = smMAPI;
+    s.SendMethod = smLocalMailProgram;
     EXPECT_EQ(s.GetMessageFormat(), mfAlwaysPlain);
     EXPECT_TRUE(prompter.messages().isEmpty());
     EXPECT_TRUE(services.logContains(QStringLiteral("[CheckSendMethodSupportsHTML] 1 Supports HTML?: False")));
@@ -247,9 +247,9 @@ TEST_F(LiveSettingsDialogs, CustomSenderAndInboxFolder)
         int method;
         bool redemption, customSender, allowed;
     } cases[] = {
-        {smSMTP, false, false, true},  {smDirect, false, false, true}, {smOutlook, true, true, true},
-        {smOutlook, true, false, false}, {smOutlook, false, true, true}, {smOutlook, false, false, false},
-        {smMAPI, true, true, false}, {smNotSpecified, true, true, false}, {2, true, true, false},
+        {smSMTP, false, false, true},  {smDirect, false, false, true}, {smMailAccount, true, true, true},
+        {smMailAccount, true, false, false}, {smMailAccount, false, true, true}, {smMailAccount, false, false, false},
+        {smLocalMailProgram, true, true, false}, {smNotSpecified, true, true, false}, {2, true, true, false},
     };
     for (const auto &c : cases) {
         s.UseRedemption = c.redemption;
@@ -402,7 +402,7 @@ TEST(LiveSettingsGlobal, FreeOperationsReadTheProgramsSettings)
 {
     TestAppServices services;
     Options() = LiveSettings();
-    Options().SendMethod = smMAPI;
+    Options().SendMethod = smLocalMailProgram;
     Options().MessageRetrievalFolder = QStringLiteral("Archive");
     EXPECT_FALSE(CheckSendMethodSupportsHTML(false));
     EXPECT_FALSE(RetrievalFolderIsInbox());

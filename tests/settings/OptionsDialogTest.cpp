@@ -9,7 +9,7 @@
 #include "TestUtil.h"
 #include "mail/MailProgramAccounts.h"
 #include "settings/SettingsFile.h"
-#include "settings/ShellInterfaces.h"
+#include "settings/SubsystemServices.h"
 #include "settings/ui/MailAccountDialogs.h"
 #include "settings/ui/OptionsDialog.h"
 #include "settings/ui/OtherOptionDialogs.h"
@@ -421,7 +421,7 @@ TEST_F(OptionsDialogTest, RetrievalChangesThatRemoveNothing)
     }
 }
 
-TEST_F(OptionsDialogTest, OutlookOnlyActionsFallBackWhenNotRetrievingFromOutlook)
+TEST_F(OptionsDialogTest, MailAccountOnlyActionsFallBackWhenNotRetrievingFromTheAccount)
 {
     Options().RetrieveMethod = RetrievalMethod::ImapAccount;
     Options().cmbAfterReplyingAction = QStringLiteral("2");
@@ -453,7 +453,7 @@ TEST_F(OptionsDialogTest, UnsetSendingMethodQuestion)
         prompter.answer(answer);
         auto dlg = Open();
         EXPECT_EQ(prompter.messages().size(), 1);
-        EXPECT_EQ(Options().SendMethod, answer == mrOK ? int(smMAPI) : int(smNotSpecified));
+        EXPECT_EQ(Options().SendMethod, answer == mrOK ? int(smLocalMailProgram) : int(smNotSpecified));
         EXPECT_FALSE(Options().chkAutoSend);
         if (answer == mrOK) {
             EXPECT_FALSE(dlg->cmbMessageFormat->isEnabled()) << "MAPI sends no HTML";
@@ -467,7 +467,7 @@ TEST_F(OptionsDialogTest, UnsetSendingMethodQuestion)
     EXPECT_EQ(prompter.messages().value(1), QStringLiteral("No sendmail program was found on this computer.  Install "
                                                            "a mail transfer agent (for example the package "
                                                            "\"msmtp-mta\")."));
-    EXPECT_EQ(Options().SendMethod, int(smMAPI));
+    EXPECT_EQ(Options().SendMethod, int(smLocalMailProgram));
 }
 
 TEST_F(OptionsDialogTest, SmtpWithoutServerAsksOnceAndCompletes)
@@ -712,15 +712,15 @@ TEST_F(OptionsDialogTest, SettingsWizardButtonShowsTheWizardsChoices)
     host.wizard = [&runs] {
         ++runs;
         Options().RetrieveMethod = RetrievalMethod::ImapAccount;
-        Options().SendMethod = smOutlook;
+        Options().SendMethod = smMailAccount;
         Options().ImapServer.Server = QStringLiteral("imap.example.com");
     };
     Click(dlg->btnSettingsWizard);
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(dlg->cmbRetrievalMethod->currentIndex(), StoredRetrievalMethod(RetrievalMethod::ImapAccount));
-    EXPECT_EQ(dlg->cmbSendMethod->currentData().toInt(), int(smOutlook));
+    EXPECT_EQ(dlg->cmbSendMethod->currentData().toInt(), int(smMailAccount));
     EXPECT_EQ(dlg->imapAccount->edtImapServer->text(), QStringLiteral("imap.example.com"));
-    EXPECT_EQ(dlg->lblSendMethodDescription->text(), OptionsDialog::SendMethodDescription(smOutlook));
+    EXPECT_EQ(dlg->lblSendMethodDescription->text(), OptionsDialog::SendMethodDescription(smMailAccount));
 }
 
 // Choosing a sending method in the list stores its code, explains it, and
@@ -729,7 +729,7 @@ TEST_F(OptionsDialogTest, SettingsWizardButtonShowsTheWizardsChoices)
 TEST_F(OptionsDialogTest, SendingMethodChosenInTheListIsStoredAndExplained)
 {
     const SendmailPlace sendmail(true);
-    Options().SendMethod = smMAPI;
+    Options().SendMethod = smLocalMailProgram;
     // A mail account that can send: choosing it asks nothing.
     Options().ImapServer.Server = QStringLiteral("imap.example.org");
     Options().ImapServer.Outgoing.Server = QStringLiteral("smtp.example.org");
@@ -738,7 +738,7 @@ TEST_F(OptionsDialogTest, SendingMethodChosenInTheListIsStoredAndExplained)
     const struct {
         int code;
         bool settings;
-    } methods[] = {{smSMTP, true}, {smDirect, true}, {smOutlook, true}, {smMAPI, false}, {smSMTP, true}};
+    } methods[] = {{smSMTP, true}, {smDirect, true}, {smMailAccount, true}, {smLocalMailProgram, false}, {smSMTP, true}};
     prompter.clear();
     for (const auto &method : methods) {
         ChooseComboItem(dlg->cmbSendMethod, OptionsDialog::SendMethodAsLongString(method.code));
@@ -772,11 +772,11 @@ TEST_F(OptionsDialogTest, ChoosingTheMailAccountAsSendingMethodAsksForWhatItLack
     const auto restore = qScopeGuard([] { SetMailProgramPlaces(nullptr); });
     auto dlg = Open();
     dlg->pgcOptions->setCurrentIndex(OptionsDialog::pgSending);
-    const QString caption = OptionsDialog::SendMethodAsLongString(smOutlook);
+    const QString caption = OptionsDialog::SendMethodAsLongString(smMailAccount);
 
     prompter.clear();
     ChooseComboItem(dlg->cmbSendMethod, caption);
-    EXPECT_EQ(Options().SendMethod, int(smOutlook));
+    EXPECT_EQ(Options().SendMethod, int(smMailAccount));
     EXPECT_EQ(prompter.messages(),
               QStringList{QStringLiteral("You have selected your mail account (IMAP) as your sending method but have "
                                          "not specified the mail account (IMAP server) on the Inbox page.  Do you "
@@ -824,7 +824,7 @@ TEST_F(OptionsDialogTest, ChoosingTheMailAccountAsSendingMethodAsksForWhatItLack
     TypeInto(dlg->imapAccount->edtImapPassword, QStringLiteral("pw"));
     Click(dlg->btnOK);
     const LiveSettings next = Reloaded();
-    EXPECT_EQ(next.SendMethod, int(smOutlook));
+    EXPECT_EQ(next.SendMethod, int(smMailAccount));
     EXPECT_EQ(next.ImapServer.Server, QStringLiteral("imap.example.org"));
     EXPECT_EQ(next.ImapServer.Outgoing.Server, QStringLiteral("mail.example.org"));
     EXPECT_EQ(next.ImapServer.Outgoing.Port, 587);
@@ -856,7 +856,7 @@ TEST_F(OptionsDialogTest, ChoosingAMethodThatCannotSendSaysWhatItLacks)
     };
     {
         const SendmailPlace sendmail(false);
-        choose(smMAPI);
+        choose(smLocalMailProgram);
         ASSERT_EQ(prompter.calls().size(), 1);
         EXPECT_EQ(prompter.calls()[0].text, noSendmail);
         EXPECT_EQ(prompter.calls()[0].kind, MsgKind::Warning);
@@ -865,7 +865,7 @@ TEST_F(OptionsDialogTest, ChoosingAMethodThatCannotSendSaysWhatItLacks)
     {
         const SendmailPlace sendmail(true);
         choose(smDirect);
-        choose(smMAPI);
+        choose(smLocalMailProgram);
         EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('|')).toStdString();
     }
 
@@ -997,14 +997,14 @@ TEST_F(OptionsDialogTest, TextsNameWhatTheProgramDoesOnLinux)
         AdvancedRetrievalDialog inbox(StoredRetrievalMethod(road));
         texts << VisibleTexts(&inbox);
     }
-    for (int method : {smMAPI, smOutlook, smSMTP, smDirect})
+    for (int method : {smLocalMailProgram, smMailAccount, smSMTP, smDirect})
         texts << OptionsDialog::SendMethodAsLongString(method) << OptionsDialog::SendMethodDescription(method);
     for (const QString &text : std::as_const(texts))
         EXPECT_FALSE(text.contains(windowsOnly)) << text.toStdString();
     EXPECT_EQ(dlg->cmbRetrievalMethod->itemText(0), QStringLiteral("Mail Account (IMAP) (Recommended)"));
     EXPECT_EQ(dlg->cmbRetrievalMethod->itemText(1), QStringLiteral("Local Mail Program (Using Maildir)"));
-    EXPECT_EQ(OptionsDialog::SendMethodAsLongString(smMAPI), QStringLiteral("Via your local mail program (sendmail)"));
-    EXPECT_EQ(OptionsDialog::SendMethodAsLongString(smOutlook), QStringLiteral("Via your mail account (IMAP)"));
+    EXPECT_EQ(OptionsDialog::SendMethodAsLongString(smLocalMailProgram), QStringLiteral("Via your local mail program (sendmail)"));
+    EXPECT_EQ(OptionsDialog::SendMethodAsLongString(smMailAccount), QStringLiteral("Via your mail account (IMAP)"));
 }
 
 // Every caption on every page shows whole: none is cut off at its end.

@@ -341,8 +341,8 @@ TEST_F(SettingsFileTest, SavedDatesComeBackUnderEveryShortDateFormat)
     const QLocale locales[] = {QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::English, QLocale::UnitedStates),
                                QLocale(QLocale::English, QLocale::UnitedKingdom), QLocale(QLocale::Dutch, QLocale::Netherlands),
                                QLocale(QLocale::Japanese, QLocale::Japan)};
-    const TDateTime dates[] = {0, EncodeDate(1950, 6, 1), EncodeDate(2024, 3, 1), EncodeDate(2080, 12, 31)};
-    const TDateTime times[] = {EncodeTime(7, 0, 0), EncodeDateTime(1950, 6, 1, 23, 59, 58), 0};
+    const SerialDateTime dates[] = {0, EncodeDate(1950, 6, 1), EncodeDate(2024, 3, 1), EncodeDate(2080, 12, 31)};
+    const SerialDateTime times[] = {EncodeTime(7, 0, 0), EncodeDateTime(1950, 6, 1, 23, 59, 58), 0};
     for (const QLocale &l : locales) {
         SetGlobalFormatSettings(FormatSettings::FromLocale(l));
         for (int i = 0; i < 4; ++i) {

@@ -1,5 +1,5 @@
 #pragma once
-#include "settings/ShellInterfaces.h"
+#include "settings/SubsystemServices.h"
 #include "ScopedService.h"
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -23,7 +23,7 @@ public:
             return QStringLiteral("Invalid error code!");
         return errorCode == 0 ? QString() : QStringLiteral("The e-mail address is not valid.");
     }
-    void CheckOutlookClassDefinitions() override {}
+    void CheckMailRoads() override {}
     bool MailSendModuleExists() const override { return false; }
     void CreateMailSendModule() override {}
 };

@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 #include "mail/MailProgramAccounts.h"
-#include "mail/MailSoftware.h"
+#include "mail/MailAccount.h"
 #include "mail/MailStore.h"
 #include "mail/ui/MailFolderPickerDialog.h"
 #include "platform/TlsTrust.h"
@@ -140,7 +140,7 @@ protected:
         host.realFolders = true;
         Options().EmailSoftware = 1;
         Options().RetrieveMethod = RetrievalMethod::ImapAccount;
-        Options().SendMethod = smOutlook;
+        Options().SendMethod = smMailAccount;
         Options().cmbAfterReplyingAction = QStringLiteral("1");
         host.loaded.Sender = MakeSmtpAddress(QStringLiteral("desk@example.com"), QStringLiteral("Help Desk"));
         auto dlg = Open(false);
@@ -216,7 +216,7 @@ TEST_F(SetupWizardTest, PageSequenceAndSteps)
     };
     for (const Case &c : {Case{true, StoredRetrievalMethod(RetrievalMethod::ImapAccount), smSMTP, QStringLiteral("012346789A")},
                           Case{false, StoredRetrievalMethod(RetrievalMethod::ImapAccount), smSMTP, QStringLiteral("12346789A")},
-                          Case{false, StoredRetrievalMethod(RetrievalMethod::Pop3), smMAPI, QStringLiteral("1235689A")},
+                          Case{false, StoredRetrievalMethod(RetrievalMethod::Pop3), smLocalMailProgram, QStringLiteral("1235689A")},
                           Case{true, StoredRetrievalMethod(RetrievalMethod::NotSpecified), smNotSpecified, QStringLiteral("0123689A")}})
         EXPECT_EQ(SetupWizardPageSequence(c.firstRun, c.retrieve, c.send), c.sequence);
 
@@ -505,11 +505,11 @@ TEST_F(SetupWizardTest, RepeatRunShowsTheCurrentRoads)
         QRadioButton *SetupWizardDialog::*retrieval;
         QRadioButton *SetupWizardDialog::*sending;
     } cases[] = {
-        {"IMAP set up in Options after a first run with none", 0, RetrievalMethod::ImapAccount, smOutlook, &SetupWizardDialog::rdbOutlook,
+        {"IMAP set up in Options after a first run with none", 0, RetrievalMethod::ImapAccount, smMailAccount, &SetupWizardDialog::rdbOutlook,
          &SetupWizardDialog::rdbRetrieveSoftware, &SetupWizardDialog::rdbSendSoftware},
         {"IMAP retrieval, SMTP sending", 0, RetrievalMethod::ImapAccount, smSMTP, &SetupWizardDialog::rdbOutlook,
          &SetupWizardDialog::rdbRetrieveSoftware, &SetupWizardDialog::rdbSendSMTP},
-        {"the local mail program", -1, RetrievalMethod::LocalMaildir, smMAPI, &SetupWizardDialog::rdbOtherSoftware,
+        {"the local mail program", -1, RetrievalMethod::LocalMaildir, smLocalMailProgram, &SetupWizardDialog::rdbOtherSoftware,
          &SetupWizardDialog::rdbRetrieveSoftware, &SetupWizardDialog::rdbSendSoftware},
         {"POP and SMTP keep the stored choice", 0, RetrievalMethod::Pop3, smSMTP, &SetupWizardDialog::rdbNoSoftware,
          &SetupWizardDialog::rdbRetrievePOP, &SetupWizardDialog::rdbSendSMTP},
@@ -539,7 +539,7 @@ TEST_F(SetupWizardTest, RepeatRunShowsTheCurrentRoads)
             Next(*dlg);
         ASSERT_EQ(dlg->ActivePage(), int(swpSendEmail));
         EXPECT_TRUE(((*dlg).*c.sending)->isChecked());
-        if (c.retrieve == RetrievalMethod::ImapAccount && c.send == smOutlook)
+        if (c.retrieve == RetrievalMethod::ImapAccount && c.send == smMailAccount)
             Shot(*dlg, QStringLiteral("6_send_imap_repeat"));
         Click(dlg->btnCancel);
         Options() = LiveSettings();
@@ -554,7 +554,7 @@ TEST_F(SetupWizardTest, RepeatRunWithTheMailProgramsAccount)
     LiveSettings &o = Options();
     o.EmailSoftware = 1;
     o.RetrieveMethod = RetrievalMethod::ImapAccount;
-    o.SendMethod = smOutlook;
+    o.SendMethod = smMailAccount;
     o.MessageRetrievalFolder = QStringLiteral("INBOX");
     o.SetSalutation(QStringLiteral("Hello there"));
     o.cmbAfterReplyingAction = QStringLiteral("4");
@@ -584,7 +584,7 @@ TEST_F(SetupWizardTest, RepeatRunWithTheMailProgramsAccount)
     EXPECT_TRUE(dlg->rdbRetrieveNowhere->isHidden());
     Next(*dlg);
 
-    EXPECT_EQ(dlg->ActivePage(), int(swpOutlookFolders));
+    EXPECT_EQ(dlg->ActivePage(), int(swpMailAccountFolders));
     EXPECT_FALSE(dlg->chkARAOther->isHidden());
     EXPECT_TRUE(dlg->chkARAOther->isChecked());
     EXPECT_FALSE(dlg->edtARAMoveProcessed->isEnabled());
@@ -598,7 +598,7 @@ TEST_F(SetupWizardTest, RepeatRunWithTheMailProgramsAccount)
     EXPECT_EQ(prompter.messages().value(0),
               QStringLiteral("The folder that you have specified for moving pending messages is the same as your "
                              "retrieval (Inbox) folder.  Choose a different folder"));
-    EXPECT_EQ(dlg->ActivePage(), int(swpOutlookFolders));
+    EXPECT_EQ(dlg->ActivePage(), int(swpMailAccountFolders));
     EXPECT_TRUE(host.created.isEmpty()) << "a refused page makes no folder";
     Type(dlg->edtMovePending, QStringLiteral("pending"));
     Next(*dlg);
@@ -632,7 +632,7 @@ TEST_F(SetupWizardTest, RepeatRunWithTheMailProgramsAccount)
     ASSERT_EQ(host.saved.size(), 1);
     EXPECT_EQ(host.saved.first().Signature, QStringLiteral("Cheers"));
     EXPECT_EQ(o.RetrieveMethod, RetrievalMethod::ImapAccount);
-    EXPECT_EQ(o.SendMethod, int(smOutlook));
+    EXPECT_EQ(o.SendMethod, int(smMailAccount));
     EXPECT_EQ(o.GetAfterReplyingAction(), int(omaMoveToFolder));
     EXPECT_EQ(o.edtARAMoveProcessed, QStringLiteral("Archive"));
     EXPECT_EQ(o.PendingMessageFolder, QStringLiteral("Pending"));
@@ -755,8 +755,8 @@ TEST_F(SetupWizardTest, EveryPathThroughThePages)
         {"first run, mail program, SMTP", true, 1, Software, Server, QStringLiteral("012346789A"), RetrievalMethod::ImapAccount, smSMTP},
         {"repeat run, mail program, SMTP", false, 1, Software, Server, QStringLiteral("12346789A"), RetrievalMethod::ImapAccount,
          smSMTP},
-        {"mail program, POP", false, 1, Server, Software, QStringLiteral("1235689A"), RetrievalMethod::Pop3, smOutlook},
-        {"other software both ways", false, 5, Software, Software, QStringLiteral("123689A"), RetrievalMethod::LocalMaildir, smMAPI},
+        {"mail program, POP", false, 1, Server, Software, QStringLiteral("1235689A"), RetrievalMethod::Pop3, smMailAccount},
+        {"other software both ways", false, 5, Software, Software, QStringLiteral("123689A"), RetrievalMethod::LocalMaildir, smLocalMailProgram},
         {"other software, both servers", true, 5, Server, Server, QStringLiteral("012356789A"), RetrievalMethod::Pop3, smSMTP},
         {"first run, nothing yet", true, 0, None, None, QStringLiteral("0123689A"), RetrievalMethod::NotSpecified, smNotSpecified},
         {"no software: its stored choices give way to the servers", false, 0, Keep, Keep,
@@ -769,7 +769,7 @@ TEST_F(SetupWizardTest, EveryPathThroughThePages)
         // Stored: the mail software's roads, so that "keep" finds them.
         Options().EmailSoftware = 5;
         Options().RetrieveMethod = RetrievalMethod::LocalMaildir;
-        Options().SendMethod = smMAPI;
+        Options().SendMethod = smLocalMailProgram;
         // A mail account that can send.
         Options().ImapServer.Server = QStringLiteral("127.0.0.1");
         Options().ImapServer.Outgoing.Server = QStringLiteral("127.0.0.1");
@@ -881,11 +881,11 @@ TEST_F(SetupWizardTest, FoldersAreFoundOrMadeInTheAccountTheWizardShows)
     EnterImapAccount(*dlg, account, FreeLocalPort());
     Next(*dlg);
     Next(*dlg);
-    ASSERT_EQ(dlg->ActivePage(), int(swpOutlookFolders));
+    ASSERT_EQ(dlg->ActivePage(), int(swpMailAccountFolders));
     EXPECT_EQ(dlg->edtARAMoveProcessed->text(), QStringLiteral("Archive"));
     prompter.clear();
     Next(*dlg);
-    EXPECT_EQ(dlg->ActivePage(), int(swpOutlookFolders));
+    EXPECT_EQ(dlg->ActivePage(), int(swpMailAccountFolders));
     ASSERT_EQ(prompter.messages().size(), 1);
     EXPECT_TRUE(prompter.messages().first().startsWith(
         QStringLiteral("An error was encountered creating the mail account folder, Archive: Unable to reach the IMAP "
@@ -899,7 +899,7 @@ TEST_F(SetupWizardTest, FoldersAreFoundOrMadeInTheAccountTheWizardShows)
     EnterImapAccount(*dlg, account, dovecot.ImapsPort());
     Next(*dlg);
     Next(*dlg);
-    ASSERT_EQ(dlg->ActivePage(), int(swpOutlookFolders));
+    ASSERT_EQ(dlg->ActivePage(), int(swpMailAccountFolders));
     QString accountNode;
     WhenPickerShows([&](MailFolderPickerDialog *picker) {
         ASSERT_GT(picker->trvOutlookFolders->topLevelItemCount(), 0);
@@ -921,7 +921,7 @@ TEST_F(SetupWizardTest, FoldersAreFoundOrMadeInTheAccountTheWizardShows)
     EXPECT_EQ(dlg->edtMovePending->text(), QStringLiteral("Pending"));
     prompter.answer(mrNo);
     Next(*dlg);
-    EXPECT_EQ(dlg->ActivePage(), int(swpOutlookFolders));
+    EXPECT_EQ(dlg->ActivePage(), int(swpMailAccountFolders));
     EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("The mail account folder, Pending, does not exist.  Do you "
                                                               "want Vandor Relay to create it?")});
     EXPECT_EQ(folders(), before);
@@ -981,7 +981,7 @@ TEST_F(SetupWizardTest, TheAccountsOwnCertificateCanBeTrusted)
     EnterImapAccount(*dlg, account, dovecot.ImapsPort());
     Next(*dlg);
     Next(*dlg);
-    ASSERT_EQ(dlg->ActivePage(), int(swpOutlookFolders));
+    ASSERT_EQ(dlg->ActivePage(), int(swpMailAccountFolders));
 
     // "Select...": the certificate is shown and trusted; the folders are listed.
     QStringList listed;
@@ -1057,7 +1057,7 @@ TEST_F(SetupWizardTest, ASendingRoadThatCannotSendIsToldWhenChosen)
     LiveSettings &o = Options();
     o.EmailSoftware = 1;
     o.RetrieveMethod = RetrievalMethod::NotSpecified;
-    o.SendMethod = smOutlook;
+    o.SendMethod = smMailAccount;
     o.ImapServer.Server = QStringLiteral("imap.example.org");
     o.ImapServer.UserName = QStringLiteral("desk");
     o.ImapServer.Outgoing.Server.clear();
@@ -1110,7 +1110,7 @@ TEST_F(SetupWizardTest, ASendingRoadThatCannotSendIsToldWhenChosen)
             Next(*dlg);
         Next(*dlg);
         ASSERT_FALSE(dlg->isVisible());
-        EXPECT_EQ(o.SendMethod, int(smOutlook));
+        EXPECT_EQ(o.SendMethod, int(smMailAccount));
         EXPECT_EQ(o.ImapServer.Outgoing.Server, QStringLiteral("mail.example.org"));
         EXPECT_EQ(o.ImapServer.Outgoing.Port, 587);
         EXPECT_TRUE(o.OutlookDeleteMessageAfterSend);
@@ -1136,7 +1136,7 @@ TEST_F(SetupWizardTest, ASendingRoadThatCannotSendIsToldWhenChosen)
 
     // The local mail program without a sendmail program: warned, and on.
     o.EmailSoftware = 5;
-    o.SendMethod = smMAPI;
+    o.SendMethod = smLocalMailProgram;
     {
         const SendmailPlace none(false);
         auto dlg = Open(false);
@@ -1227,7 +1227,7 @@ TEST_F(SetupWizardTest, PageRefusals)
          mrOK, QStringLiteral("You have not specified a file from which to import your quick text"), false},
         {"import folder missing", swpQTImport, [](SetupWizardDialog &d) { d.rdbImportQTFromFolder->setChecked(true); },
          mrOK, QStringLiteral("You have not specified a file from which to folder your quick text"), false},
-        {"no processed-messages folder", swpOutlookFolders,
+        {"no processed-messages folder", swpMailAccountFolders,
          [](SetupWizardDialog &d) { d.edtARAMoveProcessed->clear(); }, mrOK,
          QStringLiteral("You have not specified a mail account folder to move your processed messages"), false},
     };
@@ -1238,7 +1238,7 @@ TEST_F(SetupWizardTest, PageRefusals)
         // The POP page is in the sequence only for POP retrieval, the
         // folder page only for retrieval from the mail program.
         dlg->rdbRetrievePOP->setChecked(c.page == swpPopServer);
-        if (c.page == swpOutlookFolders) {
+        if (c.page == swpMailAccountFolders) {
             dlg->rdbOutlook->setChecked(true);
             dlg->rdbRetrieveSoftware->setChecked(true);
         }

@@ -230,7 +230,7 @@ TEST_F(FileRoutinesFiles, MakeUniqueFileNameSeries)
 
 TEST_F(FileRoutinesFiles, DatedAndTemporaryNames)
 {
-    const TDateTime at = EncodeDateTime(2024, 3, 5, 14, 7, 9);
+    const SerialDateTime at = EncodeDateTime(2024, 3, 5, 14, 7, 9);
     EXPECT_EQ(MakeDatedFileName(dir() + Q("backup.zip"), Q("_"), at), dir() + Q("backup_2024-03-05_14-07-09.zip"));
     touch(Q("backup_2024-03-05_14-07-09.zip"));
     EXPECT_EQ(MakeDatedFileName(dir() + Q("backup.zip"), Q("_"), at),
@@ -412,7 +412,7 @@ TEST_F(FileRoutinesFiles, FileSizes)
 
 TEST(FileRoutinesSizes, StrToDateTimeDef)
 {
-    const TDateTime def = 42;
+    const SerialDateTime def = 42;
     EXPECT_DOUBLE_EQ(StrToDateTimeDef(Q("3/5/2024 2:07:09 PM"), def), EncodeDateTime(2024, 3, 5, 14, 7, 9));
     EXPECT_DOUBLE_EQ(StrToDateTimeDef(Q("1/1/2203"), def), EncodeDate(2203, 1, 1));
     EXPECT_DOUBLE_EQ(StrToDateTimeDef(Q("1/1/2300"), def), def);

@@ -375,7 +375,7 @@ TEST(GeneralRoutinesConvert, BooleanTexts)
 
 TEST(GeneralRoutinesConvert, StringToDateDef)
 {
-    const TDateTime def = 12345;
+    const SerialDateTime def = 12345;
     EXPECT_DOUBLE_EQ(StringToDateDef(Q("3/5/2024"), def), EncodeDate(2024, 3, 5));
     EXPECT_DOUBLE_EQ(StringToDateDef(QString(), def), def);
     EXPECT_DOUBLE_EQ(StringToDateDef(Q("not a date"), def), def);
@@ -635,7 +635,7 @@ TEST(GeneralRoutinesVersion, ProgramFileAndOtherFiles)
 
 TEST(GeneralRoutinesDates, DateTimeToStyledText)
 {
-    const TDateTime dt = EncodeDateTime(2024, 3, 5, 14, 7, 9);
+    const SerialDateTime dt = EncodeDateTime(2024, 3, 5, 14, 7, 9);
     struct Case {
         int style;
         const char *separator;
@@ -680,7 +680,7 @@ TEST(GeneralRoutinesDates, DateTimeToStyledTextUsesRegionalFormats)
     fs.DateSeparator = QLatin1Char('.');
     fs.LongTimeFormat = Q("hh:nn:ss ampm");
     FormatSettingsSwap swap(fs);
-    const TDateTime dt = EncodeDateTime(2024, 3, 5, 9, 7, 9);
+    const SerialDateTime dt = EncodeDateTime(2024, 3, 5, 9, 7, 9);
     EXPECT_EQ(DateTimeToStyledText(dt, 2, Q(" "), true, 0), Q("05.03.2024 09:07:09 AM"));
     // "ampm" goes whatever its case.
     EXPECT_EQ(DateTimeToStyledText(dt, 2, Q(" "), true, 1), Q("05.03.2024 09-07-09"));
@@ -721,7 +721,7 @@ TEST(GeneralRoutinesDates, TimeAgoText)
     // stored dates whose difference is not exact in floating point (at 19:58
     // five minutes back came out as 4.99999... minutes). Each boundary gives
     // its own text.
-    for (const TDateTime now : {EncodeDateTime(2026, 12, 14, 15, 30, 0), EncodeDateTime(2026, 12, 14, 19, 58, 0)}) {
+    for (const SerialDateTime now : {EncodeDateTime(2026, 12, 14, 15, 30, 0), EncodeDateTime(2026, 12, 14, 19, 58, 0)}) {
         SCOPED_TRACE(DateTimeToQDateTime(now).toString(Qt::ISODate).toStdString());
         const struct {
             int days, hours, minutes, seconds, msec;
@@ -747,7 +747,7 @@ TEST(GeneralRoutinesDates, TimeAgoText)
         };
         for (const auto &b : boundaries) {
             const qint64 back = (((qint64(b.days) * 24 + b.hours) * 60 + b.minutes) * 60 + b.seconds) * 1000 + b.msec;
-            const TDateTime event = QDateTimeToDateTime(DateTimeToQDateTime(now).addMSecs(-back));
+            const SerialDateTime event = QDateTimeToDateTime(DateTimeToQDateTime(now).addMSecs(-back));
             EXPECT_EQ(TimeAgoText(event - now), Q(b.text))
                 << b.days << "d " << b.hours << "h " << b.minutes << "m " << b.seconds << "s " << b.msec << "ms";
         }

@@ -356,21 +356,21 @@ TEST(MailRecordsSubject, MegabytesOfPrefixesAreStrippedInOnePass)
 
 TEST(MailRecordsRecords, MessagesAndServerSettings)
 {
-    const OutgoingMessage plain = MakeKMessage(Q("S"), Q("Body"), Q(""), false, Q("utf-8"), true);
+    const OutgoingMessage plain = MakeOutgoingMessage(Q("S"), Q("Body"), Q(""), false, Q("utf-8"), true);
     EXPECT_EQ(plain.PlainTextBody, Q("Body"));
     EXPECT_TRUE(plain.Urgent);
-    EXPECT_EQ(KMessagePlainText(plain), Q("Body"));
+    EXPECT_EQ(OutgoingMessagePlainText(plain), Q("Body"));
 
-    const OutgoingMessage html = MakeKMessage(Q("S"), Q("<b>Hi</b>"), Q(""), true, Q("utf-8"), false);
+    const OutgoingMessage html = MakeOutgoingMessage(Q("S"), Q("<b>Hi</b>"), Q(""), true, Q("utf-8"), false);
     EXPECT_EQ(html.PlainTextBody, Q(""));
-    EXPECT_EQ(KMessagePlainText(html), Q(""));
-    EXPECT_EQ(KMessagePlainText(MakeKMessage(Q("S"), Q("<b>Hi</b>"), Q("Hi"), true, Q(""), false)), Q("Hi"));
+    EXPECT_EQ(OutgoingMessagePlainText(html), Q(""));
+    EXPECT_EQ(OutgoingMessagePlainText(MakeOutgoingMessage(Q("S"), Q("<b>Hi</b>"), Q("Hi"), true, Q(""), false)), Q("Hi"));
 
-    OutgoingMessage m = MakePlainKMessage(Q("S"), Q("B"), true);
+    OutgoingMessage m = MakePlainOutgoingMessage(Q("S"), Q("B"), true);
     EXPECT_EQ(m.PlainTextBody, Q("B"));
     EXPECT_FALSE(m.HTMLFormat);
     EXPECT_TRUE(m.CharSet.isEmpty());
-    ClearKMessage(m);
+    ClearOutgoingMessage(m);
     EXPECT_TRUE(m.Subject.isEmpty() && m.Body.isEmpty() && m.PlainTextBody.isEmpty() && m.CharSet.isEmpty());
     EXPECT_FALSE(m.HTMLFormat || m.Urgent);
 

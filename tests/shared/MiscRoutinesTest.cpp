@@ -51,7 +51,7 @@ TEST(DatePeriods, PeriodNumbers)
         {2021, 1, 4, 202101, 202101, 202101},
     };
     for (const auto &c : cases) {
-        const TDateTime date = EncodeDate(c.y, c.m, c.d) + 0.75;
+        const SerialDateTime date = EncodeDate(c.y, c.m, c.d) + 0.75;
         EXPECT_EQ(YearMonth(date), c.yearMonth) << c.y << "-" << c.m << "-" << c.d;
         EXPECT_EQ(YearQuarter(date), c.yearQuarter) << c.y << "-" << c.m << "-" << c.d;
         EXPECT_EQ(YearWeek(date), c.yearWeek) << c.y << "-" << c.m << "-" << c.d;
@@ -81,7 +81,7 @@ TEST(DatePeriods, PeriodTexts)
 
 TEST(DatePeriods, RelativeDayText)
 {
-    const TDateTime today = EncodeDateTime(2024, 3, 5, 0, 1, 0);
+    const SerialDateTime today = EncodeDateTime(2024, 3, 5, 0, 1, 0);
     const struct {
         double offset;
         const char *text;
@@ -359,7 +359,7 @@ TEST(ProgressAnimations, AnimationsByNumber)
     EXPECT_FALSE(LoadAviResource(nullptr, 1001));
 
     SetAnimationFolder(dir.filePath(QStringLiteral("nowhere")));
-    EXPECT_FALSE(LoadResourceDll());
+    EXPECT_FALSE(FindAnimationFolder());
     EXPECT_FALSE(LoadAviResource(&label, 1001));
     EXPECT_EQ(AnimationFileName(1001), QString());
     SetAnimationFolder(QString());

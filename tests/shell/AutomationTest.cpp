@@ -175,7 +175,7 @@ protected:
     qint64 Queue(const QStringList &to, const QString &subject, const QStringList &cc = QStringList(),
                  const QStringList &bcc = QStringList(), const QStringList &attachments = QStringList())
     {
-        const OutgoingMessage msg = MakePlainKMessage(subject, QStringLiteral("Body of ") + subject, false);
+        const OutgoingMessage msg = MakePlainOutgoingMessage(subject, QStringLiteral("Body of ") + subject, false);
         const SmtpAddress from = MakeSmtpAddress(QStringLiteral("ann@example.com"), QStringLiteral("Ann Lee"));
         EXPECT_TRUE(AddMessageToOutbox(to, cc, bcc, true, 0, 0, 7, -1, true, attachments, msg, from));
         return dm->tblOutbox->CurrentKey();
@@ -254,7 +254,7 @@ TEST_F(AutomationTest, SentRecordsMoveToHistoryAndAFailedOneKeepsItsError)
     EXPECT_EQ(shell.progress, (QList<QPair<int, int>>{{0, 3}, {1, 3}, {2, 3}}));
     EXPECT_EQ(shell.progressTexts.value(0), QStringLiteral("Sending to bob@example.org"));
     EXPECT_EQ(shell.hides, 1);
-    EXPECT_TRUE(dmMailSend->PauseAllowed);
+    EXPECT_TRUE(theSendingModule->PauseAllowed);
     EXPECT_TRUE(services.logContains(QStringLiteral("[SEND LOG] SEND OK")));
     EXPECT_TRUE(services.logContains(QStringLiteral("[SEND LOG] SEND FAILURE: The SMTP server 127.0.0.1:")));
     EXPECT_TRUE(services.logContains(QStringLiteral("[SendAutomatedMessages] End")));
@@ -278,7 +278,7 @@ TEST_F(AutomationTest, AQueuedReplyGoesOutThreadedWithItsOriginal)
 {
     START_SINK(sink, SmtpSink::Config());
     UseServer(sink.Port());
-    OutgoingMessage msg = MakePlainKMessage(QStringLiteral("RE: Prices"), QStringLiteral("They are attached."), false);
+    OutgoingMessage msg = MakePlainOutgoingMessage(QStringLiteral("RE: Prices"), QStringLiteral("They are attached."), false);
     msg.Threading = ThreadOfThreeMessages();
     ASSERT_TRUE(AddMessageToOutbox({QStringLiteral("bob@example.org")}, {}, {}, true, 0, 0, 7, -1, true, {}, msg,
                                    MakeSmtpAddress(QStringLiteral("ann@example.com"), QString())));
@@ -308,7 +308,7 @@ TEST_F(AutomationTest, OneConnectionCarriesTheRun)
     ASSERT_EQ(received.size(), 4);
     for (const auto &r : received)
         EXPECT_EQ(r.peerPort, received[0].peerPort);
-    EXPECT_FALSE(dmMailSend->SMTP->Connected());   // closed at the end of the run
+    EXPECT_FALSE(theSendingModule->SMTP->Connected());   // closed at the end of the run
     EXPECT_EQ(dm->tblOutbox->RecordCount(), 0);
 }
 
@@ -411,7 +411,7 @@ TEST_F(AutomationTest, ARecordThatCannotLeaveTheOutboxIsHeldBackUntilTheUserEdit
     // Once the user edits it, it is queued anew and goes out as a new message.
     clock.advanceSeconds(60);
     ASSERT_TRUE(dm->tblOutbox->GotoKey(stuck));
-    const OutgoingMessage edited = MakePlainKMessage(QStringLiteral("Stuck, edited"), QStringLiteral("New body"), false);
+    const OutgoingMessage edited = MakePlainOutgoingMessage(QStringLiteral("Stuck, edited"), QStringLiteral("New body"), false);
     ASSERT_TRUE(AddMessageToOutbox({QStringLiteral("bob@example.org")}, {}, {}, false, 0, 0, 7, -1, true, {}, edited,
                                    MakeSmtpAddress(QStringLiteral("ann@example.com"), QStringLiteral("Ann Lee"))));
     automation->SendAutomatedMessages(false);
@@ -1391,7 +1391,7 @@ TEST_F(AutomationTest, TheDialogBracketRefreshesOnlyWhatAFilterChanged)
 // every 100 ms fails the test instead of taking all day).
 int RunTimerFor(AutomationTimers &automation, TestHost &shell, FixedClock &clock, double minutes)
 {
-    const TDateTime end = clock.now() + minutes / 1440.0;
+    const SerialDateTime end = clock.now() + minutes / 1440.0;
     int runs = 0;
     while (clock.now() < end && runs < 300) {
         shell.events.clear();

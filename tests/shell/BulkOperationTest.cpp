@@ -50,8 +50,8 @@ TEST(BulkOperationTest, CaptionTextAndAnimationOfEachCode)
         {boSetContactField, "", "Setting Database Fields", "Setting database field for contacts", 1001},
         {boDeleteMessages, "", "Deleting Messages", "Deleting Messages", 1002},
         {boMoveToPending, "", "Moving to Pending", "Moving Messages to Pending", 1001},
-        {boMarkOutlookRead, "True", "Marking Messages as Read", "Marking Messages as Read", 1001},
-        {boMarkOutlookRead, "False", "Marking Messages as Unread", "Marking Messages as Unread", 1001},
+        {boMarkMailAccountRead, "True", "Marking Messages as Read", "Marking Messages as Read", 1001},
+        {boMarkMailAccountRead, "False", "Marking Messages as Unread", "Marking Messages as Unread", 1001},
     };
     for (const auto &c : cases) {
         const BulkOperationTexts t = BulkOperationText(c.code, QString::fromLatin1(c.arg));

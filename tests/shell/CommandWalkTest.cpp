@@ -233,7 +233,7 @@ protected:
         ShellTest::TearDown();
         qputenv("XDG_CACHE_HOME", m_savedCache);
     }
-    MainWindow &W() { return *objects.frmmain; }
+    MainWindow &W() { return *objects.theMainWindow; }
     MainWindowCommands &C() { return W().Commands(); }
 
     void AddRow(Table *t, const QString &subject, int status = -1, int flag = 0)
@@ -256,7 +256,7 @@ protected:
     // or marked is back.
     void Seed()
     {
-        DataModule &dm = *dmQV;
+        DataModule &dm = *theDataModule;
         dm.StartTransaction();
         auto commit = qScopeGuard([&dm] { dm.CommitTransaction(); });
         for (const QString &table : {TableNames::Inbox, TableNames::History, TableNames::Outbox, TableNames::Contacts})
@@ -318,7 +318,7 @@ protected:
         QStringList parts;
         for (const QString &f : fields)
             parts << QStringLiteral("IFNULL(\"%1\",'')").arg(f);
-        return dmQV->DBVdr()
+        return theDataModule->DBVdr()
             .SelectValue(QStringLiteral("SELECT group_concat(%1, ';') FROM (SELECT * FROM \"%2\" ORDER BY \"Index\")")
                              .arg(parts.join(QStringLiteral("||','||")), table))
             .toString();
@@ -454,7 +454,7 @@ protected:
 
     QByteArray m_savedCache;
     // The rows' dates: the same in every seeding.
-    const TDateTime m_now = Now();
+    const SerialDateTime m_now = Now();
 };
 
 
@@ -531,8 +531,8 @@ INSTANTIATE_TEST_SUITE_P(EveryView, MainWindowWalk, ::testing::Range(int(MainWin
 TEST_F(CommandWalkTest, ExitClosesTheMainWindow)
 {
     Seed();
-    dmQV->DBVdr().ExecSql(QStringLiteral("DELETE FROM Outbox"));
-    dmQV->tblOutbox->Refresh();
+    theDataModule->DBVdr().ExecSql(QStringLiteral("DELETE FROM Outbox"));
+    theDataModule->tblOutbox->Refresh();
     Show(MainWindow::mmMessageCenter);
     QAction *exitItem = Resolve(ItemPath{QStringLiteral("menuBar"), {QStringLiteral("File"), QStringLiteral("Exit")}});
     ASSERT_NE(exitItem, nullptr);
@@ -549,7 +549,7 @@ public:
         window = std::make_unique<RespondWindow>();
         RespondRequest request;
         request.Mode = rmReply;
-        request.SourceTable = dmQV->tblInbox;
+        request.SourceTable = theDataModule->tblInbox;
         request.MessageIndex = message;
         window->Prepare(request);
         window->resize(1000, 700);
@@ -826,7 +826,7 @@ TEST_F(CommandWalkTest, ReadMarksGoToTheMailAccount)
     Options().ImapServer.UserName = QStringLiteral("ann");
     Options().ImapServer.Password = QStringLiteral("secret");
     prompter.clear();
-    EXPECT_FALSE(Services().messageCommands->MarkOutlookMessage(QStringLiteral("INBOX/1/5"), true));
+    EXPECT_FALSE(Services().messageCommands->MarkMailAccountMessage(QStringLiteral("INBOX/1/5"), true));
     ASSERT_EQ(prompter.messages().size(), 1);
     EXPECT_TRUE(prompter.messages().first().startsWith(
         QStringLiteral("Vandor Relay was unable to mark the current message in your mail account as read")))

@@ -52,11 +52,11 @@ protected:
         ASSERT_TRUE(objects.ok);
         ContactCustomFieldNames = QStringList{QStringLiteral("Gender")};
         // An empty contacts table: the example contact is not wanted here.
-        dmQV->DBVdr().ExecSql(QStringLiteral("DELETE FROM Contacts"));
-        dmQV->tblContacts->Refresh();
+        theDataModule->DBVdr().ExecSql(QStringLiteral("DELETE FROM Contacts"));
+        theDataModule->tblContacts->Refresh();
         dialogs.ContactRecordDialog = [this](bool isNew, const SmtpAddress &) {
             EXPECT_FALSE(isNew);
-            openedContacts << dmQV->tblContacts->FieldByName(N::Email).AsString();
+            openedContacts << theDataModule->tblContacts->FieldByName(N::Email).AsString();
             return true;
         };
         W().resize(900, 600);
@@ -67,14 +67,14 @@ protected:
     }
     ScriptedRecordDialogs dialogs;
     ScopedService<RecordDialogs> dialogsService{&ProgramServices::recordDialogs, &dialogs};
-    MainWindow &W() { return *objects.frmmain; }
+    MainWindow &W() { return *objects.theMainWindow; }
     MainWindowCommands &C() { return W().Commands(); }
     QAction *Action(const char *name) { return W().findChild<QAction *>(QString::fromLatin1(name)); }
 
     qint64 AddContact(const QString &email, const QString &fullName, const QString &company,
                       const QString &comments = QString())
     {
-        Table *t = dmQV->tblContacts;
+        Table *t = theDataModule->tblContacts;
         t->Append();
         t->FieldByName(N::Email).SetAsString(email);
         t->FieldByName(N::FullName).SetAsString(fullName);
@@ -86,7 +86,7 @@ protected:
     }
     QString Value(const QString &email, const QString &field)
     {
-        return dmQV->DBVdr()
+        return theDataModule->DBVdr()
             .SelectValue(QStringLiteral("SELECT \"%1\" FROM Contacts WHERE Email=?").arg(field), {email})
             .toString();
     }
@@ -100,8 +100,8 @@ protected:
         grid->selectionModel()->clearSelection();
         for (int row = 0; row < model->rowCount(); ++row) {
             const qint64 key = model->index(row, 0).data(TableGridModel::KeyRole).toLongLong();
-            if (dmQV->tblContacts->GotoKey(key) &&
-                emails.contains(dmQV->tblContacts->FieldByName(N::Email).AsString()))
+            if (theDataModule->tblContacts->GotoKey(key) &&
+                emails.contains(theDataModule->tblContacts->FieldByName(N::Email).AsString()))
                 grid->selectionModel()->select(model->index(row, 0),
                                                QItemSelectionModel::Select | QItemSelectionModel::Rows);
         }
@@ -296,7 +296,7 @@ TEST_F(ContactCommandsTest, TheContactRecordDialogEditsCreatesAndStepsAndTheGrid
     auto companyShown = [&](const QString &email) {
         for (int row = 0; row < model->rowCount(); ++row) {
             const qint64 key = model->index(row, 0).data(TableGridModel::KeyRole).toLongLong();
-            if (dmQV->DBVdr().SelectValue(QStringLiteral("SELECT Email FROM Contacts WHERE \"Index\"=?"), {key}).toString()
+            if (theDataModule->DBVdr().SelectValue(QStringLiteral("SELECT Email FROM Contacts WHERE \"Index\"=?"), {key}).toString()
                 == email)
                 return model->index(row, company).data().toString();
         }

@@ -39,7 +39,7 @@ protected:
         t->FieldByName(FieldNames::Contacts::FullName).SetAsString(name);
         t->Post();
     }
-    qint64 AddHistory(const QString &subject, TDateTime date)
+    qint64 AddHistory(const QString &subject, SerialDateTime date)
     {
         Table *t = dm->tblHistory;
         t->Append();
@@ -57,7 +57,7 @@ TEST(BackUpNamesTest, FileNamesWithAndWithoutTheDate)
     fs.DateSeparator = QLatin1Char('/');
     const FormatSettings saved = GlobalFormatSettings();
     SetGlobalFormatSettings(fs);
-    const TDateTime day = EncodeDate(2024, 3, 5) + 0.5;
+    const SerialDateTime day = EncodeDate(2024, 3, 5) + 0.5;
     EXPECT_EQ(BackUpFileName(QStringLiteral("/b"), QStringLiteral("Contacts"), false, day, QStringLiteral(".csv")),
               QStringLiteral("/b/Vandor_Relay_Contacts_Backup.csv"));
     EXPECT_EQ(BackUpFileName(QStringLiteral("/b/"), QStringLiteral("Quick_Text"), true, day, QStringLiteral(".txt")),
@@ -150,7 +150,7 @@ TEST_F(BackUpTest, NoFolderAsksForOneAndDecliningWritesNothing)
 TEST_F(BackUpTest, ArchivingMovesOldHistoryIntoAFileOfItsOwnEachTime)
 {
     FixedClock clock(2024, 6, 1, 12);
-    const TDateTime now = Now();
+    const SerialDateTime now = Now();
     Options().ArchiveHistoryAsCSV = true;
     AddHistory(QStringLiteral("old 1"), now - 400);
     AddHistory(QStringLiteral("new"), now - 10);

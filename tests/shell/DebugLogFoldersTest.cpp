@@ -30,8 +30,8 @@ TEST_F(ShellTest, DisabledDebugLogWritesNothing)
 {
     Start();
     ASSERT_TRUE(objects.ok);
-    objects.frmmain->Host().AddToDebugLog(QStringLiteral("Start"), QStringLiteral("FormClose"));
-    EXPECT_FALSE(objects.frmmain->Host().DebugLog().Enabled());
+    objects.theMainWindow->Host().AddToDebugLog(QStringLiteral("Start"), QStringLiteral("FormClose"));
+    EXPECT_FALSE(objects.theMainWindow->Host().DebugLog().Enabled());
     EXPECT_FALSE(QFile::exists(UserFolder() + QStringLiteral("VandorRelayDebugLog.txt")));
 }
 

@@ -26,7 +26,7 @@ protected:
         realSetUpWizard = true;
         Start();
         ASSERT_TRUE(objects.ok);
-        settingsFolder = objects.frmmain->Host().SettingsFolder();
+        settingsFolder = objects.theMainWindow->Host().SettingsFolder();
         QTimer::singleShot(0, [this, drive] {
             auto *d = qobject_cast<SetupWizardDialog *>(QApplication::activeModalWidget());
             if (!d)
@@ -41,7 +41,7 @@ protected:
             EXPECT_EQ(d->ActivePage(), int(swpWelcome));
             drive(*d);
         });
-        objects.frmmain->show();
+        objects.theMainWindow->show();
     }
 
     // The settings as the file on disk holds them now.
@@ -88,7 +88,7 @@ TEST_F(FirstStartWizardTest, CancelWritesNothingAndTheWizardComesBack)
         EXPECT_FALSE(HasSmtpAddress(disk.DefaultEmailAddress));
         EXPECT_TRUE(disk.lbxIgnoredAddresses.isEmpty());
         // Nor does the close write what the wizard was given.
-        objects.frmmain->close();
+        objects.theMainWindow->close();
         ShutDown(objects);
         EXPECT_EQ(OnDisk().EmailSoftware, -1);
     }

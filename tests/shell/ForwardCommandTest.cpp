@@ -25,13 +25,13 @@ protected:
         Start({QStringLiteral("/NEW")});
         ASSERT_TRUE(objects.ok);
         for (const char *subject : {"first", "second", "third"}) {
-            Table *t = dmQV->tblInbox;
+            Table *t = theDataModule->tblInbox;
             t->Append();
             t->FieldByName(FieldNames::Inbox::Subject).SetAsString(QString::fromLatin1(subject));
             t->FieldByName(FieldNames::Inbox::SenderEmail).SetAsString(QStringLiteral("client@example.com"));
             t->Post();
         }
-        MainWindow &w = *objects.frmmain;
+        MainWindow &w = *objects.theMainWindow;
         w.SetCurrentMode(MainWindow::mmInbox);
         w.ShowCurrentMode(true);
         QTreeView *grid = w.dxgMessages;
@@ -48,7 +48,7 @@ protected:
     }
     int Count(const QString &sql)
     {
-        return dmQV->DBVdr().SelectValue(QStringLiteral("SELECT COUNT(*) FROM ") + sql).toInt();
+        return theDataModule->DBVdr().SelectValue(QStringLiteral("SELECT COUNT(*) FROM ") + sql).toInt();
     }
 };
 
@@ -56,9 +56,9 @@ TEST_F(ForwardCommandTest, AQuickEntryOfTheDropDownForwardsTheSelectedMessages)
 {
     Options().lbxForwards = {QStringLiteral("{Team} a@example.com,b@example.com")};
     Options().RecentFwd = {QStringLiteral("old@example.com")};
-    auto *menu = objects.frmmain->findChild<QMenu *>(QStringLiteral("popForward"));
+    auto *menu = objects.theMainWindow->findChild<QMenu *>(QStringLiteral("popForward"));
     ASSERT_NE(menu, nullptr);
-    QAction *button = objects.frmmain->findChild<QAction *>(QStringLiteral("tbitForward"));
+    QAction *button = objects.theMainWindow->findChild<QAction *>(QStringLiteral("tbitForward"));
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->menu(), menu);
     Q_EMIT menu->aboutToShow();
@@ -89,7 +89,7 @@ TEST_F(ForwardCommandTest, TheButtonAsksForTheRecipients)
         }
     });
     timer->start();
-    objects.frmmain->findChild<QAction *>(QStringLiteral("tbitForward"))->trigger();
+    objects.theMainWindow->findChild<QAction *>(QStringLiteral("tbitForward"))->trigger();
     EXPECT_EQ(Count(QStringLiteral("Outbox WHERE ToRecipients = 'helper@example.com'")), 2);
     EXPECT_EQ(Count(QStringLiteral("Inbox")), 1);
     EXPECT_EQ(Options().RecentFwd, QStringList{QStringLiteral("helper@example.com")});

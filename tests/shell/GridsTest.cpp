@@ -74,7 +74,7 @@ protected:
     void AddInbox(const char *sender, const char *subject, int status, int minutes)
     {
         FixedClock clock(2024, 3, 5, 12);
-        AddMessage(dmQV->tblInbox, {QString::fromLatin1(sender), QString::fromLatin1(subject), status,
+        AddMessage(theDataModule->tblInbox, {QString::fromLatin1(sender), QString::fromLatin1(subject), status,
                                     Now() - minutes / 1440.0});
     }
 };
@@ -115,7 +115,7 @@ TEST_F(GridsTest, HeaderClicksSortOneColumnAndShiftAddsAnother)
     ASSERT_GE(focused, 0);
     ClickHeader(grid, date);
     EXPECT_EQ(Model(grid)->KeyOf(grid->currentIndex()), focused);
-    EXPECT_EQ(dmQV->tblInbox->CurrentKey(), focused);
+    EXPECT_EQ(theDataModule->tblInbox->CurrentKey(), focused);
 
     // The layout keeps the sort states; the Inbox table gets its own order
     // back when the grid shows another table.
@@ -123,7 +123,7 @@ TEST_F(GridsTest, HeaderClicksSortOneColumnAndShiftAddsAnother)
     ClickHeader(grid, subject, Qt::ShiftModifier);
     ClickHeader(grid, subject, Qt::ShiftModifier);
     W().SetCurrentMode(3);
-    EXPECT_TRUE(dmQV->tblInbox->IndexFieldNames().isEmpty());
+    EXPECT_TRUE(theDataModule->tblInbox->IndexFieldNames().isEmpty());
     IniFile ini(W().Host().SettingsFolder(QStringLiteral("GridLayouts.ddt")));
     ASSERT_TRUE(ini.Load());
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("dxgMessagesInbox_dxgMessagesSenderEmail"), QStringLiteral("Sorted"), -1), 2);
@@ -291,13 +291,13 @@ TEST_F(GridsTest, GroupingByColumnsShowsGroupRowsAndUngroupingRemovesThem)
 TEST_F(GridsTest, PreviewRowsShowTheBodyStartUnderEachRow)
 {
     AddInbox("a@example.com", "unread", 0, 20);
-    dmQV->tblInbox->Edit();
-    dmQV->tblInbox->FieldByName(QStringLiteral("PlainTextBody")).SetAsString(QStringLiteral("\r\n  Hello there,\r\nsecond line") + QString(1200, QLatin1Char('x')));
-    dmQV->tblInbox->Post();
+    theDataModule->tblInbox->Edit();
+    theDataModule->tblInbox->FieldByName(QStringLiteral("PlainTextBody")).SetAsString(QStringLiteral("\r\n  Hello there,\r\nsecond line") + QString(1200, QLatin1Char('x')));
+    theDataModule->tblInbox->Post();
     AddInbox("b@example.com", "read", 1, 10);
-    dmQV->tblInbox->Edit();
-    dmQV->tblInbox->FieldByName(QStringLiteral("PlainTextBody")).SetAsString(QStringLiteral("Read body"));
-    dmQV->tblInbox->Post();
+    theDataModule->tblInbox->Edit();
+    theDataModule->tblInbox->FieldByName(QStringLiteral("PlainTextBody")).SetAsString(QStringLiteral("Read body"));
+    theDataModule->tblInbox->Post();
     Options().InboxAutoPreview = false;
     W().SetCurrentMode(1);
     QTreeView *grid = W().dxgMessages;
@@ -334,9 +334,9 @@ TEST_F(GridsTest, PreviewRowsTakeTheLinesTheirTextNeedsUpToThree)
 {
     const auto add = [this](const char *subject, int status, int minutes, const QString &body) {
         AddInbox("a@example.com", subject, status, minutes);
-        dmQV->tblInbox->Edit();
-        dmQV->tblInbox->FieldByName(QStringLiteral("PlainTextBody")).SetAsString(body);
-        dmQV->tblInbox->Post();
+        theDataModule->tblInbox->Edit();
+        theDataModule->tblInbox->FieldByName(QStringLiteral("PlainTextBody")).SetAsString(body);
+        theDataModule->tblInbox->Post();
     };
     QString words;
     for (int i = 0; i < 200; ++i)
@@ -389,10 +389,10 @@ TEST_F(GridsTest, PreviewRowsTakeTheLinesTheirTextNeedsUpToThree)
     QString fits = QStringLiteral("fits");
     while (metrics.horizontalAdvance(fits + QStringLiteral(" wide")) < grid->viewport()->width() - 40)
         fits += QStringLiteral(" wide");
-    ASSERT_TRUE(dmQV->tblInbox->Locate(QStringLiteral("Subject"), QStringLiteral("sentence")));
-    dmQV->tblInbox->Edit();
-    dmQV->tblInbox->FieldByName(QStringLiteral("PlainTextBody")).SetAsString(fits);
-    dmQV->tblInbox->Post();
+    ASSERT_TRUE(theDataModule->tblInbox->Locate(QStringLiteral("Subject"), QStringLiteral("sentence")));
+    theDataModule->tblInbox->Edit();
+    theDataModule->tblInbox->FieldByName(QStringLiteral("PlainTextBody")).SetAsString(fits);
+    theDataModule->tblInbox->Post();
     m->Refresh();
     QApplication::processEvents();
     EXPECT_EQ(height(5), withLines(1));
@@ -453,7 +453,7 @@ TEST_F(GridsTest, ReadingPaneShowsTheHtmlMessageReadOnlyAndReadsIt)
 {
     AddInbox("ann@example.com", "Plain one", 1, 30);
     AddInbox("bob@example.com", "Styled one", 0, 20);
-    Table *t = dmQV->tblInbox;
+    Table *t = theDataModule->tblInbox;
     t->Edit();
     t->FieldByName(QStringLiteral("HTMLFormat")).SetAsBoolean(true);
     t->FieldByName(QStringLiteral("Body")).SetAsString(
@@ -491,7 +491,7 @@ TEST_F(GridsTest, ReadingPaneShowsTheHtmlMessageReadOnlyAndReadsIt)
     EXPECT_TRUE(html->BrowseMode());
     EXPECT_TRUE(html->GetBodySource().contains(QStringLiteral("<b>support</b>")));
     // Showing the unread message read it; the grid keeps it focused.
-    EXPECT_EQ(dmQV->DBVdr().SelectValue(QStringLiteral("SELECT Status FROM Inbox WHERE \"Index\"=?"), {styled}).toInt(), 1);
+    EXPECT_EQ(theDataModule->DBVdr().SelectValue(QStringLiteral("SELECT Status FROM Inbox WHERE \"Index\"=?"), {styled}).toInt(), 1);
     EXPECT_EQ(m->KeyOf(grid->currentIndex()), styled);
     EXPECT_EQ(W().trvMode->topLevelItem(0)->child(0)->text(0), QStringLiteral("Inbox"));
     KeepScreenshot(&W(), QStringLiteral("reading-pane-html"));
@@ -513,7 +513,7 @@ TEST_F(GridsTest, ViewMessageOpensOneWindowPerMessageAndStepsThroughTheGrid)
     W().Commands().tbiViewItemClick();
     ASSERT_EQ(OpenMessageViews().size(), 1);
     QPointer<MessageViewWindow> view = OpenMessageViews().first();
-    EXPECT_EQ(view->GetMessageTable(), dmQV->tblInbox);
+    EXPECT_EQ(view->GetMessageTable(), theDataModule->tblInbox);
     EXPECT_EQ(view->GetMessageIndex(), firstKey);
     EXPECT_EQ(view->windowTitle(), m->CellText(0, Column(grid, "Subject")));
     EXPECT_FALSE(view->tbiPrevious->isEnabled());
@@ -535,7 +535,7 @@ TEST_F(GridsTest, ViewMessageOpensOneWindowPerMessageAndStepsThroughTheGrid)
     // Deleting the message from the main window closes its window.
     Options().ConfirmSingleItemDeletion = false;
     W().Commands().mkDeleteClick();
-    EXPECT_EQ(dmQV->DBVdr().SelectValue(QStringLiteral("SELECT COUNT(*) FROM Inbox WHERE \"Index\"=?"), {lastKey}).toInt(), 0)
+    EXPECT_EQ(theDataModule->DBVdr().SelectValue(QStringLiteral("SELECT COUNT(*) FROM Inbox WHERE \"Index\"=?"), {lastKey}).toInt(), 0)
         << prompter.messages().join('|').toStdString();
     EXPECT_TRUE(OpenMessageViews().isEmpty());
     EXPECT_TRUE(QTest::qWaitFor([&] { return view.isNull(); }, 60000));
@@ -555,12 +555,12 @@ TEST_F(GridsTest, AnOutboxMessageThatFailedTellsWhyInItsRowsTooltip)
 {
     const QString error = QStringLiteral("The SMTP server mail.example.com refused the sender: 450 4.7.1 Try again "
                                          "later (next attempt after 3/5/2024 12:01:00 PM)");
-    AddMessage(dmQV->tblOutbox, {QStringLiteral("a@example.com"), QStringLiteral("failed"), 9, 45356.5},
+    AddMessage(theDataModule->tblOutbox, {QStringLiteral("a@example.com"), QStringLiteral("failed"), 9, 45356.5},
                QStringLiteral("SendAttempts"), 1);
-    dmQV->tblOutbox->Edit();
-    dmQV->tblOutbox->FieldByName(QStringLiteral("LastError")).SetAsString(error);
-    dmQV->tblOutbox->Post();
-    AddMessage(dmQV->tblOutbox, {QStringLiteral("b@example.com"), QStringLiteral("queued"), 0, 45356.6});
+    theDataModule->tblOutbox->Edit();
+    theDataModule->tblOutbox->FieldByName(QStringLiteral("LastError")).SetAsString(error);
+    theDataModule->tblOutbox->Post();
+    AddMessage(theDataModule->tblOutbox, {QStringLiteral("b@example.com"), QStringLiteral("queued"), 0, 45356.6});
     W().SetCurrentMode(3);
     QTreeView *grid = W().dxgMessages;
     TableGridModel *m = Model(grid);

@@ -124,7 +124,7 @@ protected:
     // The respond window on an Inbox message, as Reply opens it.
     QSet<QString> RespondWindowTexts()
     {
-        Table *t = dmQV->tblInbox;
+        Table *t = theDataModule->tblInbox;
         t->Append();
         t->FieldByName(FieldNames::Inbox::Subject).SetAsString(QStringLiteral("Refund request"));
         t->FieldByName(FieldNames::Inbox::SenderEmail).SetAsString(QStringLiteral("ann@example.com"));
@@ -189,7 +189,7 @@ protected:
             for (int step = 0; step < 12; ++step) {
                 AddWindowTexts(texts, &wizard);
                 // No folders made in an account that is not there.
-                if (wizard.ActivePage() == swpOutlookFolders && !wizard.chkARAOther->isChecked())
+                if (wizard.ActivePage() == swpMailAccountFolders && !wizard.chkARAOther->isChecked())
                     wizard.chkARAOther->click();
                 if (wizard.btnFinish->isVisible() || !next())
                     break;

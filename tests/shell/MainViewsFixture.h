@@ -10,7 +10,7 @@
 #include <QTreeWidget>
 
 struct MessageRow {
-    MessageRow(const QString &sender, const QString &subject, int status = 0, TDateTime date = 0, TDateTime due = 0,
+    MessageRow(const QString &sender, const QString &subject, int status = 0, SerialDateTime date = 0, SerialDateTime due = 0,
                const QString &to = QString())
         : sender(sender), subject(subject), status(status), date(date), due(due), to(to)
     {
@@ -18,8 +18,8 @@ struct MessageRow {
     QString sender;
     QString subject;
     int status;
-    TDateTime date;
-    TDateTime due;
+    SerialDateTime date;
+    SerialDateTime due;
     QString to;
 };
 
@@ -31,7 +31,7 @@ protected:
         ShellTest::SetUp();
         Start({QStringLiteral("/NEW")});
         ASSERT_TRUE(objects.ok);
-        ASSERT_TRUE(dmQV && dmQV->DatabaseOpen());
+        ASSERT_TRUE(theDataModule && theDataModule->DatabaseOpen());
         // As the first showing of the window does: the saved view, fully set up.
         W().ShowCurrentMode(true);
     }
@@ -52,10 +52,10 @@ protected:
         table->Post();
     }
 
-    MainWindow &W() { return *objects.frmmain; }
+    MainWindow &W() { return *objects.theMainWindow; }
     QTreeWidgetItem *Node(int mode) const
     {
-        QTreeWidget *tree = objects.frmmain->trvMode;
+        QTreeWidget *tree = objects.theMainWindow->trvMode;
         const int roots[7][2] = {{0, -1}, {0, 0}, {0, 1}, {0, 2}, {0, 3}, {1, -1}, {2, -1}};
         QTreeWidgetItem *root = tree->topLevelItem(roots[mode][0]);
         return roots[mode][1] < 0 ? root : root->child(roots[mode][1]);

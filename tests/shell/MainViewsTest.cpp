@@ -98,12 +98,12 @@ TEST_F(MainViewsTest, TreeHoldsTheSevenModesAndTheCurrentModeFollowsTheSelection
 
 TEST_F(MainViewsTest, TreeCountsStatusBarAndOutboxBold)
 {
-    const TDateTime now = Now();
-    AddMessage(dmQV->tblInbox, {QStringLiteral("a@example.com"), QStringLiteral("one"), 0});
-    AddMessage(dmQV->tblInbox, {QStringLiteral("b@example.com"), QStringLiteral("two"), 0});
-    AddMessage(dmQV->tblInbox, {QStringLiteral("c@example.com"), QStringLiteral("read"), 1});
-    AddMessage(dmQV->tblInbox, {QStringLiteral("d@example.com"), QStringLiteral("due"), 3, now - 2, now - 1});
-    AddMessage(dmQV->tblInbox, {QStringLiteral("e@example.com"), QStringLiteral("later"), 3, now - 2, now + 5});
+    const SerialDateTime now = Now();
+    AddMessage(theDataModule->tblInbox, {QStringLiteral("a@example.com"), QStringLiteral("one"), 0});
+    AddMessage(theDataModule->tblInbox, {QStringLiteral("b@example.com"), QStringLiteral("two"), 0});
+    AddMessage(theDataModule->tblInbox, {QStringLiteral("c@example.com"), QStringLiteral("read"), 1});
+    AddMessage(theDataModule->tblInbox, {QStringLiteral("d@example.com"), QStringLiteral("due"), 3, now - 2, now - 1});
+    AddMessage(theDataModule->tblInbox, {QStringLiteral("e@example.com"), QStringLiteral("later"), 3, now - 2, now + 5});
 
     W().SetCurrentMode(1);
     EXPECT_EQ(Node(1)->text(0), QStringLiteral("Inbox (2)"));
@@ -114,25 +114,25 @@ TEST_F(MainViewsTest, TreeCountsStatusBarAndOutboxBold)
     EXPECT_EQ(W().StatusText(), QStringLiteral(" 3 messages"));
     EXPECT_TRUE(W().StatusBar->isVisibleTo(&W()));
 
-    AddMessage(dmQV->tblOutbox, {QStringLiteral("x@example.com"), QStringLiteral("queued"), 0});
+    AddMessage(theDataModule->tblOutbox, {QStringLiteral("x@example.com"), QStringLiteral("queued"), 0});
     W().SetCurrentMode(2);
     EXPECT_EQ(W().StatusText(), QStringLiteral(" 2 messages"));
     EXPECT_EQ(Node(3)->text(0), QStringLiteral("Outbox (1)"));
     EXPECT_TRUE(Node(3)->font(0).bold());
 
-    dmQV->tblOutbox->First();
-    dmQV->tblOutbox->Delete();
+    theDataModule->tblOutbox->First();
+    theDataModule->tblOutbox->Delete();
     W().UpdateDisplay(true);
     EXPECT_EQ(Node(3)->text(0), QStringLiteral("Outbox"));
     EXPECT_FALSE(Node(3)->font(0).bold());
 
     // The Inbox node loses its count when nothing is unread, read messages or not.
-    dmQV->tblInbox->SetFiltered(false);
-    for (dmQV->tblInbox->First(); !dmQV->tblInbox->Eof(); dmQV->tblInbox->Next()) {
-        if (dmQV->tblInbox->FieldByName(QStringLiteral("Status")).AsInteger() == 0) {
-            dmQV->tblInbox->Edit();
-            dmQV->tblInbox->FieldByName(QStringLiteral("Status")).SetAsInteger(1);
-            dmQV->tblInbox->Post();
+    theDataModule->tblInbox->SetFiltered(false);
+    for (theDataModule->tblInbox->First(); !theDataModule->tblInbox->Eof(); theDataModule->tblInbox->Next()) {
+        if (theDataModule->tblInbox->FieldByName(QStringLiteral("Status")).AsInteger() == 0) {
+            theDataModule->tblInbox->Edit();
+            theDataModule->tblInbox->FieldByName(QStringLiteral("Status")).SetAsInteger(1);
+            theDataModule->tblInbox->Post();
         }
     }
     W().SetCurrentMode(1);
@@ -144,10 +144,10 @@ TEST_F(MainViewsTest, TreeCountsStatusBarAndOutboxBold)
 
 TEST_F(MainViewsTest, StatusBarCountHasThousandsSeparators)
 {
-    dmQV->tblInbox->StartTransaction();
+    theDataModule->tblInbox->StartTransaction();
     for (int i = 0; i < 1234; ++i)
-        AddMessage(dmQV->tblInbox, {QStringLiteral("a@example.com"), QStringLiteral("m%1").arg(i), 1});
-    dmQV->tblInbox->Commit();
+        AddMessage(theDataModule->tblInbox, {QStringLiteral("a@example.com"), QStringLiteral("m%1").arg(i), 1});
+    theDataModule->tblInbox->Commit();
     W().SetCurrentMode(1);
     // The count of a large set follows the first screen.
     QCoreApplication::processEvents();
@@ -157,11 +157,11 @@ TEST_F(MainViewsTest, StatusBarCountHasThousandsSeparators)
 
 TEST_F(MainViewsTest, EachViewShowsItsDefaultColumnsAndRowRules)
 {
-    AddMessage(dmQV->tblInbox, {QStringLiteral("a@example.com"), QStringLiteral("unread"), 0});
-    AddMessage(dmQV->tblInbox, {QStringLiteral("b@example.com"), QStringLiteral("read"), 1});
-    AddMessage(dmQV->tblOutbox, {QStringLiteral("me@example.com"), QStringLiteral("queued"), 0, 0, 0,
+    AddMessage(theDataModule->tblInbox, {QStringLiteral("a@example.com"), QStringLiteral("unread"), 0});
+    AddMessage(theDataModule->tblInbox, {QStringLiteral("b@example.com"), QStringLiteral("read"), 1});
+    AddMessage(theDataModule->tblOutbox, {QStringLiteral("me@example.com"), QStringLiteral("queued"), 0, 0, 0,
                                  QStringLiteral("\"Ann\" <ann@example.com>\r\nbob@example.com")});
-    AddMessage(dmQV->tblHistory, {QStringLiteral("c@example.com"), QStringLiteral("answered"), 0}, QStringLiteral("HistoryCode"), 1);
+    AddMessage(theDataModule->tblHistory, {QStringLiteral("c@example.com"), QStringLiteral("answered"), 0}, QStringLiteral("HistoryCode"), 1);
 
     const struct {
         int mode;
@@ -206,17 +206,17 @@ TEST_F(MainViewsTest, EachViewShowsItsDefaultColumnsAndRowRules)
 // Outbox.
 TEST_F(MainViewsTest, RowColoursBoldAndImagesPerViewReadTheClockOnlyForOverdueRules)
 {
-    const TDateTime now = EncodeDateTime(2024, 3, 20, 12, 0, 0);
+    const SerialDateTime now = EncodeDateTime(2024, 3, 20, 12, 0, 0);
     CountingClock clock(now);
     Options().SetReplyOverdueColor(0x00FF00);   // green (a stored BGR value)
     Options().cmbReplyOverdueDelay = QStringLiteral("3 days");
     Options().PendingMessageOverdueColor = 0xFF0000;   // blue
-    AddMessage(dmQV->tblInbox, {QStringLiteral("old@example.com"), QStringLiteral("old"), 1, now - 10});
-    AddMessage(dmQV->tblInbox, {QStringLiteral("new@example.com"), QStringLiteral("new"), 1, now - 1});
-    AddMessage(dmQV->tblInbox, {QStringLiteral("due@example.com"), QStringLiteral("due"), 3, now - 2, now - 1});
-    AddMessage(dmQV->tblInbox, {QStringLiteral("later@example.com"), QStringLiteral("later"), 3, now - 2, now + 5});
-    AddMessage(dmQV->tblOutbox, {QStringLiteral("me@example.com"), QStringLiteral("queued"), 0, now - 10});
-    AddMessage(dmQV->tblHistory, {QStringLiteral("c@example.com"), QStringLiteral("filed"), 0, now - 10},
+    AddMessage(theDataModule->tblInbox, {QStringLiteral("old@example.com"), QStringLiteral("old"), 1, now - 10});
+    AddMessage(theDataModule->tblInbox, {QStringLiteral("new@example.com"), QStringLiteral("new"), 1, now - 1});
+    AddMessage(theDataModule->tblInbox, {QStringLiteral("due@example.com"), QStringLiteral("due"), 3, now - 2, now - 1});
+    AddMessage(theDataModule->tblInbox, {QStringLiteral("later@example.com"), QStringLiteral("later"), 3, now - 2, now + 5});
+    AddMessage(theDataModule->tblOutbox, {QStringLiteral("me@example.com"), QStringLiteral("queued"), 0, now - 10});
+    AddMessage(theDataModule->tblHistory, {QStringLiteral("c@example.com"), QStringLiteral("filed"), 0, now - 10},
                QStringLiteral("HistoryCode"), 1);
 
     const QColor none;
@@ -283,10 +283,10 @@ TEST_F(MainViewsTest, RowColoursBoldAndImagesPerViewReadTheClockOnlyForOverdueRu
 // then shows in the row's status image, read or unread.
 TEST_F(MainViewsTest, WithoutTheFlagColumnTheStatusImageShowsTheFlag)
 {
-    AddMessage(dmQV->tblInbox, {QStringLiteral("ann@example.com"), QStringLiteral("unread"), 0}, QStringLiteral("Flag"), 1);
-    AddMessage(dmQV->tblInbox, {QStringLiteral("bob@example.com"), QStringLiteral("read"), 1}, QStringLiteral("Flag"), 5);
-    AddMessage(dmQV->tblInbox, {QStringLiteral("cat@example.com"), QStringLiteral("plain"), 1});
-    AddMessage(dmQV->tblInbox, {QStringLiteral("dan@example.com"), QStringLiteral("new"), 0});
+    AddMessage(theDataModule->tblInbox, {QStringLiteral("ann@example.com"), QStringLiteral("unread"), 0}, QStringLiteral("Flag"), 1);
+    AddMessage(theDataModule->tblInbox, {QStringLiteral("bob@example.com"), QStringLiteral("read"), 1}, QStringLiteral("Flag"), 5);
+    AddMessage(theDataModule->tblInbox, {QStringLiteral("cat@example.com"), QStringLiteral("plain"), 1});
+    AddMessage(theDataModule->tblInbox, {QStringLiteral("dan@example.com"), QStringLiteral("new"), 0});
     W().resize(900, 500);
     W().show();
     W().SetCurrentMode(MainWindow::mmInbox);
@@ -324,7 +324,7 @@ TEST(GridCellRules, TextsAndImages)
     EXPECT_EQ(SenderCellText(QStringLiteral("a@b.com"), QString(), false, true), QStringLiteral("a@b.com"));
     EXPECT_EQ(CustomFieldCellText(QStringLiteral("Colour=red\r\nSIZE=10"), QStringLiteral("size")), QStringLiteral("10"));
     EXPECT_EQ(CustomFieldCellText(QStringLiteral("Colour=red"), QStringLiteral("Size")), QString());
-    const TDateTime today = EncodeDate(2024, 3, 5);
+    const SerialDateTime today = EncodeDate(2024, 3, 5);
     EXPECT_EQ(DueDateCellText(NoDueDate, today), QStringLiteral("None"));
     EXPECT_EQ(DueDateCellText(today + 0.5, today), QStringLiteral("Today"));
     EXPECT_EQ(DueDateCellText(0.0, today), QString());
@@ -358,7 +358,7 @@ TEST(GridCellRules, TextsAndImages)
         EXPECT_EQ(MessageGlyphImage(g.view, g.status, g.code, g.flag, g.flagVisible, g.paused, reminder), g.image);
         EXPECT_EQ(reminder, g.reminder);
     }
-    const TDateTime now = EncodeDate(2024, 3, 5);
+    const SerialDateTime now = EncodeDate(2024, 3, 5);
     EXPECT_EQ(ContactGlyphImage(now - 30.0 * 37, 50, now, 36, 10, 20), 97);
     EXPECT_EQ(ContactGlyphImage(now - 1, 0, now, 36, 10, 20), 118);
     EXPECT_EQ(ContactGlyphImage(now - 1, 9, now, 36, 10, 20), 117);
@@ -442,11 +442,11 @@ TEST_F(MainViewsTest, FilterBarsAreFilledWhenACommandOrTheirViewFirstNeedsThem)
 TEST_F(MainViewsTest, HistoryBarFiltersByMonthStepsAndSearches)
 {
     FixedClock clock(2024, 1, 15, 10);
-    AddMessage(dmQV->tblHistory, {QStringLiteral("a@example.com"), QStringLiteral("january big red"), 0,
+    AddMessage(theDataModule->tblHistory, {QStringLiteral("a@example.com"), QStringLiteral("january big red"), 0,
                                   EncodeDate(2024, 1, 10)}, QStringLiteral("HistoryCode"), 1);
-    AddMessage(dmQV->tblHistory, {QStringLiteral("b@example.com"), QStringLiteral("december"), 0,
+    AddMessage(theDataModule->tblHistory, {QStringLiteral("b@example.com"), QStringLiteral("december"), 0,
                                   EncodeDate(2023, 12, 31) + 0.9}, QStringLiteral("HistoryCode"), 1);
-    AddMessage(dmQV->tblHistory, {QStringLiteral("c@example.com"), QStringLiteral("february"), 0,
+    AddMessage(theDataModule->tblHistory, {QStringLiteral("c@example.com"), QStringLiteral("february"), 0,
                                   EncodeDate(2024, 2, 1)}, QStringLiteral("HistoryCode"), 4);
 
     W().SetCurrentMode(4);
@@ -503,14 +503,14 @@ TEST_F(MainViewsTest, AHistorySearchShowsItsFirstScreenAtOnceAndItsCountAndScrol
     FixedClock clock(2024, 1, 15, 10);
     // More matches than the table reads at once, and some that do not match.
     constexpr int matches = 300;
-    dmQV->tblHistory->StartTransaction();
+    theDataModule->tblHistory->StartTransaction();
     for (int i = 0; i < matches + 20; ++i)
-        AddMessage(dmQV->tblHistory,
+        AddMessage(theDataModule->tblHistory,
                    {QStringLiteral("a%1@example.com").arg(i),
                     (i < matches ? QStringLiteral("big order %1") : QStringLiteral("small parcel %1")).arg(i), 0,
                     EncodeDate(2024, 1, 10) + i / 1000.0},
                    QStringLiteral("HistoryCode"), 1);
-    dmQV->tblHistory->Commit();
+    theDataModule->tblHistory->Commit();
     W().resize(1000, 600);
     W().show();
     W().SetCurrentMode(4);
@@ -526,7 +526,7 @@ TEST_F(MainViewsTest, AHistorySearchShowsItsFirstScreenAtOnceAndItsCountAndScrol
     EXPECT_GT(first, 20);
     EXPECT_LT(first, matches);
     EXPECT_TRUE(model->CountPending());
-    EXPECT_EQ(dmQV->tblHistory->KnownRecordCount(), -1) << "the search counted its matches before showing them";
+    EXPECT_EQ(theDataModule->tblHistory->KnownRecordCount(), -1) << "the search counted its matches before showing them";
     for (int row = 0; row < first; ++row)
         EXPECT_TRUE(Cell(W().dxgMessages, row, QStringLiteral("dxgMessagesSubject")).startsWith(QStringLiteral("big order")))
             << row;
@@ -564,17 +564,17 @@ TEST_F(MainViewsTest, AHistorySearchShowsTheStartOfItsResultInDateOrderFirst)
 {
     FixedClock clock(2024, 1, 15, 10);
     constexpr int records = 400;
-    dmQV->tblHistory->StartTransaction();
+    theDataModule->tblHistory->StartTransaction();
     for (int i = 0; i < records; ++i) {
-        const TDateTime date = EncodeDate(2024, 1, 1) + (i * 7919 % records) / 40.0;   // each date once, scattered
-        AddMessage(dmQV->tblHistory,
+        const SerialDateTime date = EncodeDate(2024, 1, 1) + (i * 7919 % records) / 40.0;   // each date once, scattered
+        AddMessage(theDataModule->tblHistory,
                    {QStringLiteral("a%1@example.com").arg(i),
                     (i % 3 == 0 ? QStringLiteral("small parcel %1") : QStringLiteral("big order %1")).arg(i), 0, date},
                    QStringLiteral("HistoryCode"), 1);
     }
-    dmQV->tblHistory->Commit();
+    theDataModule->tblHistory->Commit();
     auto expected = [](const char *like) {
-        const SqlResult r = dmQV->DBVdr().Select(
+        const SqlResult r = theDataModule->DBVdr().Select(
             QStringLiteral("SELECT \"Index\" FROM \"History\" WHERE Subject LIKE ? ORDER BY \"Date\", \"Index\""),
             {QString::fromLatin1(like)});
         QVector<qint64> keys;
@@ -681,12 +681,12 @@ TEST_F(MainViewsTest, ChoosingMailHistoryReadsTheHistoryOrderOnce)
     // that the grid's date order differs from the order they were added in.
     const int records = 150;
     for (int i = 0; i < records; ++i)
-        AddMessage(dmQV->tblHistory, {QStringLiteral("s%1@example.com").arg(i), QStringLiteral("message %1").arg(i), 0,
+        AddMessage(theDataModule->tblHistory, {QStringLiteral("s%1@example.com").arg(i), QStringLiteral("message %1").arg(i), 0,
                                       EncodeDate(2024, 1, 1) + (records - 1 - i) * 0.05}, QStringLiteral("HistoryCode"), 1);
-    AddMessage(dmQV->tblHistory, {QStringLiteral("old@example.com"), QStringLiteral("last month"), 0,
+    AddMessage(theDataModule->tblHistory, {QStringLiteral("old@example.com"), QStringLiteral("last month"), 0,
                                   EncodeDate(2023, 12, 20)}, QStringLiteral("HistoryCode"), 1);
 
-    OrderReads reads(dmQV->DBVdr().NativeHandle(), "History");
+    OrderReads reads(theDataModule->DBVdr().NativeHandle(), "History");
     for (int pass = 0; pass < 2; ++pass) {
         SCOPED_TRACE(pass == 0 ? "first switch" : "second switch");
         W().SetCurrentMode(1);
@@ -712,15 +712,15 @@ TEST_F(MainViewsTest, ChoosingMailHistoryReadsTheHistoryOrderOnce)
 TEST_F(MainViewsTest, SwitchingAmongInboxPendingAndOutboxFiltersOnceAndFocusesTheFirstRow)
 {
     FixedClock clock(2024, 1, 15, 10);
-    const TDateTime day = EncodeDate(2024, 1, 10);
+    const SerialDateTime day = EncodeDate(2024, 1, 10);
     for (int i = 0; i < 4; ++i)
-        AddMessage(dmQV->tblInbox, {QStringLiteral("in%1@example.com").arg(i), QStringLiteral("inbox %1").arg(i),
+        AddMessage(theDataModule->tblInbox, {QStringLiteral("in%1@example.com").arg(i), QStringLiteral("inbox %1").arg(i),
                                     i == 3 ? 1 : 0, day + i * 0.1});
     for (int i = 0; i < 3; ++i)
-        AddMessage(dmQV->tblInbox, {QStringLiteral("p%1@example.com").arg(i), QStringLiteral("pending %1").arg(i), 3,
+        AddMessage(theDataModule->tblInbox, {QStringLiteral("p%1@example.com").arg(i), QStringLiteral("pending %1").arg(i), 3,
                                     day + i * 0.1, EncodeDate(2024, 2, 1)});
     for (int i = 0; i < 2; ++i)
-        AddMessage(dmQV->tblOutbox, {QStringLiteral("o%1@example.com").arg(i), QStringLiteral("outbox %1").arg(i), 0,
+        AddMessage(theDataModule->tblOutbox, {QStringLiteral("o%1@example.com").arg(i), QStringLiteral("outbox %1").arg(i), 0,
                                      day + i * 0.1});
     Options().DisplayPendingInInbox = 0;
 
@@ -741,7 +741,7 @@ TEST_F(MainViewsTest, SwitchingAmongInboxPendingAndOutboxFiltersOnceAndFocusesTh
         const Expected &to = step.second;
         SCOPED_TRACE(QStringLiteral("mode %1 to %2").arg(step.first).arg(to.mode).toStdString());
         W().SetCurrentMode(step.first);
-        OrderReads reads(dmQV->DBVdr().NativeHandle(), to.table);
+        OrderReads reads(theDataModule->DBVdr().NativeHandle(), to.table);
         W().SetCurrentMode(to.mode);
         // The view's filter is applied once: its set is read from the start
         // once, and never under the filter of the view that was left.
@@ -784,7 +784,7 @@ TEST_F(MainViewsTest, RecentHistorySearchesKeepTwentyNewestFirst)
 
 TEST_F(MainViewsTest, GridLayoutIsDefaultOnFirstRunAndComesBackFromTheFile)
 {
-    AddMessage(dmQV->tblInbox, {QStringLiteral("a@example.com"), QStringLiteral("one"), 0});
+    AddMessage(theDataModule->tblInbox, {QStringLiteral("a@example.com"), QStringLiteral("one"), 0});
     W().SetCurrentMode(1);
     QTreeView *grid = W().dxgMessages;
     auto *model = static_cast<TableGridModel *>(grid->model());
@@ -812,8 +812,8 @@ TEST_F(MainViewsTest, GridLayoutIsDefaultOnFirstRunAndComesBackFromTheFile)
 TEST_F(MainViewsTest, RefreshWhileTheDatabaseIsClosedIsDeferred)
 {
     W().SetCurrentMode(1);
-    dmQV->DataModuleDestroy();
-    ASSERT_FALSE(dmQV->DatabaseOpen());
+    theDataModule->DataModuleDestroy();
+    ASSERT_FALSE(theDataModule->DatabaseOpen());
     DeferredDisplayUpdate = false;
     W().UpdateDisplay(true);
     EXPECT_TRUE(DeferredDisplayUpdate);
@@ -823,8 +823,8 @@ TEST_F(MainViewsTest, RefreshWhileTheDatabaseIsClosedIsDeferred)
 
 TEST_F(MainViewsTest, ReadingPaneFollowsTheFocusedRow)
 {
-    AddMessage(dmQV->tblInbox, {QStringLiteral("a@example.com"), QStringLiteral("first"), 0});
-    AddMessage(dmQV->tblInbox, {QStringLiteral("b@example.com"), QStringLiteral("second"), 0});
+    AddMessage(theDataModule->tblInbox, {QStringLiteral("a@example.com"), QStringLiteral("first"), 0});
+    AddMessage(theDataModule->tblInbox, {QStringLiteral("b@example.com"), QStringLiteral("second"), 0});
     W().Host().Settings().State().StartUpComplete = true;
     W().SetCurrentMode(1);
     EXPECT_TRUE(W().PreviewKey().isEmpty());
@@ -906,18 +906,18 @@ TEST_F(MainViewsTest, TheWeeklyChartDeletesTheAxesItReplaces)
 TEST_F(MainViewsTest, InformationPageShowsCountsAndEachViewIsRendered)
 {
     FixedClock clock(2024, 3, 5, 12);
-    const TDateTime now = Now();
-    AddMessage(dmQV->tblInbox, {QStringLiteral("ann@example.com"), QStringLiteral("Order question"), 0, now - 1});
-    dmQV->tblInbox->Edit();
-    dmQV->tblInbox->FieldByName(QStringLiteral("SenderFullName")).SetAsString(QStringLiteral("Ann Smith"));
-    dmQV->tblInbox->Post();
+    const SerialDateTime now = Now();
+    AddMessage(theDataModule->tblInbox, {QStringLiteral("ann@example.com"), QStringLiteral("Order question"), 0, now - 1});
+    theDataModule->tblInbox->Edit();
+    theDataModule->tblInbox->FieldByName(QStringLiteral("SenderFullName")).SetAsString(QStringLiteral("Ann Smith"));
+    theDataModule->tblInbox->Post();
     for (int day = 1; day <= 20; ++day)
         UpdateStatisticsRecord(0, 0, day % 5 + 1, day % 3, day % 2, day % 4 == 0 ? 1 : 0, now - 7.0 * day, false);
-    AddMessage(dmQV->tblInbox, {QStringLiteral("bob@example.com"), QStringLiteral("Refund please"), 1, now - 2});
-    AddMessage(dmQV->tblInbox, {QStringLiteral("carl@example.com"), QStringLiteral("Call me next week"), 3, now - 3, now + 2});
-    AddMessage(dmQV->tblOutbox, {QStringLiteral("me@example.com"), QStringLiteral("Re: Order question"), 0, now, 0,
+    AddMessage(theDataModule->tblInbox, {QStringLiteral("bob@example.com"), QStringLiteral("Refund please"), 1, now - 2});
+    AddMessage(theDataModule->tblInbox, {QStringLiteral("carl@example.com"), QStringLiteral("Call me next week"), 3, now - 3, now + 2});
+    AddMessage(theDataModule->tblOutbox, {QStringLiteral("me@example.com"), QStringLiteral("Re: Order question"), 0, now, 0,
                                  QStringLiteral("\"Ann Smith\" <ann@example.com>")});
-    AddMessage(dmQV->tblHistory, {QStringLiteral("dan@example.com"), QStringLiteral("Thanks"), 0, now - 1},
+    AddMessage(theDataModule->tblHistory, {QStringLiteral("dan@example.com"), QStringLiteral("Thanks"), 0, now - 1},
                QStringLiteral("HistoryCode"), 1);
     W().Host().Settings().State().StartUpComplete = true;
     W().resize(1000, 650);
@@ -929,15 +929,15 @@ TEST_F(MainViewsTest, InformationPageShowsCountsAndEachViewIsRendered)
     EXPECT_EQ(W().lblLastProcessed->text(), QStringLiteral("Click \"Process Messages\""));
     EXPECT_EQ(W().lblReplied->text(), QStringLiteral("0"));
     // A reply or a deletion recorded now counts on the page at once.
-    dmQV->RecordStatisticsEvent(1, -1, seReplied);
-    dmQV->RecordStatisticsEvent(1, -1, seDeleted);
-    dmQV->RecordStatisticsEvent(1, -1, seReplied);
+    theDataModule->RecordStatisticsEvent(1, -1, seReplied);
+    theDataModule->RecordStatisticsEvent(1, -1, seDeleted);
+    theDataModule->RecordStatisticsEvent(1, -1, seReplied);
     EXPECT_EQ(W().lblReplied->text(), QStringLiteral("2"));
     EXPECT_EQ(W().lblDeleted->text(), QStringLiteral("1"));
     EXPECT_EQ(W().lblForwarded->text(), QStringLiteral("0"));
     // Every SQL statement hides the status bar's search progress.
     W().pbrStatus->setVisible(true);
-    EXPECT_TRUE(dmQV->ExecuteSQL(nullptr, QStringLiteral("UPDATE Inbox SET Flag=Flag")));
+    EXPECT_TRUE(theDataModule->ExecuteSQL(nullptr, QStringLiteral("UPDATE Inbox SET Flag=Flag")));
     EXPECT_FALSE(W().pbrStatus->isVisibleTo(&W()));
     for (int mode = 0; mode <= 6; ++mode) {
         W().SetCurrentMode(mode);
@@ -962,7 +962,7 @@ double ContrastRatio(const QColor &a, const QColor &b)
 TEST_F(MainViewsTest, TheChartsBarsStandOutFromItsBackground)
 {
     FixedClock clock(2024, 3, 5, 12);
-    const TDateTime now = Now();
+    const SerialDateTime now = Now();
     for (int day = 1; day <= 6; ++day)
         UpdateStatisticsRecord(0, 0, 3, 2, 4, 1, now - 7.0 * day, false);
     W().Host().Settings().State().StartUpComplete = true;

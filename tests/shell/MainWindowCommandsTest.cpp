@@ -44,7 +44,7 @@ protected:
 
     qint64 AddInbox(const QString &subject, int status = 0)
     {
-        Table *t = dmQV->tblInbox;
+        Table *t = theDataModule->tblInbox;
         t->Append();
         t->FieldByName(FieldNames::Inbox::Subject).SetAsString(subject);
         t->FieldByName(FieldNames::Inbox::SenderEmail).SetAsString(QStringLiteral("someone@example.com"));
@@ -55,7 +55,7 @@ protected:
     }
     int Count(const QString &table, const QString &where = QString())
     {
-        return dmQV->DBVdr()
+        return theDataModule->DBVdr()
             .SelectValue(QStringLiteral("SELECT COUNT(*) FROM ") + table +
                          (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where))
             .toInt();
@@ -197,15 +197,15 @@ TEST_F(MainWindowCommandsTest, TrayAndSecondStarts)
     EXPECT_TRUE(C().TrayIcon->isVisible());
 
     // A second start with "/TRAY" as its third parameter leaves it there.
-    C().OneInstanceInstanceStarted({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("/TRAY")});
+    C().AnotherInstanceStarted({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("/TRAY")});
     EXPECT_TRUE(C().InTray());
     // One without parameters within 5 seconds of it is ignored...
     tick += 4000;
-    C().OneInstanceInstanceStarted({});
+    C().AnotherInstanceStarted({});
     EXPECT_TRUE(C().InTray());
     // ... and brings the window back later.
     tick += 2000;
-    C().OneInstanceInstanceStarted({});
+    C().AnotherInstanceStarted({});
     EXPECT_FALSE(C().InTray());
     EXPECT_TRUE(W().isVisible());
     EXPECT_FALSE(C().TrayIcon->isVisible());
@@ -217,7 +217,7 @@ TEST_F(MainWindowCommandsTest, TrayAndSecondStarts)
     dialog.setModal(true);
     dialog.show();
     tick += 6000;
-    C().OneInstanceInstanceStarted({QStringLiteral("list.csv")});
+    C().AnotherInstanceStarted({QStringLiteral("list.csv")});
     dialog.close();
     QCoreApplication::processEvents();
     ASSERT_EQ(prompter.messages().size(), 1);
@@ -272,7 +272,7 @@ TEST_F(MainWindowCommandsTest, ThePlacementRestsWhileTheWindowIsInTheTray)
 
 TEST_F(MainWindowCommandsTest, AnEmptyNewAddressIsRefusedAndAskedAgain)
 {
-    Table *t = dmQV->tblContacts;
+    Table *t = theDataModule->tblContacts;
     t->Append();
     t->FieldByName(FieldNames::Contacts::Email).SetAsString(QStringLiteral("old@example.com"));
     t->Post();
@@ -300,7 +300,7 @@ TEST_F(MainWindowCommandsTest, ExportAndPrintOpenTheWizardInsideTheDialogBracket
     bool bracketed = true;
     C().RunExportWizard = [&](bool printMode, int mode) {
         runs << qMakePair(printMode, mode);
-        bracketed = bracketed && dmQV->tblContacts->ControlsDisabled();
+        bracketed = bracketed && theDataModule->tblContacts->ControlsDisabled();
         return int(mrCancel);
     };
     W().SetCurrentMode(MainWindow::mmContacts);
@@ -315,7 +315,7 @@ TEST_F(MainWindowCommandsTest, ExportAndPrintOpenTheWizardInsideTheDialogBracket
     printItem->trigger();
     EXPECT_EQ(runs, (QList<QPair<bool, int>>{{false, 5}, {true, 5}}));
     EXPECT_TRUE(bracketed);
-    EXPECT_FALSE(dmQV->tblContacts->ControlsDisabled());
+    EXPECT_FALSE(theDataModule->tblContacts->ControlsDisabled());
 }
 
 TEST_F(MainWindowCommandsTest, StatisticsAndGraphSettingsOfTheViewMenu)
@@ -491,7 +491,7 @@ struct OrderReadingRespondWindow : RecordingMessageCommands {
 
 TEST_F(MainWindowCommandsTest, ProcessMessagesFollowsTheInboxGridsOrderUnlessTheOptionsKeepTheirs)
 {
-    Options().SendMethod = smMAPI;
+    Options().SendMethod = smLocalMailProgram;
     Options().chkRetrieveMailBeforeProcess = false;
     Options().chkOnlyProcessInboxUnread = false;
     for (const char *subject : {"RE: banana", "cherry", "Apple"})
@@ -544,7 +544,7 @@ void Choose(QMenu *menu, QAction *item)
 // "Process All Pending Messages..." walks the pending messages only.
 TEST_F(MainWindowCommandsTest, ProcessAllPendingWalksThePendingMessagesOnly)
 {
-    Options().SendMethod = smMAPI;
+    Options().SendMethod = smLocalMailProgram;
     Options().chkRetrieveMailBeforeProcess = false;
     AddInbox(QStringLiteral("unread"));
     AddInbox(QStringLiteral("read"), 1);
@@ -581,9 +581,9 @@ TEST_F(MainWindowCommandsTest, MarkReadAndUnreadReachEverySelectedItemOfTheMailA
     Options().RetrieveMethod = RetrievalMethod::ImapAccount;
     for (const char *s : {"m1", "m2", "m3"}) {
         AddInbox(QString::fromLatin1(s));
-        dmQV->tblInbox->Edit();
-        dmQV->tblInbox->FieldByName(FieldNames::Inbox::MessageID).SetAsString(QStringLiteral("INBOX/1/") + s);
-        dmQV->tblInbox->Post();
+        theDataModule->tblInbox->Edit();
+        theDataModule->tblInbox->FieldByName(FieldNames::Inbox::MessageID).SetAsString(QStringLiteral("INBOX/1/") + s);
+        theDataModule->tblInbox->Post();
     }
     RecordingMessageServices services;
     QAction *read = W().findChild<QAction *>(QStringLiteral("pukMarkRead"));
@@ -697,12 +697,12 @@ TEST_F(MainWindowCommandsTest, TheWindowShowsTheInboxAsTheOptionsDialogLeftIt)
     W().resize(900, 500);
     W().show();
     Options().RetrieveMethod = RetrievalMethod::ImapAccount;
-    Options().SendMethod = smMAPI;
+    Options().SendMethod = smLocalMailProgram;
     for (const char *subject : {"from the account", "also from the account"}) {
         AddInbox(QString::fromLatin1(subject));
-        dmQV->tblInbox->Edit();
-        dmQV->tblInbox->FieldByName(FieldNames::Inbox::MessageID).SetAsString(QStringLiteral("INBOX/1/") + subject);
-        dmQV->tblInbox->Post();
+        theDataModule->tblInbox->Edit();
+        theDataModule->tblInbox->FieldByName(FieldNames::Inbox::MessageID).SetAsString(QStringLiteral("INBOX/1/") + subject);
+        theDataModule->tblInbox->Post();
     }
     AddInbox(QStringLiteral("stored here"));
     AddInbox(QStringLiteral("waiting"), 3);
@@ -819,7 +819,7 @@ TEST_F(MainWindowCommandsTest, TheWindowShowsWhatARunOrTheRespondWindowChanged)
     // The respond window archives them all.
     {
         ArchivingRespondWindow respond;
-        Options().SendMethod = smMAPI;
+        Options().SendMethod = smLocalMailProgram;
         Options().chkRetrieveMailBeforeProcess = false;
         C().UpdateToolbarButtons();
         W().findChild<QAction *>(QStringLiteral("tbitProcessMessages"))->trigger();
@@ -840,7 +840,7 @@ TEST_F(MainWindowCommandsTest, TheWindowShowsWhatARunOrTheRespondWindowChanged)
     W().SetCurrentMode(MainWindow::mmOutbox);
     W().ShowCurrentMode(true);
     ASSERT_TRUE(AddMessageToOutbox({QStringLiteral("bob@example.org")}, {}, {}, true, 0, 0, 7, -1, true, {},
-                                   MakePlainKMessage(QStringLiteral("Reply"), QStringLiteral("Body"), false),
+                                   MakePlainOutgoingMessage(QStringLiteral("Reply"), QStringLiteral("Body"), false),
                                    MakeSmtpAddress(QStringLiteral("ann@example.com"), QStringLiteral("Ann"))));
     W().UpdateDisplay(true);   // as queuing a reply does
     ASSERT_EQ(outboxNode->text(0), QStringLiteral("Outbox (1)"));

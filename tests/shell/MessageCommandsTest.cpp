@@ -70,7 +70,7 @@ protected:
 
 TEST_F(MessageCommandsDbTest, AFailingRespondWindowIsLoggedAndReportedAndTheBracketCloses)
 {
-    Options().SendMethod = smMAPI;
+    Options().SendMethod = smLocalMailProgram;
     FailingRespondWindow window;
     const DialogBracket b = Bracket();
     EXPECT_EQ(PrepareSendDialog(false, nullptr, -1, false, rmNewMessage, -1, SmtpAddress(), &b), 0);
@@ -94,10 +94,10 @@ TEST_F(MessageCommandsDbTest, SendingMethodQuestionsSwitchToTheMailSoftwareOrDec
         int processed, methodAfter;
     } cases[] = {
         {smSMTP, "", 5, mrNo, 0, smSMTP},
-        {smSMTP, "", 5, mrYes, 7, smMAPI},
-        {smSMTP, "", 1, mrYes, 7, smOutlook},
+        {smSMTP, "", 5, mrYes, 7, smLocalMailProgram},
+        {smSMTP, "", 1, mrYes, 7, smMailAccount},
         {smNotSpecified, "", 5, mrCancel, 0, smNotSpecified},
-        {smNotSpecified, "", 5, mrOK, 7, smMAPI},
+        {smNotSpecified, "", 5, mrOK, 7, smLocalMailProgram},
         {smSMTP, "mail.example.com", 5, mrNone, 7, smSMTP},
     };
     for (const auto &c : cases) {
@@ -118,7 +118,7 @@ TEST_F(MessageCommandsDbTest, SendingMethodQuestionsSwitchToTheMailSoftwareOrDec
 TEST_F(MessageCommandsDbTest, EditingAnOutboxMessageOpensTheWindowOnTheHistory)
 {
     RecordingRespondWindow window;
-    Options().SendMethod = smMAPI;
+    Options().SendMethod = smLocalMailProgram;
     const qint64 inboxKey = AddInbox(QStringLiteral("hello"));
     EXPECT_EQ(PrepareSendDialog(false, dm->tblOutbox, 42, false, rmEditOutbox, -1, SmtpAddress(), nullptr), 7);
     EXPECT_EQ(PrepareSendDialog(true, dm->tblInbox, inboxKey, true, rmReply, 3, SmtpAddress(), nullptr), 7);

@@ -31,17 +31,17 @@ protected:
         W().resize(1000, 600);
         W().show();
     }
-    TableGridModel *Model() const { return static_cast<TableGridModel *>(objects.frmmain->dxgMessages->model()); }
+    TableGridModel *Model() const { return static_cast<TableGridModel *>(objects.theMainWindow->dxgMessages->model()); }
     // The Index of the Inbox message with a subject.
     qint64 KeyOf(const QString &subject)
     {
-        return dmQV->DBVdr()
+        return theDataModule->DBVdr()
             .SelectValue(QStringLiteral("SELECT \"Index\" FROM Inbox WHERE \"Subject\"=?"), {subject}, QVariant())
             .toLongLong();
     }
     int FlagOf(qint64 key)
     {
-        return dmQV->DBVdr()
+        return theDataModule->DBVdr()
             .SelectValue(QStringLiteral("SELECT \"Flag\" FROM Inbox WHERE \"Index\"=?"), {key}, QVariant())
             .toInt();
     }
@@ -50,9 +50,9 @@ protected:
 TEST_F(PendingCommandsTest, ClickingTheFlagColumnCyclesTheFollowUpFlag)
 {
     Options().PendingMessageDefaultGlyph = 4;
-    AddMessage(dmQV->tblInbox, {QStringLiteral("a@example.com"), QStringLiteral("first"), 1});
+    AddMessage(theDataModule->tblInbox, {QStringLiteral("a@example.com"), QStringLiteral("first"), 1});
     const qint64 first = KeyOf(QStringLiteral("first"));
-    AddMessage(dmQV->tblInbox, {QStringLiteral("b@example.com"), QStringLiteral("second"), 1});
+    AddMessage(theDataModule->tblInbox, {QStringLiteral("b@example.com"), QStringLiteral("second"), 1});
     W().SetCurrentMode(1);
     QTreeView *grid = W().dxgMessages;
     TableGridModel *m = Model();
@@ -78,7 +78,7 @@ TEST_F(PendingCommandsTest, ClickingTheFlagColumnCyclesTheFollowUpFlag)
 
     // Without a default flag, none becomes the red flag.
     Options().PendingMessageDefaultGlyph = -1;
-    AddMessage(dmQV->tblInbox, {QStringLiteral("c@example.com"), QStringLiteral("third"), 1});
+    AddMessage(theDataModule->tblInbox, {QStringLiteral("c@example.com"), QStringLiteral("third"), 1});
     const qint64 third = KeyOf(QStringLiteral("third"));
     ASSERT_NE(third, first);
     clickFlag(third);
@@ -92,7 +92,7 @@ TEST_F(PendingCommandsTest, ClickingTheFlagColumnCyclesTheFollowUpFlag)
 
 TEST_F(PendingCommandsTest, PendingButtonUsesTheDelayOrThePendingDialog)
 {
-    AddMessage(dmQV->tblInbox, {QStringLiteral("a@example.com"), QStringLiteral("question"), 1});
+    AddMessage(theDataModule->tblInbox, {QStringLiteral("a@example.com"), QStringLiteral("question"), 1});
     const qint64 key = KeyOf(QStringLiteral("question"));
     W().SetCurrentMode(1);
     QTreeView *grid = W().dxgMessages;
@@ -100,7 +100,7 @@ TEST_F(PendingCommandsTest, PendingButtonUsesTheDelayOrThePendingDialog)
     grid->selectionModel()->select(grid->currentIndex(),
                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     const auto due = [&] {
-        return dmQV->DBVdr()
+        return theDataModule->DBVdr()
             .SelectValue(QStringLiteral("SELECT \"PendingDueDate\" FROM Inbox WHERE \"Index\"=?"), {key}, QVariant())
             .toDouble();
     };
@@ -136,7 +136,7 @@ TEST_F(PendingCommandsTest, PendingButtonUsesTheDelayOrThePendingDialog)
     button->trigger();
     EXPECT_TRUE(shown);
     EXPECT_DOUBLE_EQ(due(), NoDueDate);
-    EXPECT_EQ(dmQV->DBVdr()
+    EXPECT_EQ(theDataModule->DBVdr()
                   .SelectValue(QStringLiteral("SELECT \"PendingComments\" FROM Inbox WHERE \"Index\"=?"), {key},
                                QVariant())
                   .toString(),
@@ -150,7 +150,7 @@ TEST_F(PendingCommandsTest, MailAccountErrorsAreExplainedWithoutTheAutomationRep
     // A server whose name holds "class" and that answers "invalid".
     const QString error =
         QStringLiteral("The IMAP server mail.firstclass.example refused the login: Invalid credentials");
-    Services().retrievalShell->ShowOutlookConnectionError(error);
+    Services().retrievalShell->ShowMailAccountConnectionError(error);
     EXPECT_EQ(prompter.messages(),
               QStringList{QStringLiteral("An error was encountered connecting to your mail account: ") + error});
     EXPECT_EQ(prompter.calls().value(0).kind, MsgKind::Error);

@@ -16,21 +16,21 @@ TEST_F(ProgressDialogTest, ProgressShowsTextsBarAndPercentageInTheTitle)
 {
     MainWindow &main = Window();
     main.Host().ShowProgress(QStringLiteral("Importing"), QStringLiteral("Reading contacts.csv"), 25, 200, 0);
-    ASSERT_NE(dlgProgress, nullptr);
-    EXPECT_TRUE(dlgProgress->isVisible());
-    EXPECT_EQ(dlgProgress->windowTitle(), QStringLiteral("Importing"));
-    EXPECT_EQ(dlgProgress->lblmessage->text(), QStringLiteral("Reading contacts.csv"));
-    EXPECT_EQ(dlgProgress->pbrProgress->value(), 12);
+    ASSERT_NE(theProgressDialog, nullptr);
+    EXPECT_TRUE(theProgressDialog->isVisible());
+    EXPECT_EQ(theProgressDialog->windowTitle(), QStringLiteral("Importing"));
+    EXPECT_EQ(theProgressDialog->lblmessage->text(), QStringLiteral("Reading contacts.csv"));
+    EXPECT_EQ(theProgressDialog->pbrProgress->value(), 12);
     EXPECT_EQ(main.Host().ApplicationTitle(), QStringLiteral("Vandor Relay (Importing - 12%)"));
     EXPECT_EQ(main.windowTitle(), main.Host().ApplicationTitle());
 
     // A position past the total counts as the total.
     main.Host().ShowProgress(QStringLiteral("Importing"), QStringLiteral("Done"), 250, 200, 0);
-    EXPECT_EQ(dlgProgress->pbrProgress->value(), 100);
+    EXPECT_EQ(theProgressDialog->pbrProgress->value(), 100);
     EXPECT_TRUE(main.Host().ApplicationTitle().endsWith(QStringLiteral("100%)")));
 
     main.Host().HideProgress(false);
-    EXPECT_EQ(dlgProgress, nullptr);
+    EXPECT_EQ(theProgressDialog, nullptr);
     EXPECT_EQ(main.Host().ApplicationTitle(), QStringLiteral("Vandor Relay, ") + ProductDescription);
     EXPECT_EQ(main.windowTitle(), QStringLiteral("Vandor Relay"));
 }
@@ -39,13 +39,13 @@ TEST_F(ProgressDialogTest, ProgressOfOneItemShowsNothingAndZeroTotalShowsOnlyThe
 {
     MainWindow &main = Window();
     main.Host().ShowProgress(QStringLiteral("Sending Messages"), QStringLiteral("Sending to ann@example.com"), 0, 1, 0);
-    EXPECT_EQ(dlgProgress, nullptr);
+    EXPECT_EQ(theProgressDialog, nullptr);
     EXPECT_EQ(main.Host().ApplicationTitle(), QStringLiteral("Vandor Relay"));
 
     main.Host().ShowProgress(QStringLiteral("Searching"), QStringLiteral("Looking"), 5, 0, 0);
-    ASSERT_NE(dlgProgress, nullptr);
-    EXPECT_EQ(dlgProgress->lblmessage->text(), QStringLiteral("Looking"));
-    EXPECT_EQ(dlgProgress->pbrProgress->value(), 0);
+    ASSERT_NE(theProgressDialog, nullptr);
+    EXPECT_EQ(theProgressDialog->lblmessage->text(), QStringLiteral("Looking"));
+    EXPECT_EQ(theProgressDialog->pbrProgress->value(), 0);
     EXPECT_EQ(main.Host().ApplicationTitle(), QStringLiteral("Vandor Relay"));
     EXPECT_EQ(main.windowTitle(), QStringLiteral("Vandor Relay"));
 }
@@ -54,23 +54,23 @@ TEST_F(ProgressDialogTest, CancelButtonStateAndAnimationAreFixedWhenTheWindowOpe
 {
     MainWindow &main = Window();
     main.Host().ShowProgress(QStringLiteral("Backing Up"), QStringLiteral("Contacts"), 1, 10, 0);
-    ASSERT_NE(dlgProgress, nullptr);
-    EXPECT_FALSE(dlgProgress->btnCancelProgress->isEnabled());
-    EXPECT_FALSE(dlgProgress->aniProgress->isVisible());
+    ASSERT_NE(theProgressDialog, nullptr);
+    EXPECT_FALSE(theProgressDialog->btnCancelProgress->isEnabled());
+    EXPECT_FALSE(theProgressDialog->aniProgress->isVisible());
     // Without an animation the window holds only the message, bar and button.
-    EXPECT_EQ(dlgProgress->height(), dlgProgress->Panel2->height());
+    EXPECT_EQ(theProgressDialog->height(), theProgressDialog->Panel2->height());
 
     EXPECT_TRUE(main.Host().ShowCancellableProgress(QStringLiteral("Backing Up"), QStringLiteral("History"), 2, 10, 0, true));
-    EXPECT_FALSE(dlgProgress->btnCancelProgress->isEnabled());
-    EXPECT_EQ(dlgProgress->lblmessage->text(), QStringLiteral("History"));
+    EXPECT_FALSE(theProgressDialog->btnCancelProgress->isEnabled());
+    EXPECT_EQ(theProgressDialog->lblmessage->text(), QStringLiteral("History"));
 }
 
 TEST_F(ProgressDialogTest, CancelAsksAndOnlyYesStopsTheOperation)
 {
     MainWindow &main = Window();
     ASSERT_TRUE(main.Host().ShowCancellableProgress(QStringLiteral("Sending Messages"), QStringLiteral("one"), 0, 3, 0, true));
-    ASSERT_NE(dlgProgress, nullptr);
-    QPushButton *cancel = dlgProgress->btnCancelProgress;
+    ASSERT_NE(theProgressDialog, nullptr);
+    QPushButton *cancel = theProgressDialog->btnCancelProgress;
     ASSERT_TRUE(cancel->isEnabled());
 
     prompter.answer(mrNo);
@@ -137,21 +137,21 @@ TEST_F(ProgressDialogTest, LowerLayersReachTheProgressDisplayThroughAppServices)
     Window();
     AppServices &app = *Services().appServices;
     app.ShowProgress(QStringLiteral("Repairing Database"), 100);
-    ASSERT_NE(dlgProgress, nullptr);
-    EXPECT_TRUE(dlgProgress->btnCancelProgress->isEnabled());
+    ASSERT_NE(theProgressDialog, nullptr);
+    EXPECT_TRUE(theProgressDialog->btnCancelProgress->isEnabled());
     app.UpdateProgress(40, QStringLiteral("Repairing vdr_data.db: Copying records"));
-    EXPECT_EQ(dlgProgress->lblmessage->text(), QStringLiteral("Repairing vdr_data.db: Copying records"));
-    EXPECT_EQ(dlgProgress->pbrProgress->value(), 40);
-    EXPECT_EQ(frmmain->Host().ApplicationTitle(), QStringLiteral("Vandor Relay (Repairing Database - 40%)"));
+    EXPECT_EQ(theProgressDialog->lblmessage->text(), QStringLiteral("Repairing vdr_data.db: Copying records"));
+    EXPECT_EQ(theProgressDialog->pbrProgress->value(), 40);
+    EXPECT_EQ(theMainWindow->Host().ApplicationTitle(), QStringLiteral("Vandor Relay (Repairing Database - 40%)"));
     app.SetProcessingCancelled(AppServices::Paused);
     EXPECT_EQ(app.ProcessingCancelled(), int(AppServices::Paused));
     app.HideProgress();
-    EXPECT_EQ(dlgProgress, nullptr);
+    EXPECT_EQ(theProgressDialog, nullptr);
 
     // A display that must not be interrupted has no Cancel.
     app.ShowProgress(QStringLiteral("Repairing Table"), 100, false);
-    ASSERT_NE(dlgProgress, nullptr);
-    EXPECT_FALSE(dlgProgress->btnCancelProgress->isEnabled() && dlgProgress->btnCancelProgress->isVisible());
+    ASSERT_NE(theProgressDialog, nullptr);
+    EXPECT_FALSE(theProgressDialog->btnCancelProgress->isEnabled() && theProgressDialog->btnCancelProgress->isVisible());
     app.HideProgress();
 }
 

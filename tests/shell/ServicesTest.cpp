@@ -28,7 +28,7 @@ public:
     {
         return QStringLiteral("syntax error %1").arg(errorCode);
     }
-    void CheckOutlookClassDefinitions() override { ++classChecks; }
+    void CheckMailRoads() override { ++classChecks; }
     bool MailSendModuleExists() const override { return false; }
     void CreateMailSendModule() override {}
     int classChecks = 0;
@@ -261,10 +261,10 @@ TEST_F(ShellTest, MailSendModuleIsCreatedOnce)
     Window();
     EnableLog();
     CreatedmMailSend();
-    SendingModule *first = dmMailSend;
+    SendingModule *first = theSendingModule;
     ASSERT_NE(first, nullptr);
     CreatedmMailSend();
-    EXPECT_EQ(dmMailSend, first);
+    EXPECT_EQ(theSendingModule, first);
     const QStringList log = LogLines();
     EXPECT_EQ(log.mid(3), (QStringList{QStringLiteral("[CreatedmMailSend] start"),
                                        QStringLiteral("[CreatedmMailSend] Created dmMailSend"),
@@ -279,7 +279,7 @@ TEST_F(ShellTest, SetUpWizardResultsOpenTheImportWizard)
     ScopedService installedImport(&ProgramServices::importWizard, &import);
     ScriptedResponseWindows responseWindows;
     MainWindow &main = Window();
-    dlgSplash = new SplashScreen;
+    theSplashScreen = new SplashScreen;
 
     struct Case {
         int result;
@@ -297,7 +297,7 @@ TEST_F(ShellTest, SetUpWizardResultsOpenTheImportWizard)
 
     next.modalResult = 1; // OK without an import
     main.RunSetUpWizard(true);
-    EXPECT_EQ(dlgSplash, nullptr);
+    EXPECT_EQ(theSplashScreen, nullptr);
     EXPECT_TRUE(import.presets.isEmpty());
 
     next.modalResult = SetUpWizardResult::ImportQuickTextFile;

@@ -14,7 +14,7 @@
 #include "settings/LiveSettings.h"
 #include "shell/ProgramDatabaseLifecycle.h"
 #include "shell/ui/MainWindow.h"
-#include "settings/ShellInterfaces.h"
+#include "settings/SubsystemServices.h"
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -91,7 +91,7 @@ protected:
         }
         return *window;
     }
-    MainWindow &Main() { return objects.frmmain ? *objects.frmmain : Window(); }
+    MainWindow &Main() { return objects.theMainWindow ? *objects.theMainWindow : Window(); }
 
     // Switches the debug log on (with a heading) for the rest of the test.
     void EnableLog() { Main().Host().Settings().SetDebugLogging(true, QStringLiteral("Vandor Relay test")); }
@@ -142,5 +142,5 @@ protected:
         W().ShowCurrentMode(true);
         prompter.clear();
     }
-    MainWindow &W() { return *objects.frmmain; }
+    MainWindow &W() { return *objects.theMainWindow; }
 };

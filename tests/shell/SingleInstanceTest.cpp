@@ -48,7 +48,7 @@ void LeaveStaleSocket(const QByteArray &path)
 bool HandOverWhileRunning(const QString &name, const QStringList &params)
 {
     std::atomic<int> handed{-1};
-    std::thread second([&handed, &name, &params] { handed = OneInstance::HandOver(name, params, 5000) ? 1 : 0; });
+    std::thread second([&handed, &name, &params] { handed = SingleInstance::HandOver(name, params, 5000) ? 1 : 0; });
     while (handed < 0)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     second.join();
@@ -123,9 +123,9 @@ private:
 
 TEST(SingleInstanceTest, ASecondStartHandsItsParametersToTheRunningCopy)
 {
-    OneInstance running(TestServerName());
+    SingleInstance running(TestServerName());
     ASSERT_TRUE(running.Listen());
-    QSignalSpy started(&running, &OneInstance::InstanceStarted);
+    QSignalSpy started(&running, &SingleInstance::InstanceStarted);
 
     EXPECT_TRUE(HandOverWhileRunning(TestServerName(),
                                      {QStringLiteral("C:\\data\\list.CSV"), QStringLiteral("/TRAY")}));
@@ -139,9 +139,9 @@ TEST(SingleInstanceTest, NobodyListeningMeansRunAloneAndAStaleNameIsTakenOver)
     const QString name = TestServerName() + QStringLiteral("-alone");
     const QByteArray path = SocketPath(name);
     ::unlink(path.constData());
-    EXPECT_FALSE(OneInstance::HandOver(name, {QStringLiteral("/C")}, 500));
+    EXPECT_FALSE(SingleInstance::HandOver(name, {QStringLiteral("/C")}, 500));
     LeaveStaleSocket(path);
-    EXPECT_FALSE(OneInstance::HandOver(name, {QStringLiteral("/C")}, 500));
+    EXPECT_FALSE(SingleInstance::HandOver(name, {QStringLiteral("/C")}, 500));
     // The lock file of a copy that has gone: its process no longer runs.
     const QString lockPath = QFile::decodeName(path) + QStringLiteral(".lock");
     {
@@ -151,7 +151,7 @@ TEST(SingleInstanceTest, NobodyListeningMeansRunAloneAndAStaleNameIsTakenOver)
     }
     struct stat st;
     {
-        OneInstance first(name);
+        SingleInstance first(name);
         ASSERT_TRUE(first.Listen());
         EXPECT_TRUE(first.Listen());
         // No other user may connect.
@@ -165,13 +165,13 @@ TEST(SingleInstanceTest, NobodyListeningMeansRunAloneAndAStaleNameIsTakenOver)
             QFile lock(lockPath);
             ASSERT_TRUE(lock.open(QIODevice::ReadWrite));
             ASSERT_TRUE(lock.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
-            OneInstance second(name);
+            SingleInstance second(name);
             EXPECT_FALSE(second.Listen());
         }
         ASSERT_EQ(::lstat(path.constData(), &st), 0);
         // A copy that does not answer (this thread is the one that would) is
         // given up on; the running copy later answers a peer that has gone.
-        EXPECT_FALSE(OneInstance::HandOver(name, {QStringLiteral("/C")}, 200));
+        EXPECT_FALSE(SingleInstance::HandOver(name, {QStringLiteral("/C")}, 200));
         EXPECT_TRUE(HandOverWhileRunning(name, {QStringLiteral("/C")}));
     }
     // The copy that listened takes its socket and its lock with it.
@@ -182,9 +182,9 @@ TEST(SingleInstanceTest, NobodyListeningMeansRunAloneAndAStaleNameIsTakenOver)
 TEST(SingleInstanceTest, FramesInPiecesAndPeersThatAreNoStartingCopy)
 {
     const QString name = TestServerName() + QStringLiteral("-peers");
-    OneInstance running(name);
+    SingleInstance running(name);
     ASSERT_TRUE(running.Listen());
-    QSignalSpy started(&running, &OneInstance::InstanceStarted);
+    QSignalSpy started(&running, &SingleInstance::InstanceStarted);
 
     // One that connects and says nothing stays connected throughout.
     RawPeer silent(SocketPath(name));
@@ -225,19 +225,19 @@ TEST(SingleInstanceTest, ANameTooLongForASocketFailsCleanly)
     // folder in front.
     const QString names[] = {QStringLiteral("/tmp/") + QString(200, QLatin1Char('x')), QString(120, QLatin1Char('y'))};
     for (const QString &name : names) {
-        OneInstance instance(name);
+        SingleInstance instance(name);
         EXPECT_FALSE(instance.Listen()) << qPrintable(name);
         EXPECT_FALSE(instance.Listening());
-        EXPECT_FALSE(OneInstance::HandOver(name, {QStringLiteral("/C")}, 500)) << qPrintable(name);
+        EXPECT_FALSE(SingleInstance::HandOver(name, {QStringLiteral("/C")}, 500)) << qPrintable(name);
     }
 }
 
 TEST(SingleInstanceTest, NewSwitchAndTheFiveSecondRule)
 {
-    EXPECT_TRUE(OneInstance::IgnoreInstance({QStringLiteral("x.csv"), QStringLiteral("a"), QStringLiteral("/new")}));
-    EXPECT_FALSE(OneInstance::IgnoreInstance(
+    EXPECT_TRUE(SingleInstance::IgnoreInstance({QStringLiteral("x.csv"), QStringLiteral("a"), QStringLiteral("/new")}));
+    EXPECT_FALSE(SingleInstance::IgnoreInstance(
         {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("/NEW")}));
-    EXPECT_FALSE(OneInstance::IgnoreInstance({}));
+    EXPECT_FALSE(SingleInstance::IgnoreInstance({}));
 
     InstanceStartGate gate;
     EXPECT_TRUE(gate.Accept(100000));

@@ -1,6 +1,6 @@
 #include "ShellFixture.h"
 #include "TestAppServices.h"
-#include "data/DataModuleServices.h"
+#include "data/RecordRoutines.h"
 #include "platform/IniFile.h"
 #include "shell/ui/SplashScreen.h"
 #include "shell/ui/MessageGridModel.h"
@@ -47,7 +47,7 @@ protected:
 
 void AddOutboxMessage()
 {
-    Table *outbox = dmQV->tblOutbox;
+    Table *outbox = theDataModule->tblOutbox;
     outbox->Append();
     outbox->FieldByName(QStringLiteral("ToRecipients")).SetAsString(QStringLiteral("ann@example.com"));
     outbox->FieldByName(QStringLiteral("Subject")).SetAsString(QStringLiteral("Your order"));
@@ -57,7 +57,7 @@ void AddOutboxMessage()
 // The runs of one test share a database: each starts with an empty Outbox.
 void EmptyOutbox()
 {
-    Table *outbox = dmQV->tblOutbox;
+    Table *outbox = theDataModule->tblOutbox;
     outbox->SetFiltered(false);
     outbox->First();
     while (!outbox->Eof())
@@ -88,33 +88,33 @@ TEST_F(ShellTest, StartUpCreatesTheObjectsAndShowsTheSplashUnlessTheFirstParamet
         SCOPED_TRACE(c.params.join(QLatin1Char(' ')).toStdString());
         Start(c.params);
         ASSERT_TRUE(objects.ok);
-        EXPECT_EQ(frmmain, objects.frmmain);
-        EXPECT_EQ(objects.frmmain->windowTitle(), QStringLiteral("Vandor Relay"));
+        EXPECT_EQ(theMainWindow, objects.theMainWindow);
+        EXPECT_EQ(objects.theMainWindow->windowTitle(), QStringLiteral("Vandor Relay"));
         // The window is the application host's view; the host is the services.
         EXPECT_EQ(Services().appServices, static_cast<AppServices *>(Services().applicationHost));
-        EXPECT_EQ(Services().applicationHost->View(), static_cast<MainWindowView *>(objects.frmmain));
-        ASSERT_NE(dmQV, nullptr);
-        EXPECT_TRUE(dmQV->DatabaseOpen());
+        EXPECT_EQ(Services().applicationHost->View(), static_cast<MainWindowView *>(objects.theMainWindow));
+        ASSERT_NE(theDataModule, nullptr);
+        EXPECT_TRUE(theDataModule->DatabaseOpen());
         // The splash exists until the window is shown; it is visible only
         // without a switch.
-        ASSERT_NE(dlgSplash, nullptr);
-        EXPECT_EQ(dlgSplash->isVisible(), c.splashShown);
+        ASSERT_NE(theSplashScreen, nullptr);
+        EXPECT_EQ(theSplashScreen->isVisible(), c.splashShown);
         // Shown or not it has the picture's size; a shown one shows the picture.
-        EXPECT_EQ(dlgSplash->size(), QSize(416, 173));
+        EXPECT_EQ(theSplashScreen->size(), QSize(416, 173));
         if (c.splashShown) {
-            EXPECT_EQ(dlgSplash->Splash->geometry(), QRect(0, 0, 416, 173));
-            EXPECT_EQ(dlgSplash->Splash->pixmap().toImage(), SplashScreen::SplashPicture().toImage());
+            EXPECT_EQ(theSplashScreen->Splash->geometry(), QRect(0, 0, 416, 173));
+            EXPECT_EQ(theSplashScreen->Splash->pixmap().toImage(), SplashScreen::SplashPicture().toImage());
         }
 
-        objects.frmmain->show();
-        EXPECT_EQ(dlgSplash, nullptr);
+        objects.theMainWindow->show();
+        EXPECT_EQ(theSplashScreen, nullptr);
         // Freeing it again is harmless.
-        objects.frmmain->CloseSplash();
-        EXPECT_TRUE(objects.frmmain->Host().StartUpComplete());
-        EXPECT_TRUE(objects.frmmain->Host().Settings().State().SettingsSaveable);
+        objects.theMainWindow->CloseSplash();
+        EXPECT_TRUE(objects.theMainWindow->Host().StartUpComplete());
+        EXPECT_TRUE(objects.theMainWindow->Host().Settings().State().SettingsSaveable);
         ShutDown(objects);
-        EXPECT_EQ(frmmain, nullptr);
-        EXPECT_EQ(dmQV, nullptr);
+        EXPECT_EQ(theMainWindow, nullptr);
+        EXPECT_EQ(theDataModule, nullptr);
     }
 }
 
@@ -136,17 +136,17 @@ TEST_F(ShellTest, FirstShowArmsTheRetrievalTimerForSwitchAndAutomaticRetrieval)
         SCOPED_TRACE(c.params.join(QLatin1Char(' ')).toStdString() + (c.autoRetrieve ? " auto" : ""));
         Start(c.params);
         ASSERT_TRUE(objects.ok);
-        IniFile ini(objects.frmmain->Host().SettingsFolder(QStringLiteral("Settings.ini")));
+        IniFile ini(objects.theMainWindow->Host().SettingsFolder(QStringLiteral("Settings.ini")));
         ini.WriteString(QStringLiteral("MessageChecking"), QStringLiteral("AutoRetrieve"),
                         c.autoRetrieve ? QStringLiteral("True") : QStringLiteral("False"));
         // Logging on (the confirmation is answered OK).
         ini.WriteString(QStringLiteral("Toolbox"), QStringLiteral("DebugLogging"), QStringLiteral("True"));
         ASSERT_TRUE(ini.UpdateFile());
 
-        objects.frmmain->show();
-        EXPECT_EQ(objects.frmmain->tmrRetrieveMessages->isActive(), c.armed);
+        objects.theMainWindow->show();
+        EXPECT_EQ(objects.theMainWindow->tmrRetrieveMessages->isActive(), c.armed);
         if (c.armed) {
-            EXPECT_EQ(objects.frmmain->tmrRetrieveMessages->interval(), c.interval);
+            EXPECT_EQ(objects.theMainWindow->tmrRetrieveMessages->interval(), c.interval);
         }
         // "/C" is handled by the timer; anything else goes to the parameter handling.
         EXPECT_EQ(LogLines().contains(QStringLiteral("[FormShow] Calling DelayedProcessParams")),
@@ -167,7 +167,7 @@ TEST_F(ShellTest, DatabaseWarningWhileSelectingTheSavedModeLetsStartUpContinue)
     EXPECT_TRUE(prompter.messages().contains(
         QStringLiteral("An error was encountered with your Database:\r\n\r\nTable Inbox is damaged\r\n\r\n"
                        "Please restart and if the problem continues, restore your files from backup.")));
-    EXPECT_EQ(dlgSplash, nullptr);
+    EXPECT_EQ(theSplashScreen, nullptr);
     EXPECT_TRUE(window->Host().StartUpComplete());
 }
 
@@ -182,18 +182,18 @@ TEST_F(ShellTest, CloseAsksAboutTheOutboxAndActsOnTheAnswer)
         SCOPED_TRACE(int(c.answer));
         Start();
         ASSERT_TRUE(objects.ok);
-        objects.frmmain->show();
+        objects.theMainWindow->show();
         AddOutboxMessage();
         Options().PauseMessageSending = true;
         // Yes sends, and the send fails here (no server): the window that
         // shows sending errors is not what this test is about.
         Options().AlwaysShowSendingErrors = false;
-        const QString ini = objects.frmmain->Host().SettingsFolder(QStringLiteral("Settings.ini"));
+        const QString ini = objects.theMainWindow->Host().SettingsFolder(QStringLiteral("Settings.ini"));
         QFile::remove(ini);
         prompter.clear();
         prompter.answer(c.answer);
 
-        objects.frmmain->close();
+        objects.theMainWindow->close();
         // Yes sends now; the send fails, and the user is told so.
         const QStringList shown = prompter.messages();
         ASSERT_EQ(shown.size(), c.answer == mrYes ? 2 : 1);
@@ -203,7 +203,7 @@ TEST_F(ShellTest, CloseAsksAboutTheOutboxAndActsOnTheAnswer)
                 << shown.last().toStdString();
         }
         EXPECT_EQ(prompter.calls().first().buttons, mbYesNoCancel);
-        EXPECT_EQ(objects.frmmain->isVisible(), !c.closes);
+        EXPECT_EQ(objects.theMainWindow->isVisible(), !c.closes);
         // Closing saves the settings; staying does not.
         EXPECT_EQ(QFile::exists(ini), c.closes);
         // Yes sends now, so sending is no longer paused.
@@ -216,37 +216,37 @@ TEST_F(ShellTest, CloseWithAnEmptyOutboxAsksNothing)
 {
     Start();
     ASSERT_TRUE(objects.ok);
-    objects.frmmain->show();
+    objects.theMainWindow->show();
     prompter.clear();
-    objects.frmmain->close();
+    objects.theMainWindow->close();
     EXPECT_TRUE(prompter.messages().isEmpty());
-    EXPECT_FALSE(objects.frmmain->isVisible());
+    EXPECT_FALSE(objects.theMainWindow->isVisible());
 }
 
 TEST_F(ShellTest, ExitClosesForRealEvenWhenClosingGoesToTheTray)
 {
     Start();
     ASSERT_TRUE(objects.ok);
-    objects.frmmain->show();
+    objects.theMainWindow->show();
     Options().CloseToTray = true;
 
-    objects.frmmain->close();
-    EXPECT_TRUE(objects.frmmain->isVisible());
+    objects.theMainWindow->close();
+    EXPECT_TRUE(objects.theMainWindow->isVisible());
 
-    objects.frmmain->pukExit->trigger();
-    EXPECT_FALSE(objects.frmmain->isVisible());
+    objects.theMainWindow->pukExit->trigger();
+    EXPECT_FALSE(objects.theMainWindow->isVisible());
 }
 
 TEST_F(ShellTest, ARunThatNeverLoadedItsSettingsDoesNotOverwriteThem)
 {
     Start();
     ASSERT_TRUE(objects.ok);
-    const QString ini = objects.frmmain->Host().SettingsFolder(QStringLiteral("Settings.ini"));
+    const QString ini = objects.theMainWindow->Host().SettingsFolder(QStringLiteral("Settings.ini"));
     const QByteArray mine = "[View]\r\nCloseToTray=True\r\nUISkin=0\r\n";
     ASSERT_TRUE(WriteBinaryFile(ini, mine));
 
     // Closed before it was ever shown.
-    objects.frmmain->close();
+    objects.theMainWindow->close();
     ShutDown(objects);
     EXPECT_EQ(FileBytes(ini), mine);
     EXPECT_FALSE(QFile::exists(UserFolder() + QStringLiteral("Except.txt")));
@@ -279,8 +279,8 @@ TEST_F(ShellTest, ShutDownWritesTheProgramsRegistryValues)
 {
     Start();
     ASSERT_TRUE(objects.ok);
-    objects.frmmain->show();
-    objects.frmmain->close();
+    objects.theMainWindow->show();
+    objects.theMainWindow->close();
     ShutDown(objects);
 
     const QString key = QStringLiteral("SOFTWARE\\Orvelt\\Vandor Relay");
@@ -319,11 +319,11 @@ TEST_F(ShellTest, ACorruptDatabaseAtStartUpIsReportedAndEndsTheRun)
     EXPECT_EQ(shown[3], QStringLiteral("An error was encountered opening your database: \r\n\r\n"
                                        "Unexpected database creation error"));
     EXPECT_EQ(prompter.calls().last().kind, MsgKind::Warning);
-    EXPECT_EQ(dlgSplash, nullptr);
+    EXPECT_EQ(theSplashScreen, nullptr);
     // The failed open put the window back on the Message Center before its
     // views were built: they show it.
-    ASSERT_NE(objects.frmmain->trvMode, nullptr);
-    EXPECT_EQ(objects.frmmain->trvMode->currentItem(), objects.frmmain->trvMode->topLevelItem(0));
+    ASSERT_NE(objects.theMainWindow->trvMode, nullptr);
+    EXPECT_EQ(objects.theMainWindow->trvMode->currentItem(), objects.theMainWindow->trvMode->topLevelItem(0));
     // Nothing was repaired or replaced without the user's consent.
     EXPECT_EQ(FileBytes(UserFolder() + QStringLiteral("vdr_data.db")), damaged);
 
@@ -344,7 +344,7 @@ TEST_F(ShellTest, TheContactFieldColumnsTheDatabaseOpenLoadsAreShownOnceTheWindo
 
     Start({QStringLiteral("/NEW")});
     ASSERT_TRUE(objects.ok);
-    MainWindow &main = *objects.frmmain;
+    MainWindow &main = *objects.theMainWindow;
     EXPECT_EQ(main.Host().CustomFieldColumns(), (QStringList{QStringLiteral("Region"), QStringLiteral("Tier")}));
     EXPECT_EQ(main.trvMode->topLevelItemCount(), 3);
     main.SetCurrentMode(MainWindow::mmContacts);
@@ -388,13 +388,13 @@ TEST_F(ShellTest, TheStoredDefaultResponseGoesToTheDataModuleAndBackToTheFile)
 {
     Start();
     ASSERT_TRUE(objects.ok);
-    Table *responses = dmQV->tblResponses;
+    Table *responses = theDataModule->tblResponses;
     responses->SetFiltered(false);
     const QString chosen = QStringLiteral("Order status");
     responses->Append();
     responses->FieldByName(QStringLiteral("Name")).SetAsString(chosen);
     responses->Post();
-    const QString ini = objects.frmmain->Host().SettingsFolder(QStringLiteral("Settings.ini"));
+    const QString ini = objects.theMainWindow->Host().SettingsFolder(QStringLiteral("Settings.ini"));
 
     struct Case {
         QString stored;
@@ -409,20 +409,20 @@ TEST_F(ShellTest, TheStoredDefaultResponseGoesToTheDataModuleAndBackToTheFile)
             file.WriteString(QStringLiteral("Servers"), QStringLiteral("EmailSoftware"), QStringLiteral("0"));
             ASSERT_TRUE(file.UpdateFile());
         }
-        objects.frmmain->Host().Settings().LoadEntries(false);
+        objects.theMainWindow->Host().Settings().LoadEntries(false);
         if (c.kept) {
-            EXPECT_EQ(dmQV->DefaultResponseName, c.stored);
+            EXPECT_EQ(theDataModule->DefaultResponseName, c.stored);
         } else {
             // An unknown name is forgotten; the data module finds another.
-            EXPECT_NE(dmQV->DefaultResponseName, c.stored);
-            EXPECT_FALSE(dmQV->DefaultResponseName.isEmpty());
+            EXPECT_NE(theDataModule->DefaultResponseName, c.stored);
+            EXPECT_FALSE(theDataModule->DefaultResponseName.isEmpty());
         }
-        EXPECT_EQ(Options().DefaultResponse, dmQV->DefaultResponseName);
+        EXPECT_EQ(Options().DefaultResponse, theDataModule->DefaultResponseName);
 
-        objects.frmmain->Host().Settings().SaveEntries();
+        objects.theMainWindow->Host().Settings().SaveEntries();
         IniFile saved(ini);
         EXPECT_EQ(saved.ReadString(QStringLiteral("Defaults"), QStringLiteral("DefaultResponse"), QString()),
-                  dmQV->DefaultResponseName);
+                  theDataModule->DefaultResponseName);
     }
 }
 
@@ -430,15 +430,15 @@ TEST_F(ShellTest, CountingTheOutboxUnfiltersItAndKeepsTheSharedCount)
 {
     Start();
     ASSERT_TRUE(objects.ok);
-    EXPECT_FALSE(objects.frmmain->Host().PendingMessagesInOutbox());
+    EXPECT_FALSE(objects.theMainWindow->Host().PendingMessagesInOutbox());
     EXPECT_EQ(OutboxCount, 0);
 
     AddOutboxMessage();
     AddOutboxMessage();
-    dmQV->tblOutbox->SetFilter(QStringLiteral("Status=9"));
-    dmQV->tblOutbox->SetFiltered(true);
-    EXPECT_TRUE(objects.frmmain->Host().PendingMessagesInOutbox());
-    EXPECT_FALSE(dmQV->tblOutbox->Filtered());
+    theDataModule->tblOutbox->SetFilter(QStringLiteral("Status=9"));
+    theDataModule->tblOutbox->SetFiltered(true);
+    EXPECT_TRUE(objects.theMainWindow->Host().PendingMessagesInOutbox());
+    EXPECT_FALSE(theDataModule->tblOutbox->Filtered());
     EXPECT_EQ(OutboxCount, 2);
 }
 
@@ -454,7 +454,7 @@ TEST_F(ShellTest, WithoutAutomaticRetrievalStartUpArmsSendingForAWaitingOutbox)
         SCOPED_TRACE(std::string(c.autoRetrieve ? "auto" : "manual") + (c.outboxWaiting ? " waiting" : " empty"));
         Start();
         ASSERT_TRUE(objects.ok);
-        IniFile ini(objects.frmmain->Host().SettingsFolder(QStringLiteral("Settings.ini")));
+        IniFile ini(objects.theMainWindow->Host().SettingsFolder(QStringLiteral("Settings.ini")));
         ini.WriteString(QStringLiteral("MessageChecking"), QStringLiteral("AutoRetrieve"),
                         c.autoRetrieve ? QStringLiteral("True") : QStringLiteral("False"));
         ini.WriteString(QStringLiteral("Servers"), QStringLiteral("EmailSoftware"), QStringLiteral("0"));
@@ -463,13 +463,13 @@ TEST_F(ShellTest, WithoutAutomaticRetrievalStartUpArmsSendingForAWaitingOutbox)
         if (c.outboxWaiting)
             AddOutboxMessage();
 
-        objects.frmmain->show();
-        EXPECT_EQ(objects.frmmain->tmrSendMessages->isActive(), c.sendingArmed);
+        objects.theMainWindow->show();
+        EXPECT_EQ(objects.theMainWindow->tmrSendMessages->isActive(), c.sendingArmed);
         if (c.sendingArmed) {
             // Sending immediately is on by default.
-            EXPECT_EQ(objects.frmmain->tmrSendMessages->interval(), 100);
+            EXPECT_EQ(objects.theMainWindow->tmrSendMessages->interval(), 100);
         }
-        EXPECT_EQ(objects.frmmain->tmrRetrieveMessages->isActive(), c.autoRetrieve);
+        EXPECT_EQ(objects.theMainWindow->tmrRetrieveMessages->isActive(), c.autoRetrieve);
         ShutDown(objects);
     }
 }
@@ -478,7 +478,7 @@ TEST_F(ShellTest, HidingToAndRestoringFromTheTrayNeitherReloadsNorSaves)
 {
     Start();
     ASSERT_TRUE(objects.ok);
-    MainWindow &main = *objects.frmmain;
+    MainWindow &main = *objects.theMainWindow;
     main.show();
     ASSERT_FALSE(Options().chkAutoRetrieve);
     const QString ini = main.Host().SettingsFolder(QStringLiteral("Settings.ini"));
@@ -513,18 +513,18 @@ TEST_F(ShellTest, ExitAndSessionEndStillAskAboutTheOutbox)
         SCOPED_TRACE(c.name);
         Start();
         ASSERT_TRUE(objects.ok);
-        objects.frmmain->show();
+        objects.theMainWindow->show();
         Options().CloseToTray = true;
         EmptyOutbox();
         AddOutboxMessage();
         prompter.clear();
         prompter.answer(mrNo);
 
-        c.request(*objects.frmmain);
+        c.request(*objects.theMainWindow);
         EXPECT_EQ(prompter.messages(), QStringList{OutboxQuestion});
-        EXPECT_FALSE(objects.frmmain->isVisible());
+        EXPECT_FALSE(objects.theMainWindow->isVisible());
         // Answering No keeps the message in the Outbox.
-        EXPECT_EQ(dmQV->tblOutbox->RecordCount(), 1);
+        EXPECT_EQ(theDataModule->tblOutbox->RecordCount(), 1);
         ShutDown(objects);
     }
 }

@@ -60,7 +60,7 @@ protected:
 
     void AddInbox(const QString &sender, const QString &time, int status, double due)
     {
-        Table *t = dmQV->tblInbox;
+        Table *t = theDataModule->tblInbox;
         t->Append();
         t->FieldByName(FieldNames::Inbox::Subject).SetAsString(QStringLiteral("Refund request"));
         t->FieldByName(FieldNames::Inbox::SenderEmail).SetAsString(QStringLiteral("margaret@example.com"));
@@ -126,7 +126,7 @@ TEST_F(TextsFitTest, TheWindowsShowTheirTextsWholeAtTheirDefaultSize)
         ASSERT_EQ(wizard.ActivePage(), int(swpRetrieveEmail)) << prompter.messages().join('|').toStdString();
         ExpectWhole(&wizard, QStringLiteral("wizard_retrieve"));
         next();
-        ASSERT_EQ(wizard.ActivePage(), int(swpOutlookFolders)) << prompter.messages().join('|').toStdString();
+        ASSERT_EQ(wizard.ActivePage(), int(swpMailAccountFolders)) << prompter.messages().join('|').toStdString();
         ExpectWhole(&wizard, QStringLiteral("wizard_folders"));
         EXPECT_TRUE(wizard.chkMovePending->isVisible());
     }

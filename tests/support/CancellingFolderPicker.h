@@ -1,5 +1,5 @@
 #pragma once
-#include "mail/MailSoftware.h"
+#include "mail/MailAccount.h"
 
 // A folder picker whose user cancels every time; it counts the questions.
 class CancellingFolderPicker : public IMailFolderPicker {

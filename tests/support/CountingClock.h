@@ -6,8 +6,8 @@
 // program's clock while it lives (and puts the previous one back).
 class CountingClock : public Clock {
 public:
-    explicit CountingClock(TDateTime at) : m_now(at), m_scope(&ProgramServices::clock, this) {}
-    TDateTime now() const override
+    explicit CountingClock(SerialDateTime at) : m_now(at), m_scope(&ProgramServices::clock, this) {}
+    SerialDateTime now() const override
     {
         ++reads;
         return m_now;
@@ -15,6 +15,6 @@ public:
     mutable int reads = 0;
 
 private:
-    TDateTime m_now;
+    SerialDateTime m_now;
     ScopedService<Clock> m_scope;
 };

@@ -45,7 +45,7 @@ protected:
         BeforeOpen();
         OpenModule();
         ASSERT_TRUE(dm->DatabaseOpen());
-        ASSERT_EQ(dmQV, dm.get());
+        ASSERT_EQ(theDataModule, dm.get());
         prompter.clear();
     }
 

@@ -6,13 +6,13 @@
 // clock while it lives (and puts the previous one back).
 class FixedClock : public Clock {
 public:
-    explicit FixedClock(TDateTime at) : m_now(at), m_scope(&ProgramServices::clock, this) {}
+    explicit FixedClock(SerialDateTime at) : m_now(at), m_scope(&ProgramServices::clock, this) {}
     FixedClock(int y, int m, int d, int h = 0, int n = 0, int s = 0) : FixedClock(EncodeDateTime(y, m, d, h, n, s)) {}
-    TDateTime now() const override { return m_now; }
-    void set(TDateTime at) { m_now = at; }
+    SerialDateTime now() const override { return m_now; }
+    void set(SerialDateTime at) { m_now = at; }
     void advanceSeconds(double s) { m_now += s / 86400.0; }
 
 private:
-    TDateTime m_now;
+    SerialDateTime m_now;
     ScopedService<Clock> m_scope;
 };

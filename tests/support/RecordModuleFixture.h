@@ -19,7 +19,7 @@ protected:
     {
         SetOptions();
     }
-    void OpenModule() override { ASSERT_TRUE(dm->dmQVCreate()); }
+    void OpenModule() override { ASSERT_TRUE(dm->OpenAtStart()); }
 
     void SetUp() override
     {

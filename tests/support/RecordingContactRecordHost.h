@@ -28,7 +28,7 @@ public:
     }
     bool GotoAdjacentContact(int Step) override
     {
-        Table &t = *dmQV->tblContacts;
+        Table &t = *theDataModule->tblContacts;
         const qint64 keep = t.CurrentKey();
         if (Step > 0)
             t.Next();

@@ -1,5 +1,5 @@
 #pragma once
-#include "settings/ShellInterfaces.h"
+#include "settings/SubsystemServices.h"
 #include <QList>
 
 // An import wizard that records what it was asked to import and answers

@@ -19,7 +19,7 @@ public:
         folder = chosenFolder;
         return folderChosen;
     }
-    bool MarkOutlookMessage(const QString &id, bool read) override
+    bool MarkMailAccountMessage(const QString &id, bool read) override
     {
         marked << (id + (read ? QStringLiteral(" read") : QStringLiteral(" unread")));
         return true;

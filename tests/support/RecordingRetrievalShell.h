@@ -17,9 +17,9 @@ public:
     void SetApplicationTitle(const QString &title) override { Titles << title; }
     void ResetApplicationTitle() override { ++TitleResets; }
     void HideProgress() override { ++ProgressHides; }
-    void ShowOutlookConnectionError(const QString &ErrorText) override
+    void ShowMailAccountConnectionError(const QString &ErrorText) override
     {
         ConnectionErrors << ErrorText;
-        RetrievalShell::ShowOutlookConnectionError(ErrorText);
+        RetrievalShell::ShowMailAccountConnectionError(ErrorText);
     }
 };

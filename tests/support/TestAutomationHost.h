@@ -25,7 +25,7 @@ public:
     void StopRetrievalTimer() override { events << QStringLiteral("stop retrieve"); }
     void StopUpdateFilterTimer() override {}
     void DisableTimers() override { events << QStringLiteral("disable"); }
-    bool PendingMessagesInOutbox() override { return dmQV && dmQV->tblOutbox->RecordCount() > 0; }
+    bool PendingMessagesInOutbox() override { return theDataModule && theDataModule->tblOutbox->RecordCount() > 0; }
     bool MainFormActive() override { return active; }
     bool TrayIconVisible() override { return tray; }
     bool ShowCancellableProgress(const QString &, const QString &, int, int, int, bool) override { return true; }

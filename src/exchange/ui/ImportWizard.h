@@ -9,7 +9,7 @@
 
 #include "exchange/ImportChoices.h"
 #include "exchange/MultiColumnImport.h"
-#include "settings/ShellInterfaces.h"
+#include "settings/SubsystemServices.h"
 #include "shared/ui/WizardDialog.h"
 
 class ImportMappingPanel;

@@ -297,22 +297,22 @@ bool QuickTextWizard::CheckPage(int Page, bool Messages)
         const QString name = TrimmedName(Messages);
         if (!CheckNameGiven(Messages, name, QStringLiteral("this quick text item"), ValidateQuickTextName))
             return false;
-        Table &items = *dmQV->tblQuickText;
+        Table &items = *theDataModule->tblQuickText;
         if (!CheckNameFree(Messages, name, items, FN::Name, QStringLiteral("a quick text item")))
             return false;
         const int shortcut = KeySequenceToShortcut(hkyShortcut->keySequence());
         if (shortcut != 0) {
             const int other = OtherItemWithValue(items, FN::Shortcut, shortcut, m_editedIndex);
             if (other >= 0) {
-                if (Messages && dmQV->LocateQuickTextByIndex(other))
+                if (Messages && theDataModule->LocateQuickTextByIndex(other))
                     Error(QStringLiteral("This keyboard shortcut is already used by the Quick Text item, ") +
                           items.FieldByName(FN::Name).AsString() + NewKeyboardShortcut);
                 return false;
             }
-            if (dmQV->LocateResponseByShortcut(shortcut)) {
+            if (theDataModule->LocateResponseByShortcut(shortcut)) {
                 if (Messages)
                     Error(QStringLiteral("This keyboard shortcut is already used by the Response, ") +
-                          dmQV->tblResponses->FieldByName(FieldNames::Responses::Name).AsString() + NewKeyboardShortcut);
+                          theDataModule->tblResponses->FieldByName(FieldNames::Responses::Name).AsString() + NewKeyboardShortcut);
                 return false;
             }
         }
@@ -326,7 +326,7 @@ bool QuickTextWizard::CheckPage(int Page, bool Messages)
         if (!autoText.isEmpty()) {
             const int other = OtherItemWithValue(items, FN::AutoText, autoText, m_editedIndex);
             if (other >= 0) {
-                if (Messages && dmQV->LocateQuickTextByIndex(other))
+                if (Messages && theDataModule->LocateQuickTextByIndex(other))
                     Error(QStringLiteral("The autotext, ") + autoText +
                           QStringLiteral(", is already used by the Quick Text item, ") +
                           items.FieldByName(FN::Name).AsString() +
@@ -350,7 +350,7 @@ bool QuickTextWizard::CheckPage(int Page, bool Messages)
 bool QuickTextWizard::LoadCurrentQuickText()
 {
     try {
-        Table &t = *dmQV->tblQuickText;
+        Table &t = *theDataModule->tblQuickText;
         m_editedIndex = m_asNew ? -1 : t.FieldByName(FN::Index).AsInteger();
         const int type = t.FieldByName(FN::Type).AsInteger();
         if (type == 0)

@@ -351,10 +351,10 @@ void ResponseListEditor::RefreshResponses(int Focus)
     const int keep = Focus > 0 ? Focus : SelectedResponse(false);
     dxgResponses->setSortingEnabled(false);
     dxgResponses->clear();
-    Table *t = dmQV ? dmQV->tblResponses : nullptr;
+    Table *t = theDataModule ? theDataModule->tblResponses : nullptr;
     if (t && t->Active()) {
         t->SetFiltered(false);
-        const QString defaultName = UpperCase(dmQV->DefaultResponseName);
+        const QString defaultName = UpperCase(theDataModule->DefaultResponseName);
         for (t->First(); !t->Eof(); t->Next()) {
             auto *item = new ResponseRow(dxgResponses);
             const int index = t->FieldByName(FN::Index).AsInteger();
@@ -405,7 +405,7 @@ int ResponseListEditor::SelectedResponse(bool ShowMessage) const
 
 void ResponseListEditor::NewResponse()
 {
-    const int made = RunResponseWizard(dmQV->GetDefaultResponseIndex(), true, QString(), QString());
+    const int made = RunResponseWizard(theDataModule->GetDefaultResponseIndex(), true, QString(), QString());
     RefreshResponses(made);
 }
 
@@ -440,7 +440,7 @@ void ResponseListEditor::DeleteSelectedResponse()
     const int index = SelectedResponse(true);
     if (index <= 0)
         return;
-    if (dmQV->DeleteResponse(index, true)) {
+    if (theDataModule->DeleteResponse(index, true)) {
         RefreshResponses();
         if (dxgResponses->selectedItems().isEmpty())
             if (QTreeWidgetItem *first = dxgResponses->topLevelItem(0)) {
@@ -455,8 +455,8 @@ void ResponseListEditor::SetDefaultResponse()
     const int index = SelectedResponse(true);
     if (index <= 0)
         return;
-    dmQV->DefaultResponseName = GetResponseNameByIndex(index);
-    Options().DefaultResponse = dmQV->DefaultResponseName;
+    theDataModule->DefaultResponseName = GetResponseNameByIndex(index);
+    Options().DefaultResponse = theDataModule->DefaultResponseName;
     RefreshResponses(index);
 }
 
@@ -609,11 +609,11 @@ void ResponseListEditor::ConvertToResponse()
 {
     if (!QuickTextSelected(false, true))
         return;
-    if (!dmQV->LocateQuickTextByIndex(SelectedQuickText()))
+    if (!theDataModule->LocateQuickTextByIndex(SelectedQuickText()))
         return;
     if (!ConvertQuickTextToResponse(true))
         return;
-    const int made = int(dmQV->tblResponses->CurrentKey());
+    const int made = int(theDataModule->tblResponses->CurrentKey());
     if (Services().prompter->Message(QStringLiteral("Your Quick Text item has been converted to a Response.  Do you "
                                                     "want to edit the response now?"),
                                      MsgKind::Confirmation, mbYesNo) == mrYes)
@@ -718,8 +718,8 @@ void ResponseListEditor::DropText(const QString &Text, QuickTextNode *Node)
         return;
     }
     const int before = SelectedResponse(false);
-    if (CreateResponseFromText(dmQV->GetDefaultResponseIndex(), QString(), Text))
-        RefreshResponses(int(dmQV->tblResponses->CurrentKey()));
+    if (CreateResponseFromText(theDataModule->GetDefaultResponseIndex(), QString(), Text))
+        RefreshResponses(int(theDataModule->tblResponses->CurrentKey()));
     else
         RefreshResponses(before);
 }

@@ -544,7 +544,7 @@ bool ResponseWizard::CheckPage(int Page, bool Messages)
                 Error(QStringLiteral("You have not specified a description of this response"));
             return false;
         }
-        Table &responses = *dmQV->tblResponses;
+        Table &responses = *theDataModule->tblResponses;
         if (!CheckNameFree(Messages, name, responses, FN::Name, QStringLiteral("a response")))
             return false;
         const int shortcut = KeySequenceToShortcut(hkyShortcut->keySequence());
@@ -556,10 +556,10 @@ bool ResponseWizard::CheckPage(int Page, bool Messages)
                           GetResponseNameByIndex(other) + QStringLiteral(".  Please specify a new keyboard shortcut."));
                 return false;
             }
-            if (dmQV->LocateQuickTextByShortcut(shortcut)) {
+            if (theDataModule->LocateQuickTextByShortcut(shortcut)) {
                 if (Messages)
                     Error(QStringLiteral("This keyboard shortcut is already used by the Quick Text item, ") +
-                          dmQV->tblQuickText->FieldByName(FieldNames::QuickText::Name).AsString() +
+                          theDataModule->tblQuickText->FieldByName(FieldNames::QuickText::Name).AsString() +
                           QStringLiteral(".  Please specify a new keyboard shortcut."));
                 return false;
             }
@@ -589,7 +589,7 @@ bool ResponseWizard::CheckPage(int Page, bool Messages)
 bool ResponseWizard::LoadCurrentResponse()
 {
     try {
-        Table &t = *dmQV->tblResponses;
+        Table &t = *theDataModule->tblResponses;
         m_editedIndex = m_asNew ? -1 : t.FieldByName(FN::Index).AsInteger();
         m_guessReplyFields = m_asNew;
         const bool web = t.FieldByName(FN::Type).AsInteger() == 1;

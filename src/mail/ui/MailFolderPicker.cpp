@@ -6,12 +6,12 @@
 bool MailFolderPicker::SelectFolder(const QString &Heading, QString &FolderText, bool AllowInbox)
 {
     QString name;
-    return SelectOutlookFolderDialog(Heading, FolderText, name, AllowInbox, QApplication::activeWindow());
+    return SelectMailAccountFolderDialog(Heading, FolderText, name, AllowInbox, QApplication::activeWindow());
 }
 
 bool MailFolderPicker::SelectAccountFolder(const QString &Heading, QString &FolderText, bool AllowInbox,
                                            const ImapServerSettings &Account)
 {
     QString name;
-    return SelectOutlookFolderDialog(Heading, FolderText, name, AllowInbox, QApplication::activeWindow(), &Account);
+    return SelectMailAccountFolderDialog(Heading, FolderText, name, AllowInbox, QApplication::activeWindow(), &Account);
 }

@@ -2,7 +2,7 @@
 // The folder picker of the mail roads (ProgramServices::mailFolderPicker):
 // the "Select Mail Account Folder" window over the active window.
 
-#include "mail/MailSoftware.h"
+#include "mail/MailAccount.h"
 
 class MailFolderPicker : public IMailFolderPicker {
 public:

@@ -1,6 +1,6 @@
 #include "mail/ui/MailFolderPickerDialog.h"
 
-#include "mail/MailSoftware.h"
+#include "mail/MailAccount.h"
 #include "mail/MailStore.h"
 #include "platform/Errors.h"
 #include "platform/Hourglass.h"
@@ -112,7 +112,7 @@ void MailFolderPickerDialog::UseAccount(const ImapServerSettings &Account)
         return folders;
     };
     NewFolder = [Account](const QString &parent, const QString &name) {
-        return CreateOutlookFolder(Account, parent, name, false, true);
+        return CreateMailAccountFolder(Account, parent, name, false, true);
     };
     AccountTitle = AccountText(Account);
 }
@@ -246,7 +246,7 @@ void MailFolderPickerDialog::btnNewFolderClick()
     tmrLoadFoldersTimer();
 }
 
-bool SelectOutlookFolderDialog(const QString &Heading, QString &FolderText, QString &FolderName, bool AllowInbox,
+bool SelectMailAccountFolderDialog(const QString &Heading, QString &FolderText, QString &FolderName, bool AllowInbox,
                                QWidget *Parent, const ImapServerSettings *Account)
 {
     MailFolderPickerDialog dlg(Parent);

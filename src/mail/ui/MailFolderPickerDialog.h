@@ -1,5 +1,5 @@
 #pragma once
-// "Select Outlook Folder": the folders of the user's mail account as a tree
+// "Select Mail Account Folder": the folders of the user's mail account as a tree
 // (the account on top, its mailboxes below by their hierarchy), returning the
 // chosen mailbox name; "New Folder..." creates a sub-folder of the selected
 // one.
@@ -59,5 +59,5 @@ private:
 // Shows the dialog; on OK FolderText receives the chosen folder and
 // FolderName the node's text.
 // Account: the account to show; nullptr for the Options' account.
-bool SelectOutlookFolderDialog(const QString &Heading, QString &FolderText, QString &FolderName, bool AllowInbox,
+bool SelectMailAccountFolderDialog(const QString &Heading, QString &FolderText, QString &FolderName, bool AllowInbox,
                                QWidget *Parent = nullptr, const ImapServerSettings *Account = nullptr);

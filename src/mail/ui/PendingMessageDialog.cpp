@@ -4,7 +4,7 @@
 #include "data/DataModule.h"
 #include "data/MessageRecords.h"
 #include "messages/MessageWorkflows.h"
-#include "mail/MailSoftware.h"
+#include "mail/MailAccount.h"
 #include "mail/PendingDelays.h"
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
@@ -381,12 +381,12 @@ bool ShowPendingOptions()
 
 bool MoveMessageToPendingWithDelay(QAction *Item, Table *Dataset)
 {
-    if (!dmQV || !Dataset || Dataset != dmQV->tblInbox)
+    if (!theDataModule || !Dataset || Dataset != theDataModule->tblInbox)
         throw EVandorError(QStringLiteral("Not Inbox!"));
-    const bool pending = dmQV->IsInboxMessagePending();
+    const bool pending = theDataModule->IsInboxMessagePending();
     PendingMessageRecord record;
     if (pending)
-        dmQV->GetInboxPendingSettings(record);
+        theDataModule->GetInboxPendingSettings(record);
     else
         ClearPendingMessageRecord(record);
     double days = 0;

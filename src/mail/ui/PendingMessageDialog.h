@@ -1,6 +1,6 @@
 #pragma once
 // The pending-message dialogs and the delay menus' action.
-#include "data/DataModuleServices.h"
+#include "data/RecordRoutines.h"
 #include "shared/ui/DialogBase.h"
 
 #include <QString>

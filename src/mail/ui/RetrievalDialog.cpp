@@ -6,7 +6,7 @@
 #include "platform/Errors.h"
 #include "platform/Prompter.h"
 #include "settings/LiveSettings.h"
-#include "settings/ShellInterfaces.h"
+#include "settings/SubsystemServices.h"
 #include "shared/ui/AnimationPlayer.h"
 #include "platform/ProgramServices.h"
 

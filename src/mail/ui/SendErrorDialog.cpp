@@ -11,7 +11,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-SendErrorDialog *dlgSendError = nullptr;
+SendErrorDialog *theSendErrorDialog = nullptr;
 
 SendErrorDialog::SendErrorDialog(QWidget *parent) : QDialog(parent)
 {

@@ -37,4 +37,4 @@ private:
 };
 
 // The open "Sending Error" window; nullptr while none is shown.
-extern SendErrorDialog *dlgSendError;
+extern SendErrorDialog *theSendErrorDialog;

@@ -7,17 +7,17 @@
 ISendErrorWindow::Answer SendErrorWindow::Show(const QString &Text, bool ShowErrors)
 {
     Answer answer;
-    if (dlgSendError) {
-        dlgSendError->AppendError(Text);
+    if (theSendErrorDialog) {
+        theSendErrorDialog->AppendError(Text);
         answer.Added = true;
         return answer;
     }
     SendErrorDialog dialog;
-    dlgSendError = &dialog;
+    theSendErrorDialog = &dialog;
     dialog.lblError->setPlainText(Text);
     dialog.chkShowErrors->setChecked(ShowErrors);
     const int result = dialog.exec();
-    dlgSendError = nullptr;
+    theSendErrorDialog = nullptr;
     answer.Abort = result == SendErrorDialog::ResultAbort;
     answer.ShowErrors = dialog.chkShowErrors->isChecked();
     return answer;

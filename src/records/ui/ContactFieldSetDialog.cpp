@@ -189,7 +189,7 @@ bool ContactFieldSetDialog::SetEditorValue(const QString &FieldName, const Edito
 {
     switch (ContactFieldKind(FieldName)) {
     case ContactFieldType::Date: {
-        TDateTime d = 0;
+        SerialDateTime d = 0;
         if (!TryStrToDate(Value, d))
             return false;
         E.Date->setDate(DateTimeToQDate(d));

@@ -1,7 +1,7 @@
 #include "records/ui/ContactRecordDialog.h"
 #include "settings/HelpTopics.h"
 #include "data/DataModule.h"
-#include "data/DataModuleServices.h"
+#include "data/RecordRoutines.h"
 #include "data/FieldNames.h"
 #include "platform/Errors.h"
 #include "platform/FormatSettings.h"
@@ -334,7 +334,7 @@ void ContactRecordDialog::SetForm(const ContactRecordForm &f)
 
 bool ContactRecordDialog::LoadCurrent(bool AfterMove)
 {
-    Table *t = dmQV ? dmQV->tblContacts : nullptr;
+    Table *t = theDataModule ? theDataModule->tblContacts : nullptr;
     if (!t || !t->Active() || t->IsEmpty()) {
         if (AfterMove)
             done(mrCancel);
@@ -375,13 +375,13 @@ void ContactRecordDialog::pgcMemberChange()
 
 void ContactRecordDialog::LoadHistory()
 {
-    if (Options().DisableHistory || m_state.IsNew || !dmQV)
+    if (Options().DisableHistory || m_state.IsNew || !theDataModule)
         return;
     Hourglass hourglass = ShowHourglass();
     m_historyLoaded = true;
     dxgHistory->clear();
     try {
-        m_history = ContactHistory(dmQV->tblContacts->CurrentKey());
+        m_history = ContactHistory(theDataModule->tblContacts->CurrentKey());
         for (const ContactHistoryRow &row : std::as_const(m_history)) {
             auto *item = new QTreeWidgetItem(dxgHistory);
             if (row.HistoryCode != 0)
@@ -438,8 +438,8 @@ bool ContactRecordDialog::FormCloseQuery(int result)
     // A failed save keeps the dialog open with what was typed.
     if (result == mrOK && !SaveChanges())
         return false;
-    if (result != mrOK && dmQV && dmQV->tblContacts) {
-        Table *t = dmQV->tblContacts;
+    if (result != mrOK && theDataModule && theDataModule->tblContacts) {
+        Table *t = theDataModule->tblContacts;
         if (t->State() == DataSetState::Edit || t->State() == DataSetState::Insert)
             t->Cancel();
     }

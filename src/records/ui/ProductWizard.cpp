@@ -113,7 +113,7 @@ void ProductWizard::ShowHelp() { ShowHelpTopic(HelpTopics::OptionsProducts); }
 bool ProductWizard::LoadFromCurrent()
 {
     try {
-        Table &t = *dmQV->tblProducts;
+        Table &t = *theDataModule->tblProducts;
         if (!t.Active() || t.IsEmpty())
             return false;
         m_index = t.FieldByName(PN::Index).AsInteger();

@@ -159,7 +159,7 @@ void ProfileWizard::ShowHelp() { ShowHelpTopic(HelpTopics::OptionsProfiles); }
 bool ProfileWizard::LoadFromCurrent()
 {
     try {
-        Table &t = *dmQV->tblProfiles;
+        Table &t = *theDataModule->tblProfiles;
         if (!t.Active() || t.IsEmpty())
             return false;
         const QString name = t.FieldByName(PN::Name).AsString();

@@ -48,7 +48,7 @@ bool RecordWizard::CheckNameGiven(bool WithMessages, const QString &Name, const 
 bool RecordWizard::CheckNameFree(bool WithMessages, const QString &Name, const QString &TableName,
                                  const QString &Kind) const
 {
-    if (!dmQV || !records::OtherRecordNamed(TableName, Name, m_index))
+    if (!theDataModule || !records::OtherRecordNamed(TableName, Name, m_index))
         return true;
     if (WithMessages)
         MessageDlg(QStringLiteral("You already have a %1 of the name, ").arg(Kind) + Name +

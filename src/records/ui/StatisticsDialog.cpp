@@ -316,8 +316,8 @@ StatisticsDialog::StatisticsDialog(QWidget *parent) : DialogBase(parent)
 
     // FormCreate.
     FirstDate = FirstStatisticsDate();
-    if (dmQV && dmQV->tblResponses && dmQV->tblResponses->Filtered())
-        dmQV->tblResponses->SetFiltered(false);
+    if (theDataModule && theDataModule->tblResponses && theDataModule->tblResponses->Filtered())
+        theDataModule->tblResponses->SetFiltered(false);
     cmbMembershipDisplay->addItems({QStringLiteral("All Groups Combined"), QStringLiteral("Top 10 Groups"),
                                     QStringLiteral("Bottom 10 Groups"), QStringLiteral(" "),
                                     QStringLiteral("Specific Group:")});
@@ -552,7 +552,7 @@ void StatisticsDialog::DrawMembershipChart()
         lines << Line{QStringLiteral("ALL_GROUPS"), -1};
     } else if (choice == 1 || choice == 2) {
         QVector<Line> responses;
-        if (Table *r = dmQV ? dmQV->tblResponses : nullptr) {
+        if (Table *r = theDataModule ? theDataModule->tblResponses : nullptr) {
             const qint64 keep = r->IsEmpty() ? -1 : r->CurrentKey();
             for (r->First(); !r->Eof(); r->Next())
                 responses << Line{r->FieldByName(QStringLiteral("Name")).AsString(), int(r->CurrentKey())};

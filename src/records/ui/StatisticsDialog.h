@@ -41,7 +41,7 @@ public:
     QString PrintFileName() const;
 
     StatsPeriod Period;
-    TDateTime FirstDate = 0;
+    SerialDateTime FirstDate = 0;
 
     // Handlers.
     void FormShow();

@@ -286,7 +286,7 @@ void MessageViewWindow::closeEvent(QCloseEvent *event)
 
 void MessageViewWindow::AfterAction()
 {
-    if (m_allowNavigation && dmQV && m_table == dmQV->tblInbox && LoadMessage())
+    if (m_allowNavigation && theDataModule && m_table == theDataModule->tblInbox && LoadMessage())
         return;
     close();
 }
@@ -454,13 +454,13 @@ void CloseMessageViewWindows(Table *table, qint64 index) { FindMessageViewWindow
 MessageViewWindow *OpenMessageView(bool locate, MessageGridLink *grid, bool allowReply, bool showPrevNext,
                                  qint64 index, Table *table)
 {
-    if (!table || !dmQV)
+    if (!table || !theDataModule)
         return nullptr;
-    if (locate && !dmQV->LocateMessageByIndex(table, index, true, true))
+    if (locate && !theDataModule->LocateMessageByIndex(table, index, true, true))
         return nullptr;
     auto *view = new MessageViewWindow();
     view->SetSource(grid, table, index);
-    view->UpdateCommands(allowReply, table == dmQV->tblInbox, table != dmQV->tblHistory, showPrevNext);
+    view->UpdateCommands(allowReply, table == theDataModule->tblInbox, table != theDataModule->tblHistory, showPrevNext);
     view->show();
     return view;
 }

@@ -458,7 +458,7 @@ QString PreviewDialog::FillText(const QString &text, bool html, QStringList *fil
     const bool exampleHTML = ExampleMsgEditor->HTMLMode();
     if (exampleHTML)
         body = CompleteHtmlDocument(body, false, QString(), false, true);
-    in.Message = MakeKMessage(ExampleMsgRecipients->GetSubject(), body, ExamplePlainBody(),
+    in.Message = MakeOutgoingMessage(ExampleMsgRecipients->GetSubject(), body, ExamplePlainBody(),
                               exampleHTML, ExampleMsgEditor->CharSetOverride(), false);
     const QStringList attachments = ExampleMsgEditor->Attachments->GetAttachments();
     in.AttachmentList = &attachments;

@@ -174,7 +174,7 @@ ReadOnlyMessageView::~ReadOnlyMessageView()
 {
     RemoveTempAttachmentFolder(m_tempFolder);
     // Messages seen during a run over unread messages are read now.
-    if (!m_readLater.isEmpty() && dmQV && dmQV->DatabaseOpen())
+    if (!m_readLater.isEmpty() && theDataModule && theDataModule->DatabaseOpen())
         SetInboxMessagesRead(m_readLater, true);
 }
 
@@ -236,7 +236,7 @@ bool ReadOnlyMessageView::ReloadByInternalID(Table *table, qint64 id)
 
 bool ReadOnlyMessageView::LoadCurrentRecord()
 {
-    if (!m_table || !m_table->Active() || m_table->IsEmpty() || !dmQV)
+    if (!m_table || !m_table->Active() || m_table->IsEmpty() || !theDataModule)
         return false;
     Table &t = *m_table;
     ReadMessageContent(t, m_message);
@@ -277,12 +277,12 @@ bool ReadOnlyMessageView::LoadCurrentRecord()
     m_internalMessageID = t.FieldByName(FieldNames::Message::InternalMessageID).AsInteger();
     Editor->Attachments->LoadAttachmentSet(setIndex);
 
-    const bool inbox = m_table == dmQV->tblInbox;
+    const bool inbox = m_table == theDataModule->tblInbox;
     m_isPending = false;
     m_dueDate = 0;
     m_historyImage = 168;
     if (inbox) {
-        m_isPending = dmQV->IsInboxMessagePending();
+        m_isPending = theDataModule->IsInboxMessagePending();
         m_dueDate = t.FieldByName(FieldNames::Inbox::PendingDueDate).AsFloat();
         if (t.FieldByName(FieldNames::Inbox::Status).AsInteger() == 0) {
             const QString index = QString::number(m_messageIndex);
@@ -295,7 +295,7 @@ bool ReadOnlyMessageView::LoadCurrentRecord()
                 SetInboxMessagesRead(index, true);
             }
         }
-    } else if (m_table == dmQV->tblHistory) {
+    } else if (m_table == theDataModule->tblHistory) {
         m_historyImage = HistoryCodeImageIndex(t.FieldByName(FieldNames::History::HistoryCode).AsInteger());
     }
     SetCcVisible(!edtCcRecipients->text().isEmpty());

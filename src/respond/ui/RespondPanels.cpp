@@ -16,7 +16,7 @@
 #include "respond/ui/PdfViewerLoader.h"
 #include "respond/ui/ReadOnlyMessageView.h"
 #include "records/Contacts.h"
-#include "data/DataModuleServices.h"
+#include "data/RecordRoutines.h"
 #include "data/DatabaseTables.h"
 #include "platform/FormatSettings.h"
 #include "shared/GeneralRoutines.h"
@@ -588,14 +588,14 @@ void QuickTextDockPanel::EditSelected()
 
 void QuickTextDockPanel::ConvertSelected()
 {
-    if (!CheckSelection(true, true) || !dmQV)
+    if (!CheckSelection(true, true) || !theDataModule)
         return;
     const int index = GetSelectedIndex();
-    if (!dmQV->LocateQuickTextByIndex(index))
+    if (!theDataModule->LocateQuickTextByIndex(index))
         return;
     if (!ConvertQuickTextToResponse(true))
         return;
-    const int response = int(dmQV->tblResponses->CurrentKey());
+    const int response = int(theDataModule->tblResponses->CurrentKey());
     if (Services().prompter->Message(QStringLiteral("Your Quick Text item has been converted to a Response.  Do you "
                                                     "want to edit this response now?"),
                                      MsgKind::Confirmation, mbYesNo) == mrYes)
@@ -967,7 +967,7 @@ void SearchDockPanel::RunHistorySearch()
     View->ClearMessage();
     m_count = -1;
     lblHistoryCount->clear();
-    if (!dmQV || !dmQV->DatabaseOpen()) {
+    if (!theDataModule || !theDataModule->DatabaseOpen()) {
         m_model->SetRows({});
         return;
     }
@@ -976,7 +976,7 @@ void SearchDockPanel::RunHistorySearch()
         m_search = MakeHistorySearch(FilterType(), cmbHistorySearch->currentText(),
                                      m_host ? m_host->GetOriginalSenderContactIndex() : -1,
                                      m_host ? m_host->GetResponseIndex() : -1);
-        QVector<HistorySearchRow> rows = FindNewestHistory(dmQV->DBVdr(), m_search, MaxRows);
+        QVector<HistorySearchRow> rows = FindNewestHistory(theDataModule->DBVdr(), m_search, MaxRows);
         const bool more = rows.size() >= MaxRows;
         m_model->SetRows(std::move(rows));
         if (m_model->rowCount() > 0) {
@@ -1008,10 +1008,10 @@ void SearchDockPanel::RunHistorySearch()
 
 void SearchDockPanel::CountMatches()
 {
-    if (!dmQV || !dmQV->DatabaseOpen())
+    if (!theDataModule || !theDataModule->DatabaseOpen())
         return;
     try {
-        m_count = CountHistory(dmQV->DBVdr(), m_search);
+        m_count = CountHistory(theDataModule->DBVdr(), m_search);
         lblHistoryCount->setText(QStringLiteral("The newest %1 of %2 messages").arg(m_model->rowCount()).arg(m_count));
     } catch (const std::exception &e) {
         LogError(Routine("TrfmSearchPanel.CountMatches"), e);
@@ -1029,13 +1029,13 @@ int SearchDockPanel::RowCount() const { return m_model->rowCount(); }
 void SearchDockPanel::ShowFocusedMessage()
 {
     const qint64 index = RowIndex(dxgHistory->currentIndex().row());
-    if (index <= 0 || !dmQV || !dmQV->DatabaseOpen()) {
+    if (index <= 0 || !theDataModule || !theDataModule->DatabaseOpen()) {
         View->ClearMessage();
         return;
     }
     try {
         if (!m_cursor) {
-            m_cursor = new Table(&dmQV->DBVdr(), TableNames::History, this);
+            m_cursor = new Table(&theDataModule->DBVdr(), TableNames::History, this);
             m_cursor->Open();
             View->SetMessageTable(m_cursor);
         }
@@ -1052,12 +1052,12 @@ void SearchDockPanel::ShowFocusedMessage()
 void SearchDockPanel::OpenFocusedMessage()
 {
     const qint64 index = RowIndex(dxgHistory->currentIndex().row());
-    if (index <= 0 || !dmQV || !dmQV->DatabaseOpen())
+    if (index <= 0 || !theDataModule || !theDataModule->DatabaseOpen())
         return;
     try {
         // A cursor of the window's own: the History table the main window
         // shows keeps its filter and its place.
-        auto *cursor = new Table(&dmQV->DBVdr(), TableNames::History);
+        auto *cursor = new Table(&theDataModule->DBVdr(), TableNames::History);
         cursor->Open();
         if (!cursor->GotoKey(index)) {
             delete cursor;

@@ -1,5 +1,5 @@
 #include "respond/ui/RespondWindow.h"
-#include "mail/MailSoftware.h"
+#include "mail/MailAccount.h"
 #include "data/FieldNames.h"
 #include "data/DataModule.h"
 #include "fields/Responses.h"
@@ -35,7 +35,7 @@
 #include <QVBoxLayout>
 #include "platform/ProgramServices.h"
 
-RespondWindow *dlgRespond = nullptr;
+RespondWindow *theRespondWindow = nullptr;
 
 class RespondKeyPreview;
 
@@ -104,7 +104,7 @@ RespondWindow::RespondWindow(QWidget *parent) : DialogBase(parent)
                    Qt::WindowCloseButtonHint);
     resize(829, 607);
     UsePlacement(QStringLiteral("Software\\Orvelt\\Vandor Relay\\FormPos"), QStringLiteral("Respond"));
-    dlgRespond = this;
+    theRespondWindow = this;
 
     // 1. State.
     m_processedCount = 0;
@@ -210,8 +210,8 @@ RespondWindow::~RespondWindow()
     QuickTextPanel = nullptr;
     SearchPanel = nullptr;
     AttachmentViewerPanel = nullptr;
-    if (dlgRespond == this)
-        dlgRespond = nullptr;
+    if (theRespondWindow == this)
+        theRespondWindow = nullptr;
 }
 
 void RespondWindow::EmbedPanel(DockPanel *dock, QWidget *form)
@@ -258,7 +258,7 @@ void RespondWindow::SetSourceTable(Table *table)
 void RespondWindow::Prepare(const RespondRequest &request)
 {
     if (request.Mode == rmEditOutbox) {
-        SetSourceTable(dmQV ? dmQV->tblHistory : request.SourceTable);
+        SetSourceTable(theDataModule ? theDataModule->tblHistory : request.SourceTable);
         m_outboxIndex = request.OutboxIndex;
         m_messageIndex = -1;
     } else {
@@ -284,7 +284,7 @@ int RunRespondWindow(const RespondRequest &request, QWidget *parent)
         window.exec();
         processed = window.GetMessagesProcessed();
     }
-    dlgRespond = nullptr;
+    theRespondWindow = nullptr;
     return processed;
 }
 
@@ -296,7 +296,7 @@ Table *RespondWindow::GetCurrentTable() const
     if (m_mode == rmNewMessage)
         return nullptr;
     if (m_mode == rmEditOutbox)
-        return dmQV ? dmQV->tblOutbox : nullptr;
+        return theDataModule ? theDataModule->tblOutbox : nullptr;
     return m_sourceTable;
 }
 
@@ -377,7 +377,7 @@ SmtpAddress RespondWindow::GetOriginalSender() const
 int RespondWindow::GetOriginalSenderContactIndex() const
 {
     const SmtpAddress sender = GetOriginalSender();
-    if (sender.Address.isEmpty() || !dmQV)
+    if (sender.Address.isEmpty() || !theDataModule)
         return -1;
     return GetContactIndexForAddress(sender, true, true);
 }
@@ -393,7 +393,7 @@ void RespondWindow::SetCaption(const QString &text)
 }
 
 namespace {
-QString OriginalText(const OutgoingMessage &message) { return message.Subject + CRLF + KMessagePlainText(message); }
+QString OriginalText(const OutgoingMessage &message) { return message.Subject + CRLF + OutgoingMessagePlainText(message); }
 } // namespace
 
 void RespondWindow::RefreshQuickText(bool onlyWhenUnfiltered)
@@ -804,7 +804,7 @@ bool RespondWindow::LoadCurrentMessage()
             if (outbox->FieldByName(FieldNames::Outbox::Status).AsInteger() == 9)
                 sendError = outbox->FieldByName(FieldNames::Outbox::LastError).AsString().trimmed();
         }
-        m_originalLoaded = id > 0 && dmQV && OriginalMessagePanel->ReloadByInternalID(dmQV->tblHistory, id);
+        m_originalLoaded = id > 0 && theDataModule && OriginalMessagePanel->ReloadByInternalID(theDataModule->tblHistory, id);
         m_messageIndex = m_originalLoaded ? OriginalMessagePanel->MessageIndex() : -1;
         result = true;
     } else {
@@ -829,7 +829,7 @@ bool RespondWindow::LoadCurrentMessage()
     // 5.
     const OutgoingMessage original = GetOriginalMessage();
     if (m_originalLoaded)
-        m_bayesDocument.AddMessage(original.Subject, KMessagePlainText(original));
+        m_bayesDocument.AddMessage(original.Subject, OutgoingMessagePlainText(original));
     // 6.
     UpdateNavigationItems();
     // 7.
@@ -878,12 +878,12 @@ bool RespondWindow::CanNavigate() const
 {
     if (m_mode == rmProcessAll)
         return true;
-    return m_mode == rmReply && dmQV && m_sourceTable == dmQV->tblInbox;
+    return m_mode == rmReply && theDataModule && m_sourceTable == theDataModule->tblInbox;
 }
 
 bool RespondWindow::NavigatesByGrid() const
 {
-    if (m_mode == rmProcessAll && dmQV && m_sourceTable == dmQV->tblInbox)
+    if (m_mode == rmProcessAll && theDataModule && m_sourceTable == theDataModule->tblInbox)
         return false;
     return m_sourceTable && Services().messageGridLink->ShowsTable(m_sourceTable);
 }
@@ -913,7 +913,7 @@ bool RespondWindow::GoToNextMessage(bool advance)
             grid.Resync();
             current = grid.HasRows();
         }
-    } else if (m_profileFilter > 0 && dmQV && table == dmQV->tblInbox) {
+    } else if (m_profileFilter > 0 && theDataModule && table == theDataModule->tblInbox) {
         if (!advance && gridShowsTable)
             grid.Resync();
         for (bool first = true;; first = false) {
@@ -954,7 +954,7 @@ bool RespondWindow::GoToPreviousMessage()
         if (!grid.IsFocusedMessage(table, m_messageIndex))
             return false;
         current = grid.GotoPrevious();
-    } else if (m_profileFilter > 0 && dmQV && table == dmQV->tblInbox) {
+    } else if (m_profileFilter > 0 && theDataModule && table == theDataModule->tblInbox) {
         const qint64 start = table->CurrentKey();
         while (table->RecNo() > 1) {
             table->Prior();
@@ -1002,7 +1002,7 @@ void RespondWindow::MessageProcessedMoveToNext(bool advance)
     Log(Routine("MessageProcessedMoveToNext"), QStringLiteral("Set Modified = False"));
     if (ResponsePanel && ResponsePanel->Editor)
         ResponsePanel->Editor->SetModified(false);
-    const bool inbox = dmQV && m_sourceTable == dmQV->tblInbox;
+    const bool inbox = theDataModule && m_sourceTable == theDataModule->tblInbox;
     const bool moveOn = (m_mode == rmReply && CanNavigate() && Options().cmbAfterSingleReplyAction == 1 && inbox) ||
                         m_mode == rmProcessAll;
     if (!moveOn || !GoToNextMessage(advance))
@@ -1034,16 +1034,16 @@ void RespondWindow::FormKeyUp(int key, Qt::KeyboardModifiers modifiers)
                                                                                 : nullptr))
         return;
     // 2. Response and quick-text shortcuts: never without a modifier, never with Shift alone.
-    if (shift != Qt::NoModifier && shift != Qt::ShiftModifier && dmQV) {
+    if (shift != Qt::NoModifier && shift != Qt::ShiftModifier && theDataModule) {
         const int value = ShortcutValue(key, shift);
         if (value != 0) {
-            if (dmQV->LocateResponseByShortcut(value)) {
-                const int index = dmQV->tblResponses->FieldByName(FieldNames::Index).AsInteger();
+            if (theDataModule->LocateResponseByShortcut(value)) {
+                const int index = theDataModule->tblResponses->FieldByName(FieldNames::Index).AsInteger();
                 ResponsePanel->ApplyResponse(index);
                 return;
             }
-            if (dmQV->LocateQuickTextByShortcut(value)) {
-                InsertQuickText(dmQV->tblQuickText->FieldByName(FieldNames::Index).AsInteger());
+            if (theDataModule->LocateQuickTextByShortcut(value)) {
+                InsertQuickText(theDataModule->tblQuickText->FieldByName(FieldNames::Index).AsInteger());
                 return;
             }
         }

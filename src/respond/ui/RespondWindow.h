@@ -173,7 +173,7 @@ private:
 };
 
 // The respond window while one exists; nullptr otherwise.
-extern RespondWindow *dlgRespond;
+extern RespondWindow *theRespondWindow;
 
 // Shows the window modally for a request; the number of messages processed.
 int RunRespondWindow(const RespondRequest &request, QWidget *parent = nullptr);

@@ -1,5 +1,5 @@
 #include "respond/ui/RespondWindowServices.h"
-#include "mail/MailSoftware.h"
+#include "mail/MailAccount.h"
 #include "respond/ui/RespondWindow.h"
 #include "settings/LiveSettings.h"
 
@@ -14,7 +14,7 @@ bool RespondWindowServices::SelectOriginalMessageMoveFolder(QString &Folder)
     return !Folder.isEmpty();
 }
 
-bool RespondWindowServices::MarkOutlookMessage(const QString &MessageID, bool Read)
+bool RespondWindowServices::MarkMailAccountMessage(const QString &MessageID, bool Read)
 {
-    return ::MarkOutlookMessage(MessageID, Read);
+    return ::MarkMailAccountMessage(MessageID, Read);
 }

@@ -10,5 +10,5 @@ public:
     // account (a POP3 or Maildir original has none to move to).
     bool SelectOriginalMessageMoveFolder(QString &Folder) override;
     // Read and unread reach the item in the user's mail account.
-    bool MarkOutlookMessage(const QString &MessageID, bool Read) override;
+    bool MarkMailAccountMessage(const QString &MessageID, bool Read) override;
 };

@@ -113,7 +113,7 @@ public:
         int responseIndex = -1, image = 30;
         QString caption, description;
         DecodeRecentResponseItem(item, responseIndex, caption, description, image);
-        if (dmQV && responseIndex >= 0 && responseIndex == index.data(Qt::UserRole + 1).toInt())
+        if (theDataModule && responseIndex >= 0 && responseIndex == index.data(Qt::UserRole + 1).toInt())
             caption += QStringLiteral(" (Default)");
         Glyph(image).paint(p, QRect(r.left() + 4, r.top() + 6, 16, 16));
         QFont bold = option.font;
@@ -949,7 +949,7 @@ void ResponseComposer::RefreshResponses(bool resetHeader)
     {
         const QSignalBlocker block(cmbResponse);
         cmbResponse->clear();
-        const int defaultIndex = dmQV ? dmQV->GetDefaultResponseIndex() : -1;
+        const int defaultIndex = theDataModule ? theDataModule->GetDefaultResponseIndex() : -1;
         for (const QString &item : std::as_const(items)) {
             cmbResponse->addItem(item);
             const int row = cmbResponse->count() - 1;
@@ -996,7 +996,7 @@ void ResponseComposer::ApplyResponse(int index)
 void ResponseComposer::LoadOutboxMessage()
 {
     try {
-        DataModule &dm = *dmQV;
+        DataModule &dm = *theDataModule;
         Table &outbox = *dm.tblOutbox;
         if (!dm.LocateMessageByIndex(&outbox, m_context->OutboxIndex(), true, false))
             throw EVandorError(QStringLiteral("Unable to locate message in Outbox"));
@@ -1094,7 +1094,7 @@ int ResponseComposer::WordCheck(const QString &word, int checkType, QString &rep
 void ResponseComposer::UpdateSendingItems()
 {
     const int method = Options().SendMethod;
-    const bool urgent = method == smOutlook || method == smSMTP || method == smDirect;
+    const bool urgent = method == smMailAccount || method == smSMTP || method == smDirect;
     tbiUrgent->setVisible(urgent);
     tbiUrgentSep->setVisible(urgent);
     tbiEncoding->menuAction()->setEnabled(method == smSMTP || method == smDirect);
@@ -1105,7 +1105,7 @@ void ResponseComposer::UpdateCommands()
 {
     const int mode = m_context->Mode();
     tbitForward->setEnabled(mode != 0);
-    const bool inbox = mode != 0 && dmQV && m_context->SourceTable() == dmQV->tblInbox;
+    const bool inbox = mode != 0 && theDataModule && m_context->SourceTable() == theDataModule->tblInbox;
     tbitPending->setEnabled(inbox);
     tbitArchive->setEnabled(inbox);
     Editor->UpdateEditCommands();
@@ -1264,7 +1264,7 @@ void ResponseComposer::EditResponseClick()
 
 void ResponseComposer::ReselectEditedResponse(int index)
 {
-    if (!dmQV || !dmQV->LocateResponseByIndex(index))
+    if (!theDataModule || !theDataModule->LocateResponseByIndex(index))
         return;
     QStringList items;
     for (int i = 0; i < cmbResponse->count(); ++i)
@@ -1281,7 +1281,7 @@ void ResponseComposer::ReselectEditedResponse(int index)
 
 void ResponseComposer::AppendNewResponse(int index)
 {
-    if (!dmQV || !dmQV->LocateResponseByIndex(index))
+    if (!theDataModule || !theDataModule->LocateResponseByIndex(index))
         return;
     QStringList items;
     AddCurrentResponseToEncodedList(items, QString(), false, -1);
@@ -1309,8 +1309,8 @@ void ResponseComposer::NewQuickText(bool autoText)
 
 void ResponseComposer::DefaultResponseClick()
 {
-    if (dmQV)
-        ApplyResponse(dmQV->GetDefaultResponseIndex());
+    if (theDataModule)
+        ApplyResponse(theDataModule->GetDefaultResponseIndex());
 }
 
 void ResponseComposer::UpdateResponseClick()
@@ -1392,7 +1392,7 @@ void ResponseComposer::DropFiles(const QStringList &files)
 
 Table *ResponseComposer::CurrentTable() const
 {
-    return m_context->Mode() == 3 && dmQV ? dmQV->tblOutbox : m_context->SourceTable();
+    return m_context->Mode() == 3 && theDataModule ? theDataModule->tblOutbox : m_context->SourceTable();
 }
 
 qint64 ResponseComposer::CurrentIndex() const
@@ -1416,7 +1416,7 @@ void ResponseComposer::ForwardClick(QAction *item)
         return;
     Table *table = CurrentTable();
     if (ForwardFromMenuItem(item, table, CurrentIndex()))
-        m_context->MessageProcessedMoveToNext(!dmQV || table != dmQV->tblInbox);
+        m_context->MessageProcessedMoveToNext(!theDataModule || table != theDataModule->tblInbox);
 }
 
 void ResponseComposer::ArchiveClick()
@@ -1425,7 +1425,7 @@ void ResponseComposer::ArchiveClick()
         return;
     Table *table = m_context->SourceTable();
     if (ArchiveMessage(table, m_context->MessageIndex()))
-        m_context->MessageProcessedMoveToNext(!dmQV || table != dmQV->tblInbox);
+        m_context->MessageProcessedMoveToNext(!theDataModule || table != theDataModule->tblInbox);
 }
 
 void ResponseComposer::PendingClick(QAction *item)
@@ -1433,7 +1433,7 @@ void ResponseComposer::PendingClick(QAction *item)
     if (!ConfirmDiscardChanges(QStringLiteral("move it to pending")))
         return;
     Table *table = m_context->SourceTable();
-    if (!table || !dmQV || !dmQV->LocateMessageByIndex(table, m_context->MessageIndex(), true, true))
+    if (!table || !theDataModule || !theDataModule->LocateMessageByIndex(table, m_context->MessageIndex(), true, true))
         return;
     const int remembered = table->FieldByName(FieldNames::Message::InternalMessageID).AsInteger();
     try {

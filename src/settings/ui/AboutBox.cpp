@@ -1,7 +1,7 @@
 #include "settings/ui/AboutBox.h"
 #include "platform/ProgramServices.h"
 #include "shared/Desktop.h"
-#include "settings/ShellInterfaces.h"
+#include "settings/SubsystemServices.h"
 #include "shared/GeneralRoutines.h"
 #include "shared/ui/GlyphButton.h"
 #include <QFrame>

@@ -1,7 +1,7 @@
 #include "settings/ui/HelpPage.h"
 #include "settings/HelpLinks.h"
 #include "settings/MainServices.h"
-#include "settings/ShellInterfaces.h"
+#include "settings/SubsystemServices.h"
 
 HelpPage::HelpPage(QWidget *parent) : HtmlEngineHost(parent)
 {

@@ -1,7 +1,7 @@
 #include "settings/ui/MailAccountDialogs.h"
 #include "settings/HelpTopics.h"
 #include "mail/MailProgramAccounts.h"
-#include "mail/MailSoftware.h"
+#include "mail/MailAccount.h"
 #include "platform/Errors.h"
 #include "platform/Hourglass.h"
 #include "platform/Pop3Client.h"
@@ -484,7 +484,7 @@ SmtpServerSettingsDialog::SmtpServerSettingsDialog(QWidget *parent) : DialogBase
     connect(cmbServerLastSend, &QComboBox::currentIndexChanged, this, &SmtpServerSettingsDialog::UpdateDependentControls);
     connect(btnSMTPSettings, &QPushButton::clicked, this, [this] {
         if (cmbServerLastSend->currentIndex() == 1)
-            RunOutlookSettings(this);
+            RunMailAccountSettings(this);
         else
             RunSMTPSettings(this);
     });
@@ -824,7 +824,7 @@ bool RunSMTPSettings(QWidget *parent)
     return dlg.exec() == mrOK;
 }
 
-bool RunOutlookSettings(QWidget *parent)
+bool RunMailAccountSettings(QWidget *parent)
 {
     ImapAccountDialog dlg(parent);
     return dlg.exec() == mrOK;

@@ -170,7 +170,7 @@ protected:
 
 // Each shows its dialog modally over Parent; true when closed with OK.
 bool RunSMTPSettings(QWidget *parent);
-bool RunOutlookSettings(QWidget *parent);
+bool RunMailAccountSettings(QWidget *parent);
 bool RunSMTPServerSettings(QWidget *parent);
 bool RunAdvInboxSettings(QWidget *parent, int retrievalIndex = -2);
 bool RunAdvSendingSettings(QWidget *parent);

@@ -106,13 +106,13 @@ QString ActionCaption(int action)
     }
 }
 
-QTime ToTime(TDateTime value)
+QTime ToTime(SerialDateTime value)
 {
     const qint64 ms = RoundHalfEven(Frac(value) * 86400000.0) % 86400000;
     return QTime::fromMSecsSinceStartOfDay(int(ms));
 }
 
-TDateTime FromTime(const QTime &time) { return time.msecsSinceStartOfDay() / 86400000.0; }
+SerialDateTime FromTime(const QTime &time) { return time.msecsSinceStartOfDay() / 86400000.0; }
 
 // Selects the entry whose data is Code; none when no entry carries it.
 void SelectByData(QComboBox *combo, int code)
@@ -141,8 +141,8 @@ QString NormalizeRetrievalFolder(const QString &text, const QString &stored)
 QString OptionsDialog::SendMethodAsLongString(int code)
 {
     switch (code) {
-    case smMAPI: return QStringLiteral("Via your local mail program (sendmail)");
-    case smOutlook: return QStringLiteral("Via your mail account (IMAP)");
+    case smLocalMailProgram: return QStringLiteral("Via your local mail program (sendmail)");
+    case smMailAccount: return QStringLiteral("Via your mail account (IMAP)");
     case smSMTP: return QStringLiteral("SMTP (via your ISP's mail server)");
     case smDirect: return QStringLiteral("Vandor Relay's Internal SMTP Server");
     default: return QString();
@@ -152,10 +152,10 @@ QString OptionsDialog::SendMethodAsLongString(int code)
 QString OptionsDialog::SendMethodDescription(int code)
 {
     switch (code) {
-    case smMAPI:
+    case smLocalMailProgram:
         return QStringLiteral("Vandor Relay uses your local mail program (sendmail) to send your messages\r\nNOTE: Does "
                               "not support Rich Text (HTML) messages");
-    case smOutlook:
+    case smMailAccount:
         return QStringLiteral("Vandor Relay sends your messages through the outgoing server of your mail account "
                               "(IMAP) and files a copy in its Sent folder (Click \"Settings\" to set the outgoing "
                               "server or to override the account's sending address)");
@@ -732,7 +732,7 @@ void OptionsDialog::BuildProcessing()
     const auto selectFolder = [this](QLineEdit *edit, const QString &prompt) {
         QString folder = edit->text();
         const bool allowInbox = PosText(QStringLiteral("INBOX"), edtRetrievalFolder->text()) == 0;
-        if (Host().SelectOutlookFolder(prompt, allowInbox, folder))
+        if (Host().SelectMailAccountFolder(prompt, allowInbox, folder))
             edit->setText(folder);
     };
     connect(btnARAMoveProcessed, &QPushButton::clicked, this, [this, selectFolder] {
@@ -1202,7 +1202,7 @@ void OptionsDialog::ConnectLive()
     connect(edtStationeryFile, &QLineEdit::textChanged, this,
             [](const QString &t) { Options().SetDefaultStationeryFile(t == NoStationeryText ? QString() : t); });
 
-    const auto time = [this](QTimeEdit *edit, TDateTime LiveSettings::*field) {
+    const auto time = [this](QTimeEdit *edit, SerialDateTime LiveSettings::*field) {
         connect(edit, &QTimeEdit::timeChanged, this, [field](const QTime &t) { Options().*field = FromTime(t); });
     };
     time(dtpRetrieveIgnoreFrom, &LiveSettings::dtpRetrieveIgnoreFrom);
@@ -1376,9 +1376,9 @@ void OptionsDialog::RefreshControls()
                                       "tab if you prefer."),
                        MsgKind::Information, mbOKCancel) != mrOK)
             return;
-        o.SendMethod = smMAPI;
+        o.SendMethod = smLocalMailProgram;
         // Chosen for the user: told as when the user chooses it.
-        AskToMendSendingLack(SendMethodLack(smMAPI), QString());
+        AskToMendSendingLack(SendMethodLack(smLocalMailProgram), QString());
     }
     ShowLiveValues();
     std::list<QSignalBlocker> blockers;
@@ -1474,7 +1474,7 @@ void OptionsDialog::UpdateSendMethodControls(bool selectCurrent)
         const QSignalBlocker blocker(cmbSendMethod);
         cmbSendMethod->setCurrentIndex(cmbSendMethod->findData(o.SendMethod));
     }
-    btnSMTPSettings->setEnabled(o.SendMethod == smSMTP || o.SendMethod == smDirect || o.SendMethod == smOutlook);
+    btnSMTPSettings->setEnabled(o.SendMethod == smSMTP || o.SendMethod == smDirect || o.SendMethod == smMailAccount);
     const bool custom = o.SendMethodAllowsCustomSender(o.SendMethod);
     lblForwardReplyAddress->setEnabled(custom);
     cmbForwardReplyAddress->setEnabled(custom);
@@ -1487,7 +1487,7 @@ void OptionsDialog::UpdateSendMethodControls(bool selectCurrent)
 void OptionsDialog::AfterActionChanged(bool replying)
 {
     QComboBox *combo = replying ? cmbAfterReplyingAction : cmbAfterDeletionAction;
-    // The setter may have replaced an Outlook-only action.
+    // The setter may have replaced an action only a mail account can take.
     const QString stored = replying ? Options().cmbAfterReplyingAction : Options().cmbAfterDeletionAction;
     if (combo->currentData().toString() != stored) {
         const QSignalBlocker blocker(combo);
@@ -1646,7 +1646,7 @@ void OptionsDialog::btnRetrievalFolderClick()
         EditPOPSettings(o.PopServer, true, false);
     } else {
         QString folder = edtRetrievalFolder->text();
-        if (Host().SelectOutlookFolder(QStringLiteral("Select the mail account folder that Vandor Relay should check for "
+        if (Host().SelectMailAccountFolder(QStringLiteral("Select the mail account folder that Vandor Relay should check for "
                                                       "new messages"),
                                        true, folder))
             edtRetrievalFolder->setText(folder);
@@ -1656,7 +1656,7 @@ void OptionsDialog::btnRetrievalFolderClick()
 void OptionsDialog::btnSMTPSettingsClick()
 {
     switch (Options().SendMethod) {
-    case smOutlook: GetOLESettings(); break;
+    case smMailAccount: GetMailAccountSettings(); break;
     case smSMTP: GetSMTPSettings(); break;
     default: GetSMTPServerSettings(); break;
     }
@@ -1677,7 +1677,7 @@ void OptionsDialog::SendMethodChosen()
 }
 
 bool OptionsDialog::GetSMTPSettings() { return RunSMTPSettings(this); }
-bool OptionsDialog::GetOLESettings() { return RunOutlookSettings(this); }
+bool OptionsDialog::GetMailAccountSettings() { return RunMailAccountSettings(this); }
 bool OptionsDialog::GetSMTPServerSettings() { return RunSMTPServerSettings(this); }
 
 void OptionsDialog::EditPOPSettings(PopServerSettings &account, bool retrievalAccount, bool offerSameAsRetrieval)

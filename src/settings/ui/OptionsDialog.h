@@ -66,7 +66,7 @@ public:
     virtual bool DeleteProduct(int index) = 0;
 
     // Mail-program folders and addresses.
-    virtual bool SelectOutlookFolder(const QString &prompt, bool allowInbox, QString &folder) = 0;
+    virtual bool SelectMailAccountFolder(const QString &prompt, bool allowInbox, QString &folder) = 0;
     virtual bool EditForwardingRecipients(QString &text) = 0;
     virtual QString ForwardRecipientsCaption(const QString &text) = 0;
     virtual bool EditEmailAddressList(const QString &prompt, QStringList &list) = 0;
@@ -103,7 +103,7 @@ public:
     void SaveProfileOrder();
     void UpdateReplyHeaderPreview();
     bool GetSMTPSettings();
-    bool GetOLESettings();
+    bool GetMailAccountSettings();
     bool GetSMTPServerSettings();
     // Edits one POP account (the retrieval account, or the POP-before-SMTP
     // one with the same-as-retrieval option when offered).

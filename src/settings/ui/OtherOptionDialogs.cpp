@@ -5,7 +5,7 @@
 #include "settings/HelpTopics.h"
 #include "platform/Text.h"
 #include "settings/LiveSettings.h"
-#include "settings/ShellInterfaces.h"
+#include "settings/SubsystemServices.h"
 #include "settings/MainServices.h"
 #include "settings/ui/OptionsDialog.h"
 #include "shared/MailRecords.h"

@@ -12,7 +12,7 @@
 #include "records/Profiles.h"
 #include "mail/AccountCertificateStore.h"
 #include "mail/MailProgramAccounts.h"
-#include "mail/MailSoftware.h"
+#include "mail/MailAccount.h"
 #include "settings/LiveSettings.h"
 #include "settings/MainServices.h"
 #include "shared/MailRecords.h"
@@ -25,7 +25,7 @@ void ProgramSetupWizardHost::SaveDefaultProfile(const ProfileRecord &profile) { 
 
 bool ProgramSetupWizardHost::ProfilesTableEmpty()
 {
-    return dmQV && dmQV->tblProfiles && !dmQV->tblProfiles->Filtered() && dmQV->tblProfiles->RecordCount() == 0;
+    return theDataModule && theDataModule->tblProfiles && !theDataModule->tblProfiles->Filtered() && theDataModule->tblProfiles->RecordCount() == 0;
 }
 
 void ProgramSetupWizardHost::GetProductNames(QStringList &names) { ::GetProductList(names, true); }
@@ -33,8 +33,8 @@ void ProgramSetupWizardHost::ImportProductNames(const QStringList &names) { ::Im
 
 void ProgramSetupWizardHost::SaveDatabase()
 {
-    if (dmQV)
-        dmQV->SaveDatabase();
+    if (theDataModule)
+        theDataModule->SaveDatabase();
 }
 
 QString ProgramSetupWizardHost::PersonalizeSignature(const QString &signature, const ProfileRecord &profile,
@@ -42,7 +42,7 @@ QString ProgramSetupWizardHost::PersonalizeSignature(const QString &signature, c
 {
     QString out;
     try {
-        const OutgoingMessage message = MakePlainKMessage(QString(), QString(), false);
+        const OutgoingMessage message = MakePlainOutgoingMessage(QString(), QString(), false);
         PersonalizeText(signature, false, DateTimeToStr(Now()), nullptr, nullptr, sender, message, nullptr, QString(),
                         profile, nullptr, nullptr, -1, nullptr, false, false, out);
     } catch (const std::exception &e) {
@@ -56,25 +56,25 @@ QList<MailProgramAccount> ProgramSetupWizardHost::GetAccounts() { return MailPro
 
 bool ProgramSetupWizardHost::GetAccountPOPSettings(const QString &account, PopServerSettings &settings)
 {
-    return account.isEmpty() ? GetDefaultOutlookAccountPOPSettings(settings)
-                             : GetOutlookAccountPOPSettings(account, settings);
+    return account.isEmpty() ? GetDefaultMailProgramAccountPOPSettings(settings)
+                             : GetMailProgramAccountPOPSettings(account, settings);
 }
 
 bool ProgramSetupWizardHost::GetAccountSMTPSettings(const QString &account, SmtpServerSettings &settings)
 {
-    return account.isEmpty() ? GetDefaultOutlookAccountSMTPSettings(settings)
-                             : GetOutlookAccountSMTPSettings(account, settings);
+    return account.isEmpty() ? GetDefaultMailProgramAccountSMTPSettings(settings)
+                             : GetMailProgramAccountSMTPSettings(account, settings);
 }
 
 bool ProgramSetupWizardHost::GetAccountIMAPSettings(const QString &account, ImapServerSettings &settings)
 {
-    return account.isEmpty() ? GetDefaultOutlookAccountIMAPSettings(settings)
-                             : GetOutlookAccountIMAPSettings(account, settings);
+    return account.isEmpty() ? GetDefaultMailProgramAccountIMAPSettings(settings)
+                             : GetMailProgramAccountIMAPSettings(account, settings);
 }
 
 bool ProgramSetupWizardHost::GetDefaultAccountSender(SmtpAddress &sender, QString &company)
 {
-    return GetDefaultOutlookAccountSender(sender, company);
+    return GetDefaultMailProgramAccountSender(sender, company);
 }
 
 // The wizard's account is stored only at Finish; until then it is the
@@ -82,7 +82,7 @@ bool ProgramSetupWizardHost::GetDefaultAccountSender(SmtpAddress &sender, QStrin
 bool ProgramSetupWizardHost::CreateMailFolder(const ImapServerSettings &account, const QString &name, QString &folder)
 {
     const ScopedImapAccountUnderTest underTest(account);
-    folder = CreateOutlookFolder(account, OutlookRootFolder, name, true, true);
+    folder = CreateMailAccountFolder(account, MailAccountRootFolder, name, true, true);
     return !folder.isEmpty();
 }
 

@@ -12,7 +12,7 @@
 #include "records/Products.h"
 #include "records/Profiles.h"
 #include "mail/MailProgramAccounts.h"
-#include "mail/MailSoftware.h"
+#include "mail/MailAccount.h"
 #include "settings/LiveSettings.h"
 #include "settings/MainServices.h"
 #include "settings/ui/OptionsDialog.h"
@@ -139,15 +139,15 @@ void BuildRoadPage(QWidget *page, const QString &question, QRadioButton *softwar
 }
 
 // The code of a road's choice: NoneCode, ServerCode, or the mail software's
-// own code (the Outlook road for Outlook, the MAPI road for other software).
-int RoadCode(const QRadioButton *none, int noneCode, const QRadioButton *server, int serverCode, bool outlook,
-             int outlookCode, int mapiCode)
+// own code (the mail account road for a mail account, the local mail program road otherwise).
+int RoadCode(const QRadioButton *none, int noneCode, const QRadioButton *server, int serverCode, bool mailAccount,
+             int mailAccountCode, int localProgramCode)
 {
     if (none->isChecked())
         return noneCode;
     if (server->isChecked())
         return serverCode;
-    return outlook ? outlookCode : mapiCode;
+    return mailAccount ? mailAccountCode : localProgramCode;
 }
 
 QStringList NonEmptyLines(const QString &text)
@@ -324,7 +324,7 @@ void SetupWizardDialog::BuildPages()
     }
     // The mail program's folders.
     {
-        QWidget *page = pages[swpOutlookFolders];
+        QWidget *page = pages[swpMailAccountFolders];
         auto *v = new QVBoxLayout(page);
         lblARAMoveProcessed = Named(
             new QLabel(QStringLiteral("Move messages to the following mail account folder after processing them:"), page),
@@ -606,7 +606,7 @@ void SetupWizardDialog::SetRetrieveCode(int code)
 
 int SetupWizardDialog::SendCode() const
 {
-    return RoadCode(rdbSendNone, smNotSpecified, rdbSendSMTP, smSMTP, EmailSoftwareCode() == 1, smOutlook, smMAPI);
+    return RoadCode(rdbSendNone, smNotSpecified, rdbSendSMTP, smSMTP, EmailSoftwareCode() == 1, smMailAccount, smLocalMailProgram);
 }
 
 void SetupWizardDialog::SetSendCode(int code)
@@ -640,7 +640,7 @@ int SetupWizardDialog::PlannedSendCode() const
     const int software = EmailSoftwareCode();
     int code = SendCode();
     if (software != 0 && rdbSendNone->isChecked())
-        code = software == 1 ? smOutlook : smMAPI;
+        code = software == 1 ? smMailAccount : smLocalMailProgram;
     if (software == 0 && rdbSendSoftware->isChecked())
         code = smSMTP;
     if (m_firstRun && !m_sendRoadProposed &&
@@ -884,7 +884,7 @@ void SetupWizardDialog::LoadFromSettings()
     memProducts->setPlainText(products.join(QLatin1Char('\n')));
 
     if (m_firstRun) {
-        const QString folder = GetOutlookSignaturesFolder();
+        const QString folder = GetMailProgramSignaturesFolder();
         if (!folder.isEmpty()) {
             edtImportQTFromFolder->setText(folder);
             rdbImportQTFromFolder->setChecked(true);
@@ -966,7 +966,7 @@ bool SetupWizardDialog::CheckPage(int page)
             return false;
         }
         return true;
-    case swpOutlookFolders: {
+    case swpMailAccountFolders: {
         // Both boxes are checked before any folder is made in the account, so
         // that a refused page leaves the account as it was.
         const bool processed = edtARAMoveProcessed->isEnabled();
@@ -1048,14 +1048,14 @@ bool SetupWizardDialog::SendRoadChosen()
 void SetupWizardDialog::EnteredPage(int page)
 {
     const int software = EmailSoftwareCode();
-    const bool outlook = software == 1;
+    const bool mailAccount = software == 1;
     if (page == swpRetrieveEmail) {
         rdbRetrieveSoftware->setEnabled(software != 0);
         rdbRetrieveNowhere->setVisible(software == 0);
-        rdbRetrieveSoftware->setText(outlook ? QStringLiteral("From my Mail Account (IMAP)")
+        rdbRetrieveSoftware->setText(mailAccount ? QStringLiteral("From my Mail Account (IMAP)")
                                              : QStringLiteral("From my E-mail Software"));
         SetExplanation(lblRetrieveSoftware,
-            outlook ? QStringLiteral("Vandor Relay will allow you to reply to messages in the Inbox of your mail account (or "
+            mailAccount ? QStringLiteral("Vandor Relay will allow you to reply to messages in the Inbox of your mail account (or "
                                      "other folder).\r\nNote: You can continue to use your mail program as usual.  Your "
                                      "messages will not be affected unless you process them with Vandor Relay")
                     : QStringLiteral("Vandor Relay will allow you to reply to messages in the Inbox of your e-mail "
@@ -1067,9 +1067,9 @@ void SetupWizardDialog::EnteredPage(int page)
         rdbSendNone->setVisible(software == 0);
         SetSendCode(PlannedSendCode());
         m_sendRoadProposed = m_sendRoadProposed || m_firstRun;
-        rdbSendSoftware->setText(outlook ? QStringLiteral("Via my Mail Account (IMAP)")
+        rdbSendSoftware->setText(mailAccount ? QStringLiteral("Via my Mail Account (IMAP)")
                                          : QStringLiteral("Via my E-mail Software"));
-        SetExplanation(lblSendSoftware, outlook ? QStringLiteral("Vandor Relay will send messages through the mail server of your mail account")
+        SetExplanation(lblSendSoftware, mailAccount ? QStringLiteral("Vandor Relay will send messages through the mail server of your mail account")
                                          : QStringLiteral("Vandor Relay will send plain text messages with the sendmail "
                                                           "command of your local mail program (rich text messages "
                                                           "are not supported)"));

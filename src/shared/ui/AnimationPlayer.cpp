@@ -24,8 +24,8 @@ bool LoadAviResource(QLabel *Animate, int Animation)
         ClearMovie(Animate);
         if (Animation == 0)
             return true;
-        if (!LoadResourceDll())
-            throw EAviError(QStringLiteral("Animations not loaded"));
+        if (!FindAnimationFolder())
+            throw EAnimationError(QStringLiteral("Animations not loaded"));
         const QString file = AnimationFileName(Animation);
         if (file.isEmpty())
             return false;

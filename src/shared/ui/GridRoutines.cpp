@@ -161,7 +161,7 @@ QString DxNodeValueAsString(const QModelIndex &node, int column)
     return v.isNull() ? QString() : v.toString();
 }
 
-TDateTime DxNodeValueAsDateTime(const QModelIndex &node, int column, TDateTime def)
+SerialDateTime DxNodeValueAsDateTime(const QModelIndex &node, int column, SerialDateTime def)
 {
     if (!node.isValid())
         return def;

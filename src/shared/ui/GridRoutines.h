@@ -29,7 +29,7 @@ bool DxGridGotoPrevious(QAbstractItemView *grid);
 // Values of a node's column: 0, empty or Default when null or unreadable.
 int DxNodeValueAsInt(const QModelIndex &node, int column);
 QString DxNodeValueAsString(const QModelIndex &node, int column);
-TDateTime DxNodeValueAsDateTime(const QModelIndex &node, int column, TDateTime def);
+SerialDateTime DxNodeValueAsDateTime(const QModelIndex &node, int column, SerialDateTime def);
 // Focuses the first node when there are nodes and none (or an unselected
 // one) is focused.
 void DxGridFocusFirstIfNone(QAbstractItemView *grid);

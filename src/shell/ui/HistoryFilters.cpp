@@ -17,8 +17,8 @@ void GetMonthFilterText(int Month, int Year, QString &Text)
 {
     Text.clear();
     try {
-        TDateTime start = 0;
-        TDateTime end = 0;
+        SerialDateTime start = 0;
+        SerialDateTime end = 0;
         if (Month == HistoryWholeYear) {
             start = EncodeDate(Year, 1, 1);
             end = EncodeDate(Year + 1, 1, 1);
@@ -126,7 +126,7 @@ void ApplyHistoryFilter(const QComboBox *TypeCombo, const QString &SearchText, i
     QString text;
     if (!BuildHistoryFilterText(type, SearchText, Month, Year, ContactIndex, ResponseIndex, text))
         return;
-    Table *history = dmQV ? dmQV->tblHistory : nullptr;
+    Table *history = theDataModule ? theDataModule->tblHistory : nullptr;
     if (!history)
         return;
     history->SetFilter(text);

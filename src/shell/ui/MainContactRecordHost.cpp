@@ -25,13 +25,13 @@ bool MainContactRecordHost::CheckTypedAddress(const QString &Address)
 bool MainContactRecordHost::GotoAdjacentContact(int Step)
 {
     MainWindow *m = RegisteredMainWindow();
-    if (!m || !dmQV || !m->ContactsModel() || !m->dxgRespondents)
+    if (!m || !theDataModule || !m->ContactsModel() || !m->dxgRespondents)
         return false;
     const bool moved = Step > 0 ? DxGridGotoNext(m->dxgRespondents) : DxGridGotoPrevious(m->dxgRespondents);
     if (!moved)
         return false;
     const qint64 key = m->ContactsModel()->KeyOf(m->dxgRespondents->currentIndex());
-    return key >= 0 && dmQV->tblContacts->GotoKey(key);
+    return key >= 0 && theDataModule->tblContacts->GotoKey(key);
 }
 
 bool MainContactRecordHost::DeleteCurrentContact(const QString &Reason)
@@ -42,8 +42,8 @@ bool MainContactRecordHost::DeleteCurrentContact(const QString &Reason)
     BulkOperationRunning = true;
     auto done = qScopeGuard([m] {
         BulkOperationRunning = false;
-        if (dmQV)
-            dmQV->tblContactsAfterDelete(*dmQV->tblContacts);
+        if (theDataModule)
+            theDataModule->tblContactsAfterDelete(*theDataModule->tblContacts);
         if (m)
             m->UpdateDisplay(true);
     });
@@ -52,9 +52,9 @@ bool MainContactRecordHost::DeleteCurrentContact(const QString &Reason)
 
 void MainContactRecordHost::ViewHistoryMessage(qint64 Index)
 {
-    if (!dmQV || Index < 0)
+    if (!theDataModule || Index < 0)
         return;
-    Table *history = dmQV->tblHistory;
+    Table *history = theDataModule->tblHistory;
     if (ShowExistingMessageView(history, Index))
         return;
     // Stepping through the main window's grid only where it shows the History.

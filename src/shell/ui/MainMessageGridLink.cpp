@@ -37,9 +37,9 @@ bool MainMessageGridLink::ShowsTable(const Table *table) const
 
 bool MainMessageGridLink::IsFocusedMessage(const Table *table, qint64 index) const
 {
-    if (!dmQV || !ShowsTable(table) || FocusedIndex() != index)
+    if (!theDataModule || !ShowsTable(table) || FocusedIndex() != index)
         return false;
-    return dmQV->LocateMessageByIndex(const_cast<Table *>(table), index, false, false);
+    return theDataModule->LocateMessageByIndex(const_cast<Table *>(table), index, false, false);
 }
 
 bool MainMessageGridLink::Go(int Step)

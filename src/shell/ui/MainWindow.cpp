@@ -10,8 +10,8 @@
 #include "fields/ResponseSuggestion.h"
 #include "fields/CustomFields.h"
 #include "fields/ui/InsertFieldMenu.h"
-#include "data/DataModuleServices.h"
-#include "mail/MailSoftware.h"
+#include "data/RecordRoutines.h"
+#include "mail/MailAccount.h"
 #include "mail/ui/MailFolderPickerDialog.h"
 #include "mail/ui/PendingMessageDialog.h"
 #include "mail/EmailAddressCheck.h"
@@ -35,7 +35,7 @@
 #include "shared/ui/FormPlacement.h"
 #include "shared/GeneralRoutines.h"
 #include "settings/LiveSettings.h"
-#include "settings/ShellInterfaces.h"
+#include "settings/SubsystemServices.h"
 #include "shell/ui/ProgressDialog.h"
 #include "shell/ui/SplashScreen.h"
 #include "platform/ProgramServices.h"
@@ -62,7 +62,7 @@
 #include <utility>
 #include "platform/ProgramServices.h"
 
-MainWindow *frmmain = nullptr;
+MainWindow *theMainWindow = nullptr;
 bool TrayTransition = false;
 bool ExitRequested = false;
 
@@ -94,8 +94,8 @@ MainWindow::MainWindow(const QStringList &Params, QWidget *parent)
 {
     setObjectName(QStringLiteral("frmmain"));
     resize(1000, 700);
-    if (!frmmain)
-        frmmain = this;
+    if (!theMainWindow)
+        theMainWindow = this;
     m_host.AttachView(this);
     RunSetUpWizardDialog = [this](bool firstRun) {
         const SetupWizardOutcome run = RunSetupWizard(firstRun, this);
@@ -128,8 +128,8 @@ MainWindow::MainWindow(const QStringList &Params, QWidget *parent)
 
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
-            if (m_host.ProgressOpen() && dlgProgress)
-                dlgProgress->raise();
+            if (m_host.ProgressOpen() && theProgressDialog)
+                theProgressDialog->raise();
     });
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { WMQueryEndSession(); });
     // The pages, menus and commands are built by FormCreate, which runs after
@@ -146,8 +146,8 @@ MainWindow::~MainWindow()
     for (MessageViewWindow *view : OpenMessageViews())
         delete view;
     m_host.DetachView(this);
-    if (frmmain == this)
-        frmmain = nullptr;
+    if (theMainWindow == this)
+        theMainWindow = nullptr;
 }
 
 MainWindow *RegisteredMainWindow()
@@ -328,8 +328,8 @@ void MainWindow::FormClose()
     });
     RunCloseStep("SaveEntries", [this] { m_host.Settings().SaveEntries(); });
     RunCloseStep("CloseDatabase", [] {
-        if (dmQV)
-            dmQV->CloseDatabase();
+        if (theDataModule)
+            theDataModule->CloseDatabase();
     });
     Log(Routine(routine), QStringLiteral("End"));
 }
@@ -361,12 +361,12 @@ void MainWindow::pukExitClick()
 
 void MainWindow::CloseSplash()
 {
-    if (!dlgSplash)
+    if (!theSplashScreen)
         return;
     try {
-        SplashScreen *splash = dlgSplash;
+        SplashScreen *splash = theSplashScreen;
         delete splash;
-        dlgSplash = nullptr;
+        theSplashScreen = nullptr;
     } catch (...) {
     }
 }
@@ -374,7 +374,7 @@ void MainWindow::CloseSplash()
 void MainWindow::RunSetUpWizard(bool FirstRun)
 {
     CloseSplash();
-    Services().mailServices->CheckOutlookClassDefinitions();
+    Services().mailServices->CheckMailRoads();
     SetUpWizardResult result;
     result = RunSetUpWizardDialog(FirstRun);
     // What a first run set up is written at once, not only at the close: a
@@ -415,7 +415,7 @@ void GetDateFieldText(int ColumnWidth, const QFontMetrics &GridFont, QString &Te
     if (Text.isEmpty())
         return;
     try {
-        const TDateTime value = StrToDateTime(Text);
+        const SerialDateTime value = StrToDateTime(Text);
         if (value == 0) {
             Text.clear();
             return;
@@ -434,21 +434,21 @@ bool MainWindow::ShowProgressDisplay(const QString &caption, const QString &mess
 {
     bool opened = false;
     try {
-        if (!dlgProgress) {
+        if (!theProgressDialog) {
             opened = true;
-            dlgProgress = new ProgressDialog(this);
-            dlgProgress->btnCancelProgress->setEnabled(cancellable);
-            dlgProgress->SetAnimation(animation);
-            dlgProgress->show();
+            theProgressDialog = new ProgressDialog(this);
+            theProgressDialog->btnCancelProgress->setEnabled(cancellable);
+            theProgressDialog->SetAnimation(animation);
+            theProgressDialog->show();
         }
-        dlgProgress->lblmessage->setText(message);
-        dlgProgress->setWindowTitle(caption);
+        theProgressDialog->lblmessage->setText(message);
+        theProgressDialog->setWindowTitle(caption);
         if (percent >= 0)
-            dlgProgress->pbrProgress->setValue(percent);
+            theProgressDialog->pbrProgress->setValue(percent);
         if (cancellable && processNow)
-            dlgProgress->ProcessMessagesNow();
+            theProgressDialog->ProcessMessagesNow();
         else
-            dlgProgress->Refresh();
+            theProgressDialog->Refresh();
     } catch (...) {
     }
     return opened;
@@ -457,10 +457,10 @@ bool MainWindow::ShowProgressDisplay(const QString &caption, const QString &mess
 void MainWindow::CloseProgressDisplay()
 {
     try {
-        delete dlgProgress;
+        delete theProgressDialog;
     } catch (...) {
     }
-    dlgProgress = nullptr;
+    theProgressDialog = nullptr;
 }
 
 void MainWindow::PerformDailyTasks() { m_automation->PerformDailyTasks(); }
@@ -475,38 +475,38 @@ StartUpObjects StartUp(const QStringList &Params, const MainWindowFactory &MakeM
     TrayTransition = false;
     ExitRequested = false;
 
-    objects.frmmain = MakeMainWindow ? MakeMainWindow(Params) : new MainWindow(Params);
+    objects.theMainWindow = MakeMainWindow ? MakeMainWindow(Params) : new MainWindow(Params);
     // The window's pages are built after the splash screen shows, once the
     // database is open (what the open tells the window before is shown once
     // they are built).
-    objects.frmmain->PrepareForDatabase();
+    objects.theMainWindow->PrepareForDatabase();
 
     objects.splash = new SplashScreen;
-    dlgSplash = objects.splash;
+    theSplashScreen = objects.splash;
     const QString first = Params.value(0);
     if (!first.startsWith(QLatin1Char('/')))
         objects.splash->ShowAndPaint();
 
     Options() = LiveSettings();
-    objects.dlgOptions = &Options();
+    objects.liveSettings = &Options();
 
-    objects.dmQV = new DataModule;
-    InitBayesGlobals(*objects.dmQV);
+    objects.theDataModule = new DataModule;
+    InitBayesGlobals(*objects.theDataModule);
     if (BeforeOpen)
-        BeforeOpen(*objects.dmQV);
+        BeforeOpen(*objects.theDataModule);
     try {
-        objects.ok = objects.dmQV->dmQVCreate();
+        objects.ok = objects.theDataModule->OpenAtStart();
     } catch (const std::exception &e) {
-        objects.frmmain->CloseSplash();
+        objects.theMainWindow->CloseSplash();
         Services().prompter->Message(QStringLiteral("An error was encountered opening your database: ") + CRLF2 +
                                          ErrorText(e),
                                      MsgKind::Warning, mbOK);
         objects.ok = false;
     }
-    objects.frmmain->BuildAfterDatabase();
+    objects.theMainWindow->BuildAfterDatabase();
     if (!objects.ok)
-        objects.frmmain->AbandonShutdownSteps();
-    objects.splash = dlgSplash;
+        objects.theMainWindow->AbandonShutdownSteps();
+    objects.splash = theSplashScreen;
     return objects;
 }
 
@@ -515,18 +515,18 @@ void ShutDown(StartUpObjects &objects)
     // The main window first: its destruction handler reads the data module's
     // database path. It runs before the destructor, so that it still reaches
     // a derived window's overrides.
-    if (objects.frmmain && objects.frmmain->ShutdownStepsDue())
-        objects.frmmain->FormDestroy();
-    delete objects.frmmain;
-    objects.frmmain = nullptr;
-    delete dlgSplash;
-    dlgSplash = nullptr;
+    if (objects.theMainWindow && objects.theMainWindow->ShutdownStepsDue())
+        objects.theMainWindow->FormDestroy();
+    delete objects.theMainWindow;
+    objects.theMainWindow = nullptr;
+    delete theSplashScreen;
+    theSplashScreen = nullptr;
     objects.splash = nullptr;
     FreeMailSendModule();
-    if (objects.dmQV) {
-        objects.dmQV->DataModuleDestroy();
-        delete objects.dmQV;
-        objects.dmQV = nullptr;
+    if (objects.theDataModule) {
+        objects.theDataModule->DataModuleDestroy();
+        delete objects.theDataModule;
+        objects.theDataModule = nullptr;
     }
-    objects.dlgOptions = nullptr;
+    objects.liveSettings = nullptr;
 }

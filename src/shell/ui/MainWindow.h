@@ -344,7 +344,7 @@ extern bool DeferredDisplayUpdate;
 void GetDateFieldText(int ColumnWidth, const QFontMetrics &GridFont, QString &Text);
 
 // The main window; nullptr until it is created and after it is freed.
-extern MainWindow *frmmain;
+extern MainWindow *theMainWindow;
 // The main window registered with the application host (the one created
 // last); nullptr when none is.
 MainWindow *RegisteredMainWindow();
@@ -353,10 +353,10 @@ MainWindow *RegisteredMainWindow();
 
 // The objects of a run, created in this order by StartUp.
 struct StartUpObjects {
-    MainWindow *frmmain = nullptr;
+    MainWindow *theMainWindow = nullptr;
     SplashScreen *splash = nullptr;   // nullptr once the splash was freed
-    LiveSettings *dlgOptions = nullptr;
-    DataModule *dmQV = nullptr;
+    LiveSettings *liveSettings = nullptr;
+    DataModule *theDataModule = nullptr;
     // False when the database could not be opened: the program ends.
     bool ok = false;
 };

@@ -26,7 +26,7 @@
 #include "records/Profiles.h"
 #include "settings/LiveSettings.h"
 #include "settings/MainServices.h"
-#include "settings/ShellInterfaces.h"
+#include "settings/SubsystemServices.h"
 #include "shared/MailRecords.h"
 #include "shared/GeneralRoutines.h"
 #include "shared/ClipboardText.h"
@@ -91,7 +91,7 @@ QElapsedTimer &ProgramClock()
     return clock;
 }
 
-Table *Inbox() { return dmQV ? dmQV->tblInbox : nullptr; }
+Table *Inbox() { return theDataModule ? theDataModule->tblInbox : nullptr; }
 
 } // namespace
 
@@ -368,7 +368,7 @@ void MainWindowCommands::BuildToolbar()
     QAction *clear = addItem(pendingMenu, "tbiClearPending", "Move to Inbox/Clear Pending Status", 114,
                              [this] { tbitClearPendingClick(); });
     connect(pendingMenu, &QMenu::aboutToShow, this, [editPending, clear] {
-        const bool pendingNow = dmQV && dmQV->tblInbox && !dmQV->tblInbox->IsEmpty() && dmQV->IsInboxMessagePending();
+        const bool pendingNow = theDataModule && theDataModule->tblInbox && !theDataModule->tblInbox->IsEmpty() && theDataModule->IsInboxMessagePending();
         editPending->setVisible(pendingNow);
         clear->setVisible(pendingNow);
     });
@@ -469,7 +469,7 @@ void MainWindowCommands::BuildTray()
 void MainWindowCommands::BuildProcessMenu(QMenu *menu)
 {
     menu->clear();
-    Table *profiles = dmQV ? dmQV->tblProfiles : nullptr;
+    Table *profiles = theDataModule ? theDataModule->tblProfiles : nullptr;
     if (profiles && profiles->Active()) {
         const int count = profiles->RecordCount();
         for (int rec = 1; rec <= count; ++rec) {
@@ -498,8 +498,8 @@ void MainWindowCommands::BuildFollowUpMenu(QMenu *menu)
     Table *table = m.GetCurrentDataSet();
     int current = -1;
     try {
-        if (table && dmQV && !table->IsEmpty())
-            current = dmQV->GetMessageFlag(table);
+        if (table && theDataModule && !table->IsEmpty())
+            current = theDataModule->GetMessageFlag(table);
     } catch (...) {
     }
     for (int flag = 1; flag <= 7; ++flag) {
@@ -538,11 +538,11 @@ void MainWindowCommands::UpdateToolbarButtons()
     c.CloseToTray = Options().CloseToTray;
     c.FlagColumnVisible = FlagColumnShown();
     try {
-        if (c.DbOpen && dmQV) {
-            c.OutboxFilled = dmQV->tblOutbox && dmQV->tblOutbox->Active() && !dmQV->tblOutbox->IsEmpty();
+        if (c.DbOpen && theDataModule) {
+            c.OutboxFilled = theDataModule->tblOutbox && theDataModule->tblOutbox->Active() && !theDataModule->tblOutbox->IsEmpty();
             Table *inbox = Inbox();
             if ((c.Mode == 1 || c.Mode == 2) && inbox && !inbox->IsEmpty()) {
-                c.Pending = dmQV->IsInboxMessagePending();
+                c.Pending = theDataModule->IsInboxMessagePending();
                 if (c.Selected == 1)
                     c.SingleStatus = inbox->FieldByName(FieldNames::Inbox::Status).AsInteger();
             }
@@ -640,7 +640,7 @@ bool MainWindowCommands::FormKeyUp(int Key, Qt::KeyboardModifiers Modifiers)
     case KeyCommand::RegisterLibraries:
         // Linux finds the libraries the program uses itself: there is nothing
         // to register, and the command says so.
-        Services().mailServices->CheckOutlookClassDefinitions();
+        Services().mailServices->CheckMailRoads();
         Services().prompter->Message(
             QStringLiteral("Vandor Relay has nothing to register on Linux: the system finds the libraries it uses."),
             MsgKind::Information, mbOK);
@@ -751,9 +751,9 @@ BulkResult MainWindowCommands::OperationOnRows(int Code, const QVector<qint64> &
         return m.Host().ShowCancellableProgress(d.Caption, d.Text, position, total, d.Animation, true);
     };
     run.Describe = [table] { return DescribeCurrentRecord(*table); };
-    run.StartTransaction = [] { dmQV->StartTransaction(); };
-    run.CommitAndRestartTransaction = [] { dmQV->CommitAndRestartTransaction(); };
-    run.CommitTransaction = [] { dmQV->CommitTransaction(); };
+    run.StartTransaction = [] { theDataModule->StartTransaction(); };
+    run.CommitAndRestartTransaction = [] { theDataModule->CommitAndRestartTransaction(); };
+    run.CommitTransaction = [] { theDataModule->CommitTransaction(); };
     const bool read = !SameText(Text, QStringLiteral("False"));
     switch (Code) {
     case boDeleteContacts:
@@ -780,9 +780,9 @@ BulkResult MainWindowCommands::OperationOnRows(int Code, const QVector<qint64> &
         run.Action = [table] { SetMessagePending(table, -1, false, PendingMessageRecord()); };
         break;
     case boArchiveMessages: run.Action = [table] { ArchiveMessage(table, -1); }; break;
-    case boMarkOutlookRead:
+    case boMarkMailAccountRead:
         run.Action = [table, read] {
-            Services().messageCommands->MarkOutlookMessage(
+            Services().messageCommands->MarkMailAccountMessage(
                 table->FieldByName(FieldNames::Inbox::MessageID).AsString(), read);
         };
         break;
@@ -818,11 +818,11 @@ void MainWindowCommands::CommandFrame(int Code, const std::function<void(Table *
     BulkOperationRunning = true;
     auto done = qScopeGuard([&] {
         BulkOperationRunning = false;
-        if (!SkipAfterDelete && dmQV) {
-            if (table == dmQV->tblContacts)
-                dmQV->tblContactsAfterDelete(*table);
+        if (!SkipAfterDelete && theDataModule) {
+            if (table == theDataModule->tblContacts)
+                theDataModule->tblContactsAfterDelete(*table);
             else
-                dmQV->MessageTableAfterDelete(*table);
+                theDataModule->MessageTableAfterDelete(*table);
         }
         m.UpdateDisplay(true);
         m.RefreshPreview();
@@ -857,7 +857,7 @@ void MainWindowCommands::tbitReplyClick()
         return;
     const DialogBracket bracket = BracketOf(m);
     if (m.GetCurrentMode() == MainWindow::mmOutbox)
-        PrepareSendDialog(false, dmQV->tblOutbox, keys.first(), false, rmEditOutbox, -1, SmtpAddress(), &bracket);
+        PrepareSendDialog(false, theDataModule->tblOutbox, keys.first(), false, rmEditOutbox, -1, SmtpAddress(), &bracket);
     else
         PrepareSendDialog(true, m.GetCurrentDataSet(), keys.first(), true, rmReply, -1, SmtpAddress(), &bracket);
 }
@@ -871,11 +871,11 @@ void MainWindowCommands::tbimNewMessageClick()
 
 void MainWindowCommands::tbitEmailContactClick()
 {
-    if (!dmQV || SelectedKeys().size() != 1)
+    if (!theDataModule || SelectedKeys().size() != 1)
         return;
-    LocateByIndex(*dmQV->tblContacts, SelectedKeys().first());
+    LocateByIndex(*theDataModule->tblContacts, SelectedKeys().first());
     SmtpAddress address;
-    dmQV->GetCurrentContactEmailAddress(address);
+    theDataModule->GetCurrentContactEmailAddress(address);
     const DialogBracket bracket = BracketOf(m);
     PrepareSendDialog(false, nullptr, -1, false, rmNewMessage, -1, address, &bracket);
 }
@@ -891,8 +891,8 @@ void MainWindowCommands::tbiViewItemClick()
 {
     const int mode = m.GetCurrentMode();
     const QVector<qint64> keys = SelectedKeys();
-    if (mode == MainWindow::mmContacts && dmQV && keys.size() == 1 && LocateByIndex(*dmQV->tblContacts, keys.first()) &&
-        !dmQV->tblContacts->FieldByName(FieldNames::Contacts::Email).AsString().isEmpty()) {
+    if (mode == MainWindow::mmContacts && theDataModule && keys.size() == 1 && LocateByIndex(*theDataModule->tblContacts, keys.first()) &&
+        !theDataModule->tblContacts->FieldByName(FieldNames::Contacts::Email).AsString().isEmpty()) {
         m.Automation().newformpreparation();
         auto close = qScopeGuard([this] { m.Automation().AfterDialogDisplay(false, false); });
         EditContactRecord(int(keys.first()));
@@ -900,7 +900,7 @@ void MainWindowCommands::tbiViewItemClick()
     }
     if (mode == MainWindow::mmOutbox && keys.size() == 1) {
         const DialogBracket bracket = BracketOf(m);
-        PrepareSendDialog(false, dmQV->tblOutbox, keys.first(), false, rmEditOutbox, -1, SmtpAddress(), &bracket);
+        PrepareSendDialog(false, theDataModule->tblOutbox, keys.first(), false, rmEditOutbox, -1, SmtpAddress(), &bracket);
         return;
     }
     if (mode < MainWindow::mmInbox || mode > MainWindow::mmHistory || keys.isEmpty()) {
@@ -914,10 +914,10 @@ void MainWindowCommands::tbiViewItemClick()
 
 void MainWindowCommands::ProcessMessages(int Profile, bool PendingOnly)
 {
-    if (!dmQV || !dmQV->DatabaseOpen())
+    if (!theDataModule || !theDataModule->DatabaseOpen())
         return;
     m.Automation().newformpreparation();
-    Table *inbox = dmQV->tblInbox;
+    Table *inbox = theDataModule->tblInbox;
     auto always = qScopeGuard([&] {
         try {
             inbox->SetIndexName(QString());
@@ -964,14 +964,14 @@ void MainWindowCommands::ProcessMessages(int Profile, bool PendingOnly)
     }
     if (PendingOnly) {
         // False: only the pending messages (true would show every message).
-        dmQV->SetPendingOnlyFilter(false);
+        theDataModule->SetPendingOnlyFilter(false);
         if (inbox->IsEmpty()) {
             Services().prompter->Message(QStringLiteral("There are no pending messages"), MsgKind::Information, mbOK);
             return;
         }
     } else {
         const bool showRead = !Options().chkOnlyProcessInboxUnread;
-        dmQV->SetInboxViewFilter(Options().DisplayPendingWhenProcessing, showRead);
+        theDataModule->SetInboxViewFilter(Options().DisplayPendingWhenProcessing, showRead);
         if (inbox->IsEmpty()) {
             Services().prompter->Message(showRead ? QStringLiteral("There are no messages in the Inbox")
                                                   : QStringLiteral("There are no unread messages in the Inbox"),
@@ -1057,10 +1057,10 @@ void MainWindowCommands::tbitPendingClick(const QString &Hint)
     Table *inbox = Inbox();
     if (!inbox || keys.isEmpty() || !LocateByIndex(*inbox, keys.first()))
         return;
-    const bool pendingNow = dmQV->IsInboxMessagePending();
+    const bool pendingNow = theDataModule->IsInboxMessagePending();
     CurrentPendingRecord = PendingMessageRecord();
     if (pendingNow)
-        dmQV->GetInboxPendingSettings(CurrentPendingRecord);
+        theDataModule->GetInboxPendingSettings(CurrentPendingRecord);
     double days = 0;
     if (PendingDelayToDays(Hint, days)) {
         CurrentPendingRecord.DueDate = Now() + days;
@@ -1090,7 +1090,7 @@ void MainWindowCommands::SetFlagOfSelected(int Flag)
     }
     if (keys.size() == 1) {
         if (LocateByIndex(*table, keys.first()))
-            dmQV->SetMessageFlag(table, Flag);
+            theDataModule->SetMessageFlag(table, Flag);
     } else {
         QStringList list;
         for (qint64 k : keys)
@@ -1116,12 +1116,12 @@ void MainWindowCommands::tbiReadStatusClick(bool Read)
     if (Options().RetrieveMethod == RetrievalMethod::ImapAccount && m.GetCurrentDataSet() == Inbox()) {
         if (keys.size() == 1) {
             if (LocateByIndex(*Inbox(), keys.first()))
-                Services().messageCommands->MarkOutlookMessage(
+                Services().messageCommands->MarkMailAccountMessage(
                     Inbox()->FieldByName(FieldNames::Inbox::MessageID).AsString(), Read);
         } else {
             // The rows chosen before the refresh above: it leaves only the
             // focused row selected.
-            OperationOnRows(boMarkOutlookRead, keys, QStringList(),
+            OperationOnRows(boMarkMailAccountRead, keys, QStringList(),
                             Read ? QStringLiteral("True") : QStringLiteral("False"));
         }
     }
@@ -1339,9 +1339,9 @@ void MainWindowCommands::mkUpdateEmailClick()
 {
     QString old;
     const int mode = m.GetCurrentMode();
-    if (mode >= 1 && mode <= 5 && dmQV && m.dxgRespondents && m.dxgRespondents->selectionModel() &&
+    if (mode >= 1 && mode <= 5 && theDataModule && m.dxgRespondents && m.dxgRespondents->selectionModel() &&
         m.dxgRespondents->selectionModel()->hasSelection())
-        old = dmQV->tblContacts->FieldByName(FieldNames::Contacts::Email).AsString();
+        old = theDataModule->tblContacts->FieldByName(FieldNames::Contacts::Email).AsString();
     PromptToModifyAddress(old, QString());
 }
 
@@ -1431,7 +1431,7 @@ void MainWindowCommands::pukOpenQVMClick()
 
 void MainWindowCommands::mkSystemtrayClick() { m.close(); }
 
-void MainWindowCommands::OneInstanceInstanceStarted(const QStringList &Params)
+void MainWindowCommands::AnotherInstanceStarted(const QStringList &Params)
 {
     const Routine routine("OneInstanceInstanceStarted");
     Log(routine, QStringLiteral("Start"));

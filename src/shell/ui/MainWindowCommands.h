@@ -5,7 +5,7 @@
 // work is done by the widget-free logic of the shell; this only connects it
 // to the window.
 
-#include "data/DataModuleServices.h"
+#include "data/RecordRoutines.h"
 #include "platform/Hourglass.h"
 #include "records/ContactFields.h"
 #include "shared/MailRecords.h"
@@ -130,7 +130,7 @@ public:
     bool InTray() const { return m_inTray; }
     void pukOpenQVMClick();
     void mkSystemtrayClick();
-    void OneInstanceInstanceStarted(const QStringList &Params);
+    void AnotherInstanceStarted(const QStringList &Params);
     void DelayedProcessParams(const QString &P1, const QString &P2, const QString &P3);
     void WMProcessStartUpParams();
     void ProcessParams(const QString &P1, const QString &P2, const QString &P3);

@@ -423,15 +423,15 @@ void MainWindow::SetupMessageView(int Mode)
 {
     Hourglass hourglass = ShowHourglass();
     if (Mode == mmOutbox) {
-        ShowMessageTable(dmQV->tblOutbox, GridViewKind::Outbox, mmOutbox);
+        ShowMessageTable(theDataModule->tblOutbox, GridViewKind::Outbox, mmOutbox);
         SetAutoPreview(Options().OutboxAutoPreview);
         LoadGridPositions(dxgMessages, QStringLiteral("Outbox"), OutboxDefaults());
     } else if (Mode == mmPending) {
-        ShowMessageTable(dmQV->tblInbox, GridViewKind::Pending, mmPending);
+        ShowMessageTable(theDataModule->tblInbox, GridViewKind::Pending, mmPending);
         SetAutoPreview(Options().PendingInboxAutoPreview);
         LoadGridPositions(dxgMessages, QStringLiteral("Pending"), PendingDefaults());
     } else {
-        ShowMessageTable(dmQV->tblInbox, GridViewKind::Inbox, mmInbox);
+        ShowMessageTable(theDataModule->tblInbox, GridViewKind::Inbox, mmInbox);
         SetAutoPreview(Options().InboxAutoPreview);
         LoadGridPositions(dxgMessages, QStringLiteral("Inbox"), InboxDefaults());
     }
@@ -450,7 +450,7 @@ void MainWindow::SetupHistoryView()
     }
     // The filter is applied once, here, before the grid counts the records:
     // each application makes the table read its order anew.
-    if (cmbHistoryFilter->currentIndex() < 0 || !dmQV->tblHistory->Filtered()) {
+    if (cmbHistoryFilter->currentIndex() < 0 || !theDataModule->tblHistory->Filtered()) {
         {
             const QSignalBlocker filterBlocker(cmbHistoryFilter);
             SelectHistoryFilterType(cmbHistoryFilter, hftMonth);
@@ -459,8 +459,8 @@ void MainWindow::SetupHistoryView()
     } else {
         ApplyHistoryViewFilter();
     }
-    if (m_messagesModel->GetTable() != dmQV->tblHistory)
-        BindMessageGrid(dmQV->tblHistory, GridViewKind::History);
+    if (m_messagesModel->GetTable() != theDataModule->tblHistory)
+        BindMessageGrid(theDataModule->tblHistory, GridViewKind::History);
     SetAutoPreview(Options().SentItemsAutoPreview);
     LoadGridPositions(dxgMessages, QStringLiteral("Sent_Items"), OutboxDefaults());
     DxGridGotoFirst(dxgMessages);
@@ -470,21 +470,21 @@ void MainWindow::SetupContactsView()
 {
     FillContactsFilterBar();
     if (cmbContactsFilter->currentIndex() < 0 ||
-        (!dmQV->tblContacts->Filtered() && GetComboItemNumber(cmbContactsFilter, -1) != cfkAll))
+        (!theDataModule->tblContacts->Filtered() && GetComboItemNumber(cmbContactsFilter, -1) != cfkAll))
         SetComboItemNumber(cmbContactsFilter, cfkRecent);
-    if (m_contactsBound && m_contactsModel->GetTable() == dmQV->tblContacts)
+    if (m_contactsBound && m_contactsModel->GetTable() == theDataModule->tblContacts)
         return;
     m_contactsBound = true;
     QVector<GridColumn> columns = ContactColumns(dxgRespondents);
     for (int i = 1; i < columns.size(); ++i) {
         try {
-            const Field f = dmQV->tblContacts->FindField(columns[i].Field);
+            const Field f = theDataModule->tblContacts->FindField(columns[i].Field);
             if (f.IsValid() && columns[i].Kind != GridCellKind::CustomField)
                 columns[i].Caption = f.DisplayLabel();
         } catch (...) {
         }
     }
-    m_contactsModel->SetTable(dmQV->tblContacts, columns, GridViewKind::Contacts);
+    m_contactsModel->SetTable(theDataModule->tblContacts, columns, GridViewKind::Contacts);
     LoadGridPositions(dxgRespondents, QStringLiteral("Respondents"), ContactDefaults());
     DxGridGotoFirst(dxgRespondents);
 }
@@ -853,7 +853,7 @@ void MainWindow::btnHistorySearchClick()
 
 void MainWindow::ApplyHistoryViewFilter()
 {
-    if (!dmQV || !dmQV->DatabaseOpen() || !pnlSentItemsFilter)
+    if (!theDataModule || !theDataModule->DatabaseOpen() || !pnlSentItemsFilter)
         return;
     FillHistoryFilterBar();
     const int position = cmbHistoryMonth->currentIndex();
@@ -929,7 +929,7 @@ void MainWindow::btnContactsSearchClick()
 
 void MainWindow::ApplyContactsViewFilter()
 {
-    if (!dmQV || !dmQV->DatabaseOpen() || !pnlContactsFilter)
+    if (!theDataModule || !theDataModule->DatabaseOpen() || !pnlContactsFilter)
         return;
     FillContactsFilterBar();
     // The host tells the data module's query progress that contacts are filtered.
@@ -1067,11 +1067,11 @@ void MainWindow::ConnectGrid(QTreeView *grid)
             return;
         Table *table = model->GetTable();
         const qint64 key = model->KeyOf(index);
-        if (!dmQV || !table || key < 0 || !table->GotoKey(key))
+        if (!theDataModule || !table || key < 0 || !table->GotoKey(key))
             return;
-        int flag = dmQV->GetMessageFlag(table);
+        int flag = theDataModule->GetMessageFlag(table);
         CycleFollowUpFlag(flag, Options().PendingMessageDefaultGlyph);
-        dmQV->SetMessageFlag(table, flag);
+        theDataModule->SetMessageFlag(table, flag);
     });
     grid->installEventFilter(new GridKeyFilter(this, grid));
     // A reset (new rows, another order) keeps the focused record, or takes

@@ -5,7 +5,7 @@
 #include "shell/ui/MainWindow.h"
 #include "settings/ui/HelpPage.h"
 #include "shell/ui/MainWindowCommands.h"
-#include "data/DataModuleServices.h"
+#include "data/RecordRoutines.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/Folders.h"
@@ -419,8 +419,8 @@ void MainWindow::ShowCurrentMode(bool Force)
     m_lastShownMode = mode;
     const QString routine = QStringLiteral("ShowCurrentMode");
     Log(Routine(routine), QStringLiteral("Mode ") + QString::number(mode));
-    if (dmQV)
-        dmQV->SearchAbort = true;
+    if (theDataModule)
+        theDataModule->SearchAbort = true;
 
     SaveGridPositions();
 
@@ -497,12 +497,12 @@ void MainWindow::UpdateDisplay(bool Refilter)
 {
     const QString routine = QStringLiteral("UpdateDisplay");
     Log(Routine(routine), QStringLiteral("Start"));
-    if (!dmQV || !dmQV->DatabaseOpen()) {
+    if (!theDataModule || !theDataModule->DatabaseOpen()) {
         DeferredDisplayUpdate = true;
         return;
     }
     DeferredDisplayUpdate = false;
-    const int contactRecNo = dmQV->tblContacts && dmQV->tblContacts->Active() ? dmQV->tblContacts->RecNo() : 0;
+    const int contactRecNo = theDataModule->tblContacts && theDataModule->tblContacts->Active() ? theDataModule->tblContacts->RecNo() : 0;
     {
         Hourglass hourglass = ShowHourglass();
         if (Refilter) {
@@ -517,7 +517,7 @@ void MainWindow::UpdateDisplay(bool Refilter)
     }
     try {
         if (contactRecNo > 0)
-            dmQV->tblContacts->SetRecNo(contactRecNo);
+            theDataModule->tblContacts->SetRecNo(contactRecNo);
     } catch (...) {
     }
     if (QAbstractItemView *grid = GetCurrentGrid())
@@ -532,21 +532,21 @@ void MainWindow::ApplyModeFilter(int Mode)
 {
     switch (Mode) {
     case mmInbox:
-        dmQV->SetInboxViewFilter(Options().DisplayPendingInInbox, true);
+        theDataModule->SetInboxViewFilter(Options().DisplayPendingInInbox, true);
         break;
     case mmPending:
-        dmQV->SetPendingOnlyFilter(false);
+        theDataModule->SetPendingOnlyFilter(false);
         break;
     case mmOutbox:
-        if (dmQV->tblOutbox->Filtered())
-            dmQV->tblOutbox->SetFiltered(false);
+        if (theDataModule->tblOutbox->Filtered())
+            theDataModule->tblOutbox->SetFiltered(false);
         break;
     case mmHistory:
         ApplyHistoryViewFilter();
         break;
     case mmContacts:
-        dmQV->tblContacts->SetFiltered(!dmQV->tblContacts->Filter().isEmpty());
-        dmQV->LogFilterOptimization(dmQV->tblContacts);
+        theDataModule->tblContacts->SetFiltered(!theDataModule->tblContacts->Filter().isEmpty());
+        theDataModule->LogFilterOptimization(theDataModule->tblContacts);
         break;
     default:
         break;
@@ -555,17 +555,17 @@ void MainWindow::ApplyModeFilter(int Mode)
 
 void MainWindow::UpdateFolderCounts()
 {
-    if (dmQV && dmQV->DatabaseOpen())
-        dmQV->UpdateDBRecordsCount(false);
+    if (theDataModule && theDataModule->DatabaseOpen())
+        theDataModule->UpdateDBRecordsCount(false);
     QString text;
     try {
         const int mode = GetCurrentMode();
-        if (dmQV && dmQV->DatabaseOpen()) {
+        if (theDataModule && theDataModule->DatabaseOpen()) {
             auto count = [](int n, const char *one, const char *many) {
                 return QStringLiteral(" %1 %2").arg(FormatThousands(n), QLatin1String(n == 1 ? one : many));
             };
             if (mode == mmContacts)
-                text = count(dmQV->tblContacts->RecordCount(), "contact", "contacts");
+                text = count(theDataModule->tblContacts->RecordCount(), "contact", "contacts");
             else if (mode >= mmInbox && mode <= mmHistory && m_messagesModel->GetTable() &&
                      !m_messagesModel->CountPending())
                 text = count(m_messagesModel->GetTable()->RecordCount(), "message", "messages");
@@ -610,7 +610,7 @@ void MainWindow::InstallIdleHandler()
     // The idle moment: the event loop is about to wait for events.
     if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance()) {
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
-            if (m_idleQueued || !DeferredDisplayUpdate || !dmQV || !dmQV->DatabaseOpen())
+            if (m_idleQueued || !DeferredDisplayUpdate || !theDataModule || !theDataModule->DatabaseOpen())
                 return;
             m_idleQueued = true;
             QTimer::singleShot(0, this, [this] {
@@ -623,7 +623,7 @@ void MainWindow::InstallIdleHandler()
 
 void MainWindow::DoIdle()
 {
-    if (!DeferredDisplayUpdate || !dmQV || !dmQV->DatabaseOpen())
+    if (!DeferredDisplayUpdate || !theDataModule || !theDataModule->DatabaseOpen())
         return;
     Log(Routine("DoIdle"), QStringLiteral("UpdateFilter!"));
     DeferredDisplayUpdate = false;
@@ -673,8 +673,8 @@ void MainWindow::UpdateInfoDisplay()
     m_host.ResetApplicationTitle();
     auto *chart = chtMAIN->chart();
     try {
-        if (dmQV && dmQV->DatabaseOpen()) {
-            dmQV->UpdateDBRecordsCount(true);
+        if (theDataModule && theDataModule->DatabaseOpen()) {
+            theDataModule->UpdateDBRecordsCount(true);
             lblInbox->setText(InboxCount != 0 ? QStringLiteral("%1 (%2 Unread)")
                                                     .arg(FormatThousands(InboxCount), FormatThousands(UnreadInboxCount))
                                               : QStringLiteral("0"));
@@ -702,20 +702,20 @@ void MainWindow::UpdateLastProcessedDisplay()
 {
     // The page's other values change with what the program does; this one
     // also changes as time goes by (its timer calls it).
-    if (!lblLastProcessed || GetCurrentMode() != mmMessageCenter || !dmQV || !dmQV->DatabaseOpen())
+    if (!lblLastProcessed || GetCurrentMode() != mmMessageCenter || !theDataModule || !theDataModule->DatabaseOpen())
         return;
-    const TDateTime last = Options().LastCheckDate;
+    const SerialDateTime last = Options().LastCheckDate;
     lblLastProcessed->setText(last != 0 ? TimeAgoText(last - Now()) : QStringLiteral("Click \"Process Messages\""));
 }
 
 void MainWindow::UpdateWeeklyStatsDisplay()
 {
     // The chart of the weeks the settings ask for, one bar group a week.
-    if (!dmQV || !dmQV->DatabaseOpen())
+    if (!theDataModule || !theDataModule->DatabaseOpen())
         return;
     StatisticsChart settings;
     ChartSeries replied, forwarded, archived, deleted;
-    const TDateTime now = Now();
+    const SerialDateTime now = Now();
     // As the Options hold them: loaded, or set in the graph settings.
     const QString visibleBars = Options().MainChartVisibleBars;
     FillActivityChart(settings, &replied, &forwarded, &archived, &deleted, 0, 1, Options().MainChartStyle,
@@ -837,7 +837,7 @@ void MainWindow::RefreshPreview()
             PreviewView->SetMessageTable(table);
             if (table->GotoKey(index))
                 shown = PreviewView->ReloadMessage();
-            if (table == dmQV->tblInbox)
+            if (table == theDataModule->tblInbox)
                 UpdateFolderCounts();   // the message may have been read now
         } catch (const std::exception &e) {
             Log(Routine("RefreshPreview"), QStringLiteral("ERROR: ") + ErrorText(e));

@@ -1,6 +1,6 @@
 #include "shell/ui/MessageGridModel.h"
 #include "data/FieldNames.h"
-#include "data/DataModuleServices.h"
+#include "data/RecordRoutines.h"
 #include "platform/Clock.h"
 #include "platform/FormatSettings.h"
 #include "platform/ImageRegistry.h"
@@ -93,7 +93,7 @@ QString CustomFieldCellText(const QString &Memo, const QString &Name)
     return text.mid(start, end - start);
 }
 
-QString DueDateCellText(const QVariant &Value, TDateTime Today)
+QString DueDateCellText(const QVariant &Value, SerialDateTime Today)
 {
     if (Value.isNull())
         return QString();
@@ -136,7 +136,7 @@ int MessageGlyphImage(GridViewKind View, int Status, int HistoryCode, int Flag, 
     return 168;
 }
 
-int ContactGlyphImage(TDateTime UserSentDate, int AdminSentCount, TDateTime Now, int ExpiredMonths, int Star1,
+int ContactGlyphImage(SerialDateTime UserSentDate, int AdminSentCount, SerialDateTime Now, int ExpiredMonths, int Star1,
                       int Star2)
 {
     if (UserSentDate > 0 && UserSentDate < Now - 30.0 * ExpiredMonths)

@@ -240,10 +240,10 @@ QString SenderCellText(const QString &Address, const QString &Name, bool NameCol
 // The value of the custom field Name in a contact's CustomFields memo ("NAME=value" lines).
 QString CustomFieldCellText(const QString &Memo, const QString &Name);
 // The text of a pending due-date cell ("None" for the no-due-date value).
-QString DueDateCellText(const QVariant &Value, TDateTime Today);
+QString DueDateCellText(const QVariant &Value, SerialDateTime Today);
 // Status images of the message and contact grids (Grid list; Reminder list
 // when reminder is set).
 int MessageGlyphImage(GridViewKind View, int Status, int HistoryCode, int Flag, bool FlagColumnVisible,
                       bool SendingPaused, bool &Reminder);
-int ContactGlyphImage(TDateTime UserSentDate, int AdminSentCount, TDateTime Now, int ExpiredMonths, int Star1,
+int ContactGlyphImage(SerialDateTime UserSentDate, int AdminSentCount, SerialDateTime Now, int ExpiredMonths, int Star1,
                       int Star2);

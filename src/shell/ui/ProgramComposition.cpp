@@ -12,7 +12,7 @@
 #include "shell/ProgramDatabaseLifecycle.h"
 #include "mail/AccountCertificateStore.h"
 #include "mail/EmailAddressCheck.h"
-#include "mail/MailSoftware.h"
+#include "mail/MailAccount.h"
 #include "mail/RetrievalShell.h"
 #include "mail/ui/MailFolderPicker.h"
 #include "mail/ui/SendErrorWindow.h"

@@ -2,7 +2,7 @@
 #include "data/MessageRecords.h"
 #include "fields/Personalization.h"
 #include "fields/ui/InsertFieldMenu.h"
-#include "mail/MailSoftware.h"
+#include "mail/MailAccount.h"
 #include "mail/ui/PendingMessageDialog.h"
 #include "platform/AppServices.h"
 #include "platform/Errors.h"
@@ -94,7 +94,7 @@ int ProgramOptionsDialogHost::CreateProduct() { return ::CreateProduct(QString()
 bool ProgramOptionsDialogHost::EditProduct(int index) { return ::EditProduct(index); }
 bool ProgramOptionsDialogHost::DeleteProduct(int index) { return ::DeleteProduct(index, true); }
 
-bool ProgramOptionsDialogHost::SelectOutlookFolder(const QString &prompt, bool allowInbox, QString &folder)
+bool ProgramOptionsDialogHost::SelectMailAccountFolder(const QString &prompt, bool allowInbox, QString &folder)
 {
     // The folders come from the mail account through the folder picker.
     QString chosen = folder;
@@ -145,7 +145,7 @@ QString ProgramOptionsDialogHost::PersonalizeReplyHeader(const QString &text)
 {
     QString out;
     try {
-        const OutgoingMessage message = MakeKMessage(QStringLiteral("SUBJECT"), QStringLiteral("BODY"), QString(), false,
+        const OutgoingMessage message = MakeOutgoingMessage(QStringLiteral("SUBJECT"), QStringLiteral("BODY"), QString(), false,
                                                QString(), false);
         PersonalizeTextForMessage(text, false, QStringLiteral("MESSAGE DATE"),
                                   MakeSmtpAddress(QStringLiteral("to.recipients@example.com"),

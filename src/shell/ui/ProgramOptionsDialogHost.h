@@ -38,7 +38,7 @@ public:
     bool DeleteProduct(int index) override;
 
     // Mail-program folders and addresses.
-    bool SelectOutlookFolder(const QString &prompt, bool allowInbox, QString &folder) override;
+    bool SelectMailAccountFolder(const QString &prompt, bool allowInbox, QString &folder) override;
     bool EditForwardingRecipients(QString &text) override;
     QString ForwardRecipientsCaption(const QString &text) override;
     bool EditEmailAddressList(const QString &prompt, QStringList &list) override;

@@ -4,7 +4,7 @@
 #include "platform/AppServices.h"
 #include "platform/Prompter.h"
 #include "shared/ui/AnimationPlayer.h"
-#include "settings/ShellInterfaces.h"
+#include "settings/SubsystemServices.h"
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -16,7 +16,7 @@
 #include <QScreen>
 #include "platform/ProgramServices.h"
 
-ProgressDialog *dlgProgress = nullptr;
+ProgressDialog *theProgressDialog = nullptr;
 
 namespace {
 const int DesignClientWidth = 381;
@@ -73,8 +73,8 @@ ProgressDialog::ProgressDialog(QWidget *parent)
 
 ProgressDialog::~ProgressDialog()
 {
-    if (dlgProgress == this)
-        dlgProgress = nullptr;
+    if (theProgressDialog == this)
+        theProgressDialog = nullptr;
 }
 
 void ProgressDialog::SetClientHeight(int height)

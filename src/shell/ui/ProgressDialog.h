@@ -48,4 +48,4 @@ private:
 };
 
 // The window while a progress display is open; nullptr otherwise.
-extern ProgressDialog *dlgProgress;
+extern ProgressDialog *theProgressDialog;

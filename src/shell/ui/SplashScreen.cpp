@@ -7,7 +7,7 @@
 #include <QPainter>
 #include <QScreen>
 
-SplashScreen *dlgSplash = nullptr;
+SplashScreen *theSplashScreen = nullptr;
 
 namespace {
 QFont VersionFont()
@@ -53,8 +53,8 @@ SplashScreen::SplashScreen(QWidget *parent)
 
 SplashScreen::~SplashScreen()
 {
-    if (dlgSplash == this)
-        dlgSplash = nullptr;
+    if (theSplashScreen == this)
+        theSplashScreen = nullptr;
 }
 
 void SplashScreen::FormCreate()

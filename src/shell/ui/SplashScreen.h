@@ -29,4 +29,4 @@ protected:
 };
 
 // The splash window while it exists; nullptr once freed.
-extern SplashScreen *dlgSplash;
+extern SplashScreen *theSplashScreen;

@@ -6,7 +6,7 @@
 #include "RetrievalTestUtil.h"
 #include "ScriptedImapServer.h"
 #include "SendTestSupport.h"
-#include "mail/MailSoftware.h"
+#include "mail/MailAccount.h"
 #include "mail/MailStore.h"
 #include "mail/SendingModule.h"
 #include "messages/MessageWorkflows.h"
@@ -143,7 +143,7 @@ public:
     std::function<void(const QByteArray &)> OnMessage;
 };
 
-class MailSoftwareTest : public RetrievalTest {
+class MailAccountTest : public RetrievalTest {
 protected:
     std::unique_ptr<DovecotServer> dovecot;
 
@@ -224,7 +224,7 @@ protected:
         GTEST_SKIP() << DovecotServer::SkipReason();                                                                   \
     ASSERT_TRUE(StartServer())
 
-TEST_F(MailSoftwareTest, ImapPassStoresEveryMessageOnceAndSweepsWhatWentAway)
+TEST_F(MailAccountTest, ImapPassStoresEveryMessageOnceAndSweepsWhatWentAway)
 {
     NEED_DOVECOT();
     const int total = 500;
@@ -268,7 +268,7 @@ TEST_F(MailSoftwareTest, ImapPassStoresEveryMessageOnceAndSweepsWhatWentAway)
     EXPECT_EQ(intField("Status"), 1);
 }
 
-TEST_F(MailSoftwareTest, RenumberedMailboxMapsInsteadOfStoringAgain)
+TEST_F(MailAccountTest, RenumberedMailboxMapsInsteadOfStoringAgain)
 {
     NEED_DOVECOT();
     for (int n = 1; n <= 3; ++n)
@@ -276,7 +276,7 @@ TEST_F(MailSoftwareTest, RenumberedMailboxMapsInsteadOfStoringAgain)
     // A record from another source (a POP3 message carries no ID): no pass
     // over the account can see it again, so no sweep removes it.
     AddMessageToInboxOrRaise(QString(), {}, {}, QString(), -1, false, false, QString(), false, {},
-                             MakePlainKMessage(QStringLiteral("From POP3"), QStringLiteral("x"), false),
+                             MakePlainOutgoingMessage(QStringLiteral("From POP3"), QStringLiteral("x"), false),
                              MakeSmtpAddress(QStringLiteral("bob@example.com"), QString()), false);
     RunHiddenRetrieval(true);
     ASSERT_EQ(inboxCount(), 4);
@@ -299,7 +299,7 @@ TEST_F(MailSoftwareTest, RenumberedMailboxMapsInsteadOfStoringAgain)
     EXPECT_EQ(Subjects(QStringLiteral("Trash")), QStringList{QStringLiteral("Order 2")});
 }
 
-TEST_F(MailSoftwareTest, MessagesSharingAMessageIdKeepTheirRecordsWhenTheMailboxIsRenumbered)
+TEST_F(MailAccountTest, MessagesSharingAMessageIdKeepTheirRecordsWhenTheMailboxIsRenumbered)
 {
     NEED_DOVECOT();
     // Two different messages under one Message-ID (a sender's program that
@@ -381,7 +381,7 @@ TEST_F(MailSoftwareTest, MessagesSharingAMessageIdKeepTheirRecordsWhenTheMailbox
     EXPECT_EQ(dm->tblInbox->CurrentKey(), keys.value(QStringLiteral("Twin B")));
 }
 
-TEST_F(MailSoftwareTest, MailboxWithoutUidValidityEndsThePassAndClosesTheSession)
+TEST_F(MailAccountTest, MailboxWithoutUidValidityEndsThePassAndClosesTheSession)
 {
     ScriptedImapServer server;
     server.Reply = [](const QByteArray &tag, const QByteArray &command) -> QList<QByteArray> {
@@ -406,7 +406,7 @@ TEST_F(MailSoftwareTest, MailboxWithoutUidValidityEndsThePassAndClosesTheSession
     EXPECT_TRUE(server.Commands.last().contains("SELECT")) << server.Commands.last().constData();
 }
 
-TEST_F(MailSoftwareTest, ImapPassReadsInBatchesAndStoresEachMessageAsItComes)
+TEST_F(MailAccountTest, ImapPassReadsInBatchesAndStoresEachMessageAsItComes)
 {
     // 120 messages, read in batches of 50; the server no longer has the body
     // of UID 77. Each message is stored as soon as it is read.
@@ -452,7 +452,7 @@ TEST_F(MailSoftwareTest, ImapPassReadsInBatchesAndStoresEachMessageAsItComes)
 // message: each pass over POP3 or IMAP keeps what came whole before the cut,
 // says that the connection broke, and a few passes bring in every message
 // once.
-TEST_F(MailSoftwareTest, AConnectionCutAfterEverySeventhMessageCompletesOverAFewPasses)
+TEST_F(MailAccountTest, AConnectionCutAfterEverySeventhMessageCompletesOverAFewPasses)
 {
     const int total = 20;
     const int cutAfter = 7;
@@ -536,7 +536,7 @@ TEST_F(MailSoftwareTest, AConnectionCutAfterEverySeventhMessageCompletesOverAFew
     EXPECT_TRUE(services.logContains(QStringLiteral("[POPRetrieve] ERROR: You were disconnected from the POP server")));
 }
 
-TEST_F(MailSoftwareTest, PerPassLimitKeepsTheRecordsOfMessagesNotVisited)
+TEST_F(MailAccountTest, PerPassLimitKeepsTheRecordsOfMessagesNotVisited)
 {
     NEED_DOVECOT();
     for (int n = 1; n <= 5; ++n)
@@ -586,7 +586,7 @@ TEST_F(MailSoftwareTest, PerPassLimitKeepsTheRecordsOfMessagesNotVisited)
         << prompter.messages().first().toStdString();
 }
 
-TEST_F(MailSoftwareTest, ActingOnTheOriginal)
+TEST_F(MailAccountTest, ActingOnTheOriginal)
 {
     NEED_DOVECOT();
     for (int n = 1; n <= 4; ++n)
@@ -611,7 +611,7 @@ TEST_F(MailSoftwareTest, ActingOnTheOriginal)
     ASSERT_TRUE(ImapEntryId::Parse(messageId(), moved));
     EXPECT_EQ(moved.Mailbox, QStringLiteral("Done/2024"));
     // ... and can be acted on there again: marked read.
-    EXPECT_TRUE(MarkOutlookMessage(messageId(), true));
+    EXPECT_TRUE(MarkMailAccountMessage(messageId(), true));
     QStringList read;
     Subjects(QStringLiteral("Done/2024"), &read);
     EXPECT_EQ(read, QStringList{QStringLiteral("Order 1")});
@@ -661,7 +661,7 @@ TEST_F(MailSoftwareTest, ActingOnTheOriginal)
 // An original deleted on the mail account (after a reply, or with the
 // message) goes to the account's Trash, which is made when the account has
 // none; nothing is expunged.
-TEST_F(MailSoftwareTest, DeletedOriginalGoesToTheTrashWhichIsMadeWhenMissing)
+TEST_F(MailAccountTest, DeletedOriginalGoesToTheTrashWhichIsMadeWhenMissing)
 {
     if (!DovecotServer::Available())
         GTEST_SKIP() << DovecotServer::SkipReason();
@@ -701,7 +701,7 @@ TEST_F(MailSoftwareTest, DeletedOriginalGoesToTheTrashWhichIsMadeWhenMissing)
     EXPECT_TRUE(services.logContains(QStringLiteral("CREATE")));
 }
 
-TEST_F(MailSoftwareTest, PendingMessagesMoveToThePendingFolderAndBack)
+TEST_F(MailAccountTest, PendingMessagesMoveToThePendingFolderAndBack)
 {
     NEED_DOVECOT();
     dovecot->Deliver(OrderMessage(1, false));
@@ -735,7 +735,7 @@ TEST_F(MailSoftwareTest, PendingMessagesMoveToThePendingFolderAndBack)
 // Sending through the mail account goes out through the account's own
 // outgoing server (never the SMTP method's), and a copy goes to its Sent
 // folder. A send the account cannot make says what is missing.
-TEST_F(MailSoftwareTest, SendingThroughTheAccountUsesItsOutgoingServerAndFilesACopyInSent)
+TEST_F(MailAccountTest, SendingThroughTheAccountUsesItsOutgoingServerAndFilesACopyInSent)
 {
     NEED_DOVECOT();
     SmtpAcceptor outgoing;
@@ -745,24 +745,24 @@ TEST_F(MailSoftwareTest, SendingThroughTheAccountUsesItsOutgoingServerAndFilesAC
     Options().SmtpServer.UseSSL = false;
     Options().SmtpServer.UseAuth = false;
     CreateMailSendModule();
-    ASSERT_TRUE(dmMailSend->OLESendHandler);
-    OutgoingMessage message = MakePlainKMessage(QStringLiteral("Your order"), QStringLiteral("It is on its way."), false);
+    ASSERT_TRUE(theSendingModule->MailAccountSendHandler);
+    OutgoingMessage message = MakePlainOutgoingMessage(QStringLiteral("Your order"), QStringLiteral("It is on its way."), false);
     message.Threading = ThreadOfThreeMessages();
     const SmtpAddress sender = MakeSmtpAddress(QStringLiteral("help@shop.example"), QStringLiteral("Shop"));
     const auto send = [&] {
-        return dmMailSend->SendMessage({QStringLiteral("ann@example.com")}, {}, {}, message, {}, sender, false,
-                                       smcOutlook, false);
+        return theSendingModule->SendMessage({QStringLiteral("ann@example.com")}, {}, {}, message, {}, sender, false,
+                                       smcMailAccount, false);
     };
 
     // No outgoing server: nothing is sent, and the error says what is missing.
     Options().ImapServer.Outgoing.Server.clear();
     EXPECT_FALSE(send());
-    EXPECT_EQ(dmMailSend->LastError, QStringLiteral("No outgoing (SMTP) server is set for your mail account "
+    EXPECT_EQ(theSendingModule->LastError, QStringLiteral("No outgoing (SMTP) server is set for your mail account "
                                                     "(View>Options, Sending, Settings...)."));
     const ImapServerSettings account = Options().ImapServer;
     Options().ImapServer.Server.clear();
     EXPECT_FALSE(send());
-    EXPECT_EQ(dmMailSend->LastError,
+    EXPECT_EQ(theSendingModule->LastError,
               QStringLiteral("No IMAP server is set for your mail account (View>Options, Inbox)."));
     Options().ImapServer = account;
     EXPECT_TRUE(smtpMethod.messages.isEmpty());
@@ -772,7 +772,7 @@ TEST_F(MailSoftwareTest, SendingThroughTheAccountUsesItsOutgoingServerAndFilesAC
     Options().ImapServer.Outgoing.Port = outgoing.server.serverPort();
     Options().ImapServer.Outgoing.UseSSL = false;
     Options().ImapServer.Outgoing.UseAuth = false;
-    ASSERT_TRUE(send()) << dmMailSend->LastError.toStdString();
+    ASSERT_TRUE(send()) << theSendingModule->LastError.toStdString();
     ASSERT_EQ(outgoing.messages.size(), 1);
     EXPECT_TRUE(smtpMethod.messages.isEmpty());
     QStringList read;
@@ -807,8 +807,8 @@ TEST_F(MailSoftwareTest, SendingThroughTheAccountUsesItsOutgoingServerAndFilesAC
     Options().ImapServer.ServerFilesSent = false;
     Options().ImapServer.Outgoing.Port = FreeLocalPort();
     EXPECT_FALSE(send());
-    EXPECT_TRUE(dmMailSend->LastError.contains(QString::number(Options().ImapServer.Outgoing.Port)))
-        << dmMailSend->LastError.toStdString();
+    EXPECT_TRUE(theSendingModule->LastError.contains(QString::number(Options().ImapServer.Outgoing.Port)))
+        << theSendingModule->LastError.toStdString();
     EXPECT_EQ(Subjects(QStringLiteral("Sent")).size(), 1);
     EXPECT_TRUE(smtpMethod.messages.isEmpty());
     FreeMailSendModule();
@@ -821,7 +821,7 @@ namespace {
 // filing none is filed; a server that files sent mail itself has its copy
 // moved to the Trash, like every deleted message (never expunged), and the
 // other messages of Sent stay.
-TEST_F(MailSoftwareTest, MessagesSentThroughTheAccountKeepNoCopyInSentWhenTheUserAsks)
+TEST_F(MailAccountTest, MessagesSentThroughTheAccountKeepNoCopyInSentWhenTheUserAsks)
 {
     NEED_DOVECOT();
     SmtpAcceptor outgoing;
@@ -833,9 +833,9 @@ TEST_F(MailSoftwareTest, MessagesSentThroughTheAccountKeepNoCopyInSentWhenTheUse
     CreateMailSendModule();
     const SmtpAddress sender = MakeSmtpAddress(QStringLiteral("help@shop.example"), QStringLiteral("Shop"));
     const auto send = [&](const QString &subject) {
-        const OutgoingMessage message = MakePlainKMessage(subject, QStringLiteral("It is on its way."), false);
-        return dmMailSend->SendMessage({QStringLiteral("ann@example.com")}, {}, {}, message, {}, sender, false,
-                                       smcOutlook, false);
+        const OutgoingMessage message = MakePlainOutgoingMessage(subject, QStringLiteral("It is on its way."), false);
+        return theSendingModule->SendMessage({QStringLiteral("ann@example.com")}, {}, {}, message, {}, sender, false,
+                                       smcMailAccount, false);
     };
     {
         ImapStore store;
@@ -844,7 +844,7 @@ TEST_F(MailSoftwareTest, MessagesSentThroughTheAccountKeepNoCopyInSentWhenTheUse
                               "\r\nHello\r\n");
     }
 
-    ASSERT_TRUE(send(QStringLiteral("Not filed"))) << dmMailSend->LastError.toStdString();
+    ASSERT_TRUE(send(QStringLiteral("Not filed"))) << theSendingModule->LastError.toStdString();
     EXPECT_EQ(outgoing.messages.size(), 1);
     EXPECT_EQ(Subjects(QStringLiteral("Sent")), QStringList{QStringLiteral("Sent by hand")});
 
@@ -855,7 +855,7 @@ TEST_F(MailSoftwareTest, MessagesSentThroughTheAccountKeepNoCopyInSentWhenTheUse
         store.Open();
         store.FileSentMessage(message);
     };
-    ASSERT_TRUE(send(QStringLiteral("Filed by the server"))) << dmMailSend->LastError.toStdString();
+    ASSERT_TRUE(send(QStringLiteral("Filed by the server"))) << theSendingModule->LastError.toStdString();
     EXPECT_EQ(outgoing.messages.size(), 2);
     EXPECT_EQ(Subjects(QStringLiteral("Sent")), QStringList{QStringLiteral("Sent by hand")});
     EXPECT_EQ(Subjects(QStringLiteral("Trash")), QStringList{QStringLiteral("Filed by the server")});
@@ -889,7 +889,7 @@ void WriteMaildirMessage(const QString &root, const QString &sub, const QString 
 
 // The Maildir pass reads the messages and leaves them as they were (new,
 // unread, flagged); deleting an original moves it to the Maildir's Trash.
-TEST_F(MailSoftwareTest, MaildirPassLeavesTheMessagesAsTheyWereAndDeletesIntoItsTrash)
+TEST_F(MailAccountTest, MaildirPassLeavesTheMessagesAsTheyWereAndDeletesIntoItsTrash)
 {
     const QString root = dir.path() + QStringLiteral("/Maildir");
     for (const char *sub : {"cur", "new", "tmp"})
@@ -1014,7 +1014,7 @@ bool CopyTree(const QString &From, const QString &To)
 // of a pass leaves the database and the source as they are at that moment:
 // the pass after it ends with every message stored once and none lost, also
 // when only unread messages are read.
-TEST_F(MailSoftwareTest, ACrashDuringAnImapOrMaildirPassLosesNothingAndStoresNothingTwice)
+TEST_F(MailAccountTest, ACrashDuringAnImapOrMaildirPassLosesNothingAndStoresNothingTwice)
 {
     const int total = 5;
     QList<QByteArray> messages;

@@ -38,34 +38,34 @@ class MailSoftwareSources : public IRetrievalSources {
 public:
     // The Maildir pass: every message (only the unread ones when asked) is
     // read and handed to MessageFound; the Maildir is left as it was.
-    bool RetrieveSMAPI(RetrievalRun &Run) override;
+    bool RetrieveLocalMaildir(RetrievalRun &Run) override;
     // The pass over one folder of the IMAP account.
-    bool ProcessOLE(RetrievalRun &Run, const QString &Folder, bool PendingFolder) override;
+    bool ProcessMailAccount(RetrievalRun &Run, const QString &Folder, bool PendingFolder) override;
 };
 
 // The actions on one original in the IMAP account (codes 0 move, 1 delete,
 // 2 mark read, 3 mark unread). A failure is shown with the action's text and
 // gives false; a move gives the message's new entry ID.
-bool PerformActionOnOutlookMessage(int Action, QString &EntryID, const QString &Folder);
-bool DeleteOutlookMessage(const QString &EntryID);
-bool MoveOutlookMessage(QString &EntryID, const QString &Folder);
-bool MarkOutlookMessage(const QString &EntryID, bool Read);
+bool PerformActionOnMailAccountMessage(int Action, QString &EntryID, const QString &Folder);
+bool DeleteMailAccountMessage(const QString &EntryID);
+bool MoveMailAccountMessage(QString &EntryID, const QString &Folder);
+bool MarkMailAccountMessage(const QString &EntryID, bool Read);
 // Deletes an original in the Maildir; shows the failure.
-bool DeleteOriginalSMAPIMessage(const QString &MessageID);
+bool DeleteOriginalMaildirMessage(const QString &MessageID);
 // Asks for the folder to move the original to (action 2); empty on Cancel.
 QString SelectOriginalMessageMoveFolder();
 
 // The parent folder text of a folder made beside the Inbox, at the top of
 // the account.
-extern const QString OutlookRootFolder; // "OUTLOOK_ROOT"
+extern const QString MailAccountRootFolder; // "OUTLOOK_ROOT"
 
 // Creates a folder through the account; the new folder's name, empty when it
 // failed (the failure shown when ShowErrors).
-QString CreateOutlookFolder(const QString &ParentFolderText, const QString &Name, bool ShowErrors);
+QString CreateMailAccountFolder(const QString &ParentFolderText, const QString &Name, bool ShowErrors);
 // The same through Account. With FindExisting a folder of that name is
 // taken as it is, and a missing one is created only when the user confirms
 // (empty on No).
-QString CreateOutlookFolder(const ImapServerSettings &Account, const QString &ParentFolderText, const QString &Name,
+QString CreateMailAccountFolder(const ImapServerSettings &Account, const QString &ParentFolderText, const QString &Name,
                             bool FindExisting, bool ShowErrors);
 
 // The sending road of method 3: the account's outgoing server, then a copy
@@ -78,4 +78,4 @@ SmtpServerSettings MailAccountOutgoingServer(const ImapServerSettings &Account);
 // Fills the run's current message and the lists from a message's bytes;
 // attachments are saved to temporary files.
 void ReadMessageIntoRun(RetrievalRun &Run, const QByteArray &Raw, QStringList &To, QStringList &Cc,
-                        QStringList &Attachments, QString &FromAddress, QString &FromName, TDateTime &Date);
+                        QStringList &Attachments, QString &FromAddress, QString &FromName, SerialDateTime &Date);

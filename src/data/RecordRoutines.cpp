@@ -1,4 +1,4 @@
-#include "data/DataModuleServices.h"
+#include "data/RecordRoutines.h"
 #include "data/FieldNames.h"
 #include "data/TableHelpers.h"
 #include "data/DataModule.h"
@@ -47,7 +47,7 @@ template <class Fn> bool Quietly(Fn fn)
 // ---------------------------------------------------------------------------
 // Free helpers
 
-QString FilterDateTimeText(TDateTime Value)
+QString FilterDateTimeText(SerialDateTime Value)
 {
     return FormatDateTime(QStringLiteral("yyyy-mm-dd hh\":\"nn\":\"ss am/pm"), Value);
 }
@@ -107,12 +107,12 @@ void DataModule::bindRecordHandlers()
 // Statistics, contact and response records
 
 bool DataModule::UpdateStatisticsRecord(int Type, int IDForType, int Replied, int Forwarded, int Archived,
-                                        int Deleted, TDateTime Day, bool Add)
+                                        int Deleted, SerialDateTime Day, bool Add)
 {
     try {
         Table &t = *tblStats;
         t.SetFiltered(false);
-        const TDateTime day = DateOf(Day);
+        const SerialDateTime day = DateOf(Day);
         const QVariant key = m_db.SelectValue(
             QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? AND IFNULL(%4, 0) = ? AND IFNULL(%5, 0) = ? ORDER BY %1 LIMIT 1")
                 .arg(Database::QuoteName(FieldNames::Stats::Index), Database::QuoteName(TableNames::Stats),
@@ -412,7 +412,7 @@ void DataModule::AddToStatisticsCounter(int Type, int ID, StatisticsCounters &Co
     try {
         if (Type != stOverall && ID < 0)
             return;
-        const TDateTime today = DateOf(Now());
+        const SerialDateTime today = DateOf(Now());
         if (Counter.Day >= 0
             && (today != Counter.Day || ID != Counter.ID
                 || Counter.Replied + Counter.Forwarded + Counter.Archived + Counter.Deleted > 100))
@@ -463,7 +463,7 @@ void DataModule::ResetStatisticsOrder()
     });
 }
 
-QString DataModule::FormatCountAndLastDate(int Count, TDateTime Date) const
+QString DataModule::FormatCountAndLastDate(int Count, SerialDateTime Date) const
 {
     QString result = IntToStr(Count);
     if (Date != 0)

@@ -1,4 +1,4 @@
-#include "mail/MailSoftware.h"
+#include "mail/MailAccount.h"
 
 #include "data/FieldNames.h"
 #include "data/DataModule.h"
@@ -99,12 +99,12 @@ int TwinLikeness(const QByteArray &a, const QByteArray &b)
 // first, so that they are never removed for not being found.
 void KeepRecordsOfOtherSources(const QString &Prefix)
 {
-    Table *inbox = dmQV ? dmQV->tblInbox : nullptr;
+    Table *inbox = theDataModule ? theDataModule->tblInbox : nullptr;
     if (!inbox)
         return;
     const QString sql = QStringLiteral("UPDATE \"%1\" SET \"%2\"=1 WHERE \"%3\" IS NULL OR \"%3\" NOT LIKE ?")
                             .arg(inbox->TableName(), FieldNames::Inbox::Found, FieldNames::Inbox::MessageID);
-    if (!dmQV->ExecuteSQL(inbox, sql, {Prefix + QLatin1Char('%')}))
+    if (!theDataModule->ExecuteSQL(inbox, sql, {Prefix + QLatin1Char('%')}))
         throw EDatabaseError(QStringLiteral("Unable to update database"));
 }
 
@@ -124,7 +124,7 @@ void StoreWhatIsQueued(RetrievalRun &Run, const Routine &routine)
 // ---- reading one message ------------------------------------------------------------------------
 
 void ReadMessageIntoRun(RetrievalRun &Run, const QByteArray &Raw, QStringList &To, QStringList &Cc,
-                        QStringList &Attachments, QString &FromAddress, QString &FromName, TDateTime &Date)
+                        QStringList &Attachments, QString &FromAddress, QString &FromName, SerialDateTime &Date)
 {
     Run.Subject.clear();
     Run.HTMLFormat = false;
@@ -157,7 +157,7 @@ void ReadMessageIntoRun(RetrievalRun &Run, const QByteArray &Raw, QStringList &T
 
 // ---- the IMAP pass --------------------------------------------------------------------------------
 
-bool MailSoftwareSources::ProcessOLE(RetrievalRun &Run, const QString &Folder, bool PendingFolder)
+bool MailSoftwareSources::ProcessMailAccount(RetrievalRun &Run, const QString &Folder, bool PendingFolder)
 {
     const Routine routine("ProcessOLE");
     Log(routine, QStringLiteral("Commence"));
@@ -210,7 +210,7 @@ bool MailSoftwareSources::ProcessOLE(RetrievalRun &Run, const QString &Folder, b
         Log(routine, QStringLiteral("Items in Folder: ") + QString::number(count) +
                          QStringLiteral("  (Unread Only: ") + BooleanToStr(unreadOnly) + QStringLiteral(")"));
 
-        Table *inbox = dmQV ? dmQV->tblInbox : nullptr;
+        Table *inbox = theDataModule ? theDataModule->tblInbox : nullptr;
         if (!inbox)
             throw EDatabaseError(QStringLiteral("The database is not open"));
         InboxOriginals originals;
@@ -418,7 +418,7 @@ bool MailSoftwareSources::ProcessOLE(RetrievalRun &Run, const QString &Folder, b
             attachments.clear();
             QString fromAddress;
             QString fromName;
-            TDateTime date = 0;
+            SerialDateTime date = 0;
             ReadMessageIntoRun(Run, body, to, cc, attachments, fromAddress, fromName, date);
             body = QByteArray();
             Run.DateText = DateTimeToStr(date != 0 ? date : Now());
@@ -455,7 +455,7 @@ bool MailSoftwareSources::ProcessOLE(RetrievalRun &Run, const QString &Folder, b
         // What was read before the failure is kept, before anything is shown.
         StoreWhatIsQueued(Run, routine);
         if (!Cancelled() && !Run.Abandoned())
-            Services().retrievalShell->ShowOutlookConnectionError(text);
+            Services().retrievalShell->ShowMailAccountConnectionError(text);
     }
     // And what was read before the pass was cancelled.
     StoreWhatIsQueued(Run, routine);
@@ -465,7 +465,7 @@ bool MailSoftwareSources::ProcessOLE(RetrievalRun &Run, const QString &Folder, b
 
 // ---- the Maildir pass -----------------------------------------------------------------------------
 
-bool MailSoftwareSources::RetrieveSMAPI(RetrievalRun &Run)
+bool MailSoftwareSources::RetrieveLocalMaildir(RetrievalRun &Run)
 {
     const Routine routine("RetrieveSMAPIMessages");
     Run.HTMLBody.clear();
@@ -502,7 +502,7 @@ bool MailSoftwareSources::RetrieveSMAPI(RetrievalRun &Run)
             QStringList attachments;
             QString fromAddress;
             QString fromName;
-            TDateTime date = 0;
+            SerialDateTime date = 0;
             try {
                 const QByteArray raw = store.Read(message, kMaxMessageBytes);
                 ReadMessageIntoRun(Run, raw, to, cc, attachments, fromAddress, fromName, date);
@@ -539,7 +539,7 @@ bool MailSoftwareSources::RetrieveSMAPI(RetrievalRun &Run)
 
 // ---- acting on originals --------------------------------------------------------------------------
 
-bool PerformActionOnOutlookMessage(int Action, QString &EntryID, const QString &Folder)
+bool PerformActionOnMailAccountMessage(int Action, QString &EntryID, const QString &Folder)
 {
     const Routine routine("PerformActionOnOutlookMessage");
     Log(routine, QStringLiteral("Start %1, EntryID: %2").arg(Action).arg(EntryID));
@@ -597,28 +597,28 @@ bool PerformActionOnOutlookMessage(int Action, QString &EntryID, const QString &
     return result;
 }
 
-bool DeleteOutlookMessage(const QString &EntryID)
+bool DeleteMailAccountMessage(const QString &EntryID)
 {
     QString id = EntryID;
-    return PerformActionOnOutlookMessage(1, id, QString());
+    return PerformActionOnMailAccountMessage(1, id, QString());
 }
 
-bool MoveOutlookMessage(QString &EntryID, const QString &Folder)
+bool MoveMailAccountMessage(QString &EntryID, const QString &Folder)
 {
     if (Folder.isEmpty())
         throw EError(QStringLiteral("Destination folder unspecified"));
-    return PerformActionOnOutlookMessage(0, EntryID, Folder);
+    return PerformActionOnMailAccountMessage(0, EntryID, Folder);
 }
 
-bool MarkOutlookMessage(const QString &EntryID, bool Read)
+bool MarkMailAccountMessage(const QString &EntryID, bool Read)
 {
     if (EntryID.isEmpty())
         return false;
     QString id = EntryID;
-    return PerformActionOnOutlookMessage(Read ? 2 : 3, id, QString());
+    return PerformActionOnMailAccountMessage(Read ? 2 : 3, id, QString());
 }
 
-bool DeleteOriginalSMAPIMessage(const QString &MessageID)
+bool DeleteOriginalMaildirMessage(const QString &MessageID)
 {
     const Routine routine("DeleteSMAPIMessage");
     bool result = false;
@@ -658,18 +658,18 @@ QString SelectOriginalMessageMoveFolder()
     return folder;
 }
 
-const QString OutlookRootFolder = QStringLiteral("OUTLOOK_ROOT");
+const QString MailAccountRootFolder = QStringLiteral("OUTLOOK_ROOT");
 
-QString CreateOutlookFolder(const QString &ParentFolderText, const QString &Name, bool ShowErrors)
+QString CreateMailAccountFolder(const QString &ParentFolderText, const QString &Name, bool ShowErrors)
 {
-    return CreateOutlookFolder(Options().ImapServer, ParentFolderText, Name, false, ShowErrors);
+    return CreateMailAccountFolder(Options().ImapServer, ParentFolderText, Name, false, ShowErrors);
 }
 
-QString CreateOutlookFolder(const ImapServerSettings &Account, const QString &ParentFolderText, const QString &Name,
+QString CreateMailAccountFolder(const ImapServerSettings &Account, const QString &ParentFolderText, const QString &Name,
                             bool FindExisting, bool ShowErrors)
 {
     Hourglass hourglass = ShowHourglass();
-    const QString parent = ParentFolderText == OutlookRootFolder ? QString() : ParentFolderText;
+    const QString parent = ParentFolderText == MailAccountRootFolder ? QString() : ParentFolderText;
     ImapStore store;
     ConnectLog(store.Client);
     QString result;
@@ -717,7 +717,7 @@ SmtpServerSettings MailAccountOutgoingServer(const ImapServerSettings &Account)
 bool SendThroughMailAccount(SendingModule &Module, const SendRequest &Request)
 {
     const ImapServerSettings &account = Options().ImapServer;
-    if (const SendingLack lack = SendMethodLack(smOutlook, account, SmtpServerSettings()); lack != SendingLack::None)
+    if (const SendingLack lack = SendMethodLack(smMailAccount, account, SmtpServerSettings()); lack != SendingLack::None)
         return Module.RefuseLackingSend(SendingLackText(lack), Request.ShowErrors);
     {
         Module.OutgoingServer = MailAccountOutgoingServer(account);

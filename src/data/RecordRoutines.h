@@ -1,7 +1,7 @@
 #pragma once
-// Record-level services of the data module that are not members of DataModule:
-// the shared record counts, the full-text search filter, and the grid-node and
-// pending-message records.
+// Record routines of the data module that are not members of DataModule:
+// the shared record counts, the full-text search filter, locating a record,
+// and the records that go with them (grid nodes, pending-message settings).
 
 #include "platform/DateTime.h"
 #include "shared/MailRecords.h"
@@ -25,7 +25,7 @@ enum StatisticsEvent { seReplied = 1, seForwarded = 2, seArchived = 3, seDeleted
 
 // The pending settings of one Inbox message.
 struct PendingMessageRecord {
-    TDateTime DueDate = 0;   // NoDueDate (80000) stands for "no due date"
+    SerialDateTime DueDate = 0;   // NoDueDate (80000) stands for "no due date"
     int Flag = -1;           // -1 leaves the message's flag unchanged
     QString Comments;
 };
@@ -54,4 +54,4 @@ int HistoryCodeImageIndex(int Code);
 
 // The date-time format of the filters that compare with the clock:
 // "2024-03-05 02:07:09 pm".
-QString FilterDateTimeText(TDateTime Value);
+QString FilterDateTimeText(SerialDateTime Value);

@@ -19,8 +19,8 @@ public:
     virtual QString GetEmailAddressErrorText(int errorCode) = 0;
     // Checks that what the mail roads need of the system is in place and
     // offers to repair it.
-    virtual void CheckOutlookClassDefinitions() = 0;
-    // The sending data module (dmMailSend), created once on demand.
+    virtual void CheckMailRoads() = 0;
+    // The sending data module (theSendingModule), created once on demand.
     virtual bool MailSendModuleExists() const = 0;
     virtual void CreateMailSendModule() = 0;
 };

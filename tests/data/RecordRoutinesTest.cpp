@@ -28,7 +28,7 @@ protected:
         return out;
     }
 
-    void addInboxRecord(const QString &subject, int status, TDateTime due)
+    void addInboxRecord(const QString &subject, int status, SerialDateTime due)
     {
         Table *t = dm->tblInbox;
         t->Append();
@@ -100,7 +100,7 @@ TEST_F(DataModuleServicesTest, TextSearchFilterTextsAndWhatTheyFind)
 TEST_F(DataModuleServicesTest, InboxViewFiltersAndCountsAtAFixedTime)
 {
     FixedClock clock(2024, 3, 5, 14, 7, 9);
-    const TDateTime now = Now();
+    const SerialDateTime now = Now();
     addInboxRecord(QStringLiteral("unread"), 0, 0);
     addInboxRecord(QStringLiteral("read"), 1, 0);
     addInboxRecord(QStringLiteral("due a second ago"), 3, now - 1.0 / 86400);
