@@ -21,6 +21,7 @@
 // split across reads, every response bounded by MaxResponseBytes.
 
 #include "platform/Errors.h"
+#include "platform/MailClientDefaults.h"
 #include "platform/ImapResponse.h"
 #include "platform/NestedWait.h"
 
@@ -108,16 +109,11 @@ struct ImapFetched {
     bool HasFlag(const QString &Flag) const { return Flags.contains(Flag, Qt::CaseInsensitive); }
 };
 
-class ImapClient : public QObject {
+class ImapClient : public QObject, public MailClientDefaults<ImapClient> {
     Q_OBJECT
 public:
     explicit ImapClient(QObject *parent = nullptr);
     ~ImapClient() override;
-
-    // Certificates every new client trusts besides the system's store (a
-    // private server's self-signed certificate), and the default time-outs.
-    static void SetDefaultAdditionalCaCertificates(const QList<QSslCertificate> &certificates);
-    static void SetDefaultTimeouts(int connectMs, int replyMs);
 
     ImapConnectionSettings Settings;
     std::function<bool()> CancelRequested;

@@ -32,6 +32,7 @@
 // is sent and the operation fails with an error that names the server.
 
 #include "platform/Errors.h"
+#include "platform/MailClientDefaults.h"
 #include "platform/NestedWait.h"
 #include <QByteArray>
 #include <QList>
@@ -79,18 +80,11 @@ struct Pop3ConnectionSettings {
     int ReplyTimeoutMs = 60000;
 };
 
-class Pop3Client : public QObject {
+class Pop3Client : public QObject, public MailClientDefaults<Pop3Client> {
     Q_OBJECT
 public:
     explicit Pop3Client(QObject *parent = nullptr);
     ~Pop3Client() override;
-
-    // Certificates that every new client trusts besides the system's store
-    // (a private server's self-signed certificate).
-    static void SetDefaultAdditionalCaCertificates(const QList<QSslCertificate> &certificates);
-    static QList<QSslCertificate> DefaultAdditionalCaCertificates();
-    // The default time-outs of new clients, in milliseconds.
-    static void SetDefaultTimeouts(int connectMs, int replyMs);
 
     Pop3ConnectionSettings Settings;
 
