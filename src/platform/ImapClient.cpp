@@ -152,7 +152,7 @@ QString ImapMailbox::SpecialUse() const
     return QString();
 }
 
-ImapClient::ImapClient(QObject *parent) : QObject(parent)
+ImapClient::ImapClient(QObject *parent) : MailProtocolClient(parent)
 {
     ApplyDefaults(Settings);
 }

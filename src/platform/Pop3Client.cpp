@@ -47,7 +47,7 @@ template <class T, class F> QMap<int, T> ParseListing(const QByteArray &data, F 
 
 } // namespace
 
-Pop3Client::Pop3Client(QObject *parent) : QObject(parent)
+Pop3Client::Pop3Client(QObject *parent) : MailProtocolClient(parent)
 {
     ApplyDefaults(Settings);
 }

@@ -1,11 +1,35 @@
 #pragma once
-// What every new client of a mail protocol starts from: the certificates it
-// trusts besides the system's store (a private server's self-signed
-// certificate) and its time-outs. Client is the protocol's client class:
-// each protocol keeps defaults of its own.
+// What the clients of the mail protocols (IMAP, POP3) have in common: the
+// signals of a protocol log, the cancel poll, and the defaults every new
+// client starts from.
 
 #include <QList>
+#include <QObject>
 #include <QSslCertificate>
+#include <QString>
+#include <functional>
+
+class MailProtocolClient : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // Polled while an operation waits; when it turns true the operation ends
+    // at once as cancelled.
+    std::function<bool()> CancelRequested;
+
+Q_SIGNALS:
+    // For a protocol log. Sent carries the command as sent, with the
+    // credentials replaced by asterisks (and literals left out).
+    void LogConnected();
+    void LogDisconnected();
+    void LogSent(const QString &Text);
+    void LogStatus(const QString &Text);
+};
+
+// The certificates a new client trusts besides the system's store (a private
+// server's self-signed certificate) and its time-outs. Client is the
+// protocol's client class: each protocol keeps defaults of its own.
 
 template <class Client>
 class MailClientDefaults {
