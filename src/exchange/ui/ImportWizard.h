@@ -9,8 +9,8 @@
 
 #include "exchange/ImportChoices.h"
 #include "exchange/MultiColumnImport.h"
-#include "settings/ShellInterfaces.h"
 #include "exchange/ui/RecordExchangeWizard.h"
+#include "settings/ShellInterfaces.h"
 
 class ImportMappingPanel;
 class QCheckBox;
