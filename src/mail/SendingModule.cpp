@@ -57,6 +57,17 @@ QString FirstServer(const QString &list) { return Trim(list.section(QLatin1Char(
 
 QString BareAddressKey(const QString &entry) { return LowerCase(Trim(ExtractAddressPart(entry))); }
 
+// A delivery's send log, last error and error messages go to the module.
+DeliverySendHost HostReportingTo(SendingModule &m)
+{
+    SendingModule *module = &m;
+    DeliverySendHost host;
+    host.AddToSendLog = [module](const QString &text) { module->AddToSendLog(text); };
+    host.SetLastError = [module](const QString &text) { module->SetLastError(text); };
+    host.ShowSendError = [module](const QString &text) { module->ShowSendError(text); };
+    return host;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -90,10 +101,7 @@ void ConnectEmailServerRoad(SendingModule &Module)
         // served does not get it again.
         options.EveryRecipient = true;
         options.Served = r.Served;
-        DeliverySendHost host;
-        host.AddToSendLog = [&m](const QString &text) { m.AddToSendLog(text); };
-        host.SetLastError = [&m](const QString &text) { m.SetLastError(text); };
-        host.ShowSendError = [&m](const QString &text) { m.ShowSendError(text); };
+        DeliverySendHost host = HostReportingTo(m);
         host.RecipientServed = r.OnServed;
         return EmailServerSend(r.To + r.Cc + r.Bcc, r.Sender, r.Msg, r.Attachments, options, host);
     };
@@ -133,10 +141,7 @@ void ConnectEmailServerRoad(SendingModule &Module)
             options.EveryRecipient = true;
             options.Served = r.Served;
         }
-        DeliverySendHost host;
-        host.AddToSendLog = [&m](const QString &text) { m.AddToSendLog(text); };
-        host.SetLastError = [&m](const QString &text) { m.SetLastError(text); };
-        host.ShowSendError = [&m](const QString &text) { m.ShowSendError(text); };
+        DeliverySendHost host = HostReportingTo(m);
         if (options.EveryRecipient)
             host.RecipientServed = r.OnServed;
         return EmailServerSend(queue, r.Sender, r.Msg, r.Attachments, options, host);

@@ -11,9 +11,6 @@
 
 namespace {
 
-QList<QSslCertificate> g_additionalCa;
-int g_connectTimeoutMs = 30000;
-int g_replyTimeoutMs = 60000;
 // Sets larger than this many UIDs go in several commands.
 const int kUidsPerCommand = 500;
 
@@ -155,11 +152,9 @@ QString ImapMailbox::SpecialUse() const
     return QString();
 }
 
-ImapClient::ImapClient(QObject *parent) : QObject(parent)
+ImapClient::ImapClient(QObject *parent) : MailProtocolClient(parent)
 {
-    Settings.AdditionalCaCertificates = g_additionalCa;
-    Settings.ConnectTimeoutMs = g_connectTimeoutMs;
-    Settings.ReplyTimeoutMs = g_replyTimeoutMs;
+    ApplyDefaults(Settings);
 }
 
 ImapClient::~ImapClient()
@@ -169,17 +164,6 @@ ImapClient::~ImapClient()
         m_socket->disconnect(this);
         m_socket->abort();
     }
-}
-
-void ImapClient::SetDefaultAdditionalCaCertificates(const QList<QSslCertificate> &certificates)
-{
-    g_additionalCa = certificates;
-}
-
-void ImapClient::SetDefaultTimeouts(int connectMs, int replyMs)
-{
-    g_connectTimeoutMs = connectMs;
-    g_replyTimeoutMs = replyMs;
 }
 
 QString ImapClient::ServerName() const { return Settings.Host + QLatin1Char(':') + QString::number(Settings.Port); }

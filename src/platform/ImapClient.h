@@ -21,6 +21,7 @@
 // split across reads, every response bounded by MaxResponseBytes.
 
 #include "platform/Errors.h"
+#include "platform/MailProtocolClient.h"
 #include "platform/ImapResponse.h"
 #include "platform/NestedWait.h"
 
@@ -108,19 +109,13 @@ struct ImapFetched {
     bool HasFlag(const QString &Flag) const { return Flags.contains(Flag, Qt::CaseInsensitive); }
 };
 
-class ImapClient : public QObject {
+class ImapClient : public MailProtocolClient, public MailClientDefaults<ImapClient> {
     Q_OBJECT
 public:
     explicit ImapClient(QObject *parent = nullptr);
     ~ImapClient() override;
 
-    // Certificates every new client trusts besides the system's store (a
-    // private server's self-signed certificate), and the default time-outs.
-    static void SetDefaultAdditionalCaCertificates(const QList<QSslCertificate> &certificates);
-    static void SetDefaultTimeouts(int connectMs, int replyMs);
-
     ImapConnectionSettings Settings;
-    std::function<bool()> CancelRequested;
 
     // Connects, secures the connection as asked and logs on (AUTHENTICATE
     // PLAIN where offered, else LOGIN).
@@ -180,13 +175,6 @@ public:
 
     // A UID set in IMAP's compact form ("1:3,7").
     static QByteArray UidSet(QList<quint32> Uids);
-
-Q_SIGNALS:
-    void LogConnected();
-    void LogDisconnected();
-    // Commands as sent (credentials masked, literals left out).
-    void LogSent(const QString &Text);
-    void LogStatus(const QString &Text);
 
 private:
     struct Piece {

@@ -9,10 +9,6 @@
 
 namespace {
 
-QList<QSslCertificate> g_additionalCa;
-int g_connectTimeoutMs = 30000;
-int g_replyTimeoutMs = 60000;
-
 // Texts sent on the wire never carry a line break of their own.
 QString OneLine(const QString &s)
 {
@@ -51,11 +47,9 @@ template <class T, class F> QMap<int, T> ParseListing(const QByteArray &data, F 
 
 } // namespace
 
-Pop3Client::Pop3Client(QObject *parent) : QObject(parent)
+Pop3Client::Pop3Client(QObject *parent) : MailProtocolClient(parent)
 {
-    Settings.AdditionalCaCertificates = g_additionalCa;
-    Settings.ConnectTimeoutMs = g_connectTimeoutMs;
-    Settings.ReplyTimeoutMs = g_replyTimeoutMs;
+    ApplyDefaults(Settings);
 }
 
 Pop3Client::~Pop3Client()
@@ -64,19 +58,6 @@ Pop3Client::~Pop3Client()
         m_socket->disconnect(this);
         m_socket->abort();
     }
-}
-
-void Pop3Client::SetDefaultAdditionalCaCertificates(const QList<QSslCertificate> &certificates)
-{
-    g_additionalCa = certificates;
-}
-
-QList<QSslCertificate> Pop3Client::DefaultAdditionalCaCertificates() { return g_additionalCa; }
-
-void Pop3Client::SetDefaultTimeouts(int connectMs, int replyMs)
-{
-    g_connectTimeoutMs = connectMs;
-    g_replyTimeoutMs = replyMs;
 }
 
 QString Pop3Client::describeServer() const

@@ -32,6 +32,7 @@
 // is sent and the operation fails with an error that names the server.
 
 #include "platform/Errors.h"
+#include "platform/MailProtocolClient.h"
 #include "platform/NestedWait.h"
 #include <QByteArray>
 #include <QList>
@@ -79,25 +80,17 @@ struct Pop3ConnectionSettings {
     int ReplyTimeoutMs = 60000;
 };
 
-class Pop3Client : public QObject {
+class Pop3Client : public MailProtocolClient, public MailClientDefaults<Pop3Client> {
     Q_OBJECT
 public:
     explicit Pop3Client(QObject *parent = nullptr);
     ~Pop3Client() override;
 
-    // Certificates that every new client trusts besides the system's store
-    // (a private server's self-signed certificate).
-    static void SetDefaultAdditionalCaCertificates(const QList<QSslCertificate> &certificates);
-    static QList<QSslCertificate> DefaultAdditionalCaCertificates();
-    // The default time-outs of new clients, in milliseconds.
-    static void SetDefaultTimeouts(int connectMs, int replyMs);
-
     Pop3ConnectionSettings Settings;
 
-    // Polled while an operation waits; when it turns true the operation ends
-    // with EPop3Error::Cancelled. A cancelled RETR leaves the session usable:
-    // the rest of that reply is read and dropped before the next command.
-    std::function<bool()> CancelRequested;
+    // A wait ended by CancelRequested raises EPop3Error::Cancelled. A
+    // cancelled RETR leaves the session usable: the rest of that reply is
+    // read and dropped before the next command.
 
     // Connects, reads the greeting and logs on with USER and PASS.
     void Connect();
@@ -149,14 +142,6 @@ public:
     // Abort while an operation waits: the waiting operation ends at once with
     // EPop3Error::Disconnected.
     void Abandon();
-
-Q_SIGNALS:
-    // For a protocol log. Sent carries the command as sent, with the
-    // password replaced by asterisks.
-    void LogConnected();
-    void LogDisconnected();
-    void LogSent(const QString &Text);
-    void LogStatus(const QString &Text);
 
 private:
     enum class Expect { Nothing, Greeting, SingleLine, MultiLine };

@@ -7,9 +7,11 @@
 #include "ScriptedImapServer.h"
 #include "TestUtil.h"
 #include "platform/ImapClient.h"
+#include "platform/Pop3Client.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
@@ -521,6 +523,32 @@ TEST_F(ImapDovecotTest, WrongPasswordIsRefused)
     const EImapError e = Failure([&] { client.Connect(); });
     EXPECT_EQ(e.kind(), EImapError::ConnectFailed);
     EXPECT_TRUE(e.message().contains(QLatin1String("refused the log-on")));
+}
+
+// The IMAP and POP3 clients each keep their own defaults: a test or an
+// account that sets one protocol's certificates or time-outs leaves the
+// other's as they were.
+TEST(MailClientDefaultsTest, EachProtocolKeepsItsOwn)
+{
+    const auto restore = qScopeGuard([] {
+        ImapClient::SetDefaultTimeouts(30000, 60000);
+        ImapClient::SetDefaultAdditionalCaCertificates({});
+        Pop3Client::SetDefaultTimeouts(30000, 60000);
+        Pop3Client::SetDefaultAdditionalCaCertificates({});
+    });
+    const QList<QSslCertificate> ca{QSslCertificate()};
+    ImapClient::SetDefaultTimeouts(1111, 2222);
+    Pop3Client::SetDefaultTimeouts(3333, 4444);
+    Pop3Client::SetDefaultAdditionalCaCertificates(ca);
+
+    const ImapClient imap;
+    const Pop3Client pop;
+    EXPECT_EQ(imap.Settings.ConnectTimeoutMs, 1111);
+    EXPECT_EQ(imap.Settings.ReplyTimeoutMs, 2222);
+    EXPECT_TRUE(imap.Settings.AdditionalCaCertificates.isEmpty());
+    EXPECT_EQ(pop.Settings.ConnectTimeoutMs, 3333);
+    EXPECT_EQ(pop.Settings.ReplyTimeoutMs, 4444);
+    EXPECT_EQ(pop.Settings.AdditionalCaCertificates.size(), 1);
 }
 
 } // namespace

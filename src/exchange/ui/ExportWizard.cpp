@@ -2,7 +2,6 @@
 #include "settings/HelpTopics.h"
 #include "shared/ui/ControlRoutines.h"
 #include "exchange/RecordImportExport.h"
-#include "platform/AppServices.h"
 #include "platform/Prompter.h"
 #include "settings/MainServices.h"
 #include "shared/FileRoutines.h"
@@ -38,11 +37,10 @@ QLabel *Link(const QString &caption, const char *name, QWidget *parent)
 
 } // namespace
 
-ExportWizard::ExportWizard(QWidget *parent) : WizardDialog(parent)
+ExportWizard::ExportWizard(QWidget *parent) : RecordExchangeWizard(parent)
 {
     setObjectName(QStringLiteral("dlgExport"));
     setWindowTitle(QStringLiteral("Export Wizard"));
-    SettingsFileName = Services().appServices->SettingsFolder(QStringLiteral("Settings.ini"));
     RunPrintDialog = [this](QPrinter &printer) {
         QPrintDialog dialog(&printer, this);
         dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
@@ -163,13 +161,7 @@ ExportWizard::ExportWizard(QWidget *parent) : WizardDialog(parent)
 
 int ExportWizard::ImportKind() const
 {
-    if (rdbExportQuickText->isChecked())
-        return ikQuickText;
-    if (rdbExportContacts->isChecked())
-        return ikContacts;
-    if (rdbExportMessages->isChecked())
-        return ikHistory;
-    return ikResponses;
+    return ChosenKind(rdbExportQuickText, rdbExportContacts, rdbExportMessages);
 }
 
 QVector<int> ExportWizard::PageSequence() const
@@ -368,15 +360,6 @@ void ExportWizard::SaveDefaults()
     d.ReplicateFolderTree = chkReplicateFolderTree->isChecked();
     d.ExportToFile = rdbExportToFile->isChecked();
     WriteExportDefaults(SettingsFileName, PrintMode, d);
-}
-
-void ExportWizard::showEvent(QShowEvent *event)
-{
-    DialogBase::showEvent(event);
-    if (!m_shown) {
-        m_shown = true;
-        FormShow();
-    }
 }
 
 void ExportWizard::FormShow()

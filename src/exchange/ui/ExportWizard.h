@@ -4,7 +4,7 @@
 // ExportRecordsToFile / ExportRecordsToFolder.
 
 #include "exchange/ExportRecords.h"
-#include "shared/ui/WizardDialog.h"
+#include "exchange/ui/RecordExchangeWizard.h"
 #include <functional>
 
 class QCheckBox;
@@ -17,7 +17,7 @@ class QRadioButton;
 class QStackedWidget;
 class GlyphButton;
 
-class ExportWizard : public WizardDialog {
+class ExportWizard : public RecordExchangeWizard {
     Q_OBJECT
 public:
     explicit ExportWizard(QWidget *parent = nullptr);
@@ -29,8 +29,6 @@ public:
     // The main window's modes that show records of a kind.
     static constexpr int HistoryViewMode = 4;
     static constexpr int ContactsViewMode = 5;
-    // The settings file holding the wizard's last choices.
-    QString SettingsFileName;
     // Shows the print dialog for Printer; false when cancelled. Tests
     // replace it to print into a PDF file.
     std::function<bool(QPrinter &printer)> RunPrintDialog;
@@ -45,7 +43,7 @@ public:
     PrintOutcome PrintLines(const QStringList &Lines, const QString &Title);
 
     // Handlers.
-    void FormShow();
+    void FormShow() override;
     void btnNextClick();
     void btnPreviousClick();
     void btnCancelClick();
@@ -83,7 +81,6 @@ public:
     GlyphButton *btnUp, *btnDown;
 
 protected:
-    void showEvent(QShowEvent *event) override;
     QVector<int> PageSequence() const override;
     QString StepCaption() const override;
     QString PageHeading(int page) const override;
@@ -95,8 +92,6 @@ private:
     bool CheckPage(int page);
     bool Finish();
     void UpdateTargetControls();
-    bool m_kindPrepared = false;
-    bool m_shown = false;
     bool m_settingFileName = false;
 };
 

@@ -2,7 +2,6 @@
 #include "exchange/FolderImport.h"
 #include "exchange/ui/ImportMappingPanel.h"
 #include "fields/QuickTexts.h"
-#include "platform/AppServices.h"
 #include "platform/Errors.h"
 #include "platform/Hourglass.h"
 #include "platform/ProgramServices.h"
@@ -93,11 +92,10 @@ QWidget *CheckListPage(QWidget *parent, const char *name, const QList<QRadioButt
 }
 } // namespace
 
-ImportWizard::ImportWizard(QWidget *parent) : WizardDialog(parent)
+ImportWizard::ImportWizard(QWidget *parent) : RecordExchangeWizard(parent)
 {
     setObjectName(QStringLiteral("dlgImport"));
     setWindowTitle(QStringLiteral("Import Wizard"));
-    SettingsFileName = Services().appServices->SettingsFolder(QStringLiteral("Settings.ini"));
 
     // Page 0: what to import.
     tab_0_Import_What = Named(new QWidget(pgcWiz), "tab_0_Import_What");
@@ -268,13 +266,7 @@ ImportWizard::ImportWizard(QWidget *parent) : WizardDialog(parent)
 
 int ImportWizard::GetImportKind() const
 {
-    if (rdbImportQuickText->isChecked())
-        return ikQuickText;
-    if (rdbImportContacts->isChecked())
-        return ikContacts;
-    if (rdbImportMessages->isChecked())
-        return ikHistory;
-    return ikResponses;
+    return ChosenKind(rdbImportQuickText, rdbImportContacts, rdbImportMessages);
 }
 
 QString ImportWizard::FolderFilter() const { return ImportFormatFilter(cmbImportFormat->currentText()); }
@@ -604,15 +596,6 @@ void ImportWizard::SaveDefaults()
     d.ImportFormat = cmbImportFormat->currentIndex();
     d.ImportFromFile = rdbImportFromFile->isChecked();
     WriteImportDefaults(SettingsFileName, d, !FromSetupWizard);
-}
-
-void ImportWizard::showEvent(QShowEvent *event)
-{
-    WizardDialog::showEvent(event);
-    if (!m_shown) {
-        m_shown = true;
-        FormShow();
-    }
 }
 
 void ImportWizard::FormShow()

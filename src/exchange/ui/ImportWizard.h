@@ -9,8 +9,8 @@
 
 #include "exchange/ImportChoices.h"
 #include "exchange/MultiColumnImport.h"
+#include "exchange/ui/RecordExchangeWizard.h"
 #include "settings/SubsystemServices.h"
-#include "shared/ui/WizardDialog.h"
 
 class ImportMappingPanel;
 class QCheckBox;
@@ -20,7 +20,7 @@ class QLineEdit;
 class QListWidget;
 class QRadioButton;
 
-class ImportWizard : public WizardDialog {
+class ImportWizard : public RecordExchangeWizard {
     Q_OBJECT
 public:
     explicit ImportWizard(QWidget *parent = nullptr);
@@ -28,8 +28,6 @@ public:
     // Set by the caller before showing: opened by the setup wizard for quick
     // texts (no first page, the kind stays Quick Text, no question at the end).
     bool FromSetupWizard = false;
-    // The settings file holding the wizard's last choices.
-    QString SettingsFileName;
 
     int GetImportKind() const;
     const QStringList &HeaderRow() const { return m_content.HeaderRow; }
@@ -47,7 +45,7 @@ public:
     bool FileChange(QChar Delimiter = QChar());
 
     // Handlers.
-    void FormShow();
+    void FormShow() override;
     void rdbImportKindClick();
     void rdbImportFromFileClick();
     void edtImportFromFileChange();
@@ -87,7 +85,6 @@ public:
     QListWidget *cbxProducts;
 
 protected:
-    void showEvent(QShowEvent *event) override;
     QVector<int> PageSequence() const override;
     QString StepCaption() const override;
     QString PageHeading(int page) const override;
@@ -107,8 +104,6 @@ private:
     ImportMappingPanel *m_mapping = nullptr;
     ImportFileContent m_content;
     bool m_fileLoaded = false;
-    bool m_kindPrepared = false;
-    bool m_shown = false;
 };
 
 // Puts what the main window asks for into the wizard before it shows: the

@@ -131,26 +131,10 @@ PopSettingsDialog::PopSettingsDialog(QWidget *parent) : DialogBase(parent)
     lblSpecify = Named(new QLabel(QStringLiteral("Specify the settings of your POP mail server:"), this), "lblSpecify");
     v->addWidget(chkUseDefaultPOP);
     v->addWidget(lblSpecify);
-    auto *g = new QGridLayout;
-    edtServer = Named(new QLineEdit(this), "edtServer");
-    spnPort = Spin("spnPort", 0, 0, this);
-    spnPort->SetValue(110);
-    edtUserName = Named(new QLineEdit(this), "edtUserName");
-    edtPassword = PasswordEdit("edtPassword", this);
-    g->addWidget(new QLabel(QStringLiteral("POP Server:"), this), 0, 0);
-    g->addWidget(edtServer, 0, 1);
-    g->addWidget(new QLabel(QStringLiteral("Port:"), this), 1, 0);
-    g->addWidget(spnPort, 1, 1, Qt::AlignLeft);
-    g->addWidget(new QLabel(QStringLiteral("Username:"), this), 2, 0);
-    g->addWidget(edtUserName, 2, 1);
-    g->addWidget(new QLabel(QStringLiteral("Password:"), this), 3, 0);
-    g->addWidget(edtPassword, 3, 1);
-    v->addLayout(g);
-    chkSSL = Named(new QCheckBox(QStringLiteral("This server requires an encrypted connection (SSL)"), this), "chkSSL");
+    AddPopAccountBoxes(v, this, "", edtServer, spnPort, edtUserName, edtPassword, chkSSL);
     chkPOPShowErrs = Named(
         new QCheckBox(QStringLiteral("Display an error when unable to connect to the POP Server"), this),
         "chkPOPShowErrs");
-    v->addWidget(chkSSL);
     v->addWidget(chkPOPShowErrs);
     v->addLayout(TestOkCancelButtons(
         this, btnTest, btnOK, btnCancel, [this](QString &error) { return TestPopAccount(Account(), error); },
@@ -161,25 +145,11 @@ PopSettingsDialog::PopSettingsDialog(QWidget *parent) : DialogBase(parent)
     connect(chkUseDefaultPOP, &QCheckBox::toggled, this, &PopSettingsDialog::chkUseDefaultPOPClick);
 }
 
-void PopSettingsDialog::SetAccount(const PopServerSettings &account)
-{
-    edtServer->setText(account.Server);
-    spnPort->SetValue(account.Port);
-    edtUserName->setText(account.UserName);
-    edtPassword->setText(account.Password);
-    chkSSL->setChecked(account.UseSSL);
-}
+PopAccountBoxes PopSettingsDialog::Boxes() const { return {edtServer, spnPort, edtUserName, edtPassword, chkSSL}; }
 
-PopServerSettings PopSettingsDialog::Account() const
-{
-    PopServerSettings a;
-    a.Server = Trim(edtServer->text());
-    a.Port = spnPort->Value();
-    a.UserName = edtUserName->text();
-    a.Password = edtPassword->text();
-    a.UseSSL = chkSSL->isChecked();
-    return a;
-}
+void PopSettingsDialog::SetAccount(const PopServerSettings &account) { Boxes().Show(account); }
+
+PopServerSettings PopSettingsDialog::Account() const { return Boxes().Entered(); }
 
 void PopSettingsDialog::chkUseDefaultPOPClick()
 {
@@ -202,10 +172,7 @@ bool PopSettingsDialog::FormCloseQuery(int result)
         ShowWarning(QStringLiteral("You have not specified a valid POP server."));
         return false;
     }
-    if ((edtUserName->text().isEmpty() || edtPassword->text().isEmpty()) &&
-        MessageDlg(QStringLiteral("You have not specified a username or password for your POP server.  Are you sure "
-                                  "want to continue?"),
-                   MsgKind::Confirmation, mbYesNo) != mrYes)
+    if (!Boxes().LogOnGivenOrAccepted())
         return false;
     if (chkSSL->isChecked() && !Services().optionsDialogHost->CheckSSLSupportFiles())
         return false;
@@ -299,12 +266,7 @@ SmtpSettingsDialog::SmtpSettingsDialog(QWidget *parent) : DialogBase(parent)
         QStringLiteral("Vandor Relay could not connect to the SMTP server: ")));
 
     // Show.
-    spnPort->SetValue(o.SmtpServer.Port);
-    edtServer->setText(o.SmtpServer.Server);
-    chkSSL->setChecked(o.SmtpServer.UseSSL);
-    edtUserName->setText(o.SmtpServer.UserName);
-    edtPassword->setText(o.SmtpServer.Password);
-    chkSMTPAuthentication->setChecked(o.SmtpServer.UseAuth);
+    Boxes().Show(o.SmtpServer);
     spnTimeOut->SetValue(o.SMTPTimeOut);
     chkAuthenticateSMTPViaPOP->setChecked(o.AuthenticateSMTPViaPOP && !o.AuthenticatePopServer.Server.isEmpty());
     {
@@ -317,14 +279,8 @@ SmtpSettingsDialog::SmtpSettingsDialog(QWidget *parent) : DialogBase(parent)
                 continue;
             offered << account;
             const SmtpServerSettings smtp = SmtpSettingsOf(account);
-            connect(mnuOutlookAccounts->addAction(account.Name), &QAction::triggered, this, [this, smtp] {
-                spnPort->SetValue(smtp.Port);
-                edtServer->setText(smtp.Server);
-                chkSSL->setChecked(smtp.UseSSL);
-                edtUserName->setText(smtp.UserName);
-                edtPassword->setText(smtp.Password);
-                chkSMTPAuthentication->setChecked(smtp.UseAuth);
-            });
+            connect(mnuOutlookAccounts->addAction(account.Name), &QAction::triggered, this,
+                    [this, smtp] { Boxes().Show(smtp); });
         }
         lnkOutlookSMTP->setText(QStringLiteral("<a href=\"#\">Get settings from %1...</a>")
                                     .arg(MailProgramsText(offered).toHtmlEscaped()));
@@ -345,24 +301,16 @@ SmtpSettingsDialog::SmtpSettingsDialog(QWidget *parent) : DialogBase(parent)
     });
 }
 
-SmtpServerSettings SmtpSettingsDialog::Account() const
+SmtpAccountBoxes SmtpSettingsDialog::Boxes() const
 {
-    SmtpServerSettings a;
-    a.Server = Trim(edtServer->text());
-    a.Port = spnPort->Value();
-    a.UseSSL = chkSSL->isChecked();
-    a.UseAuth = chkSMTPAuthentication->isChecked();
-    a.UserName = edtUserName->text();
-    a.Password = edtPassword->text();
-    return a;
+    return {edtServer, spnPort, chkSMTPAuthentication, lblUserName, lblPassword, edtUserName, edtPassword, chkSSL};
 }
+
+SmtpServerSettings SmtpSettingsDialog::Account() const { return Boxes().Entered(); }
 
 void SmtpSettingsDialog::UpdateEnabled()
 {
-    const bool auth = chkSMTPAuthentication->isChecked();
-    for (QWidget *w : {static_cast<QWidget *>(lblUserName), static_cast<QWidget *>(lblPassword),
-                       static_cast<QWidget *>(edtUserName), static_cast<QWidget *>(edtPassword)})
-        w->setEnabled(auth);
+    Boxes().EnableLogOn();
     btnPOPSettings->setEnabled(chkAuthenticateSMTPViaPOP->isChecked());
 }
 
@@ -370,10 +318,7 @@ bool SmtpSettingsDialog::FormCloseQuery(int result)
 {
     if (result != mrOK)
         return true;
-    if (chkSMTPAuthentication->isChecked() && !edtUserName->text().isEmpty() && edtPassword->text().isEmpty() &&
-        MessageDlg(QStringLiteral("You have not specified a password for your SMTP server.  Are you sure want to "
-                                  "continue?"),
-                   MsgKind::Confirmation, mbYesNo) != mrYes)
+    if (!Boxes().PasswordGivenOrAccepted())
         return false;
     if (Trim(edtServer->text()).isEmpty()) {
         ShowInfo(QStringLiteral("You have not specified your SMTP server."));

@@ -5,6 +5,7 @@
 
 #include "mail/SendMethodLack.h"
 #include "settings/LiveSettings.h"
+#include "settings/ui/SettingsControls.h"
 #include "shared/ui/DialogBase.h"
 #include <QString>
 
@@ -43,6 +44,9 @@ public:
 
 protected:
     bool FormCloseQuery(int result) override;
+
+private:
+    PopAccountBoxes Boxes() const;
 };
 
 class SmtpSettingsDialog : public DialogBase {
@@ -66,6 +70,9 @@ public:
 
 protected:
     bool FormCloseQuery(int result) override;
+
+private:
+    SmtpAccountBoxes Boxes() const;
 };
 
 class SmtpServerSettingsDialog : public DialogBase {

@@ -5,6 +5,7 @@
 #include "shared/ui/SpinEdit.h"
 #include "shared/ui/GlyphButton.h"
 #include <QAbstractButton>
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -37,6 +38,84 @@ void ConnectFolderChooser(QAbstractButton *button, QLineEdit *edit, const QStrin
         if (!folder.isEmpty())
             edit->setText(folder);
     });
+}
+
+void AddPopAccountBoxes(QBoxLayout *layout, QWidget *parent, const QByteArray &kind, QLineEdit *&server,
+                        SpinEdit *&port, QLineEdit *&userName, QLineEdit *&password, QCheckBox *&ssl)
+{
+    auto *g = new QGridLayout;
+    server = Named(new QLineEdit(parent), ("edt" + kind + "Server").constData());
+    port = Named(new SpinEdit(parent), ("spn" + kind + "Port").constData());
+    port->SetValue(110);
+    port->setFixedWidth(70);
+    userName = Named(new QLineEdit(parent), ("edt" + kind + "UserName").constData());
+    password = PasswordEdit(("edt" + kind + "Password").constData(), parent);
+    g->addWidget(new QLabel(QStringLiteral("POP Server:"), parent), 0, 0);
+    g->addWidget(server, 0, 1);
+    g->addWidget(new QLabel(QStringLiteral("Port:"), parent), 1, 0);
+    g->addWidget(port, 1, 1, Qt::AlignLeft);
+    g->addWidget(new QLabel(QStringLiteral("Username:"), parent), 2, 0);
+    g->addWidget(userName, 2, 1);
+    g->addWidget(new QLabel(QStringLiteral("Password:"), parent), 3, 0);
+    g->addWidget(password, 3, 1);
+    layout->addLayout(g);
+    ssl = Named(new QCheckBox(QStringLiteral("This server requires an encrypted connection (SSL)"), parent),
+                ("chk" + kind + "SSL").constData());
+    layout->addWidget(ssl);
+}
+
+void PopAccountBoxes::Show(const PopServerSettings &account) const
+{
+    Server->setText(account.Server);
+    Port->SetValue(account.Port);
+    UserName->setText(account.UserName);
+    Password->setText(account.Password);
+    SSL->setChecked(account.UseSSL);
+}
+
+PopServerSettings PopAccountBoxes::Entered() const
+{
+    return MakePopServerSettings(Trim(Server->text()), UserName->text(), Password->text(), SSL->isChecked(),
+                                 Port->Value());
+}
+
+bool PopAccountBoxes::LogOnGivenOrAccepted() const
+{
+    return (!UserName->text().isEmpty() && !Password->text().isEmpty()) ||
+           MessageDlg(QStringLiteral("You have not specified a username or password for your POP server.  Are you sure "
+                                     "want to continue?"),
+                      MsgKind::Confirmation, mbYesNo) == mrYes;
+}
+
+void SmtpAccountBoxes::Show(const SmtpServerSettings &account) const
+{
+    Server->setText(account.Server);
+    Port->SetValue(account.Port);
+    Auth->setChecked(account.UseAuth);
+    UserName->setText(account.UserName);
+    Password->setText(account.Password);
+    SSL->setChecked(account.UseSSL);
+}
+
+SmtpServerSettings SmtpAccountBoxes::Entered() const
+{
+    return MakeSmtpServerSettings(Trim(Server->text()), Auth->isChecked(), UserName->text(), Password->text(),
+                                  SSL->isChecked(), Port->Value());
+}
+
+void SmtpAccountBoxes::EnableLogOn() const
+{
+    for (QWidget *w : {static_cast<QWidget *>(UserNameLabel), static_cast<QWidget *>(PasswordLabel),
+                       static_cast<QWidget *>(UserName), static_cast<QWidget *>(Password)})
+        w->setEnabled(Auth->isChecked());
+}
+
+bool SmtpAccountBoxes::PasswordGivenOrAccepted() const
+{
+    return !Auth->isChecked() || UserName->text().isEmpty() || !Password->text().isEmpty() ||
+           MessageDlg(QStringLiteral("You have not specified a password for your SMTP server.  Are you sure want to "
+                                     "continue?"),
+                      MsgKind::Confirmation, mbYesNo) == mrYes;
 }
 
 ImapAccountBox::ImapAccountBox(QWidget *parent) : QWidget(parent)

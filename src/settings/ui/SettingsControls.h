@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class QAbstractButton;
+class QBoxLayout;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -21,6 +22,47 @@ QLineEdit *PasswordEdit(const char *name, QWidget *parent);
 // Button chooses a folder (titled Caption) for Edit, starting at the edit's
 // folder or, while it is empty, at its placeholder.
 void ConnectFolderChooser(QAbstractButton *button, QLineEdit *edit, const QString &caption);
+
+// The boxes of a POP account on a dialog or a wizard page: server, port,
+// user name, password and the SSL switch.
+struct PopAccountBoxes {
+    QLineEdit *Server;
+    SpinEdit *Port;
+    QLineEdit *UserName, *Password;
+    QCheckBox *SSL;
+
+    void Show(const PopServerSettings &account) const;
+    PopServerSettings Entered() const;
+    // A missing user name or password: true when given, or when the user
+    // goes on all the same.
+    bool LogOnGivenOrAccepted() const;
+};
+// Creates the boxes of a POP account on Parent into the window's members
+// and adds them to Layout: the labelled boxes in a grid, the switch under
+// it. Their names are "edt" + Kind + "Server", "spn" + Kind + "Port", "edt" +
+// Kind + "UserName", "edt" + Kind + "Password" and "chk" + Kind + "SSL".
+void AddPopAccountBoxes(QBoxLayout *layout, QWidget *parent, const QByteArray &kind, QLineEdit *&server,
+                        SpinEdit *&port, QLineEdit *&userName, QLineEdit *&password, QCheckBox *&ssl);
+
+// The boxes of an SMTP account on a dialog or a wizard page, each of which
+// lays them out its own way.
+struct SmtpAccountBoxes {
+    QLineEdit *Server;
+    SpinEdit *Port;
+    QCheckBox *Auth;
+    QLabel *UserNameLabel, *PasswordLabel;
+    QLineEdit *UserName, *Password;
+    QCheckBox *SSL;
+
+    void Show(const SmtpServerSettings &account) const;
+    SmtpServerSettings Entered() const;
+    // The user name and password (with their labels) are for an account
+    // that logs on.
+    void EnableLogOn() const;
+    // A user name without its password: true unless so, or when the user
+    // goes on all the same.
+    bool PasswordGivenOrAccepted() const;
+};
 
 // Server, port, user name, password and the connection switches of the IMAP
 // account. Changed is emitted for every edit by the user.

@@ -375,23 +375,7 @@ void SetupWizardDialog::BuildPages()
     {
         QWidget *page = pages[swpPopServer];
         auto *v = new QVBoxLayout(page);
-        auto *g = new QGridLayout;
-        edtPOPServer = Named(new QLineEdit(page), "edtPOPServer");
-        spnPOPPort = Port("spnPOPPort", 110, page);
-        edtPOPUserName = Named(new QLineEdit(page), "edtPOPUserName");
-        edtPOPPassword = PasswordEdit("edtPOPPassword", page);
-        g->addWidget(new QLabel(QStringLiteral("POP Server:"), page), 0, 0);
-        g->addWidget(edtPOPServer, 0, 1);
-        g->addWidget(new QLabel(QStringLiteral("Port:"), page), 1, 0);
-        g->addWidget(spnPOPPort, 1, 1, Qt::AlignLeft);
-        g->addWidget(new QLabel(QStringLiteral("Username:"), page), 2, 0);
-        g->addWidget(edtPOPUserName, 2, 1);
-        g->addWidget(new QLabel(QStringLiteral("Password:"), page), 3, 0);
-        g->addWidget(edtPOPPassword, 3, 1);
-        v->addLayout(g);
-        chkPOPSSL = Named(new QCheckBox(QStringLiteral("This server requires an encrypted connection (SSL)"), page),
-                          "chkPOPSSL");
-        v->addWidget(chkPOPSSL);
+        AddPopAccountBoxes(v, page, "POP", edtPOPServer, spnPOPPort, edtPOPUserName, edtPOPPassword, chkPOPSSL);
         lnkOutlookPOP = Link(QStringLiteral("Retrieve settings from Outlook Account..."), "lnkOutlookPOP", page);
         v->addWidget(lnkOutlookPOP);
         v->addStretch();
@@ -703,10 +687,7 @@ void SetupWizardDialog::UpdateEnabled()
     edtMovePending->setEnabled(pending);
     btnMovePending->setEnabled(pending);
 
-    const bool auth = chkSMTPAuthentication->isChecked();
-    for (QWidget *w : {static_cast<QWidget *>(lblSMTPUserName), static_cast<QWidget *>(lblSMTPPassword),
-                       static_cast<QWidget *>(edtSMTPUserName), static_cast<QWidget *>(edtSMTPPassword)})
-        w->setEnabled(auth);
+    SmtpBoxes().EnableLogOn();
 
     lblProducts->setEnabled(chkGuessProducts->isChecked());
     memProducts->setEnabled(chkGuessProducts->isChecked());
@@ -734,27 +715,25 @@ bool SetupWizardDialog::CreateMailFolderOfEdit(QLineEdit *edit)
     return true;
 }
 
+PopAccountBoxes SetupWizardDialog::PopBoxes() const
+{
+    return {edtPOPServer, spnPOPPort, edtPOPUserName, edtPOPPassword, chkPOPSSL};
+}
+
+SmtpAccountBoxes SetupWizardDialog::SmtpBoxes() const
+{
+    return {edtSMTPServer,   spnSMTPPort,     chkSMTPAuthentication, lblSMTPUserName,
+            lblSMTPPassword, edtSMTPUserName, edtSMTPPassword,       chkSMTPSSL};
+}
+
 void SetupWizardDialog::AccountChosen(const MailProgramAccount &account)
 {
     if (ActivePage() == swpPopServer) {
-        if (account.Protocol == QLatin1String("pop3")) {
-            const PopServerSettings pop = PopSettingsOf(account);
-            edtPOPServer->setText(pop.Server);
-            spnPOPPort->SetValue(pop.Port);
-            edtPOPUserName->setText(pop.UserName);
-            edtPOPPassword->setText(pop.Password);
-            chkPOPSSL->setChecked(pop.UseSSL);
-        }
+        if (account.Protocol == QLatin1String("pop3"))
+            PopBoxes().Show(PopSettingsOf(account));
     } else if (ActivePage() == swpSmtpServer) {
-        if (!account.Smtp.Host.isEmpty()) {
-            const SmtpServerSettings smtp = SmtpSettingsOf(account);
-            edtSMTPServer->setText(smtp.Server);
-            spnSMTPPort->SetValue(smtp.Port);
-            chkSMTPAuthentication->setChecked(smtp.UseAuth);
-            edtSMTPUserName->setText(smtp.UserName);
-            edtSMTPPassword->setText(smtp.Password);
-            chkSMTPSSL->setChecked(smtp.UseSSL);
-        }
+        if (!account.Smtp.Host.isEmpty())
+            SmtpBoxes().Show(SmtpSettingsOf(account));
     }
 }
 
@@ -849,21 +828,12 @@ void SetupWizardDialog::LoadFromSettings()
     PopServerSettings pop = o.PopServer;
     if (pop.Server.isEmpty())
         Host().GetAccountPOPSettings(QString(), pop);
-    edtPOPServer->setText(pop.Server);
-    spnPOPPort->SetValue(pop.Port);
-    edtPOPUserName->setText(pop.UserName);
-    edtPOPPassword->setText(pop.Password);
-    chkPOPSSL->setChecked(pop.UseSSL);
+    PopBoxes().Show(pop);
     SetSendCode(o.SendMethod);
     SmtpServerSettings smtp = o.SmtpServer;
     if (smtp.Server.isEmpty())
         Host().GetAccountSMTPSettings(QString(), smtp);
-    edtSMTPServer->setText(smtp.Server);
-    spnSMTPPort->SetValue(smtp.Port);
-    chkSMTPAuthentication->setChecked(smtp.UseAuth);
-    edtSMTPUserName->setText(smtp.UserName);
-    edtSMTPPassword->setText(smtp.Password);
-    chkSMTPSSL->setChecked(smtp.UseSSL);
+    SmtpBoxes().Show(smtp);
 
     m_salutationAtLoad = o.GetSalutation();
     if (!m_salutationAtLoad.isEmpty()) {
@@ -983,10 +953,7 @@ bool SetupWizardDialog::CheckPage(int page)
                                       "View>Options, Incoming.  Do you want to continue?"),
                        MsgKind::Confirmation, mbYesNo) != mrYes)
             return false;
-        if ((edtPOPUserName->text().isEmpty() || edtPOPPassword->text().isEmpty()) &&
-            MessageDlg(QStringLiteral("You have not specified a username or password for your POP server.  Are you "
-                                      "sure want to continue?"),
-                       MsgKind::Confirmation, mbYesNo) != mrYes)
+        if (!PopBoxes().LogOnGivenOrAccepted())
             return false;
         return !chkPOPSSL->isChecked() || Host().CheckSSLSupportFiles();
     case swpSendEmail:
@@ -996,11 +963,7 @@ bool SetupWizardDialog::CheckPage(int page)
             ShowInfo(QStringLiteral("You have not specified your SMTP server."));
             return false;
         }
-        if (chkSMTPAuthentication->isChecked() && !edtSMTPUserName->text().isEmpty() &&
-            edtSMTPPassword->text().isEmpty() &&
-            MessageDlg(QStringLiteral("You have not specified a password for your SMTP server.  Are you sure want to "
-                                      "continue?"),
-                       MsgKind::Confirmation, mbYesNo) != mrYes)
+        if (!SmtpBoxes().PasswordGivenOrAccepted())
             return false;
         return !chkSMTPSSL->isChecked() || Host().CheckSSLSupportFiles();
     case swpQTImport:
@@ -1148,12 +1111,9 @@ bool SetupWizardDialog::ApplySettings()
     }
     o.PendingMessageFolder = chkMovePending->isChecked() ? edtMovePending->text() : QString();
 
-    o.PopServer = MakePopServerSettings(Trim(edtPOPServer->text()), edtPOPUserName->text(), edtPOPPassword->text(),
-                                        chkPOPSSL->isChecked(), spnPOPPort->Value());
+    o.PopServer = PopBoxes().Entered();
     o.SendMethod = SendCode();
-    o.SmtpServer = MakeSmtpServerSettings(Trim(edtSMTPServer->text()), chkSMTPAuthentication->isChecked(),
-                                          edtSMTPUserName->text(), edtSMTPPassword->text(), chkSMTPSSL->isChecked(),
-                                          spnSMTPPort->Value());
+    o.SmtpServer = SmtpBoxes().Entered();
     o.SetSalutation(GetSalutation());
     o.chkGuessProducts = chkGuessProducts->isChecked();
     if (o.chkGuessProducts)

@@ -155,6 +155,8 @@ protected:
 
 private:
     void BuildPages();
+    PopAccountBoxes PopBoxes() const;
+    SmtpAccountBoxes SmtpBoxes() const;
     bool CheckPage(int page);
     void EnteredPage(int page);
     void UpdateEnabled();
