@@ -12,6 +12,7 @@
 // and system), which a busy machine disturbs less than the elapsed time.
 #include "BenchSupport.h"
 #include "BenchText.h"
+#include "TestAutomationHost.h"
 #include "TestDataModuleHost.h"
 #include "data/DataModule.h"
 #include "data/MessageRecords.h"
@@ -33,16 +34,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-class BenchHost : public AutomationHost {
-public:
-    void StartRetrievalTimer(int) override {}
-    void StartSendingTimer(int) override {}
-    void StopRetrievalTimer() override {}
-    void DisableTimers() override {}
-    bool PendingMessagesInOutbox() override { return theDataModule->tblOutbox->RecordCount() > 0; }
-    bool IsInternetConnected() override { return true; }
-};
 
 // About 10 KB of reply text.
 QString ReplyBody(int n)
@@ -143,7 +134,7 @@ int main(int argc, char **argv)
         }
     }
 
-    BenchHost automationHost;
+    TestAutomationHost automationHost;
     AutomationTimers automation(automationHost);
     const auto cpuSeconds = [] {
         rusage usage{};
