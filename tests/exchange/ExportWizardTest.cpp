@@ -1,3 +1,4 @@
+#include "KeptScreenshot.h"
 #include "ExchangeDbFixture.h"
 #include "exchange/ui/ExportWizard.h"
 #include "platform/IniFile.h"
@@ -49,11 +50,10 @@ protected:
         return c;
     }
     void Click(ExportWizard &w, const char *name) { Find<QAbstractButton>(w, name)->click(); }
-    // Renders the window; VR_SCREENSHOTS keeps the pictures for a look.
+    // Renders the window (VR_SCREENSHOTS keeps the pictures for a look).
     void Look(QWidget &w, const QString &name)
     {
-        const QString folder = qEnvironmentVariable("VR_SCREENSHOTS", dir.path());
-        EXPECT_TRUE(w.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
+        KeepScreenshot(w.grab().toImage(), name);
     }
     QString SettingsIni() const { return services.SettingsFolder(QStringLiteral("Settings.ini")); }
 };

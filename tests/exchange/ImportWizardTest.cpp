@@ -1,3 +1,4 @@
+#include "KeptScreenshot.h"
 #include "ExchangeDbFixture.h"
 #include "exchange/ui/ImportMappingPanel.h"
 #include "exchange/XLSWriter.h"
@@ -39,8 +40,8 @@ protected:
     static void Next(ImportWizard &w) { (w.btnNext->isVisible() ? w.btnNext : w.btnFinish)->click(); }
     void Look(QWidget &w, const QString &name)
     {
-        const QString folder = qEnvironmentVariable("VR_SCREENSHOTS", dir.path());
-        EXPECT_TRUE(w.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
+        QCoreApplication::processEvents();   // the page lays itself out again first
+        KeepScreenshot(w.grab().toImage(), name);
     }
     QString Csv(const QString &name, const QByteArray &data)
     {

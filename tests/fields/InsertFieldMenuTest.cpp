@@ -1,4 +1,5 @@
 // The program's insert-field popup as the Options dialog borrows it.
+#include "KeptScreenshot.h"
 #include "../shell/ShellFixture.h"
 #include "fields/ui/InsertFieldMenu.h"
 #include "fields/ui/SelectFieldDialog.h"
@@ -45,7 +46,7 @@ TEST_F(InsertFieldMenuTest, TheOptionsSalutationBorrowsTheInsertFieldPopup)
     EXPECT_TRUE(menu->isVisible());
     // VR_SCREENSHOTS keeps a picture of the popup for a look.
     if (qEnvironmentVariableIsSet("VR_SCREENSHOTS")) {
-        EXPECT_TRUE(menu->grab().save(qEnvironmentVariable("VR_SCREENSHOTS") + QStringLiteral("/insert-field-popup.png")));
+        KeepScreenshot(menu, QStringLiteral("insert-field-popup"));
     }
     EXPECT_TRUE(popup.InsertFieldTarget.data() == salutation);
     EXPECT_TRUE(popup.InsertFieldExtraNames.isEmpty());

@@ -535,8 +535,7 @@ TEST_F(EditorCommands, DetailMarksShowBlocksAndHiddenElementsWithoutChangingTheS
     EXPECT_EQ(editor->ReadRawSource(), before);
     // The line break still breaks the line.
     EXPECT_GE(RunProbe(editor, height).toDouble(), lines);
-    if (qEnvironmentVariableIsSet("VR_SHOT_DIR"))
-        editor->grab().save(qEnvironmentVariable("VR_SHOT_DIR") + QStringLiteral("/details.png"));
+    KeepScreenshot(editor, QStringLiteral("details"));
 
     // Kept across loads until switched off.
     Write(html);

@@ -1,3 +1,4 @@
+#include "KeptScreenshot.h"
 #include "RecordingContactRecordHost.h"
 #include "RecordsFixture.h"
 #include "WhenShown.h"
@@ -44,8 +45,7 @@ protected:
     void Look(QWidget &w, const QString &name)
     {
         QTest::qWait(10);
-        const QString folder = qEnvironmentVariable("VR_SCREENSHOTS", dir.path());
-        EXPECT_TRUE(w.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
+        KeepScreenshot(w.grab().toImage(), name);
     }
     int AddFull(const QString &email, const QString &fullName, const QString &first, const QString &last,
                 const QString &email3 = QString())

@@ -1,3 +1,4 @@
+#include "KeptScreenshot.h"
 #include "RecordsFixture.h"
 #include "WhenShown.h"
 #include "records/Products.h"
@@ -31,8 +32,7 @@ protected:
     void Look(QWidget &w, const QString &name)
     {
         QTest::qWait(10);
-        const QString folder = qEnvironmentVariable("VR_SCREENSHOTS", dir.path());
-        EXPECT_TRUE(w.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
+        KeepScreenshot(w.grab().toImage(), name);
     }
     QString ProductText(int index, const QString &field)
     {

@@ -1,3 +1,4 @@
+#include "KeptScreenshot.h"
 #include "RecordsFixture.h"
 #include "WhenShown.h"
 #include "htmledit/ui/HtmlEditor.h"
@@ -36,11 +37,10 @@ bool WaitUntil(const std::function<bool()> &done, int ms = 60000)
     return true;
 }
 
-void Look(QWidget &w, const QString &folder, const QString &name)
+void Look(QWidget &w, const QString &name)
 {
     QTest::qWait(50);
-    EXPECT_TRUE(w.grab().save(qEnvironmentVariable("VR_SCREENSHOTS", folder) + QLatin1Char('/') + name +
-                              QStringLiteral(".png")));
+    KeepScreenshot(w.grab().toImage(), name);
 }
 
 class ProfileWizardTest : public RecordsTest {
@@ -101,7 +101,7 @@ TEST_F(SignatureEditorFrameTest, TextsSetBeforeTheEditorIsReadyComeBackAndThePla
     EXPECT_EQ(frame.GetHTMLText(), QStringLiteral("a &lt; b<BR>Sales"));
     EXPECT_TRUE(frame.HTMLEditor->GetBodySource().contains(QStringLiteral("a &lt; b")))
         << frame.HTMLEditor->GetBodySource().toStdString();
-    Look(frame, dir.path(), QStringLiteral("SignatureEditorFrame"));
+    Look(frame, QStringLiteral("SignatureEditorFrame"));
 }
 
 TEST_F(ProfileWizardTest, ANewProfileWithATakenNameIsRefusedAndFinishingAsDefaultMakesItTheDefault)
@@ -150,12 +150,12 @@ TEST_F(ProfileWizardTest, ANewProfileWithATakenNameIsRefusedAndFinishingAsDefaul
     prompter.clear();
     FillIdentity(w, QStringLiteral("Support"));
     EXPECT_TRUE(w.btnFinish->isEnabled());
-    Look(w, dir.path(), QStringLiteral("ProfileWizard"));
+    Look(w, QStringLiteral("ProfileWizard"));
     w.btnNext->click();
     ASSERT_EQ(w.ActivePage(), 1);
     EXPECT_EQ(w.lblHeading->text(), QStringLiteral("Edit Profile Signature"));
     ASSERT_TRUE(WaitUntil([&] { return w.SignatureEditor->EditorReady(); }));
-    Look(w, dir.path(), QStringLiteral("ProfileWizardSignature"));
+    Look(w, QStringLiteral("ProfileWizardSignature"));
     w.btnNext->click();
     EXPECT_EQ(w.lblHeading->text(), QStringLiteral("Profile Rules"));
     EXPECT_TRUE(w.rdbRulesProfile->isChecked());
@@ -167,12 +167,12 @@ TEST_F(ProfileWizardTest, ANewProfileWithATakenNameIsRefusedAndFinishingAsDefaul
     w.AddRuleText(encoded);
     EXPECT_EQ(w.lbxRules->item(0)->text(), DescribeRule(rule));
     w.rdbDefaultProfile->setChecked(true);
-    Look(w, dir.path(), QStringLiteral("ProfileWizardRules"));
+    Look(w, QStringLiteral("ProfileWizardRules"));
     w.btnNext->click();
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Create Profile Wizard (Step 4 of 4)"));
     EXPECT_TRUE(w.btnFinish->isDefault());
     w.sgdCustomFields->item(0, 1)->setText(QStringLiteral("Support"));
-    Look(w, dir.path(), QStringLiteral("ProfileWizardCustomFields"));
+    Look(w, QStringLiteral("ProfileWizardCustomFields"));
     w.btnFinish->click();
     ASSERT_EQ(w.ModalResult(), mrOK);
     const int support = w.ProfileIndex();

@@ -1,3 +1,4 @@
+#include "KeptScreenshot.h"
 #include "RecordsFixture.h"
 #include "platform/FormatSettings.h"
 #include "platform/Text.h"
@@ -48,8 +49,7 @@ protected:
     void Look(QWidget &w, const QString &name)
     {
         QTest::qWait(20);   // the charts lay themselves out on the event loop
-        const QString folder = qEnvironmentVariable("VR_SCREENSHOTS", dir.path());
-        EXPECT_TRUE(w.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
+        KeepScreenshot(w.grab().toImage(), name);
     }
     static QStringList ComboTexts(const QComboBox *combo)
     {

@@ -689,9 +689,7 @@ TEST_F(RespondWindowTest, EditingAnOutboxMessageThatFailedShowsWhy)
         EXPECT_EQ(label->isVisible(), shown);
         if (shown) {
             EXPECT_EQ(label->text(), QStringLiteral("This message could not be sent: ") + error);
-            const QString folder = qEnvironmentVariable("VR_SHOTS_DIR");
-            if (!folder.isEmpty())
-                window->grab().save(folder + QStringLiteral("/respond_send_error.png"));
+            KeepScreenshot(window.get(), QStringLiteral("respond_send_error"));
         }
         window.reset();
     }
@@ -700,8 +698,6 @@ TEST_F(RespondWindowTest, EditingAnOutboxMessageThatFailedShowsWhy)
 } // namespace
 
 namespace {
-// Renders the window in several layouts; with VR_SHOTS_DIR set the pictures
-// are kept there for a look.
 TEST_F(RespondWindowTest, QuickTextPanelInsertsTheChosenTextWithFieldsFilled)
 {
     QuickTextMessage plain{2, QStringLiteral("About your message %MESSAGE_SUBJECT%, thank you.")}, html{1, QString()};
@@ -726,6 +722,8 @@ TEST_F(RespondWindowTest, QuickTextPanelInsertsTheChosenTextWithFieldsFilled)
     KeepScreenshot(window.get(), QStringLiteral("respond_quicktext"));
 }
 
+// Renders the window in several layouts (VR_SCREENSHOTS keeps the pictures
+// for a look).
 TEST_F(RespondWindowTest, RendersInItsLayouts)
 {
     addInbox(QStringLiteral("Where is my order?"), 0);
@@ -734,13 +732,11 @@ TEST_F(RespondWindowTest, RendersInItsLayouts)
     showReady();
     window->SetOriginalMessageActive(true);
     window->SetAttachmentViewerActive(true);
-    const QString folder = qEnvironmentVariable("VR_SHOTS_DIR");
     auto shot = [&](const QString &name) {
         QCoreApplication::processEvents();
         const QPixmap pixmap = window->grab();
         EXPECT_FALSE(pixmap.isNull());
-        if (!folder.isEmpty())
-            pixmap.save(folder + QStringLiteral("/respond_") + name + QStringLiteral(".png"));
+        KeepScreenshot(pixmap.toImage(), QStringLiteral("respond_") + name);
     };
     window->ApplyLayout(RespondLayouts().at(0));
     shot(QStringLiteral("default"));
@@ -758,7 +754,6 @@ TEST_F(RespondWindowTest, RendersInItsLayouts)
     shot(QStringLiteral("preset8"));
     window->ApplyLayout(RespondLayouts().at(8));
     shot(QStringLiteral("floating"));
-    if (!folder.isEmpty())
-        window->dpnOriginalMessage->grab().save(folder + QStringLiteral("/respond_floating_om.png"));
+    KeepScreenshot(window->dpnOriginalMessage, QStringLiteral("respond_floating_om"));
 }
 } // namespace

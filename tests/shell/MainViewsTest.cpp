@@ -273,8 +273,7 @@ TEST_F(MainViewsTest, RowColoursBoldAndImagesPerViewReadTheClockOnlyForOverdueRu
             grid->resize(900, 160);
             grid->selectionModel()->setCurrentIndex(m->index(row, 0), QItemSelectionModel::ClearAndSelect |
                                                                            QItemSelectionModel::Rows);
-            EXPECT_TRUE(grid->grab().save(qEnvironmentVariable("VR_SCREENSHOTS") +
-                                          QStringLiteral("/grid-rules-%1.png").arg(c.subject)));
+            KeepScreenshot(grid, QStringLiteral("grid-rules-%1").arg(c.subject));
         }
     }
 }
