@@ -1,4 +1,5 @@
 #include "mail/MailStore.h"
+#include "mail/AccountCertificateStore.h"
 
 #include "platform/Errors.h"
 #include "settings/LiveSettings.h"
@@ -153,8 +154,7 @@ void ImapStore::Open(const ImapServerSettings &Account)
     if (Account.Server.trimmed().isEmpty())
         throw EImapError(EImapError::ConnectFailed, QStringLiteral("No IMAP server is set for your mail account."));
     Client->Settings.Host = Account.Server.trimmed();
-    Client->Settings.Port =
-        quint16(Account.Port > 0 && Account.Port < 65536 ? Account.Port : (Account.UseSSL ? 993 : 143));
+    Client->Settings.Port = ImapAccountPort(Account);
     Client->Settings.UserName = Account.UserName;
     Client->Settings.Password = Account.Password;
     Client->Settings.Tls = Account.UseSSL        ? ImapConnectionSettings::Security::ImplicitTls

@@ -55,6 +55,7 @@ QString TransferEncodingSetting(bool html)
 
 QString FirstServer(const QString &list) { return Trim(list.section(QLatin1Char(','), 0, 0)); }
 
+// The SMTP road's key: the address as that road reads it (ExtractAddressPart).
 QString BareAddressKey(const QString &entry) { return LowerCase(Trim(ExtractAddressPart(entry))); }
 
 // A delivery's send log, last error and error messages go to the module.
@@ -128,7 +129,7 @@ void ConnectEmailServerRoad(SendingModule &Module)
             QSet<QString> seen;
             for (const QStringList *list : {&r.To, &r.Cc, &r.Bcc})
                 for (const QString &entry : *list) {
-                    const QString key = BareAddressKey(entry);
+                    const QString key = RecipientKey(entry);
                     if (key.isEmpty() || seen.contains(key))
                         continue;
                     seen.insert(key);
@@ -1037,7 +1038,7 @@ QStringList OutboxSendState::Served(Table &Outbox) const
 
 void OutboxSendState::NoteServed(qint64 Key, SerialDateTime QueueDate, const QString &Recipient)
 {
-    const QString address = ExtractBareAddress(Recipient).trimmed().toLower();
+    const QString address = RecipientKey(Recipient);
     if (address.isEmpty() || m_fileName.isEmpty())
         return;
     ServedRecipients &served = m_served[Key];

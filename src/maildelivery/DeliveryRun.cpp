@@ -56,9 +56,6 @@ struct Row {
     }
 };
 
-// The bare address of an entry, for comparing recipients.
-QString RecipientKey(const QString &Entry) { return ExtractBareAddress(Entry).trimmed().toLower(); }
-
 class DeliveryRun : public IDeliveryRunControl {
 public:
     DeliveryRun(const DeliverySendOptions &options, const DeliverySendHost &host) : m_opt(options), m_host(host)

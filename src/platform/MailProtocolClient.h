@@ -38,7 +38,6 @@ public:
     {
         s_additionalCa = certificates;
     }
-    static QList<QSslCertificate> DefaultAdditionalCaCertificates() { return s_additionalCa; }
     // The default time-outs of new clients, in milliseconds.
     static void SetDefaultTimeouts(int connectMs, int replyMs)
     {

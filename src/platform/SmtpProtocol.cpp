@@ -63,12 +63,9 @@ void SmtpProtocol::SetCaCertificates(const QList<QSslCertificate> &certificates)
 // never reads the system's certificate store.
 void SmtpProtocol::prepareTls()
 {
-    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-    config.setProtocol(QSsl::TlsV1_2OrLater);
-    config.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    config.setCaCertificates(m_caCertificates.isEmpty() ? TlsTrust::SystemCaCertificates() : m_caCertificates);
-    m_socket->setSslConfiguration(config);
-    m_socket->setPeerVerifyName(m_host);
+    // The account's own certificates, when it names any, replace the system's.
+    TlsTrust::PrepareClientSocketTrusting(*m_socket, m_host,
+                                          m_caCertificates.isEmpty() ? TlsTrust::SystemCaCertificates() : m_caCertificates);
 }
 
 bool SmtpProtocol::IsConnected() const

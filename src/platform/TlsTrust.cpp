@@ -18,10 +18,15 @@ const QList<QSslCertificate> &SystemCaCertificates()
 
 void PrepareClientSocket(QSslSocket &Socket, const QString &Host, const QList<QSslCertificate> &Additional)
 {
+    PrepareClientSocketTrusting(Socket, Host, SystemCaCertificates() + Additional);
+}
+
+void PrepareClientSocketTrusting(QSslSocket &Socket, const QString &Host, const QList<QSslCertificate> &Trusted)
+{
     QSslConfiguration config = QSslConfiguration::defaultConfiguration();
     config.setProtocol(QSsl::TlsV1_2OrLater);
     config.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    config.setCaCertificates(SystemCaCertificates() + Additional);
+    config.setCaCertificates(Trusted);
     Socket.setSslConfiguration(config);
     Socket.setPeerVerifyName(Host);
 }

@@ -23,6 +23,8 @@ const QList<QSslCertificate> &SystemCaCertificates();
 // Sets a client socket up for TLS 1.2 or later with the server's certificate
 // verified against the system's store plus Additional, for the name Host.
 void PrepareClientSocket(QSslSocket &Socket, const QString &Host, const QList<QSslCertificate> &Additional);
+// The same with Trusted as the only certificates trusted.
+void PrepareClientSocketTrusting(QSslSocket &Socket, const QString &Host, const QList<QSslCertificate> &Trusted);
 
 // Certificate errors as one text, each named once ("a; b").
 QString ErrorsText(const QList<QSslError> &Errors);

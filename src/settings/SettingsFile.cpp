@@ -1,4 +1,5 @@
 #include "settings/SettingsFile.h"
+#include "settings/MainServices.h"
 #include "platform/AppServices.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
@@ -1032,7 +1033,7 @@ const QStringList SettingsListFiles = [] {
 
 QString SettingsHost::DefaultDatabasePath() const { return Folders::GetUserAppDataFolder(); }
 
-void SettingsHost::OpenWebSite(const QString &url) { ShellOpenMaximized(url); }
+void SettingsHost::OpenWebSite(const QString &url) { ::OpenWebSite(url); }
 
 bool LoadListFile(const QString &settingsFolder, QStringList &list, const QString &fileName,
                   const QString &defaultText)

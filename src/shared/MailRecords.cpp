@@ -237,6 +237,8 @@ bool HasAddressBrackets(const QString &Text)
     return opens && closes;
 }
 
+QString RecipientKey(const QString &Entry) { return ExtractBareAddress(Entry).trimmed().toLower(); }
+
 QString ExtractBareAddress(const QString &Text)
 {
     if (!HasAddressBrackets(Text))

@@ -113,6 +113,9 @@ QString ExtractNamePart(const QString &Text);
 // The address between "<" ">" or "[" "]" without a "MAILTO:" prefix; a text
 // without brackets comes back unchanged.
 QString ExtractBareAddress(const QString &Text);
+// The bare address of a recipient entry, trimmed and in lower case: the key
+// that tells whether two entries name one recipient.
+QString RecipientKey(const QString &Entry);
 // "<" or "[" anywhere, and ">" or "]" after the first character.
 bool HasAddressBrackets(const QString &Text);
 // "Name <address>", or the trimmed address alone when the name is empty,

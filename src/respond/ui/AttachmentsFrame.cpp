@@ -5,6 +5,7 @@
 #include "platform/Prompter.h"
 #include "settings/LiveSettings.h"
 #include "shared/FileRoutines.h"
+#include "shared/ui/ControlRoutines.h"
 #include "shared/MailRecords.h"
 #include "shared/ui/FileIcons.h"
 #include "shared/ui/NoFocusListBox.h"
@@ -305,10 +306,9 @@ void AttachmentsFrame::dropEvent(QDropEvent *event)
     if (IsReadOnly())
         return;
     QStringList files;
-    for (const QUrl &url : event->mimeData()->urls()) {
-        if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile())
-            files.append(url.toLocalFile());
-    }
+    for (const QString &file : DroppedLocalFiles(event->mimeData()))
+        if (QFileInfo(file).isFile())
+            files.append(file);
     if (files.isEmpty())
         return;
     event->acceptProposedAction();

@@ -1,5 +1,6 @@
 #include "shared/ui/EditEntriesDialog.h"
 
+#include "shared/ui/ControlRoutines.h"
 #include "platform/ProgramServices.h"
 #include "platform/Prompter.h"
 #include "shared/CustomFieldNameCheck.h"
@@ -8,12 +9,10 @@
 #include "shared/StringLists.h"
 #include "shared/ui/GlyphButton.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QScreen>
 #include <QVBoxLayout>
 #include <algorithm>
 #include "platform/ProgramServices.h"
@@ -109,8 +108,7 @@ EditEntriesDialog::EditEntriesDialog(QWidget *parent) : DialogBase(parent)
     layout->addLayout(buttons);
 
     resize(365, 359);
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    CentreOnScreen(this);
 }
 
 bool EditListItems(const QString &caption, const QString &heading, QStringList &items, int flags, QWidget *parent)

@@ -27,6 +27,7 @@
 #include "settings/LiveSettings.h"
 #include "settings/MainServices.h"
 #include "settings/SubsystemServices.h"
+#include "shared/FileRoutines.h"
 #include "shared/MailRecords.h"
 #include "shared/GeneralRoutines.h"
 #include "shared/ClipboardText.h"
@@ -705,10 +706,10 @@ bool MainWindowCommands::eventFilter(QObject *watched, QEvent *event)
         auto *drop = static_cast<QDropEvent *>(event);
         m.setAcceptDrops(false);
         auto again = qScopeGuard([this] { m.setAcceptDrops(true); });
-        const QList<QUrl> urls = drop->mimeData()->urls();
-        if (!urls.isEmpty() && urls.first().isLocalFile())
-            OpenFileParam(urls.first().toLocalFile());
-        drop->acceptProposedAction();
+        QStringList files;
+        GetDroppedFiles(drop, files);   // the first file only
+        if (!files.isEmpty())
+            OpenFileParam(files.first());
         return true;
     }
     return QObject::eventFilter(watched, event);

@@ -1,4 +1,5 @@
 #include "shell/ui/ProgressDialog.h"
+#include "shared/ui/ControlRoutines.h"
 #include "platform/ProgramServices.h"
 #include "shared/Desktop.h"
 #include "platform/AppServices.h"
@@ -8,12 +9,10 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QMovie>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include "platform/ProgramServices.h"
 
 ProgressDialog *theProgressDialog = nullptr;
@@ -130,10 +129,7 @@ void ProgressDialog::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
-    if (QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.center() - QPoint(width() / 2, height() / 2));
-    }
+    CentreOnScreen(this);
     FormShow();
 }
 

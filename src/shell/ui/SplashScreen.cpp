@@ -1,11 +1,10 @@
 #include "shell/ui/SplashScreen.h"
+#include "shared/ui/ControlRoutines.h"
 #include "shared/GeneralRoutines.h"
 #include <QApplication>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QScreen>
 
 SplashScreen *theSplashScreen = nullptr;
 
@@ -69,8 +68,7 @@ void SplashScreen::FormCreate()
 
 void SplashScreen::ShowAndPaint()
 {
-    if (QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    CentreOnScreen(this);
     show();
     repaint();
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
