@@ -92,9 +92,8 @@ ProgramComposition::~ProgramComposition()
         *m_installedInto = ProgramServices();
 }
 
-// Every service is named below: one left out does not compile.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic error "-Wmissing-field-initializers"
+// Every service is named below: one left out does not compile (the build
+// compiles this file with -Werror=missing-field-initializers).
 void ProgramComposition::Install(ProgramServices &services)
 {
     m_installedInto = &services;
@@ -147,4 +146,3 @@ void ProgramComposition::Install(ProgramServices &services)
         .helpViewer = &p.helpViewer,
     };
 }
-#pragma GCC diagnostic pop
