@@ -51,7 +51,7 @@ Table *ContactTable() { return theDataModule ? theDataModule->tblContacts : null
 
 } // namespace
 
-void CreatedmMailSend()
+void EnsureSendingModule()
 {
     const Routine routine("CreatedmMailSend");
     Log(routine, QStringLiteral("start"));
@@ -457,7 +457,7 @@ void AutomationTimers::SendAutomatedMessages(bool Rearm, bool Timed)
             return;
 
         runStarted = true;
-        CreatedmMailSend();
+        EnsureSendingModule();
         if (!theSendingModule)
             throw EVandorError(QStringLiteral("The sending module could not be created"));
         method = Options().SendMethod;

@@ -55,7 +55,7 @@ public:
 };
 
 // Creates the sending module unless it exists.
-void CreatedmMailSend();
+void EnsureSendingModule();
 
 // The retrieval window as the retrieval drive uses it.
 class IRetrievalWindow {

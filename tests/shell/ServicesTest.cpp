@@ -260,10 +260,10 @@ TEST_F(ShellTest, MailSendModuleIsCreatedOnce)
     FreeMailSendModule();
     Window();
     EnableLog();
-    CreatedmMailSend();
+    EnsureSendingModule();
     SendingModule *first = theSendingModule;
     ASSERT_NE(first, nullptr);
-    CreatedmMailSend();
+    EnsureSendingModule();
     EXPECT_EQ(theSendingModule, first);
     const QStringList log = LogLines();
     EXPECT_EQ(log.mid(3), (QStringList{QStringLiteral("[CreatedmMailSend] start"),

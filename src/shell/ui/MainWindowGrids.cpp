@@ -69,6 +69,14 @@ int FullDateTimeWidth(const QWidget *grid)
     return widest + DateCellMargin;
 }
 
+// A date column starts as wide as a full date and time.
+void WidenDateColumns(QVector<GridColumn> &columns, const QWidget *grid)
+{
+    for (GridColumn &c : columns)
+        if (c.Kind == GridCellKind::Date)
+            c.Width = qMax(c.Width, FullDateTimeWidth(grid));
+}
+
 // Glyph cells show their image centred; other cells are drawn as the style
 // draws them (long texts cut with "..."), one-line texts the quick way.
 class GridCellDelegate : public QStyledItemDelegate {
@@ -246,10 +254,7 @@ QVector<GridColumn> MessageColumns(GridViewKind view, const QWidget *grid)
          QStringLiteral("Due Date"), K::DueDate, 90, false, inbox, -1},
         {QStringLiteral("dxgMessagesFlag"), QStringLiteral("Flag"), QStringLiteral("Flag"), K::Flag, 20, true, true, -1},
     };
-    // A date column starts as wide as a full date and time.
-    for (GridColumn &c : columns)
-        if (c.Kind == K::Date)
-            c.Width = qMax(c.Width, FullDateTimeWidth(grid));
+    WidenDateColumns(columns, grid);
     // Captions come from the fields' display labels where the table has them.
     return columns;
 }
@@ -288,9 +293,7 @@ QVector<GridColumn> ContactColumns(const QWidget *grid)
         text("dxgRespondentsCustomField3", "CustomFields", 72, K::CustomField),
     };
     columns[0].Caption.clear();
-    for (GridColumn &c : columns)
-        if (c.Kind == K::Date)
-            c.Width = qMax(c.Width, FullDateTimeWidth(grid));
+    WidenDateColumns(columns, grid);
     return columns;
 }
 
