@@ -42,7 +42,7 @@ QString g_folder;   // the record files' folder, canonical
 template <class Message>
 bool NamesAFile(const Message &m)
 {
-    return m.Body.size() < 100 && m.Body.startsWith(QLatin1String("FILE:"), Qt::CaseInsensitive);
+    return BodyNamesFile(m.Body);
 }
 
 // The record written beside the file (same folder, so the same files are

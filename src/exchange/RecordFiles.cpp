@@ -453,9 +453,14 @@ QStringList CopyAttachmentsBeside(const QStringList &Attachments, const QString 
 // ---------------------------------------------------------------------------
 // Bodies and attachments
 
+bool BodyNamesFile(const QString &Body)
+{
+    return Body.size() < 100 && Body.startsWith(QLatin1String("FILE:"), Qt::CaseInsensitive);
+}
+
 QString ResolveFileBody(const QString &Body, const QString &Folder, bool HTML)
 {
-    if (Body.size() >= 100 || !Body.startsWith(QLatin1String("FILE:"), Qt::CaseInsensitive))
+    if (!BodyNamesFile(Body))
         return Body;
     const QString name = Trim(Body).mid(5);
     const QString folder = Folders::WithTrailingSlash(Folders::NormalizePath(Folder));

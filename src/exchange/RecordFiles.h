@@ -101,6 +101,9 @@ bool WriteContactFile(const QString &FileName, const ContactFileRecord &Record);
 // pointing elsewhere) or a file that cannot be read shows "Error extracting
 // body from " + path and keeps the body as read.
 QString ResolveFileBody(const QString &Body, const QString &Folder, bool HTML);
+// Whether a body names a file ("FILE:" and the name, shorter than 100
+// characters) that ResolveFileBody reads in its place.
+bool BodyNamesFile(const QString &Body);
 // Bare file names get Folder in front; entries with a folder part stay.
 void MakeAttachmentPathsAbsolute(QStringList &Attachments, const QString &Folder);
 
