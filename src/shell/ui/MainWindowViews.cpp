@@ -17,7 +17,6 @@
 #include "records/Statistics.h"
 #include "records/ui/SetTreeNodeBold.h"
 #include "settings/LiveSettings.h"
-#include "shell/AutomationTimers.h"
 #include "shared/GeneralRoutines.h"
 #include "shared/ui/GridRoutines.h"
 #include "shared/ui/HeaderPanel.h"
@@ -43,7 +42,6 @@
 #include <QStackedBarSeries>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QScopeGuard>
 #include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
