@@ -169,8 +169,8 @@ bool TextItemWizard::CheckShortcutFree(bool Messages, ItemKind kind)
     const bool response = kind == ItemKind::Response;
     Table &responses = *theDataModule->tblResponses;
     Table &quickTexts = *theDataModule->tblQuickText;
-    // "the response, Name" when another item of the same kind has it; the
-    // other kind is named as its own wizard names it ("the Response, Name").
+    // The item that has it, by kind and name: the response wizard names
+    // another response "the response", the quick-text wizard "the Response".
     QString usedBy;
     const int other = OtherItemWithValue(response ? responses : quickTexts,
                                          response ? FieldNames::Responses::Shortcut : FieldNames::QuickText::Shortcut,
