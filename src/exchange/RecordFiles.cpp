@@ -523,8 +523,7 @@ bool WriteResponseFile(const QString &FileName, const ResponseFileRecord &Record
         WriteList(ini, S_Attachments, Record.Attachments);
         WriteList(ini, S_WebFormFields, Record.WebFormFields);
         // A tab is written by its name, which reading turns back into a tab.
-        WriteText(ini, S_WebForm, QStringLiteral("WebFormDelimiter"),
-                  Record.WebFormDelimiter == QLatin1String("\t") ? QStringLiteral("Tab") : Record.WebFormDelimiter);
+        WriteText(ini, S_WebForm, QStringLiteral("WebFormDelimiter"), WebFormDelimiterChoice(Record.WebFormDelimiter));
         WriteText(ini, S_WebForm, QStringLiteral("WebFormReplyEmail"), Record.WebFormReplyEmail);
         WriteText(ini, S_WebForm, QStringLiteral("WebFormReplyFullName"), Record.WebFormReplyFullName);
         WriteText(ini, S_WebForm, QStringLiteral("WebFormSubject"), Record.WebFormSubject);

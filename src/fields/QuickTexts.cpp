@@ -296,8 +296,6 @@ QString GetQuickTextNodeFolderPath(const QuickTextNode *Node)
     return NormalizeQuickTextPath(path);
 }
 
-QString GetSelectedQuickTextFolderPath(const QuickTextTree &Tree) { return GetQuickTextNodeFolderPath(Tree.Selected); }
-
 void ExpandQuickTextTree(QuickTextTree &Tree, bool ExpandAll)
 {
     QuickTextNode *root = Tree.Root();

@@ -107,7 +107,6 @@ private:
 bool IsQuickTextFolderNode(const QuickTextNode *Node);
 // The normalised path of the folder the node is or lies in; empty for none.
 QString GetQuickTextNodeFolderPath(const QuickTextNode *Node);
-QString GetSelectedQuickTextFolderPath(const QuickTextTree &Tree);
 // Expand-all: every node expanded; otherwise all collapsed and the root
 // expanded one level. The selected node (or the root) is brought into view.
 void ExpandQuickTextTree(QuickTextTree &Tree, bool ExpandAll);

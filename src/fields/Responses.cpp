@@ -189,6 +189,11 @@ QString WebFormDelimiterText(const QString &Delimiter)
     return Delimiter;
 }
 
+QString WebFormDelimiterChoice(const QString &Delimiter)
+{
+    return Delimiter == QLatin1String("\t") ? QStringLiteral("Tab") : Delimiter;
+}
+
 int SaveResponse(bool IsNew, int Index, int Type, const QString &Name, const QString &Description,
                  const PersonalizationField &Field, const ResponseMessage &Plain, const ResponseMessage &HTML,
                  bool AppendOriginalMessage, const QStringList *Attachments, const QStringList *WebFormFields,

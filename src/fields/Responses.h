@@ -70,6 +70,8 @@ void FillResponseNameList(QStringList &Items, bool RemoveFilter);
 // The separator between a web form's field names and values: the choice
 // "Tab" (any case) is the tab character; anything else is taken as it is.
 QString WebFormDelimiterText(const QString &Delimiter);
+// The reverse: the tab character as the choice "Tab"; anything else as it is.
+QString WebFormDelimiterChoice(const QString &Delimiter);
 
 // Appends (IsNew) or edits the response with that Index and writes every
 // column. A missing list clears its memo. Returns the record's Index, or -1

@@ -266,7 +266,7 @@ TEST_F(QuickTextsTest, ExpandingAndNewFolderNodes)
     EXPECT_EQ(fresh->Text, QStringLiteral("Fresh"));
     EXPECT_EQ(fresh->Parent(), Find(tree, QStringLiteral("C")));   // beside the selected item
     EXPECT_EQ(tree.Selected, fresh);
-    EXPECT_EQ(GetSelectedQuickTextFolderPath(tree), QStringLiteral("A\\B\\C\\Fresh\\"));
+    EXPECT_EQ(GetQuickTextNodeFolderPath(tree.Selected), QStringLiteral("A\\B\\C\\Fresh\\"));
     EXPECT_EQ(prompter.calls().first().caption, QStringLiteral("Create Quick Text Folder"));
 
     prompter.answerCancel();

@@ -329,6 +329,32 @@ TEST_F(ResponseListEditorTest, FolderPromptShowsTheRootAndSelectsTheStartPath)
     EXPECT_EQ(prompter.messages().last(), QStringLiteral("You have not selected a folder"));
 }
 
+// "New Folder..." makes the folder under the selected one, also when the
+// tree's current row (the focus) is on another.
+TEST_F(ResponseListEditorTest, FolderPromptMakesTheNewFolderUnderTheSelectedOne)
+{
+    AddItem(QStringLiteral("Euro"), QStringLiteral("Sales\\Europe\\"));
+    AddItem(QStringLiteral("Hello"), QStringLiteral("Support\\"));
+    QuickTextFolderPrompt prompt;
+    prompt.show();
+    prompt.SelectPath(QStringLiteral("Sales\\Europe\\"));
+    const QList<QTreeWidgetItem *> support =
+        prompt.trvQTFolders->findItems(QStringLiteral("Support"), Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(support.size(), 1);
+    prompt.trvQTFolders->selectionModel()->setCurrentIndex(prompt.trvQTFolders->indexFromItem(support.first()),
+                                                           QItemSelectionModel::NoUpdate);
+    ASSERT_EQ(prompt.trvQTFolders->currentItem(), support.first());
+    ASSERT_EQ(prompt.SelectedPath(), QStringLiteral("Sales\\Europe\\"));
+    prompter.answerText(QStringLiteral("Spain"));
+    QTest::mouseClick(prompt.btnNewFolder, Qt::LeftButton);
+    EXPECT_EQ(prompt.SelectedPath(), QStringLiteral("Sales\\Europe\\Spain\\"));
+    const QList<QTreeWidgetItem *> spain =
+        prompt.trvQTFolders->findItems(QStringLiteral("Spain"), Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(spain.size(), 1);
+    EXPECT_EQ(spain.first()->parent()->text(0), QStringLiteral("Europe"));
+    KeepPicture(&prompt, QStringLiteral("QuickTextFolderPrompt_new_folder"));
+}
+
 TEST_F(ResponseListEditorTest, KeysRenameFoldersAndItemsConvertAndTakeDroppedText)
 {
     const int price = AddItem(QStringLiteral("Price"), QStringLiteral("Sales\\"));

@@ -237,6 +237,48 @@ TEST_F(BodyEditorDialogTest, AnHtmlFragmentComesBackWithoutTheDocumentAroundIt)
     EXPECT_TRUE(text.contains(QStringLiteral("Sam &lt;i&gt;"))) << text.toStdString();
 }
 
+// A response keeps no rule of the default font: edited and saved under two
+// default fonts one after the other, it is shown in the one of the day, and a
+// reply made of it names that font once.
+TEST_F(BodyEditorDialogTest, AStoredResponseFollowsTheDefaultFontAndTheReplyNamesIt)
+{
+    QString text = QStringLiteral("<html><head><title>Thanks</title></head><body><p>Thank you</p></body></html>");
+    QStringList attachments;
+    const struct {
+        QString name;
+        int size;
+    } fonts[] = {{QStringLiteral("DejaVu Serif"), 11}, {QStringLiteral("DejaVu Sans Mono"), 13}};
+    for (const auto &font : fonts) {
+        SCOPED_TRACE(font.name.toStdString());
+        Options().DefaultFontName = font.name;
+        Options().DefaultFontSize = font.size;
+        WhenShown<BodyEditorDialog>([&](BodyEditorDialog *dlg) {
+            const auto closing = CloseOnExit(dlg);
+            ASSERT_TRUE(WaitFor([dlg] {
+                return dlg->Editor->IsHTMLEditorReady() && dlg->Editor->HTMLEditor->GetBodyText().contains(
+                                                               QLatin1String("Thank you"));
+            }, 40000));
+            dlg->Editor->HTMLEditor->SelectAll();
+            dlg->InsertString(QStringLiteral("Thank you, ") + font.name);
+            dlg->tbitSaveChanges->trigger();
+        });
+        ASSERT_TRUE(EditResponseBody(true, QStringLiteral("Edit Response HTML Body"), text, QStringLiteral("Hi"),
+                                     attachments, false, {}, QString(), QString(), QString(), QString()));
+        ASSERT_TRUE(text.contains(QStringLiteral("Thank you, ") + font.name)) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("font-family"), Qt::CaseInsensitive)) << text.toStdString();
+    }
+    MessageEditorFrame reply;
+    reply.InitializeForEditing(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, true, {});
+    reply.show();
+    ASSERT_TRUE(WaitFor([&] { return reply.IsHTMLEditorReady(); }, 40000));
+    reply.SetHTMLBody(text);
+    ASSERT_TRUE(WaitFor([&] { return reply.IsHTMLEditorReady() && reply.HasBody(); }));
+    const QString sent = reply.GetMessageBody(true);
+    EXPECT_EQ(sent.count(QStringLiteral("font-family"), Qt::CaseInsensitive), 1) << sent.toStdString();
+    EXPECT_TRUE(sent.contains(QStringLiteral("body { font-family: DejaVu Sans Mono; font-size: 13pt; }")))
+        << sent.toStdString();
+}
+
 // "Link to Image on Web" of both editing windows: the address typed, without
 // the spaces around it; "http://" alone or nothing is no address, and the
 // next question starts from what was typed last.

@@ -391,6 +391,8 @@ TEST_F(MessageEditorFrameTest, EditingTheSourceReplacesTheBody)
         EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Edit HTML Source"));
         auto *memo = dlg->findChild<QPlainTextEdit *>(QStringLiteral("memText"));
         EXPECT_TRUE(memo->toPlainText().contains(QStringLiteral("before")));
+        // The document's own source: the default font's rule is no part of it.
+        EXPECT_FALSE(memo->toPlainText().contains(QStringLiteral("font-family"))) << memo->toPlainText().toStdString();
         memo->setPlainText(QStringLiteral("<html><body><p>after</p></body></html>"));
         QTest::mouseClick(dlg->findChild<GlyphButton *>(QStringLiteral("btnOK")), Qt::LeftButton);
     });

@@ -36,6 +36,10 @@ TEST(ReplyMergeFormat, TabDelimiterIsATab)
     EXPECT_EQ(WebFormDelimiterText(QStringLiteral("TAB")), QStringLiteral("\t"));
     EXPECT_EQ(WebFormDelimiterText(QStringLiteral(":")), QStringLiteral(":"));
     EXPECT_EQ(WebFormDelimiterText(QStringLiteral("=")), QStringLiteral("="));
+    // And back: the tab is shown and written by its name.
+    EXPECT_EQ(WebFormDelimiterChoice(QStringLiteral("\t")), QStringLiteral("Tab"));
+    EXPECT_EQ(WebFormDelimiterChoice(QStringLiteral(":")), QStringLiteral(":"));
+    EXPECT_EQ(WebFormDelimiterChoice(QString()), QString());
 }
 
 TEST_F(ReplyTest, ResponseFormatsWinOverTheOption)

@@ -39,7 +39,8 @@ QuickTextFolderPrompt::QuickTextFolderPrompt(QWidget *parent) : DialogBase(paren
             Services().prompter->Message(QStringLiteral("You have not selected a folder"), MsgKind::Error, mbOK);
             return;
         }
-        trvQTFolders->TakeSelection();
+        // Under the folder checked above, which is not always the tree's current row.
+        trvQTFolders->Tree.Selected = SelectedFolder();
         if (QuickTextNode *folder = CreateQuickTextFolderNode(trvQTFolders->Tree))
             trvQTFolders->SelectNode(folder);
     });

@@ -39,8 +39,6 @@ namespace FN = FieldNames::QuickText;
 
 void Error(const QString &text) { Services().prompter->Message(text, MsgKind::Error, mbOK); }
 
-const QString NewKeyboardShortcut = QStringLiteral(".  Please specify a new keyboard shortcut.");
-
 } // namespace
 
 QuickTextWizard::QuickTextWizard(QWidget *parent)
@@ -54,9 +52,6 @@ QuickTextWizard::QuickTextWizard(QWidget *parent)
     rdbText->setChecked(true);
     rdbPlainText->setChecked(true);
     rdbHTMLUseDefault->setChecked(true);
-    // Made before the window is first shown, so that the window stays the
-    // same as the user reaches the HTML page (see ResponseWizard).
-    CreateHtmlEditor();
     UpdateBodyControls();
     StartWizard();
 }
@@ -300,22 +295,8 @@ bool QuickTextWizard::CheckPage(int Page, bool Messages)
         Table &items = *theDataModule->tblQuickText;
         if (!CheckNameFree(Messages, name, items, FN::Name, QStringLiteral("a quick text item")))
             return false;
-        const int shortcut = KeySequenceToShortcut(hkyShortcut->keySequence());
-        if (shortcut != 0) {
-            const int other = OtherItemWithValue(items, FN::Shortcut, shortcut, m_editedIndex);
-            if (other >= 0) {
-                if (Messages && theDataModule->LocateQuickTextByIndex(other))
-                    Error(QStringLiteral("This keyboard shortcut is already used by the Quick Text item, ") +
-                          items.FieldByName(FN::Name).AsString() + NewKeyboardShortcut);
-                return false;
-            }
-            if (theDataModule->LocateResponseByShortcut(shortcut)) {
-                if (Messages)
-                    Error(QStringLiteral("This keyboard shortcut is already used by the Response, ") +
-                          theDataModule->tblResponses->FieldByName(FieldNames::Responses::Name).AsString() + NewKeyboardShortcut);
-                return false;
-            }
-        }
+        if (!CheckShortcutFree(Messages, ItemKind::QuickText))
+            return false;
         const QString autoText = edtAutoText->text();
         if (!autoText.isEmpty() && autoText.size() < 3) {
             if (Messages)

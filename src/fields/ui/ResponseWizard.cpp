@@ -61,17 +61,6 @@ ModalResult Ask(const QString &text, MsgKind kind = MsgKind::Confirmation)
 
 void Error(const QString &text) { Services().prompter->Message(text, MsgKind::Error, mbOK); }
 
-QStringList ListTexts(const QListWidget *list)
-{
-    QStringList items;
-    for (int i = 0; i < list->count(); ++i)
-        items << list->item(i)->data(Qt::UserRole).toString();
-    return items;
-}
-
-// The stored delimiter as the combo shows it.
-QString DelimiterChoice(const QString &Stored) { return Stored == QLatin1String("\t") ? QStringLiteral("Tab") : Stored; }
-
 } // namespace
 
 ResponseWizard::ResponseWizard(QWidget *parent)
@@ -87,11 +76,6 @@ ResponseWizard::ResponseWizard(QWidget *parent)
     edtHTMLSubject->setText(GetDefaultReplySubject());
     RefreshReplyCombos();
     TypeChanged();
-    // The HTML editor is made before the window is first shown: the engine
-    // draws through OpenGL, and an editor added to a shown window makes Qt
-    // make the window anew, which the window manager places elsewhere (the
-    // wizard would jump as the user reaches the HTML page).
-    CreateHtmlEditor();
     // What Finish may do follows the typing.
     for (QLineEdit *e : {edtName, edtPlainSubject, edtHTMLSubject})
         connect(e, &QLineEdit::textChanged, this, [this] { UpdateStep(); });
@@ -547,24 +531,7 @@ bool ResponseWizard::CheckPage(int Page, bool Messages)
         Table &responses = *theDataModule->tblResponses;
         if (!CheckNameFree(Messages, name, responses, FN::Name, QStringLiteral("a response")))
             return false;
-        const int shortcut = KeySequenceToShortcut(hkyShortcut->keySequence());
-        if (shortcut != 0) {
-            const int other = OtherItemWithValue(responses, FN::Shortcut, shortcut, m_editedIndex);
-            if (other >= 0) {
-                if (Messages)
-                    Error(QStringLiteral("This keyboard shortcut is already used by the response, ") +
-                          GetResponseNameByIndex(other) + QStringLiteral(".  Please specify a new keyboard shortcut."));
-                return false;
-            }
-            if (theDataModule->LocateQuickTextByShortcut(shortcut)) {
-                if (Messages)
-                    Error(QStringLiteral("This keyboard shortcut is already used by the Quick Text item, ") +
-                          theDataModule->tblQuickText->FieldByName(FieldNames::QuickText::Name).AsString() +
-                          QStringLiteral(".  Please specify a new keyboard shortcut."));
-                return false;
-            }
-        }
-        return true;
+        return CheckShortcutFree(Messages, ItemKind::Response);
     }
     case 7:
         if (rdbRulesAlways->isChecked() && lbxRules->count() == 0 &&
@@ -597,7 +564,7 @@ bool ResponseWizard::LoadCurrentResponse()
         rdbStandardEmail->setChecked(!web);
         const bool append = t.FieldByName(FN::AppendOriginalMessage).AsBoolean();
         TypeChanged();
-        const QString delimiter = DelimiterChoice(t.FieldByName(FN::WebFormDelimiter).AsString());
+        const QString delimiter = WebFormDelimiterChoice(t.FieldByName(FN::WebFormDelimiter).AsString());
         cmbTrainingDelimiter->setCurrentText(delimiter);
         cmbDelimiter->setCurrentText(delimiter);
         const QString webSubject = t.FieldByName(FN::WebFormSubject).AsString();
@@ -681,8 +648,8 @@ void ResponseWizard::TypeChanged()
     chkAppendOriginalMsg->setChecked(!web);
 }
 
-QStringList ResponseWizard::Fields() const { return ListTexts(lbxWebFormFields); }
-QStringList ResponseWizard::Rules() const { return ListTexts(lbxRules); }
+QStringList ResponseWizard::Fields() const { return ListItemValues(lbxWebFormFields); }
+QStringList ResponseWizard::Rules() const { return ListItemValues(lbxRules); }
 
 void ResponseWizard::EditBody(bool Html)
 {

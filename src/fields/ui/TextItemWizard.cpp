@@ -1,4 +1,8 @@
 #include "fields/ui/TextItemWizard.h"
+#include "data/DataModule.h"
+#include "data/FieldNames.h"
+#include "fields/Responses.h"
+#include "fields/ShortcutKeys.h"
 #include "fields/StoredItemNames.h"
 #include "fields/ui/WizardPageParts.h"
 #include "htmledit/ui/HtmlEditor.h"
@@ -27,6 +31,7 @@ QWidget *TextItemWizard::NewHtmlEditorPanel(QWidget *page)
     pnlHTMLEditor->setMinimumHeight(160);
     new QVBoxLayout(pnlHTMLEditor);
     pnlHTMLEditor->layout()->setContentsMargins(0, 0, 0, 0);
+    CreateHtmlEditor();
     return pnlHTMLEditor;
 }
 
@@ -82,13 +87,7 @@ void TextItemWizard::LoadRelevance(const QString &profiles, const QString &produ
     LoadProducts(rdbNotProduct, rdbAnyProduct, rdbSpecifiedProducts, cbxProducts, products);
 }
 
-QStringList TextItemWizard::Files() const
-{
-    QStringList files;
-    for (int i = 0; i < lbxFiles->count(); ++i)
-        files << lbxFiles->item(i)->data(Qt::UserRole).toString();
-    return files;
-}
+QStringList TextItemWizard::Files() const { return ListItemValues(lbxFiles); }
 
 QString TextItemWizard::RelevantProfiles() const
 {
@@ -162,6 +161,41 @@ bool TextItemWizard::CheckNameFree(bool Messages, const QString &name, Table &it
     return false;
 }
 
+bool TextItemWizard::CheckShortcutFree(bool Messages, ItemKind kind)
+{
+    const int shortcut = KeySequenceToShortcut(hkyShortcut->keySequence());
+    if (shortcut == 0)
+        return true;
+    const bool response = kind == ItemKind::Response;
+    Table &responses = *theDataModule->tblResponses;
+    Table &quickTexts = *theDataModule->tblQuickText;
+    // The item that has it, by kind and name: the response wizard names
+    // another response "the response", the quick-text wizard "the Response".
+    QString usedBy;
+    const int other = OtherItemWithValue(response ? responses : quickTexts,
+                                         response ? FieldNames::Responses::Shortcut : FieldNames::QuickText::Shortcut,
+                                         shortcut, m_editedIndex);
+    if (other >= 0 && response) {
+        usedBy = QStringLiteral("the response, ") + GetResponseNameByIndex(other);
+    } else if (other >= 0) {
+        usedBy = QStringLiteral("the Quick Text item, ") +
+                 (theDataModule->LocateQuickTextByIndex(other)
+                      ? quickTexts.FieldByName(FieldNames::QuickText::Name).AsString()
+                      : QString());
+    } else if (response && theDataModule->LocateQuickTextByShortcut(shortcut)) {
+        usedBy = QStringLiteral("the Quick Text item, ") + quickTexts.FieldByName(FieldNames::QuickText::Name).AsString();
+    } else if (!response && theDataModule->LocateResponseByShortcut(shortcut)) {
+        usedBy = QStringLiteral("the Response, ") + responses.FieldByName(FieldNames::Responses::Name).AsString();
+    } else {
+        return true;
+    }
+    if (Messages)
+        Services().prompter->Message(QStringLiteral("This keyboard shortcut is already used by ") + usedBy +
+                                         QStringLiteral(".  Please specify a new keyboard shortcut."),
+                                     MsgKind::Error, mbOK);
+    return false;
+}
+
 // ---- The body ----------------------------------------------------------------------------
 
 void TextItemWizard::UpdateBodyControls()
@@ -180,7 +214,6 @@ void TextItemWizard::TakePlainTextAsHtml() { SetEditorHtml(PlainAsHtml()); }
 
 void TextItemWizard::ArriveOnHtmlPage()
 {
-    CreateHtmlEditor();
     const bool plain = rdbPlainText->isChecked();
     rdbHTMLUseDefault->setEnabled(plain);
     rdbHTMLDisabled->setEnabled(plain);
@@ -195,8 +228,6 @@ void TextItemWizard::ArriveOnHtmlPage()
 
 void TextItemWizard::CreateHtmlEditor()
 {
-    if (HTMLEditor)
-        return;
     HTMLEditor = Named(new HtmlEditor(pnlHTMLEditor), "HTMLEditor");
     pnlHTMLEditor->layout()->addWidget(HTMLEditor);
     connect(HTMLEditor, &HtmlEditor::OnCreate, this, [this] {

@@ -1,8 +1,8 @@
 #pragma once
 // The base of the response and quick-text wizards: what both keep of the item
 // they create or edit and how they handle it. The plain-text page's choice and
-// text, the HTML page's choice and its editor (created when the page first
-// shows), the attachment list, name, description and shortcut, and the
+// text, the HTML page's choice and its editor (created with its page), the
+// attachment list, name, description and shortcut, and the
 // profiles and products the item is relevant to; the checks of the relevance
 // pages, Finish offered once every page validates, and the question before a
 // new item is cancelled. Each wizard builds its own pages and checks the
@@ -23,10 +23,6 @@ class TextItemWizard : public WizardDialog {
 public:
     // Checks a page; with Messages the user is told why it fails.
     virtual bool CheckPage(int Page, bool Messages) = 0;
-    // Creates the HTML editor (it starts the browser engine); called when the
-    // HTML page is first shown.
-    void CreateHtmlEditor();
-
     // The plain-text page
     QRadioButton *rdbPlainText, *rdbPlainTextDisabled;
     QPlainTextEdit *memPlainText;
@@ -57,8 +53,12 @@ protected:
     // CancelQuestion first.
     TextItemWizard(QWidget *parent, HtmlForm form, int cancelAfterPage, const QString &cancelQuestion);
 
-    // The page parts: the HTML editor's (empty) panel, the attachment list
-    // and its buttons, and the two relevance pages.
+    // The page parts: the HTML editor in its panel, the attachment list and
+    // its buttons, and the two relevance pages. The editor (it starts the
+    // browser engine) is made with its page, before the window is first
+    // shown: the engine draws through OpenGL, and an editor added to a shown
+    // window makes Qt make the window anew, which the window manager places
+    // elsewhere (the wizard would jump as the user reaches the HTML page).
     QWidget *NewHtmlEditorPanel(QWidget *page);
     void BuildFilesPage(QWidget *page);
     void BuildProfilesPage(QWidget *page, const QString &allCaption, const QString &specifyCaption);
@@ -84,6 +84,10 @@ protected:
     bool CheckNameGiven(bool Messages, const QString &name, const QString &item,
                         bool (*validate)(const QString &Name, bool ShowMessage));
     bool CheckNameFree(bool Messages, const QString &name, Table &items, const QString &column, const QString &kind);
+    // The options page's shortcut: none, or one that no other item of the
+    // wizard's Kind and no item of the other kind uses.
+    enum class ItemKind { Response, QuickText };
+    bool CheckShortcutFree(bool Messages, ItemKind kind);
 
     // The HTML as the item will store it, and set into the editor.
     QString EditorHtml() const;
@@ -113,6 +117,7 @@ protected:
     int m_editedIndex = -1;
 
 private:
+    void CreateHtmlEditor();
     QString EditorDocument(const QString &Html) const;
 
     HtmlForm m_htmlForm;

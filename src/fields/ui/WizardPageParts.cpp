@@ -161,6 +161,14 @@ void AddFieldItem(QListWidget *list, const QString &text, int image)
     item->setData(Qt::UserRole, text);
 }
 
+QStringList ListItemValues(const QListWidget *list)
+{
+    QStringList values;
+    for (int i = 0; i < list->count(); ++i)
+        values << list->item(i)->data(Qt::UserRole).toString();
+    return values;
+}
+
 void AddFileItem(QListWidget *list, const QString &file)
 {
     auto *item = new QListWidgetItem(file, list);

@@ -22,6 +22,8 @@ QKeySequenceEdit *NewShortcutEdit(const char *name, QWidget *parent);
 
 // A list item showing Text with an image; Text is also its value (UserRole).
 void AddFieldItem(QListWidget *list, const QString &text, int image);
+// The values (UserRole) of the list's items, first to last.
+QStringList ListItemValues(const QListWidget *list);
 // An attachment entry: a field token (image 136), an existing file (67) or a
 // missing one (79, bold italic).
 void AddFileItem(QListWidget *list, const QString &file);

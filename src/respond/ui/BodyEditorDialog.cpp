@@ -315,7 +315,7 @@ QString BodyEditorDialog::GetResultText()
     case BodyType::PlainText:
         return Editor->GetPlainTextBody();
     case BodyType::HtmlDocument:
-        return Editor->HTMLMode() ? Editor->GetMessageBody(true) : QString();
+        return Editor->HTMLMode() ? Editor->GetDocumentBody(true) : QString();
     case BodyType::HtmlFragment: {
         if (!Editor->HTMLMode())
             return QString();
@@ -338,7 +338,7 @@ QStringList BodyEditorDialog::Attachments() const { return Editor->Attachments->
 QString BodyEditorDialog::CompletedBody()
 {
     Log(Routine("GetMessageBody"), QStringLiteral("Commence"));
-    QString body = Editor->GetMessageBody(false);
+    QString body = Editor->GetDocumentBody(false);
     if (Editor->HTMLMode())
         body = CompleteHtmlDocument(body, false, QString(), Options().StripPRETags, Options().AddDoctypeToHTMLSource);
     Log(Routine("GetMessageBody"), QStringLiteral("End, result=") + body);

@@ -976,6 +976,14 @@ void MessageEditorFrame::ReflectEditorState()
 
 QString MessageEditorFrame::GetMessageBody(bool raiseWhenBusy)
 {
+    const QString body = GetDocumentBody(raiseWhenBusy);
+    if (!m_htmlMode || body.isEmpty())
+        return body;
+    return WithDefaultFontRule(body, HTMLEditor->DefaultFontFamily(), HTMLEditor->DefaultFontPoints());
+}
+
+QString MessageEditorFrame::GetDocumentBody(bool raiseWhenBusy)
+{
     QString body;
     if (!m_htmlMode) {
         body = TextEditor->toPlainText();
@@ -996,7 +1004,7 @@ QString MessageEditorFrame::GetMessageBody(bool raiseWhenBusy)
             throw EVandorError(LoadingDocumentText);
         return QString();
     }
-    return WithDefaultFontRule(body, HTMLEditor->DefaultFontFamily(), HTMLEditor->DefaultFontPoints());
+    return body;
 }
 
 QString MessageEditorFrame::GetPlainTextBody()
@@ -1572,7 +1580,9 @@ void MessageEditorFrame::EditHTMLSource()
 {
     if (!m_htmlMode)
         return;
-    QString body = GetMessageBody(true);
+    // The document's own source: the default font's rule is added only when
+    // the message leaves the editor, never kept in the document.
+    QString body = GetDocumentBody(true);
     const QString basePath = GetHTMLBasePath();
     if (ExecuteEditTextDialog(QStringLiteral("Edit HTML Source"), QStringLiteral("Edit the HTML Source of your message:"),
                               body, this))

@@ -66,9 +66,14 @@ public:
     void SetHTMLMode(bool html);
     void SetHTMLBody(const QString &text);
     void SetPlainTextBody(const QString &text);
-    // Raises EVandorError "HTML Editor is still loading document" with
+    // Both raise EVandorError "HTML Editor is still loading document" with
     // RaiseWhenBusy while the HTML editor has no document.
+    // The body as it leaves the editor (sent, saved to a file, previewed): an
+    // HTML body names the default font the editor shows it in.
     QString GetMessageBody(bool raiseWhenBusy);
+    // The body as the document holds it, without that rule: what a stored
+    // text keeps, so that it is shown in the default font of the day.
+    QString GetDocumentBody(bool raiseWhenBusy);
     QString GetPlainTextBody();
     QString GetPlainText() { return GetPlainTextBody(); }
     QString GetEditorSource();
