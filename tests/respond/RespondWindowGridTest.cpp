@@ -3,6 +3,7 @@
 // as the window leaves it.
 #include "../shell/ShellFixture.h"
 #include "KeptScreenshot.h"
+#include "WaitFor.h"
 #include "WhenShown.h"
 #include "data/DataModule.h"
 #include "data/FieldNames.h"
@@ -17,8 +18,8 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTest>
 #include <QTreeView>
@@ -88,15 +89,14 @@ protected:
     static void WhenRespondWindowShows(const std::function<void(RespondWindow &)> &act)
     {
         WhenShown<RespondWindow>([act](RespondWindow &w) {
-            QElapsedTimer t;
-            t.start();
-            while (!w.ResponsePanel->Editor->IsHTMLEditorReady() && t.elapsed() < 40000)
-                QTest::qWait(10);
+            // A window left open would keep the test waiting.
+            const auto close = qScopeGuard([&w] {
+                if (w.isVisible())
+                    w.done(mrCancel);
+            });
+            ASSERT_TRUE(WaitFor([&w] { return w.ResponsePanel->Editor->IsHTMLEditorReady(); }));
             act(w);
-            if (w.isVisible()) {
-                ADD_FAILURE() << "the respond window stayed open";
-                w.done(mrCancel);
-            }
+            EXPECT_FALSE(w.isVisible()) << "the respond window stayed open";
         });
     }
 };
