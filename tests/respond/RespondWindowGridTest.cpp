@@ -26,13 +26,13 @@
 
 namespace {
 
-class RespondWindowGridTest : public ShellTest {
+class RespondWindowGridTest : public StartedProgramTest {
 protected:
     void SetUp() override
     {
-        ShellTest::SetUp();
-        Start({QStringLiteral("/NEW")});
-        ASSERT_TRUE(objects.ok);
+        StartedProgramTest::SetUp();
+        if (HasFatalFailure())
+            return;
         W().resize(900, 520);
         W().show();
         QCoreApplication::processEvents();
@@ -42,22 +42,15 @@ protected:
         Options().chkRetrieveMailBeforeProcess = false;
         Options().InboxAutoPreview = true;
     }
-    MainWindow &W() { return *objects.theMainWindow; }
     TableGridModel &Model() { return *W().MessagesModel(); }
     QTreeView &Grid() { return *W().dxgMessages; }
 
     // An unread message received Age days ago, with a body to preview.
     void AddMessage(const QString &subject, double age)
     {
-        Table &t = *theDataModule->tblInbox;
-        t.Append();
-        t.FieldByName(FieldNames::Message::Subject).SetAsString(subject);
-        t.FieldByName(FieldNames::Message::SenderEmail).SetAsString(QStringLiteral("ann@example.com"));
-        t.FieldByName(FieldNames::Message::Body).SetAsString(QStringLiteral("Where is my order?"));
-        t.FieldByName(FieldNames::Message::PlainTextBody).SetAsString(QStringLiteral("Where is my order?"));
-        t.FieldByName(FieldNames::Message::Date).SetAsDateTime(Now() - age);
-        t.FieldByName(FieldNames::Inbox::Status).SetAsInteger(0);
-        t.Post();
+        MessageRow row(QStringLiteral("ann@example.com"), subject, 0, Now() - age);
+        row.body = QStringLiteral("Where is my order?");
+        StartedProgramTest::AddMessage(theDataModule->tblInbox, row);
     }
     // The subjects of the grid's rows from the top.
     QStringList Subjects()

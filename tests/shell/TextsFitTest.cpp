@@ -64,15 +64,10 @@ protected:
 
     void AddInbox(const QString &sender, const QString &time, int status, double due)
     {
-        Table *t = theDataModule->tblInbox;
-        t->Append();
-        t->FieldByName(FieldNames::Inbox::Subject).SetAsString(QStringLiteral("Refund request"));
-        t->FieldByName(FieldNames::Inbox::SenderEmail).SetAsString(QStringLiteral("margaret@example.com"));
-        t->FieldByName(FieldNames::Inbox::SenderFullName).SetAsString(sender);
-        t->FieldByName(FieldNames::Inbox::Date).SetAsFloat(StrToDateTime(QStringLiteral("12/14/2026 ") + time));
-        t->FieldByName(FieldNames::Inbox::Status).SetAsInteger(status);
-        t->FieldByName(FieldNames::Inbox::PendingDueDate).SetAsFloat(due);
-        t->Post();
+        MessageRow row(QStringLiteral("margaret@example.com"), QStringLiteral("Refund request"), status,
+                       StrToDateTime(QStringLiteral("12/14/2026 ") + time), due);
+        row.senderName = sender;
+        AddMessage(theDataModule->tblInbox, row);
     }
 
     // Each row's date and time in the date columns of the grid shown, in
