@@ -4,7 +4,7 @@
 
 namespace {
 
-class DataModuleServicesTest : public MessageDbTest {
+class RecordRoutinesTest : public MessageDbTest {
 protected:
     // The example responses of an empty Responses table: one "Default Response".
     int examplesMade = 0;
@@ -62,7 +62,7 @@ protected:
     }
 };
 
-TEST_F(DataModuleServicesTest, TextSearchFilterTextsAndWhatTheyFind)
+TEST_F(RecordRoutinesTest, TextSearchFilterTextsAndWhatTheyFind)
 {
     const QStringList subjectAndBody{QStringLiteral("Subject"), QStringLiteral("Body")};
     const struct {
@@ -97,7 +97,7 @@ TEST_F(DataModuleServicesTest, TextSearchFilterTextsAndWhatTheyFind)
     EXPECT_TRUE(subjects(h).isEmpty());
 }
 
-TEST_F(DataModuleServicesTest, InboxViewFiltersAndCountsAtAFixedTime)
+TEST_F(RecordRoutinesTest, InboxViewFiltersAndCountsAtAFixedTime)
 {
     FixedClock clock(2024, 3, 5, 14, 7, 9);
     const SerialDateTime now = Now();
@@ -167,7 +167,7 @@ TEST_F(DataModuleServicesTest, InboxViewFiltersAndCountsAtAFixedTime)
     EXPECT_EQ(PendingInboxCount, 3);
 }
 
-TEST_F(DataModuleServicesTest, TwelveHourTimesInTheFilterAroundMidnightAndNoon)
+TEST_F(RecordRoutinesTest, TwelveHourTimesInTheFilterAroundMidnightAndNoon)
 {
     const struct {
         int h, n;
@@ -187,7 +187,7 @@ TEST_F(DataModuleServicesTest, TwelveHourTimesInTheFilterAroundMidnightAndNoon)
     }
 }
 
-TEST_F(DataModuleServicesTest, CountersOutsideATransactionWriteEveryEvent)
+TEST_F(RecordRoutinesTest, CountersOutsideATransactionWriteEveryEvent)
 {
     FixedClock clock(2024, 3, 5, 10, 0, 0);
     const QStringList products{QStringLiteral("12"), QStringLiteral("x"), QStringLiteral("13")};
@@ -216,7 +216,7 @@ TEST_F(DataModuleServicesTest, CountersOutsideATransactionWriteEveryEvent)
     EXPECT_EQ(host.weeklyUpdates, 3);
 }
 
-TEST_F(DataModuleServicesTest, CountersInsideATransactionWaitForTheCommit)
+TEST_F(RecordRoutinesTest, CountersInsideATransactionWaitForTheCommit)
 {
     FixedClock clock(2024, 3, 5, 10, 0, 0);
     dm->Switches.UseDBTransactions = true;
@@ -250,7 +250,7 @@ TEST_F(DataModuleServicesTest, CountersInsideATransactionWaitForTheCommit)
     EXPECT_EQ(dm->StatisticsCounter(DataModule::stOverall).Day, -1.0);
 }
 
-TEST_F(DataModuleServicesTest, DisabledStatisticsKeepTheCountsInMemory)
+TEST_F(RecordRoutinesTest, DisabledStatisticsKeepTheCountsInMemory)
 {
     FixedClock clock(2024, 3, 5, 10, 0, 0);
     Options().DisableStatistics = true;
@@ -270,7 +270,7 @@ TEST_F(DataModuleServicesTest, DisabledStatisticsKeepTheCountsInMemory)
     EXPECT_EQ(statRow(0, 0), QStringLiteral("1 rows: 1/0/0/0"));
 }
 
-TEST_F(DataModuleServicesTest, TheDefaultResponseCannotBeDeleted)
+TEST_F(RecordRoutinesTest, TheDefaultResponseCannotBeDeleted)
 {
     Table *r = dm->tblResponses;
     const int alpha = addNamed(r, QStringLiteral("Alpha"));
@@ -300,7 +300,7 @@ TEST_F(DataModuleServicesTest, TheDefaultResponseCannotBeDeleted)
     EXPECT_EQ(count(QStringLiteral("Responses")), 1);
 }
 
-TEST_F(DataModuleServicesTest, FindingTheDefaultResponse)
+TEST_F(RecordRoutinesTest, FindingTheDefaultResponse)
 {
     Table *r = dm->tblResponses;
     // An empty table gets the example responses.
@@ -324,7 +324,7 @@ TEST_F(DataModuleServicesTest, FindingTheDefaultResponse)
     EXPECT_EQ(dm->FindDefaultResponse(), -1);
 }
 
-TEST_F(DataModuleServicesTest, LocatingRecords)
+TEST_F(RecordRoutinesTest, LocatingRecords)
 {
     Table *p = dm->tblProfiles;
     const int sales = addNamed(p, QStringLiteral("Sales"));
@@ -388,7 +388,7 @@ TEST_F(DataModuleServicesTest, LocatingRecords)
     EXPECT_TRUE(address.Address.isEmpty());
 }
 
-TEST_F(DataModuleServicesTest, DeletingRecordsByFilter)
+TEST_F(RecordRoutinesTest, DeletingRecordsByFilter)
 {
     for (int s : {0, 1, 1})
         addInboxRecord(QStringLiteral("m"), s, 0);
@@ -405,7 +405,7 @@ TEST_F(DataModuleServicesTest, DeletingRecordsByFilter)
     EXPECT_EQ(count(QStringLiteral("Inbox")), 0);
 }
 
-TEST_F(DataModuleServicesTest, StopEndsALongQuery)
+TEST_F(RecordRoutinesTest, StopEndsALongQuery)
 {
     host.onProcessMessages = [this] { dm->SearchAbort = true; };
     const QString slow = QStringLiteral(

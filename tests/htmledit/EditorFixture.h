@@ -4,25 +4,13 @@
 #include "ScriptedPrompter.h"
 #include "TestUtil.h"
 #include "htmledit/ui/HtmlEditor.h"
+#include "WaitFor.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
-
-// Processes events until Done is true or the wait limit passed; the result is Done.
-inline bool WaitFor(const std::function<bool()> &done, int limitMs = 10000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < limitMs) {
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return done();
-}
 
 inline void Pump(int ms)
 {

@@ -441,6 +441,14 @@ TEST_F(MailAccountTest, ImapPassReadsInBatchesAndStoresEachMessageAsItComes)
     EXPECT_EQ(storedWhenAsked.at(0), 0);
     EXPECT_LE(storedWhenAsked.at(1), 50);
     EXPECT_LE(storedWhenAsked.at(2), 99);
+    // And messages are stored while their batch is still being read, not
+    // once it (or the pass) is over: some of the first batch is in the Inbox
+    // when the second is asked for, and some of the second (after all of
+    // the first) when the third is. The server sends a message an event-loop
+    // turn apart, so the whole of the second batch cannot have come while the
+    // program took the first message of it.
+    EXPECT_GT(storedWhenAsked.at(1), 0);
+    EXPECT_GT(storedWhenAsked.at(2), 50);
     EXPECT_EQ(inboxCount(), total - 1);
     EXPECT_FALSE(locate(QStringLiteral("Order 77")));
     ASSERT_TRUE(locate(QStringLiteral("Order 101")));

@@ -11,18 +11,9 @@
 #include <QPushButton>
 #include <QTimer>
 #include "platform/ProgramServices.h"
+#include "WaitFor.h"
 
 namespace {
-
-// Waits (processing events) until Condition holds or the time is up.
-template <class F> bool WaitFor(F condition, int ms = 60000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!condition() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
-}
 
 bool StartDovecot(DovecotServer &dovecot)
 {

@@ -4,6 +4,7 @@
 // and every event is recorded as a line of text.
 
 #include "DnsTestServer.h"
+#include "WaitFor.h"
 #include "maildelivery/DeliveryEngine.h"
 
 #include <QEventLoop>
@@ -51,24 +52,7 @@ struct EngineHarness {
         };
     }
 
-    // Runs the event loop until cond holds or 20 s have passed.
-    bool WaitFor(const std::function<bool()> &cond, int ms = 20000)
-    {
-        QEventLoop loop;
-        QTimer poll;
-        QTimer limit;
-        limit.setSingleShot(true);
-        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (cond())
-                loop.quit();
-        });
-        QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-        poll.start(5);
-        limit.start(ms);
-        if (!cond())
-            loop.exec();
-        return cond();
-    }
+    bool WaitFor(const std::function<bool()> &cond, int ms = 20000) { return ::WaitFor(cond, ms); }
 
     // The codes reported for one recipient index, in order.
     QList<int> Codes(int index) const

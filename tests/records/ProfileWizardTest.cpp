@@ -9,6 +9,7 @@
 #include "records/ui/RecordWindows.h"
 #include "records/ui/SignatureEditorFrame.h"
 #include "shared/ui/GlyphButton.h"
+#include "WaitFor.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -22,20 +23,6 @@
 
 namespace {
 namespace PN = FieldNames::Profiles;
-
-// The HTML editor creates its document on the event loop; the wait bounds a
-// hang, not the work.
-bool WaitUntil(const std::function<bool()> &done, int ms = 60000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
-}
 
 void Look(QWidget &w, const QString &name)
 {
@@ -83,7 +70,7 @@ TEST_F(SignatureEditorFrameTest, TextsSetBeforeTheEditorIsReadyComeBackAndThePla
     frame.LoadSignature(QStringLiteral("Plain"), true, QStringLiteral("<B>Bold</B> sig"));
     EXPECT_EQ(frame.GetHTMLText(), QStringLiteral("<B>Bold</B> sig"));
     EXPECT_TRUE(frame.HTMLEditor->isEnabled());
-    ASSERT_TRUE(WaitUntil([&] { return frame.EditorReady(); }));
+    ASSERT_TRUE(WaitFor([&] { return frame.EditorReady(); }));
     EXPECT_EQ(frame.GetHTMLText(), QStringLiteral("<B>Bold</B> sig"));
     EXPECT_TRUE(frame.HTMLEditor->GetBodySource().contains(QStringLiteral("Bold")))
         << frame.HTMLEditor->GetBodySource().toStdString();
@@ -154,7 +141,7 @@ TEST_F(ProfileWizardTest, ANewProfileWithATakenNameIsRefusedAndFinishingAsDefaul
     w.btnNext->click();
     ASSERT_EQ(w.ActivePage(), 1);
     EXPECT_EQ(w.lblHeading->text(), QStringLiteral("Edit Profile Signature"));
-    ASSERT_TRUE(WaitUntil([&] { return w.SignatureEditor->EditorReady(); }));
+    ASSERT_TRUE(WaitFor([&] { return w.SignatureEditor->EditorReady(); }));
     Look(w, QStringLiteral("ProfileWizardSignature"));
     w.btnNext->click();
     EXPECT_EQ(w.lblHeading->text(), QStringLiteral("Profile Rules"));

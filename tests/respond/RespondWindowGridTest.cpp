@@ -3,6 +3,7 @@
 // as the window leaves it.
 #include "../shell/ShellFixture.h"
 #include "KeptScreenshot.h"
+#include "WaitFor.h"
 #include "WhenShown.h"
 #include "data/DataModule.h"
 #include "data/FieldNames.h"
@@ -17,21 +18,21 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTest>
 #include <QTreeView>
 
 namespace {
 
-class RespondWindowGridTest : public ShellTest {
+class RespondWindowGridTest : public StartedProgramTest {
 protected:
     void SetUp() override
     {
-        ShellTest::SetUp();
-        Start({QStringLiteral("/NEW")});
-        ASSERT_TRUE(objects.ok);
+        StartedProgramTest::SetUp();
+        if (HasFatalFailure())
+            return;
         W().resize(900, 520);
         W().show();
         QCoreApplication::processEvents();
@@ -41,22 +42,15 @@ protected:
         Options().chkRetrieveMailBeforeProcess = false;
         Options().InboxAutoPreview = true;
     }
-    MainWindow &W() { return *objects.theMainWindow; }
     TableGridModel &Model() { return *W().MessagesModel(); }
     QTreeView &Grid() { return *W().dxgMessages; }
 
     // An unread message received Age days ago, with a body to preview.
     void AddMessage(const QString &subject, double age)
     {
-        Table &t = *theDataModule->tblInbox;
-        t.Append();
-        t.FieldByName(FieldNames::Message::Subject).SetAsString(subject);
-        t.FieldByName(FieldNames::Message::SenderEmail).SetAsString(QStringLiteral("ann@example.com"));
-        t.FieldByName(FieldNames::Message::Body).SetAsString(QStringLiteral("Where is my order?"));
-        t.FieldByName(FieldNames::Message::PlainTextBody).SetAsString(QStringLiteral("Where is my order?"));
-        t.FieldByName(FieldNames::Message::Date).SetAsDateTime(Now() - age);
-        t.FieldByName(FieldNames::Inbox::Status).SetAsInteger(0);
-        t.Post();
+        MessageRow row(QStringLiteral("ann@example.com"), subject, 0, Now() - age);
+        row.body = QStringLiteral("Where is my order?");
+        StartedProgramTest::AddMessage(theDataModule->tblInbox, row);
     }
     // The subjects of the grid's rows from the top.
     QStringList Subjects()
@@ -88,15 +82,14 @@ protected:
     static void WhenRespondWindowShows(const std::function<void(RespondWindow &)> &act)
     {
         WhenShown<RespondWindow>([act](RespondWindow &w) {
-            QElapsedTimer t;
-            t.start();
-            while (!w.ResponsePanel->Editor->IsHTMLEditorReady() && t.elapsed() < 40000)
-                QTest::qWait(10);
+            // A window left open would keep the test waiting.
+            const auto close = qScopeGuard([&w] {
+                if (w.isVisible())
+                    w.done(mrCancel);
+            });
+            ASSERT_TRUE(WaitFor([&w] { return w.ResponsePanel->Editor->IsHTMLEditorReady(); }));
             act(w);
-            if (w.isVisible()) {
-                ADD_FAILURE() << "the respond window stayed open";
-                w.done(mrCancel);
-            }
+            EXPECT_FALSE(w.isVisible()) << "the respond window stayed open";
         });
     }
 };

@@ -19,6 +19,7 @@
 #include "FixedProfileProductLists.h"
 #include "ScopedService.h"
 #include "shell/MessageCommands.h"
+#include "WaitFor.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -42,19 +43,6 @@
 #include <memory>
 
 namespace {
-
-// QTRY_ macros return silently from a gtest body: wait with this instead.
-bool WaitUntil(const std::function<bool()> &done, int ms = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
-}
 
 class RespondWindowTest : public DataModuleFixture {
 protected:
@@ -89,7 +77,7 @@ protected:
     void showReady()
     {
         show();
-        ASSERT_TRUE(WaitUntil([this] { return window->ResponsePanel->Editor->IsHTMLEditorReady(); }, 40000));
+        ASSERT_TRUE(WaitFor([this] { return window->ResponsePanel->Editor->IsHTMLEditorReady(); }, 40000));
         QTest::qWait(50);
     }
 
@@ -581,11 +569,11 @@ TEST_F(RespondWindowTest, SlidOutPanelReturnsWhenTheFocusLeaves)
     EXPECT_EQ(dock()->SlidOutPanel(), search);
     EXPECT_EQ(window->SearchPanel->SearchCount(), loads + 1);
     EXPECT_EQ(window->SearchPanel->parentWidget(), dock()->Popup());
-    EXPECT_TRUE(WaitUntil([this] { return dock()->Popup()->geometry().width() == 480; }));
+    EXPECT_TRUE(WaitFor([this] { return dock()->Popup()->geometry().width() == 480; }));
     EXPECT_EQ(dock()->Popup()->x(), dock()->ButtonOf(search)->parentWidget()->geometry().right() + 1);
     // Focus elsewhere in the window slides it back in; its content returns to the panel.
     window->QuickTextPanel->edtFilter->setFocus();
-    EXPECT_TRUE(WaitUntil([this] { return !dock()->Popup()->isVisible(); }));
+    EXPECT_TRUE(WaitFor([this] { return !dock()->Popup()->isVisible(); }));
     EXPECT_EQ(search->widget(), static_cast<QWidget *>(window->SearchPanel));
     EXPECT_TRUE(dock()->AutoHide(search));
 }
@@ -716,7 +704,7 @@ TEST_F(RespondWindowTest, QuickTextPanelInsertsTheChosenTextWithFieldsFilled)
     EXPECT_EQ(panel->memQTPreview->toPlainText(), QStringLiteral("About your message Order 55, thank you."));
     const QString before = window->ResponsePanel->Editor->GetPlainTextBody();
     panel->btnInsertQuickText->click();
-    EXPECT_TRUE(WaitUntil([&] { return window->ResponsePanel->Editor->GetPlainTextBody() != before; }));
+    EXPECT_TRUE(WaitFor([&] { return window->ResponsePanel->Editor->GetPlainTextBody() != before; }));
     EXPECT_TRUE(window->ResponsePanel->Editor->GetPlainTextBody().contains(
         QStringLiteral("About your message Order 55, thank you.")));
     KeepScreenshot(window.get(), QStringLiteral("respond_quicktext"));
@@ -745,7 +733,7 @@ TEST_F(RespondWindowTest, RendersInItsLayouts)
     dock()->SlideOut(window->dpnOriginalMessage);
     QCoreApplication::processEvents();
     ASSERT_EQ(dock()->SlidOutPanel(), window->dpnOriginalMessage);
-    ASSERT_TRUE(WaitUntil([this] { return dock()->Popup()->width() > 200; }));
+    ASSERT_TRUE(WaitFor([this] { return dock()->Popup()->width() > 200; }));
     shot(QStringLiteral("slidout"));
     dock()->SlideIn();
     window->showNormal();

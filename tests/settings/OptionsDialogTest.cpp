@@ -789,24 +789,17 @@ TEST_F(OptionsDialogTest, ChoosingTheMailAccountAsSendingMethodAsksForWhatItLack
     ChooseComboItem(dlg->cmbSendMethod, OptionsDialog::SendMethodAsLongString(smSMTP));
     prompter.clear();
     bool driven = false;
-    QTimer poll;
-    poll.setInterval(5);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto *settings = qobject_cast<ImapAccountDialog *>(QApplication::activeModalWidget());
-        if (!settings)
-            return;
-        poll.stop();
+    WhenShown<ImapAccountDialog>([&](ImapAccountDialog &settings) {
         driven = true;
         // The account's own server on the submission port, proposed.
-        EXPECT_EQ(settings->edtOutgoingServer->text(), QStringLiteral("smtp.example.org"));
-        EXPECT_EQ(settings->spnOutgoingPort->Value(), 587);
-        EXPECT_TRUE(settings->chkOutgoingSSL->isChecked());
-        EXPECT_TRUE(settings->chkOutgoingAuth->isChecked());
-        EXPECT_FALSE(settings->lblProposed->isHidden());
-        TypeInto(settings->edtOutgoingServer, QStringLiteral("mail.example.org"));
-        Click(settings->btnOK);
+        EXPECT_EQ(settings.edtOutgoingServer->text(), QStringLiteral("smtp.example.org"));
+        EXPECT_EQ(settings.spnOutgoingPort->Value(), 587);
+        EXPECT_TRUE(settings.chkOutgoingSSL->isChecked());
+        EXPECT_TRUE(settings.chkOutgoingAuth->isChecked());
+        EXPECT_FALSE(settings.lblProposed->isHidden());
+        TypeInto(settings.edtOutgoingServer, QStringLiteral("mail.example.org"));
+        Click(settings.btnOK);
     });
-    poll.start();
     ChooseComboItem(dlg->cmbSendMethod, caption);
     EXPECT_TRUE(driven);
     EXPECT_EQ(prompter.messages(),

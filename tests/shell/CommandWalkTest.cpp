@@ -21,6 +21,7 @@
 #include "shell/MessageCommands.h"
 #include "shell/ui/MainWindowCommands.h"
 #include "shell/ui/MessageGridModel.h"
+#include "WaitFor.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -45,18 +46,6 @@
 #include <QTreeWidget>
 
 namespace {
-
-bool WaitUntil(const std::function<bool()> &done, int ms = 20000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
-}
 
 // An item is found again by the captions on its way: menus are rebuilt when
 // they drop down, so the item itself may be a new object each time.
@@ -404,12 +393,12 @@ protected:
                 QTest::qWait(20);
                 closer.Sweep();
             }
-            WaitUntil([] { return !QApplication::activeModalWidget(); }, 20000);
+            WaitFor([] { return !QApplication::activeModalWidget(); }, 20000);
             // What the command started (a message loading into an editor) ends.
             if (SettleMs > 0) {
                 QTest::qWait(SettleMs);
                 closer.Sweep();
-                WaitUntil([] { return !QApplication::activeModalWidget(); }, 20000);
+                WaitFor([] { return !QApplication::activeModalWidget(); }, 20000);
             }
             QCoreApplication::processEvents();
             opened = closer.opened;
@@ -555,7 +544,7 @@ public:
         window->resize(1000, 700);
         window->show();
         QCoreApplication::processEvents();
-        ready = WaitUntil([this] { return Editor()->IsHTMLEditorReady(); }, 60000);
+        ready = WaitFor([this] { return Editor()->IsHTMLEditorReady(); }, 60000);
         QTest::qWait(30);
     }
     ~RespondWalk()

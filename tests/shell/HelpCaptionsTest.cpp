@@ -3,6 +3,7 @@
 // text of one of its windows.
 #include "SendmailPlace.h"
 #include "ShellFixture.h"
+#include "WaitFor.h"
 #include "WhenShown.h"
 #include "WindowTexts.h"
 #include "data/DataModule.h"
@@ -43,6 +44,7 @@
 #include <QFile>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTest>
 #include <functional>
@@ -136,10 +138,9 @@ protected:
         QCoreApplication::processEvents();
         QSet<QString> texts;
         WhenShown<RespondWindow>([&texts](RespondWindow &respond) {
-            for (int i = 0; i < 2000 && !respond.ResponsePanel->Editor->IsHTMLEditorReady(); ++i)
-                QTest::qWait(20);
+            const auto close = qScopeGuard([&respond] { respond.reject(); });
+            ASSERT_TRUE(WaitFor([&] { return respond.ResponsePanel->Editor->IsHTMLEditorReady(); }));
             AddWindowTexts(texts, &respond);
-            respond.reject();
         });
         W().findChild<QAction *>(QStringLiteral("tbitReply"))->trigger();
         return texts;
@@ -274,9 +275,15 @@ TEST_F(HelpCaptionsTest, EveryCaptionAPageQuotesIsShownByItsWindows)
         {QStringLiteral("Welcome.html"), main},
     };
 
-    // Every page of the help folder is listed.
+    // Every page of the help folder is listed, and every page listed is in
+    // the folder.
     const QDir folder(GetHelpFolder());
     QStringList files = folder.entryList({QStringLiteral("*.htm"), QStringLiteral("*.html")}, QDir::Files);
+    QStringList listed = pages.keys();
+    files.sort();
+    listed.sort();
+    ASSERT_FALSE(files.isEmpty()) << "no help pages in " << folder.path().toStdString();
+    ASSERT_EQ(files, listed);
     for (const QString &file : files) {
         SCOPED_TRACE(file.toStdString());
         ASSERT_TRUE(pages.contains(file)) << "no windows listed for the page";

@@ -3,6 +3,7 @@
 // with the real help window and the HTML engine.
 #include "KeptScreenshot.h"
 #include "ShellFixture.h"
+#include "WaitFor.h"
 #include "WhenShown.h"
 #include "records/ui/StatisticsDialog.h"
 #include "settings/HelpTopics.h"
@@ -14,7 +15,6 @@
 #include "shell/ui/MainWindowCommands.h"
 #include <QAction>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -65,13 +65,8 @@ protected:
             if (!loaded.wait(60000) || !loaded.first().first().toBool())
                 return {};
         }
-        QElapsedTimer waited;
-        waited.start();
-        while (enginePage->property("url").toUrl() != target) {
-            if (waited.elapsed() > 60000)
-                return {};
-            QTest::qWait(10);
-        }
+        if (!WaitFor([&] { return enginePage->property("url").toUrl() == target; }))
+            return {};
         return {target.fileName(), target.fragment(), enginePage->property("title").toString()};
     }
 

@@ -9,50 +9,9 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
-struct MessageRow {
-    MessageRow(const QString &sender, const QString &subject, int status = 0, SerialDateTime date = 0, SerialDateTime due = 0,
-               const QString &to = QString())
-        : sender(sender), subject(subject), status(status), date(date), due(due), to(to)
-    {
-    }
-    QString sender;
-    QString subject;
-    int status;
-    SerialDateTime date;
-    SerialDateTime due;
-    QString to;
-};
-
-// A started program with a database; rows are added through the tables.
-class MainViewsTest : public ShellTest {
+// The views of the main window: its mode tree and its grids.
+class MainViewsTest : public StartedProgramTest {
 protected:
-    void SetUp() override
-    {
-        ShellTest::SetUp();
-        Start({QStringLiteral("/NEW")});
-        ASSERT_TRUE(objects.ok);
-        ASSERT_TRUE(theDataModule && theDataModule->DatabaseOpen());
-        // As the first showing of the window does: the saved view, fully set up.
-        W().ShowCurrentMode(true);
-    }
-
-    static void AddMessage(Table *table, const MessageRow &row, const QString &extraField = QString(), int extra = 0)
-    {
-        table->Append();
-        table->FieldByName(QStringLiteral("SenderEmail")).SetAsString(row.sender);
-        table->FieldByName(QStringLiteral("Subject")).SetAsString(row.subject);
-        table->FieldByName(QStringLiteral("Date")).SetAsDateTime(row.date ? row.date : Now());
-        table->FieldByName(QStringLiteral("ToRecipients")).SetAsString(row.to);
-        if (table->FindField(QStringLiteral("Status")).IsValid())
-            table->FieldByName(QStringLiteral("Status")).SetAsInteger(row.status);
-        if (row.due != 0)
-            table->FieldByName(QStringLiteral("PendingDueDate")).SetAsDateTime(row.due);
-        if (!extraField.isEmpty())
-            table->FieldByName(extraField).SetAsInteger(extra);
-        table->Post();
-    }
-
-    MainWindow &W() { return *objects.theMainWindow; }
     QTreeWidgetItem *Node(int mode) const
     {
         QTreeWidget *tree = objects.theMainWindow->trvMode;

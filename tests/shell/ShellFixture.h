@@ -7,8 +7,12 @@
 #include "ScriptedResponseWindows.h"
 #include "ScriptedPrompter.h"
 #include "TestUtil.h"
+#include "data/DataModule.h"
+#include "data/FieldNames.h"
+#include "platform/Clock.h"
 #include "platform/Folders.h"
 #include "platform/RegistryStore.h"
+#include "platform/Table.h"
 #include "platform/Text.h"
 #include "shared/LogFile.h"
 #include "settings/LiveSettings.h"
@@ -130,8 +134,26 @@ protected:
     QList<QUrl> &helpPages = help.pages;
 };
 
+// A message as a test adds it to a message table (Inbox, Outbox, History).
+struct MessageRow {
+    MessageRow(const QString &sender, const QString &subject, int status = 0, SerialDateTime date = 0, SerialDateTime due = 0,
+               const QString &to = QString())
+        : sender(sender), subject(subject), status(status), date(date), due(due), to(to)
+    {
+    }
+    QString sender;
+    QString subject;
+    int status;
+    SerialDateTime date;   // 0: now
+    SerialDateTime due;    // 0: none
+    QString to;
+    QString senderName;    // set when not empty
+    QString body;          // the body and its plain text, when not empty
+};
+
 // A started program with a database (a copy of its own), its main window in
-// the view it starts in, driven through its menus, toolbar and keys.
+// the view it starts in (as its first showing sets it up), driven through its
+// menus, toolbar and keys; rows are added through the tables.
 class StartedProgramTest : public ShellTest {
 protected:
     void SetUp() override
@@ -139,8 +161,32 @@ protected:
         ShellTest::SetUp();
         Start({QStringLiteral("/NEW")});
         ASSERT_TRUE(objects.ok);
+        ASSERT_TRUE(theDataModule && theDataModule->DatabaseOpen());
         W().ShowCurrentMode(true);
         prompter.clear();
     }
     MainWindow &W() { return *objects.theMainWindow; }
+
+    static void AddMessage(Table *table, const MessageRow &row, const QString &extraField = QString(), int extra = 0)
+    {
+        namespace M = FieldNames::Message;
+        table->Append();
+        table->FieldByName(M::SenderEmail).SetAsString(row.sender);
+        table->FieldByName(M::Subject).SetAsString(row.subject);
+        table->FieldByName(M::Date).SetAsDateTime(row.date ? row.date : Now());
+        table->FieldByName(M::ToRecipients).SetAsString(row.to);
+        if (!row.senderName.isEmpty())
+            table->FieldByName(M::SenderFullName).SetAsString(row.senderName);
+        if (!row.body.isEmpty()) {
+            table->FieldByName(M::Body).SetAsString(row.body);
+            table->FieldByName(M::PlainTextBody).SetAsString(row.body);
+        }
+        if (table->FindField(FieldNames::Inbox::Status).IsValid())
+            table->FieldByName(FieldNames::Inbox::Status).SetAsInteger(row.status);
+        if (row.due != 0)
+            table->FieldByName(FieldNames::Inbox::PendingDueDate).SetAsDateTime(row.due);
+        if (!extraField.isEmpty())
+            table->FieldByName(extraField).SetAsInteger(extra);
+        table->Post();
+    }
 };

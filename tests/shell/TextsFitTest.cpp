@@ -7,6 +7,7 @@
 #include "KeptScreenshot.h"
 #include "ShellFixture.h"
 #include "TextFits.h"
+#include "WaitFor.h"
 #include "WhenShown.h"
 #include "data/DataModule.h"
 #include "data/FieldNames.h"
@@ -17,6 +18,7 @@
 #include "mail/ui/MailFolderPickerDialog.h"
 #include "platform/FormatSettings.h"
 #include "platform/Table.h"
+#include "respond/ui/AutoHideDock.h"
 #include "respond/ui/ReadOnlyMessageView.h"
 #include "respond/ui/RespondPanels.h"
 #include "respond/ui/RespondWindow.h"
@@ -29,6 +31,7 @@
 #include "shell/ui/GridWidgets.h"
 #include "shell/ui/MainWindowCommands.h"
 #include "shell/ui/MessageGridModel.h"
+#include <QAbstractAnimation>
 #include <QCheckBox>
 #include <QFile>
 #include <QHeaderView>
@@ -36,6 +39,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
@@ -60,15 +64,10 @@ protected:
 
     void AddInbox(const QString &sender, const QString &time, int status, double due)
     {
-        Table *t = theDataModule->tblInbox;
-        t->Append();
-        t->FieldByName(FieldNames::Inbox::Subject).SetAsString(QStringLiteral("Refund request"));
-        t->FieldByName(FieldNames::Inbox::SenderEmail).SetAsString(QStringLiteral("margaret@example.com"));
-        t->FieldByName(FieldNames::Inbox::SenderFullName).SetAsString(sender);
-        t->FieldByName(FieldNames::Inbox::Date).SetAsFloat(StrToDateTime(QStringLiteral("12/14/2026 ") + time));
-        t->FieldByName(FieldNames::Inbox::Status).SetAsInteger(status);
-        t->FieldByName(FieldNames::Inbox::PendingDueDate).SetAsFloat(due);
-        t->Post();
+        MessageRow row(QStringLiteral("margaret@example.com"), QStringLiteral("Refund request"), status,
+                       StrToDateTime(QStringLiteral("12/14/2026 ") + time), due);
+        row.senderName = sender;
+        AddMessage(theDataModule->tblInbox, row);
     }
 
     // Each row's date and time in the date columns of the grid shown, in
@@ -239,8 +238,10 @@ TEST_F(TextsFitTest, TheWindowsShowTheirTextsWholeAtTheirDefaultSize)
     ReadOnlyMessageView *pane = W().PreviewView;
     ASSERT_NE(pane, nullptr);
     ASSERT_TRUE(pane->isVisible());
-    QTest::qWait(300);   // the pane follows the selection after a moment
-    ASSERT_TRUE(pane->edtSender->text().startsWith(sender)) << pane->edtSender->text().toStdString();
+    // The pane follows the selection and lays itself out.
+    ASSERT_TRUE(WaitFor([&] { return pane->edtSender->text().startsWith(sender); }))
+        << pane->edtSender->text().toStdString();
+    QCoreApplication::processEvents();
     EXPECT_TRUE(pane->lblDate->text().startsWith(QLatin1String("Date: 12/14/2026")));
     EXPECT_FALSE(pane->lblDate->geometry().intersects(pane->edtSender->geometry()));
     EXPECT_GE(pane->lblDate->width(), pane->lblDate->sizeHint().width());
@@ -262,18 +263,23 @@ TEST_F(TextsFitTest, TheWindowsShowTheirTextsWholeAtTheirDefaultSize)
     // The respond window's Search panel (F4), as it slides out.
     bool searched = false;
     WhenShown<RespondWindow>([&](RespondWindow &respond) {
-        // Once the window has settled (its editor ready, the original
-        // message shown as the layout says).
-        for (int i = 0; i < 2000 && !respond.ResponsePanel->Editor->IsHTMLEditorReady(); ++i)
-            QTest::qWait(20);
-        QTest::qWait(300);
+        const auto close = qScopeGuard([&respond] { respond.reject(); });
+        // Once the window has settled: its editor ready, the original
+        // message shown as the layout says
+        ASSERT_TRUE(WaitFor([&] { return respond.ResponsePanel->Editor->IsHTMLEditorReady(); }));
+        // and the focus in the reply's editor (a focus that came there
+        // later would slide the panel back in).
+        MessageEditorFrame *editor = respond.ResponsePanel->Editor;
+        ASSERT_TRUE(WaitFor([&] { return editor->isAncestorOf(QApplication::focusWidget()); }));
         respond.FormKeyUp(Qt::Key_F4, Qt::NoModifier);
-        for (int i = 0; i < 100 && !respond.SearchPanel->isVisible(); ++i)
-            QTest::qWait(20);
-        QTest::qWait(300);   // the panel has slid out
+        // The panel has slid out all the way.
+        const auto *slide = respond.dxDockManager->findChild<QAbstractAnimation *>();
+        ASSERT_NE(slide, nullptr);
+        ASSERT_TRUE(WaitFor([&] {
+            return respond.SearchPanel->isVisible() && slide->state() == QAbstractAnimation::Stopped;
+        }));
         searched = respond.SearchPanel->isVisible();
         ExpectWhole(respond.SearchPanel, QStringLiteral("search_panel"));
-        respond.reject();
     });
     W().findChild<QAction *>(QStringLiteral("tbitReply"))->trigger();
     EXPECT_TRUE(searched);
