@@ -195,6 +195,20 @@ QString CopyToAttachmentFolder(const QString &Source, const QString &Folder, con
 // system wrote it, so that the row names the file really written.
 QString AsWritten(const QString &Path) { return QFile::decodeName(QFile::encodeName(Path)); }
 
+// The fields of an attachment row that storing a file writes.
+struct StoredFileFields {
+    explicit StoredFileFields(Table &t)
+        : AttachmentSetIndex(t.FieldByName(FieldNames::Attachments::AttachmentSetIndex)),
+          Date(t.FieldByName(FieldNames::Attachments::Date)),
+          OriginalFilename(t.FieldByName(FieldNames::Attachments::OriginalFilename)),
+          SavedFilename(t.FieldByName(FieldNames::Attachments::SavedFilename)),
+          CIDName(t.FieldByName(FieldNames::Attachments::CIDName)), Embedded(t.FieldByName(FieldNames::Attachments::Embedded)),
+          Size(t.FieldByName(FieldNames::Attachments::Size))
+    {
+    }
+    Field AttachmentSetIndex, Date, OriginalFilename, SavedFilename, CIDName, Embedded, Size;
+};
+
 const QString kSlash = QStringLiteral("/");
 const QString kSeparator = QStringLiteral("///");
 
@@ -291,6 +305,7 @@ void StoreAttachmentSet(const QStringList &Files, int &SetIndex, qint64 &TotalSi
         return;
     DataModule &dm = Module();
     Table &t = *dm.tblAttachments;
+    StoredFileFields &f = FieldsOf<StoredFileFields>(t);
     const QString folder = GetAttachmentFolder();
     if (Copy && !EnsureAttachmentFolder(folder))
         throw EAttachmentStoreError(QStringLiteral("Unable to create attachment folder: ") + folder);
@@ -342,13 +357,13 @@ void StoreAttachmentSet(const QStringList &Files, int &SetIndex, qint64 &TotalSi
 
             t.Append();
             if (setIndex != 0)
-                t.FieldByName(FieldNames::Attachments::AttachmentSetIndex).SetAsInteger(setIndex);
-            t.FieldByName(FieldNames::Attachments::Date).SetAsDateTime(Now());
-            t.FieldByName(FieldNames::Attachments::OriginalFilename).SetAsString(name);
-            t.FieldByName(FieldNames::Attachments::SavedFilename).SetAsString(target);
-            t.FieldByName(FieldNames::Attachments::CIDName).SetAsString(embedded ? contentId : QString());
-            t.FieldByName(FieldNames::Attachments::Embedded).SetAsBoolean(embedded);
-            t.FieldByName(FieldNames::Attachments::Size).SetAsInteger(size);
+                f.AttachmentSetIndex.SetAsInteger(setIndex);
+            f.Date.SetAsDateTime(Now());
+            f.OriginalFilename.SetAsString(name);
+            f.SavedFilename.SetAsString(target);
+            f.CIDName.SetAsString(embedded ? contentId : QString());
+            f.Embedded.SetAsBoolean(embedded);
+            f.Size.SetAsInteger(size);
             t.Post();
             if (setIndex == 0) {
                 // The set takes the number its first row really received.

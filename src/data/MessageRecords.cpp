@@ -270,36 +270,74 @@ QString ResolveCIDImagesToFiles(const QString &HTML, int AttachmentSetIndex, Tem
 // ---------------------------------------------------------------------------
 // Writing records
 
+namespace {
+
+// The fields every message table has (Inbox, Outbox, History), written for
+// each message stored.
+struct MessageFields {
+    explicit MessageFields(Table &t)
+        : Date(F(t, FieldNames::Message::Date)), ToRecipients(F(t, FieldNames::Message::ToRecipients)),
+          CCRecipients(F(t, FieldNames::Message::CCRecipients)), BCCRecipients(F(t, FieldNames::Message::BCCRecipients)),
+          SenderEmail(F(t, FieldNames::Message::SenderEmail)), SenderFullName(F(t, FieldNames::Message::SenderFullName)),
+          Subject(F(t, FieldNames::Message::Subject)), Body(F(t, FieldNames::Message::Body)),
+          PlainTextBody(F(t, FieldNames::Message::PlainTextBody)), HTMLFormat(F(t, FieldNames::Message::HTMLFormat)),
+          HTMLBasePath(F(t, FieldNames::Message::HTMLBasePath)), CharSet(F(t, FieldNames::Message::CharSet)),
+          AttachmentSetIndex(F(t, FieldNames::Message::AttachmentSetIndex)),
+          AttachmentCount(F(t, FieldNames::Message::AttachmentCount)), MessageSize(F(t, FieldNames::Message::MessageSize)),
+          Urgent(F(t, FieldNames::Message::Urgent)), Profile(F(t, FieldNames::Message::Profile)),
+          Flag(F(t, FieldNames::Message::Flag)), Header(F(t, FieldNames::Message::Header)),
+          OriginalMessage(F(t, FieldNames::Message::OriginalMessage)),
+          InternalMessageID(F(t, FieldNames::Message::InternalMessageID))
+    {
+    }
+    Field Date, ToRecipients, CCRecipients, BCCRecipients, SenderEmail, SenderFullName, Subject, Body, PlainTextBody,
+        HTMLFormat, HTMLBasePath, CharSet, AttachmentSetIndex, AttachmentCount, MessageSize, Urgent, Profile, Flag, Header,
+        OriginalMessage, InternalMessageID;
+};
+
+// The Inbox's own fields that storing a received message writes.
+struct InboxFields {
+    explicit InboxFields(Table &t)
+        : Found(F(t, FieldNames::Inbox::Found)), MessageID(F(t, FieldNames::Inbox::MessageID)),
+          Status(F(t, FieldNames::Inbox::Status)), PendingDueDate(F(t, FieldNames::Inbox::PendingDueDate))
+    {
+    }
+    Field Found, MessageID, Status, PendingDueDate;
+};
+
+} // namespace
+
 void WriteMessageFields(Table &Table, bool Append, bool Post, SerialDateTime Date, const QStringList *To,
                         const QStringList *Cc, const QStringList *Bcc, const SmtpAddress &Sender,
                         const OutgoingMessage &Message, const QString &Header, int AttachmentSetIndex, int AttachmentCount,
                         qint64 MessageSize, int Profile, int Flag, int InternalMessageID)
 {
+    MessageFields &f = FieldsOf<MessageFields>(Table);
     if (Append)
         Table.Append();
     else
         Table.Edit();
-    F(Table, FieldNames::Message::Date).SetAsDateTime(Date);
-    AssignMemoFromStrings(F(Table, FieldNames::Message::ToRecipients), To);
-    AssignMemoFromStrings(F(Table, FieldNames::Message::CCRecipients), Cc);
-    AssignMemoFromStrings(F(Table, FieldNames::Message::BCCRecipients), Bcc);
-    F(Table, FieldNames::Message::SenderEmail).SetAsString(TrimText(Sender.Address));
-    F(Table, FieldNames::Message::SenderFullName).SetAsString(TrimText(Sender.Name));
-    F(Table, FieldNames::Message::Subject).SetAsString(Message.Subject);
-    F(Table, FieldNames::Message::Body).SetAsString(Message.Body);
-    F(Table, FieldNames::Message::PlainTextBody).SetAsString(Message.HTMLFormat ? Message.PlainTextBody : Message.Body);
-    F(Table, FieldNames::Message::HTMLFormat).SetAsBoolean(Message.HTMLFormat);
-    F(Table, FieldNames::Message::HTMLBasePath).SetAsString(QString());
-    F(Table, FieldNames::Message::CharSet).SetAsString(Message.CharSet);
-    F(Table, FieldNames::Message::AttachmentSetIndex).SetAsInteger(AttachmentSetIndex);
-    F(Table, FieldNames::Message::AttachmentCount).SetAsInteger(AttachmentCount);
-    F(Table, FieldNames::Message::MessageSize).SetAsInteger(ClampToInt(MessageSize));
-    F(Table, FieldNames::Message::Urgent).SetAsBoolean(Message.Urgent);
-    F(Table, FieldNames::Message::Profile).SetAsInteger(Profile);
-    F(Table, FieldNames::Message::Flag).SetAsInteger(Flag);
-    F(Table, FieldNames::Message::Header).SetAsString(Header);
-    F(Table, FieldNames::Message::OriginalMessage).Clear();
-    F(Table, FieldNames::Message::InternalMessageID).SetAsInteger(InternalMessageID);
+    f.Date.SetAsDateTime(Date);
+    AssignMemoFromStrings(f.ToRecipients, To);
+    AssignMemoFromStrings(f.CCRecipients, Cc);
+    AssignMemoFromStrings(f.BCCRecipients, Bcc);
+    f.SenderEmail.SetAsString(TrimText(Sender.Address));
+    f.SenderFullName.SetAsString(TrimText(Sender.Name));
+    f.Subject.SetAsString(Message.Subject);
+    f.Body.SetAsString(Message.Body);
+    f.PlainTextBody.SetAsString(Message.HTMLFormat ? Message.PlainTextBody : Message.Body);
+    f.HTMLFormat.SetAsBoolean(Message.HTMLFormat);
+    f.HTMLBasePath.SetAsString(QString());
+    f.CharSet.SetAsString(Message.CharSet);
+    f.AttachmentSetIndex.SetAsInteger(AttachmentSetIndex);
+    f.AttachmentCount.SetAsInteger(AttachmentCount);
+    f.MessageSize.SetAsInteger(ClampToInt(MessageSize));
+    f.Urgent.SetAsBoolean(Message.Urgent);
+    f.Profile.SetAsInteger(Profile);
+    f.Flag.SetAsInteger(Flag);
+    f.Header.SetAsString(Header);
+    f.OriginalMessage.Clear();
+    f.InternalMessageID.SetAsInteger(InternalMessageID);
     if (Post)
         Table.Post();
 }
@@ -346,10 +384,11 @@ void AddMessageToInboxOrRaise(const QString &DateText, const QStringList &To, co
                 date = Now();
             WriteMessageFields(t, true, false, date, &To, &Cc, nullptr, Sender, Message, Header, setIndex, count, size,
                                Profile, 0, 0);
-            F(t, FieldNames::Inbox::Found).SetAsBoolean(true);
-            F(t, FieldNames::Inbox::MessageID).SetAsString(MessageID);
-            F(t, FieldNames::Inbox::Status).SetAsInteger(Read ? 1 : 0);
-            F(t, FieldNames::Inbox::PendingDueDate).SetAsDateTime(0);
+            InboxFields &inbox = FieldsOf<InboxFields>(t);
+            inbox.Found.SetAsBoolean(true);
+            inbox.MessageID.SetAsString(MessageID);
+            inbox.Status.SetAsInteger(Read ? 1 : 0);
+            inbox.PendingDueDate.SetAsDateTime(0);
             if (Pending)
                 dm.SetInboxMessagePendingState(true);
             t.Post();

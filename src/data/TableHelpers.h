@@ -4,11 +4,16 @@
 
 #include "platform/Database.h"
 #include "platform/Table.h"
+#include <QPointer>
 #include <QScopeGuard>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <algorithm>
+#include <memory>
+#include <utility>
+#include <vector>
 
 // Moves DataSet to the first record (current order and filter) whose field
 // FieldName equals Value; false (cursor unchanged) when there is none or the
@@ -30,6 +35,25 @@ QString GetMemoAsDelimitedText(Field MemoField, const QString &Separator);
 void SetMemoFromDelimitedText(Field MemoField, const QString &Separator, const QString &Text);
 // The memo's lines (CR LF, LF or CR; a final line break adds no empty line).
 QStringList GetMemoLines(Field MemoField);
+
+// The fields a routine writes again and again, found by name once for each
+// table: Set is a struct of Fields built from the Table (Set(Table &)). A
+// Field reads and writes through its table, so the set serves for as long
+// as that table lives; a table that went is forgotten (its QPointer turns
+// null), and one made later at its address is looked up anew. Tables belong
+// to the program's main thread, as this does.
+template <class Set>
+Set &FieldsOf(Table &table)
+{
+    static std::vector<std::pair<QPointer<Table>, std::unique_ptr<Set>>> known;
+    for (const auto &entry : known)
+        if (entry.first == &table)
+            return *entry.second;
+    known.erase(std::remove_if(known.begin(), known.end(), [](const auto &entry) { return entry.first.isNull(); }),
+                known.end());
+    known.emplace_back(&table, std::make_unique<Set>(table));
+    return *known.back().second;
+}
 
 // Cancels a pending edit or insert of the table, ignoring any failure.
 void CancelQuietly(Table *table);

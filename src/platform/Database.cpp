@@ -303,6 +303,7 @@ void Database::openConnection(const QString &path)
         throw EDatabaseError(QStringLiteral("Cannot open the database %1: %2").arg(QDir::toNativeSeparators(path), e.text()),
                              CodeForSqlite(e.nativeErrorCode().toInt()));
     }
+    m_handle = HandleOf(m_db);
     registerSqliteExtensions();
     // Reading the schema tells a database from any other file.
     QSqlQuery q(m_db);
@@ -327,14 +328,14 @@ void Database::openConnection(const QString &path)
 
 void Database::registerSqliteExtensions()
 {
-    sqlite3 *h = HandleOf(m_db);
-    m_hasFts5 = h != nullptr && FullText::RegisterWithSqlite(h);
+    m_hasFts5 = m_handle != nullptr && FullText::RegisterWithSqlite(m_handle);
 }
 
 void Database::closeConnection()
 {
     qDeleteAll(m_prepared);
     m_prepared.clear();
+    m_handle = nullptr;
     if (m_db.isValid()) {
         if (m_db.isOpen())
             m_db.close();
@@ -402,7 +403,7 @@ void Database::RaiseNativeError(int rc, const QString &context)
 
 sqlite3 *Database::NativeHandle() const
 {
-    return IsOpen() ? HandleOf(m_db) : nullptr;
+    return m_handle;
 }
 
 QSqlQuery &Database::PreparedQuery(const QString &sql)
@@ -507,7 +508,7 @@ bool Database::HasStoredColumn(const QString &tableName, const QString &column) 
 {
     if (!IsOpen())
         return false;
-    if (sqlite3 *h = HandleOf(m_db)) {
+    if (sqlite3 *h = m_handle) {
         const QByteArray table = tableName.toUtf8();
         const QByteArray name = column.toUtf8();
         if (sqlite3_table_column_metadata(h, nullptr, table.constData(), column.isEmpty() ? nullptr : name.constData(),
@@ -1091,7 +1092,7 @@ void Database::Optimize(const DatabaseProgress &progress)
     // VACUUM, interruptible through the progress handler.
     qDeleteAll(m_prepared);
     m_prepared.clear();
-    sqlite3 *h = HandleOf(m_db);
+    sqlite3 *h = m_handle;
     struct Ctx {
         const DatabaseProgress *progress;
         int calls = 0;

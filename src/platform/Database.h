@@ -266,6 +266,7 @@ private:
     [[noreturn]] void raiseError(int code, QString text, const QString &context);
 
     QSqlDatabase m_db;
+    sqlite3 *m_handle = nullptr;   // m_db's SQLite handle while it is open
     QString m_connectionName;
     QString m_folder;
     bool m_exclusive = false;

@@ -643,7 +643,7 @@ public:
         if (symbol.isEmpty())
             return false;
         Blanks();
-        if (m_s.mid(m_pos, symbol.size()).compare(symbol, Qt::CaseInsensitive) == 0) {
+        if (QStringView(m_s).mid(m_pos, symbol.size()).compare(symbol, Qt::CaseInsensitive) == 0) {
             m_pos += symbol.size();
             return true;
         }

@@ -1,5 +1,6 @@
 // The table helpers: the bulk update by lists of Index values (batches, one
-// transaction), the parsing of index lists, and memo fields as lists of lines.
+// transaction), the parsing of index lists, memo fields as lists of lines,
+// and fields found once per table.
 #include "TestUtil.h"
 #include "data/TableHelpers.h"
 #include "data/DatabaseTables.h"
@@ -8,6 +9,7 @@
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -133,3 +135,43 @@ TEST(TableHelpersTest, MemoFieldsAsListsAndDelimitedText)
 }
 
 } // namespace
+
+namespace {
+
+struct NameField {
+    explicit NameField(Table &t) : Name(t.FieldByName(QStringLiteral("Name"))) {}
+    Field Name;
+};
+
+TableDef DefWithName(const QString &tableName, int fieldsBeforeName)
+{
+    TableDef def;
+    def.name = tableName;
+    def.fields << FieldDef{QStringLiteral("Index"), FieldType::AutoInc, 0, QString()};
+    for (int i = 0; i < fieldsBeforeName; ++i)
+        def.fields << FieldDef{QStringLiteral("Extra%1").arg(i), FieldType::Integer, 0, QString()};
+    def.fields << FieldDef{QStringLiteral("Name"), FieldType::String, 40, QString()};
+    return def;
+}
+
+} // namespace
+
+TEST(TableHelpersTest, FieldsFoundOnceBelongToTheirOwnTable)
+{
+    // Two tables at once, then a table made where a destroyed one stood:
+    // each is given its own fields, never those of the table before it.
+    std::optional<Table> first(std::in_place, nullptr, DefWithName(QStringLiteral("One"), 2));
+    Table second(nullptr, DefWithName(QStringLiteral("Two"), 0));
+    EXPECT_EQ(FieldsOf<NameField>(*first).Name.Index(), 3);
+    EXPECT_EQ(FieldsOf<NameField>(second).Name.Index(), 1);
+    EXPECT_EQ(&FieldsOf<NameField>(*first), &FieldsOf<NameField>(*first));
+
+    Table *const place = &*first;
+    first.reset();
+    first.emplace(nullptr, DefWithName(QStringLiteral("Three"), 1));
+    ASSERT_EQ(&*first, place);
+    const Field name = FieldsOf<NameField>(*first).Name;
+    EXPECT_EQ(name.Index(), 2);
+    EXPECT_EQ(name.FieldName(), QStringLiteral("Name"));
+    EXPECT_EQ(FieldsOf<NameField>(second).Name.Index(), 1);
+}
