@@ -348,8 +348,10 @@ bool MailSoftwareSources::ProcessMailAccount(RetrievalRun &Run, const QString &F
         const auto askAheadWhenAllCame = [&] {
             if (!store.Client->FetchAnswered())
                 return;
+            // A message removed while the fetch ran comes with its flags only.
             for (const ImapFetched &f : store.Client->EndUidFetch())
-                bodies.insert(f.Uid, f.Message);
+                if (f.HasMessage)
+                    bodies.insert(f.Uid, f.Message);
             beginNextBatch();
         };
         // The body of message n; false when the server no longer has it.

@@ -456,6 +456,28 @@ TEST_F(MailAccountTest, ImapPassReadsInBatchesAndStoresEachMessageAsItComes)
     EXPECT_TRUE(server.Commands.last().contains("LOGOUT")) << server.Commands.last().constData();
 }
 
+TEST_F(MailAccountTest, AMessageRemovedWhileItsBatchIsReadIsSkippedNotStoredEmpty)
+{
+    // Messages 2 and 3 are removed while their bodies are fetched: the server
+    // answers for them with their flags only. Whether the program waits for
+    // message 2 or has the whole batch by then, by message 3 it has the
+    // whole answer: neither is stored as an empty message.
+    const QList<QByteArray> messages{OrderMessage(1, false), OrderMessage(2, false), OrderMessage(3, false)};
+    ScriptedImapServer server;
+    server.Reply = [&](const QByteArray &tag, const QByteArray &command) -> QList<QByteArray> {
+        if (!command.contains("BODY.PEEK[]"))
+            return ServeMailbox(messages, tag, command);
+        return {MailboxFetchResponse(messages, 1, true), "* 2 FETCH (UID 2 FLAGS (\\Seen \\Deleted))\r\n",
+                "* 3 FETCH (UID 3 FLAGS (\\Deleted))\r\n", tag + " OK done\r\n"};
+    };
+    server.ServeAccount(Options().ImapServer);
+
+    RunHiddenRetrieval(true);
+    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(inboxSubjects(), QStringList{QStringLiteral("Order 1")});
+    EXPECT_TRUE(services.logContains(QStringLiteral("Skipping deleted message")));
+}
+
 // A server (or a network) that cuts the connection after every seventh
 // message: each pass over POP3 or IMAP keeps what came whole before the cut,
 // says that the connection broke, and a few passes bring in every message
