@@ -781,7 +781,7 @@ TEST_F(MailAccountTest, SendingThroughTheAccountUsesItsOutgoingServerAndFilesACo
     const SmtpAddress sender = MakeSmtpAddress(QStringLiteral("help@shop.example"), QStringLiteral("Shop"));
     const auto send = [&] {
         return theSendingModule->SendMessage({QStringLiteral("ann@example.com")}, {}, {}, message, {}, sender, false,
-                                       smcMailAccount, false);
+                                       smMailAccount, false);
     };
 
     // No outgoing server: nothing is sent, and the error says what is missing.
@@ -865,7 +865,7 @@ TEST_F(MailAccountTest, MessagesSentThroughTheAccountKeepNoCopyInSentWhenTheUser
     const auto send = [&](const QString &subject) {
         const OutgoingMessage message = MakePlainOutgoingMessage(subject, QStringLiteral("It is on its way."), false);
         return theSendingModule->SendMessage({QStringLiteral("ann@example.com")}, {}, {}, message, {}, sender, false,
-                                       smcMailAccount, false);
+                                       smMailAccount, false);
     };
     {
         ImapStore store;
