@@ -754,7 +754,7 @@ bool SendThroughMailAccount(SendingModule &Module, const SendRequest &Request)
             copy.MessageId = HeaderMessageId(Module.LastMessage.left(Module.LastMessage.indexOf("\r\n\r\n")));
             if (copy.Mailbox.isEmpty() || store.Locate(copy) == 0)
                 throw EImapError(EImapError::ServerRefused, QStringLiteral("it was not found there"));
-            store.Delete(copy.ToString());
+            store.DeleteLocated(copy);
             Module.AddToSendLog(QStringLiteral("The server's copy in the Sent folder moved to the Trash"));
         } else {
             store.FileSentMessage(Module.LastMessage);

@@ -906,6 +906,56 @@ TEST_F(MailAccountTest, MessagesSentThroughTheAccountKeepNoCopyInSentWhenTheUser
     FreeMailSendModule();
 }
 
+// The copy the server filed is searched for once, and that one is moved.
+TEST_F(MailAccountTest, TheServersCopyOfASentMessageIsFoundOnceAndMovedToTheTrash)
+{
+    SmtpAcceptor outgoing;
+    ScriptedImapServer server;
+    server.Reply = [](const QByteArray &tag, const QByteArray &command) -> QList<QByteArray> {
+        const QList<QByteArray> words = command.split(' ');
+        const QByteArray name = words.value(0).toUpper();
+        const QByteArray sub = words.value(1).toUpper();
+        if (name == "LIST")
+            return {"* LIST (\\HasNoChildren) \"/\" INBOX\r\n* LIST (\\HasNoChildren \\Sent) \"/\" Sent\r\n"
+                    "* LIST (\\HasNoChildren \\Trash) \"/\" Trash\r\n" +
+                    tag + " OK done\r\n"};
+        if (name == "SELECT")
+            return {"* 3 EXISTS\r\n* OK [UIDVALIDITY 9] ok\r\n" + tag + " OK [READ-WRITE] done\r\n"};
+        if (name == "UID" && sub == "SEARCH")
+            return {"* SEARCH 12\r\n" + tag + " OK done\r\n"};
+        if (name == "CAPABILITY")
+            return {"* CAPABILITY IMAP4rev1 AUTH=PLAIN UIDPLUS MOVE\r\n" + tag + " OK done\r\n"};
+        return ScriptedImapServer::Ok(tag);
+    };
+    server.ServeAccount(Options().ImapServer);
+    Options().ImapServer.Outgoing.Server = QStringLiteral("127.0.0.1");
+    Options().ImapServer.Outgoing.Port = outgoing.server.serverPort();
+    Options().ImapServer.Outgoing.UseSSL = false;
+    Options().ImapServer.Outgoing.UseAuth = false;
+    Options().ImapServer.ServerFilesSent = true;
+    Options().OutlookDeleteMessageAfterSend = true;
+    CreateMailSendModule();
+    const OutgoingMessage message = MakePlainOutgoingMessage(QStringLiteral("S"), QStringLiteral("B"), false);
+    ASSERT_TRUE(theSendingModule->SendMessage({QStringLiteral("ann@example.com")}, {}, {}, message, {},
+                                              MakeSmtpAddress(QStringLiteral("help@shop.example"), QString()), false,
+                                              smMailAccount, false))
+        << theSendingModule->LastError.toStdString();
+    EXPECT_TRUE(services.logContains(QStringLiteral("The server's copy in the Sent folder moved to the Trash")));
+    QList<QByteArray> searches;
+    QList<QByteArray> moves;
+    for (const QByteArray &command : std::as_const(server.Commands)) {
+        if (command.contains("UID SEARCH"))
+            searches << command;
+        if (command.contains("UID MOVE"))
+            moves << command;
+    }
+    ASSERT_EQ(searches.size(), 1) << searches.join('\n').constData();
+    EXPECT_TRUE(searches.first().contains("HEADER Message-ID")) << searches.first().constData();
+    ASSERT_EQ(moves.size(), 1) << server.Commands.join('\n').constData();
+    EXPECT_TRUE(moves.first().endsWith("UID MOVE 12 \"Trash\"")) << moves.first().constData();
+    FreeMailSendModule();
+}
+
 } // namespace
 
 // ---- the local Maildir ------------------------------------------------------------------------------
