@@ -1081,7 +1081,7 @@ bool OutboxSendState::FilingDue() const
     if (m_waiting.isEmpty())
         return false;
     // A clock set back files at once.
-    const double waited = (Now() - m_waitingSince) * 86400000.0;
+    const double waited = (Now() - m_waitingSince) * MSecsPerDay;
     return m_waiting.size() >= FilingGroupSize || waited >= FilingGroupMilliseconds || waited < 0;
 }
 
