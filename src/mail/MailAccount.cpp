@@ -348,8 +348,10 @@ bool MailSoftwareSources::ProcessMailAccount(RetrievalRun &Run, const QString &F
         const auto askAheadWhenAllCame = [&] {
             if (!store.Client->FetchAnswered())
                 return;
+            // A message removed while the fetch ran comes with its flags only.
             for (const ImapFetched &f : store.Client->EndUidFetch())
-                bodies.insert(f.Uid, f.Message);
+                if (f.HasMessage)
+                    bodies.insert(f.Uid, f.Message);
             beginNextBatch();
         };
         // The body of message n; false when the server no longer has it.
@@ -752,7 +754,7 @@ bool SendThroughMailAccount(SendingModule &Module, const SendRequest &Request)
             copy.MessageId = HeaderMessageId(Module.LastMessage.left(Module.LastMessage.indexOf("\r\n\r\n")));
             if (copy.Mailbox.isEmpty() || store.Locate(copy) == 0)
                 throw EImapError(EImapError::ServerRefused, QStringLiteral("it was not found there"));
-            store.Delete(copy.ToString());
+            store.DeleteLocated(copy);
             Module.AddToSendLog(QStringLiteral("The server's copy in the Sent folder moved to the Trash"));
         } else {
             store.FileSentMessage(Module.LastMessage);

@@ -354,13 +354,17 @@ QString ImapStore::TrashFolder()
 
 void ImapStore::Delete(const QString &EntryID)
 {
-    const ImapEntryId id = locateOrRaise(EntryID);
+    DeleteLocated(locateOrRaise(EntryID));
+}
+
+void ImapStore::DeleteLocated(const ImapEntryId &Located)
+{
     const QString trash = TrashFolder();
     // In the Trash already: it stays there.
-    if (trash == id.Mailbox)
+    if (trash == Located.Mailbox)
         return;
-    Client->Select(id.Mailbox);
-    Client->UidMove({id.Uid}, trash);
+    Client->Select(Located.Mailbox);
+    Client->UidMove({Located.Uid}, trash);
 }
 
 void ImapStore::FileSentMessage(const QByteArray &Message)

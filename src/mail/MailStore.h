@@ -92,6 +92,8 @@ public:
     void SetRead(const QString &EntryID, bool Read);
     QString Move(const QString &EntryID, const QString &Folder);
     void Delete(const QString &EntryID);
+    // Delete of a message Locate has just found (it is not searched again).
+    void DeleteLocated(const ImapEntryId &Located);
     // Appends a sent message to the Sent folder, marked \Seen.
     void FileSentMessage(const QByteArray &Message);
     // The folder with the \Trash special use, else the one named "Trash"

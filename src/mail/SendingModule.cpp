@@ -236,7 +236,7 @@ bool SendingModule::SendMail(const QStringList &To, const QStringList &Cc, const
         };
     }
 
-    if (NoSmtpAddress(Sender) && (SendMethod == smcSMTP || SendMethod == smcSMTPServer)) {
+    if (NoSmtpAddress(Sender) && (SendMethod == smSMTP || SendMethod == smDirect)) {
         Log(routine, QStringLiteral("NO SENDER"));
         // Automated sending asks for no windows; the record keeps the text.
         if (ShowErrors)
@@ -246,7 +246,7 @@ bool SendingModule::SendMail(const QStringList &To, const QStringList &Cc, const
         SetLastError(QStringLiteral("No Sender Address"));
         return false;
     }
-    if ((SendMethod == smcSMTP || SendMethod == smcSMTPServer) && !IsMailboxAddress(Trim(Sender.Address))) {
+    if ((SendMethod == smSMTP || SendMethod == smDirect) && !IsMailboxAddress(Trim(Sender.Address))) {
         const QString text = QStringLiteral("The sender address \"") + SanitizeHeaderText(Trim(Sender.Address)) +
                              QStringLiteral("\" is not one valid e-mail address");
         Log(routine, QStringLiteral("INVALID SENDER"));
@@ -305,10 +305,10 @@ bool SendingModule::SendMail(const QStringList &To, const QStringList &Cc, const
     bool result = false;
     try {
         switch (SendMethod) {
-        case smcMailAccount:
+        case smMailAccount:
             result = sendRequestThroughHandler(MailAccountSendHandler, request, QStringLiteral("your mail account"));
             break;
-        case smcSMTP:
+        case smSMTP:
             if (const SendingLack lack = SendMethodLack(smSMTP); lack != SendingLack::None) {
                 result = RefuseLackingSend(SendingLackText(lack), ShowErrors);
             } else if (UseEngine && Options().SmtpServer.UseSSL) {
@@ -335,7 +335,7 @@ bool SendingModule::SendMail(const QStringList &To, const QStringList &Cc, const
                 result = SMTPSend(To, Cc, Bcc, Msg, Attachments, Sender, ShowErrors, ConnectEach);
             }
             break;
-        case smcSMTPServer:
+        case smDirect:
             result = sendRequestThroughHandler(EmailServerSendHandler, request, QStringLiteral("SMTP Server"));
             break;
         default:
@@ -1081,7 +1081,7 @@ bool OutboxSendState::FilingDue() const
     if (m_waiting.isEmpty())
         return false;
     // A clock set back files at once.
-    const double waited = (Now() - m_waitingSince) * 86400000.0;
+    const double waited = (Now() - m_waitingSince) * MSecsPerDay;
     return m_waiting.size() >= FilingGroupSize || waited >= FilingGroupMilliseconds || waited < 0;
 }
 

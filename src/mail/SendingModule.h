@@ -30,9 +30,6 @@ struct PreparedSmtpMessage {
     qint64 DateSecond = 0;        // its Date header, seconds since 1970
 };
 
-// Sending-method codes (Options' SendMethod).
-enum { smcLocalMailProgram = 1, smcMailAccount = 3, smcSMTP = 4, smcSMTPServer = 5 };
-
 // Everything a sending road is given (the arguments of SendMail).
 struct SendRequest {
     QStringList To;

@@ -6,7 +6,6 @@
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QStringList>
-#include "platform/ProgramServices.h"
 
 namespace TlsTrust {
 

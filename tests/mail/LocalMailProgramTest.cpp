@@ -174,10 +174,10 @@ TEST_F(LocalMailProgramTest, ASendWhoseMethodLacksWhatItNeedsSaysWhat)
         SendingLack lack;
         const char *text;
     } cases[] = {
-        {smcLocalMailProgram, SendingLack::Sendmail,
+        {smLocalMailProgram, SendingLack::Sendmail,
          "No sendmail program was found on this computer.  Install a mail transfer agent (for example the package "
          "\"msmtp-mta\")."},
-        {smcSMTP, SendingLack::SmtpServer, "No SMTP server is set for sending (View>Options, Sending, Settings...)."},
+        {smSMTP, SendingLack::SmtpServer, "No SMTP server is set for sending (View>Options, Sending, Settings...)."},
     };
     const SendmailPlace none(false);
     Options().SmtpServer.Server.clear();

@@ -456,6 +456,28 @@ TEST_F(MailAccountTest, ImapPassReadsInBatchesAndStoresEachMessageAsItComes)
     EXPECT_TRUE(server.Commands.last().contains("LOGOUT")) << server.Commands.last().constData();
 }
 
+TEST_F(MailAccountTest, AMessageRemovedWhileItsBatchIsReadIsSkippedNotStoredEmpty)
+{
+    // Messages 2 and 3 are removed while their bodies are fetched: the server
+    // answers for them with their flags only. Whether the program waits for
+    // message 2 or has the whole batch by then, by message 3 it has the
+    // whole answer: neither is stored as an empty message.
+    const QList<QByteArray> messages{OrderMessage(1, false), OrderMessage(2, false), OrderMessage(3, false)};
+    ScriptedImapServer server;
+    server.Reply = [&](const QByteArray &tag, const QByteArray &command) -> QList<QByteArray> {
+        if (!command.contains("BODY.PEEK[]"))
+            return ServeMailbox(messages, tag, command);
+        return {MailboxFetchResponse(messages, 1, true), "* 2 FETCH (UID 2 FLAGS (\\Seen \\Deleted))\r\n",
+                "* 3 FETCH (UID 3 FLAGS (\\Deleted))\r\n", tag + " OK done\r\n"};
+    };
+    server.ServeAccount(Options().ImapServer);
+
+    RunHiddenRetrieval(true);
+    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(inboxSubjects(), QStringList{QStringLiteral("Order 1")});
+    EXPECT_TRUE(services.logContains(QStringLiteral("Skipping deleted message")));
+}
+
 // A server (or a network) that cuts the connection after every seventh
 // message: each pass over POP3 or IMAP keeps what came whole before the cut,
 // says that the connection broke, and a few passes bring in every message
@@ -759,7 +781,7 @@ TEST_F(MailAccountTest, SendingThroughTheAccountUsesItsOutgoingServerAndFilesACo
     const SmtpAddress sender = MakeSmtpAddress(QStringLiteral("help@shop.example"), QStringLiteral("Shop"));
     const auto send = [&] {
         return theSendingModule->SendMessage({QStringLiteral("ann@example.com")}, {}, {}, message, {}, sender, false,
-                                       smcMailAccount, false);
+                                       smMailAccount, false);
     };
 
     // No outgoing server: nothing is sent, and the error says what is missing.
@@ -843,7 +865,7 @@ TEST_F(MailAccountTest, MessagesSentThroughTheAccountKeepNoCopyInSentWhenTheUser
     const auto send = [&](const QString &subject) {
         const OutgoingMessage message = MakePlainOutgoingMessage(subject, QStringLiteral("It is on its way."), false);
         return theSendingModule->SendMessage({QStringLiteral("ann@example.com")}, {}, {}, message, {}, sender, false,
-                                       smcMailAccount, false);
+                                       smMailAccount, false);
     };
     {
         ImapStore store;
@@ -881,6 +903,56 @@ TEST_F(MailAccountTest, MessagesSentThroughTheAccountKeepNoCopyInSentWhenTheUser
     Options().ImapServer.ServerFilesSent = false;
     ASSERT_TRUE(send(QStringLiteral("Filed")));
     EXPECT_EQ(Subjects(QStringLiteral("Sent")), (QStringList{QStringLiteral("Filed"), QStringLiteral("Sent by hand")}));
+    FreeMailSendModule();
+}
+
+// The copy the server filed is searched for once, and that one is moved.
+TEST_F(MailAccountTest, TheServersCopyOfASentMessageIsFoundOnceAndMovedToTheTrash)
+{
+    SmtpAcceptor outgoing;
+    ScriptedImapServer server;
+    server.Reply = [](const QByteArray &tag, const QByteArray &command) -> QList<QByteArray> {
+        const QList<QByteArray> words = command.split(' ');
+        const QByteArray name = words.value(0).toUpper();
+        const QByteArray sub = words.value(1).toUpper();
+        if (name == "LIST")
+            return {"* LIST (\\HasNoChildren) \"/\" INBOX\r\n* LIST (\\HasNoChildren \\Sent) \"/\" Sent\r\n"
+                    "* LIST (\\HasNoChildren \\Trash) \"/\" Trash\r\n" +
+                    tag + " OK done\r\n"};
+        if (name == "SELECT")
+            return {"* 3 EXISTS\r\n* OK [UIDVALIDITY 9] ok\r\n" + tag + " OK [READ-WRITE] done\r\n"};
+        if (name == "UID" && sub == "SEARCH")
+            return {"* SEARCH 12\r\n" + tag + " OK done\r\n"};
+        if (name == "CAPABILITY")
+            return {"* CAPABILITY IMAP4rev1 AUTH=PLAIN UIDPLUS MOVE\r\n" + tag + " OK done\r\n"};
+        return ScriptedImapServer::Ok(tag);
+    };
+    server.ServeAccount(Options().ImapServer);
+    Options().ImapServer.Outgoing.Server = QStringLiteral("127.0.0.1");
+    Options().ImapServer.Outgoing.Port = outgoing.server.serverPort();
+    Options().ImapServer.Outgoing.UseSSL = false;
+    Options().ImapServer.Outgoing.UseAuth = false;
+    Options().ImapServer.ServerFilesSent = true;
+    Options().OutlookDeleteMessageAfterSend = true;
+    CreateMailSendModule();
+    const OutgoingMessage message = MakePlainOutgoingMessage(QStringLiteral("S"), QStringLiteral("B"), false);
+    ASSERT_TRUE(theSendingModule->SendMessage({QStringLiteral("ann@example.com")}, {}, {}, message, {},
+                                              MakeSmtpAddress(QStringLiteral("help@shop.example"), QString()), false,
+                                              smMailAccount, false))
+        << theSendingModule->LastError.toStdString();
+    EXPECT_TRUE(services.logContains(QStringLiteral("The server's copy in the Sent folder moved to the Trash")));
+    QList<QByteArray> searches;
+    QList<QByteArray> moves;
+    for (const QByteArray &command : std::as_const(server.Commands)) {
+        if (command.contains("UID SEARCH"))
+            searches << command;
+        if (command.contains("UID MOVE"))
+            moves << command;
+    }
+    ASSERT_EQ(searches.size(), 1) << searches.join('\n').constData();
+    EXPECT_TRUE(searches.first().contains("HEADER Message-ID")) << searches.first().constData();
+    ASSERT_EQ(moves.size(), 1) << server.Commands.join('\n').constData();
+    EXPECT_TRUE(moves.first().endsWith("UID MOVE 12 \"Trash\"")) << moves.first().constData();
     FreeMailSendModule();
 }
 

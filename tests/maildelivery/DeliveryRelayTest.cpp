@@ -215,7 +215,7 @@ TEST(EmailServerRelayTest, MethodFourWithTheEngineRelaysOneMessageToAllItsRecipi
     const QStringList to{QStringLiteral("Bob <bob@example.org>"), QStringLiteral("cyd@example.org")};
     const QStringList cc{QStringLiteral("dee@example.org")};
     const QStringList bcc{QStringLiteral("eve@example.org"), QStringLiteral("BOB@example.org")};
-    EXPECT_TRUE(theSendingModule->SendMessage(to, cc, bcc, PlainMessage(), {}, Sender(), false, smcSMTP, false))
+    EXPECT_TRUE(theSendingModule->SendMessage(to, cc, bcc, PlainMessage(), {}, Sender(), false, smSMTP, false))
         << theSendingModule->LastError.toStdString();
     const QList<SmtpSink::Received> got = sink.Messages();
     ASSERT_EQ(got.size(), 1);
@@ -234,7 +234,7 @@ TEST(EmailServerRelayTest, MethodFourWithTheEngineRelaysOneMessageToAllItsRecipi
         return ++engineRuns > 0;
     };
     Options().SmtpServer.UseSSL = true;
-    EXPECT_FALSE(theSendingModule->SendMessage(to, {}, {}, PlainMessage(), {}, Sender(), false, smcSMTP, false));
+    EXPECT_FALSE(theSendingModule->SendMessage(to, {}, {}, PlainMessage(), {}, Sender(), false, smSMTP, false));
     EXPECT_EQ(engineRuns, 0);
     EXPECT_TRUE(services.logContains(QStringLiteral("asks for a secure connection")));
     EXPECT_EQ(sink.Messages().size(), 1);
@@ -259,7 +259,7 @@ TEST(EmailServerRelayTest, AReplyARecipientOfWhichWasRefusedIsNotSent)
     CreateMailSendModule();
     ConnectEmailServerRoad(*theSendingModule);
     EXPECT_FALSE(theSendingModule->SendMessage({QStringLiteral("bob@example.org")}, {QStringLiteral("dee@example.org")}, {},
-                                         PlainMessage(), {}, Sender(), false, smcSMTP, false));
+                                         PlainMessage(), {}, Sender(), false, smSMTP, false));
     EXPECT_TRUE(theSendingModule->LastError.contains(QLatin1String("dee@example.org (550"))) << theSendingModule->LastError.toStdString();
     EXPECT_FALSE(theSendingModule->LastError.contains(QLatin1String("bob@")));
     ASSERT_EQ(sink.Messages().size(), 1);
@@ -287,7 +287,7 @@ TEST(EmailServerRelayTest, TheNextTryOfAPartlyRefusedReplySendsToTheRestOnly)
         Options().SmtpServer = MakeSmtpServerSettings(QStringLiteral("127.0.0.1"), false, QString(), QString(), false,
                                                       sink.Port());
         theSendingModule->RecipientsServed = served;
-        return theSendingModule->SendMessage(to, cc, bcc, PlainMessage(), {}, Sender(), false, smcSMTP, false);
+        return theSendingModule->SendMessage(to, cc, bcc, PlainMessage(), {}, Sender(), false, smSMTP, false);
     };
 
     SmtpSink::Config config;

@@ -27,7 +27,7 @@ TEST(EmailServerRoadTest, MethodFiveGoesThroughTheMailServerOnceConnected)
     sender.Name = QStringLiteral("Ann");
     sender.Address = QStringLiteral("ann@origin.test");
     EXPECT_FALSE(theSendingModule->SendMessage({QStringLiteral("x@127.0.0.9")}, {}, {}, msg, {}, sender, false,
-                                         smcSMTPServer, false));
+                                         smDirect, false));
     EXPECT_FALSE(theSendingModule->LastError.isEmpty());
     EXPECT_FALSE(theSendingModule->LastError.contains(QStringLiteral("not available")));
     EXPECT_TRUE(services.logContains(QStringLiteral("DNS Server: 127.0.0.9")));

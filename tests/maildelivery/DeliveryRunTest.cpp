@@ -107,7 +107,7 @@ TEST(EmailServerSendTest, EveryRecipientIsDeliveredThroughAWorkingExchangerOrNam
                 ConnectEmailServerRoad(*theSendingModule);
                 // One in To, one in Cc: a reply with a copy.
                 sent = theSendingModule->SendMessage({reply.recipients.at(0)}, {reply.recipients.at(1)}, {}, msg, {},
-                                               Sender(), false, smcSMTPServer, false);
+                                               Sender(), false, smDirect, false);
                 lastError = theSendingModule->LastError;
                 FreeMailSendModule();
                 SetDirectDeliveryPorts(QStringLiteral("53"), QStringLiteral("25"));

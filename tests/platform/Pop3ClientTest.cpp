@@ -1,5 +1,6 @@
 #include "MailTestServers.h"
 #include "TestUtil.h"
+#include "WaitFor.h"
 #include "platform/Pop3Client.h"
 
 #include <QCoreApplication>
@@ -350,6 +351,8 @@ TEST_F(Pop3ClientTest, ConnectionClosedInAPipelineKeepsTheRepliesThatCameWhole)
          "closed the connection in the middle of its reply"},
     };
     server.OfferPipelining(true);
+    bool closeSeen = false;
+    QObject::connect(&client, &Pop3Client::LogDisconnected, [&closeSeen] { closeSeen = true; });
     for (const auto &c : cases) {
         // The close comes while the client waits, or between two replies.
         for (const bool idle : {false, true}) {
@@ -360,12 +363,14 @@ TEST_F(Pop3ClientTest, ConnectionClosedInAPipelineKeepsTheRepliesThatCameWhole)
             client.Connect();
             client.Capabilities();
             ASSERT_TRUE(client.Pipelining());
+            closeSeen = false;
             for (int n = 1; n <= 3; ++n)
                 client.RetrieveAhead(n);
             EXPECT_EQ(client.Retrieve(1), kPlain);
             client.Delete(1);
-            if (idle)
-                Settle(300);
+            if (idle) {
+                ASSERT_TRUE(WaitFor([&closeSeen] { return closeSeen; }));
+            }
             for (int n = 2; n <= c.whole; ++n)
                 EXPECT_EQ(client.Retrieve(n), server.Messages.at(n - 1));
             const QString text = Failure([&] { client.Retrieve(c.whole + 1); }, EPop3Error::Disconnected);
@@ -449,10 +454,7 @@ TEST(Pop3TlsTest, CertificateIsVerifiedBeforeAnythingIsSent)
     EXPECT_TRUE(client.Retrieve(1).contains("Over TLS"));
     client.Delete(1);
     client.Quit();
-    QElapsedTimer t;
-    t.start();
-    while (dovecot.MessageCount() != 0 && t.elapsed() < 3000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    WaitFor([&dovecot] { return dovecot.MessageCount() == 0; });
     EXPECT_EQ(dovecot.MessageCount(), 0);
 }
 
