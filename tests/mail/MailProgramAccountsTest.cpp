@@ -6,22 +6,14 @@
 
 #include "ScriptedPrompter.h"
 #include "TestUtil.h"
+#include "MailProgramPlace.h"
 #include "mail/MailProgramAccounts.h"
 
 #include <QDir>
 #include <QFile>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 
 namespace {
-
-MailProgramPlaces FixturePlaces()
-{
-    MailProgramPlaces p;
-    p.Home = TestDataPath(QStringLiteral("mail/mailprograms/home"));
-    p.ConfigHome = p.Home + QStringLiteral("/.config");
-    return p;
-}
 
 void Write(const QString &path, const QByteArray &bytes)
 {
@@ -45,7 +37,7 @@ QString Describe(const MailProgramServer &s)
 
 TEST(MailProgramAccountsTest, EveryServerPortSecurityAndUserNameIsReadAsWritten)
 {
-    const QList<MailProgramAccount> accounts = ReadMailProgramAccounts(FixturePlaces());
+    const QList<MailProgramAccount> accounts = ReadMailProgramAccounts(MailProgramPlace::FixtureAccounts());
     struct Expected {
         const char *name, *program, *protocol, *incoming, *smtp, *address, *sender, *organization;
     } const expected[] = {
@@ -83,9 +75,7 @@ TEST(MailProgramAccountsTest, EveryServerPortSecurityAndUserNameIsReadAsWritten)
 
 TEST(MailProgramAccountsTest, TheAccountRoutinesFillTheProgramsAccountRecords)
 {
-    const MailProgramPlaces places = FixturePlaces();
-    SetMailProgramPlaces(&places);
-    const auto restore = qScopeGuard([] { SetMailProgramPlaces(nullptr); });
+    const MailProgramPlace places(true);
     ScriptedPrompter prompter;
 
     QStringList names;

@@ -8,6 +8,7 @@
 #include "TestAppServices.h"
 #include "SendTestSupport.h"
 #include "TestUtil.h"
+#include "MailProgramPlace.h"
 #include "mail/MailProgramAccounts.h"
 #include "platform/Folders.h"
 #include "platform/Text.h"
@@ -58,17 +59,14 @@ protected:
         Options().SendMethod = smSMTP;
         Options().SmtpServer.Server = QStringLiteral("127.0.0.1");
         mailInstalled = std::make_unique<ScopedService<MailServices>>(&ProgramServices::mailServices, &mail);
-        // No mail program set up, whatever the machine's home holds.
-        noMailPrograms.Home = dir.path() + QStringLiteral("/home");
-        SetMailProgramPlaces(&noMailPrograms);
     }
     void TearDown() override
     {
-        SetMailProgramPlaces(nullptr);
         mailInstalled.reset();
         Options() = LiveSettings();
     }
-    MailProgramPlaces noMailPrograms;
+    // No mail program set up, whatever the machine's home holds.
+    MailProgramPlace mailPrograms;
     void WriteFile(const QString &path, const QByteArray &data)
     {
         QDir().mkpath(QFileInfo(path).path());
@@ -252,18 +250,13 @@ TEST_F(AccountDialogsTest, OptionsMailSoftwareAccountIsLiveAndStoredScrambled)
 // stays hidden.
 TEST_F(AccountDialogsTest, MailProgramAccountsFillTheSmtpBoxes)
 {
-    MailProgramPlaces places;
-    places.Home = dir.path() + QStringLiteral("/nothing-set-up");
-    SetMailProgramPlaces(&places);
-    const auto restore = qScopeGuard([] { SetMailProgramPlaces(nullptr); });
     {
         SmtpSettingsDialog dlg;
         dlg.show();
         EXPECT_TRUE(dlg.lnkOutlookSMTP->isHidden());
     }
 
-    places.Home = TestDataPath(QStringLiteral("mail/mailprograms/home"));
-    places.ConfigHome = places.Home + QStringLiteral("/.config");
+    mailPrograms.SetAccounts(true);
     Options().SMTPTimeOut = 77;
     SmtpSettingsDialog dlg;
     dlg.show();
@@ -354,10 +347,7 @@ TEST_F(AccountDialogsTest, MailAccountSendingSettingsOfferOnlyWhatTheAccountDoes
 // the boxes show, and refuses an empty server.
 TEST_F(AccountDialogsTest, MailAccountSendingSettingsNameTheAccountAndItsOutgoingServer)
 {
-    MailProgramPlaces places;
-    places.Home = TestDataPath(QStringLiteral("mail/mailprograms/home"));
-    places.ConfigHome = places.Home + QStringLiteral("/.config");
-    SetMailProgramPlaces(&places);
+    mailPrograms.SetAccounts(true);
     Options().ImapServer.Server = QStringLiteral("imap.example.net");
     Options().ImapServer.UserName = QStringLiteral("support");
     Options().ImapServer.Password = QStringLiteral("pw");
