@@ -67,14 +67,6 @@ protected:
     }
     // No mail program set up, whatever the machine's home holds.
     MailProgramPlace mailPrograms;
-    void WriteFile(const QString &path, const QByteArray &data)
-    {
-        QDir().mkpath(QFileInfo(path).path());
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(data);
-    }
-
     QTemporaryDir dir;
     StrictMail mail;
     std::unique_ptr<ScopedService<MailServices>> mailInstalled;
@@ -433,7 +425,7 @@ TEST_F(AccountDialogsTest, StationeryListing)
     const QString root = dir.path() + QStringLiteral("/stationery");
     for (const char *name : {"Clouds.htm", "Plain.html", "blank.htm", "~Draft.htm", "notes.txt", "Seasons/Winter.htm",
                              "~old/Gone.htm"})
-        WriteFile(root + QLatin1Char('/') + QLatin1String(name), "<p>x</p>");
+        WriteTestFile(root + QLatin1Char('/') + QLatin1String(name), "<p>x</p>");
     const QStringList top = StationeryEntries(root, root, {});
     EXPECT_EQ(top, (QStringList{StationeryNoneEntry, root + QStringLiteral("/Clouds.htm"),
                                 root + QStringLiteral("/Plain.html"), root + QStringLiteral("/Seasons")}));
@@ -458,11 +450,11 @@ TEST_F(AccountDialogsTest, StationeryPickerNavigatesAddsAndChooses)
         EXPECT_TRUE(dlg.isVisible());
     }
     const QString root = dir.path() + QStringLiteral("/stationery");
-    WriteFile(root + QStringLiteral("/Clouds.htm"), "<p>Clouds above</p>");
-    WriteFile(root + QStringLiteral("/Seasons/Winter.htm"), "<p>Snow</p>");
+    WriteTestFile(root + QStringLiteral("/Clouds.htm"), "<p>Clouds above</p>");
+    WriteTestFile(root + QStringLiteral("/Seasons/Winter.htm"), "<p>Snow</p>");
     const QString mine = dir.path() + QStringLiteral("/mine");
-    WriteFile(mine + QStringLiteral("/Logo.html"), "<p>Logo</p>");
-    WriteFile(mine + QStringLiteral("/Letter.htm"), "<p>Letter</p>");
+    WriteTestFile(mine + QStringLiteral("/Logo.html"), "<p>Logo</p>");
+    WriteTestFile(mine + QStringLiteral("/Letter.htm"), "<p>Letter</p>");
     Options().edtStationeryFolder = root;
     Options().SetDefaultStationeryFile(root + QStringLiteral("/Clouds.htm"));
 
