@@ -7,43 +7,17 @@
 // the same file into SQLite.
 //
 //   bench_import FILE.csv
+#include "BenchProgram.h"
 #include "data/DataModule.h"
 #include "exchange/ImportFieldMapping.h"
 #include "exchange/MultiColumnImport.h"
 #include "platform/FormatSettings.h"
-#include "platform/ProgramServices.h"
-#include "platform/Prompter.h"
-#include "platform/RegistryStore.h"
 #include "platform/Table.h"
 #include "platform/ui/VandorApplication.h"
-#include "shell/ui/MainWindow.h"
-#include "shell/ui/ProgramComposition.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <cstdio>
-
-namespace {
-// A message box during the run is a failure of the run: printed and answered No.
-class PrintingPrompter : public Prompter {
-public:
-    int shown = 0;
-    ModalResult Message(const QString &text, MsgKind, MsgButtons, const QString &, MsgButton) override
-    {
-        ++shown;
-        std::fprintf(stderr, "message: %s\n", qPrintable(text));
-        return mrNo;
-    }
-    bool InputQuery(const QString &, const QString &, QString &, bool) override { return false; }
-    QString OpenFile(const QString &, const QString &, const QString &) override { return QString(); }
-    QStringList OpenFiles(const QString &, const QString &, const QString &) override { return {}; }
-    QString SaveFile(const QString &, const QString &, const QString &, const QString &) override { return QString(); }
-    QString ChooseFolder(const QString &, const QString &) override { return QString(); }
-    bool TrustCertificate(const CertificateDetails &) override { return false; }
-};
-
-double Ms(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -52,25 +26,16 @@ int main(int argc, char **argv)
         return 2;
     }
     QTemporaryDir dir;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    qputenv("XDG_DATA_HOME", (dir.path() + QStringLiteral("/data")).toUtf8());
+    PrepareOffscreenRun(dir);
     qputenv("XDG_CONFIG_HOME", (dir.path() + QStringLiteral("/config")).toUtf8());
     VandorApplication app(argc, argv);
     const QString file = QString::fromLocal8Bit(argv[1]);
-    ProgramComposition composition;
-    composition.Install(Services());
-    PrintingPrompter prompter;
-    Prompter *installed = Services().prompter;
-    Services().prompter = &prompter;
     SetGlobalFormatSettings(FormatSettings::FromSystemLocale());
-    RegistryStore::SetFolder(dir.path() + QStringLiteral("/registry"));
-    StartUpObjects objects = StartUp({QStringLiteral("/NEW")});
-    if (!objects.ok || !theDataModule || !theDataModule->DatabaseOpen()) {
-        std::fprintf(stderr, "the program did not start\n");
+    ProgramComposition composition;
+    PrintingPrompter prompter;
+    StartUpObjects objects;
+    if (!StartBenchProgram(dir, composition, prompter, objects))
         return 1;
-    }
 
     QElapsedTimer timer;
     timer.start();
@@ -99,6 +64,5 @@ int main(int argc, char **argv)
                 contacts);
     const bool clean = prompter.shown == 0 && result.Errors.isEmpty() && !result.Cancelled && !result.Failed;
     ShutDown(objects);
-    Services().prompter = installed;
     return clean ? 0 : 1;
 }

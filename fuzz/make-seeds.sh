@@ -28,7 +28,11 @@ record-file)
 xls-read)
   # The workbook streams of installed workbooks, taken out of their
   # containers (xlrd's compound-document reader) and marked as BIFF8 streams.
-  /usr/bin/python3 - "$c" <<'PY'
+  # Without python3-xlrd the kept seeds are the inputs.
+  if ! /usr/bin/python3 -c 'import xlrd.compdoc' 2>/dev/null; then
+    echo "make-seeds.sh: python3-xlrd is missing; no seeds from installed workbooks, the kept ones only" >&2
+  else
+    /usr/bin/python3 - "$c" <<'PY'
 import glob, os, sys
 from xlrd import compdoc
 out = sys.argv[1]
@@ -42,6 +46,7 @@ for i, path in enumerate(sorted(glob.glob("/usr/share/**/*.xls", recursive=True)
         with open(os.path.join(out, "seed%d" % i), "wb") as f:
             f.write(b"\x00" + stream)
 PY
+  fi
   ;;
 csv-read)
   # The fixture files of the tests, each read whole (comma, then semicolon)

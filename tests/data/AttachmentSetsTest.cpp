@@ -1,4 +1,4 @@
-#include "../messages/MessagesTestUtil.h"
+#include "MessagesTestUtil.h"
 #include "shared/FileRoutines.h"
 
 #include <QFileInfo>
@@ -25,6 +25,23 @@ protected:
             rows.push_back({r.value(i, 0).toInt(), r.value(i, 1).toString(), r.value(i, 2).toString(),
                             r.value(i, 3).toString(), r.value(i, 4).toBool(), r.value(i, 5).toInt()});
         return rows;
+    }
+
+    // The user's a.txt and b.txt stored as one set, and the set's copies as read back.
+    struct StoredPair {
+        QString a;
+        int set = 0, n = 0;
+        qint64 total = 0;
+        QStringList saved;
+    };
+    StoredPair storeAAndB(const QByteArray &aBytes, const QByteArray &bBytes)
+    {
+        StoredPair stored;
+        stored.a = userFile(QStringLiteral("a.txt"), aBytes);
+        const QString b = userFile(QStringLiteral("b.txt"), bBytes);
+        StoreAttachmentSet({stored.a, b}, stored.set, stored.total, stored.n, true);
+        ReadAttachmentSet(stored.set, stored.saved, nullptr);
+        return stored;
     }
 };
 
@@ -184,13 +201,11 @@ TEST_F(AttachmentSetsTest, FilesRecordedWhereTheyLieAndMissingFiles)
 
 TEST_F(AttachmentSetsTest, UpdatingASet)
 {
-    const QString a = userFile(QStringLiteral("a.txt"), "aaaa");
-    const QString b = userFile(QStringLiteral("b.txt"), "bb");
-    int set = 0, n = 0;
-    qint64 total = 0;
-    StoreAttachmentSet({a, b}, set, total, n, true);
-    QStringList saved;
-    ReadAttachmentSet(set, saved, nullptr);
+    const StoredPair stored = storeAAndB("aaaa", "bb");
+    const int set = stored.set;
+    int n = stored.n;
+    qint64 total = stored.total;
+    const QStringList saved = stored.saved;
 
     // The same list: nothing copied, a new number, the same files.
     QStringList files = saved;
@@ -217,13 +232,9 @@ TEST_F(AttachmentSetsTest, UpdatingASet)
 
 TEST_F(AttachmentSetsTest, DeletingKeepsNamedFilesAndNothingOutsideTheFolder)
 {
-    const QString a = userFile(QStringLiteral("a.txt"), "a");
-    const QString b = userFile(QStringLiteral("b.txt"), "b");
-    int set = 0, n = 0;
-    qint64 total = 0;
-    StoreAttachmentSet({a, b}, set, total, n, true);
-    QStringList saved;
-    ReadAttachmentSet(set, saved, nullptr);
+    const StoredPair stored = storeAAndB("a", "b");
+    const int set = stored.set;
+    const QStringList saved = stored.saved;
 
     // A keep list names a file in another case and as a reference.
     QString other = saved[1];
@@ -240,7 +251,7 @@ TEST_F(AttachmentSetsTest, DeletingKeepsNamedFilesAndNothingOutsideTheFolder)
     dm->tblAttachments->FieldByName(QStringLiteral("SavedFilename")).SetAsString(attachFolder() + QStringLiteral("../../user/a.txt"));
     dm->tblAttachments->Post();
     DeleteAttachmentSet(99);
-    EXPECT_TRUE(QFileInfo::exists(a));
+    EXPECT_TRUE(QFileInfo::exists(stored.a));
     EXPECT_EQ(count(QStringLiteral("Attachments")), 0);
 }
 

@@ -1,4 +1,4 @@
-#include "../messages/MessagesTestUtil.h"
+#include "MessagesTestUtil.h"
 #include "platform/Errors.h"
 #include "platform/Text.h"
 

@@ -2,6 +2,7 @@
 // prompt, driven as a user would.
 #include "ResponsesFixture.h"
 #include "ScriptedResponseWindows.h"
+#include "TestUtil.h"
 #include "WhenShown.h"
 #include "fields/QuickTexts.h"
 #include "fields/ui/QuickTextFolderPrompt.h"
@@ -255,10 +256,9 @@ TEST_F(ResponseListEditorTest, DroppedFilesAreImportedUntilTheUserStops)
     AddResponse(QStringLiteral("Answer"));
     dm->DefaultResponseName = QStringLiteral("Answer");
     const auto write = [this](const QString &name, const QByteArray &data) {
-        QFile f(dir.path() + QLatin1Char('/') + name);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(data);
-        return f.fileName();
+        const QString path = dir.path() + QLatin1Char('/') + name;
+        WriteTestFile(path, data);
+        return path;
     };
     const QStringList files{write(QStringLiteral("Thanks.txt"), "Thank you for writing."),
                             write(QStringLiteral("Brochure.pdf"), "%PDF-1.4"),

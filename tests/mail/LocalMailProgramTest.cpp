@@ -83,9 +83,7 @@ protected:
     QString File(const QString &name, const QByteArray &bytes)
     {
         const QString path = dir.path() + QLatin1Char('/') + name;
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
+        WriteTestFile(path, bytes);
         return path;
     }
 

@@ -962,9 +962,7 @@ TEST_F(MailAccountTest, TheServersCopyOfASentMessageIsFoundOnceAndMovedToTheTras
 
 void WriteMaildirMessage(const QString &root, const QString &sub, const QString &name, const QByteArray &data)
 {
-    QFile f(root + QLatin1Char('/') + sub + QLatin1Char('/') + name);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(data);
+    WriteTestFile(root + QLatin1Char('/') + sub + QLatin1Char('/') + name, data);
 }
 
 // The Maildir pass reads the messages and leaves them as they were (new,

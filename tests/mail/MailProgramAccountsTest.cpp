@@ -6,30 +6,14 @@
 
 #include "ScriptedPrompter.h"
 #include "TestUtil.h"
+#include "MailProgramPlace.h"
 #include "mail/MailProgramAccounts.h"
 
 #include <QDir>
 #include <QFile>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 
 namespace {
-
-MailProgramPlaces FixturePlaces()
-{
-    MailProgramPlaces p;
-    p.Home = TestDataPath(QStringLiteral("mail/mailprograms/home"));
-    p.ConfigHome = p.Home + QStringLiteral("/.config");
-    return p;
-}
-
-void Write(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    f.write(bytes);
-}
 
 QString Describe(const MailProgramServer &s)
 {
@@ -45,7 +29,7 @@ QString Describe(const MailProgramServer &s)
 
 TEST(MailProgramAccountsTest, EveryServerPortSecurityAndUserNameIsReadAsWritten)
 {
-    const QList<MailProgramAccount> accounts = ReadMailProgramAccounts(FixturePlaces());
+    const QList<MailProgramAccount> accounts = ReadMailProgramAccounts(MailProgramPlace::FixtureAccounts());
     struct Expected {
         const char *name, *program, *protocol, *incoming, *smtp, *address, *sender, *organization;
     } const expected[] = {
@@ -83,9 +67,7 @@ TEST(MailProgramAccountsTest, EveryServerPortSecurityAndUserNameIsReadAsWritten)
 
 TEST(MailProgramAccountsTest, TheAccountRoutinesFillTheProgramsAccountRecords)
 {
-    const MailProgramPlaces places = FixturePlaces();
-    SetMailProgramPlaces(&places);
-    const auto restore = qScopeGuard([] { SetMailProgramPlaces(nullptr); });
+    const MailProgramPlace places(true);
     ScriptedPrompter prompter;
 
     QStringList names;
@@ -177,36 +159,36 @@ TEST(MailProgramAccountsTest, MissingAndDamagedFilesGiveNoAccount)
     const QString tb = places.Home + QStringLiteral("/.thunderbird/");
     const QString sources = places.Home + QStringLiteral("/.config/evolution/sources/");
     // A profiles.ini of junk.
-    Write(tb + QStringLiteral("profiles.ini"), QByteArray("\x00\xff\xfe[Profile0\nPath=\x01\x02", 16));
+    WriteTestFile(tb + QStringLiteral("profiles.ini"), QByteArray("\x00\xff\xfe[Profile0\nPath=\x01\x02", 16));
     EXPECT_TRUE(ReadMailProgramAccounts(places).isEmpty());
     // Profiles whose folder is missing, or whose prefs.js is junk or was cut
     // off in the middle of its accounts.
-    Write(tb + QStringLiteral("profiles.ini"),
-          "[Profile0]\nPath=missing\nIsRelative=1\n[Profile1]\nPath=junk\n[Profile2]\nPath=cut\n"
-          "[Profile3]\nPath=/nowhere/at/all\nIsRelative=0\n");
+    WriteTestFile(tb + QStringLiteral("profiles.ini"),
+                  "[Profile0]\nPath=missing\nIsRelative=1\n[Profile1]\nPath=junk\n[Profile2]\nPath=cut\n"
+                  "[Profile3]\nPath=/nowhere/at/all\nIsRelative=0\n");
     QByteArray junk(4096, '\0');
     for (int i = 0; i < junk.size(); ++i)
         junk[i] = char((i * 131) & 0xff);
-    Write(tb + QStringLiteral("junk/prefs.js"), junk);
-    Write(tb + QStringLiteral("cut/prefs.js"),
-          "user_pref(\"mail.accountmanager.accounts\", \"account1,account2\");\n"
-          "user_pref(\"mail.account.account1.server\", \"server1\");\n"
-          "user_pref(\"mail.server.server1.hostname\", \"pop.example.com\");\n"
-          "user_pref(\"mail.server.server1.type\", \"po");
+    WriteTestFile(tb + QStringLiteral("junk/prefs.js"), junk);
+    WriteTestFile(tb + QStringLiteral("cut/prefs.js"),
+                  "user_pref(\"mail.accountmanager.accounts\", \"account1,account2\");\n"
+                  "user_pref(\"mail.account.account1.server\", \"server1\");\n"
+                  "user_pref(\"mail.server.server1.hostname\", \"pop.example.com\");\n"
+                  "user_pref(\"mail.server.server1.type\", \"po");
     EXPECT_TRUE(ReadMailProgramAccounts(places).isEmpty());
     // Evolution sources without a server, of junk, or empty.
-    Write(sources + QStringLiteral("noserver.source"),
-          "[Data Source]\nDisplayName=No server\n[Mail Account]\nBackendName=imapx\n[Authentication]\nUser=ann\n");
-    Write(sources + QStringLiteral("junk.source"), junk);
-    Write(sources + QStringLiteral("empty.source"), QByteArray());
+    WriteTestFile(sources + QStringLiteral("noserver.source"),
+                  "[Data Source]\nDisplayName=No server\n[Mail Account]\nBackendName=imapx\n[Authentication]\nUser=ann\n");
+    WriteTestFile(sources + QStringLiteral("junk.source"), junk);
+    WriteTestFile(sources + QStringLiteral("empty.source"), QByteArray());
     EXPECT_TRUE(ReadMailProgramAccounts(places).isEmpty());
 
     // The same account in two profiles keeps both, under names of their own.
     const QString good = TestDataPath(QStringLiteral("mail/mailprograms/home/.thunderbird/x1y2z3.default-release"));
-    Write(tb + QStringLiteral("profiles.ini"),
-          QStringLiteral("[Profile0]\nPath=%1\nIsRelative=0\n[Profile1]\nPath=%1\nIsRelative=0\n[Profile2]\nPath=junk\n")
-              .arg(good)
-              .toUtf8());
+    WriteTestFile(tb + QStringLiteral("profiles.ini"),
+                  QStringLiteral("[Profile0]\nPath=%1\nIsRelative=0\n[Profile1]\nPath=%1\nIsRelative=0\n[Profile2]\nPath=junk\n")
+                      .arg(good)
+                      .toUtf8());
     QStringList names;
     for (const MailProgramAccount &a : ReadMailProgramAccounts(places))
         names << a.Name;

@@ -18,13 +18,6 @@ QByteArray ReadBytes(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void WriteBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
 // A settings file as people and older versions leave them: comments, blank
 // lines, a duplicate key, quoted values, junk, odd spacing, LF line ends.
 const char kSample[] =
@@ -185,7 +178,7 @@ TEST_F(IniFileTest, ALargeSectionKeepsTheRulesOfASmallOne)
 
 TEST_F(IniFileTest, SaveWritesCrLfAndKeepsWhatItDoesNotUnderstand)
 {
-    WriteBytes(path(), kSample);
+    WriteTestFile(path(), kSample);
     IniFile ini(path());
     EXPECT_FALSE(ini.Modified());
     ini.WriteString(QStringLiteral("General"), QStringLiteral("Added"), QStringLiteral("new"));
@@ -210,7 +203,7 @@ TEST_F(IniFileTest, SaveWritesCrLfAndKeepsWhatItDoesNotUnderstand)
 
 TEST_F(IniFileTest, ReadsWindows1252AndWritesUtf8)
 {
-    WriteBytes(path(), "[Contact]\r\nName=Jos\xe9 \x80\r\n");
+    WriteTestFile(path(), "[Contact]\r\nName=Jos\xe9 \x80\r\n");
     IniFile ini(path());
     EXPECT_EQ(ini.ReadString(QStringLiteral("Contact"), QStringLiteral("Name"), QString()),
               QStringLiteral("Jos\u00e9 \u20ac"));
@@ -240,7 +233,7 @@ TEST_F(IniFileTest, MissingAndUnwritableFiles)
 TEST_F(IniFileTest, AFailedSaveKeepsTheOldFile)
 {
     const QString file = path();
-    WriteBytes(file, "[A]\r\nk=old\r\n");
+    WriteTestFile(file, "[A]\r\nk=old\r\n");
     IniFile ini(file);
     ini.WriteString(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("new"));
     ini.WriteString(QStringLiteral("B"), QStringLiteral("long"), QString(500, QLatin1Char('x')));
@@ -262,7 +255,7 @@ TEST_F(IniFileTest, AFailedSaveKeepsTheOldFile)
 TEST_F(IniFileTest, MalformedAndBinaryFilesLoadWhatTheyCan)
 {
     static const char raw[] = "\x00\x01\xff[Broken\n[]\n=no key\n[Good]\nk=v\n\x00junk=\xfe\n[Good2]\nz=1";
-    WriteBytes(path(), QByteArray(raw, sizeof(raw) - 1));
+    WriteTestFile(path(), QByteArray(raw, sizeof(raw) - 1));
     IniFile ini(path());
     EXPECT_EQ(ini.ReadString(QStringLiteral("Good"), QStringLiteral("k"), QString()), QStringLiteral("v"));
     EXPECT_EQ(ini.ReadString(QStringLiteral("Good2"), QStringLiteral("z"), QString()), QStringLiteral("1"));
@@ -276,7 +269,7 @@ TEST_F(IniFileTest, MalformedAndBinaryFilesLoadWhatTheyCan)
             const quint32 r = rng.bounded(20);
             c = r == 0 ? '\n' : r == 1 ? '[' : r == 2 ? ']' : r == 3 ? '=' : r == 4 ? '\r' : char(rng.bounded(256));
         }
-        WriteBytes(path(), junk);
+        WriteTestFile(path(), junk);
         IniFile a(path());
         ASSERT_TRUE(a.UpdateFile());
         IniFile b(path());
@@ -328,18 +321,18 @@ TEST_F(IniFileTest, RereadingSeesEveryChangeToTheFile)
         {"replaced by a file of the same size and time",
          [&](const QString &file, const QDateTime &old) {
              const QString other = file + QStringLiteral(".new");
-             WriteBytes(other, "[S]\r\nV=3\r\n");
+             WriteTestFile(other, "[S]\r\nV=3\r\n");
              setTime(other, old);
              ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(file).constData()), 0);
          },
          QStringLiteral("3")},
-        {"grown", [&](const QString &file, const QDateTime &) { WriteBytes(file, "[S]\r\nV=14\r\n"); }, QStringLiteral("14")},
+        {"grown", [&](const QString &file, const QDateTime &) { WriteTestFile(file, "[S]\r\nV=14\r\n"); }, QStringLiteral("14")},
         {"removed", [&](const QString &file, const QDateTime &) { ASSERT_TRUE(QFile::remove(file)); }, QString()},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const QString file = path(QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('_')) + QStringLiteral(".ini"));
-        WriteBytes(file, "[S]\r\nV=1\r\n");
+        WriteTestFile(file, "[S]\r\nV=1\r\n");
         const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);
         setTime(file, old);
         // Long enough for the file to count as settled on a local file system.
@@ -383,14 +376,14 @@ TEST_F(IniFileTest, SavingWhatTheFileHoldsLeavesItAlone)
         {"LF line ends", "[S]\nV=1\n", [](IniFile &, const QString &) {}, true, "[S]\r\nV=1\r\n"},
         {"the file removed meanwhile", "[S]\r\nV=1\r\n", [](IniFile &, const QString &file) { QFile::remove(file); }, true,
          "[S]\r\nV=1\r\n"},
-        {"the file changed meanwhile", "[S]\r\nV=1\r\n", [](IniFile &, const QString &file) { WriteBytes(file, "[S]\r\nV=9\r\n"); },
+        {"the file changed meanwhile", "[S]\r\nV=1\r\n", [](IniFile &, const QString &file) { WriteTestFile(file, "[S]\r\nV=9\r\n"); },
          true, "[S]\r\nV=1\r\n"},
     };
     const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const QString file = path(QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('_')) + QStringLiteral(".ini"));
-        WriteBytes(file, c.before);
+        WriteTestFile(file, c.before);
         {
             QFile f(file);
             ASSERT_TRUE(f.open(QIODevice::ReadWrite));

@@ -8,6 +8,7 @@
 #include "TestAppServices.h"
 #include "SendTestSupport.h"
 #include "TestUtil.h"
+#include "MailProgramPlace.h"
 #include "mail/MailProgramAccounts.h"
 #include "platform/Folders.h"
 #include "platform/Text.h"
@@ -58,25 +59,14 @@ protected:
         Options().SendMethod = smSMTP;
         Options().SmtpServer.Server = QStringLiteral("127.0.0.1");
         mailInstalled = std::make_unique<ScopedService<MailServices>>(&ProgramServices::mailServices, &mail);
-        // No mail program set up, whatever the machine's home holds.
-        noMailPrograms.Home = dir.path() + QStringLiteral("/home");
-        SetMailProgramPlaces(&noMailPrograms);
     }
     void TearDown() override
     {
-        SetMailProgramPlaces(nullptr);
         mailInstalled.reset();
         Options() = LiveSettings();
     }
-    MailProgramPlaces noMailPrograms;
-    void WriteFile(const QString &path, const QByteArray &data)
-    {
-        QDir().mkpath(QFileInfo(path).path());
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(data);
-    }
-
+    // No mail program set up, whatever the machine's home holds.
+    MailProgramPlace mailPrograms;
     QTemporaryDir dir;
     StrictMail mail;
     std::unique_ptr<ScopedService<MailServices>> mailInstalled;
@@ -252,18 +242,13 @@ TEST_F(AccountDialogsTest, OptionsMailSoftwareAccountIsLiveAndStoredScrambled)
 // stays hidden.
 TEST_F(AccountDialogsTest, MailProgramAccountsFillTheSmtpBoxes)
 {
-    MailProgramPlaces places;
-    places.Home = dir.path() + QStringLiteral("/nothing-set-up");
-    SetMailProgramPlaces(&places);
-    const auto restore = qScopeGuard([] { SetMailProgramPlaces(nullptr); });
     {
         SmtpSettingsDialog dlg;
         dlg.show();
         EXPECT_TRUE(dlg.lnkOutlookSMTP->isHidden());
     }
 
-    places.Home = TestDataPath(QStringLiteral("mail/mailprograms/home"));
-    places.ConfigHome = places.Home + QStringLiteral("/.config");
+    mailPrograms.SetAccounts(true);
     Options().SMTPTimeOut = 77;
     SmtpSettingsDialog dlg;
     dlg.show();
@@ -354,10 +339,7 @@ TEST_F(AccountDialogsTest, MailAccountSendingSettingsOfferOnlyWhatTheAccountDoes
 // the boxes show, and refuses an empty server.
 TEST_F(AccountDialogsTest, MailAccountSendingSettingsNameTheAccountAndItsOutgoingServer)
 {
-    MailProgramPlaces places;
-    places.Home = TestDataPath(QStringLiteral("mail/mailprograms/home"));
-    places.ConfigHome = places.Home + QStringLiteral("/.config");
-    SetMailProgramPlaces(&places);
+    mailPrograms.SetAccounts(true);
     Options().ImapServer.Server = QStringLiteral("imap.example.net");
     Options().ImapServer.UserName = QStringLiteral("support");
     Options().ImapServer.Password = QStringLiteral("pw");
@@ -443,7 +425,7 @@ TEST_F(AccountDialogsTest, StationeryListing)
     const QString root = dir.path() + QStringLiteral("/stationery");
     for (const char *name : {"Clouds.htm", "Plain.html", "blank.htm", "~Draft.htm", "notes.txt", "Seasons/Winter.htm",
                              "~old/Gone.htm"})
-        WriteFile(root + QLatin1Char('/') + QLatin1String(name), "<p>x</p>");
+        WriteTestFile(root + QLatin1Char('/') + QLatin1String(name), "<p>x</p>");
     const QStringList top = StationeryEntries(root, root, {});
     EXPECT_EQ(top, (QStringList{StationeryNoneEntry, root + QStringLiteral("/Clouds.htm"),
                                 root + QStringLiteral("/Plain.html"), root + QStringLiteral("/Seasons")}));
@@ -468,11 +450,11 @@ TEST_F(AccountDialogsTest, StationeryPickerNavigatesAddsAndChooses)
         EXPECT_TRUE(dlg.isVisible());
     }
     const QString root = dir.path() + QStringLiteral("/stationery");
-    WriteFile(root + QStringLiteral("/Clouds.htm"), "<p>Clouds above</p>");
-    WriteFile(root + QStringLiteral("/Seasons/Winter.htm"), "<p>Snow</p>");
+    WriteTestFile(root + QStringLiteral("/Clouds.htm"), "<p>Clouds above</p>");
+    WriteTestFile(root + QStringLiteral("/Seasons/Winter.htm"), "<p>Snow</p>");
     const QString mine = dir.path() + QStringLiteral("/mine");
-    WriteFile(mine + QStringLiteral("/Logo.html"), "<p>Logo</p>");
-    WriteFile(mine + QStringLiteral("/Letter.htm"), "<p>Letter</p>");
+    WriteTestFile(mine + QStringLiteral("/Logo.html"), "<p>Logo</p>");
+    WriteTestFile(mine + QStringLiteral("/Letter.htm"), "<p>Letter</p>");
     Options().edtStationeryFolder = root;
     Options().SetDefaultStationeryFile(root + QStringLiteral("/Clouds.htm"));
 

@@ -7,6 +7,7 @@
 #include "SettingsUiSupport.h"
 #include "TestAppServices.h"
 #include "TestUtil.h"
+#include "MailProgramPlace.h"
 #include "mail/MailProgramAccounts.h"
 #include "settings/SettingsFile.h"
 #include "settings/SubsystemServices.h"
@@ -167,6 +168,8 @@ protected:
     }
 
     QTemporaryDir dir;
+    // No mail program set up, whatever the machine's home holds.
+    MailProgramPlace mailPrograms;
     TestOptionsHost host;
     std::unique_ptr<ScopedService<OptionsDialogHost>> useHost;
     StrictMail mail;
@@ -627,6 +630,31 @@ TEST_F(OptionsDialogTest, SmtpDialogStoresOnOkOnly)
     EXPECT_FALSE(Options().AuthenticateSMTPViaPOP) << "no POP-before-SMTP server";
 }
 
+// The dialogs see no mail program of the machine's home, even where one is
+// set up: here a home with Thunderbird and Evolution accounts.
+TEST_F(OptionsDialogTest, TheMachinesMailProgramsStayOut)
+{
+    const QByteArray home = qgetenv("HOME");
+    const QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
+    const bool hadConfigHome = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", home);
+        if (hadConfigHome)
+            qputenv("XDG_CONFIG_HOME", configHome);
+        else
+            qunsetenv("XDG_CONFIG_HOME");
+    });
+    const MailProgramPlaces accounts = MailProgramPlace::FixtureAccounts();
+    qputenv("HOME", accounts.Home.toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", accounts.ConfigHome.toLocal8Bit());
+    ASSERT_FALSE(ReadMailProgramAccounts(MailProgramPlaces::Current()).isEmpty());
+
+    SmtpSettingsDialog dlg;
+    dlg.show();
+    EXPECT_TRUE(dlg.lnkOutlookSMTP->isHidden()) << dlg.lnkOutlookSMTP->text().toStdString();
+    EXPECT_TRUE(dlg.mnuOutlookAccounts->actions().isEmpty());
+}
+
 TEST_F(OptionsDialogTest, ServerDialogProposesAndStoresNames)
 {
     Options().DefaultEmailAddress = MakeSmtpAddress(QStringLiteral("ann@Example.COM"), QString());
@@ -766,10 +794,6 @@ TEST_F(OptionsDialogTest, SendingMethodChosenInTheListIsStoredAndExplained)
 // both are there the choice asks nothing, and OK stores the server.
 TEST_F(OptionsDialogTest, ChoosingTheMailAccountAsSendingMethodAsksForWhatItLacks)
 {
-    MailProgramPlaces noMailPrograms;
-    noMailPrograms.Home = dir.path() + QStringLiteral("/home");
-    SetMailProgramPlaces(&noMailPrograms);
-    const auto restore = qScopeGuard([] { SetMailProgramPlaces(nullptr); });
     auto dlg = Open();
     dlg->pgcOptions->setCurrentIndex(OptionsDialog::pgSending);
     const QString caption = OptionsDialog::SendMethodAsLongString(smMailAccount);

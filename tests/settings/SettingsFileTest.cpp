@@ -68,13 +68,6 @@ QByteArray ReadBytes(const QString &path)
     return f.readAll();
 }
 
-void WriteBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    f.write(bytes);
-}
-
 QByteArray Crlf(const char *text) { return QByteArray(text).replace("\n", "\r\n"); }
 
 class SettingsFileTest : public ::testing::Test {
@@ -101,7 +94,7 @@ protected:
     }
 
     QString path(const QString &name) const { return folder + name; }
-    void writeIni(const char *text) { WriteBytes(path(QStringLiteral("Settings.ini")), Crlf(text)); }
+    void writeIni(const char *text) { WriteTestFile(path(QStringLiteral("Settings.ini")), Crlf(text)); }
     QString iniText() const { return QString::fromUtf8(ReadBytes(path(QStringLiteral("Settings.ini")))); }
     QString iniValue(const char *section, const char *key) const
     {
@@ -570,7 +563,7 @@ TEST_F(SettingsFileTest, DamagedFileLoadsWhatItCanAndLosesNothing)
                  "LastFile=/home/ann/list.csv\n"
                  "[Other]\n"
                  "LastSiteVisit=45356\n");
-    WriteBytes(path(QStringLiteral("Settings.ini")), text);
+    WriteTestFile(path(QStringLiteral("Settings.ini")), text);
 
     load();
     EXPECT_TRUE(prompter.calls().isEmpty());
@@ -648,12 +641,12 @@ TEST_F(SettingsFileTest, ListFiles)
     QStringList list{QStringLiteral("kept")};
     EXPECT_FALSE(LoadListFile(folder, list, QStringLiteral("RecentFwd.ddt"), QStringLiteral("a\r\nb")));
     EXPECT_EQ(list, (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
-    WriteBytes(path(QStringLiteral("RecentFwd.ddt")), "x@example.com\ny@example.com"); // LF, no final break
+    WriteTestFile(path(QStringLiteral("RecentFwd.ddt")), "x@example.com\ny@example.com"); // LF, no final break
     EXPECT_TRUE(LoadListFile(folder, list, QStringLiteral("RecentFwd.ddt"), QString()));
     EXPECT_EQ(list, (QStringList{QStringLiteral("x@example.com"), QStringLiteral("y@example.com")}));
 
     // Sorted list boxes come back sorted; written whole with CR LF.
-    WriteBytes(path(QStringLiteral("QuickForward.ddt")), "zed@example.com\r\nAnn@example.com\r\nbob@example.com\r\n");
+    WriteTestFile(path(QStringLiteral("QuickForward.ddt")), "zed@example.com\r\nAnn@example.com\r\nbob@example.com\r\n");
     load();
     EXPECT_EQ(s.lbxForwards, (QStringList{QStringLiteral("Ann@example.com"), QStringLiteral("bob@example.com"),
                                           QStringLiteral("zed@example.com")}));

@@ -10,6 +10,7 @@
 #include "settings/ui/ProgramSetupWizardHost.h"
 #include <functional>
 #include <memory>
+#include "MailProgramPlace.h"
 #include "mail/MailProgramAccounts.h"
 #include "mail/MailAccount.h"
 #include "mail/MailStore.h"
@@ -98,13 +99,9 @@ protected:
         folder = dir.path() + QLatin1Char('/');
         useHost = std::make_unique<ScopedService<SetupWizardHost>>(&ProgramServices::setupWizardHost, &host);
         mailInstalled = std::make_unique<ScopedService<MailServices>>(&ProgramServices::mailServices, &mail);
-        // No mail program set up, whatever the machine's home holds.
-        mailPrograms.Home = dir.path() + QStringLiteral("/home");
-        SetMailProgramPlaces(&mailPrograms);
     }
     void TearDown() override
     {
-        SetMailProgramPlaces(nullptr);
         useHost.reset();
         mailInstalled.reset();
         WriteRegistryString(RegRoot::HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Clients\\Mail"), QString(),
@@ -198,7 +195,8 @@ protected:
     QTemporaryDir dir;
     SendmailPlace sendmail{true};
     QString folder;
-    MailProgramPlaces mailPrograms;
+    // No mail program set up, whatever the machine's home holds.
+    MailProgramPlace mailPrograms;
     TestWizardHost host;
     std::unique_ptr<ScopedService<SetupWizardHost>> useHost;
     StrictMail mail;
@@ -653,8 +651,7 @@ TEST_F(SetupWizardTest, RepeatRunWithTheMailProgramsAccount)
 // page needs, named after the mail programs they come from.
 TEST_F(SetupWizardTest, TheMailProgramsAccountsFillTheAccountBoxes)
 {
-    mailPrograms.Home = TestDataPath(QStringLiteral("mail/mailprograms/home"));
-    mailPrograms.ConfigHome = mailPrograms.Home + QStringLiteral("/.config");
+    mailPrograms.SetAccounts(true);
     const auto names = [](QMenu *menu) {
         QStringList out;
         for (QAction *a : menu->actions())

@@ -21,12 +21,6 @@
 namespace {
 QString Q(const char *s) { return QString::fromUtf8(s); }
 
-bool WriteRaw(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
-}
-
 QByteArray ReadRaw(const QString &path)
 {
     QFile f(path);
@@ -82,8 +76,7 @@ protected:
     QString touch(const QString &name, const QByteArray &data = "x")
     {
         const QString p = dir() + name;
-        QDir().mkpath(QFileInfo(p).path());
-        EXPECT_TRUE(WriteRaw(p, data));
+        WriteTestFile(p, data);
         return p;
     }
 };

@@ -34,12 +34,6 @@ protected:
         QFile f(file);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
-    static void write(const QString &file, const QByteArray &data)
-    {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(data);
-    }
 };
 
 TEST_F(LogFileTest, DefaultsMatchTheStoredFormData)
@@ -75,7 +69,7 @@ TEST_F(LogFileTest, DisabledOrNamelessLogWritesNothing)
 
 TEST_F(LogFileTest, FirstLineOpensOnDemandAndAppends)
 {
-    write(path(), "old\r\n");
+    WriteTestFile(path(), "old\r\n");
     {
         LogFile log;
         log.SetFilename(path());
@@ -148,8 +142,8 @@ TEST_F(LogFileTest, ForcedFlushComesAfterFlushFrequencyLines)
 TEST_F(LogFileTest, OversizedLogRollsOverAtTheForcedFlush)
 {
     FixedClock clock(2024, 3, 5, 10, 0, 0);
-    write(path(), QByteArray(1100, 'x') + "\r\n");
-    write(path(QStringLiteral("log-2024-03-05.txt")), "an older archive");
+    WriteTestFile(path(), QByteArray(1100, 'x') + "\r\n");
+    WriteTestFile(path(QStringLiteral("log-2024-03-05.txt")), "an older archive");
 
     LogFile log;
     log.SetFlushFrequency(1);
@@ -182,7 +176,7 @@ TEST_F(LogFileTest, SmallLogIsNotRolledOver)
 
 TEST_F(LogFileTest, OpenFileOverwritesWhileActiveAppends)
 {
-    write(path(), "old\r\n");
+    WriteTestFile(path(), "old\r\n");
     LogFile log;
     log.SetFilename(path());
     log.SetActive(true);
@@ -248,7 +242,7 @@ TEST_F(LogFileTest, OpeningErrorsRaiseOnlyWhenAsked)
 TEST_F(LogFileTest, ExportWriterUsage)
 {
     // The data module's text writer: raises on error, overwrite, lines, close.
-    write(path(QStringLiteral("export.csv")), "stale content\r\n");
+    WriteTestFile(path(QStringLiteral("export.csv")), "stale content\r\n");
     LogFile writer;
     writer.SetExceptionOnError(true);
     writer.SetFlushFrequency(50);

@@ -481,10 +481,7 @@ TEST(MiscRoutines, GetShellFolderPath)
 TEST(MiscRoutines, DeletingFiles)
 {
     QTemporaryDir dir;
-    auto make = [&](const QString &name) {
-        QFile f(dir.filePath(name));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    };
+    auto make = [&](const QString &name) { WriteTestFile(dir.filePath(name), QByteArray()); };
     make(QStringLiteral("a.tmp"));
     make(QStringLiteral("b.tmp"));
     make(QStringLiteral("c.txt"));

@@ -1,4 +1,5 @@
 #include "MailTestServers.h"
+#include "TestUtil.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -35,14 +36,6 @@ void ChownTree(const QString &path, uint uid, uint gid)
     const QStringList entries = QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     for (const QString &e : entries)
         ChownTree(path + QLatin1Char('/') + e, uid, gid);
-}
-
-bool WriteFile(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    return f.write(data) == data.size();
 }
 
 QString ExistingUser(const char *preferred, const char *fallback)
@@ -118,7 +111,7 @@ bool DovecotServer::Start(QString &Error)
                                    .arg(m_uid)
                                    .arg(m_gid)
                                    .arg(root);
-    if (!WriteFile(root + QStringLiteral("/passwd"), passwdLine.toUtf8())) {
+    if (!WriteTestFile(root + QStringLiteral("/passwd"), passwdLine.toUtf8())) {
         Error = QStringLiteral("cannot write the passwd file");
         return false;
     }
@@ -165,7 +158,7 @@ bool DovecotServer::Start(QString &Error)
         conf += QStringLiteral("  mailbox Trash {\n    special_use = \\Trash\n    auto = create\n  }\n");
     conf += QStringLiteral("  mailbox Drafts {\n    special_use = \\Drafts\n    auto = create\n  }\n}\n");
     conf += QStringLiteral("service anvil {\n  chroot =\n}\n");
-    if (!WriteFile(root + QStringLiteral("/dovecot.conf"), conf.toUtf8())) {
+    if (!WriteTestFile(root + QStringLiteral("/dovecot.conf"), conf.toUtf8())) {
         Error = QStringLiteral("cannot write the configuration");
         return false;
     }
@@ -218,7 +211,7 @@ void DovecotServer::Deliver(const QByteArray &message)
     const QString name = QStringLiteral("%1.M%2P1.vrtest").arg(1700000000 + m_sequence).arg(m_sequence, 6, 10,
                                                                                              QLatin1Char('0'));
     const QString tmp = maildir() + QStringLiteral("/tmp/") + name;
-    WriteFile(tmp, message);
+    WriteTestFile(tmp, message);
     ::chown(QFile::encodeName(tmp).constData(), m_uid, m_gid);
     QFile::rename(tmp, maildir() + QStringLiteral("/new/") + name);
 }
@@ -260,6 +253,6 @@ void DovecotServer::ResetInboxUidValidity(quint32 UidValidity)
     for (const QString &f : dir.entryList({QStringLiteral("dovecot*")}, QDir::Files))
         QFile::remove(dir.filePath(f));
     const QString list = maildir() + QStringLiteral("/dovecot-uidlist");
-    WriteFile(list, QStringLiteral("3 V%1 N1\n").arg(UidValidity).toLatin1());
+    WriteTestFile(list, QStringLiteral("3 V%1 N1\n").arg(UidValidity).toLatin1());
     ::chown(QFile::encodeName(list).constData(), m_uid, m_gid);
 }

@@ -26,12 +26,9 @@ protected:
     // A file of the user's, outside the database folder.
     QString userFile(const QString &name, const QByteArray &content)
     {
-        const QString folder = dir.path() + QStringLiteral("/user/");
-        QDir().mkpath(folder);
-        QFile f(folder + name);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(content);
-        return folder + name;
+        const QString path = dir.path() + QStringLiteral("/user/") + name;
+        WriteTestFile(path, content);
+        return path;
     }
 
     static OutgoingMessage plainMessage(const QString &subject, const QString &body)
