@@ -278,7 +278,7 @@ void TextFileRows::Abandon()
 
 WorkbookRows::WorkbookRows(const QString &FileName) : m_fileName(FileName) {}
 
-WorkbookRows::~WorkbookRows() = default;
+WorkbookRows::~WorkbookRows() { Abandon(); }
 
 void WorkbookRows::Begin(const QString &FileName)
 {

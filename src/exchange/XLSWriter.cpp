@@ -105,13 +105,9 @@ int ExcelColorIndex(int color)
 
 XLSWriterBase::XLSWriterBase() : FuncArgSeparator(GlobalFormatSettings().ListSeparator) {}
 
-XLSWriterBase::~XLSWriterBase()
-{
-    try {
-        CloseFile();
-    } catch (...) {
-    }
-}
+// A workbook is written only by CloseFile: one left unfinished (an error
+// while writing it) must not replace the file named.
+XLSWriterBase::~XLSWriterBase() { AbandonFile(); }
 
 void XLSWriterBase::SetXLSVersion(XLSWriteVersion version)
 {

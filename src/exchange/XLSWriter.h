@@ -114,6 +114,7 @@ public:
     void NextSheet();
     void WriteNumber(int col, int row, int formatIndex, double value);
     void WriteString(int col, int row, int formatIndex, const QString &text);
+    // Writes the workbook; a writer destroyed before this abandons it.
     void CloseFile();
     // Ends the workbook without writing it: the file keeps what it held (a
     // version 4 workbook's file was emptied when it was opened).
