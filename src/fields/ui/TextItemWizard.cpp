@@ -171,11 +171,15 @@ bool TextItemWizard::CheckShortcutFree(bool Messages, ItemKind kind)
     Table &quickTexts = *theDataModule->tblQuickText;
     // The item that has it, by kind and name: the response wizard names
     // another response "the response", the quick-text wizard "the Response".
+    // A silent check (run at every keystroke) stops once it knows of the
+    // clash: looking the name up moves the table's cursor.
     QString usedBy;
     const int other = OtherItemWithValue(response ? responses : quickTexts,
                                          response ? FieldNames::Responses::Shortcut : FieldNames::QuickText::Shortcut,
                                          shortcut, m_editedIndex);
-    if (other >= 0 && response) {
+    if (other >= 0 && !Messages) {
+        return false;
+    } else if (other >= 0 && response) {
         usedBy = QStringLiteral("the response, ") + GetResponseNameByIndex(other);
     } else if (other >= 0) {
         usedBy = QStringLiteral("the Quick Text item, ") +
