@@ -238,10 +238,9 @@ void TextItemWizard::CreateHtmlEditor()
         if (m_htmlReady)
             return;
         m_htmlReady = true;
-        const QString html = m_pendingHtml.isEmpty() ? PlainAsHtml() : m_pendingHtml;
-        m_pendingHtml.clear();
-        m_lastHtml = html;
-        HTMLEditor->WriteDocumentSource(EditorDocument(html));
+        if (m_lastHtml.isEmpty())
+            m_lastHtml = PlainAsHtml();
+        HTMLEditor->WriteDocumentSource(EditorDocument(m_lastHtml));
         HTMLEditor->SetDirty(false);
     });
 }
@@ -253,12 +252,11 @@ QString TextItemWizard::EditorDocument(const QString &Html) const
 
 void TextItemWizard::SetEditorHtml(const QString &Html)
 {
+    // Until the editor is ready the text waits here; it is shown then.
     m_lastHtml = Html;
     if (m_htmlReady && HTMLEditor) {
         HTMLEditor->WriteDocumentSource(EditorDocument(Html));
         HTMLEditor->SetDirty(false);
-    } else {
-        m_pendingHtml = Html;
     }
 }
 
@@ -267,8 +265,6 @@ QString TextItemWizard::EditorHtml() const
     const bool changed = m_htmlReady && HTMLEditor && HTMLEditor->IsDirty();
     if (!changed)
         return m_lastHtml;
-    if (!m_pendingHtml.isEmpty())
-        return m_pendingHtml;
     return m_htmlForm == HtmlForm::Document ? HTMLEditor->GetSource() : HTMLEditor->GetBodySource();
 }
 
