@@ -226,6 +226,47 @@ TEST_F(RecordFilesTest, MissingKeysReadAsTheirDefaults)
     EXPECT_FALSE(ReadResponseFile(Folder(QStringLiteral("in")) + QStringLiteral("missing.krs"), none));
 }
 
+// A description keeps its line breaks, and what stands for them in the
+// file reads back as itself; one written without them (by older programs
+// too) reads as it stands.
+TEST_F(RecordFilesTest, DescriptionsKeepTheirLineBreaks)
+{
+    const QString in = Folder(QStringLiteral("in"));
+    const QString descriptions[] = {
+        QStringLiteral("First line\r\nSecond line"), QStringLiteral("Unix\nbreaks\n"),
+        QStringLiteral("\\~ begins like the stored form\r\nand has \\r, \\n and \\\\ in it"),
+        QStringLiteral("\\~x\\n"), QStringLiteral(" one line, quoted \"text\" "),
+    };
+    // The description of a record of that kind written to Path, read back.
+    const auto readBack = [](auto record, auto write, auto read, const QString &path, const QString &description) {
+        record.Name = QStringLiteral("Two lines");
+        record.Description = description;
+        decltype(record) back;
+        if (!write(path, record) || !read(path, back))
+            return QStringLiteral("(not written or not read)");
+        return back.Description;
+    };
+    int n = 0;
+    for (const QString &d : descriptions) {
+        SCOPED_TRACE(d.toStdString());
+        const QString file = in + QStringLiteral("d%1").arg(++n);
+        EXPECT_EQ(readBack(ResponseFileRecord(), WriteResponseFile, ReadResponseFile, file + QStringLiteral(".krs"), d), d);
+        EXPECT_EQ(readBack(QuickTextFileRecord(), WriteQuickTextFile, ReadQuickTextFile, file + QStringLiteral(".kqt"), d),
+                  d);
+    }
+
+    const QByteArray old = "[General]\r\nResponseName=Old\r\nQuickTextName=Old\r\n"
+                           "Description=C:\\new\\text.txt ~ \\r\\n stays\r\n";
+    WriteFile(in + QStringLiteral("old.krs"), old);
+    WriteFile(in + QStringLiteral("old.kqt"), old);
+    ResponseFileRecord r;
+    ASSERT_TRUE(ReadResponseFile(in + QStringLiteral("old.krs"), r));
+    EXPECT_EQ(r.Description, QStringLiteral("C:\\new\\text.txt ~ \\r\\n stays"));
+    QuickTextFileRecord q;
+    ASSERT_TRUE(ReadQuickTextFile(in + QStringLiteral("old.kqt"), q));
+    EXPECT_EQ(q.Description, QStringLiteral("C:\\new\\text.txt ~ \\r\\n stays"));
+}
+
 TEST_F(RecordFilesTest, LongBodyIsWrittenInChunksWithEndKey)
 {
     const QString file = Folder(QStringLiteral("out")) + QStringLiteral("long.krs");
