@@ -338,6 +338,12 @@ TEST_F(XLSWriteTest, MisuseRaisesTheDocumentedErrors)
     w.OpenFile();
     expectError("File is already open", [&] { w.OpenFile(); });
     w.CloseFile();
+    // A version 4 workbook's file is written whole on closing; one that
+    // cannot be written is refused on opening.
+    w.FileName = Path(QStringLiteral("no such folder/misuse.xls"));
+    const QByteArray refused = "Cannot create \"" + w.FileName.toUtf8() + "\"";
+    expectError(refused.constData(), [&] { w.OpenFile(); });
+    EXPECT_FALSE(w.FileIsOpen());
 }
 
 TEST_F(XLSWriteTest, OneWriterWritesSeveralFilesAndSeesEveryRecord)
@@ -372,24 +378,22 @@ TEST_F(XLSWriteTest, AnUnfinishedFileLeavesTheFileNamedAsItWas)
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     };
+    const auto workbook = [](XLSWriteVersion version) {
+        return [version](const QString &file) {
+            XLSWriter w;
+            w.SetXLSVersion(version);
+            w.FileName = file;
+            w.OpenFile();
+            w.WriteString(0, 0, -1, QStringLiteral("partial"));
+        };
+    };
     const struct {
         const char *what;
         std::function<void(const QString &file)> start;
     } writers[] = {
-        {"BIFF8", [](const QString &file) {
-             XLSWriter w;
-             w.SetXLSVersion(xls97);
-             w.FileName = file;
-             w.OpenFile();
-             w.WriteString(0, 0, -1, QStringLiteral("partial"));
-         }},
-        {"BIFF5", [](const QString &file) {
-             XLSWriter w;
-             w.SetXLSVersion(xls50);
-             w.FileName = file;
-             w.OpenFile();
-             w.WriteNumber(0, 0, -1, 1);
-         }},
+        {"BIFF8", workbook(xls97)},
+        {"BIFF5", workbook(xls50)},
+        {"BIFF4", workbook(xls40)},
         {"structured file", [](const QString &file) {
              CompoundFileWriter w;
              w.Create(file);
