@@ -1,8 +1,8 @@
 // libFuzzer target for the CSV parser (fuzz/run.sh csv-read).
 // The first input byte chooses what the rest is:
 //   0: a file read record by record (the delimiter from the byte's upper bits);
-//   1: a file read by ReadCsvHeader, with and without detection, which must
-//      agree with reading its first two records one by one;
+//   1: a file read by ReadCsvHeader, which must agree with reading its first
+//      two records one by one;
 //   2: cells (separated by 0x00, rows by 0x01) written in the export's
 //      delimited form, which must read back as the same cells.
 #include "exchange/CsvParser.h"
@@ -58,7 +58,7 @@ void Header(const QByteArray &body, QChar delimiter)
     f.write(body);
     f.close();
 
-    // Without detection the header and first row are the first two records.
+    // The header and first row are the first two records.
     CsvParser parser;
     parser.SetDelimiter(delimiter);
     parser.OpenBytes(body);
@@ -72,16 +72,9 @@ void Header(const QByteArray &body, QChar delimiter)
     } catch (const ECsvError &) {
     }
     QStringList header, first;
-    QChar used = delimiter;
-    const bool found = ReadCsvHeader(path, header, &first, false, used);
-    if (found != !one.isEmpty() || header != one || first != two || used != delimiter)
+    const bool found = ReadCsvHeader(path, header, &first, delimiter);
+    if (found != !one.isEmpty() || header != one || first != two)
         Fail("the header differs from the first records", header.join(QLatin1Char('|')));
-
-    // With detection the delimiter is the tab, the comma or the one given.
-    used = delimiter;
-    ReadCsvHeader(path, header, nullptr, true, used);
-    if (used != delimiter && used != QLatin1Char('\t') && used != QLatin1Char(','))
-        Fail("a detected delimiter that is neither tab nor comma", QString(used));
 }
 
 void RoundTrip(const QByteArray &body, QChar delimiter)

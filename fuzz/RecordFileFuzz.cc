@@ -48,15 +48,10 @@ bool NamesAFile(const Message &m)
 // The record written beside the file (same folder, so the same files are
 // its own) reads back as it was read.
 template <class Record>
-void RoundTrip(const Record &read, bool (*write)(const QString &, const Record &),
-               bool (*reread)(const QString &, Record &), const QString &path)
+void CheckRoundTrip(const Record &read, bool (*write)(const QString &, const Record &),
+                    bool (*reread)(const QString &, Record &), const QString &path)
 {
-    if (!write(path, read))
-        Fail("a record that was read cannot be written", path);
-    Record again;
-    if (!reread(path, again))
-        Fail("a record written does not read", path);
-    const QStringList differences = RecordFileCompare::Differences(read, again);
+    const QStringList differences = RecordFileCompare::RoundTrip(read, write, reread, path);
     if (!differences.isEmpty())
         Fail("read, written and read again, a record differs in", differences.join(QLatin1String(", ")));
     QFile::remove(path);
@@ -160,7 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (ReadResponseFile(path, r)) {
             CheckConfined(r.Attachments, r.HTML.Body);
             if (!NamesAFile(r.Plain) && !NamesAFile(r.HTML))
-                RoundTrip(r, WriteResponseFile, ReadResponseFile, again);
+                CheckRoundTrip(r, WriteResponseFile, ReadResponseFile, again);
         }
         break;
     }
@@ -169,14 +164,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (ReadQuickTextFile(path, r)) {
             CheckConfined(r.Attachments, r.HTML.Body);
             if (!NamesAFile(r.Plain) && !NamesAFile(r.HTML))
-                RoundTrip(r, WriteQuickTextFile, ReadQuickTextFile, again);
+                CheckRoundTrip(r, WriteQuickTextFile, ReadQuickTextFile, again);
         }
         break;
     }
     case 2: {
         ContactFileRecord r;
         if (ReadContactFile(path, r))
-            RoundTrip(r, WriteContactFile, ReadContactFile, again);
+            CheckRoundTrip(r, WriteContactFile, ReadContactFile, again);
         break;
     }
     case 3: {

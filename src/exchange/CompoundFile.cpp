@@ -220,13 +220,9 @@ struct CompoundFileWriter::Impl {
 
 CompoundFileWriter::CompoundFileWriter() : d(std::make_unique<Impl>()) {}
 
-CompoundFileWriter::~CompoundFileWriter()
-{
-    try {
-        Close();
-    } catch (...) {
-    }
-}
+// The file is written only by Close: one left unfinished (an error while
+// filling it) must not replace the file named.
+CompoundFileWriter::~CompoundFileWriter() { Abandon(); }
 
 void CompoundFileWriter::Create(const QString &path)
 {

@@ -54,6 +54,7 @@ public:
     // Finishes the file; the file is complete only after this.
     void Close();
     // Ends without writing: the file named keeps what it held before Create.
+    // A writer destroyed before Close abandons its file so.
     void Abandon();
 
 private:

@@ -65,9 +65,7 @@ QString CsvParser::ReadLine()
     return line;
 }
 
-bool CsvParser::Next() { return ReadRecord(false); }
-
-bool CsvParser::ReadRecord(bool Detect)
+bool CsvParser::Next()
 {
     m_fields.clear();
     if (!m_open)
@@ -77,8 +75,6 @@ bool CsvParser::ReadRecord(bool Detect)
 
     QStringList fields;
     QString field;
-    // Whether the record's text so far holds a tab or a comma.
-    bool rawTab = false, rawComma = false;
     CsvState state = CsvState::Between;
     const auto addField = [&]() {
         fields.append(field);
@@ -88,15 +84,6 @@ bool CsvParser::ReadRecord(bool Detect)
 
     for (;;) {
         const QString line = ReadLine();
-        if (Detect) {
-            rawTab = rawTab || line.contains(QLatin1Char('\t'));
-            rawComma = rawComma || line.contains(QLatin1Char(','));
-            if (rawTab)
-                m_delimiter = QLatin1Char('\t');
-            else if (rawComma)
-                m_delimiter = QLatin1Char(',');
-        }
-
         const QChar delimiter = m_delimiter;
         const qsizetype n = line.size();
         for (qsizetype i = 0; i < n; ++i) {
@@ -168,8 +155,7 @@ bool CsvParser::ReadRecord(bool Detect)
     return true;
 }
 
-bool ReadCsvHeader(const QString &FileName, QStringList &HeaderRow, QStringList *FirstRow, bool Detect,
-                   QChar &Delimiter)
+bool ReadCsvHeader(const QString &FileName, QStringList &HeaderRow, QStringList *FirstRow, QChar Delimiter)
 {
     HeaderRow.clear();
     if (FirstRow)
@@ -179,16 +165,15 @@ bool ReadCsvHeader(const QString &FileName, QStringList &HeaderRow, QStringList 
     bool found = false;
     try {
         parser.Open(FileName);
-        if (parser.ReadRecord(Detect)) {
+        if (parser.Next()) {
             HeaderRow = parser.Fields();
             found = !HeaderRow.isEmpty();
-            if (FirstRow && parser.ReadRecord(false))
+            if (FirstRow && parser.Next())
                 *FirstRow = parser.Fields();
         }
     } catch (const std::exception &) {
         // What could not be read is simply not there; the caller says so.
     }
-    Delimiter = parser.Delimiter();
     return found;
 }
 

@@ -46,11 +46,6 @@ public:
     // The fields of the last record read, in file order.
     const QStringList &Fields() const { return m_fields; }
 
-    // Reads one record into Fields like Next; with Detect, the delimiter is
-    // chosen again before each line from the record's text so far: the tab
-    // when it holds one, else the comma when it holds one, else unchanged.
-    bool ReadRecord(bool Detect);
-
 private:
     bool AtEnd() const { return m_pos >= m_text.size(); }
     QString ReadLine();
@@ -62,14 +57,12 @@ private:
     QStringList m_fields;
 };
 
-// Opens FileName and reads its first record into HeaderRow (choosing the
-// delimiter as CsvParser::ReadRecord does when Detect is set) and, when
-// FirstRow is given and a first record was found, the second record into
-// FirstRow without detection. Delimiter is the delimiter to start with and
-// comes back as the one used. Errors are swallowed: what was read completely
-// before them is kept. True when a first record was found.
-bool ReadCsvHeader(const QString &FileName, QStringList &HeaderRow, QStringList *FirstRow, bool Detect,
-                   QChar &Delimiter);
+// Opens FileName and reads its first record, delimited by Delimiter, into
+// HeaderRow and, when FirstRow is given and a first record was found, the
+// second record into FirstRow (DetectCsvFileDelimiter tells a file's
+// delimiter). Errors are swallowed: what was read completely before them is
+// kept. True when a first record was found.
+bool ReadCsvHeader(const QString &FileName, QStringList &HeaderRow, QStringList *FirstRow, QChar Delimiter);
 
 // The delimiter of a text file, told from its first records (at most
 // CsvDetectionRecords, read from Text, the file's beginning): of the comma,

@@ -212,20 +212,9 @@ TextFileRows::TextFileRows(const QString &FileName, QChar Delimiter) : m_fileNam
 
 TextFileRows::~TextFileRows() { Abandon(); }
 
-namespace {
-// Whether a file may be written: the file itself when it exists, else its folder.
-bool MayWrite(const QString &fileName)
-{
-    const QFileInfo info(fileName);
-    if (fileName.isEmpty() || info.isDir())
-        return false;
-    return FileLayer::Current().IsWritable(info.exists() ? info.absoluteFilePath() : info.absolutePath());
-}
-} // namespace
-
 bool TextFileRows::Open()
 {
-    if (!MayWrite(m_fileName))
+    if (!FileLayer::Current().MayWriteFile(m_fileName))
         return false;
     m_file = std::make_unique<QSaveFile>(m_fileName);
     if (!m_file->open(QIODevice::WriteOnly)) {
@@ -278,7 +267,7 @@ void TextFileRows::Abandon()
 
 WorkbookRows::WorkbookRows(const QString &FileName) : m_fileName(FileName) {}
 
-WorkbookRows::~WorkbookRows() = default;
+WorkbookRows::~WorkbookRows() { Abandon(); }
 
 void WorkbookRows::Begin(const QString &FileName)
 {
@@ -295,7 +284,7 @@ bool WorkbookRows::Open()
 {
     // The workbook is written whole when it is finished; whether it can be
     // written at all is known now.
-    if (!MayWrite(m_fileName))
+    if (!FileLayer::Current().MayWriteFile(m_fileName))
         return false;
     try {
         Begin(m_fileName);

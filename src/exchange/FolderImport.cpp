@@ -70,12 +70,10 @@ private:
             return m_import.QuickTextFolder;
         if (relative.isEmpty())
             return m_import.QuickTextFolder;
-        // The chosen folder ends in its separator ("Shop\", the root "\"):
-        // joined as paths, so that no folder without a name comes between.
-        QString base = NormalizeQuickTextPath(m_import.QuickTextFolder);
-        if (base == QLatin1String("\\"))
-            base.clear();
-        return NormalizeQuickTextPath(base + relative);
+        // The chosen folder ends in its separator ("Shop\", the root "\"),
+        // so no folder without a name comes between; the root's leading "\"
+        // goes when the joined path is normalised.
+        return NormalizeQuickTextPath(NormalizeQuickTextPath(m_import.QuickTextFolder) + relative);
     }
 
     bool ImportOne(const QFileInfo &file)

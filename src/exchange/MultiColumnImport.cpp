@@ -168,7 +168,7 @@ void LoadImportFile(const QString &FileName, ImportFileContent &Content, const s
         Delimiter = DetectCsvFileDelimiter(FileName, csv ? QLatin1Char(',') : QLatin1Char('\t'));
     }
     Content.Delimiter = Delimiter;
-    if (!ReadCsvHeader(FileName, Content.HeaderRow, &Content.FirstRow, false, Content.Delimiter))
+    if (!ReadCsvHeader(FileName, Content.HeaderRow, &Content.FirstRow, Content.Delimiter))
         throw EError(QStringLiteral("Load Error"));
 }
 

@@ -103,6 +103,18 @@ void WriteText(IniFile &Ini, const QString &Section, const QString &Key, const Q
     Ini.WriteString(Section, Key, IniQuoteValue(Value));
 }
 
+// A text that may hold line breaks (a description): they are kept encoded
+// (IniEncodeValue); a value written without them reads as it stands.
+void WriteLinesText(IniFile &Ini, const QString &Section, const QString &Key, const QString &Value)
+{
+    WriteText(Ini, Section, Key, IniEncodeValue(Value));
+}
+
+QString ReadLinesText(const IniFile &Ini, const QString &Section, const QString &Key)
+{
+    return IniDecodeValue(Ini.ReadString(Section, Key, QString()));
+}
+
 QStringList ReadList(const IniFile &Ini, const QString &Section)
 {
     QStringList list;
@@ -339,7 +351,7 @@ void ReadResponseIni(const IniFile &Ini, const QString &FileName, const QString 
     Record = ResponseFileRecord();
     Record.Type = Ini.ReadInteger(S_General, QStringLiteral("ResponseType"), 0);
     Record.Name = Ini.ReadString(S_General, QStringLiteral("ResponseName"), QString());
-    Record.Description = Ini.ReadString(S_General, QStringLiteral("Description"), QString());
+    Record.Description = ReadLinesText(Ini, S_General, QStringLiteral("Description"));
     const QString field = Ini.ReadString(S_General, QStringLiteral("FieldName"), QString());
     Record.Field = field.isEmpty() ? PersonalizationField{ResponseFieldPrefix + Record.Name} : PersonalizationField{ResponseFieldPrefix + field};
     Record.Plain.Body = ResolveFileBody(ReadLongText(Ini, S_General, QStringLiteral("PlainBody")), Folder, false);
@@ -371,7 +383,7 @@ void ReadQuickTextIni(const IniFile &Ini, const QString &FileName, const QString
     Record = QuickTextFileRecord();
     Record.Type = Ini.ReadInteger(S_General, QStringLiteral("QuickTextType"), 0);
     Record.Name = Ini.ReadString(S_General, QStringLiteral("QuickTextName"), QString());
-    Record.Description = Ini.ReadString(S_General, QStringLiteral("Description"), QString());
+    Record.Description = ReadLinesText(Ini, S_General, QStringLiteral("Description"));
     Record.Path = Ini.ReadString(S_General, QStringLiteral("Path"), QString());
     const QString field = Ini.ReadString(S_General, QStringLiteral("FieldName"), QString());
     Record.Field = field.isEmpty() ? PersonalizationField{QuickTextFieldPrefix + Record.Name} : PersonalizationField{QuickTextFieldPrefix + field};
@@ -511,7 +523,7 @@ bool WriteResponseFile(const QString &FileName, const ResponseFileRecord &Record
         IniFile ini = OpenIniForWrite(FileName);
         ini.WriteInteger(S_General, QStringLiteral("ResponseType"), Record.Type);
         WriteText(ini, S_General, QStringLiteral("ResponseName"), Record.Name);
-        WriteText(ini, S_General, QStringLiteral("Description"), Record.Description);
+        WriteLinesText(ini, S_General, QStringLiteral("Description"), Record.Description);
         WriteText(ini, S_General, QStringLiteral("FieldName"), GetFieldParameter(Record.Field));
         WriteLongText(ini, S_General, QStringLiteral("PlainBody"), Record.Plain.Body);
         WriteText(ini, S_General, QStringLiteral("PlainSubject"), Record.Plain.Subject);
@@ -614,7 +626,7 @@ bool WriteQuickTextFile(const QString &FileName, const QuickTextFileRecord &Reco
         IniFile ini = OpenIniForWrite(FileName);
         ini.WriteInteger(S_General, QStringLiteral("QuickTextType"), Record.Type);
         WriteText(ini, S_General, QStringLiteral("QuickTextName"), Record.Name);
-        WriteText(ini, S_General, QStringLiteral("Description"), Record.Description);
+        WriteLinesText(ini, S_General, QStringLiteral("Description"), Record.Description);
         WriteText(ini, S_General, QStringLiteral("Path"), Record.Path);
         WriteText(ini, S_General, QStringLiteral("FieldName"), GetFieldParameter(Record.Field));
         WriteLongText(ini, S_General, QStringLiteral("PlainBody"), Record.Plain.Body);

@@ -1,10 +1,10 @@
 #include "exchange/XLSWriter.h"
 #include "exchange/CompoundFile.h"
 #include "exchange/ExcelCommon.h"
+#include "platform/FileLayer.h"
 #include "platform/FormatSettings.h"
 #include "platform/Text.h"
 
-#include <QFile>
 #include <QSaveFile>
 #include <array>
 
@@ -105,13 +105,9 @@ int ExcelColorIndex(int color)
 
 XLSWriterBase::XLSWriterBase() : FuncArgSeparator(GlobalFormatSettings().ListSeparator) {}
 
-XLSWriterBase::~XLSWriterBase()
-{
-    try {
-        CloseFile();
-    } catch (...) {
-    }
-}
+// A workbook is written only by CloseFile: one left unfinished (an error
+// while writing it) must not replace the file named.
+XLSWriterBase::~XLSWriterBase() { AbandonFile(); }
 
 void XLSWriterBase::SetXLSVersion(XLSWriteVersion version)
 {
@@ -200,10 +196,10 @@ void XLSWriterBase::OpenFile()
             throw EExcelError(QStringLiteral("File is already open"));
         if (Trim(FileName).isEmpty())
             throw EExcelError(QStringLiteral("Filename is missing"));
-        QFile probe(FileName);
-        if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw EFileError(QStringLiteral("Cannot create \"%1\": %2").arg(FileName, probe.errorString()));
-        probe.close();
+        // Written whole by CloseFile; whether it can be is known now, and the
+        // file keeps what it holds until then.
+        if (!FileLayer::Current().MayWriteFile(FileName))
+            throw EFileError(QStringLiteral("Cannot create \"%1\"").arg(FileName));
         m_out.clear();
         m_open = true;
         m_inGlobals = false;

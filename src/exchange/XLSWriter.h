@@ -114,9 +114,9 @@ public:
     void NextSheet();
     void WriteNumber(int col, int row, int formatIndex, double value);
     void WriteString(int col, int row, int formatIndex, const QString &text);
+    // Writes the workbook; a writer destroyed before this abandons it.
     void CloseFile();
-    // Ends the workbook without writing it: the file keeps what it held (a
-    // version 4 workbook's file was emptied when it was opened).
+    // Ends the workbook without writing it: the file keeps what it held.
     void AbandonFile();
 
     // The Excel form of a currency number part ("#,##0.00") by the regional order.

@@ -1,5 +1,6 @@
 #include "platform/FileLayer.h"
 #include <QFile>
+#include <QFileInfo>
 #include <QIODevice>
 #include <unistd.h>
 
@@ -13,6 +14,14 @@ bool FileLayer::Write(QIODevice &device, const QByteArray &data) { return device
 bool FileLayer::IsWritable(const QString &path) const
 {
     return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
+}
+
+bool FileLayer::MayWriteFile(const QString &fileName) const
+{
+    const QFileInfo info(fileName);
+    if (fileName.isEmpty() || info.isDir())
+        return false;
+    return IsWritable(info.exists() ? info.absoluteFilePath() : info.absolutePath());
 }
 
 FileLayer &FileLayer::Current() { return g_current ? *g_current : g_fileSystem; }

@@ -18,6 +18,9 @@ public:
     virtual bool Write(QIODevice &device, const QByteArray &data);
     // Whether this process may write Path (a file or a folder).
     virtual bool IsWritable(const QString &path) const;
+    // Whether a file may be written (made or replaced): the file itself when
+    // it exists, else its folder; never when FileName is empty or a folder.
+    bool MayWriteFile(const QString &fileName) const;
 
     // The layer in use.
     static FileLayer &Current();

@@ -174,47 +174,35 @@ TEST(CsvParser, ReadCsvHeader)
     struct Case {
         const char *what;
         QByteArray content;
-        bool detect;
-        char delimiter;       // passed in
+        char delimiter;
         bool found;
         QStringList header;
         QStringList first;
-        char delimiterAfter;  // comes back
     } cases[] = {
-        {"tabs win over commas", "Name\tCity, State\nAnn\tRome, NY\n", true, ',', true, {"Name", "City, State"},
-         {"Ann", "Rome, NY"}, '\t'},
-        {"commas", "Name,Email\nAnn,a@b.c\nBob,b@b.c\n", true, '\t', true, {"Name", "Email"}, {"Ann", "a@b.c"}, ','},
-        {"neither keeps the delimiter", "Name;Email\nAnn;a@b.c\n", true, ';', true, {"Name", "Email"},
-         {"Ann", "a@b.c"}, ';'},
-        // The comma of the first line chooses the comma; the tab on the
-        // record's second line then chooses the tab.
-        {"a tab further down a quoted header", "\"Na,me\nX\tY\"\tZ\nA\tB\n", true, ',', true,
-         {"Na,me\r\nX\tY", "Z"}, {"A", "B"}, '\t'},
-        {"no detection", "a\tb,c\n", false, ',', true, {"a\tb", "c"}, {}, ','},
-        {"only a header", "Name,Email\r\n\r\n", true, ',', true, {"Name", "Email"}, {}, ','},
-        {"a damaged first row keeps the header", "Name,Email\n\"Ann\n", true, ',', true, {"Name", "Email"}, {}, ','},
-        {"a damaged header", "\"Name,Email\n", true, ',', false, {}, {}, ','},
-        {"an empty file", "", true, ',', false, {}, {}, ','},
-        {"only blank lines", "\r\n\r\n", true, ',', false, {}, {}, ','},
+        {"commas", "Name,Email\nAnn,a@b.c\nBob,b@b.c\n", ',', true, {"Name", "Email"}, {"Ann", "a@b.c"}},
+        {"the delimiter given", "Name;Email\nAnn;a@b.c\n", ';', true, {"Name", "Email"}, {"Ann", "a@b.c"}},
+        {"no detection", "a\tb,c\n", ',', true, {"a\tb", "c"}, {}},
+        {"only a header", "Name,Email\r\n\r\n", ',', true, {"Name", "Email"}, {}},
+        {"a damaged first row keeps the header", "Name,Email\n\"Ann\n", ',', true, {"Name", "Email"}, {}},
+        {"a damaged header", "\"Name,Email\n", ',', false, {}, {}},
+        {"an empty file", "", ',', false, {}, {}},
+        {"only blank lines", "\r\n\r\n", ',', false, {}, {}},
     };
     int n = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const QString path = WriteFile(dir, QByteArray("h" + QByteArray::number(++n) + ".csv").constData(), c.content);
         QStringList header{"stale"}, first{"stale"};
-        QChar delimiter = QLatin1Char(c.delimiter);
-        EXPECT_EQ(ReadCsvHeader(path, header, &first, c.detect, delimiter), c.found);
+        EXPECT_EQ(ReadCsvHeader(path, header, &first, QLatin1Char(c.delimiter)), c.found);
         EXPECT_EQ(header, c.header);
         EXPECT_EQ(first, c.first);
-        EXPECT_EQ(delimiter, QLatin1Char(c.delimiterAfter));
     }
 
     // Without a first-row list only the header is read; a missing file finds nothing.
     QStringList header;
-    QChar delimiter = QLatin1Char(',');
-    EXPECT_TRUE(ReadCsvHeader(WriteFile(dir, "one.csv", "a,b\n\"c"), header, nullptr, false, delimiter));
+    EXPECT_TRUE(ReadCsvHeader(WriteFile(dir, "one.csv", "a,b\n\"c"), header, nullptr, QLatin1Char(',')));
     EXPECT_EQ(header, (QStringList{"a", "b"}));
-    EXPECT_FALSE(ReadCsvHeader(dir.filePath(QStringLiteral("missing.csv")), header, nullptr, true, delimiter));
+    EXPECT_FALSE(ReadCsvHeader(dir.filePath(QStringLiteral("missing.csv")), header, nullptr, QLatin1Char(',')));
     EXPECT_TRUE(header.isEmpty());
 }
 

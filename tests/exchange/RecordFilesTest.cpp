@@ -226,6 +226,47 @@ TEST_F(RecordFilesTest, MissingKeysReadAsTheirDefaults)
     EXPECT_FALSE(ReadResponseFile(Folder(QStringLiteral("in")) + QStringLiteral("missing.krs"), none));
 }
 
+// A description keeps its line breaks, and what stands for them in the
+// file reads back as itself; one written without them (by older programs
+// too) reads as it stands.
+TEST_F(RecordFilesTest, DescriptionsKeepTheirLineBreaks)
+{
+    const QString in = Folder(QStringLiteral("in"));
+    const QString descriptions[] = {
+        QStringLiteral("First line\r\nSecond line"), QStringLiteral("Unix\nbreaks\n"),
+        QStringLiteral("\\~ begins like the stored form\r\nand has \\r, \\n and \\\\ in it"),
+        QStringLiteral("\\~x\\n"), QStringLiteral(" one line, quoted \"text\" "),
+    };
+    // The description of a record of that kind written to Path, read back.
+    const auto readBack = [](auto record, auto write, auto read, const QString &path, const QString &description) {
+        record.Name = QStringLiteral("Two lines");
+        record.Description = description;
+        decltype(record) back;
+        if (!write(path, record) || !read(path, back))
+            return QStringLiteral("(not written or not read)");
+        return back.Description;
+    };
+    int n = 0;
+    for (const QString &d : descriptions) {
+        SCOPED_TRACE(d.toStdString());
+        const QString file = in + QStringLiteral("d%1").arg(++n);
+        EXPECT_EQ(readBack(ResponseFileRecord(), WriteResponseFile, ReadResponseFile, file + QStringLiteral(".krs"), d), d);
+        EXPECT_EQ(readBack(QuickTextFileRecord(), WriteQuickTextFile, ReadQuickTextFile, file + QStringLiteral(".kqt"), d),
+                  d);
+    }
+
+    const QByteArray old = "[General]\r\nResponseName=Old\r\nQuickTextName=Old\r\n"
+                           "Description=C:\\new\\text.txt ~ \\r\\n stays\r\n";
+    WriteFile(in + QStringLiteral("old.krs"), old);
+    WriteFile(in + QStringLiteral("old.kqt"), old);
+    ResponseFileRecord r;
+    ASSERT_TRUE(ReadResponseFile(in + QStringLiteral("old.krs"), r));
+    EXPECT_EQ(r.Description, QStringLiteral("C:\\new\\text.txt ~ \\r\\n stays"));
+    QuickTextFileRecord q;
+    ASSERT_TRUE(ReadQuickTextFile(in + QStringLiteral("old.kqt"), q));
+    EXPECT_EQ(q.Description, QStringLiteral("C:\\new\\text.txt ~ \\r\\n stays"));
+}
+
 TEST_F(RecordFilesTest, LongBodyIsWrittenInChunksWithEndKey)
 {
     const QString file = Folder(QStringLiteral("out")) + QStringLiteral("long.krs");
@@ -550,7 +591,7 @@ TEST_F(RecordFilesTest, HostileValuesReadBackAsTheyWereWritten)
         r.Attachments = QStringList{in + QStringLiteral("a") + v};
         r.WebFormFields = r.Rules = QStringList{v, QStringLiteral("next")};
         ASSERT_TRUE(WriteResponseFile(file + QStringLiteral(".krs"), r));
-        ResponseFileRecord read, again;
+        ResponseFileRecord read;
         ASSERT_TRUE(ReadResponseFile(file + QStringLiteral(".krs"), read));
         for (const QString *f : {&read.Name, &read.Description, &read.Plain.Subject, &read.HTML.Subject,
                                  &read.WebFormReplyEmail, &read.WebFormReplyFullName, &read.WebFormSubject,
@@ -561,25 +602,23 @@ TEST_F(RecordFilesTest, HostileValuesReadBackAsTheyWereWritten)
         EXPECT_EQ(read.Attachments, attachments);
         EXPECT_EQ(read.WebFormFields, r.WebFormFields);
         EXPECT_EQ(read.Rules, r.Rules);
-        ASSERT_TRUE(WriteResponseFile(file + QStringLiteral("-again.krs"), read));
-        ASSERT_TRUE(ReadResponseFile(file + QStringLiteral("-again.krs"), again));
-        EXPECT_EQ(RecordFileCompare::Differences(read, again), QStringList());
+        EXPECT_EQ(RecordFileCompare::RoundTrip(read, WriteResponseFile, ReadResponseFile, file + QStringLiteral("-again.krs")),
+                  QStringList());
 
         QuickTextFileRecord q;
         q.Name = q.Description = q.Path = q.AutoText = single;
         q.Plain.Body = q.HTML.Body = v;
         q.Attachments = r.Attachments;
         ASSERT_TRUE(WriteQuickTextFile(file + QStringLiteral(".kqt"), q));
-        QuickTextFileRecord qRead, qAgain;
+        QuickTextFileRecord qRead;
         ASSERT_TRUE(ReadQuickTextFile(file + QStringLiteral(".kqt"), qRead));
         for (const QString *f : {&qRead.Name, &qRead.Description, &qRead.Path, &qRead.AutoText})
             EXPECT_EQ(*f, single);
         EXPECT_EQ(qRead.Plain.Body, body);
         EXPECT_EQ(qRead.HTML.Body, body);
         EXPECT_EQ(qRead.Attachments, attachments);
-        ASSERT_TRUE(WriteQuickTextFile(file + QStringLiteral("-again.kqt"), qRead));
-        ASSERT_TRUE(ReadQuickTextFile(file + QStringLiteral("-again.kqt"), qAgain));
-        EXPECT_EQ(RecordFileCompare::Differences(qRead, qAgain), QStringList());
+        EXPECT_EQ(RecordFileCompare::RoundTrip(qRead, WriteQuickTextFile, ReadQuickTextFile, file + QStringLiteral("-again.kqt")),
+                  QStringList());
 
         // Addresses and names are read as addresses and names; the other
         // details as they were written.
@@ -590,15 +629,14 @@ TEST_F(RecordFilesTest, HostileValuesReadBackAsTheyWereWritten)
         c.Comments = v;
         c.CustomFields = QStringList{QStringLiteral("F=") + v, single + QStringLiteral("=x")};
         ASSERT_TRUE(WriteContactFile(file + QStringLiteral(".kct"), c));
-        ContactFileRecord cRead, cAgain;
+        ContactFileRecord cRead;
         ASSERT_TRUE(ReadContactFile(file + QStringLiteral(".kct"), cRead));
         for (const QString *f : {&cRead.Address.FirstName, &cRead.Address.LastName, &cRead.Address.Company,
                                  &cRead.Address.Country, &cRead.Address.Phone, &cRead.Address.Mobile, &cRead.Address.Fax})
             EXPECT_EQ(*f, single);
         EXPECT_EQ(cRead.CustomFields.value(0), c.CustomFields.value(0));
-        ASSERT_TRUE(WriteContactFile(file + QStringLiteral("-again.kct"), cRead));
-        ASSERT_TRUE(ReadContactFile(file + QStringLiteral("-again.kct"), cAgain));
-        EXPECT_EQ(RecordFileCompare::Differences(cRead, cAgain), QStringList());
+        EXPECT_EQ(RecordFileCompare::RoundTrip(cRead, WriteContactFile, ReadContactFile, file + QStringLiteral("-again.kct")),
+                  QStringList());
     }
 }
 
@@ -631,13 +669,12 @@ TEST_F(RecordFilesTest, ContactAddressesReadBackAlike)
         SCOPED_TRACE(c.lines.toStdString());
         const QString file = in + QStringLiteral("c%1").arg(++n);
         WriteFile(file + QStringLiteral(".kct"), "[General]\r\n" + c.lines);
-        ContactFileRecord read, again;
+        ContactFileRecord read;
         ASSERT_TRUE(ReadContactFile(file + QStringLiteral(".kct"), read));
         EXPECT_EQ(read.Sender.Address, c.address);
         EXPECT_EQ(read.Sender.Name, c.name);
-        ASSERT_TRUE(WriteContactFile(file + QStringLiteral("-again.kct"), read));
-        ASSERT_TRUE(ReadContactFile(file + QStringLiteral("-again.kct"), again));
-        EXPECT_EQ(RecordFileCompare::Differences(read, again), QStringList());
+        EXPECT_EQ(RecordFileCompare::RoundTrip(read, WriteContactFile, ReadContactFile, file + QStringLiteral("-again.kct")),
+                  QStringList());
     }
 
     // An attachment entry keeps a trailing control character it was given;
@@ -649,12 +686,12 @@ TEST_F(RecordFilesTest, ContactAddressesReadBackAlike)
     WriteFile(in + QStringLiteral("tab.krs"), "[General]\r\nResponseName=Tab\r\n[WebForm]\r\nWebFormDelimiter=tab\r\n");
     for (const char *name : {"nul", "tab"}) {
         SCOPED_TRACE(name);
-        ResponseFileRecord read, again;
+        ResponseFileRecord read;
         ASSERT_TRUE(ReadResponseFile(in + QLatin1String(name) + QStringLiteral(".krs"), read));
         EXPECT_EQ(read.WebFormDelimiter, QStringLiteral("\t"));
-        ASSERT_TRUE(WriteResponseFile(in + QLatin1String(name) + QStringLiteral("-again.krs"), read));
-        ASSERT_TRUE(ReadResponseFile(in + QLatin1String(name) + QStringLiteral("-again.krs"), again));
-        EXPECT_EQ(RecordFileCompare::Differences(read, again), QStringList());
+        EXPECT_EQ(RecordFileCompare::RoundTrip(read, WriteResponseFile, ReadResponseFile,
+                                               in + QLatin1String(name) + QStringLiteral("-again.krs")),
+                  QStringList());
         if (QLatin1String(name) == QLatin1String("nul")) {
             EXPECT_EQ(read.Attachments, QStringList{in + QStringLiteral("x") + QChar(0)});
         }

@@ -4,6 +4,7 @@
 #include "exchange/ExcelCommon.h"
 #include "exchange/XLSWriter.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QTemporaryDir>
@@ -337,6 +338,12 @@ TEST_F(XLSWriteTest, MisuseRaisesTheDocumentedErrors)
     w.OpenFile();
     expectError("File is already open", [&] { w.OpenFile(); });
     w.CloseFile();
+    // A version 4 workbook's file is written whole on closing; one that
+    // cannot be written is refused on opening.
+    w.FileName = Path(QStringLiteral("no such folder/misuse.xls"));
+    const QByteArray refused = "Cannot create \"" + w.FileName.toUtf8() + "\"";
+    expectError(refused.constData(), [&] { w.OpenFile(); });
+    EXPECT_FALSE(w.FileIsOpen());
 }
 
 TEST_F(XLSWriteTest, OneWriterWritesSeveralFilesAndSeesEveryRecord)
@@ -358,6 +365,56 @@ TEST_F(XLSWriteTest, OneWriterWritesSeveralFilesAndSeesEveryRecord)
         const QJsonArray cells = Cells(ReadWithXlrd(w.FileName), 0);
         ASSERT_EQ(cells.size(), 1);
         EXPECT_EQ(CellAt(cells, 1, 0).at(3).toString(), QStringLiteral("part %1").arg(part));
+    }
+}
+
+// A workbook or structured file left unfinished (its writer destroyed
+// without closing, as when writing a cell fails) neither replaces the file
+// named nor creates one.
+TEST_F(XLSWriteTest, AnUnfinishedFileLeavesTheFileNamedAsItWas)
+{
+    const QByteArray old("the user's own data");
+    auto readAll = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const auto workbook = [](XLSWriteVersion version) {
+        return [version](const QString &file) {
+            XLSWriter w;
+            w.SetXLSVersion(version);
+            w.FileName = file;
+            w.OpenFile();
+            w.WriteString(0, 0, -1, QStringLiteral("partial"));
+        };
+    };
+    const struct {
+        const char *what;
+        std::function<void(const QString &file)> start;
+    } writers[] = {
+        {"BIFF8", workbook(xls97)},
+        {"BIFF5", workbook(xls50)},
+        {"BIFF4", workbook(xls40)},
+        {"structured file", [](const QString &file) {
+             CompoundFileWriter w;
+             w.Create(file);
+             w.AddStream(QStringLiteral("Book"), QByteArray(600, 'x'));
+         }},
+    };
+    for (const auto &writer : writers) {
+        SCOPED_TRACE(writer.what);
+        const QString existing = Path(QStringLiteral("existing.xls"));
+        QFile f(existing);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(old);
+        f.close();
+        writer.start(existing);
+        EXPECT_EQ(readAll(existing), old);
+
+        const QString fresh = Path(QStringLiteral("fresh.xls"));
+        writer.start(fresh);
+        EXPECT_FALSE(QFile::exists(fresh));
+        // Nothing is left beside them either.
+        EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("existing.xls")});
     }
 }
 

@@ -171,6 +171,25 @@ TEST_F(QuickTextWizardTest, AutoTextKeepsLettersAndDigitsAndTheOptionsPageChecks
     EXPECT_TRUE(edit->CheckPage(4, true)) << prompter.messages().join('|').toStdString();
 }
 
+// Typing re-checks every page silently to enable Finish; a shortcut another
+// item has keeps Finish off without moving the table's cursor to that item.
+TEST_F(QuickTextWizardTest, TypingWithATakenShortcutLeavesTheTableWhereItWas)
+{
+    const int first = AddItem({{FN::Name, QStringLiteral("First")}});
+    AddItem({{FN::Name, QStringLiteral("Taken")}, {FN::Shortcut, 0x4000 | 'T'}});
+    QuickTextWizard w;
+    w.SetPrefill(true);
+    w.show();
+    w.btnNext->click();
+    w.edtName->setText(QStringLiteral("New"));
+    w.hkyShortcut->setKeySequence(QKeySequence(Qt::CTRL | Qt::Key_T));
+    ASSERT_TRUE(dm->LocateQuickTextByIndex(first));
+    QTest::keyClicks(w.memPlainText, QStringLiteral("Our price list"));
+    EXPECT_FALSE(w.btnFinish->isEnabled());
+    EXPECT_EQ(quickTexts().CurrentKey(), first);
+    EXPECT_TRUE(prompter.messages().isEmpty());
+}
+
 TEST_F(QuickTextWizardTest, HtmlOnlyItemsKeepTheirTextForPlainMessagesAndProfilesRoundTrip)
 {
     for (const char *name : {"One", "Two", "Three"})

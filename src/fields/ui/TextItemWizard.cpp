@@ -171,11 +171,15 @@ bool TextItemWizard::CheckShortcutFree(bool Messages, ItemKind kind)
     Table &quickTexts = *theDataModule->tblQuickText;
     // The item that has it, by kind and name: the response wizard names
     // another response "the response", the quick-text wizard "the Response".
+    // A silent check (run at every keystroke) stops once it knows of the
+    // clash: looking the name up moves the table's cursor.
     QString usedBy;
     const int other = OtherItemWithValue(response ? responses : quickTexts,
                                          response ? FieldNames::Responses::Shortcut : FieldNames::QuickText::Shortcut,
                                          shortcut, m_editedIndex);
-    if (other >= 0 && response) {
+    if (other >= 0 && !Messages) {
+        return false;
+    } else if (other >= 0 && response) {
         usedBy = QStringLiteral("the response, ") + GetResponseNameByIndex(other);
     } else if (other >= 0) {
         usedBy = QStringLiteral("the Quick Text item, ") +
@@ -234,10 +238,9 @@ void TextItemWizard::CreateHtmlEditor()
         if (m_htmlReady)
             return;
         m_htmlReady = true;
-        const QString html = m_pendingHtml.isEmpty() ? PlainAsHtml() : m_pendingHtml;
-        m_pendingHtml.clear();
-        m_lastHtml = html;
-        HTMLEditor->WriteDocumentSource(EditorDocument(html));
+        if (m_lastHtml.isEmpty())
+            m_lastHtml = PlainAsHtml();
+        HTMLEditor->WriteDocumentSource(EditorDocument(m_lastHtml));
         HTMLEditor->SetDirty(false);
     });
 }
@@ -249,12 +252,11 @@ QString TextItemWizard::EditorDocument(const QString &Html) const
 
 void TextItemWizard::SetEditorHtml(const QString &Html)
 {
+    // Until the editor is ready the text waits here; it is shown then.
     m_lastHtml = Html;
     if (m_htmlReady && HTMLEditor) {
         HTMLEditor->WriteDocumentSource(EditorDocument(Html));
         HTMLEditor->SetDirty(false);
-    } else {
-        m_pendingHtml = Html;
     }
 }
 
@@ -263,8 +265,6 @@ QString TextItemWizard::EditorHtml() const
     const bool changed = m_htmlReady && HTMLEditor && HTMLEditor->IsDirty();
     if (!changed)
         return m_lastHtml;
-    if (!m_pendingHtml.isEmpty())
-        return m_pendingHtml;
     return m_htmlForm == HtmlForm::Document ? HTMLEditor->GetSource() : HTMLEditor->GetBodySource();
 }
 

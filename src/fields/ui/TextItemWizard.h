@@ -124,6 +124,5 @@ private:
     int m_cancelAfterPage;
     QString m_cancelQuestion;
     bool m_htmlReady = false;
-    QString m_lastHtml;
-    QString m_pendingHtml;
+    QString m_lastHtml;   // the HTML last set into the editor (or waiting for it)
 };
