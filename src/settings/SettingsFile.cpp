@@ -594,11 +594,9 @@ void LoadImapRecord(LoadContext &c, const KeyDef &k)
     r.Outgoing.UseAuth = ReadBoolValue(c.Ini, k.Section, p + QStringLiteral("SmtpAuthenticate"), true);
     // Settings from before the account had an outgoing server of its own:
     // sending through the account went through the SMTP account's server,
-    // and goes on doing so.
-    if (!c.Ini.ValueExists(k.Section, outgoing) &&
-        ReadIntValue(c.Ini, QStringLiteral("Sending"), QStringLiteral("SendMethod"), 0) == smMailAccount) {
-        SmtpServerSettings smtp;
-        LoadServerSettingsSMTP(c.Ini, k.Section, QStringLiteral("SmtpServer"), smtp);
+    // and goes on doing so. The key table loads both before this record.
+    if (!c.Ini.ValueExists(k.Section, outgoing) && c.Settings.SendMethod == smMailAccount) {
+        const SmtpServerSettings &smtp = c.Settings.SmtpServer;
         r.Outgoing.Server = smtp.Server;
         r.Outgoing.Port = smtp.Port;
         r.Outgoing.UseSSL = smtp.UseSSL;

@@ -7,10 +7,8 @@
 #include "shared/GeneralRoutines.h"
 #include <QDesktopServices>
 #include <QDir>
-#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
-#include <QMimeData>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -691,27 +689,4 @@ int RunAndWait(const QString &CommandLine, int ShowWindow)
     if (process.exitStatus() != QProcess::NormalExit)
         return -1;
     return process.exitCode();
-}
-
-void GetDroppedFiles(const QMimeData *Data, QStringList &List)
-{
-    List.clear();
-    if (!Data)
-        return;
-    const QList<QUrl> urls = Data->urls();
-    for (const QUrl &url : urls) {
-        if (url.isLocalFile()) {
-            List << QFileInfo(url.toLocalFile()).absoluteFilePath();
-            return;
-        }
-    }
-}
-
-void GetDroppedFiles(QDropEvent *Event, QStringList &List)
-{
-    List.clear();
-    if (!Event)
-        return;
-    GetDroppedFiles(Event->mimeData(), List);
-    Event->acceptProposedAction();
 }

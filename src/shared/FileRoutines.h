@@ -15,8 +15,6 @@
 #include <QString>
 #include <QStringList>
 
-class QDropEvent;
-class QMimeData;
 
 // Raised by callers that copy files (the attachment store).
 class EAttachmentStoreError : public EVandorError {
@@ -170,7 +168,3 @@ void ShellOpenMaximized(const QString &Target);
 // it cannot be started or does not end normally. ShowWindow is kept for the
 // callers; programs here have no window state to set.
 int RunAndWait(const QString &CommandLine, int ShowWindow);
-// Clears List and adds the first dropped local file (full path).
-void GetDroppedFiles(const QMimeData *Data, QStringList &List);
-// The same for a drop event, which is accepted.
-void GetDroppedFiles(QDropEvent *Event, QStringList &List);

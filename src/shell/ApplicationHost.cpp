@@ -146,12 +146,6 @@ void ApplicationHost::CloseProgress()
     ResetApplicationTitle();
 }
 
-void ApplicationHost::ShowProgress(const QString &Caption, const QString &Message, int Position, int Total,
-                                   int Animation)
-{
-    UpdateProgress(true, Caption, Message, Position, Total, false, Animation, false);
-}
-
 bool ApplicationHost::ShowCancellableProgress(const QString &Caption, const QString &Message, int Position,
                                               int Total, int Animation, bool ProcessNow)
 {
@@ -161,7 +155,7 @@ bool ApplicationHost::ShowCancellableProgress(const QString &Caption, const QStr
 
 void ApplicationHost::HideProgress(bool Beep)
 {
-    CloseProgress();
+    HideProgress();
     if (Beep)
         BeepIfConfigured();
 }

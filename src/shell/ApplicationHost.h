@@ -50,9 +50,8 @@ public:
                         bool Cancellable, int Animation, bool ProcessNow);
     // Closes the display and puts the title back.
     void CloseProgress();
-    // The display with Position of Total, without and with its Cancel
-    // button; the cancellable one is true to go on (the user did not cancel).
-    void ShowProgress(const QString &Caption, const QString &Message, int Position, int Total, int Animation);
+    // The display with Position of Total and its Cancel button; true to go
+    // on (the user did not cancel).
     bool ShowCancellableProgress(const QString &Caption, const QString &Message, int Position, int Total,
                                  int Animation, bool ProcessNow);
     // Closes the display; Beep: the end of a slow operation, heard when the

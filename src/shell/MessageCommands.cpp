@@ -74,8 +74,7 @@ int PrepareSendDialog(bool Locate, Table *Table, qint64 Index, bool ShowOriginal
     if (Locate && (!Table || !LocateByIndex(*Table, Index)))
         throw EVandorError(NotLocated);
     Log(routine, QStringLiteral("Commence, createdmmailsend"));
-    if (!Services().mailServices->MailSendModuleExists())
-        Services().mailServices->CreateMailSendModule();
+    Services().mailServices->CreateMailSendModule();
     if (!ConfirmSendingMethod())
         return 0;
 

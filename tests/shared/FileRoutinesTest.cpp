@@ -10,7 +10,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QMimeData>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
@@ -736,23 +735,6 @@ TEST_F(FileRoutinesFiles, RunAndWait)
     const QString arg(400, QLatin1Char('a'));
     EXPECT_EQ(RunAndWait(Q("/bin/sh -c \"test ${#1} -eq 400\" sh ") + arg, 1), 0);
     EXPECT_EQ(RunAndWait(Q("/bin/sh -c \"test ${#1} -eq 400\" sh ") + arg + Q("b"), 1), 1);
-}
-
-TEST(FileRoutinesDrop, OnlyTheFirstDroppedFile)
-{
-    QMimeData data;
-    data.setUrls({QUrl(Q("https://example.com/x")), QUrl::fromLocalFile(Q("/tmp/one.txt")),
-                  QUrl::fromLocalFile(Q("/tmp/two.txt")), QUrl::fromLocalFile(Q("/tmp/three.txt"))});
-    QStringList list = {Q("old")};
-    GetDroppedFiles(&data, list);
-    EXPECT_EQ(list, QStringList({Q("/tmp/one.txt")}));
-
-    QMimeData none;
-    GetDroppedFiles(&none, list);
-    EXPECT_TRUE(list.isEmpty());
-    list = QStringList{Q("old")};
-    GetDroppedFiles(static_cast<const QMimeData *>(nullptr), list);
-    EXPECT_TRUE(list.isEmpty());
 }
 
 } // namespace

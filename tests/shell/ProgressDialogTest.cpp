@@ -15,7 +15,8 @@ using ProgressDialogTest = ShellTest;
 TEST_F(ProgressDialogTest, ProgressShowsTextsBarAndPercentageInTheTitle)
 {
     MainWindow &main = Window();
-    main.Host().ShowProgress(QStringLiteral("Importing"), QStringLiteral("Reading contacts.csv"), 25, 200, 0);
+    main.Host().UpdateProgress(true, QStringLiteral("Importing"), QStringLiteral("Reading contacts.csv"),
+                               25, 200, false, 0, false);
     ASSERT_NE(theProgressDialog, nullptr);
     EXPECT_TRUE(theProgressDialog->isVisible());
     EXPECT_EQ(theProgressDialog->windowTitle(), QStringLiteral("Importing"));
@@ -25,7 +26,7 @@ TEST_F(ProgressDialogTest, ProgressShowsTextsBarAndPercentageInTheTitle)
     EXPECT_EQ(main.windowTitle(), main.Host().ApplicationTitle());
 
     // A position past the total counts as the total.
-    main.Host().ShowProgress(QStringLiteral("Importing"), QStringLiteral("Done"), 250, 200, 0);
+    main.Host().UpdateProgress(true, QStringLiteral("Importing"), QStringLiteral("Done"), 250, 200, false, 0, false);
     EXPECT_EQ(theProgressDialog->pbrProgress->value(), 100);
     EXPECT_TRUE(main.Host().ApplicationTitle().endsWith(QStringLiteral("100%)")));
 
@@ -38,11 +39,12 @@ TEST_F(ProgressDialogTest, ProgressShowsTextsBarAndPercentageInTheTitle)
 TEST_F(ProgressDialogTest, ProgressOfOneItemShowsNothingAndZeroTotalShowsOnlyTheTexts)
 {
     MainWindow &main = Window();
-    main.Host().ShowProgress(QStringLiteral("Sending Messages"), QStringLiteral("Sending to ann@example.com"), 0, 1, 0);
+    main.Host().UpdateProgress(true, QStringLiteral("Sending Messages"), QStringLiteral("Sending to ann@example.com"),
+                               0, 1, false, 0, false);
     EXPECT_EQ(theProgressDialog, nullptr);
     EXPECT_EQ(main.Host().ApplicationTitle(), QStringLiteral("Vandor Relay"));
 
-    main.Host().ShowProgress(QStringLiteral("Searching"), QStringLiteral("Looking"), 5, 0, 0);
+    main.Host().UpdateProgress(true, QStringLiteral("Searching"), QStringLiteral("Looking"), 5, 0, false, 0, false);
     ASSERT_NE(theProgressDialog, nullptr);
     EXPECT_EQ(theProgressDialog->lblmessage->text(), QStringLiteral("Looking"));
     EXPECT_EQ(theProgressDialog->pbrProgress->value(), 0);
@@ -53,7 +55,7 @@ TEST_F(ProgressDialogTest, ProgressOfOneItemShowsNothingAndZeroTotalShowsOnlyThe
 TEST_F(ProgressDialogTest, CancelButtonStateAndAnimationAreFixedWhenTheWindowOpens)
 {
     MainWindow &main = Window();
-    main.Host().ShowProgress(QStringLiteral("Backing Up"), QStringLiteral("Contacts"), 1, 10, 0);
+    main.Host().UpdateProgress(true, QStringLiteral("Backing Up"), QStringLiteral("Contacts"), 1, 10, false, 0, false);
     ASSERT_NE(theProgressDialog, nullptr);
     EXPECT_FALSE(theProgressDialog->btnCancelProgress->isEnabled());
     EXPECT_FALSE(theProgressDialog->aniProgress->isVisible());
@@ -106,7 +108,7 @@ TEST_F(ProgressDialogTest, HidingAfterASlowOperationBeepsOnlyWhenConfigured)
         SCOPED_TRACE(configured);
         beeps.clear();
         Options().BeepOnCompletingSlowOperation = configured;
-        main.Host().ShowProgress(QStringLiteral("Optimizing Database"), QString(), 1, 4, 0);
+        main.Host().UpdateProgress(true, QStringLiteral("Optimizing Database"), QString(), 1, 4, false, 0, false);
         main.Host().HideProgress(true);
         EXPECT_EQ(beeps, configured ? QList<int>{0} : QList<int>());
         main.Host().HideProgress(false);
@@ -121,11 +123,11 @@ TEST_F(ProgressDialogTest, ProgressProcessesPendingEventsAtAThrottledRate)
     auto post = [&delivered] { QTimer::singleShot(0, [&delivered] { ++delivered; }); };
 
     post();
-    main.Host().ShowProgress(QStringLiteral("Exporting"), QStringLiteral("1"), 1, 100, 0);
+    main.Host().UpdateProgress(true, QStringLiteral("Exporting"), QStringLiteral("1"), 1, 100, false, 0, false);
     EXPECT_EQ(delivered, 1);
     // Right after, without an animation: nothing is processed.
     post();
-    main.Host().ShowProgress(QStringLiteral("Exporting"), QStringLiteral("2"), 2, 100, 0);
+    main.Host().UpdateProgress(true, QStringLiteral("Exporting"), QStringLiteral("2"), 2, 100, false, 0, false);
     EXPECT_EQ(delivered, 1);
     // A cancellable display asked to react at once processes now.
     main.Host().ShowCancellableProgress(QStringLiteral("Exporting"), QStringLiteral("3"), 3, 100, 0, true);

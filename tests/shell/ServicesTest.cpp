@@ -7,9 +7,13 @@
 #include "shell/ui/SplashScreen.h"
 #include "ScopedService.h"
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFontMetrics>
 #include <QMenu>
+#include <QMimeData>
+#include <QDropEvent>
+#include <QUrl>
 
 namespace {
 SmtpAddress Addr(const QString &address) { return MakeSmtpAddress(address, QString()); }
@@ -314,4 +318,47 @@ TEST_F(ShellTest, SetUpWizardResultsOpenTheImportWizard)
     EXPECT_TRUE(import.presets.at(1).sourceFile.isEmpty());
     // After each import of quick texts their list shows.
     EXPECT_EQ(responseWindows.listEditorPages, (QList<int>{1, 1}));
+}
+
+TEST_F(ShellTest, AFileDroppedOnTheWindowOpensTheImportWizard)
+{
+    RecordingImport import;
+    ScopedService installedImport(&ProgramServices::importWizard, &import);
+    ScriptedResponseWindows responseWindows;
+    MainWindow &main = Window();
+    const auto local = [](const char *path) { return QUrl::fromLocalFile(QString::fromLatin1(path)); };
+    struct Case {
+        const char *name;
+        QList<QUrl> urls;
+        QString imported; // empty: no import
+    };
+    const QList<Case> cases = {
+        {"the first local file only", {QUrl(QStringLiteral("https://example.com/x.csv")), local("/tmp/one.csv"),
+                                       local("/tmp/two.csv")}, QStringLiteral("/tmp/one.csv")},
+        {"a relative path made absolute", {local("lists/three.csv")},
+         QDir::current().absoluteFilePath(QStringLiteral("lists/three.csv"))},
+        {"a first file that is not importable", {local("/tmp/notes.txt"), local("/tmp/two.csv")}, QString()},
+        {"no local file", {QUrl(QStringLiteral("https://example.com/x.csv"))}, QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        import.presets.clear();
+        QMimeData data;
+        data.setUrls(c.urls);
+        // A drop comes after the drag entered the window.
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&main, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&main, &drop);
+        EXPECT_TRUE(drop.isAccepted());
+        EXPECT_TRUE(main.acceptDrops()) << "the window takes drops again";
+        if (c.imported.isEmpty()) {
+            EXPECT_TRUE(import.presets.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(import.presets.size(), 1);
+        EXPECT_EQ(import.presets.at(0).sourceFile, c.imported);
+        EXPECT_TRUE(import.presets.at(0).startFromSource);
+    }
 }

@@ -88,16 +88,6 @@ QChartView *ChartView(const char *name, QWidget *parent)
     return view;
 }
 
-void ClearChart(QChart *chart)
-{
-    chart->removeAllSeries();
-    // A removed axis is no longer the chart's: it is deleted here.
-    for (QAbstractAxis *axis : chart->axes()) {
-        chart->removeAxis(axis);
-        delete axis;
-    }
-}
-
 // The value axis of a chart as the statistics routines left it.
 QValueAxis *ValueAxis(const StatisticsChart &settings)
 {
@@ -118,6 +108,16 @@ void FitValueAxis(QValueAxis *y, const StatisticsChart &settings, double maximum
 
 const char *const TimeCaptions[5] = {"Daily", "Weekly", "Monthly", "Quarterly", "Yearly"};
 } // namespace
+
+void ClearChart(QChart *chart)
+{
+    chart->removeAllSeries();
+    // A removed axis is no longer the chart's: it is deleted here.
+    for (QAbstractAxis *axis : chart->axes()) {
+        chart->removeAxis(axis);
+        delete axis;
+    }
+}
 
 StatisticsDialog::StatisticsDialog(QWidget *parent) : DialogBase(parent)
 {

@@ -9,6 +9,7 @@
 
 class QAbstractItemView;
 class QAction;
+class QChart;
 class QChartView;
 class QCheckBox;
 class QComboBox;
@@ -155,3 +156,5 @@ void ShowStatisticsWindow(QWidget *Parent, const std::function<bool(QAbstractIte
                           const std::function<bool(const QString &)> &CheckOverwriteFile);
 // Shows the graph settings; true with the new settings after OK.
 bool ShowGraphSettings(QWidget *Parent, GraphSettings &Settings);
+// Takes every series and axis off a chart (the axes are deleted).
+void ClearChart(QChart *chart);

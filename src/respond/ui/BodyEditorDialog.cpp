@@ -234,22 +234,9 @@ void BodyEditorDialog::BuildToolbar()
     tbrSending->addSeparator();
 
     // Spelling.
-    mnuSpell = menu(QString(), "mnuSpell");
     tbiSpell = add(QStringLiteral("Spelling"), "tbiSpell", QStringLiteral("Check for spelling mistakes"),
                    themed("tools-check-spelling"));
-    tbiSpell->setMenu(mnuSpell);
-    tbiLiveSpellCheck = add(QStringLiteral("Live Spell Checking"), "tbiLiveSpellCheck");
-    tbiAutoCorrect = add(QStringLiteral("Auto-Correct Text"), "tbiAutoCorrect");
-    tbiSpelling = add(QStringLiteral("Check for Spelling Errors..."), "tbiSpelling");
-    tbiSpellingOptions = add(QStringLiteral("Spelling Options..."), "tbiSpellingOptions");
-    tbiLiveSpellCheck->setCheckable(true);
-    tbiAutoCorrect->setCheckable(true);
-    mnuSpell->addAction(tbiLiveSpellCheck);
-    mnuSpell->addAction(tbiAutoCorrect);
-    mnuSpell->addSeparator();
-    mnuSpell->addAction(tbiSpelling);
-    mnuSpell->addSeparator();
-    mnuSpell->addAction(tbiSpellingOptions);
+    mnuSpell = BuildSpellingMenu(this, tbiSpell, tbiLiveSpellCheck, tbiAutoCorrect, tbiSpelling, tbiSpellingOptions);
     connect(mnuSpell, &QMenu::aboutToShow, this, [this] {
         tbiLiveSpellCheck->setChecked(Editor->GetLiveSpelling());
         tbiAutoCorrect->setChecked(Editor->GetAutoCorrect());

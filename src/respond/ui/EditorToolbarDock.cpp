@@ -8,6 +8,7 @@
 #include "settings/LiveSettings.h"
 #include "settings/SettingsFile.h"
 #include "shared/GeneralRoutines.h"
+#include "shared/ui/ControlRoutines.h"
 #include "shared/ui/PriorityToolBar.h"
 
 #include <QAction>
@@ -63,6 +64,27 @@ void ConnectImageItems(MessageEditorFrame *Editor, QMenu *ImageMenu, QAction *Im
             Editor->InsertImageFromDialog();
     });
     QObject::connect(Properties, &QAction::triggered, Editor, ShowProperties);
+}
+
+QMenu *BuildSpellingMenu(QWidget *Owner, QAction *Button, QAction *&LiveSpellCheck, QAction *&AutoCorrect,
+                         QAction *&Spelling, QAction *&SpellingOptions)
+{
+    auto *menu = Named(new QMenu(Owner), "mnuSpell");
+    const auto add = [Owner, menu](const QString &caption, const char *name) {
+        QAction *a = Named(new QAction(caption, Owner), name);
+        menu->addAction(a);
+        return a;
+    };
+    LiveSpellCheck = add(QStringLiteral("Live Spell Checking"), "tbiLiveSpellCheck");
+    AutoCorrect = add(QStringLiteral("Auto-Correct Text"), "tbiAutoCorrect");
+    menu->addSeparator();
+    Spelling = add(QStringLiteral("Check for Spelling Errors..."), "tbiSpelling");
+    menu->addSeparator();
+    SpellingOptions = add(QStringLiteral("Spelling Options..."), "tbiSpellingOptions");
+    LiveSpellCheck->setCheckable(true);
+    AutoCorrect->setCheckable(true);
+    Button->setMenu(menu);
+    return menu;
 }
 
 void ShowSpellingOptions(MessageEditorFrame *Editor, QWidget *Owner)

@@ -31,6 +31,11 @@ void SaveDockedToolbars(QMainWindow *Dock, const QString &PositionsName);
 // properties item is enabled when the menu opens on a selected image.
 void ConnectImageItems(MessageEditorFrame *Editor, QMenu *ImageMenu, QAction *Image, QAction *Properties,
                        const std::function<void()> &ShowProperties);
+// The Spelling drop-down under Button: the menu mnuSpell with the check items
+// "Live Spell Checking" and "Auto-Correct Text", "Check for Spelling
+// Errors..." between separators and "Spelling Options..." (owned by Owner).
+QMenu *BuildSpellingMenu(QWidget *Owner, QAction *Button, QAction *&LiveSpellCheck, QAction *&AutoCorrect,
+                         QAction *&Spelling, QAction *&SpellingOptions);
 // "Spelling Options...": the options dialog; the editor follows them at once.
 void ShowSpellingOptions(MessageEditorFrame *Editor, QWidget *Owner);
 // An encoding item of the charset menu chosen: the editor's message takes it.

@@ -551,22 +551,8 @@ void ResponseComposer::BuildToolbar()
     tbrSending->addAction(tbiUrgent);
 
     // Spelling.
-    mnuSpell = new QMenu(this);
-    mnuSpell->setObjectName(QStringLiteral("mnuSpell"));
     tbiSpell = add(QStringLiteral("Spelling"), "tbiSpell");
-    tbiSpell->setMenu(mnuSpell);
-    tbiSpelling = add(QStringLiteral("Check for Spelling Errors..."), "tbiSpelling");
-    tbiLiveSpellCheck = add(QStringLiteral("Live Spell Checking"), "tbiLiveSpellCheck");
-    tbiAutoCorrect = add(QStringLiteral("Auto-Correct Text"), "tbiAutoCorrect");
-    tbiSpellingOptions = add(QStringLiteral("Spelling Options..."), "tbiSpellingOptions");
-    tbiLiveSpellCheck->setCheckable(true);
-    tbiAutoCorrect->setCheckable(true);
-    mnuSpell->addAction(tbiSpelling);
-    mnuSpell->addSeparator();
-    mnuSpell->addAction(tbiLiveSpellCheck);
-    mnuSpell->addAction(tbiAutoCorrect);
-    mnuSpell->addSeparator();
-    mnuSpell->addAction(tbiSpellingOptions);
+    mnuSpell = BuildSpellingMenu(this, tbiSpell, tbiLiveSpellCheck, tbiAutoCorrect, tbiSpelling, tbiSpellingOptions);
     connect(mnuSpell, &QMenu::aboutToShow, this, [this] {
         tbiLiveSpellCheck->setChecked(Options().UseLiveSpellChecking);
         tbiAutoCorrect->setChecked(Options().UseLiveAutoCorrect);

@@ -320,8 +320,6 @@ private:
     bool m_contactsBound = false;
     int m_headerColumn = -1;
     QTreeView *m_headerGrid = nullptr;
-    // The record the message grid focuses after the reset of ResyncMessageGrid.
-    qint64 m_resyncFocus = -1;
     QString m_previewKey;
     bool m_idleQueued = false;
     QLabel *m_statusText = nullptr;

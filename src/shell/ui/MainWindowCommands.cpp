@@ -46,6 +46,7 @@
 #include "settings/ui/OtherOptionDialogs.h"
 #include "shell/ui/MainWindow.h"
 #include "shell/ui/SplashScreen.h"
+#include "shared/ui/ControlRoutines.h"
 #include "shared/ui/FormPlacement.h"
 #include "shell/ui/OptimizeDatabaseDialog.h"
 #include "platform/ProgramServices.h"
@@ -706,10 +707,10 @@ bool MainWindowCommands::eventFilter(QObject *watched, QEvent *event)
         auto *drop = static_cast<QDropEvent *>(event);
         m.setAcceptDrops(false);
         auto again = qScopeGuard([this] { m.setAcceptDrops(true); });
-        QStringList files;
-        GetDroppedFiles(drop, files);   // the first file only
-        if (!files.isEmpty())
-            OpenFileParam(files.first());
+        drop->acceptProposedAction();
+        const QString file = DroppedLocalFiles(drop->mimeData()).value(0);   // the first file only
+        if (!file.isEmpty())
+            OpenFileParam(QFileInfo(file).absoluteFilePath());
         return true;
     }
     return QObject::eventFilter(watched, event);

@@ -1087,7 +1087,7 @@ void MainWindow::ConnectGrid(QTreeView *grid)
     connect(model, &QAbstractItemModel::modelReset, this, [this, grid, model, focused] {
         GridLaidOut(grid);
         Table *table = model->GetTable();
-        QModelIndex node = model->IndexOfKey(model == m_messagesModel && m_resyncFocus >= 0 ? m_resyncFocus : *focused);
+        QModelIndex node = model->IndexOfKey(*focused);
         if (!node.isValid() && table && table->Active())
             node = model->IndexOfKey(table->CurrentKey());
         if (node.isValid()) {
@@ -1104,9 +1104,15 @@ void MainWindow::ResyncMessageGrid()
     if (!m_messagesModel)
         return;
     Table *table = m_messagesModel->GetTable();
-    m_resyncFocus = table && table->Active() ? table->CurrentKey() : -1;
-    auto done = qScopeGuard([this] { m_resyncFocus = -1; });
+    const qint64 current = table && table->Active() ? table->CurrentKey() : -1;
     m_messagesModel->Resync();
+    // The table's current record is focused rather than the one the grid had.
+    const QModelIndex node = current >= 0 ? m_messagesModel->IndexOfKey(current) : QModelIndex();
+    if (node.isValid()) {
+        dxgMessages->selectionModel()->setCurrentIndex(node, QItemSelectionModel::ClearAndSelect |
+                                                                 QItemSelectionModel::Rows);
+        dxgMessages->scrollTo(node);
+    }
 }
 
 void MainWindow::GridLaidOut(QTreeView *grid)

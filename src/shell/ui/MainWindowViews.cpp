@@ -16,6 +16,7 @@
 #include "platform/Text.h"
 #include "records/Statistics.h"
 #include "records/ui/SetTreeNodeBold.h"
+#include "records/ui/StatisticsDialog.h"
 #include "settings/LiveSettings.h"
 #include "shared/GeneralRoutines.h"
 #include "shared/ui/GridRoutines.h"
@@ -724,12 +725,7 @@ void MainWindow::UpdateWeeklyStatsDisplay()
     if (chtMAIN->isVisible())
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QChart *chart = chtMAIN->chart();
-    chart->removeAllSeries();
-    // A removed axis is no longer the chart's: it is deleted here.
-    for (QAbstractAxis *axis : chart->axes()) {
-        chart->removeAxis(axis);
-        delete axis;
-    }
+    ClearChart(chart);
     QLinearGradient gradient(0, 0, 0, 1);
     gradient.setCoordinateMode(QGradient::ObjectBoundingMode);
     gradient.setColorAt(0, WindowsColour(Options().MainChartGradientColor));
