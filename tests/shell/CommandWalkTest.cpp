@@ -197,15 +197,15 @@ private:
     QTimer m_timer;
 };
 
-class CommandWalkTest : public ShellTest {
+class CommandWalkTest : public StartedProgramTest {
 protected:
     void SetUp() override
     {
-        ShellTest::SetUp();
         m_savedCache = qgetenv("XDG_CACHE_HOME");
         qputenv("XDG_CACHE_HOME", QFile::encodeName(TempPath(QStringLiteral("cache"))));
-        Start({QStringLiteral("/NEW")});
-        ASSERT_TRUE(objects.ok);
+        StartedProgramTest::SetUp();
+        if (HasFatalFailure())
+            return;
         // No server anywhere: the commands that would reach one say so.
         Options().RetrieveMethod = RetrievalMethod::NotSpecified;
         Options().SendMethod = smSMTP;
@@ -220,26 +220,19 @@ protected:
     }
     void TearDown() override
     {
-        ShellTest::TearDown();
+        StartedProgramTest::TearDown();
         qputenv("XDG_CACHE_HOME", m_savedCache);
     }
-    MainWindow &W() { return *objects.theMainWindow; }
     MainWindowCommands &C() { return W().Commands(); }
 
-    void AddRow(Table *t, const QString &subject, int status = -1, int flag = 0)
+    // A message from Ann with Subject (an Inbox one with Status; pending,
+    // status 3, since before now) and Flag.
+    void AddRow(Table *t, const QString &subject, int status = 0, int flag = 0)
     {
-        t->Append();
-        t->FieldByName(FieldNames::Message::Subject).SetAsString(subject);
-        t->FieldByName(FieldNames::Message::SenderEmail).SetAsString(QStringLiteral("ann@example.com"));
-        t->FieldByName(FieldNames::Message::SenderFullName).SetAsString(QStringLiteral("ANN LEE"));
-        t->FieldByName(FieldNames::Message::Body).SetAsString(QStringLiteral("Hello, where is my order?"));
-        t->FieldByName(FieldNames::Message::Date).SetAsDateTime(m_now - 1);
-        if (status >= 0)
-            t->FieldByName(FieldNames::Inbox::Status).SetAsInteger(status);
-        if (status == 3)
-            t->FieldByName(FieldNames::Inbox::PendingDueDate).SetAsDateTime(m_now - 0.5);
-        t->FieldByName(FieldNames::Message::Flag).SetAsInteger(flag);
-        t->Post();
+        MessageRow row(QStringLiteral("ann@example.com"), subject, status, m_now - 1, status == 3 ? m_now - 0.5 : 0);
+        row.senderName = QStringLiteral("ANN LEE");
+        row.body = QStringLiteral("Hello, where is my order?");
+        AddMessage(t, row, FieldNames::Message::Flag, flag);
     }
 
     // The same rows before every command: what the last one deleted, moved
