@@ -89,10 +89,7 @@ protected:
     {
         // A load still running (a mode switch, the end of the test before)
         // answers "busy": wait until the editor is idle, as a user would.
-        QElapsedTimer idle;
-        idle.start();
-        while (editor->IsLoading() && idle.elapsed() < 30000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        ASSERT_TRUE(WaitFor([this] { return !editor->IsLoading(); }, 30000)) << "the editor stays busy loading";
         ASSERT_TRUE(editor->WriteDocumentSource(html));
         ASSERT_TRUE(editor->IsReady());
     }

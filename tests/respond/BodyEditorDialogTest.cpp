@@ -568,7 +568,7 @@ TEST_F(BodyEditorDialogTest, UndoIsOfferedRightAfterTyping)
             QCoreApplication::sendEvent(editor->GetDocumentWindow(), &release);
         }
         EXPECT_TRUE(WaitFor([&] { return editor->GetBodyText().contains(QStringLiteral("words!!")); }));
-        EXPECT_TRUE(WaitFor([&] { return dlg->tbiUndo->isEnabled(); }, 3000));
+        EXPECT_TRUE(WaitFor([&] { return dlg->tbiUndo->isEnabled(); }));
         dlg->tbiUndo->trigger();
         EXPECT_TRUE(WaitFor([&] { return editor->GetBodyText().trimmed() == QStringLiteral("Rich words"); }));
         dlg->tbitCancel->trigger();

@@ -128,6 +128,7 @@ QAction *Resolve(QWidget *window, const ItemPath &path, bool *Reachable = nullpt
 struct Outcome {
     QString path;
     QString what;   // "disabled", "hidden", "window X", "message", "help X", "changed", "nothing"
+    bool chosen = false;   // the item was chosen (what says what it did)
 };
 
 // What a command may have done that a user sees or that the program keeps.
@@ -196,15 +197,15 @@ private:
     QTimer m_timer;
 };
 
-class CommandWalkTest : public ShellTest {
+class CommandWalkTest : public StartedProgramTest {
 protected:
     void SetUp() override
     {
-        ShellTest::SetUp();
         m_savedCache = qgetenv("XDG_CACHE_HOME");
         qputenv("XDG_CACHE_HOME", QFile::encodeName(TempPath(QStringLiteral("cache"))));
-        Start({QStringLiteral("/NEW")});
-        ASSERT_TRUE(objects.ok);
+        StartedProgramTest::SetUp();
+        if (HasFatalFailure())
+            return;
         // No server anywhere: the commands that would reach one say so.
         Options().RetrieveMethod = RetrievalMethod::NotSpecified;
         Options().SendMethod = smSMTP;
@@ -219,26 +220,19 @@ protected:
     }
     void TearDown() override
     {
-        ShellTest::TearDown();
+        StartedProgramTest::TearDown();
         qputenv("XDG_CACHE_HOME", m_savedCache);
     }
-    MainWindow &W() { return *objects.theMainWindow; }
     MainWindowCommands &C() { return W().Commands(); }
 
-    void AddRow(Table *t, const QString &subject, int status = -1, int flag = 0)
+    // A message from Ann with Subject (an Inbox one with Status; pending,
+    // status 3, since before now) and Flag.
+    void AddRow(Table *t, const QString &subject, int status = 0, int flag = 0)
     {
-        t->Append();
-        t->FieldByName(FieldNames::Message::Subject).SetAsString(subject);
-        t->FieldByName(FieldNames::Message::SenderEmail).SetAsString(QStringLiteral("ann@example.com"));
-        t->FieldByName(FieldNames::Message::SenderFullName).SetAsString(QStringLiteral("ANN LEE"));
-        t->FieldByName(FieldNames::Message::Body).SetAsString(QStringLiteral("Hello, where is my order?"));
-        t->FieldByName(FieldNames::Message::Date).SetAsDateTime(m_now - 1);
-        if (status >= 0)
-            t->FieldByName(FieldNames::Inbox::Status).SetAsInteger(status);
-        if (status == 3)
-            t->FieldByName(FieldNames::Inbox::PendingDueDate).SetAsDateTime(m_now - 0.5);
-        t->FieldByName(FieldNames::Message::Flag).SetAsInteger(flag);
-        t->Post();
+        MessageRow row(QStringLiteral("ann@example.com"), subject, status, m_now - 1, status == 3 ? m_now - 0.5 : 0);
+        row.senderName = QStringLiteral("ANN LEE");
+        row.body = QStringLiteral("Hello, where is my order?");
+        AddMessage(t, row, FieldNames::Message::Flag, flag);
     }
 
     // The same rows before every command: what the last one deleted, moved
@@ -384,10 +378,25 @@ protected:
     {
         const Observed before = Observe();
         const QString shownBefore = View();
+        const bool checkable = item->isCheckable();
+        const auto showsChoice = [&] {
+            QAction *again = checkable ? Again() : nullptr;
+            return again && again->isChecked();
+        };
         QStringList opened;
         {
             WindowCloser closer;
             item->trigger();
+            // The command's first effect, however late it comes (a window
+            // opened once its work is done, on a busy machine); the bound
+            // only ends the wait for a command that does nothing.
+            WaitFor(
+                [&] {
+                    closer.Sweep();
+                    return !closer.opened.isEmpty() || !(Observe() == before) || View() != shownBefore ||
+                           showsChoice();
+                },
+                20000);
             // Windows the command opened close; what it started settles.
             for (int i = 0; i < 4; ++i) {
                 QTest::qWait(20);
@@ -403,10 +412,7 @@ protected:
             QCoreApplication::processEvents();
             opened = closer.opened;
         }
-        bool showsChoice = false;
-        if (item->isCheckable())
-            if (QAction *again = Again())
-                showsChoice = again->isChecked();
+        const bool checked = showsChoice();
         const Observed after = Observe();
         const QString shownAfter = View();
         if (!opened.isEmpty())
@@ -421,9 +427,67 @@ protected:
             return QStringLiteral("closed the window");
         if (after.data != before.data || after.view != before.view || shownAfter != shownBefore)
             return QStringLiteral("changed");
-        if (showsChoice)
+        if (checked)
             return QStringLiteral("checked");
         return QStringLiteral("nothing");
+    }
+
+    // How a walk chooses an item.
+    struct Choice {
+        QString label;                   // what the record calls it (the path's text when empty)
+        std::function<QString()> view;   // what the window shows (Act's View); nothing when empty
+        int settleMs = 0;                // Act's SettleMs
+        // Runs first when a user can choose the item: gives it something to
+        // do ("" back), or tells what it does that the walk cannot see (the
+        // item is not chosen then).
+        std::function<QString()> prepare;
+    };
+
+    // The item of Path under Window chosen as a user chooses it: what it did
+    // (Act), or why a user cannot choose it ("disabled (its submenu)",
+    // "hidden", "disabled"). What is empty when there is no such item (a
+    // dynamic one the fresh rows do not bring back).
+    Outcome Choose(QWidget *window, const ItemPath &path, const Choice &how)
+    {
+        Outcome outcome{how.label.isEmpty() ? path.Text() : how.label, QString()};
+        bool reachable = true;
+        QAction *item = ::Resolve(window, path, &reachable);
+        if (!item)
+            return outcome;
+        if (!reachable)
+            outcome.what = QStringLiteral("disabled (its submenu)");
+        else if (!item->isVisible())
+            outcome.what = QStringLiteral("hidden");
+        else if (!item->isEnabled())
+            outcome.what = QStringLiteral("disabled");
+        if (!outcome.what.isEmpty())
+            return outcome;
+        if (how.prepare) {
+            outcome.what = how.prepare();
+            if (!outcome.what.isEmpty())
+                return outcome;
+            // What it was given to do enables it (the menus are built anew).
+            if (!WaitFor([&] { return (item = ::Resolve(window, path)) && item->isEnabled(); }, 20000)) {
+                ADD_FAILURE() << outcome.path.toStdString() << " stays disabled once prepared";
+                outcome.what = QStringLiteral("disabled once prepared");
+                return outcome;
+            }
+        }
+        fprintf(stderr, "walk: %s\n", qPrintable(outcome.path));
+        const std::function<QString()> view = how.view ? how.view : [] { return QString(); };
+        outcome.what = Act(
+            item, view, [window, &path] { return window->window()->isVisible() ? ::Resolve(window, path) : nullptr; },
+            how.settleMs);
+        outcome.chosen = true;
+        return outcome;
+    }
+
+    // The key of the first Inbox message, focused in the main window's grid
+    // as a user opens the respond window on it.
+    qint64 FirstInboxKey()
+    {
+        Show(MainWindow::mmInbox, false);
+        return W().MessagesModel()->KeyOfRow(0);
     }
 
     // The record of a walk, for a reader of the test's output.
@@ -479,28 +543,13 @@ TEST_P(MainWindowWalk, EveryCommandOfTheViewActsOrIsDisabled)
             prompter.clear();
             QElapsedTimer took;
             took.start();
-            Outcome outcome{QStringLiteral("mode %1: ").arg(mode) + path.Text(), QString()};
-            bool reachable = true;
-            QAction *item = ::Resolve(&W(), path, &reachable);
-            if (!item) {
-                // A dynamic item that the fresh rows do not produce again.
+            Choice how;
+            how.label = QStringLiteral("mode %1: ").arg(mode) + path.Text();
+            Outcome outcome = Choose(&W(), path, how);
+            if (outcome.what.isEmpty())
                 continue;
-            }
-            if (!reachable) {
-                outcomes << Outcome{outcome.path, QStringLiteral("disabled (its submenu)")};
-                continue;
-            }
-            if (!item->isVisible()) {
-                outcomes << Outcome{outcome.path, QStringLiteral("hidden")};
-                continue;
-            }
-            if (!item->isEnabled()) {
-                outcomes << Outcome{outcome.path, QStringLiteral("disabled")};
-                continue;
-            }
-            fprintf(stderr, "walk: %s\n", qPrintable(outcome.path));
-            outcome.what = Act(item, [] { return QString(); }, [&] { return Resolve(path); });
-            outcome.what += QStringLiteral(" (%1 ms)").arg(took.elapsed());
+            if (outcome.chosen)
+                outcome.what += QStringLiteral(" (%1 ms)").arg(took.elapsed());
             outcomes << outcome;
             EXPECT_FALSE(outcome.what.startsWith(QLatin1String("nothing"))) << outcome.path.toStdString();
         }
@@ -530,7 +579,7 @@ TEST_F(CommandWalkTest, ExitClosesTheMainWindow)
     EXPECT_FALSE(W().isVisible());
 }
 
-// The respond window on a reply to the first Inbox message, with its editor ready.
+// The respond window on a reply to the first Inbox message, with its editors ready.
 class RespondWalk {
 public:
     explicit RespondWalk(qint64 message)
@@ -544,8 +593,17 @@ public:
         window->resize(1000, 700);
         window->show();
         QCoreApplication::processEvents();
-        ready = WaitFor([this] { return Editor()->IsHTMLEditorReady(); }, 60000);
-        QTest::qWait(30);
+        // The reply's editor, and those that show the original message and
+        // the search's message, each with its document loaded (and its
+        // toolbar showing the state at its caret).
+        ready = WaitFor(
+            [this] {
+                for (const MessageEditorFrame *editor : window->findChildren<MessageEditorFrame *>())
+                    if (!editor->IsHTMLEditorReady())
+                        return false;
+                return true;
+            },
+            60000);
     }
     ~RespondWalk()
     {
@@ -588,8 +646,6 @@ public:
         return items;
     }
 
-    QAction *Resolve(const ItemPath &path) const { return ::Resolve(window.get(), path); }
-
     // What the window shows: the message being written, the panels, the caption.
     QString View() const
     {
@@ -626,16 +682,11 @@ public:
 TEST_P(RespondWindowWalk, EveryCommandActsOrIsDisabled)
 {
     const int part = GetParam();
-    // As a user opens it: on the Inbox message focused in the main window's grid.
-    auto firstInbox = [this] {
-        Show(MainWindow::mmInbox, false);
-        return W().MessagesModel()->KeyOfRow(0);
-    };
     Seed();
     Show(MainWindow::mmInbox);
     QList<ItemPath> items;
     {
-        RespondWalk walk(firstInbox());
+        RespondWalk walk(FirstInboxKey());
         ASSERT_TRUE(walk.ready);
         KeepScreenshot(walk.window.get(), QStringLiteral("command_walk_respond"));
         items = walk.Items();
@@ -667,40 +718,27 @@ TEST_P(RespondWindowWalk, EveryCommandActsOrIsDisabled)
         const ItemPath &path = items.at(at);
         Seed();
         prompter.clear();
-        RespondWalk walk(firstInbox());
+        RespondWalk walk(FirstInboxKey());
         ASSERT_TRUE(walk.ready) << path.Text().toStdString();
         // Some text to act on, selected, and other text on the clipboard.
         walk.Editor()->HTMLEditor->SelectAll();
         QApplication::clipboard()->setText(QStringLiteral("Text from the clipboard"));
         QCoreApplication::processEvents();
-        Outcome outcome{path.Text(), QString()};
-        bool reachable = true;
-        QAction *item = ::Resolve(walk.window.get(), path, &reachable);
-        if (!item)
-            continue;
-        if (!reachable || !item->isVisible() || !item->isEnabled()) {
-            outcomes << Outcome{outcome.path, item->isVisible() ? QStringLiteral("disabled") : QStringLiteral("hidden")};
-            continue;
-        }
-        QString expected;
+        Choice how;
+        how.view = [&walk] { return walk.View(); };
+        how.settleMs = 300;
         for (const auto &entry : special)
-            if (outcome.path.endsWith(QLatin1String(entry.endsWith))) {
-                expected = QString::fromLatin1(entry.expected);
-                if (entry.prepare) {
-                    entry.prepare(walk);
-                    QTest::qWait(50);
-                    item = walk.Resolve(path);
-                    ASSERT_TRUE(item && item->isEnabled()) << outcome.path.toStdString();
-                }
+            if (path.Text().endsWith(QLatin1String(entry.endsWith))) {
+                how.prepare = [&walk, &entry] {
+                    if (entry.prepare)
+                        entry.prepare(walk);
+                    return QString::fromLatin1(entry.expected);
+                };
+                break;
             }
-        if (!expected.isEmpty()) {
-            outcomes << Outcome{outcome.path, expected};
+        const Outcome outcome = Choose(walk.window.get(), path, how);
+        if (outcome.what.isEmpty())
             continue;
-        }
-        fprintf(stderr, "walk: %s\n", qPrintable(outcome.path));
-        outcome.what = Act(
-            item, [&walk] { return walk.View(); },
-            [&walk, &path] { return walk.window->isVisible() ? walk.Resolve(path) : nullptr; }, 300);
         outcomes << outcome;
         EXPECT_NE(outcome.what, QStringLiteral("nothing")) << outcome.path.toStdString();
     }
@@ -715,15 +753,11 @@ INSTANTIATE_TEST_SUITE_P(InParts, RespondWindowWalk, ::testing::Range(0, Respond
 TEST_F(CommandWalkTest, EveryEditorOptionsCommandActsOrIsDisabled)
 {
     const unsigned allItems = eoiEncoding | eoiPersonalization | eoiAttachFiles | eoiImageAndLink;
-    auto firstInbox = [this] {
-        Show(MainWindow::mmInbox, false);
-        return W().MessagesModel()->KeyOfRow(0);
-    };
     Seed();
     Show(MainWindow::mmInbox);
     QList<ItemPath> items;
     {
-        RespondWalk walk(firstInbox());
+        RespondWalk walk(FirstInboxKey());
         ASSERT_TRUE(walk.ready);
         walk.Editor()->SetOptionItems(allItems);
         Collect(walk.Editor()->popOptions, ItemPath{walk.Editor()->popOptions->objectName(), {}}, items);
@@ -741,7 +775,7 @@ TEST_F(CommandWalkTest, EveryEditorOptionsCommandActsOrIsDisabled)
     for (const ItemPath &path : items) {
         Seed();
         prompter.clear();
-        RespondWalk walk(firstInbox());
+        RespondWalk walk(FirstInboxKey());
         ASSERT_TRUE(walk.ready) << path.Text().toStdString();
         MessageEditorFrame *editor = walk.Editor();
         editor->SetOptionItems(allItems);
@@ -752,17 +786,14 @@ TEST_F(CommandWalkTest, EveryEditorOptionsCommandActsOrIsDisabled)
         editor->HTMLEditor->SelectAll();
         QApplication::clipboard()->setText(QStringLiteral("Text from the clipboard"));
         QCoreApplication::processEvents();
-        bool reachable = true;
-        QAction *item = ::Resolve(editor, path, &reachable);
-        ASSERT_NE(item, nullptr) << path.Text().toStdString();
-        if (!reachable || !item->isVisible() || !item->isEnabled()) {
-            outcomes << Outcome{path.Text(), item->isVisible() ? QStringLiteral("disabled") : QStringLiteral("hidden")};
-            continue;
-        }
-        Outcome outcome{path.Text(), Act(
-                                         item, [&walk] { return walk.View(); },
-                                         [editor, &path] { return ::Resolve(editor, path); }, 300)};
+        Choice how;
+        how.view = [&walk] { return walk.View(); };
+        how.settleMs = 300;
+        const Outcome outcome = Choose(editor, path, how);
+        ASSERT_FALSE(outcome.what.isEmpty()) << path.Text().toStdString() << " is not there";
         outcomes << outcome;
+        if (!outcome.chosen)
+            continue;
         EXPECT_NE(outcome.what, QStringLiteral("nothing")) << outcome.path.toStdString();
         for (const auto &dialog : dialogs)
             if (outcome.path.endsWith(QLatin1String(dialog.endsWith))) {
@@ -801,6 +832,20 @@ TEST_F(CommandWalkTest, EveryInsertFieldPopupCommandActs)
             item, [target] { return target->text(); }, [item] { return item; });
     }
     EXPECT_EQ(outcomes, expected);
+}
+
+// A command that acts late (its window opens once its work is done, long
+// after the walk's own settling on a busy machine) is seen acting.
+TEST_F(CommandWalkTest, ACommandThatActsLateIsSeenActing)
+{
+    QAction late(QStringLiteral("Late"));
+    QObject::connect(&late, &QAction::triggered, &late, [&late] {
+        QTimer::singleShot(500, &late, [] {
+            QDialog dialog;
+            dialog.exec();
+        });
+    });
+    EXPECT_EQ(Act(&late, [] { return QString(); }, [&late] { return &late; }), QStringLiteral("window QDialog"));
 }
 
 // The program's message commands reach the user's mail account when they

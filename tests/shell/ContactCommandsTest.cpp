@@ -43,13 +43,13 @@ void Choose(QComboBox *combo, const QString &text)
 } // namespace
 
 // The contact commands of a started program, driven through its menus and keys.
-class ContactCommandsTest : public ShellTest {
+class ContactCommandsTest : public StartedProgramTest {
 protected:
     void SetUp() override
     {
-        ShellTest::SetUp();
-        Start({QStringLiteral("/NEW")});
-        ASSERT_TRUE(objects.ok);
+        StartedProgramTest::SetUp();
+        if (HasFatalFailure())
+            return;
         ContactCustomFieldNames = QStringList{QStringLiteral("Gender")};
         // An empty contacts table: the example contact is not wanted here.
         theDataModule->DBVdr().ExecSql(QStringLiteral("DELETE FROM Contacts"));
@@ -67,7 +67,6 @@ protected:
     }
     ScriptedRecordDialogs dialogs;
     ScopedService<RecordDialogs> dialogsService{&ProgramServices::recordDialogs, &dialogs};
-    MainWindow &W() { return *objects.theMainWindow; }
     MainWindowCommands &C() { return W().Commands(); }
     QAction *Action(const char *name) { return W().findChild<QAction *>(QString::fromLatin1(name)); }
 

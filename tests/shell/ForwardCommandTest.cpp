@@ -17,21 +17,16 @@
 #include <QTreeView>
 
 // The main window's Forward button and its quick-forward drop-down.
-class ForwardCommandTest : public ShellTest {
+class ForwardCommandTest : public StartedProgramTest {
 protected:
     void SetUp() override
     {
-        ShellTest::SetUp();
-        Start({QStringLiteral("/NEW")});
-        ASSERT_TRUE(objects.ok);
-        for (const char *subject : {"first", "second", "third"}) {
-            Table *t = theDataModule->tblInbox;
-            t->Append();
-            t->FieldByName(FieldNames::Inbox::Subject).SetAsString(QString::fromLatin1(subject));
-            t->FieldByName(FieldNames::Inbox::SenderEmail).SetAsString(QStringLiteral("client@example.com"));
-            t->Post();
-        }
-        MainWindow &w = *objects.theMainWindow;
+        StartedProgramTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        for (const char *subject : {"first", "second", "third"})
+            AddMessage(theDataModule->tblInbox, MessageRow(QStringLiteral("client@example.com"), QString::fromLatin1(subject)));
+        MainWindow &w = W();
         w.SetCurrentMode(MainWindow::mmInbox);
         w.ShowCurrentMode(true);
         QTreeView *grid = w.dxgMessages;

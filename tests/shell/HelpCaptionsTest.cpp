@@ -126,12 +126,8 @@ protected:
     // The respond window on an Inbox message, as Reply opens it.
     QSet<QString> RespondWindowTexts()
     {
-        Table *t = theDataModule->tblInbox;
-        t->Append();
-        t->FieldByName(FieldNames::Inbox::Subject).SetAsString(QStringLiteral("Refund request"));
-        t->FieldByName(FieldNames::Inbox::SenderEmail).SetAsString(QStringLiteral("ann@example.com"));
-        t->FieldByName(FieldNames::Inbox::Date).SetAsFloat(46000);
-        t->Post();
+        AddMessage(theDataModule->tblInbox,
+                   MessageRow(QStringLiteral("ann@example.com"), QStringLiteral("Refund request"), 0, 46000));
         W().SetCurrentMode(MainWindow::mmInbox);
         QAbstractItemView *grid = W().GetCurrentGrid();
         grid->setCurrentIndex(grid->model()->index(0, 5));

@@ -17,17 +17,39 @@
 #include <QApplication>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSignalSpy>
+#include <QPointer>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
 
 namespace {
 
+// The program's own help viewer, noting how the loads of the page asked for
+// end: watched from the moment the page is asked for, so that a load that
+// ends before a test looks is seen too.
+class LoadNotingViewer : public HelpWindowViewer {
+public:
+    void ShowHelpPage(const QUrl &page) override
+    {
+        loads.clear();
+        HelpWindowViewer::ShowHelpPage(page);
+        HelpPage *shown = Window() ? Window()->fraHelp : nullptr;
+        if (shown && shown != m_watched) {
+            m_watched = shown;
+            QObject::connect(shown, &HelpPage::PageLoaded, shown, [this](bool ok) { loads << ok; });
+        }
+    }
+    // How the loads since the last page asked for ended.
+    QList<bool> loads;
+
+private:
+    QPointer<HelpPage> m_watched;
+};
+
 class HelpWindowTest : public StartedProgramTest {
 protected:
     // The program's own help window in place of the fixture's recording one.
-    HelpWindowViewer viewer;
+    LoadNotingViewer viewer;
     ScopedService<HelpViewer> realHelp{&ProgramServices::helpViewer, &viewer};
 
     void SetUp() override
@@ -61,8 +83,7 @@ protected:
         QObject *enginePage = page->engine()->Page();
         const QUrl target = page->LoadedUrl();
         if (!SameDocument) {
-            QSignalSpy loaded(page, &HelpPage::PageLoaded);
-            if (!loaded.wait(60000) || !loaded.first().first().toBool())
+            if (!WaitFor([this] { return !viewer.loads.isEmpty(); }) || !viewer.loads.first())
                 return {};
         }
         if (!WaitFor([&] { return enginePage->property("url").toUrl() == target; }))

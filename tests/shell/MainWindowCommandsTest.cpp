@@ -1,6 +1,7 @@
 #include "ShellFixture.h"
 #include "KeptScreenshot.h"
 #include "WhenShown.h"
+#include "WaitFor.h"
 #include "SendTestSupport.h"
 #include "data/MessageRecords.h"
 #include "mail/SendingModule.h"
@@ -742,8 +743,7 @@ TEST_F(MainWindowCommandsTest, SupportSaysWhenNoBrowserOpensThePage)
         system.webPageOpener = QString::fromLatin1(opener);
         prompter.clear();
         support->trigger();
-        for (int i = 0; i < 1000 && prompter.messages().isEmpty(); ++i)
-            QTest::qWait(10);
+        ASSERT_TRUE(WaitFor([this] { return !prompter.messages().isEmpty(); }));
         ASSERT_EQ(prompter.messages().size(), 1);
         EXPECT_TRUE(prompter.messages().first().startsWith(
             QStringLiteral("An error was encountered opening the following site: \r\n\r\nhttps://")))
@@ -752,20 +752,25 @@ TEST_F(MainWindowCommandsTest, SupportSaysWhenNoBrowserOpensThePage)
     }
 
     // An opener that takes the page: it gets the address, and nothing is said.
+    // It notes its process id first, to be seen ending: the program has
+    // taken its end once it is gone (reaped) too.
     const QString marker = TempPath(QStringLiteral("opened.txt"));
+    const QString pidFile = TempPath(QStringLiteral("opener.pid"));
     const QString script = TempPath(QStringLiteral("browser.sh"));
-    ASSERT_TRUE(WriteTextFile(script, QStringLiteral("#!/bin/sh\necho \"$1\" > \"") + marker +
-                                          QStringLiteral("\"\n")));
+    ASSERT_TRUE(WriteTextFile(script, QStringLiteral("#!/bin/sh\necho $$ > \"%1\"\necho \"$1\" > \"%2\"\n")
+                                          .arg(pidFile, marker)));
     QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     system.webPageOpener = script;
     prompter.clear();
     support->trigger();
-    for (int i = 0; i < 1000 && !QFile::exists(marker); ++i)
-        QTest::qWait(10);
-    QTest::qWait(100);   // the opener's end is seen
+    // The file is there before echo writes to it: its line is waited for.
     QString opened;
-    ReadTextFile(marker, opened);
+    EXPECT_TRUE(WaitFor([&] { return ReadTextFile(marker, opened) && opened.endsWith(QLatin1Char('\n')); }));
     EXPECT_TRUE(opened.startsWith(QStringLiteral("https://"))) << opened.toStdString();
+    QString pid;
+    ReadTextFile(pidFile, pid);
+    ASSERT_FALSE(pid.trimmed().isEmpty());
+    EXPECT_TRUE(WaitFor([&] { return !QFile::exists(QStringLiteral("/proc/") + pid.trimmed()); }));
     EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join('|').toStdString();
 }
 

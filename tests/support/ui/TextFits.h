@@ -15,15 +15,13 @@
 #include <QTabBar>
 #include <QTextDocument>
 #include <QWidget>
+#include "Mnemonics.h"
 #include "WindowManagerTitle.h"
 
 // The width a text takes in Widget's font, mnemonics ("&") left out.
-inline int TextWidth(const QWidget *widget, QString text)
+inline int TextWidth(const QWidget *widget, const QString &text)
 {
-    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
-    text.remove(QLatin1Char('&'));
-    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
-    return widget->fontMetrics().horizontalAdvance(text);
+    return widget->fontMetrics().horizontalAdvance(WithoutMnemonics(text));
 }
 
 // The width a combo box needs to show Item whole (its icon included): what a

@@ -19,14 +19,11 @@
 #include <QTabBar>
 #include <QTextDocument>
 #include <QWidget>
+#include "Mnemonics.h"
 
-inline QString ShownText(QString text)
+inline QString ShownText(const QString &text)
 {
-    text = text.section(QLatin1Char('\t'), 0, 0);
-    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
-    text.remove(QLatin1Char('&'));
-    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
-    return text.simplified();
+    return WithoutMnemonics(text.section(QLatin1Char('\t'), 0, 0)).simplified();
 }
 
 inline void AddShownText(QSet<QString> &texts, const QString &raw)
