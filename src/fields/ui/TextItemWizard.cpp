@@ -12,6 +12,9 @@
 #include "settings/LiveSettings.h"
 #include "shared/ui/ControlRoutines.h"
 
+#include <QKeySequenceEdit>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QRadioButton>

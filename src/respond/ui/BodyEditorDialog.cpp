@@ -29,6 +29,7 @@
 #include "shared/ui/UrlTextEdit.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QMenu>
