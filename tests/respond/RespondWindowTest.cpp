@@ -8,6 +8,8 @@
 #include "fields/QuickTexts.h"
 #include "platform/IniFile.h"
 #include "respond/RespondLayout.h"
+#include "respond/ui/AttachmentsFrame.h"
+#include "shared/ui/NoFocusListBox.h"
 #include "respond/ui/AutoHideDock.h"
 #include "respond/ui/RespondPanels.h"
 #include "respond/ui/MessageEditorFrame.h"
@@ -708,6 +710,68 @@ TEST_F(RespondWindowTest, QuickTextPanelInsertsTheChosenTextWithFieldsFilled)
     EXPECT_TRUE(window->ResponsePanel->Editor->GetPlainTextBody().contains(
         QStringLiteral("About your message Order 55, thank you.")));
     KeepScreenshot(window.get(), QStringLiteral("respond_quicktext"));
+}
+
+// The reply's files, added with Attach... and by a quick text, are listed
+// whenever it has any, at the window's default size and maximised; each can
+// be removed.
+TEST_F(RespondWindowTest, TheRepliesFilesAreListedAtEverySize)
+{
+    const QString a = writeFile(dir.path() + QStringLiteral("/a.pdf"));
+    const QString b = writeFile(dir.path() + QStringLiteral("/b.pdf"));
+    const QString c = writeFile(dir.path() + QStringLiteral("/c.pdf"));
+    const QStringList files{c};
+    const int fileText = SaveQuickText(true, 0, QStringLiteral("Price list"), QString(), QString(),
+                                       MakeQuickTextField(QStringLiteral("Price list")), 1, {0, QString()},
+                                       {1, QString()}, &files, QString(), QString(), QString(), 0, QString(), true);
+    ASSERT_GT(fileText, 0);
+    addInbox(QStringLiteral("Order 56"), 0);
+    open(rmReply, dm->tblInbox);
+    window->resize(829, 607);
+    showReady();
+    ResponseComposer *composer = window->ResponsePanel;
+    AttachmentsFrame *frame = composer->Editor->Attachments;
+    QListWidget *list = frame->lbxAttachments;
+    EXPECT_FALSE(frame->isVisible()) << "nothing attached, nothing listed";
+
+    prompter.answerFiles(QStringList{a});
+    composer->tbiAttach->trigger();
+    prompter.answerFiles(QStringList{b});
+    composer->tbiAttach->trigger();
+    window->InsertQuickText(fileText);
+    ASSERT_EQ(frame->GetAttachments(), (QStringList{a, b, c}));
+    const auto shown = [&](const char *size) {
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(frame->isVisible()) << size;
+        // Its three rows are inside the window, not cut away by the editor.
+        const QRect rows = QRect(list->viewport()->mapTo(window.get(), QPoint(0, 0)), list->viewport()->size());
+        EXPECT_GE(list->viewport()->height(), 3 * 18) << size;
+        EXPECT_TRUE(window->rect().contains(rows)) << size;
+        EXPECT_LT(list->visualItemRect(list->item(2)).bottom(), list->viewport()->height()) << size;
+        EXPECT_FALSE(frame->visibleRegion().isEmpty()) << size;
+    };
+    shown("default size");
+    KeepScreenshot(window.get(), QStringLiteral("respond_attachments_default"));
+    window->showMaximized();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(WaitFor([&] { return window->isMaximized(); }));
+    shown("maximised");
+    KeepScreenshot(window.get(), QStringLiteral("respond_attachments_maximised"));
+
+    // The middle one goes, then the last, then the first: the list hides
+    // with its last item.
+    const struct {
+        int row;
+        QStringList left;
+    } removals[] = {{1, {a, c}}, {1, {a}}, {0, {}}};
+    for (const auto &r : removals) {
+        list->clearSelection();
+        list->setCurrentRow(r.row);
+        list->item(r.row)->setSelected(true);
+        QTest::keyClick(list, Qt::Key_Delete);
+        EXPECT_EQ(frame->GetAttachments(), r.left);
+        EXPECT_EQ(frame->isVisible(), !r.left.isEmpty());
+    }
 }
 
 // Renders the window in several layouts (VR_SCREENSHOTS keeps the pictures
