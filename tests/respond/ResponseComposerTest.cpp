@@ -4,6 +4,7 @@
 #include "ReplyFixture.h"
 #include "SendTestSupport.h"
 #include "data/AttachmentSets.h"
+#include "respond/EditorRoutines.h"
 #include "fields/MessageRules.h"
 #include "mail/SendingModule.h"
 #include "htmledit/ui/HtmlEditor.h"
@@ -205,6 +206,7 @@ TEST_F(ResponseComposerTest, LoadingAMessageMergesTheBestResponseAndSendQueuesIt
     const QString body = panel->Editor->GetMessageBody(false);
     EXPECT_TRUE(body.contains(QStringLiteral("Dear Ann,"))) << body.toStdString();
     EXPECT_FALSE(body.contains(QStringLiteral("#START#"))) << body.toStdString();
+    EXPECT_FALSE(body.contains(CaretMarker)) << body.toStdString();
     EXPECT_FALSE(panel->Editor->Modified);
     EXPECT_EQ(context.caption, QStringLiteral("RE: Where is my order? - Message"));
     KeepScreenshot(panel, QStringLiteral("compose_panel_html"));
