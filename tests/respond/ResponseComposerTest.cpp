@@ -31,10 +31,12 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QMenu>
@@ -468,6 +470,29 @@ TEST_F(ResponseComposerTest, TheReplysFilesAreListedRemovableAndSentUnderTheirNa
         EXPECT_EQ(names, wanted[i]) << built.Data.constData();
     }
     EXPECT_EQ(RowCount(QStringLiteral("Attachments"), QStringLiteral("SavedFilename LIKE '%Widget [2].gif'")), 1);
+
+    // Handed to the local sendmail program, it is named the same way.
+    QTemporaryDir bin;
+    const QString captured = bin.path() + QStringLiteral("/message");
+    QFile script(bin.path() + QStringLiteral("/sendmail"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\ncat > '%1'\n").arg(captured).toUtf8());
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+    const auto restorePath = qScopeGuard([&] { qputenv("PATH", path); });
+    QStringList entries;
+    GetAttachmentSetEntries(sets.value(1, 0).toInt(), entries);
+    ASSERT_TRUE(sending.SendMessage({QStringLiteral("ann@customer.example")}, {}, {},
+                                    MakePlainOutgoingMessage(QStringLiteral("Re"), QStringLiteral("Hi"), false), entries,
+                                    view.sender, false, smLocalMailProgram, false))
+        << sending.LastError.toStdString();
+    QFile message(captured);
+    ASSERT_TRUE(message.open(QIODevice::ReadOnly));
+    const QByteArray sent = message.readAll();
+    EXPECT_TRUE(sent.contains("filename=Widget.gif") || sent.contains("filename=\"Widget.gif\"")) << sent.constData();
+    EXPECT_FALSE(sent.contains("[2]")) << sent.constData();
 }
 
 TEST_F(ResponseComposerTest, SwitchingFormatMergesTheResponseAgain)
