@@ -296,7 +296,11 @@ bool IsInAttachmentFolder(const QString &Path)
     return file.startsWith(folder) && file.size() > folder.size();
 }
 
-void StoreAttachmentSet(const QStringList &Files, int &SetIndex, qint64 &TotalSize, int &Count, bool Copy)
+namespace {
+// StoreAttachmentSet, each row naming the file by Names[i] where that is
+// given and not empty (a copy made earlier keeps the name it had before).
+void StoreNamedAttachmentSet(const QStringList &Files, const QStringList &Names, int &SetIndex, qint64 &TotalSize,
+                             int &Count, bool Copy)
 {
     SetIndex = 0;
     TotalSize = 0;
@@ -333,6 +337,7 @@ void StoreAttachmentSet(const QStringList &Files, int &SetIndex, qint64 &TotalSi
             TotalSize = 0;
             Count = 0;
         });
+        int row = 0;
         for (const QString &entry : Files) {
             QString path, contentId;
             bool embedded = false;
@@ -354,12 +359,14 @@ void StoreAttachmentSet(const QStringList &Files, int &SetIndex, qint64 &TotalSi
             if (!embedded)
                 ++Count;
             TotalSize += size;
+            const QString given = Names.value(row++);
+            const QString originalName = given.isEmpty() ? name : given;
 
             t.Append();
             if (setIndex != 0)
                 f.AttachmentSetIndex.SetAsInteger(setIndex);
             f.Date.SetAsDateTime(Now());
-            f.OriginalFilename.SetAsString(name);
+            f.OriginalFilename.SetAsString(originalName);
             f.SavedFilename.SetAsString(target);
             f.CIDName.SetAsString(embedded ? contentId : QString());
             f.Embedded.SetAsBoolean(embedded);
@@ -375,6 +382,33 @@ void StoreAttachmentSet(const QStringList &Files, int &SetIndex, qint64 &TotalSi
         undo.dismiss();
     }
     SetIndex = setIndex;
+}
+} // namespace
+
+void StoreAttachmentSet(const QStringList &Files, int &SetIndex, qint64 &TotalSize, int &Count, bool Copy)
+{
+    StoreNamedAttachmentSet(Files, QStringList(), SetIndex, TotalSize, Count, Copy);
+}
+
+QString AttachmentSentName(const QString &SavedPath)
+{
+    const QString own = FileNamePart(SavedPath);
+    if (!theDataModule || !theDataModule->DBVdr().IsOpen())
+        return own;
+    try {
+        namespace A = FieldNames::Attachments;
+        const QString name =
+            theDataModule->DBVdr()
+                .SelectValue(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? ORDER BY %4 LIMIT 1")
+                                 .arg(Database::QuoteName(A::OriginalFilename), Database::QuoteName(TableNames::Attachments),
+                                      Database::QuoteName(A::SavedFilename), Database::QuoteName(A::Index)),
+                             {SavedPath}, QString())
+                .toString();
+        return name.isEmpty() ? own : name;
+    } catch (const std::exception &e) {
+        LogError(Routine("AttachmentSentName"), e);
+        return own;
+    }
 }
 
 void UpdateAttachmentSet(QStringList &Files, int &SetIndex, qint64 &TotalSize, int &Count, bool Copy)
@@ -397,6 +431,13 @@ void UpdateAttachmentSet(QStringList &Files, int &SetIndex, qint64 &TotalSize, i
     // The new set is complete before the old one goes, so that an error
     // leaves the record with the attachments it had.
     QStringList entries = Files;
+    // Every file keeps the name it had before it was stored: a copy made now
+    // or for the old set may carry a number ("name [2].ext").
+    QStringList names;
+    for (const QString &entry : std::as_const(entries)) {
+        const QString path = CidReferenceFileName(entry);
+        names << (inOldList(path) ? AttachmentSentName(path) : AsWritten(FileNamePart(path)));
+    }
     QStringList copies;
     int newIndex = 0;
     {
@@ -421,7 +462,7 @@ void UpdateAttachmentSet(QStringList &Files, int &SetIndex, qint64 &TotalSize, i
                 entry = MakeAttachmentReference(target, embedded, contentId);
             }
         }
-        StoreAttachmentSet(entries, newIndex, TotalSize, Count, false);
+        StoreNamedAttachmentSet(entries, names, newIndex, TotalSize, Count, false);
         undo.dismiss();
     }
     DeleteAttachmentSet(SetIndex, &entries);

@@ -47,6 +47,12 @@ void StoreAttachmentSet(const QStringList &Files, int &SetIndex, qint64 &TotalSi
 // above, or "Copy attachment error") the old set is left as it was.
 void UpdateAttachmentSet(QStringList &Files, int &SetIndex, qint64 &TotalSize, int &Count, bool Copy);
 
+// The name a receiver is shown for a stored file: the name it had before it
+// was stored (its copy in the attachment folder may carry a number, "name
+// [2].ext"); the file's own name where no row of the Attachments table
+// names it.
+QString AttachmentSentName(const QString &SavedPath);
+
 // Lists a set. With EmbeddedImages, embedded images go there and the other
 // files into Files, as saved paths. Without it, embedded images are left out
 // unless IncludeEmbedded; each file goes into Files as an encoded reference

@@ -92,13 +92,25 @@ QString WrapText(const QString &Line, const QString &BreakStr, const QString &Br
     return result;
 }
 
-QString ToCRLF(const QString &text)
+// A line of the original as it is quoted. A line that fits in 78 characters
+// (the most a mail line should hold) was wrapped by its sender already and
+// stays whole: wrapping it again at 70 would leave its last word or two on a
+// line of their own. A longer line, a paragraph sent as one line, is wrapped
+// at 70, and every piece keeps the quote marks the line starts with.
+QStringList QuotedPieces(const QString &Line)
 {
-    QString t = text;
-    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    t.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
-    return t;
+    constexpr int KeptWhole = 78;
+    constexpr int WrapColumn = 70;
+    if (Line.size() <= KeptWhole)
+        return {Line};
+    static const QRegularExpression quoteMarks(QStringLiteral("^(?:>[ \\t]?)+"));
+    const QString marks = quoteMarks.match(Line).captured(0);
+    const int width = qMax(WrapColumn - int(marks.size()), WrapColumn / 2);
+    QStringList pieces = SplitLines(
+        WrapText(Line.mid(marks.size()), QStringLiteral("\r\n"), QStringLiteral(" -\t"), width));
+    for (QString &piece : pieces)
+        piece.prepend(marks);
+    return pieces;
 }
 
 // Stores a received or imported message's attachments. A file that cannot be
@@ -186,8 +198,9 @@ bool IsWelcomeMessage(Table &Inbox)
 
 QString QuotePlainMessage(const QString &Body, const QString &Header)
 {
-    const QString wrapped = WrapText(ToCRLF(Body), QStringLiteral("\r\n"), QStringLiteral(" -\t"), 70);
-    QStringList lines = SplitLines(wrapped);
+    QStringList lines;
+    for (const QString &line : SplitLines(Body))
+        lines.append(QuotedPieces(line));
     const QStringList headerLines = SplitLines(Header);
     for (int i = headerLines.size() - 1; i >= 0; --i)
         lines.prepend(headerLines.at(i));

@@ -1,6 +1,7 @@
 #include "mail/LocalMailProgram.h"
 #include "mail/SendMethodLack.h"
 #include "mail/SendingTexts.h"
+#include "data/AttachmentSets.h"
 #include "platform/MimeComposer.h"
 
 #include <QEventLoop>
@@ -165,7 +166,7 @@ LocalMailProgramResult LocalMailProgram::sendThroughSendmail()
     spec.InReplyTo = InReplyTo;
     spec.References = References;
     for (const QString &file : AttachedFiles)
-        spec.Attachments << MimeAttachment{file, false, QString()};
+        spec.Attachments << MimeAttachment{file, false, QString(), AttachmentSentName(file)};
     QByteArray message;
     QString error;
     if (!ComposeMimeMessage(spec, message, error))

@@ -581,7 +581,7 @@ bool SendingModule::buildSmtpMessage(const QStringList &To, const QStringList &C
         ParseAttachmentReference(entry, file, embedded, contentId);
         if (file.isEmpty())
             continue;
-        spec.Attachments << MimeAttachment{file, embedded, contentId};
+        spec.Attachments << MimeAttachment{file, embedded, contentId, AttachmentSentName(file)};
     }
     return ComposeMimeMessage(spec, Out.Data, Error);
 }

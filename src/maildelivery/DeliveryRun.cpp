@@ -4,6 +4,7 @@
 #include "maildelivery/DeliverySocketErrors.h"
 #include "platform/AppServices.h"
 #include "platform/Errors.h"
+#include "data/AttachmentSets.h"
 #include "platform/MimeComposer.h"
 #include "platform/ProgramServices.h"
 #include "platform/Prompter.h"
@@ -206,7 +207,7 @@ bool DeliveryRun::buildBody(const QStringList &recipients, const SmtpAddress &se
         // Embedded images belong to an HTML body only.
         if (isCid && !msg.HTMLFormat)
             continue;
-        spec.Attachments << MimeAttachment{file, isCid, cid};
+        spec.Attachments << MimeAttachment{file, isCid, cid, AttachmentSentName(file)};
     }
     QByteArray bytes;
     if (!ComposeMimeMessage(spec, bytes, error))

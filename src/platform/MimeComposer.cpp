@@ -256,7 +256,8 @@ GMimePart *MakeFilePart(const MimeAttachment &attachment, QString &error)
     GMimePart *part = g_mime_part_new_with_type(major.toLatin1().constData(), minor.toLatin1().constData());
     SetContent(part, data);
     g_mime_part_set_content_encoding(part, GMIME_CONTENT_ENCODING_BASE64);
-    const QString fileName = SanitizeHeaderText(QFileInfo(attachment.FilePath).fileName());
+    const QString fileName = SanitizeHeaderText(
+        attachment.FileName.isEmpty() ? QFileInfo(attachment.FilePath).fileName() : attachment.FileName);
     if (attachment.Embedded) {
         g_mime_object_set_disposition(GMIME_OBJECT(part), GMIME_DISPOSITION_INLINE);
         QString id = CleanContentId(attachment.ContentId);

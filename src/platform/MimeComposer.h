@@ -17,6 +17,8 @@ struct MimeAttachment {
     // An image the HTML body shows through "cid:" + ContentId.
     bool Embedded = false;
     QString ContentId;   // without angle brackets; empty: the file name
+    // The name the receiver is shown; empty: the file's own name.
+    QString FileName{};
 };
 
 // One mailbox of an address header.

@@ -10,11 +10,33 @@
 #include <QUrl>
 
 const QString StartMarker = QStringLiteral("#START#");
+// Word joiner, invisible separator, word joiner: no width, no glyph, and not
+// met in what people write.
+const QString CaretMarker = QStringLiteral("\u2060\u2063\u2060");
 const QString ImageClashQuestion =
     QStringLiteral("There is already an image of an identical filename (%s) in this message.  It is not possible "
                    "for a message to have two images of the same name.  Are you sure you want to insert it?");
 const QString SelectedTextCaption = QStringLiteral("Selected Text");
 const QString NoLinkText = QStringLiteral("You have not specified a link.");
+
+QString HideStartMarker(const QString &Text, bool IsHTML)
+{
+    for (qsizetype at = Text.indexOf(StartMarker); at >= 0; at = Text.indexOf(StartMarker, at + 1)) {
+        if (IsHTML && Text.lastIndexOf(QLatin1Char('<'), at) > Text.lastIndexOf(QLatin1Char('>'), at))
+            continue;
+        QString result = Text;
+        return result.replace(at, StartMarker.size(), CaretMarker);
+    }
+    return Text;
+}
+
+QString WithoutCaretMarker(const QString &Text)
+{
+    QString result = Text;
+    result.remove(CaretMarker);
+    result.remove(QStringLiteral("&#8288;&#8291;&#8288;"));
+    return result;
+}
 
 QString StripBeforeHtmlTag(const QString &Text)
 {

@@ -11,6 +11,15 @@ class IniFile;
 
 // Where a merged response wants the caret.
 extern const QString StartMarker; // "#START#"
+// The caret's place while a body is loaded or converted: characters that take
+// no room on the screen, so that the user never sees the place being marked.
+extern const QString CaretMarker;
+// The text with its first start marker (in HTML, the first one outside a tag)
+// written as the caret marker.
+QString HideStartMarker(const QString &Text, bool IsHTML);
+// The text without a caret marker that was left in it, written as it is or
+// as character references; nothing of it is ever sent.
+QString WithoutCaretMarker(const QString &Text);
 
 // Everything before the first "<HTML" (tried as "<HTML", "<Html", "<html")
 // removed; a text without one comes back unchanged.

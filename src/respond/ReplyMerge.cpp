@@ -12,6 +12,7 @@
 #include "platform/Prompter.h"
 #include "platform/Table.h"
 #include "platform/Text.h"
+#include "respond/EditorRoutines.h"
 #include "respond/RecipientLists.h"
 #include "settings/LiveSettings.h"
 #include "shared/HtmlText.h"
@@ -217,6 +218,9 @@ MergeOutcome ReplyComposer::SetReplyToResponse(int ResponseIndex, bool KeepForma
     } else {
         html = false;
     }
+    // The editor is given the caret's place as a mark that takes no room, so
+    // that the document never shows it while it loads.
+    body = HideStartMarker(body, html);
 
     if (mode == 0 && subject.contains(QLatin1String("MESSAGE_SUBJECT"), Qt::CaseInsensitive))
         subject.clear();

@@ -15,6 +15,7 @@
 #include "platform/Table.h"
 #include "platform/Text.h"
 #include "records/Contacts.h"
+#include "respond/EditorRoutines.h"
 #include "respond/ImageSources.h"
 #include "settings/LiveSettings.h"
 #include "settings/MainServices.h"
@@ -195,7 +196,7 @@ QString ReplyComposer::GetMessageBody()
 {
     const Routine routine("GetMessageBody");
     Log(routine, QStringLiteral("Commence"));
-    QString body = m_view.EditorBody();
+    QString body = WithoutCaretMarker(m_view.EditorBody());
     // A body the editor could not give is never queued in its place.
     if (m_view.EditorHTML() && (body == EditorBusyText || body == EditorErrorText))
         throw EVandorError(QStringLiteral("HTML Editor is still loading document"));
@@ -210,7 +211,7 @@ QString ReplyComposer::GetPlainTextBody()
 {
     const Routine routine("GetPlainTextBody");
     Log(routine, QStringLiteral("Commence"));
-    const QString text = m_view.EditorPlainBody();
+    const QString text = WithoutCaretMarker(m_view.EditorPlainBody());
     Log(routine, QStringLiteral("End, result: ") + text);
     return text;
 }

@@ -230,6 +230,40 @@ TEST_F(AttachmentSetsTest, UpdatingASet)
     EXPECT_EQ(n, 2);
 }
 
+// A copy that had to take a number keeps the file's own name for the
+// receiver, also through updates of its set (an Outbox message edited); a
+// file no row names is sent under its own name.
+TEST_F(AttachmentSetsTest, CopiesWithANumberAreSentUnderTheirOwnName)
+{
+    const StoredPair first = storeAAndB("a", "b");
+    const StoredPair second = storeAAndB("a2", "b2");
+    ASSERT_EQ(second.saved.value(0), attachFolder() + QStringLiteral("a [2].txt"));
+    EXPECT_EQ(AttachmentSentName(first.saved[0]), QStringLiteral("a.txt"));
+    EXPECT_EQ(AttachmentSentName(second.saved[0]), QStringLiteral("a.txt"));
+    EXPECT_EQ(AttachmentSentName(second.saved[1]), QStringLiteral("b.txt"));
+
+    // Kept, dropped and newly added files: a new file whose copy takes a
+    // number is named as the user's file was.
+    const QString c = userFile(QStringLiteral("a.txt"), "third a");
+    QStringList files{second.saved[0], c};
+    int set = second.set;
+    qint64 total = 0;
+    int n = 0;
+    UpdateAttachmentSet(files, set, total, n, true);
+    ASSERT_EQ(files, (QStringList{second.saved[0], attachFolder() + QStringLiteral("a [3].txt")}));
+    const QVector<Row> rows = rowsOf(set);
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].original, QStringLiteral("a.txt"));
+    EXPECT_EQ(rows[1].original, QStringLiteral("a.txt"));
+    for (const QString &file : files)
+        EXPECT_EQ(AttachmentSentName(file), QStringLiteral("a.txt")) << file.toStdString();
+    // And again, with nothing changed.
+    UpdateAttachmentSet(files, set, total, n, true);
+    EXPECT_EQ(AttachmentSentName(files[1]), QStringLiteral("a.txt"));
+
+    EXPECT_EQ(AttachmentSentName(userFile(QStringLiteral("loose [2].txt"), "x")), QStringLiteral("loose [2].txt"));
+}
+
 TEST_F(AttachmentSetsTest, DeletingKeepsNamedFilesAndNothingOutsideTheFolder)
 {
     const StoredPair stored = storeAAndB("a", "b");

@@ -53,6 +53,93 @@ TEST(MessageRecordsTest, PlainQuotesKeepQuotedTextTogether)
     EXPECT_TRUE(whole) << QuotePlainMessage(body, QString()).toStdString();
 }
 
+namespace {
+// A line of ordinary words exactly Length characters long, ending in a short
+// word as hard-wrapped mail often does.
+QString WordsLine(int length)
+{
+    static const char *const words[] = {"Thank", "you", "for", "the", "order", "we", "will", "ship", "it", "soon",
+                                        "but", "the", "parcel", "may", "take", "a", "week", "longer", "than", "I"};
+    QString line;
+    for (int i = 0; line.size() < length - 4; ++i)
+        line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + QLatin1String(words[i % std::size(words)]);
+    line.truncate(length - 4);
+    if (line.endsWith(QLatin1Char(' ')))
+        line[line.size() - 1] = QLatin1Char('s');
+    return line + QStringLiteral(" the");
+}
+} // namespace
+
+// Each line of the original is quoted whole as long as it fits in a mail line
+// (78 characters); only longer lines are wrapped, at 70, and their pieces keep
+// the quote marks the line started with.
+TEST(MessageRecordsTest, PlainQuotesKeepEachLineWhole)
+{
+    const QString l60 = WordsLine(60), l72 = WordsLine(72), l76 = WordsLine(76), l78 = WordsLine(78),
+                  l80 = WordsLine(80), l200 = WordsLine(200);
+    ASSERT_EQ(l72.size(), 72);
+    ASSERT_EQ(l200.size(), 200);
+    const QString quoted = QStringLiteral("> > ") + WordsLine(96);
+    struct Line {
+        QString text;
+        bool whole; // quoted as it is, or wrapped
+    };
+    const struct {
+        const char *what;
+        QString body;
+        QList<Line> lines;
+    } cases[] = {
+        {"60", l60, {{l60, true}}},
+        {"72", l72, {{l72, true}}},
+        {"76", l76, {{l76, true}}},
+        {"78", l78, {{l78, true}}},
+        {"80", l80, {{l80, false}}},
+        {"200", l200, {{l200, false}}},
+        {"hard-wrapped paragraph, CR LF", l72 + "\r\n" + l76 + "\r\n" + l60 + "\r\nHi",
+         {{l72, true}, {l76, true}, {l60, true}, {"Hi", true}}},
+        {"hard-wrapped paragraph, LF", l72 + "\n" + l76 + "\n" + l60 + "\nHi\n",
+         {{l72, true}, {l76, true}, {l60, true}, {"Hi", true}}},
+        {"short and empty lines", "Hello Ann,\r\n\r\n\r\nBye", {{"Hello Ann,", true}, {"", true}, {"", true}, {"Bye", true}}},
+        {"quoted lines", "> > " + l72 + "\r\n> " + l72 + "\r\n>", {{"> > " + l72, true}, {"> " + l72, true}, {">", true}}},
+        {"long quoted line", quoted, {{quoted, false}}},
+        {"200 between lines of 72", l72 + "\r\n" + l200 + "\r\n" + l72, {{l72, true}, {l200, false}, {l72, true}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QStringList lines = SplitLines(QuotePlainMessage(c.body, QStringLiteral("Ann wrote:")));
+        ASSERT_GE(lines.size(), 3);
+        EXPECT_EQ(lines.mid(0, 3), (QStringList{QString(), QString(), QStringLiteral("> Ann wrote:")}));
+        QStringList body;
+        for (const QString &line : lines.mid(3)) {
+            ASSERT_TRUE(line.startsWith(QLatin1String("> "))) << line.toStdString();
+            body.append(line.mid(2));
+        }
+        int at = 0;
+        for (const Line &line : c.lines) {
+            ASSERT_LT(at, body.size()) << line.text.toStdString();
+            if (line.whole) {
+                EXPECT_EQ(body[at++], line.text);
+                continue;
+            }
+            // Pieces of at most 70 characters (a blank at the cut aside), each
+            // with the line's quote marks; together they are the line.
+            const QString marks = line.text.startsWith(QLatin1String("> > ")) ? QStringLiteral("> > ") : QString();
+            const QString rest = line.text.mid(marks.size());
+            QString joined;
+            const int first = at;
+            while (joined.size() < rest.size() && at < body.size()) {
+                ASSERT_TRUE(body[at].startsWith(marks)) << body[at].toStdString();
+                const QString piece = body[at++].mid(marks.size());
+                EXPECT_LE(piece.trimmed().size(), 70) << piece.toStdString();
+                joined += piece;
+            }
+            EXPECT_EQ(joined, rest);
+            EXPECT_GE(at - first, 2);
+        }
+        EXPECT_EQ(at, body.size()) << body.join(QLatin1Char('|')).toStdString();
+    }
+}
+
 TEST(MessageRecordsTest, HtmlQuoteAndSizeEstimates)
 {
     EXPECT_EQ(QuoteHTMLMessage(QStringLiteral("<P>Body</P>"), QStringLiteral("<B>Ann wrote</B>")),

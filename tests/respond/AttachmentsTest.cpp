@@ -154,6 +154,25 @@ TEST_F(AttachmentFrame, GrowsToThreeRowsAndShowsOnlyWithItems)
         EXPECT_EQ(AttachmentsFrame::RowsForCount(r[0]), r[1]);
 }
 
+// One file is one item however its path is spelt; another file of the same
+// name is another item.
+TEST_F(AttachmentFrame, AFileAddedAgainIsListedOnce)
+{
+    const QString a = File("a.txt");
+    QDir(dir.path()).mkdir(QStringLiteral("sub"));
+    const QString other = Touch(dir.path() + QStringLiteral("/sub/a.txt"));
+    frame.AddFile(a, true);
+    for (const QString &again : {a, dir.path() + QStringLiteral("/./a.txt"), dir.path() + QStringLiteral("//a.txt"),
+                                 dir.path() + QStringLiteral("/sub/../a.txt")}) {
+        frame.AddFile(again, true);
+        frame.AddFiles(QStringList{again});
+        EXPECT_EQ(frame.GetAttachments(), QStringList{a}) << again.toStdString();
+    }
+    prompter.answerFiles(QStringList{dir.path() + QStringLiteral("/./a.txt"), other});
+    frame.BrowseForAttachments();
+    EXPECT_EQ(frame.GetAttachments(), (QStringList{a, other}));
+}
+
 TEST_F(AttachmentFrame, UserAddsByButtonAndDropAndRemovesWithDelete)
 {
     host.show();

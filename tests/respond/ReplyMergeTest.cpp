@@ -1,6 +1,7 @@
 // Merging a stored response into the reply.
 #include "ReplyFixture.h"
 #include "platform/DesktopFont.h"
+#include "respond/EditorRoutines.h"
 
 TEST(ReplyMergeFormat, OptionOriginalAndResponseDecide)
 {
@@ -283,4 +284,43 @@ TEST_F(ReplyTest, TextForNewItemsAndTheWordCheck)
     EXPECT_EQ(composer.WordCheck(QStringLiteral("LEE"), 22, replacement), 0);
     EXPECT_EQ(composer.WordCheck(QStringLiteral("Anna"), 3, replacement), 3);
     EXPECT_EQ(composer.WordCheck(QStringLiteral("Ann"), 1, replacement), 1);
+}
+
+// The place a response marks for the caret reaches the editor as a mark that
+// takes no room: the document never shows "#START#" while it loads. In HTML
+// only the marker in the text counts; one inside a tag stays as it is.
+TEST_F(ReplyTest, TheStartMarkerReachesTheEditorUnseen)
+{
+    AddInboxMessage(QStringLiteral("Order question"), QStringLiteral("Where is my order?"));
+    ReplyComposer composer(view);
+    ResponseSpec spec{QStringLiteral("Marked")};
+    spec.htmlBody = QStringLiteral("<HTML><BODY><A title=\"#START#\">x</A><P>Dear Ann,</P><P>#START#</P><P>#START#</P>"
+                                   "</BODY></HTML>");
+    spec.htmlSubject = QStringLiteral("RE: %MESSAGE_SUBJECT%");
+    spec.plainBody = QStringLiteral("Dear Ann,\r\n\r\n#START#\r\n\r\nBye");
+    spec.plainSubject = spec.htmlSubject;
+    const int marked = AddResponse(spec);
+    for (const bool html : {true, false}) {
+        SCOPED_TRACE(html ? "HTML" : "plain");
+        Options().cmbMessageFormat = html ? mfAlwaysHTML : mfAlwaysPlain;
+        composer.LastAppliedResponse = -1;
+        EXPECT_EQ(composer.SetReplyToResponse(marked, false), moApplied);
+        ASSERT_EQ(view.html, html);
+        const QString body = html ? view.htmlBody : view.plainText;
+        EXPECT_EQ(body.count(CaretMarker), 1) << body.toStdString();
+        if (html) {
+            EXPECT_TRUE(body.contains(QStringLiteral("<A title=\"#START#\">"))) << body.toStdString();
+            EXPECT_TRUE(body.contains(QStringLiteral("<P>") + CaretMarker + QStringLiteral("</P><P>#START#</P>")))
+                << body.toStdString();
+        } else {
+            EXPECT_EQ(body, QStringLiteral("Dear Ann,\r\n\r\n") + CaretMarker + QStringLiteral("\r\n\r\nBye"));
+        }
+    }
+    // A mark left behind is never queued.
+    view.plainText = QStringLiteral("Dear Ann,") + CaretMarker;
+    EXPECT_EQ(composer.GetPlainTextBody(), QStringLiteral("Dear Ann,"));
+    view.html = true;
+    view.htmlBody = QStringLiteral("<P>a&#8288;&#8291;&#8288;b") + CaretMarker + QStringLiteral("</P>");
+    EXPECT_FALSE(composer.GetMessageBody().contains(QStringLiteral("&#8288;")));
+    EXPECT_FALSE(composer.GetMessageBody().contains(CaretMarker));
 }

@@ -7,7 +7,13 @@
 #include "data/MessageRecords.h"
 #include "fields/QuickTexts.h"
 #include "platform/IniFile.h"
+#include "respond/EditorRoutines.h"
 #include "respond/RespondLayout.h"
+#include "respond/ReplyMerge.h"
+#include "htmledit/ui/HtmlEditor.h"
+#include "respond/ui/AttachmentsFrame.h"
+#include "shared/ui/NoFocusListBox.h"
+#include "shared/ui/UrlTextEdit.h"
 #include "respond/ui/AutoHideDock.h"
 #include "respond/ui/RespondPanels.h"
 #include "respond/ui/MessageEditorFrame.h"
@@ -28,6 +34,9 @@
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QComboBox>
+#include <QImage>
+#include <QTextEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -708,6 +717,188 @@ TEST_F(RespondWindowTest, QuickTextPanelInsertsTheChosenTextWithFieldsFilled)
     EXPECT_TRUE(window->ResponsePanel->Editor->GetPlainTextBody().contains(
         QStringLiteral("About your message Order 55, thank you.")));
     KeepScreenshot(window.get(), QStringLiteral("respond_quicktext"));
+}
+
+// Quick texts of every kind inserted at the start, in the middle and at the
+// end of a plain and of an HTML reply. The reply keeps its format unless the
+// quick text has its text only in the other format; the text lands where the
+// caret was; the start marker is never seen, neither in the editor nor in
+// what is sent; a file is attached once however often it is inserted.
+TEST_F(RespondWindowTest, QuickTextsOfEveryKindKeepTheFormatAndShowNoMarker)
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    const QString picture = dir.path() + QStringLiteral("/Widget.png");
+    ASSERT_TRUE(image.save(picture));
+    const auto save = [&](const QString &name, int type, const QuickTextMessage &plain, const QuickTextMessage &html,
+                          const QStringList &files) {
+        const int index = SaveQuickText(true, 0, name, QString(), QString(), MakeQuickTextField(name), type, plain,
+                                        html, files.isEmpty() ? nullptr : &files, QString(), QString(), QString(), 0,
+                                        QString(), true);
+        EXPECT_GT(index, 0) << name.toStdString();
+        return index;
+    };
+    const int plainText = save(QStringLiteral("Thanks"), 0, {2, QStringLiteral("Thank you.")}, {1, QString()}, {});
+    const int plainOnly = save(QStringLiteral("Plain only"), 0, {2, QStringLiteral("Only plain.")}, {0, QString()}, {});
+    const int htmlOnly =
+        save(QStringLiteral("Hours"), 0, {0, QString()}, {2, QStringLiteral("<b>Open daily</b>")}, {});
+    const int both = save(QStringLiteral("Both"), 0, {2, QStringLiteral("Plain words")},
+                          {2, QStringLiteral("<i>Rich words</i>")}, {});
+    const int file = save(QStringLiteral("Widget Picture File"), 1, {0, QString()}, {1, QString()}, {picture});
+    const int embedded =
+        save(QStringLiteral("Embedded Picture"), 0, {2, QStringLiteral("Here is the Widget.")},
+             {2, QStringLiteral("<p>See the Widget: <img src=\"") + picture + QStringLiteral("\"></p>")}, {});
+
+    addInbox(QStringLiteral("Order 55"), 0);
+    open(rmReply, dm->tblInbox);
+    showReady();
+    MessageEditorFrame *editor = window->ResponsePanel->Editor;
+    QStringList markersSeen;
+    QObject::connect(editor->TextEditor, &QTextEdit::textChanged, editor, [&] {
+        if (editor->TextEditor->toPlainText().contains(QStringLiteral("#START#")))
+            markersSeen << editor->TextEditor->toPlainText();
+    });
+
+    const struct {
+        int quickText;
+        const char *name;
+        bool htmlReply;
+        bool htmlAfter;
+        const char *inserted; // the text the reply shows; empty: none
+    } kinds[] = {
+        {plainText, "plain text", false, false, "Thank you."},
+        {plainOnly, "plain text only", false, false, "Only plain."},
+        {htmlOnly, "HTML only", false, true, "Open daily"},
+        {both, "both formats", false, false, "Plain words"},
+        {file, "file", false, false, ""},
+        {embedded, "embedded picture", false, false, "Here is the Widget."},
+        {plainText, "plain text", true, true, "Thank you."},
+        {plainOnly, "plain text only", true, false, "Only plain."},
+        {htmlOnly, "HTML only", true, true, "Open daily"},
+        {both, "both formats", true, true, "Rich words"},
+        {file, "file", true, true, ""},
+        {embedded, "embedded picture", true, true, "See the Widget:"},
+    };
+    const struct {
+        const char *name;
+        int caret;
+    } places[] = {{"start", 0}, {"middle", 6}, {"end", 11}};
+    for (const auto &kind : kinds) {
+        for (const auto &place : places) {
+            SCOPED_TRACE(std::string(kind.name) + (kind.htmlReply ? " into HTML at " : " into plain at ") +
+                         place.name);
+            editor->Attachments->Clear();
+            if (kind.htmlReply) {
+                editor->SetHTMLBody(QStringLiteral("<html><body><p>Alpha Bravo</p></body></html>"));
+                ASSERT_TRUE(WaitFor([&] { return editor->IsHTMLEditorReady(); }));
+                editor->HTMLEditor->SetSelStart(place.caret);
+            } else {
+                editor->SetPlainTextBody(QStringLiteral("Alpha Bravo"));
+                QTextCursor c = editor->TextEditor->textCursor();
+                c.setPosition(place.caret);
+                editor->TextEditor->setTextCursor(c);
+            }
+            window->InsertQuickText(kind.quickText);
+            if (kind.quickText == file)
+                window->InsertQuickText(kind.quickText);
+            ASSERT_TRUE(WaitFor([&] { return editor->IsHTMLEditorReady(); }));
+            EXPECT_EQ(editor->HTMLMode(), kind.htmlAfter);
+            EXPECT_EQ(editor->cmbFormat->currentIndex(), kind.htmlAfter ? 1 : 0);
+
+            const QString text = editor->GetPlainTextBody();
+            const QString sent = window->ResponsePanel->Composer().GetMessageBody() +
+                                 window->ResponsePanel->Composer().GetPlainTextBody();
+            for (const QString &marker : {QStringLiteral("#START#"), CaretMarker}) {
+                EXPECT_FALSE(text.contains(marker)) << text.toStdString();
+                EXPECT_FALSE(sent.contains(marker)) << sent.toStdString();
+            }
+            const qsizetype alpha = text.indexOf(QStringLiteral("Alpha")), bravo = text.indexOf(QStringLiteral("Bravo"));
+            ASSERT_GE(alpha, 0) << text.toStdString();
+            ASSERT_GT(bravo, alpha) << text.toStdString();
+            const QString inserted = QString::fromLatin1(kind.inserted);
+            if (inserted.isEmpty()) {
+                EXPECT_EQ(text.trimmed(), QStringLiteral("Alpha Bravo"));
+            } else {
+                const qsizetype at = text.indexOf(inserted);
+                ASSERT_GE(at, 0) << text.toStdString();
+                if (place.caret == 0)
+                    EXPECT_LT(at, alpha) << text.toStdString();
+                else if (place.caret == 6)
+                    EXPECT_TRUE(at > alpha && at < bravo) << text.toStdString();
+                else
+                    EXPECT_GT(at, bravo) << text.toStdString();
+            }
+            EXPECT_EQ(editor->Attachments->GetAttachments(),
+                      kind.quickText == file ? QStringList{picture} : QStringList());
+            EXPECT_EQ(editor->Attachments->isVisible(), kind.quickText == file);
+            if (kind.quickText == file && !kind.htmlReply && place.caret == 6)
+                KeepScreenshot(window.get(), QStringLiteral("respond_file_quicktext_plain"));
+        }
+    }
+    EXPECT_TRUE(markersSeen.isEmpty()) << markersSeen.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('|')).toStdString();
+}
+
+// The reply's files, added with Attach... and by a quick text, are listed
+// whenever it has any, at the window's default size and maximised; each can
+// be removed.
+TEST_F(RespondWindowTest, TheRepliesFilesAreListedAtEverySize)
+{
+    const QString a = writeFile(dir.path() + QStringLiteral("/a.pdf"));
+    const QString b = writeFile(dir.path() + QStringLiteral("/b.pdf"));
+    const QString c = writeFile(dir.path() + QStringLiteral("/c.pdf"));
+    const QStringList files{c};
+    const int fileText = SaveQuickText(true, 0, QStringLiteral("Price list"), QString(), QString(),
+                                       MakeQuickTextField(QStringLiteral("Price list")), 1, {0, QString()},
+                                       {1, QString()}, &files, QString(), QString(), QString(), 0, QString(), true);
+    ASSERT_GT(fileText, 0);
+    addInbox(QStringLiteral("Order 56"), 0);
+    open(rmReply, dm->tblInbox);
+    window->resize(829, 607);
+    showReady();
+    ResponseComposer *composer = window->ResponsePanel;
+    AttachmentsFrame *frame = composer->Editor->Attachments;
+    QListWidget *list = frame->lbxAttachments;
+    EXPECT_FALSE(frame->isVisible()) << "nothing attached, nothing listed";
+
+    prompter.answerFiles(QStringList{a});
+    composer->tbiAttach->trigger();
+    prompter.answerFiles(QStringList{b});
+    composer->tbiAttach->trigger();
+    window->InsertQuickText(fileText);
+    ASSERT_EQ(frame->GetAttachments(), (QStringList{a, b, c}));
+    const auto shown = [&](const char *size) {
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(frame->isVisible()) << size;
+        // Its three rows are inside the window, not cut away by the editor.
+        const QRect rows = QRect(list->viewport()->mapTo(window.get(), QPoint(0, 0)), list->viewport()->size());
+        EXPECT_GE(list->viewport()->height(), 3 * 18) << size;
+        EXPECT_TRUE(window->rect().contains(rows)) << size;
+        EXPECT_LT(list->visualItemRect(list->item(2)).bottom(), list->viewport()->height()) << size;
+        EXPECT_FALSE(frame->visibleRegion().isEmpty()) << size;
+    };
+    shown("default size");
+    KeepScreenshot(window.get(), QStringLiteral("respond_attachments_default"));
+    window->showMaximized();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(WaitFor([&] { return window->isMaximized(); }));
+    shown("maximised");
+    KeepScreenshot(window.get(), QStringLiteral("respond_attachments_maximised"));
+
+    // The middle one goes, then the last, then the first: the list hides
+    // with its last item.
+    const struct {
+        int row;
+        QStringList left;
+    } removals[] = {{1, {a, c}}, {1, {a}}, {0, {}}};
+    for (const auto &r : removals) {
+        list->clearSelection();
+        list->setCurrentRow(r.row);
+        list->item(r.row)->setSelected(true);
+        QTest::keyClick(list, Qt::Key_Delete);
+        EXPECT_EQ(frame->GetAttachments(), r.left);
+        EXPECT_EQ(frame->isVisible(), !r.left.isEmpty());
+    }
 }
 
 // Renders the window in several layouts (VR_SCREENSHOTS keeps the pictures

@@ -2,11 +2,16 @@
 #include "../htmledit/EditorFixture.h"
 #include "KeptScreenshot.h"
 #include "ReplyFixture.h"
+#include "SendTestSupport.h"
+#include "data/AttachmentSets.h"
+#include "respond/EditorRoutines.h"
 #include "fields/MessageRules.h"
+#include "mail/SendingModule.h"
 #include "htmledit/ui/HtmlEditor.h"
 #include "respond/ui/CheckedComboBox.h"
 #include "respond/ui/RespondContext.h"
 #include "respond/ui/AttachmentsFrame.h"
+#include "shared/ui/NoFocusListBox.h"
 #include "respond/ui/MessageEditorFrame.h"
 #include "respond/ui/RecipientsFrame.h"
 #include "respond/ui/ResponseComposer.h"
@@ -26,10 +31,12 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QMenu>
@@ -201,6 +208,7 @@ TEST_F(ResponseComposerTest, LoadingAMessageMergesTheBestResponseAndSendQueuesIt
     const QString body = panel->Editor->GetMessageBody(false);
     EXPECT_TRUE(body.contains(QStringLiteral("Dear Ann,"))) << body.toStdString();
     EXPECT_FALSE(body.contains(QStringLiteral("#START#"))) << body.toStdString();
+    EXPECT_FALSE(body.contains(CaretMarker)) << body.toStdString();
     EXPECT_FALSE(panel->Editor->Modified);
     EXPECT_EQ(context.caption, QStringLiteral("RE: Where is my order? - Message"));
     KeepScreenshot(panel, QStringLiteral("compose_panel_html"));
@@ -372,6 +380,119 @@ TEST_F(ResponseComposerTest, DroppedFilesAreAttachedOrInserted)
     EXPECT_EQ(panel->Editor->Attachments->GetAttachments(), (QStringList{doc, picture}));
     EXPECT_TRUE(panel->AttachmentStatusText().endsWith(QStringLiteral("2 Attachments, ") + FormatFileSize(6)))
         << panel->AttachmentStatusText().toStdString();
+}
+
+// Every file of the reply is listed while it has any, one, two or three of
+// them, and each can be removed; the queued reply carries what is listed,
+// and the receiver gets each file under its own name, also when the
+// attachment folder already holds a file of that name.
+TEST_F(ResponseComposerTest, TheReplysFilesAreListedRemovableAndSentUnderTheirNames)
+{
+    Options().cmbMessageFormat = mfAlwaysPlain;
+    panel->UpdateSelection(profileIndex, QString());
+    Settle();
+    AttachmentsFrame *frame = panel->Editor->Attachments;
+    QListWidget *list = frame->lbxAttachments;
+    EXPECT_FALSE(frame->isVisible()) << "nothing attached, nothing listed";
+    const QString a = WriteFile(QStringLiteral("Widget.gif"), "GIF89a a");
+    const QString b = WriteFile(QStringLiteral("b.txt"), "b");
+    const QString c = WriteFile(QStringLiteral("c.txt"), "c");
+
+    int rows = 0;
+    for (const QStringList &chosen : {QStringList{a}, QStringList{b}, QStringList{c, a}}) {
+        prompter.answerFiles(chosen);
+        panel->tbiAttach->trigger();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(frame->isVisible());
+        // Every item shows, above the format row.
+        EXPECT_GE(list->viewport()->height(), ++rows * 18);
+        EXPECT_LE(frame->mapTo(panel, QPoint(0, frame->height())).y(),
+                  panel->Editor->pnlBottom->mapTo(panel, QPoint(0, 0)).y());
+    }
+    EXPECT_EQ(frame->GetAttachments(), (QStringList{a, b, c})) << "a file added twice is listed once";
+    KeepScreenshot(panel, QStringLiteral("compose_attachments"));
+
+    const struct {
+        int row;
+        QStringList left;
+    } removals[] = {{0, {b, c}}, {1, {a, c}}, {2, {a, b}}};
+    for (const auto &r : removals) {
+        frame->Clear();
+        frame->AddFiles(QStringList{a, b, c});
+        list->clearSelection();
+        list->setCurrentRow(r.row);
+        list->item(r.row)->setSelected(true);
+        QTest::keyClick(list, Qt::Key_Delete);
+        EXPECT_EQ(frame->GetAttachments(), r.left) << "row " << r.row;
+        EXPECT_TRUE(frame->isVisible());
+    }
+    list->selectAll();
+    QTest::keyClick(list, Qt::Key_Delete);
+    EXPECT_TRUE(frame->GetAttachments().isEmpty());
+    EXPECT_FALSE(frame->isVisible());
+
+    // Two replies, each with the picture: the second copy in the attachment
+    // folder is "Widget [2].gif", the receiver still gets "Widget.gif".
+    const auto sendWith = [&](const QStringList &files) {
+        frame->AddFiles(files);
+        panel->tbiSendMessage->trigger();
+        EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('|')).toStdString();
+    };
+    sendWith({a, c});
+    AddInboxMessage(QStringLiteral("Another order"), QStringLiteral("And this one?"));
+    panel->UpdateSelection(profileIndex, QString());
+    Settle();
+    EXPECT_TRUE(frame->GetAttachments().isEmpty()) << "a new reply starts without files";
+    sendWith({a});
+    dm->tblOutbox->Refresh();
+    ASSERT_EQ(RowCount(QStringLiteral("Outbox")), 2);
+    const SqlResult sets = dm->DBVdr().Select(
+        QStringLiteral("SELECT AttachmentSetIndex, AttachmentCount FROM Outbox ORDER BY \"Index\""));
+    const QList<QStringList> wanted{{QStringLiteral("Widget.gif"), QStringLiteral("c.txt")},
+                                    {QStringLiteral("Widget.gif")}};
+    SendingModule sending;
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(sets.value(i, 1).toInt(), wanted[i].size());
+        QStringList entries;
+        GetAttachmentSetEntries(sets.value(i, 0).toInt(), entries);
+        ASSERT_EQ(entries.size(), wanted[i].size());
+        PreparedSmtpMessage built;
+        ASSERT_TRUE(sending.PrepareSmtpMessage({QStringLiteral("ann@customer.example")}, {}, {},
+                                               MakePlainOutgoingMessage(QStringLiteral("Re"), QStringLiteral("Hi"), false),
+                                               entries, view.sender, QStringLiteral("x%1").arg(i), built));
+        const ParsedMessage parsed = ParseMessage(built.Data);
+        ASSERT_TRUE(parsed.ok);
+        QStringList names;
+        for (const ParsedPart &part : parsed.body.children)
+            if (part.disposition == QLatin1String("attachment"))
+                names << part.fileName;
+        EXPECT_EQ(names, wanted[i]) << built.Data.constData();
+    }
+    EXPECT_EQ(RowCount(QStringLiteral("Attachments"), QStringLiteral("SavedFilename LIKE '%Widget [2].gif'")), 1);
+
+    // Handed to the local sendmail program, it is named the same way.
+    QTemporaryDir bin;
+    const QString captured = bin.path() + QStringLiteral("/message");
+    QFile script(bin.path() + QStringLiteral("/sendmail"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\ncat > '%1'\n").arg(captured).toUtf8());
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+    const auto restorePath = qScopeGuard([&] { qputenv("PATH", path); });
+    QStringList entries;
+    GetAttachmentSetEntries(sets.value(1, 0).toInt(), entries);
+    ASSERT_TRUE(sending.SendMessage({QStringLiteral("ann@customer.example")}, {}, {},
+                                    MakePlainOutgoingMessage(QStringLiteral("Re"), QStringLiteral("Hi"), false), entries,
+                                    view.sender, false, smLocalMailProgram, false))
+        << sending.LastError.toStdString();
+    QFile message(captured);
+    ASSERT_TRUE(message.open(QIODevice::ReadOnly));
+    const QByteArray sent = message.readAll();
+    EXPECT_TRUE(sent.contains("filename=Widget.gif") || sent.contains("filename=\"Widget.gif\"")) << sent.constData();
+    EXPECT_FALSE(sent.contains("[2]")) << sent.constData();
 }
 
 TEST_F(ResponseComposerTest, SwitchingFormatMergesTheResponseAgain)

@@ -12,6 +12,7 @@
 #include "shared/ui/ListBoxRoutines.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -137,8 +138,16 @@ QStringList AttachmentsFrame::GetAttachments() const
 
 bool AttachmentsFrame::AddOne(const QString &file)
 {
-    if (file.isEmpty() || GetAttachments().contains(file))
+    if (file.isEmpty())
         return false;
+    // One file is listed once, however its path is spelt ("a/./b", "a//b").
+    const bool reference = IsCidReference(file);
+    const QString path = reference ? file : QDir::cleanPath(QFileInfo(file).absoluteFilePath());
+    for (const QString &listed : GetAttachments()) {
+        if (listed == file ||
+            (!reference && !IsCidReference(listed) && QDir::cleanPath(QFileInfo(listed).absoluteFilePath()) == path))
+            return false;
+    }
     lbxAttachments->addItem(file);
     return true;
 }

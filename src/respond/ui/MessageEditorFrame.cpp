@@ -725,12 +725,14 @@ void MessageEditorFrame::_SetHTMLMode(bool html, bool byUser, bool keepStartMark
         }
     }
     m_updatingToolbar = true;
+    // The caret's place is kept across the conversion by a mark that takes no
+    // room on the screen.
     if (keepStartMarker) {
         if (m_htmlMode && HTMLEditor->IsReady() && HTMLEditor->GetSelStart() > 0) {
             HTMLEditor->SetSelLength(0);
-            HTMLEditor->SetSelectedText(StartMarker);
+            HTMLEditor->SetSelectedText(CaretMarker);
         } else {
-            TextEditor->textCursor().insertText(StartMarker);
+            TextEditor->textCursor().insertText(CaretMarker);
         }
     }
     const bool wasHtml = m_htmlMode;
@@ -1146,13 +1148,26 @@ void MessageEditorFrame::PlaceCursorAtStartMarker()
 
 void MessageEditorFrame::PlaceStartMarkerNow()
 {
+    // The caret marker a merge or a conversion left, else a start marker
+    // written as it is.
+    const auto find = [](const QString &text, int &length) {
+        for (const QString &marker : {CaretMarker, StartMarker}) {
+            const int at = int(text.indexOf(marker));
+            if (at >= 0) {
+                length = int(marker.size());
+                return at;
+            }
+        }
+        return -1;
+    };
+    int length = 0;
     if (m_htmlMode) {
         QString text;
         HTMLEditor->GetTextByCharacter(text);
-        const int at = int(text.indexOf(StartMarker));
+        const int at = find(text, length);
         if (at >= 0) {
             HTMLEditor->SetSelStart(at);
-            HTMLEditor->SetSelLength(StartMarker.size());
+            HTMLEditor->SetSelLength(length);
             // Deleting keeps an emptied paragraph for the caret.
             HTMLEditor->Delete();
         } else {
@@ -1161,11 +1176,11 @@ void MessageEditorFrame::PlaceStartMarkerNow()
         }
         return;
     }
-    const int at = int(TextEditor->toPlainText().indexOf(StartMarker));
+    const int at = find(TextEditor->toPlainText(), length);
     QTextCursor c = TextEditor->textCursor();
     if (at >= 0) {
         c.setPosition(at);
-        c.setPosition(at + int(StartMarker.size()), QTextCursor::KeepAnchor);
+        c.setPosition(at + length, QTextCursor::KeepAnchor);
         c.removeSelectedText();
     } else {
         c.setPosition(0);
@@ -1365,9 +1380,14 @@ void MessageEditorFrame::InsertQuickText(int index)
     if (m_onPersonalize)
         m_onPersonalize(this, plain.Body, files, html.Body);
     Modified = true;
-    if (m_htmlMode && html.BodyType == 0)
+    // A quick text whose text is only in the other format switches the
+    // message to that format; one without any text (a file quick text) leaves
+    // the format as the user has it.
+    const bool plainText = plain.BodyType == 2 && !plain.Body.isEmpty();
+    const bool htmlText = html.BodyType == 2 && !html.Body.isEmpty();
+    if (m_htmlMode && html.BodyType == 0 && plainText)
         _SetHTMLMode(false, true, true, false);
-    else if (!m_htmlMode && plain.BodyType == 0)
+    else if (!m_htmlMode && plain.BodyType == 0 && htmlText)
         _SetHTMLMode(true, true, true, false);
     if (m_htmlMode && html.BodyType == 2) {
         HTMLEditor->SetSelectionSource(html.Body);

@@ -296,8 +296,11 @@ ResponseComposer::ResponseComposer(RespondContext *context, QWidget *parent)
     FillProfileCombo();
     FillProductCombo();
 
-    Editor->Attachments->Setup(Options().GetBlockedAttachmentExtensions(), false, false,
+    // The reply's files are listed whenever it carries any, so that the user
+    // sees and can remove each before sending; an empty list takes no room.
+    Editor->Attachments->Setup(Options().GetBlockedAttachmentExtensions(), false, true,
                                [this] { UpdateAttachmentStatusText(); });
+    Editor->Attachments->SetAttachmentsEnabled(true);
     Editor->InitializeForEditing(tbiCut, tbiCopy, tbiPaste, tbiUndo, tbiRedo, tbiInsertImage, tbiLink, true,
                                  [this](MessageEditorFrame *, QString &plain, QStringList &files, QString &html) {
                                      QStringList collected;
