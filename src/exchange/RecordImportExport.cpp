@@ -355,6 +355,16 @@ bool ExportMessage(const QString &Folder, int Mode)
 QVector<int> RecordFieldIndexes(int Kind) { return FieldIndexes(Kind, false); }
 QVector<int> RecordFieldIndexesWithStatistics(int Kind) { return FieldIndexes(Kind, true); }
 
+QString ImportProgressCaption(int Kind)
+{
+    switch (Kind) {
+    case ikResponses: return QStringLiteral("Importing Responses");
+    case ikQuickText: return QStringLiteral("Importing Quick Text");
+    case ikContacts: return QStringLiteral("Importing Addresses");
+    default: return QStringLiteral("Importing Messages");
+    }
+}
+
 const FieldDef &RecordKindField(int Kind, int Index)
 {
     const TableDef &def = KindTable(Kind);

@@ -59,6 +59,10 @@ QStringList MappedLines(const QStringList &Columns, const QStringList &Values, i
 // Whether any column is mapped to the field.
 bool FieldIsMapped(const QStringList &Columns, int Field);
 
+// The caption of an import's progress display, naming what the kind brings
+// in ("Importing Addresses" for contacts).
+QString ImportProgressCaption(int Kind);
+
 // ---- Rows -------------------------------------------------------------------------
 
 // Row imports never raise: ErrorText holds the failure, empty when the row

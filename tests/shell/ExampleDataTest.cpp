@@ -6,6 +6,9 @@
 #include "data/DatabaseTables.h"
 #include "data/FieldNames.h"
 #include "data/MessageRecords.h"
+#include "exchange/ExportRecords.h"
+#include "exchange/FolderImport.h"
+#include "exchange/RecordImportExport.h"
 #include "fields/Personalization.h"
 #include "fields/QuickTexts.h"
 #include "fields/Responses.h"
@@ -19,6 +22,7 @@
 #include "settings/LiveSettings.h"
 #include "shell/ExampleData.h"
 #include "shared/MailRecords.h"
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -26,6 +30,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <map>
 
 class ExampleDataTest : public DataModuleFixture {
 protected:
@@ -519,4 +524,122 @@ TEST_F(ExamplesSentTest, EveryResponseAndQuickTextSendsWholeMail)
     }
     EXPECT_EQ(sent.size(), 20) << sent.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('|')).toStdString();
+}
+
+// ---- The examples as record files, into another user's database -----------------
+
+namespace {
+// A file as the records name it: its name and a digest of its bytes.
+QString FileLine(const QString &Path)
+{
+    QFile f(Path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QFileInfo(Path).fileName() + QStringLiteral(" (missing)");
+    return QFileInfo(Path).fileName() + QLatin1Char('#') +
+           QString::fromLatin1(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Md5).toHex());
+}
+} // namespace
+
+// The new database of a user of a home of its own (a private data folder),
+// so that the test can move to another home.
+class ExamplesToAnotherHomeTest : public NewDatabaseExamplesTest {
+protected:
+    QTemporaryDir homes;
+    QByteArray oldDataHome = qgetenv("XDG_DATA_HOME");
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(homes.isValid());
+        qputenv("XDG_DATA_HOME", (homes.path() + QStringLiteral("/first")).toUtf8());
+        NewDatabaseExamplesTest::SetUp();
+    }
+    void TearDown() override
+    {
+        NewDatabaseExamplesTest::TearDown();
+        qputenv("XDG_DATA_HOME", oldDataHome);
+    }
+
+    // The responses or quick texts by name, with every field an import
+    // fills; an attachment or picture is its file's name and bytes. Files
+    // receives every file they name.
+    std::map<QString, QStringList> Records(int Kind, QStringList &Files)
+    {
+        Table &t = *ExportKindTable(Kind);
+        std::map<QString, QStringList> records;
+        for (t.First(); !t.Eof(); t.Next()) {
+            QStringList values;
+            for (int code : RecordFieldIndexes(Kind)) {
+                const QString name = RecordKindFieldName(Kind, code);
+                QString value = t.FieldByName(name).AsString();
+                if (name == QLatin1String("Attachments")) {
+                    QStringList files;
+                    for (const QString &path : SplitLines(value)) {
+                        Files << path;
+                        files << FileLine(path);
+                    }
+                    value = files.join(QLatin1Char('|'));
+                } else if (name == QLatin1String("HTMLBody")) {
+                    for (const QString &source : ImageFiles(value)) {
+                        Files << source;
+                        value.replace(source, FileLine(source));
+                    }
+                }
+                values << name + QLatin1Char('=') + value;
+            }
+            records[t.FieldByName(FieldNames::Name).AsString()] = values;
+        }
+        return records;
+    }
+};
+
+// The examples exported as record files and imported into an empty database
+// in another home (where the first user's files are not) arrive whole:
+// every response and quick text, each attachment and picture taken from
+// beside the record files. The progress names what is imported.
+TEST_F(ExamplesToAnotherHomeTest, ExamplesTravelAsRecordFiles)
+{
+    QStringList ownFiles;
+    const auto responses = Records(ikResponses, ownFiles);
+    const auto quickTexts = Records(ikQuickText, ownFiles);
+    ASSERT_EQ(responses.size(), 4u);
+    ASSERT_EQ(quickTexts.size(), 11u);
+    // The picture is both an attachment and embedded.
+    ASSERT_GE(ownFiles.filter(QStringLiteral("Widget.gif")).size(), 3) << ownFiles.join('|').toStdString();
+    const QString exported = homes.path() + QStringLiteral("/exported/");
+    for (int kind : {ikResponses, ikQuickText})
+        ASSERT_TRUE(ExportRecordsToFolder(kind, exported, true, fefRecordFile, false, true, false));
+
+    // Another home: the first user's data folder is not there.
+    dm.reset();
+    ASSERT_TRUE(QDir(homes.path() + QStringLiteral("/first")).removeRecursively());
+    qputenv("XDG_DATA_HOME", (homes.path() + QStringLiteral("/second")).toUtf8());
+    const QString database = homes.path() + QStringLiteral("/second/db/");
+    ASSERT_TRUE(QDir().mkpath(database));
+    lifecycle.ExampleData = nullptr;
+    dm = std::make_unique<DataModule>();
+    dm->OpenDatabase(database, false);
+    ASSERT_TRUE(dm->DatabaseOpen());
+    ASSERT_EQ(RowCount(TableNames::QuickText), 0);
+    prompter.clear();
+    services.progressCaptions.clear();
+
+    const std::map<int, QString> filters{{ikResponses, QStringLiteral("*.krs")}, {ikQuickText, QStringLiteral("*.kqt")}};
+    for (const auto &[kind, filter] : filters) {
+        FolderImport import;
+        import.Kind = kind;
+        import.Folder = exported;
+        import.Filter = filter;
+        import.IncludeSubfolders = true;
+        import.DuplicateAction = 0;
+        EXPECT_EQ(ImportFromFolder(import).Imported, kind == ikResponses ? 4 : 11);
+    }
+    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
+    QStringList arrivedFiles;
+    EXPECT_EQ(Records(ikResponses, arrivedFiles), responses);
+    EXPECT_EQ(Records(ikQuickText, arrivedFiles), quickTexts);
+    EXPECT_EQ(arrivedFiles.size(), ownFiles.size());
+    for (const QString &file : arrivedFiles)
+        EXPECT_TRUE(file.startsWith(exported)) << file.toStdString();
+    EXPECT_EQ(services.progressCaptions,
+              (QStringList{QStringLiteral("Importing Responses"), QStringLiteral("Importing Quick Text")}));
 }
