@@ -820,20 +820,55 @@ bool ImportContactFile(const QString &FileName, bool Replace)
     }
 }
 
+namespace {
+// The contacts cursor on the contact of that address (the one just written
+// is usually current already); nullptr when there is no such contact.
+Table *ContactOfAddress(const SmtpAddress &Address)
+{
+    Table &t = RequireTable(theDataModule ? theDataModule->tblContacts : nullptr, "Contacts");
+    if (t.IsEmpty() || !SameText(t.FieldByName(FieldNames::Contacts::Email).AsString(), Trim(Address.Address))) {
+        const int index = GetContactIndexForAddress(Address, true, false);
+        if (index <= 0 || !t.GotoKey(index))
+            return nullptr;
+    }
+    return &t;
+}
+} // namespace
+
 bool SetContactComments(const SmtpAddress &Address, const QString &Comments)
 {
     if (Comments.isEmpty())
         return true;
-    Table &t = RequireTable(theDataModule ? theDataModule->tblContacts : nullptr, "Contacts");
-    // The contact just written is usually the current one.
-    if (t.IsEmpty() || !SameText(t.FieldByName(FieldNames::Contacts::Email).AsString(), Trim(Address.Address))) {
-        const int index = GetContactIndexForAddress(Address, true, false);
-        if (index <= 0 || !t.GotoKey(index))
-            return false;
-    }
-    t.Edit();
-    t.FieldByName(FieldNames::Contacts::Comments).SetAsString(Comments);
-    t.Post();
+    Table *t = ContactOfAddress(Address);
+    if (!t)
+        return false;
+    t->Edit();
+    t->FieldByName(FieldNames::Contacts::Comments).SetAsString(Comments);
+    t->Post();
+    return true;
+}
+
+bool SetContactStatistics(const SmtpAddress &Address, const ContactStatistics &Statistics)
+{
+    namespace F = FieldNames::Contacts;
+    if (Statistics.IsEmpty())
+        return true;
+    Table *t = ContactOfAddress(Address);
+    if (!t)
+        return false;
+    t->Edit();
+    const std::pair<const QString *, const std::optional<SerialDateTime> *> dates[] = {
+        {&F::RecordDate, &Statistics.RecordDate}, {&F::LastBounce, &Statistics.LastBounce},
+        {&F::AdminSentDate, &Statistics.AdminSentDate}, {&F::UserSentDate, &Statistics.UserSentDate}};
+    for (const auto &[name, value] : dates)
+        if (*value)
+            t->FieldByName(*name).SetAsDateTime(**value);
+    const std::pair<const QString *, const std::optional<int> *> counts[] = {
+        {&F::AdminSentCount, &Statistics.AdminSentCount}, {&F::UserSentCount, &Statistics.UserSentCount}};
+    for (const auto &[name, value] : counts)
+        if (*value)
+            t->FieldByName(*name).SetAsInteger(**value);
+    t->Post();
     return true;
 }
 

@@ -44,6 +44,10 @@ QString AddReplyHeaderToBody(const QString &Body, bool HTML);
 QVector<int> RecordFieldIndexes(int Kind);
 // The same with the statistics fields of the kind.
 QVector<int> RecordFieldIndexesWithStatistics(int Kind);
+// The fields an import maps columns to: RecordFieldIndexes, and for contacts
+// their dates and counts as well (after the others, before the custom
+// field), so that the program's own export of contacts reads back whole.
+QVector<int> ImportFieldIndexes(int Kind);
 // The field of the kind's table; raises "Unknown Field" for an unknown kind,
 // and for an index out of range.
 const FieldDef &RecordKindField(int Kind, int Index);
