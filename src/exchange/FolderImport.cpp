@@ -102,7 +102,7 @@ private:
         AppServices &app = *Services().appServices;
         const int number = m_result.Processed + 1;
         if (!m_progress) {
-            app.ShowProgress(QStringLiteral("Importing Addresses"), m_result.Processed + 500, true);
+            app.ShowProgress(ImportProgressCaption(m_import.Kind), m_result.Processed + 500, true);
             m_progress = true;
         }
         app.UpdateProgress(m_result.Processed,

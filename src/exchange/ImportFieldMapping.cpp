@@ -137,9 +137,12 @@ void ImportFieldMapping::GuessDestinations()
     const QVector<int> codes = DestinationCodes();
     const QString ignore = QString::number(IgnoreFieldCode);
     if (!m_header) {
-        // Row i takes the i-th code while i is below the number of codes.
+        // Row i takes the i-th code of the import list while i is below the
+        // number of its codes; a contact's dates and counts are found by
+        // their headings only.
+        const QVector<int> ordered = RecordFieldIndexes(Kind);
         for (int row = 0; row < RowCount(); ++row)
-            m_codes[row] = row + 1 < codes.size() ? QString::number(codes[row]) : ignore;
+            m_codes[row] = row + 1 < ordered.size() ? QString::number(ordered[row]) : ignore;
         return;
     }
     for (QString &code : m_codes)

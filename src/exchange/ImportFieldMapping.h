@@ -36,9 +36,9 @@ public:
     QString Destination(int Row) const { return m_codes.value(Row); }
     bool HasHeaderRow() const { return m_header; }
 
-    // The codes the kind may be mapped to, in table order (contacts end with
-    // the custom field).
-    QVector<int> DestinationCodes() const { return RecordFieldIndexes(Kind); }
+    // The codes the kind may be mapped to (ImportFieldIndexes; contacts end
+    // with the custom field).
+    QVector<int> DestinationCodes() const { return ImportFieldIndexes(Kind); }
     // What a destination code shows: the field's caption, "Ignore this Field",
     // "Add as Custom Field", nothing for no choice, "???" for an unknown code.
     static QString CodeCaption(int Kind, const QString &Code);

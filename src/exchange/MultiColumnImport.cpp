@@ -115,14 +115,14 @@ bool AllEmpty(const QStringList &fields)
 // many rows) whatever the outcome.
 class ImportProgress {
 public:
-    explicit ImportProgress(int maximum) : m_maximum(maximum) {}
+    ImportProgress(int kind, int maximum) : m_kind(kind), m_maximum(maximum) {}
     ~ImportProgress() { Close(); }
     // False when the user has cancelled.
     bool Update(int row)
     {
         AppServices &app = *Services().appServices;
         if (!m_open) {
-            app.ShowProgress(QStringLiteral("Importing Addresses"), m_maximum, true);
+            app.ShowProgress(ImportProgressCaption(m_kind), m_maximum, true);
             m_open = true;
         }
         if (row <= 1 || row % 30 == 0)
@@ -140,6 +140,7 @@ public:
     }
 
 private:
+    int m_kind;
     int m_maximum;
     bool m_open = false;
 };
@@ -182,7 +183,7 @@ MultiColumnImportResult ImportMultiColumnFile(const MultiColumnImport &Import)
     const bool workbook = Import.Grid != nullptr;
     const int rowCount = workbook ? int(Import.Grid->size()) : INT_MAX;
     Log(kRoutine, QStringLiteral("Row Count: ") + QString::number(rowCount));
-    ImportProgress progress(workbook ? rowCount : 0);
+    ImportProgress progress(Import.Kind, workbook ? rowCount : 0);
     try {
         if (!theDataModule || !theDataModule->DatabaseOpen())
             throw EDatabaseError(QStringLiteral("The database is not open"));

@@ -279,9 +279,26 @@ bool PlainImageSource(const QString &Source)
     return true;
 }
 
-// The local file an image source names inside Folder, empty when it leads
-// out of it. Only plain sources are read: the engine could read any other
-// as another path than the one checked here.
+// The file a record file names (an attachment entry, an image) as it is read
+// from Folder: the file inside Folder, or for a name that leads elsewhere the
+// file of the same name beside the record file, when that is there. Record
+// files written before their files were named relatively name them where the
+// exporting user kept them, and the export copied them beside the record
+// file. Empty when neither.
+QString RecordFolderPath(const QString &Path, const QString &Folder)
+{
+    const QString inside = ConfinedPath(Path, Folder, false);
+    if (!inside.isEmpty())
+        return inside;
+    const QString name = QString(Path).replace(QLatin1Char('\\'), QLatin1Char('/')).section(QLatin1Char('/'), -1);
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name == Path)
+        return QString();
+    return ConfinedPath(name, Folder, true);
+}
+
+// The local file an image source names inside Folder (RecordFolderPath),
+// empty when it leads out of it. Only plain sources are read: the engine
+// could read any other as another path than the one checked here.
 QString ConfinedImageSource(const QString &Source, const QString &Folder)
 {
     if (!PlainImageSource(Source))
@@ -292,7 +309,16 @@ QString ConfinedImageSource(const QString &Source, const QString &Folder)
         if (path.isEmpty())
             return QString();
     }
-    return ConfinedPath(path, Folder, false);
+    return RecordFolderPath(path, Folder);
+}
+
+// Every quoted occurrence of an image source in an HTML text made Replacement.
+void ReplaceImageSource(QString &Html, const QString &Source, const QString &Replacement)
+{
+    if (Source == Replacement)
+        return;
+    for (QChar quote : {QLatin1Char('"'), QLatin1Char('\'')})
+        Html.replace(quote + Source + quote, quote + Replacement + quote);
 }
 
 // Relative image sources of an HTML text made absolute against Folder (the
@@ -308,8 +334,7 @@ QString MakeImageSourcesAbsolute(const QString &Html, const QString &Folder, con
         const QString absolute = QDir::cleanPath(Folder + QString(source).replace(QLatin1Char('\\'), QLatin1Char('/')));
         if (!PlainImageSource(source) || ConfinedPath(absolute, RecordFolder, false).isEmpty())
             continue;
-        for (QChar quote : {QLatin1Char('"'), QLatin1Char('\'')})
-            result.replace(quote + source + quote, quote + absolute + quote);
+        ReplaceImageSource(result, source, absolute);
     }
     return result;
 }
@@ -322,15 +347,18 @@ public:
     using EFileError::EFileError;
 };
 
+// The files a record names are taken from the record file's folder
+// (RecordFolderPath): each attachment entry and each local image source of
+// the HTML body becomes that file's path.
 void ConfineRecordFiles(const QString &FileName, const QString &Folder, QStringList &Attachments,
-                        const QString &HtmlBody)
+                        QString &HtmlBody)
 {
     const QString folder = Folders::WithTrailingSlash(Folders::NormalizePath(Folder));
     const QString file = QFileInfo(FileName).fileName();
     for (QString &entry : Attachments) {
         if (entry.isEmpty())
             continue;
-        const QString path = ConfinedPath(entry, folder, false);
+        const QString path = RecordFolderPath(entry, folder);
         if (path.isEmpty())
             throw ERecordFileRefused(QStringLiteral("The record file %1 was not imported: its attachment \"%2\" "
                                                     "is not in the record file's folder.")
@@ -338,10 +366,14 @@ void ConfineRecordFiles(const QString &FileName, const QString &Folder, QStringL
         entry = path;
     }
     for (const QString &source : ImageSources(HtmlBody)) {
-        if (IsLocalImageSource(source) && ConfinedImageSource(source, folder).isEmpty())
+        if (!IsLocalImageSource(source))
+            continue;
+        const QString path = ConfinedImageSource(source, folder);
+        if (path.isEmpty())
             throw ERecordFileRefused(QStringLiteral("The record file %1 was not imported: its image \"%2\" "
                                                     "is not in the record file's folder.")
                                          .arg(file, source));
+        ReplaceImageSource(HtmlBody, source, path);
     }
 }
 
@@ -458,6 +490,26 @@ QStringList CopyAttachmentsBeside(const QStringList &Attachments, const QString 
         names << QFileInfo(target).fileName();
     }
     return names;
+}
+
+// The HTML body of a record written into Folder: each local picture it shows
+// is copied beside the record file (as the attachments are) and its source
+// names it there without a folder.
+QString CopyImagesBeside(const QString &Html, const QString &Folder)
+{
+    QString result = Html;
+    for (const QString &source : ImageSources(Html)) {
+        if (!IsLocalImageSource(source) || !PlainImageSource(source))
+            continue;
+        QString path = source;
+        if (source.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
+            path = QUrl(source).toLocalFile();
+        path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        if (path.isEmpty() || !QDir::isAbsolutePath(path))
+            continue;
+        ReplaceImageSource(result, source, CopyAttachmentsBeside(QStringList{path}, Folder).value(0));
+    }
+    return result;
 }
 
 } // namespace
@@ -768,20 +820,55 @@ bool ImportContactFile(const QString &FileName, bool Replace)
     }
 }
 
+namespace {
+// The contacts cursor on the contact of that address (the one just written
+// is usually current already); nullptr when there is no such contact.
+Table *ContactOfAddress(const SmtpAddress &Address)
+{
+    Table &t = RequireTable(theDataModule ? theDataModule->tblContacts : nullptr, "Contacts");
+    if (t.IsEmpty() || !SameText(t.FieldByName(FieldNames::Contacts::Email).AsString(), Trim(Address.Address))) {
+        const int index = GetContactIndexForAddress(Address, true, false);
+        if (index <= 0 || !t.GotoKey(index))
+            return nullptr;
+    }
+    return &t;
+}
+} // namespace
+
 bool SetContactComments(const SmtpAddress &Address, const QString &Comments)
 {
     if (Comments.isEmpty())
         return true;
-    Table &t = RequireTable(theDataModule ? theDataModule->tblContacts : nullptr, "Contacts");
-    // The contact just written is usually the current one.
-    if (t.IsEmpty() || !SameText(t.FieldByName(FieldNames::Contacts::Email).AsString(), Trim(Address.Address))) {
-        const int index = GetContactIndexForAddress(Address, true, false);
-        if (index <= 0 || !t.GotoKey(index))
-            return false;
-    }
-    t.Edit();
-    t.FieldByName(FieldNames::Contacts::Comments).SetAsString(Comments);
-    t.Post();
+    Table *t = ContactOfAddress(Address);
+    if (!t)
+        return false;
+    t->Edit();
+    t->FieldByName(FieldNames::Contacts::Comments).SetAsString(Comments);
+    t->Post();
+    return true;
+}
+
+bool SetContactStatistics(const SmtpAddress &Address, const ContactStatistics &Statistics)
+{
+    namespace F = FieldNames::Contacts;
+    if (Statistics.IsEmpty())
+        return true;
+    Table *t = ContactOfAddress(Address);
+    if (!t)
+        return false;
+    t->Edit();
+    const std::pair<const QString *, const std::optional<SerialDateTime> *> dates[] = {
+        {&F::RecordDate, &Statistics.RecordDate}, {&F::LastBounce, &Statistics.LastBounce},
+        {&F::AdminSentDate, &Statistics.AdminSentDate}, {&F::UserSentDate, &Statistics.UserSentDate}};
+    for (const auto &[name, value] : dates)
+        if (*value)
+            t->FieldByName(*name).SetAsDateTime(**value);
+    const std::pair<const QString *, const std::optional<int> *> counts[] = {
+        {&F::AdminSentCount, &Statistics.AdminSentCount}, {&F::UserSentCount, &Statistics.UserSentCount}};
+    for (const auto &[name, value] : counts)
+        if (*value)
+            t->FieldByName(*name).SetAsInteger(**value);
+    t->Post();
     return true;
 }
 
@@ -825,6 +912,7 @@ bool ExportCurrentResponse(const QString &Folder, int Mode)
             return result;
         }
         r.AppendOriginalMsg = t.FieldByName(FieldNames::Responses::AppendOriginalMessage).AsBoolean();
+        r.HTML.Body = CopyImagesBeside(r.HTML.Body, Folder);
         r.Attachments = CopyAttachmentsBeside(GetMemoLines(t.FieldByName(FieldNames::Responses::Attachments)), Folder);
         r.WebFormFields = GetMemoLines(t.FieldByName(FieldNames::Responses::WebFormFields));
         r.WebFormDelimiter = t.FieldByName(FieldNames::Responses::WebFormDelimiter).AsString();
@@ -888,6 +976,7 @@ bool ExportCurrentQuickText(const QString &Folder, bool UseQuickTextFolders, int
         }
         r.Description = t.FieldByName(FieldNames::QuickText::Description).AsString();
         r.Field = PersonalizationField{QuickTextFieldPrefix + t.FieldByName(FieldNames::QuickText::FieldName).AsString()};
+        r.HTML.Body = CopyImagesBeside(r.HTML.Body, folder);
         r.Attachments = CopyAttachmentsBeside(GetMemoLines(t.FieldByName(FieldNames::QuickText::Attachments)), folder);
         r.RelevantProfiles = t.FieldByName(FieldNames::QuickText::RelevantProfiles).AsString();
         r.RelevantProducts = t.FieldByName(FieldNames::QuickText::RelevantProducts).AsString();

@@ -17,6 +17,7 @@
 #include "fields/FieldCatalogue.h"
 #include "fields/QuickTexts.h"
 #include "fields/Responses.h"
+#include "records/ContactImportBatch.h"
 #include "shared/MailRecords.h"
 
 #include <QString>
@@ -126,6 +127,10 @@ bool ImportContactFile(const QString &FileName, bool Replace);
 // (the contact's other details are written by ProcessSubscribe); false when
 // there is no such contact.
 bool SetContactComments(const SmtpAddress &Address, const QString &Comments);
+// Writes the dates and counts Statistics gives into the contact of that
+// address (true at once when it gives none); false when there is no such
+// contact.
+bool SetContactStatistics(const SmtpAddress &Address, const ContactStatistics &Statistics);
 
 // Folder + the record name without characters a file name cannot hold (or
 // "VandorRelayRecord" for a name shorter than 4 characters) + Ext, made

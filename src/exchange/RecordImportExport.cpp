@@ -355,6 +355,29 @@ bool ExportMessage(const QString &Folder, int Mode)
 QVector<int> RecordFieldIndexes(int Kind) { return FieldIndexes(Kind, false); }
 QVector<int> RecordFieldIndexesWithStatistics(int Kind) { return FieldIndexes(Kind, true); }
 
+QVector<int> ImportFieldIndexes(int Kind)
+{
+    if (Kind != ikContacts)
+        return RecordFieldIndexes(Kind);
+    // The contact's dates and counts before the custom field, which stays last.
+    QVector<int> list = RecordFieldIndexes(Kind);
+    list.removeAll(CustomFieldMapIndex);
+    for (const QString &name : StatisticsFields(Kind))
+        list << FieldIndex(Kind, name);
+    list << CustomFieldMapIndex;
+    return list;
+}
+
+QString ImportProgressCaption(int Kind)
+{
+    switch (Kind) {
+    case ikResponses: return QStringLiteral("Importing Responses");
+    case ikQuickText: return QStringLiteral("Importing Quick Text");
+    case ikContacts: return QStringLiteral("Importing Addresses");
+    default: return QStringLiteral("Importing Messages");
+    }
+}
+
 const FieldDef &RecordKindField(int Kind, int Index)
 {
     const TableDef &def = KindTable(Kind);
@@ -595,10 +618,29 @@ void ImportContactRow(const QStringList &Columns, const QStringList &Values, con
         const SmtpAddress second = MakeSmtpAddress(text(F::Email2), QString());
         const SmtpAddress third = MakeSmtpAddress(text(F::Email3), QString());
         const QStringList *customFields = custom.isEmpty() ? nullptr : &custom;
+        // The dates and counts an export of contacts wrote: a cell that is
+        // empty or reads as no date or number leaves the contact's own.
+        ContactStatistics statistics;
+        auto date = [&](const QString &f, std::optional<SerialDateTime> &value) {
+            SerialDateTime d = 0;
+            if (!text(f).isEmpty() && TryStrToDateTime(text(f), d))
+                value = d;
+        };
+        auto count = [&](const QString &f, std::optional<int> &value) {
+            int n = 0;
+            if (TryStrToInt(text(f), n) && n >= 0)
+                value = n;
+        };
+        date(F::RecordDate, statistics.RecordDate);
+        date(F::LastBounce, statistics.LastBounce);
+        date(F::AdminSentDate, statistics.AdminSentDate);
+        date(F::UserSentDate, statistics.UserSentDate);
+        count(F::AdminSentCount, statistics.AdminSentCount);
+        count(F::UserSentCount, statistics.UserSentCount);
         if (Batch)
-            return Batch->Subscribe(sender, second, third, details, customFields, row.Text(F::Comments));
+            return Batch->Subscribe(sender, second, third, details, customFields, row.Text(F::Comments), statistics);
         return ProcessSubscribe(sender, second, third, details, QString(), customFields, true, false, false) &&
-               SetContactComments(sender, row.Text(F::Comments));
+               SetContactComments(sender, row.Text(F::Comments)) && SetContactStatistics(sender, statistics);
     });
 }
 

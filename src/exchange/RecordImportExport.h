@@ -44,6 +44,10 @@ QString AddReplyHeaderToBody(const QString &Body, bool HTML);
 QVector<int> RecordFieldIndexes(int Kind);
 // The same with the statistics fields of the kind.
 QVector<int> RecordFieldIndexesWithStatistics(int Kind);
+// The fields an import maps columns to: RecordFieldIndexes, and for contacts
+// their dates and counts as well (after the others, before the custom
+// field), so that the program's own export of contacts reads back whole.
+QVector<int> ImportFieldIndexes(int Kind);
 // The field of the kind's table; raises "Unknown Field" for an unknown kind,
 // and for an index out of range.
 const FieldDef &RecordKindField(int Kind, int Index);
@@ -58,6 +62,10 @@ int MappedInteger(const QStringList &Columns, const QStringList &Values, int Fie
 QStringList MappedLines(const QStringList &Columns, const QStringList &Values, int Field);
 // Whether any column is mapped to the field.
 bool FieldIsMapped(const QStringList &Columns, int Field);
+
+// The caption of an import's progress display, naming what the kind brings
+// in ("Importing Addresses" for contacts).
+QString ImportProgressCaption(int Kind);
 
 // ---- Rows -------------------------------------------------------------------------
 

@@ -408,8 +408,9 @@ bool BuildAvailableFieldsList(const QString &FileName, bool HTML)
             text += caption + QStringLiteral(": ") + token + CRLF;
         }
     }
+    // Every row is closed where it ends: the table only is left to close.
     if (HTML)
-        text += QStringLiteral("</tr>\r\n</table>");
+        text += QStringLiteral("</table>");
     return SaveStringToFile(FileName, text);
 }
 

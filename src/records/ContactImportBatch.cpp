@@ -34,10 +34,29 @@ struct ContactImportBatch::Columns {
         customFields = w.FieldIndex(FN::CustomFields);
         comments = w.FieldIndex(FN::Comments);
         recordDate = w.FieldIndex(FN::RecordDate);
-        for (const QString &f : {FN::LastBounce, FN::AdminSentDate, FN::UserSentDate})
-            zeroDates << w.FieldIndex(f);
+        lastBounce = w.FieldIndex(FN::LastBounce);
+        adminSentDate = w.FieldIndex(FN::AdminSentDate);
+        userSentDate = w.FieldIndex(FN::UserSentDate);
+        adminSentCount = w.FieldIndex(FN::AdminSentCount);
+        userSentCount = w.FieldIndex(FN::UserSentCount);
+        zeroDates = {lastBounce, adminSentDate, userSentDate};
         for (const QString &f : {FN::BounceCount, FN::AdminSentCount, FN::UserSentCount, FN::Status, FN::SearchHit})
             zeroCounts << w.FieldIndex(f);
+    }
+    // The dates and counts the row gives.
+    void SetStatistics(TableRowWriter::Row &row, const ContactStatistics &s) const
+    {
+        const std::pair<int, const std::optional<SerialDateTime> *> dates[] = {
+            {recordDate, &s.RecordDate}, {lastBounce, &s.LastBounce}, {adminSentDate, &s.AdminSentDate},
+            {userSentDate, &s.UserSentDate}};
+        for (const auto &[column, value] : dates)
+            if (*value)
+                row.Set(column, **value);
+        const std::pair<int, const std::optional<int> *> counts[] = {{adminSentCount, &s.AdminSentCount},
+                                                                     {userSentCount, &s.UserSentCount}};
+        for (const auto &[column, value] : counts)
+            if (*value)
+                row.Set(column, qint64(**value));
     }
     // The name and the details that are not empty, as UpdateContactDetails writes them.
     void SetDetails(TableRowWriter::Row &row, const QString &FullName, const PostalAddress &d) const
@@ -54,6 +73,7 @@ struct ContactImportBatch::Columns {
     int email[5];
     int details[8];
     int fullName, customFields, comments, recordDate;
+    int lastBounce, adminSentDate, userSentDate, adminSentCount, userSentCount;
     QVector<int> zeroDates, zeroCounts;
 };
 
@@ -167,7 +187,7 @@ QString ContactImportBatch::mergedCustomFields(qint64 Key, Contact &Known, const
 
 bool ContactImportBatch::Subscribe(const SmtpAddress &Primary, const SmtpAddress &Second, const SmtpAddress &Third,
                                    const PostalAddress &Details, const QStringList *CustomFields,
-                                   const QString &Comments)
+                                   const QString &Comments, const ContactStatistics &Statistics)
 {
     QString fullName = Primary.Name;
     PostalAddress details = Details;
@@ -176,13 +196,14 @@ bool ContactImportBatch::Subscribe(const SmtpAddress &Primary, const SmtpAddress
         throw EError(QStringLiteral("No Email specified"));
     const qint64 key = find(Primary.Address);
     if (key <= 0)
-        return insert(Primary, Second, Third, fullName, details, CustomFields, Comments);
-    return update(key, Primary, Second, Third, fullName, details, CustomFields, Comments);
+        return insert(Primary, Second, Third, fullName, details, CustomFields, Comments, Statistics);
+    return update(key, Primary, Second, Third, fullName, details, CustomFields, Comments, Statistics);
 }
 
 bool ContactImportBatch::insert(const SmtpAddress &Primary, const SmtpAddress &Second, const SmtpAddress &Third,
                                 const QString &FullName, const PostalAddress &Details,
-                                const QStringList *CustomFields, const QString &Comments)
+                                const QStringList *CustomFields, const QString &Comments,
+                                const ContactStatistics &Statistics)
 {
     const Columns &col = *m_columns;
     Contact known;
@@ -202,6 +223,7 @@ bool ContactImportBatch::insert(const SmtpAddress &Primary, const SmtpAddress &S
             row.Set(f, 0.0);
         for (int f : col.zeroCounts)
             row.Set(f, qint64(0));
+        col.SetStatistics(row, Statistics);
         col.SetDetails(row, FullName, Details);
         if (CustomFields)
             row.Set(col.customFields, mergedCustomFields(-1, known, *CustomFields, true));
@@ -228,7 +250,8 @@ bool ContactImportBatch::insert(const SmtpAddress &Primary, const SmtpAddress &S
 
 bool ContactImportBatch::update(qint64 Key, const SmtpAddress &Primary, const SmtpAddress &Second,
                                 const SmtpAddress &Third, const QString &FullName, const PostalAddress &Details,
-                                const QStringList *CustomFields, const QString &Comments)
+                                const QStringList *CustomFields, const QString &Comments,
+                                const ContactStatistics &Statistics)
 {
     const Columns &col = *m_columns;
     m_current = Key;
@@ -247,6 +270,7 @@ bool ContactImportBatch::update(qint64 Key, const SmtpAddress &Primary, const Sm
         }
     }
     col.SetDetails(row, FullName, Details);
+    col.SetStatistics(row, Statistics);
     if (CustomFields)
         row.Set(col.customFields, mergedCustomFields(Key, known, *CustomFields, false));
     const bool commentsHere = !Comments.isEmpty() && SameText(known.emails[0], Trim(Primary.Address));

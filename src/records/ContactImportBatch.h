@@ -6,6 +6,7 @@
 // statements. A batch lives inside the import's transaction (a rollback
 // undoes its rows with the others); Finish lets the contacts cursor see them.
 
+#include "platform/DateTime.h"
 #include "shared/MailRecords.h"
 #include "shared/PostalAddress.h"
 
@@ -15,9 +16,22 @@
 #include <QVector>
 #include <array>
 #include <memory>
+#include <optional>
 
 class Table;
 class TableRowWriter;
+
+// The dates and counts of a contact that an imported row gives (the
+// program's own export of contacts writes them); each is written only when
+// the row gives it.
+struct ContactStatistics {
+    std::optional<SerialDateTime> RecordDate, LastBounce, AdminSentDate, UserSentDate;
+    std::optional<int> AdminSentCount, UserSentCount;
+    bool IsEmpty() const
+    {
+        return !RecordDate && !LastBounce && !AdminSentDate && !UserSentDate && !AdminSentCount && !UserSentCount;
+    }
+};
 
 class ContactImportBatch {
 public:
@@ -35,9 +49,11 @@ public:
     // GetContactIndexForAddress(Address, true, false).
     int IndexForAddress(const SmtpAddress &Address);
     // ProcessSubscribe(Primary, Second, Third, Details, "", CustomFields,
-    // true, false, false) && SetContactComments(Primary, Comments).
+    // true, false, false) && SetContactComments(Primary, Comments), and the
+    // dates and counts Statistics gives written into the contact.
     bool Subscribe(const SmtpAddress &Primary, const SmtpAddress &Second, const SmtpAddress &Third,
-                   const PostalAddress &Details, const QStringList *CustomFields, const QString &Comments);
+                   const PostalAddress &Details, const QStringList *CustomFields, const QString &Comments,
+                   const ContactStatistics &Statistics = ContactStatistics());
     // The contacts cursor reads the table anew and stands on the contact
     // that a row touched last, as it would after the rows one by one.
     void Finish();
@@ -57,10 +73,10 @@ private:
     QString mergedCustomFields(qint64 Key, Contact &Known, const QStringList &CustomFields, bool Replace);
     bool insert(const SmtpAddress &Primary, const SmtpAddress &Second, const SmtpAddress &Third,
                 const QString &FullName, const PostalAddress &Details, const QStringList *CustomFields,
-                const QString &Comments);
+                const QString &Comments, const ContactStatistics &Statistics);
     bool update(qint64 Key, const SmtpAddress &Primary, const SmtpAddress &Second, const SmtpAddress &Third,
                 const QString &FullName, const PostalAddress &Details, const QStringList *CustomFields,
-                const QString &Comments);
+                const QString &Comments, const ContactStatistics &Statistics);
     // SetContactComments for a contact other than the one of the row; false when none.
     bool commentsElsewhere(const SmtpAddress &Primary, const QString &Comments);
 

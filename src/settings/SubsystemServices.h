@@ -40,6 +40,7 @@ public:
         bool includeSubfolders = false;
         bool startFromSource = false;
         bool fromSetupWizard = false;   // the setup wizard's import of quick texts
+        int mainMode = -1;              // the main window's mode: a view of records chooses their kind
     };
     // Shows the import wizard modally and returns its modal result.
     virtual int RunImportWizard(const ImportPreset &preset) = 0;

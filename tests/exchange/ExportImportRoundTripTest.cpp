@@ -30,14 +30,16 @@ protected:
     }
 
     // Every record of the kind's table: its key (name or address) and the
-    // texts of the fields an import can fill; an attachment is its bytes (two
+    // texts of the fields an import can fill (with Statistics a contact's
+    // dates and counts too, which a contact's record file does not carry);
+    // an attachment is its bytes (two
     // files of one name meet in an export folder, and one takes a new name). A cell of a text file holds no trailing line break (by the
     // export's rule for memos): TrimBreaks compares without them.
-    std::map<QString, QStringList> Snapshot(int kind, bool TrimBreaks = false)
+    std::map<QString, QStringList> Snapshot(int kind, bool TrimBreaks = false, bool Statistics = true)
     {
         Table &t = *ExportKindTable(kind);
         std::map<QString, QStringList> records;
-        const QVector<int> fields = RecordFieldIndexes(kind);
+        const QVector<int> fields = Statistics ? ImportFieldIndexes(kind) : RecordFieldIndexes(kind);
         for (t.First(); !t.Eof(); t.Next()) {
             QStringList values;
             for (int code : fields) {
@@ -71,7 +73,9 @@ protected:
         ResetResponseNameCache();
     }
     // The file imported as the wizard does with its guessed mapping.
-    MultiColumnImportResult ImportFile(int kind, const QString &file)
+    // EveryColumn: every column of the file is mapped to the field of its
+    // heading (or for contacts to a custom field of that name).
+    MultiColumnImportResult ImportFile(int kind, const QString &file, bool EveryColumn = false)
     {
         ImportFileContent content;
         LoadImportFile(file, content);
@@ -81,6 +85,13 @@ protected:
         mapping.FirstRow = content.FirstRow;
         mapping.Build(true, true, true);
         EXPECT_TRUE(mapping.CheckPage());
+        for (int row = 0; EveryColumn && row < mapping.RowCount(); ++row) {
+            const int code = mapping.Destination(row).toInt();
+            const QString heading = mapping.FieldText(row);
+            EXPECT_TRUE(code == CustomFieldMapIndex ? ContactCustomFieldNames.contains(heading)
+                                                    : RecordKindFieldCaption(kind, code) == heading)
+                << heading.toStdString() << " -> " << ImportFieldMapping::CodeCaption(kind, mapping.Destination(row)).toStdString();
+        }
         MultiColumnImport import;
         import.Kind = kind;
         import.FileName = file;
@@ -104,12 +115,20 @@ protected:
     }
     void AddContacts()
     {
+        // With the dates and counts a contact gathers (Bob has written and
+        // been written to never; a date at midnight is written without its time).
         const struct {
             const char *email, *name, *company, *address, *custom;
+            SerialDateTime recorded, bounced, sent, received;
+            int sentCount, receivedCount;
         } people[] = {
-            {"ann@example.com", "Ann Lee", "Lee, Smith & Co", "1 Main St\r\nSpringfield", "Shoe Size=38"},
-            {"bob@example.com", "Bob \"Bobby\" Stone", "", "", ""},
-            {"zoe@example.org", "Zo\u00eb M\u00fcller", "M\u00fcller GmbH", "Hauptstra\u00dfe 5", "Shoe Size=41"},
+            {"ann@example.com", "Ann Lee", "Lee, Smith & Co", "1 Main St\r\nSpringfield", "Shoe Size=38",
+             EncodeDateTime(2023, 1, 5, 9, 15, 30), EncodeDateTime(2023, 6, 1, 0, 0, 0),
+             EncodeDateTime(2024, 2, 29, 23, 59, 59), EncodeDateTime(2024, 3, 1, 0, 0, 0), 7, 12},
+            {"bob@example.com", "Bob \"Bobby\" Stone", "", "", "", EncodeDateTime(2024, 3, 12, 8, 0, 1), 0, 0, 0, 0, 0},
+            {"zoe@example.org", "Zo\u00eb M\u00fcller", "M\u00fcller GmbH", "Hauptstra\u00dfe 5", "Shoe Size=41",
+             EncodeDateTime(2021, 12, 31, 12, 0, 0), 0, EncodeDateTime(2022, 1, 2, 13, 14, 15),
+             EncodeDateTime(2022, 1, 1, 10, 0, 0), 1, 2500},
         };
         namespace C = FieldNames::Contacts;
         for (const auto &p : people) {
@@ -125,6 +144,12 @@ protected:
             t->FieldByName(C::Phone).SetAsString(QStringLiteral("+49 30 1234"));
             t->FieldByName(C::Comments).SetAsString(QStringLiteral("Met at the fair, \"very keen\""));
             t->FieldByName(C::CustomFields).SetAsString(QString::fromUtf8(p.custom));
+            t->FieldByName(C::RecordDate).SetAsDateTime(p.recorded);
+            t->FieldByName(C::LastBounce).SetAsDateTime(p.bounced);
+            t->FieldByName(C::AdminSentDate).SetAsDateTime(p.sent);
+            t->FieldByName(C::UserSentDate).SetAsDateTime(p.received);
+            t->FieldByName(C::AdminSentCount).SetAsInteger(p.sentCount);
+            t->FieldByName(C::UserSentCount).SetAsInteger(p.receivedCount);
             t->Post();
         }
     }
@@ -167,21 +192,31 @@ protected:
     int m_product = 0;
 };
 
+// Every field of the contacts, their dates and counts too, comes back into
+// its own field: through comma-separated files (and semicolons, as a
+// spreadsheet of another country writes them), tab-separated text and
+// workbooks.
 TEST_F(ExportImportRoundTripTest, ContactsThroughCsvAndWorkbookFiles)
 {
     AddContacts();
     const auto before = Snapshot(ikContacts);
     ASSERT_EQ(before.size(), 3u);
-    for (const QString &name : {QStringLiteral("contacts.csv"), QStringLiteral("contacts.txt"), QStringLiteral("contacts.xls")}) {
-        SCOPED_TRACE(name.toStdString());
-        const QString file = Folder(QStringLiteral("out")) + name;
-        const QChar delimiter = name.endsWith(QLatin1String(".txt")) ? QLatin1Char('\t') : QLatin1Char(',');
+    ASSERT_TRUE(before.at(QStringLiteral("ann@example.com")).contains(QStringLiteral("UserSentCount=12")));
+    const struct {
+        const char *name;
+        char delimiter;
+    } files[] = {{"contacts.csv", ','}, {"semicolons.csv", ';'}, {"contacts.txt", '\t'}, {"contacts.xls", ','}};
+    for (const auto &f : files) {
+        SCOPED_TRACE(f.name);
+        const QString file = Folder(QStringLiteral("out")) + QString::fromLatin1(f.name);
         ASSERT_TRUE(ExportRecordsToFile(emExport, ikContacts, file, QString(), AllFields(ikContacts), false, true,
-                                        delimiter));
+                                        QLatin1Char(f.delimiter)));
         DeleteAll(ikContacts);
-        const MultiColumnImportResult r = ImportFile(ikContacts, file);
+        services.progressCaptions.clear();
+        const MultiColumnImportResult r = ImportFile(ikContacts, file, true);
         EXPECT_EQ(r.Imported, 3) << r.Errors.join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(Snapshot(ikContacts), before);
+        EXPECT_EQ(services.progressCaptions, QStringList{QStringLiteral("Importing Addresses")});
     }
 }
 
@@ -194,9 +229,13 @@ TEST_F(ExportImportRoundTripTest, ResponsesAndQuickTextsThroughCsvFiles)
         const QString file = Folder(QStringLiteral("out")) + QStringLiteral("records%1.csv").arg(kind);
         ASSERT_TRUE(ExportRecordsToFile(emExport, kind, file, QString(), AllFields(kind), false, true, QLatin1Char(',')));
         DeleteAll(kind);
+        services.progressCaptions.clear();
         const MultiColumnImportResult r = ImportFile(kind, file);
         EXPECT_EQ(r.Imported, int(before.size())) << r.Errors.join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(Snapshot(kind, true), before);
+        // The progress names what is imported.
+        EXPECT_EQ(services.progressCaptions, QStringList{kind == ikResponses ? QStringLiteral("Importing Responses")
+                                                                             : QStringLiteral("Importing Quick Text")});
     }
 }
 
@@ -211,7 +250,7 @@ TEST_F(ExportImportRoundTripTest, ResponsesQuickTextsAndContactsThroughRecordFil
         {ikResponses, QStringLiteral("*.krs")}, {ikQuickText, QStringLiteral("*.kqt")}, {ikContacts, QStringLiteral("*.kct")}};
     for (const auto &[kind, filter] : filters) {
         SCOPED_TRACE(kind);
-        const auto before = Snapshot(kind);
+        const auto before = Snapshot(kind, false, false);
         const QString folder = Folder(QStringLiteral("records%1").arg(kind));
         ASSERT_TRUE(ExportRecordsToFolder(kind, folder, true, fefRecordFile, false, true, false));
         prompter.clear();
@@ -225,7 +264,7 @@ TEST_F(ExportImportRoundTripTest, ResponsesQuickTextsAndContactsThroughRecordFil
         const FolderImportResult r = ImportFromFolder(import);
         EXPECT_EQ(r.Imported, int(before.size()));
         EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
-        EXPECT_EQ(Snapshot(kind), before);
+        EXPECT_EQ(Snapshot(kind, false, false), before);
     }
 }
 } // namespace

@@ -124,6 +124,39 @@ TEST_F(ImportWizardTest, ImportsContactsFromACsvFileStepByStep)
     EXPECT_EQ(again->edtImportFromFile->text(), file);
 }
 
+// The program's own export of contacts maps column by column onto the
+// fields it came from, their dates and counts too; opened over the contacts
+// the wizard imports contacts.
+TEST_F(ImportWizardTest, AContactsExportMapsEveryColumnOntoItsField)
+{
+    const QString file = Csv(QStringLiteral("exported.csv"),
+                             "Email,Full Name,Record Date,Comments,Last Bounce,Last Sent Date,Sent Message Count,"
+                             "Last Received Date,Received Message Count\r\n"
+                             "ann@example.com,Ann Lee,1/5/2023 9:15:30 AM,Keen,,2/29/2024 11:59:59 PM,7,3/1/2024,12\r\n");
+    ImportExportServices::ImportPreset preset;
+    preset.mainMode = RecordExchangeWizard::ContactsViewMode;
+    auto w = Open(preset);
+    EXPECT_TRUE(w->rdbImportContacts->isChecked());
+    Next(*w);
+    w->edtImportFromFile->setText(file);
+    Next(*w);
+    ASSERT_EQ(Page(*w), QStringLiteral("tab_2_Map_Fields"));
+    ImportMappingPanel *panel = w->MappingPanel();
+    EXPECT_EQ(GridColumn(panel->grdFieldMap, 2), GridColumn(panel->grdFieldMap, 0));
+    Look(*w, QStringLiteral("import_contacts_export_mapping"));
+    Next(*w);
+    prompter.clear();
+    Next(*w);
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("1 contact was imported into your database.")});
+    ASSERT_TRUE(LocateContactByAddress(MakeSmtpAddress(QStringLiteral("ann@example.com"), QString()), true));
+    Table &t = *dm->tblContacts;
+    EXPECT_DOUBLE_EQ(t.FieldByName(QStringLiteral("RecordDate")).AsDateTime(), EncodeDateTime(2023, 1, 5, 9, 15, 30));
+    EXPECT_EQ(t.FieldByName(QStringLiteral("AdminSentCount")).AsInteger(), 7);
+    EXPECT_EQ(t.FieldByName(QStringLiteral("UserSentCount")).AsInteger(), 12);
+    EXPECT_DOUBLE_EQ(t.FieldByName(QStringLiteral("UserSentDate")).AsDateTime(), EncodeDateTime(2024, 3, 1, 0, 0, 0));
+    EXPECT_EQ(t.FieldByName(QStringLiteral("Comments")).AsString(), QStringLiteral("Keen"));
+}
+
 // A CSV file written with semicolons (as spreadsheets write it where the comma
 // is the decimal mark) shows its columns; the user may choose another
 // delimiter, and the column that names no field becomes no other field.

@@ -433,6 +433,92 @@ TEST_F(RecordFilesTest, AttachmentsAndImagesOutsideTheFolderRefuseTheRecord)
     }
 }
 
+// Record files name their files beside them: the pictures of an HTML body
+// are read from the record file's folder, and a record file written earlier
+// that names its files where the exporting user kept them (another home, a
+// Windows drive) imports with the files of those names beside it.
+TEST_F(RecordFilesTest, FilesAreTakenFromBesideTheRecordFile)
+{
+    const QString in = Folder(QStringLiteral("shared"));
+    WriteFile(in + QStringLiteral("Widget.gif"), "GIF89a widget");
+    WriteFile(in + QStringLiteral("price list.pdf"), "%PDF price");
+    const struct {
+        const char *name;
+        QByteArray attachment;
+        QByteArray inlineHtml;
+        QString attached;   // the attachment as imported
+        QString html;       // the HTML body as imported
+    } cases[] = {
+        {"names beside the record file", "price list.pdf", "<p><img src=\"Widget.gif\"></p>", in + "price list.pdf",
+         "<p><img src=\"" + in + "Widget.gif\"></p>"},
+        {"another home's paths", "/home/other/.local/share/x/price list.pdf",
+         "<img src=\"/home/other/.local/share/Orvelt/Vandor Relay/Example/Widget.gif\" width=48>",
+         in + "price list.pdf", "<img src=\"" + in + "Widget.gif\" width=48>"},
+        {"a Windows drive and a file URL", "C:\\Users\\Ann\\price list.pdf",
+         "<img src='file:///C:/Users/Ann/Widget.gif'>", in + "price list.pdf", "<img src='" + in + "Widget.gif'>"},
+    };
+    for (const auto &c : cases) {
+        for (const bool response : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (response ? " (response)" : " (quick text)"));
+            const QString file = in + (response ? QStringLiteral("old.krs") : QStringLiteral("old.kqt"));
+            WriteFile(file, QByteArray(response ? "[General]\r\nResponseName=Old\r\n" : "[General]\r\nQuickTextName=Old\r\n") +
+                                "HTMLBodyType=2\r\nHTMLBody=~\"" + QByteArray(c.inlineHtml).replace("\"", "\"\"") +
+                                "\"~\r\nHTMLBody_2=E~N~D\r\n[Attachments]\r\nItem_1=" + c.attachment + "\r\n");
+            prompter.clear();
+            QStringList attachments;
+            QString html;
+            if (response) {
+                ResponseFileRecord r;
+                ASSERT_TRUE(ReadResponseFile(file, r));
+                attachments = r.Attachments;
+                html = r.HTML.Body;
+            } else {
+                QuickTextFileRecord q;
+                ASSERT_TRUE(ReadQuickTextFile(file, q));
+                attachments = q.Attachments;
+                html = q.HTML.Body;
+            }
+            EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join('|').toStdString();
+            EXPECT_EQ(attachments, QStringList{c.attached});
+            EXPECT_EQ(html, c.html);
+        }
+    }
+}
+
+// An export writes the pictures of an HTML body beside the record file, as
+// its attachments, and names them there; two pictures of one name from
+// different folders stay two files.
+TEST_F(RecordFilesTest, ExportWritesThePicturesBesideTheRecordFile)
+{
+    const QString mine = Folder(QStringLiteral("mine"));
+    const QString old = Folder(QStringLiteral("mine/old"));
+    WriteFile(mine + QStringLiteral("logo.png"), "new logo");
+    WriteFile(old + QStringLiteral("logo.png"), "old logo");
+    const QString html = QStringLiteral("<p><img src=\"%1logo.png\"> <img src=\"file://%2logo.png\">"
+                                        "<img src=\"https://example.com/web.png\"><img src=\"cid:part1\"></p>")
+                             .arg(mine, old);
+    const int index = SaveQuickText(true, 0, QStringLiteral("Logos"), QString(), QString(),
+                                    MakeQuickTextField(QStringLiteral("Logos")), 0, QuickTextMessage{2, QStringLiteral("Logos")},
+                                    QuickTextMessage{2, html}, nullptr, QString(), QString(), QString(), 0, QString(), false);
+    ASSERT_GT(index, 0);
+    ASSERT_TRUE(dm->tblQuickText->GotoKey(index));
+    const QString out = Folder(QStringLiteral("out"));
+    ASSERT_TRUE(ExportCurrentQuickText(out, false, 0));
+    EXPECT_EQ(ReadFile(out + QStringLiteral("logo.png")), "new logo");
+    EXPECT_EQ(ReadFile(out + QStringLiteral("logo (2).png")), "old logo");
+    const QByteArray written = ReadFile(out + QStringLiteral("Logos.kqt"));
+    EXPECT_TRUE(written.contains("<img src=\"\"logo.png\"\">")) << written.toStdString();
+    EXPECT_TRUE(written.contains("<img src=\"\"logo (2).png\"\">")) << written.toStdString();
+    EXPECT_TRUE(written.contains("https://example.com/web.png") && written.contains("cid:part1"));
+    EXPECT_FALSE(written.contains(mine.toUtf8())) << written.toStdString();
+
+    QuickTextFileRecord q;
+    ASSERT_TRUE(ReadQuickTextFile(out + QStringLiteral("Logos.kqt"), q));
+    EXPECT_TRUE(q.HTML.Body.contains(QStringLiteral("<img src=\"") + out + QStringLiteral("logo.png\">")))
+        << q.HTML.Body.toStdString();
+    EXPECT_TRUE(q.HTML.Body.contains(QStringLiteral("<img src=\"") + out + QStringLiteral("logo (2).png\">")));
+}
+
 TEST_F(RecordFilesTest, DuplicateActionsOnImport)
 {
     const QString in = Folder(QStringLiteral("in"));

@@ -12,9 +12,11 @@
 #include "fields/QuickTexts.h"
 #include "platform/Errors.h"
 #include "platform/FormatSettings.h"
+#include "records/ContactImportBatch.h"
 #include "records/Contacts.h"
 
 #include <QFileInfo>
+#include <memory>
 
 namespace {
 
@@ -162,6 +164,18 @@ TEST_F(RecordImportExportTest, MappableFieldLists)
     for (const char *hidden : {"Email4", "Email5", "Status", "BounceCount", "RecordDate"})
         EXPECT_FALSE(contactNames.contains(QLatin1String(hidden))) << hidden;
     EXPECT_EQ(contactNames.count(QStringLiteral("CustomFields")), 1);
+    // An import also fills a contact's dates and counts (after the other
+    // fields, so that columns without headings map as before); other kinds
+    // import their own list.
+    QStringList imported;
+    for (int i : ImportFieldIndexes(ikContacts))
+        imported << RecordKindFieldName(ikContacts, i);
+    EXPECT_EQ(imported.mid(0, contacts.size() - 1), contactNames.mid(0, contacts.size() - 1));
+    EXPECT_EQ(imported.mid(contacts.size() - 1),
+              (QStringList{QStringLiteral("RecordDate"), QStringLiteral("LastBounce"), QStringLiteral("AdminSentDate"),
+                           QStringLiteral("AdminSentCount"), QStringLiteral("UserSentDate"),
+                           QStringLiteral("UserSentCount"), QStringLiteral("CustomFields")}));
+    EXPECT_EQ(ImportFieldIndexes(ikResponses), RecordFieldIndexes(ikResponses));
 
     const QStringList history = names(ikHistory, false);
     for (const char *hidden : {"HistoryCode", "Flag", "UserID", "Header", "MessageSize"})
@@ -269,6 +283,87 @@ TEST_F(RecordImportExportTest, ContactRows)
     ASSERT_TRUE(LocateContactByAddress(MakeSmtpAddress(QStringLiteral("ann@example.com"), QString()), true));
     EXPECT_EQ(dm->tblContacts->FieldByName(QStringLiteral("Company")).AsString(), QStringLiteral("Second"));
     EXPECT_EQ(RowCount(QStringLiteral("Contacts")), 1);
+}
+
+// A contact's dates and counts as an export writes them: a new contact takes
+// them, a contact replaced takes those given; an empty cell, or one that
+// reads as no date or count, leaves the contact's own. Row by row through the
+// contacts cursor and in bulk alike.
+TEST_F(RecordImportExportTest, ContactRowsCarryTheirDatesAndCounts)
+{
+    namespace C = FieldNames::Contacts;
+    const SerialDateTime now = Now();
+    struct Expected {
+        SerialDateTime recorded, bounced, sent, received;
+        int sentCount, receivedCount;
+    };
+    for (const bool bulk : {false, true}) {
+        SCOPED_TRACE(bulk ? "in bulk" : "row by row");
+        dm->DBVdr().ExecSql(QStringLiteral("DELETE FROM Contacts"));
+        dm->tblContacts->Refresh();
+        std::unique_ptr<ContactImportBatch> batch;
+        if (bulk)
+            batch = std::make_unique<ContactImportBatch>();
+        auto import = [&](const Row &row, bool replace) {
+            QString error;
+            ImportContactRow(row.columns, row.values, {}, replace, error, batch.get());
+            EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        };
+        auto stored = [&](const char *email) {
+            if (batch)
+                batch->Finish();
+            EXPECT_TRUE(LocateContactByAddress(MakeSmtpAddress(QString::fromLatin1(email), QString()), true));
+            Table &t = *dm->tblContacts;
+            return Expected{t.FieldByName(C::RecordDate).AsDateTime(),   t.FieldByName(C::LastBounce).AsDateTime(),
+                            t.FieldByName(C::AdminSentDate).AsDateTime(), t.FieldByName(C::UserSentDate).AsDateTime(),
+                            t.FieldByName(C::AdminSentCount).AsInteger(), t.FieldByName(C::UserSentCount).AsInteger()};
+        };
+        auto expectEqual = [](const Expected &got, const Expected &want) {
+            EXPECT_DOUBLE_EQ(got.recorded, want.recorded);
+            EXPECT_DOUBLE_EQ(got.bounced, want.bounced);
+            EXPECT_DOUBLE_EQ(got.sent, want.sent);
+            EXPECT_DOUBLE_EQ(got.received, want.received);
+            EXPECT_EQ(got.sentCount, want.sentCount);
+            EXPECT_EQ(got.receivedCount, want.receivedCount);
+        };
+        const Row full = Row{ikContacts}
+                             .set("Email", "ann@example.com")
+                             .set("RecordDate", "1/5/2023 9:15:30 AM")
+                             .set("LastBounce", "6/1/2023")
+                             .set("AdminSentDate", "2/29/2024 11:59:59 PM")
+                             .set("AdminSentCount", "7")
+                             .set("UserSentDate", "3/1/2024")
+                             .set("UserSentCount", "12");
+        const Expected given{EncodeDateTime(2023, 1, 5, 9, 15, 30), EncodeDateTime(2023, 6, 1, 0, 0, 0),
+                             EncodeDateTime(2024, 2, 29, 23, 59, 59), EncodeDateTime(2024, 3, 1, 0, 0, 0), 7, 12};
+        import(full, false);
+        expectEqual(stored("ann@example.com"), given);
+
+        // Empty or unreadable cells: a new contact starts as any does.
+        const Row blank = Row{ikContacts}
+                              .set("Email", "bob@example.com")
+                              .set("RecordDate", "")
+                              .set("AdminSentDate", "not a date")
+                              .set("AdminSentCount", "")
+                              .set("UserSentCount", "-3");
+        import(blank, false);
+        expectEqual(stored("bob@example.com"), Expected{now, 0, 0, 0, 0, 0});
+
+        // Replaced: only what the row gives changes.
+        const Row some = Row{ikContacts}
+                             .set("Email", "ann@example.com")
+                             .set("AdminSentCount", "8")
+                             .set("AdminSentDate", "3/12/2024 2:00:00 PM")
+                             .set("UserSentCount", "");
+        import(some, true);
+        Expected replaced = given;
+        replaced.sentCount = 8;
+        replaced.sent = EncodeDateTime(2024, 3, 12, 14, 0, 0);
+        expectEqual(stored("ann@example.com"), replaced);
+        // Without replace the contact keeps its own.
+        import(full, false);
+        expectEqual(stored("ann@example.com"), replaced);
+    }
 }
 
 TEST_F(RecordImportExportTest, HistoryRows)

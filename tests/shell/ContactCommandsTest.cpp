@@ -2,6 +2,7 @@
 #include "KeptScreenshot.h"
 #include "WhenShown.h"
 #include "data/DatabaseTables.h"
+#include "exchange/ui/ImportWizard.h"
 #include "fields/CustomFields.h"
 #include "platform/Clock.h"
 #include "platform/Table.h"
@@ -26,6 +27,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -332,4 +334,38 @@ TEST_F(ContactCommandsTest, TheContactRecordDialogEditsCreatesAndStepsAndTheGrid
     EXPECT_EQ(model->RecordCount(), rows + 1);
     EXPECT_EQ(companyShown(QStringLiteral("cat@example.com")), QStringLiteral("Bakery"));
     EXPECT_EQ(Value(QStringLiteral("cat@example.com"), QStringLiteral("FirstName")), QStringLiteral("Cat"));
+}
+
+// File > Import... over the contacts imports contacts, over the Mail History
+// messages, as the Export does; over another view the kind imported last.
+TEST_F(ContactCommandsTest, ImportChoosesTheKindTheViewShows)
+{
+    const struct {
+        int mode;
+        const char *chosen;
+    } cases[] = {{MainWindow::mmContacts, "rdbImportContacts"},
+                 {MainWindow::mmHistory, "rdbImportMessages"},
+                 {MainWindow::mmInbox, "rdbImportResponses"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.chosen);
+        W().SetCurrentMode(c.mode);
+        W().ShowCurrentMode(true);
+        QString chosen;
+        bool kindPrepared = false;
+        WhenShown<ImportWizard>([&](ImportWizard &wizard) {
+            for (QRadioButton *kind : wizard.tab_0_Import_What->findChildren<QRadioButton *>())
+                if (kind->isChecked())
+                    chosen = kind->objectName();
+            // Its choices follow: contacts may replace, messages only skip.
+            kindPrepared = wizard.GetImportKind() != ikContacts ||
+                           wizard.cmbDuplicateAction->currentText() == QLatin1String("Replace the existing item");
+            if (c.mode == MainWindow::mmContacts)
+                KeepScreenshot(&wizard, QStringLiteral("import_wizard_from_contacts"));
+            wizard.reject();
+        });
+        Q_EMIT C().mnuFile->aboutToShow();
+        Action("mnuImport")->trigger();
+        EXPECT_EQ(chosen, QString::fromLatin1(c.chosen));
+        EXPECT_TRUE(kindPrepared);
+    }
 }

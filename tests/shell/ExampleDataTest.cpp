@@ -1,19 +1,36 @@
 #include "shell/ProgramDatabaseLifecycle.h"
 #include "DataModuleFixture.h"
 #include "ExampleFileWriter.h"
+#include "FakeComposerView.h"
+#include "FixedClock.h"
 #include "data/DatabaseTables.h"
+#include "data/FieldNames.h"
+#include "data/MessageRecords.h"
+#include "exchange/ExportRecords.h"
+#include "exchange/FolderImport.h"
+#include "exchange/RecordImportExport.h"
 #include "fields/Personalization.h"
+#include "fields/QuickTexts.h"
 #include "fields/Responses.h"
+#include "platform/Table.h"
+#include "platform/Text.h"
+#include "records/Profiles.h"
+#include "respond/ReplyMerge.h"
+#include "shared/HtmlText.h"
+#include "shared/RegexRoutines.h"
 #include "settings/SettingsFile.h"
 #include "settings/LiveSettings.h"
 #include "shell/ExampleData.h"
 #include "shared/MailRecords.h"
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <map>
 
 class ExampleDataTest : public DataModuleFixture {
 protected:
@@ -235,4 +252,394 @@ TEST_F(NewDatabaseExamplesTest, TheProductResponseSpeaksOfAProductOnlyWhenOneIsK
         EXPECT_TRUE(known.contains(QStringLiteral("Widget costs $1.99.  You can read more about it")))
             << known.toStdString();
     }
+}
+
+// ---- Every example merged into a reply and sent ----------------------------------
+
+namespace {
+
+// The composer's controls; the editors take out the caret's marker when
+// they place the caret there, and the HTML editor gives the text of its page
+// as the message's plain part, as the HTML engine does.
+class PageTextComposerView : public FakeComposerView {
+public:
+    QString EditorPlainBody() override { return html ? HtmlBodyToText(htmlBody) : plainText; }
+    void PlaceCursorAtStartMarker() override { (html ? htmlBody : plainText).remove(QStringLiteral("#START#")); }
+};
+
+// What a mail program meets in an HTML text that it cannot read as meant:
+// field tokens left, a "<" that starts no tag (a tag inside an attribute), an
+// end tag that closes nothing or another element, an element never closed
+// (but those whose end HTML lets the next element imply), a link without an
+// address to go to. Empty when there is nothing.
+QStringList HtmlFaults(const QString &Html)
+{
+    static const QRegularExpression tag(
+        QStringLiteral("<(/?)([A-Za-z][A-Za-z0-9]*)((?:\\s+[^\\s\"'<>/=]+(?:\\s*=\\s*(?:\"[^\"]*\"|'[^']*'|"
+                       "[^\\s\"'<>=`]+))?)*)\\s*/?>"));
+    static const QRegularExpression attribute(
+        QStringLiteral("([^\\s\"'<>/=]+)(?:\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s\"'<>=`]+)))?"));
+    static const QRegularExpression url(QStringLiteral("^(https?://[^\\s\"'<>]+|mailto:[^\\s\"'<>]+@[^\\s\"'<>]+)$"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    static const QStringList empty{QStringLiteral("area"), QStringLiteral("base"),  QStringLiteral("br"),
+                                   QStringLiteral("col"),  QStringLiteral("embed"), QStringLiteral("hr"),
+                                   QStringLiteral("img"),  QStringLiteral("input"), QStringLiteral("link"),
+                                   QStringLiteral("meta"), QStringLiteral("source"), QStringLiteral("wbr")};
+    static const QStringList endImplied{QStringLiteral("p"),  QStringLiteral("li"), QStringLiteral("td"),
+                                        QStringLiteral("th"), QStringLiteral("tr"), QStringLiteral("option")};
+    auto unclosed = [&](const QStringList &elements) {
+        QStringList left;
+        for (const QString &e : elements)
+            if (!endImplied.contains(e))
+                left << e;
+        return left;
+    };
+    QStringList faults;
+    if (HasPersonalizationFields(Html) || Html.contains(QLatin1String("%CONDITION:"), Qt::CaseInsensitive))
+        faults << QStringLiteral("a field token is left");
+    QStringList open;
+    for (int at = Html.indexOf(QLatin1Char('<')); at >= 0; at = Html.indexOf(QLatin1Char('<'), at)) {
+        if (Html.mid(at, 4) == QLatin1String("<!--")) {
+            const int end = Html.indexOf(QLatin1String("-->"), at);
+            if (end < 0)
+                faults << QStringLiteral("a comment never closed");
+            at = end < 0 ? int(Html.size()) : end + 3;
+            continue;
+        }
+        if (Html.mid(at, 9).compare(QLatin1String("<!DOCTYPE"), Qt::CaseInsensitive) == 0) {
+            at = Html.indexOf(QLatin1Char('>'), at) + 1;
+            if (at == 0)
+                break;
+            continue;
+        }
+        const QRegularExpressionMatch m =
+            tag.match(Html, at, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+        if (!m.hasMatch()) {
+            faults << QStringLiteral("a '<' that starts no tag: ") + Html.mid(at, 60);
+            ++at;
+            continue;
+        }
+        at = int(m.capturedEnd());
+        const QString name = m.captured(2).toLower();
+        const bool closing = !m.captured(1).isEmpty();
+        QString href;
+        bool hasHref = false;
+        for (auto it = attribute.globalMatch(m.captured(3)); it.hasNext();) {
+            const QRegularExpressionMatch a = it.next();
+            const QString value = a.captured(2) + a.captured(3) + a.captured(4);
+            if (value.contains(QLatin1Char('<')) || value.contains(QLatin1Char('>')))
+                faults << QStringLiteral("a tag inside an attribute: ") + m.captured(0);
+            if (a.captured(1).compare(QLatin1String("href"), Qt::CaseInsensitive) == 0) {
+                hasHref = true;
+                href = value;
+            }
+        }
+        if (closing) {
+            const int opened = int(open.lastIndexOf(name));
+            if (opened < 0) {
+                faults << QStringLiteral("</%1> closes nothing").arg(name);
+            } else {
+                if (!unclosed(open.mid(opened + 1)).isEmpty())
+                    faults << QStringLiteral("</%1> closes <%2>").arg(name, unclosed(open.mid(opened + 1)).join(' '));
+                open = open.mid(0, opened);
+            }
+            continue;
+        }
+        if (name == QLatin1String("a") && (!hasHref || !url.match(href).hasMatch()))
+            faults << QStringLiteral("a link that goes nowhere: ") + m.captured(0);
+        if (!empty.contains(name) && !m.captured(0).endsWith(QLatin1String("/>")))
+            open << name;
+    }
+    if (!unclosed(open).isEmpty())
+        faults << QStringLiteral("never closed: ") + unclosed(open).join(QLatin1Char(' '));
+    return faults;
+}
+
+// What does not belong in a plain-text part: tags, character references,
+// field tokens (unless the text shows them on purpose).
+QStringList PlainFaults(const QString &Text, bool TokensShown)
+{
+    // "<ann@example.com>" is an address, not a tag.
+    static const QRegularExpression tag(QStringLiteral("</?[A-Za-z][A-Za-z0-9]*(?:[\\s/][^<>]*)?>|<!"));
+    static const QRegularExpression reference(QStringLiteral("&(#[0-9]+|#x[0-9a-f]+|[a-z]+);"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    QStringList faults;
+    if (tag.match(Text).hasMatch())
+        faults << QStringLiteral("a tag: ") + Text.mid(int(tag.match(Text).capturedStart()), 60);
+    if (reference.match(Text).hasMatch())
+        faults << QStringLiteral("a character reference: ") + reference.match(Text).captured(0);
+    if (!TokensShown && (HasPersonalizationFields(Text) || Text.contains(QLatin1String("%CONDITION:"))))
+        faults << QStringLiteral("a field token is left");
+    return faults;
+}
+
+QStringList ImageFiles(const QString &Html)
+{
+    QStringList sources;
+    GetHtmlImageSources(Html, sources, true, false);
+    return sources;
+}
+
+} // namespace
+
+// A new user's first replies: the example profile (as the setup wizard
+// makes it), the example product and contact, and a message from that
+// contact asking about the product, answered on a fixed day.
+class ExamplesSentTest : public NewDatabaseExamplesTest {
+protected:
+    // Tuesday 15 December 2026, 10:20 am.
+    FixedClock clock{2026, 12, 15, 10, 20, 0};
+    PageTextComposerView view;
+    ReplyComposer composer{view};
+
+    void SetUp() override
+    {
+        NewDatabaseExamplesTest::SetUp();
+        ProfileRecord profile;
+        profile.Sender = MakeSmtpAddress(QStringLiteral("sales@shop.example.com"), QStringLiteral("Sam Seller"));
+        profile.Company = QStringLiteral("Example Shop");
+        profile.Website = QStringLiteral("https://shop.example.com");
+        profile.Signature = DefaultProfileSignature;
+        view.profile = SaveProfile(true, -1, QStringLiteral("Sales"), false, true, nullptr, nullptr, profile,
+                                   QStringLiteral("Sales desk"));
+        ASSERT_GT(view.profile, 0);
+        view.sender = profile.Sender;
+        view.products = QStringList{Value(QStringLiteral("SELECT \"Index\" FROM Products WHERE Name='Widget'"))};
+        view.productsUsed = true;
+
+        // A message sent through the web site's form, from the example contact.
+        const SmtpAddress sender = MakeSmtpAddress(QStringLiteral("john.example@example.com"), QStringLiteral("John Example"));
+        const QString body = QStringLiteral("Name: John Example\r\nEmail: john.example@example.com\r\n"
+                                            "Comments: Does the Widget come in blue?\r\n");
+        const OutgoingMessage message =
+            MakeOutgoingMessage(QStringLiteral("Widget colours"), body, body, false, QString(), false);
+        ASSERT_TRUE(AddMessageToInbox(QStringLiteral("12/14/2026 9:30:00 AM"), QStringList{profile.Sender.Address},
+                                      QStringList(), QString(), view.profile, false, false, QString(), false,
+                                      QStringList(), message, sender));
+        const qint64 index = Value(QStringLiteral("SELECT MAX(\"Index\") FROM Inbox")).toLongLong();
+        dm->tblInbox->Refresh();
+        ASSERT_TRUE(dm->LocateMessageByIndex(dm->tblInbox, index, true, false));
+        view.AnswerCurrent(*dm->tblInbox, message, sender, QStringList{profile.Sender.Address});
+        view.to = FormatNameAddress(sender.Address, sender.Name);
+        prompter.clear();
+    }
+
+    // The reply as it is queued and sent, checked part by part; the text
+    // of its body.
+    QString CheckSent(const QString &What, bool TokensShown = false)
+    {
+        SCOPED_TRACE(What.toStdString());
+        const OutgoingMessage sent = composer.BuildMessage(false, false);
+        EXPECT_FALSE(sent.Body.trimmed().isEmpty());
+        EXPECT_EQ(PlainFaults(sent.Subject, false), QStringList()) << sent.Subject.toStdString();
+        if (sent.HTMLFormat) {
+            EXPECT_EQ(HtmlFaults(sent.Body), QStringList()) << sent.Body.toStdString();
+            EXPECT_EQ(PlainFaults(sent.PlainTextBody, TokensShown), QStringList()) << sent.PlainTextBody.toStdString();
+            for (const QString &image : ImageFiles(sent.Body))
+                EXPECT_TRUE(QFileInfo(image).isFile()) << image.toStdString();
+        } else {
+            EXPECT_EQ(PlainFaults(sent.Body, false), QStringList()) << sent.Body.toStdString();
+        }
+        for (const QString &file : view.attachments)
+            EXPECT_TRUE(QFileInfo(file).isFile()) << file.toStdString();
+        return sent.Body;
+    }
+
+    void Clear(bool Html)
+    {
+        view.html = Html;
+        view.htmlBody.clear();
+        view.plainText.clear();
+        view.subject.clear();
+        view.attachments.clear();
+        view.modified = false;
+        composer.ResetMergeState();
+    }
+};
+
+// Every example response in each of its formats, and every example quick
+// text inserted into a reply of each format, sends well-formed HTML with a
+// sensible plain part, its links and pictures whole and every field filled.
+TEST_F(ExamplesSentTest, EveryResponseAndQuickTextSendsWholeMail)
+{
+    const auto rows = dm->DBVdr().Select(QStringLiteral("SELECT \"Index\", Name, PlainBodyType, HTMLBodyType "
+                                                        "FROM Responses ORDER BY \"Index\"")).rows;
+    ASSERT_EQ(rows.size(), 4);
+    QStringList sent;
+    for (const QVariantList &row : rows) {
+        const int plainType = row.value(2).toInt(), htmlType = row.value(3).toInt();
+        for (const bool html : {false, true}) {
+            if (html ? !(htmlType == 2 || (htmlType == 1 && plainType == 2)) : plainType != 2)
+                continue;
+            const QString what = row.value(1).toString() + (html ? QStringLiteral(" (HTML)") : QStringLiteral(" (plain)"));
+            Clear(html);
+            ASSERT_EQ(composer.SetReplyToResponse(row.value(0).toInt(), true), moApplied) << what.toStdString();
+            EXPECT_EQ(view.html, html) << what.toStdString();
+            const QString body = CheckSent(what);
+            if (what == QLatin1String("Example HTML Response (HTML)")) {
+                EXPECT_TRUE(body.contains(QLatin1String("<a href=\"https://shop.example.com\""), Qt::CaseInsensitive))
+                    << body.toStdString();
+            }
+            sent << what;
+        }
+    }
+    EXPECT_EQ(sent.size(), 8) << sent.join(QLatin1Char('|')).toStdString();
+
+    sent.clear();
+    for (const QVariantList &row :
+         dm->DBVdr().Select(QStringLiteral("SELECT \"Index\", Name, Type FROM QuickText ORDER BY \"Index\"")).rows) {
+        const QString name = row.value(1).toString();
+        QuickTextMessage plain, html;
+        QStringList files;
+        LoadQuickTextMessages(row.value(0).toInt(), plain, html, &files, false);
+        for (const QString &file : files)
+            EXPECT_TRUE(QFileInfo(file).isFile()) << name.toStdString() << ": " << file.toStdString();
+        if (row.value(2).toInt() != 0)
+            continue;   // a file quick text inserts its files only
+        for (const bool inHtml : {false, true}) {
+            Clear(inHtml);
+            QStringList collected;
+            // As the editor inserts it: the HTML body, or in an HTML reply the
+            // plain body as text.
+            if (!inHtml && plain.BodyType == 2)
+                view.SetPlainBody(composer.PersonalizeText(plain.Body, false, false, &collected));
+            else if (inHtml && html.BodyType == 2)
+                view.SetHTMLBody(composer.PersonalizeText(html.Body, true, false, &collected));
+            else if (inHtml && html.BodyType == 1 && plain.BodyType == 2)
+                view.SetHTMLBody(TextToHtml(composer.PersonalizeText(plain.Body, false, false, &collected), false,
+                                            QString(), 0));
+            else
+                continue;
+            view.subject = QStringLiteral("RE: Widget colours");
+            view.AddAttachments(collected + files);
+            const QString what = name + (inHtml ? QStringLiteral(" (HTML)") : QStringLiteral(" (plain)"));
+            // The field listing shows every field's token beside its value.
+            const QString body = CheckSent(what, name == QLatin1String("All Fields"));
+            if (name == QLatin1String("Dates") && !inHtml) {
+                EXPECT_EQ(body, QStringLiteral("Today is Tuesday, December 15, 2026.  Your message reached us on "
+                                               "Monday, December 14, 2026 at 9:30 AM."));
+            }
+            sent << what;
+        }
+    }
+    EXPECT_EQ(sent.size(), 20) << sent.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('|')).toStdString();
+}
+
+// ---- The examples as record files, into another user's database -----------------
+
+namespace {
+// A file as the records name it: its name and a digest of its bytes.
+QString FileLine(const QString &Path)
+{
+    QFile f(Path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QFileInfo(Path).fileName() + QStringLiteral(" (missing)");
+    return QFileInfo(Path).fileName() + QLatin1Char('#') +
+           QString::fromLatin1(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Md5).toHex());
+}
+} // namespace
+
+// The new database of a user of a home of its own (a private data folder),
+// so that the test can move to another home.
+class ExamplesToAnotherHomeTest : public NewDatabaseExamplesTest {
+protected:
+    QTemporaryDir homes;
+    QByteArray oldDataHome = qgetenv("XDG_DATA_HOME");
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(homes.isValid());
+        qputenv("XDG_DATA_HOME", (homes.path() + QStringLiteral("/first")).toUtf8());
+        NewDatabaseExamplesTest::SetUp();
+    }
+    void TearDown() override
+    {
+        NewDatabaseExamplesTest::TearDown();
+        qputenv("XDG_DATA_HOME", oldDataHome);
+    }
+
+    // The responses or quick texts by name, with every field an import
+    // fills; an attachment or picture is its file's name and bytes. Files
+    // receives every file they name.
+    std::map<QString, QStringList> Records(int Kind, QStringList &Files)
+    {
+        Table &t = *ExportKindTable(Kind);
+        std::map<QString, QStringList> records;
+        for (t.First(); !t.Eof(); t.Next()) {
+            QStringList values;
+            for (int code : RecordFieldIndexes(Kind)) {
+                const QString name = RecordKindFieldName(Kind, code);
+                QString value = t.FieldByName(name).AsString();
+                if (name == QLatin1String("Attachments")) {
+                    QStringList files;
+                    for (const QString &path : SplitLines(value)) {
+                        Files << path;
+                        files << FileLine(path);
+                    }
+                    value = files.join(QLatin1Char('|'));
+                } else if (name == QLatin1String("HTMLBody")) {
+                    for (const QString &source : ImageFiles(value)) {
+                        Files << source;
+                        value.replace(source, FileLine(source));
+                    }
+                }
+                values << name + QLatin1Char('=') + value;
+            }
+            records[t.FieldByName(FieldNames::Name).AsString()] = values;
+        }
+        return records;
+    }
+};
+
+// The examples exported as record files and imported into an empty database
+// in another home (where the first user's files are not) arrive whole:
+// every response and quick text, each attachment and picture taken from
+// beside the record files. The progress names what is imported.
+TEST_F(ExamplesToAnotherHomeTest, ExamplesTravelAsRecordFiles)
+{
+    QStringList ownFiles;
+    const auto responses = Records(ikResponses, ownFiles);
+    const auto quickTexts = Records(ikQuickText, ownFiles);
+    ASSERT_EQ(responses.size(), 4u);
+    ASSERT_EQ(quickTexts.size(), 11u);
+    // The picture is both an attachment and embedded.
+    ASSERT_GE(ownFiles.filter(QStringLiteral("Widget.gif")).size(), 3) << ownFiles.join('|').toStdString();
+    const QString exported = homes.path() + QStringLiteral("/exported/");
+    for (int kind : {ikResponses, ikQuickText})
+        ASSERT_TRUE(ExportRecordsToFolder(kind, exported, true, fefRecordFile, false, true, false));
+
+    // Another home: the first user's data folder is not there.
+    dm.reset();
+    ASSERT_TRUE(QDir(homes.path() + QStringLiteral("/first")).removeRecursively());
+    qputenv("XDG_DATA_HOME", (homes.path() + QStringLiteral("/second")).toUtf8());
+    const QString database = homes.path() + QStringLiteral("/second/db/");
+    ASSERT_TRUE(QDir().mkpath(database));
+    lifecycle.ExampleData = nullptr;
+    dm = std::make_unique<DataModule>();
+    dm->OpenDatabase(database, false);
+    ASSERT_TRUE(dm->DatabaseOpen());
+    ASSERT_EQ(RowCount(TableNames::QuickText), 0);
+    prompter.clear();
+    services.progressCaptions.clear();
+
+    const std::map<int, QString> filters{{ikResponses, QStringLiteral("*.krs")}, {ikQuickText, QStringLiteral("*.kqt")}};
+    for (const auto &[kind, filter] : filters) {
+        FolderImport import;
+        import.Kind = kind;
+        import.Folder = exported;
+        import.Filter = filter;
+        import.IncludeSubfolders = true;
+        import.DuplicateAction = 0;
+        EXPECT_EQ(ImportFromFolder(import).Imported, kind == ikResponses ? 4 : 11);
+    }
+    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
+    QStringList arrivedFiles;
+    EXPECT_EQ(Records(ikResponses, arrivedFiles), responses);
+    EXPECT_EQ(Records(ikQuickText, arrivedFiles), quickTexts);
+    EXPECT_EQ(arrivedFiles.size(), ownFiles.size());
+    for (const QString &file : arrivedFiles)
+        EXPECT_TRUE(file.startsWith(exported)) << file.toStdString();
+    EXPECT_EQ(services.progressCaptions,
+              (QStringList{QStringLiteral("Importing Responses"), QStringLiteral("Importing Quick Text")}));
 }

@@ -72,7 +72,7 @@ ResponseFileRecord HtmlResponse()
                         "and a plain-text one for mail programs that do not show HTML.  Vandor Relay sends the "
                         "version that suits the message you are answering.</p>"),
          QStringLiteral("<ul><li>Headings, <i>italics</i> and <b>bold</b> text</li><li>Lists like this one</li>"
-                        "<li>Links such as <a href=\"%PROFILE_LONG_WEB_SITE%\">our web site</a></li></ul>"),
+                        "<li>Links such as our web site, %PROFILE_LONG_WEB_SITE%</li></ul>"),
          QStringLiteral("<p>%PROFILE_SIGNATURE%</p>")});
     return r;
 }
@@ -120,8 +120,8 @@ ResponseFileRecord ProductResponse()
          QStringLiteral("<p>Thank you for your interest in <b>%PRODUCT_NAME%</b>.</p>"),
          QStringLiteral("%CONDITION:PRODUCT_NAME<>NOTHING%<p>%PRODUCT_IMAGE_EMBEDDED%</p>"),
          QStringLiteral("<p>%PRODUCT_DESCRIPTION%</p>"),
-         QStringLiteral("<p>%PRODUCT_NAME% costs %PRODUCT_CUSTOM_FIELD:Price%.  You can read more about it on "
-                        "<a href=\"%PRODUCT_LONG_WEB_PAGE%\">its web page</a>.</p>"),
+         QStringLiteral("<p>%PRODUCT_NAME% costs %PRODUCT_CUSTOM_FIELD:Price%.  You can read more about it "
+                        "at %PRODUCT_LONG_WEB_PAGE%</p>"),
          QStringLiteral("%CONDITION:END%<p>%PROFILE_SIGNATURE%</p>")});
     return r;
 }
@@ -229,8 +229,8 @@ QList<QuickTextFileRecord> QuickTexts(QStringList &fileNames)
     add("ExDateQT.kqt",
         PlainQuickText(QStringLiteral("Dates"), QStringLiteral("Today's date and the date of the message"),
                        QStringLiteral("date,today"),
-                       QStringLiteral("Today is %NOW_DAY_OF_WEEK%, %NOW_LONG_DATE%.  Your message reached us on "
-                                      "%MESSAGE_LONG_DATE% at %MESSAGE_TIME%.")));
+                       QStringLiteral("Today is %NOW_LONG_DATE%.  Your message reached us on %MESSAGE_LONG_DATE% "
+                                      "at %MESSAGE_TIME%.")));
 
     QuickTextFileRecord all = QuickText(QStringLiteral("All Fields"),
                                          QStringLiteral("Every field that responses and quick texts can use"),

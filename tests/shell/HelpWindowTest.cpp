@@ -203,4 +203,40 @@ TEST_F(HelpWindowTest, ADialogsHelpShowsOverTheModalDialog)
     EXPECT_TRUE(openedUrls.isEmpty());
 }
 
+// Esc closes the help window, with the focus on its page as after a click
+// into it, and only the help window: the main window, and a modal dialog
+// whose help it shows, stay.
+TEST_F(HelpWindowTest, EscapeClosesTheHelpWindowOnly)
+{
+    auto escapeInHelp = [this] {
+        QPointer<HelpWindow> help = viewer.Window();
+        if (!help || WaitForPage().page.isEmpty())
+            return false;
+        help->activateWindow();
+        if (!QTest::qWaitForWindowActive(help))
+            return false;
+        QWidget *page = help->fraHelp->focusProxy() ? help->fraHelp->focusProxy() : help->fraHelp;
+        page->setFocus();
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : help.data(), Qt::Key_Escape);
+        return WaitFor([&] { return help.isNull() || !help->isVisible(); });
+    };
+
+    QApplication::setActiveWindow(&W());
+    QTest::keyClick(&W(), Qt::Key_F1);
+    EXPECT_TRUE(escapeInHelp());
+    EXPECT_TRUE(W().isVisible());
+
+    bool closed = false, dialogStays = false;
+    WhenShown<OptionsDialog>([&](OptionsDialog &dialog) {
+        QTest::mouseClick(dialog.btnHelp, Qt::LeftButton);
+        closed = escapeInHelp();
+        QCoreApplication::processEvents();
+        dialogStays = dialog.isVisible();
+        dialog.reject();
+    });
+    W().findChild<QAction *>(QStringLiteral("mkOptions"))->trigger();
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(dialogStays);
+}
+
 } // namespace

@@ -322,9 +322,7 @@ void ExportWizard::LoadDefaults()
     QRadioButton *kinds[] = {rdbExportResponses, rdbExportQuickText, rdbExportContacts, rdbExportMessages};
     // Opened over the contacts or the Mail History, the wizard offers what
     // that view shows; elsewhere the kind of the last run.
-    const int kind = MainMode == ContactsViewMode  ? int(ikContacts)
-                     : MainMode == HistoryViewMode ? int(ikHistory)
-                                                   : d.ExportType;
+    const int kind = KindShownInMode(MainMode, d.ExportType);
     kinds[kind]->setChecked(true);
     rdbExportMessagesClick();
     PrepareKind();

@@ -26,9 +26,6 @@ public:
     // main window's mode (the shown records may be exported in modes 4 and 5).
     bool PrintMode = false;
     int MainMode = -1;
-    // The main window's modes that show records of a kind.
-    static constexpr int HistoryViewMode = 4;
-    static constexpr int ContactsViewMode = 5;
     // Shows the print dialog for Printer; false when cancelled. Tests
     // replace it to print into a PDF file.
     std::function<bool(QPrinter &printer)> RunPrintDialog;

@@ -318,6 +318,15 @@ void ImportWizard::rdbImportKindClick()
     UpdateStep();
 }
 
+void ImportWizard::SelectKind(int Kind)
+{
+    if (Kind == GetImportKind())
+        return;
+    QRadioButton *kinds[] = {rdbImportResponses, rdbImportQuickText, rdbImportContacts, rdbImportMessages};
+    kinds[qBound(0, Kind, 3)]->setChecked(true);
+    rdbImportKindClick();
+}
+
 void ImportWizard::PrepareKind()
 {
     const int kind = GetImportKind();
@@ -632,6 +641,9 @@ void PresetImportWizard(ImportWizard &Wizard, const ImportExportServices::Import
         Wizard.chkImportSubfolders->setChecked(Preset.includeSubfolders);
     }
     Wizard.FromSetupWizard = Preset.fromSetupWizard;
+    // Opened over the contacts or the Mail History, the wizard imports what
+    // that view shows; elsewhere the kind of the last import.
+    Wizard.SelectKind(RecordExchangeWizard::KindShownInMode(Preset.mainMode, Wizard.GetImportKind()));
 }
 
 int ImportService::RunImportWizard(const ImportPreset &preset)

@@ -36,6 +36,8 @@ public:
     ImportMappingPanel *MappingPanel() const { return m_mapping; }
 
     void PrepareKind();
+    // Chooses the kind on the first page, as a click on its button does.
+    void SelectKind(int Kind);
     void LoadDefaults();
     void SaveDefaults();
     // Loads the file named in the file box and builds the mapping; false

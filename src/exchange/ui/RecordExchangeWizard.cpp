@@ -19,6 +19,15 @@ void RecordExchangeWizard::showEvent(QShowEvent *event)
     }
 }
 
+int RecordExchangeWizard::KindShownInMode(int MainMode, int Otherwise)
+{
+    if (MainMode == ContactsViewMode)
+        return ikContacts;
+    if (MainMode == HistoryViewMode)
+        return ikHistory;
+    return Otherwise;
+}
+
 int RecordExchangeWizard::ChosenKind(const QRadioButton *QuickText, const QRadioButton *Contacts,
                                      const QRadioButton *Messages)
 {

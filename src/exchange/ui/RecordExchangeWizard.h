@@ -18,6 +18,13 @@ public:
     // Sets the wizard up from its last choices and shows the first page.
     virtual void FormShow() = 0;
 
+    // The main window's modes that show records of a kind.
+    static constexpr int HistoryViewMode = 4;
+    static constexpr int ContactsViewMode = 5;
+    // The kind of records the main window's mode shows: contacts, or the
+    // Mail History's messages; Otherwise in every other mode.
+    static int KindShownInMode(int MainMode, int Otherwise);
+
 protected:
     void showEvent(QShowEvent *event) override;
     // The kind of records (ImportRecordKind) chosen by the first page's

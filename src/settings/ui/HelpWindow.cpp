@@ -3,6 +3,7 @@
 #include "settings/ui/HelpPage.h"
 #include <QApplication>
 #include <QScreen>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 HelpWindow::HelpWindow(QWidget *owner) : QWidget(owner, Qt::Window)
@@ -15,6 +16,10 @@ HelpWindow::HelpWindow(QWidget *owner) : QWidget(owner, Qt::Window)
     fraHelp = new HelpPage(this);
     layout->addWidget(fraHelp);
     resize(780, 600);
+    // Esc closes the help, wherever the focus is inside it (the page too).
+    auto *close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    close->setContext(Qt::WindowShortcut);
+    connect(close, &QShortcut::activated, this, &QWidget::close);
 }
 
 HelpWindowViewer::~HelpWindowViewer() { delete m_window; }

@@ -1248,6 +1248,7 @@ int MainWindowCommands::ShowImportWizard(const QString &SourceFile, const QStrin
     preset.includeSubfolders = IncludeSubfolders;
     preset.startFromSource = !SourceFile.isEmpty() || !SourceFolder.isEmpty();
     preset.fromSetupWizard = FromSetupWizard;
+    preset.mainMode = m.GetCurrentMode();
     const int result = Services().importWizard->RunImportWizard(preset);
     if (result == ImportExportServices::ImportedResponses)
         ShowResponseListEditor(0);
