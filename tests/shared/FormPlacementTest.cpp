@@ -85,6 +85,30 @@ TEST_F(PlacementTest, ShowingRestoresTheStoredSize)
     delete dlg;
 }
 
+// A window opens where it was closed, start after start: the place stored is
+// the one the restore gives back, whatever frame the window manager draws
+// around the window.
+TEST_F(PlacementTest, TheWindowComesBackWhereItWasClosedAtEveryStart)
+{
+    QRect closedAt;
+    for (int start = 1; start <= 4; ++start) {
+        SCOPED_TRACE(start);
+        DialogBase *dlg = NewDialog();
+        dlg->show();
+        QApplication::processEvents();
+        if (start == 1) {
+            dlg->move(301, 177);   // where the user puts it
+            QApplication::processEvents();
+        } else {
+            EXPECT_EQ(dlg->geometry(), closedAt);
+            EXPECT_EQ(dlg->frameGeometry().topLeft(), QPoint(301, 177));
+        }
+        closedAt = dlg->geometry();
+        dlg->done(mrOK);
+        delete dlg;
+    }
+}
+
 TEST_F(PlacementTest, OtherScreenResolutionRestoresNoPosition)
 {
     RegistryStore::WriteString(RegRoot::HKEY_CURRENT_USER, kSectionKey, QStringLiteral("NormPos"),
