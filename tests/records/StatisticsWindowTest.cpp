@@ -43,6 +43,17 @@ protected:
         Options() = keep;
         RecordsTest::TearDown();
     }
+    // A response (a group of the window); its Index.
+    int AddResponse(const QString &name, SerialDateTime created = 0)
+    {
+        Table &t = *dm->tblResponses;
+        t.Append();
+        t.FieldByName(QStringLiteral("Name")).SetAsString(name);
+        if (created)
+            t.FieldByName(QStringLiteral("CreationDate")).SetAsDateTime(created);
+        t.Post();
+        return int(t.CurrentKey());
+    }
     void Put(SerialDateTime day, int replied, int forwarded, int type, int key)
     {
         ASSERT_TRUE(UpdateStatisticsRecord(type, key, replied, forwarded, 0, 0, day, false));
@@ -133,14 +144,7 @@ TEST_F(StatisticsWindowTest, TheGroupsAreTheResponsesOnEveryPage)
     Options().DisableStatistics = false;
     Options().StatsChartsTimeScale = sgMonthly;
     Options().StatsChartsStackColumns = false;
-    const auto addResponse = [this](const QString &name) {
-        Table &t = *dm->tblResponses;
-        t.Append();
-        t.FieldByName(QStringLiteral("Name")).SetAsString(name);
-        t.FieldByName(QStringLiteral("CreationDate")).SetAsDateTime(EncodeDate(2023, 12, 1));
-        t.Post();
-        return int(t.CurrentKey());
-    };
+    const auto addResponse = [this](const QString &name) { return AddResponse(name, EncodeDate(2023, 12, 1)); };
     const int orders = addResponse(QStringLiteral("Orders"));
     const int returns = addResponse(QStringLiteral("Returns"));
     Put(EncodeDate(2024, 1, 10), 4, 2, sttResponse, orders);
@@ -196,13 +200,7 @@ TEST_F(StatisticsWindowTest, TheGroupGridThePieAndTheActivityGraphAgree)
     Options().DisableStatistics = false;
     Options().StatsChartsTimeScale = sgWeekly;
     Options().StatsChartsShowLegends = true;
-    const auto addResponse = [this](const QString &name) {
-        Table &t = *dm->tblResponses;
-        t.Append();
-        t.FieldByName(QStringLiteral("Name")).SetAsString(name);
-        t.Post();
-        return int(t.CurrentKey());
-    };
+    const auto addResponse = [this](const QString &name) { return AddResponse(name); };
     const int orders = addResponse(QStringLiteral("Orders"));
     const int returns = addResponse(QStringLiteral("Returns"));
     addResponse(QStringLiteral("Unused"));

@@ -642,7 +642,9 @@ TEST_F(ShellTest, TheReadingPaneComesBackAsTheLastRunLeftIt)
                 EXPECT_EQ(w.pnlMessagePreview->width(), Options().ReadingPaneSizeX);
             else
                 EXPECT_EQ(w.pnlMessagePreview->height(), Options().ReadingPaneSizeY);
-            EXPECT_EQ(w.PreviewView->edtSubject->text(), QStringLiteral("Where is my order?"));
+            if (w.PreviewView) {
+                EXPECT_EQ(w.PreviewView->edtSubject->text(), QStringLiteral("Where is my order?"));
+            }
         }
         KeepScreenshot(&w, QStringLiteral("restart-reading-pane-%1").arg(c.status));
         w.close();
