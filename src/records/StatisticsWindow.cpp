@@ -6,6 +6,7 @@
 #include "records/RecordsCommon.h"
 #include "shared/GeneralRoutines.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace records;
@@ -100,11 +101,41 @@ QVector<StatisticsGroup> StatisticsGroups()
         g.Index = rows.value(i, 0).toInt();
         g.Name = rows.value(i, 1).toString();
         g.Created = rows.value(i, 2).toDouble();
-        g.Sent = rows.value(i, 3).toInt();
-        g.LastSent = rows.value(i, 4).toDouble();
+        g.Members = rows.value(i, 3).toInt();
+        g.LastJoined = rows.value(i, 4).toDouble();
         groups << g;
     }
     return groups;
+}
+
+const QString OtherGroupsText = QStringLiteral("Other");
+
+QVector<MembershipSlice> MembershipPieSlices(const QVector<StatisticsGroup> &Groups, int Choice)
+{
+    constexpr int ShownGroups = 10;
+    QVector<MembershipSlice> largest;
+    for (const StatisticsGroup &g : Groups)
+        if (g.Members > 0)
+            largest << MembershipSlice{g.Name, g.Members};
+    std::stable_sort(largest.begin(), largest.end(),
+                     [](const MembershipSlice &a, const MembershipSlice &b) { return a.Members > b.Members; });
+    const QVector<MembershipSlice> others = largest.mid(ShownGroups);
+    switch (Choice) {
+    case mpcAllGroupsSummarized: {
+        QVector<MembershipSlice> slices = largest.mid(0, ShownGroups);
+        if (!others.isEmpty()) {
+            MembershipSlice other{OtherGroupsText, 0};
+            for (const MembershipSlice &s : others)
+                other.Members += s.Members;
+            slices << other;
+        }
+        return slices;
+    }
+    case mpcGroupsInOther: return others;
+    case mpcTopTen: return largest.mid(0, ShownGroups);
+    case mpcBottomTen: return largest.mid(qMax(0, int(largest.size()) - ShownGroups));
+    default: return largest;
+    }
 }
 
 QVector<GroupActivityRow> GroupActivityRows(int Key, int Scale)

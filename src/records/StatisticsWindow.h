@@ -51,17 +51,39 @@ StatisticsQuery BuildGroupActivityQuery(int Key, int Scale);
 QVector<GroupActivityRow> GroupActivityRows(int Key, int Scale);
 
 // The groups of the window are the responses, whose statistics (type
-// sttResponse) the activity pages show: each with the replies counted for it
-// and the last day one was.
+// sttResponse) the activity pages show. A reply counted for a response is a
+// "Subscribe" of the activity graph: the group's members are the replies
+// counted for it (also the replies sent with it), the last joined day the
+// last day one was. The group grid, the membership pie and the activity
+// pages all read these same records.
 struct StatisticsGroup {
     int Index = 0;
     QString Name;
     SerialDateTime Created = 0;
-    int Sent = 0;
-    SerialDateTime LastSent = 0;
+    int Members = 0;
+    SerialDateTime LastJoined = 0;
 };
 // Every response, in Index order; raises on a database error.
 QVector<StatisticsGroup> StatisticsGroups();
+
+// The choices of the membership pie, in the order of its combo box.
+enum MembershipPieChoice {
+    mpcAllGroupsSummarized,   // the ten largest groups and "Other" for the rest
+    mpcGroupsInOther,         // the groups summarized as "Other"
+    mpcAllGroups,
+    mpcTopTen,
+    mpcBottomTen,
+};
+struct MembershipSlice {
+    QString Label;
+    int Members = 0;
+};
+// The slices of the membership pie: one per group with members (largest
+// first, groups of equal size in the groups' order), chosen as the choice
+// says; a group without members has no slice.
+QVector<MembershipSlice> MembershipPieSlices(const QVector<StatisticsGroup> &Groups, int Choice);
+// The slice that stands for the groups beyond the ten largest.
+extern const QString OtherGroupsText;   // "Other"
 // The group of the group combos that stands for all of them.
 extern const QString AllGroupsText;   // "ALL"
 

@@ -24,6 +24,8 @@
 #include <QLineSeries>
 #include <QListWidget>
 #include <QMenu>
+#include <QPieSeries>
+#include <cmath>
 #include <QPrinter>
 #include <QStandardItemModel>
 #include <QStackedBarSeries>
@@ -40,6 +42,17 @@ protected:
     {
         Options() = keep;
         RecordsTest::TearDown();
+    }
+    // A response (a group of the window); its Index.
+    int AddResponse(const QString &name, SerialDateTime created = 0)
+    {
+        Table &t = *dm->tblResponses;
+        t.Append();
+        t.FieldByName(QStringLiteral("Name")).SetAsString(name);
+        if (created)
+            t.FieldByName(QStringLiteral("CreationDate")).SetAsDateTime(created);
+        t.Post();
+        return int(t.CurrentKey());
     }
     void Put(SerialDateTime day, int replied, int forwarded, int type, int key)
     {
@@ -131,14 +144,7 @@ TEST_F(StatisticsWindowTest, TheGroupsAreTheResponsesOnEveryPage)
     Options().DisableStatistics = false;
     Options().StatsChartsTimeScale = sgMonthly;
     Options().StatsChartsStackColumns = false;
-    const auto addResponse = [this](const QString &name) {
-        Table &t = *dm->tblResponses;
-        t.Append();
-        t.FieldByName(QStringLiteral("Name")).SetAsString(name);
-        t.FieldByName(QStringLiteral("CreationDate")).SetAsDateTime(EncodeDate(2023, 12, 1));
-        t.Post();
-        return int(t.CurrentKey());
-    };
+    const auto addResponse = [this](const QString &name) { return AddResponse(name, EncodeDate(2023, 12, 1)); };
     const int orders = addResponse(QStringLiteral("Orders"));
     const int returns = addResponse(QStringLiteral("Returns"));
     Put(EncodeDate(2024, 1, 10), 4, 2, sttResponse, orders);
@@ -183,6 +189,112 @@ TEST_F(StatisticsWindowTest, TheGroupsAreTheResponsesOnEveryPage)
     w.cmbGroupActivity->setCurrentIndex(w.cmbGroupActivity->findText(QStringLiteral("Orders")));
     ASSERT_EQ(grid->rowCount(), 1);
     EXPECT_EQ(grid->index(0, 4).data().toString(), QStringLiteral("4"));
+}
+
+// The group grid, the membership pie and the activity graph read the same
+// records: a group's members are the replies counted for its response (the
+// activity graph's "Subscribes"), its last joined day the last of them, and
+// the pie cuts the same members into slices.
+TEST_F(StatisticsWindowTest, TheGroupGridThePieAndTheActivityGraphAgree)
+{
+    Options().DisableStatistics = false;
+    Options().StatsChartsTimeScale = sgWeekly;
+    Options().StatsChartsShowLegends = true;
+    const auto addResponse = [this](const QString &name) { return AddResponse(name); };
+    const int orders = addResponse(QStringLiteral("Orders"));
+    const int returns = addResponse(QStringLiteral("Returns"));
+    addResponse(QStringLiteral("Unused"));
+    const SerialDateTime today = std::floor(Now());
+    Put(today - 20, 4, 0, sttResponse, orders);
+    Put(today - 3, 3, 1, sttResponse, orders);
+    Put(today - 10, 4, 0, sttResponse, returns);
+    Put(today - 2, 9, 9, sttAllMessages, 0);   // the overall counts: no group's
+    Put(today - 2, 5, 0, sttProfile, orders);   // a profile's counts: no group's
+
+    StatisticsDialog w;
+    w.pgcStats->setCurrentIndex(0);
+    w.show();
+    EXPECT_EQ(w.cmbShowGroupFields->currentText(), QStringLiteral("Membership Columns"));
+    QAbstractItemModel *grid = w.dxGroups->model();
+    const struct {
+        const char *group;
+        const char *members;
+        SerialDateTime lastJoined;
+    } rows[] = {{"Orders", "7", today - 3}, {"Returns", "4", today - 10}, {"Unused", "0", 0}};
+    ASSERT_EQ(grid->rowCount(), 3);
+    for (int r = 0; r < 3; ++r) {
+        SCOPED_TRACE(rows[r].group);
+        EXPECT_EQ(grid->index(r, 0).data().toString(), QString::fromLatin1(rows[r].group));
+        EXPECT_EQ(grid->index(r, 1).data().toString(), QString::fromLatin1(rows[r].members));   // Members
+        EXPECT_EQ(grid->index(r, 3).data().toString(),                                           // Last Joined
+                  rows[r].lastJoined ? DateToStr(rows[r].lastJoined) : QString());
+        EXPECT_EQ(grid->index(r, 4).data().toString(), QString::fromLatin1(rows[r].members));   // Sent
+        EXPECT_FALSE(w.dxGroups->isColumnHidden(1) || w.dxGroups->isColumnHidden(3));
+    }
+    Look(w, QStringLiteral("stats_agree_groups"));
+
+    w.pgcStats->setCurrentIndex(3);
+    ASSERT_TRUE(Set(w.chtActivity, 0));
+    EXPECT_EQ(Set(w.chtActivity, 0)->label(), QStringLiteral("Subscribes"));
+    EXPECT_EQ(Set(w.chtActivity, 0)->sum(), 11);
+    w.cmbActivityGroups->setCurrentIndex(w.cmbActivityGroups->findText(QStringLiteral("Orders")));
+    EXPECT_EQ(Set(w.chtActivity, 0)->sum(), 7);
+    Look(w, QStringLiteral("stats_agree_activity"));
+
+    w.pgcStats->setCurrentIndex(1);
+    EXPECT_EQ(w.cmbGroupPieGroups->currentText(), QStringLiteral("All Groups Summarized"));
+    EXPECT_EQ(w.chtGroupPie->chart()->title(), QStringLiteral("Membership of All Groups Summarized"));
+    auto *pie = qobject_cast<QPieSeries *>(w.chtGroupPie->chart()->series().value(0));
+    ASSERT_TRUE(pie);
+    QStringList slices;
+    for (QPieSlice *slice : pie->slices())
+        slices << QStringLiteral("%1 %2").arg(slice->label()).arg(slice->value());
+    EXPECT_EQ(slices, (QStringList{QStringLiteral("Orders 7"), QStringLiteral("Returns 4")}));
+    EXPECT_EQ(pie->sum(), 11);
+    Look(w, QStringLiteral("stats_agree_pie"));
+}
+
+// The pie's choices: the ten largest groups are shown by name and the rest
+// summarized as "Other"; a group without members has no slice.
+TEST(MembershipPieTest, TheChoicesCutTheGroupsIntoSlices)
+{
+    QVector<StatisticsGroup> groups;
+    for (int i = 1; i <= 12; ++i) {
+        StatisticsGroup g;
+        g.Index = i;
+        g.Name = QStringLiteral("G%1").arg(i);
+        g.Members = i;   // G12 is the largest
+        groups << g;
+    }
+    StatisticsGroup empty;
+    empty.Name = QStringLiteral("None");
+    groups.insert(3, empty);
+    StatisticsGroup tie;   // as large as G5: after it, as in the groups' order
+    tie.Name = QStringLiteral("Tie");
+    tie.Members = 5;
+    groups << tie;
+    auto text = [](const QVector<MembershipSlice> &slices) {
+        QStringList out;
+        for (const MembershipSlice &s : slices)
+            out << QStringLiteral("%1:%2").arg(s.Label).arg(s.Members);
+        return out.join(QLatin1Char(' '));
+    };
+    const struct {
+        int choice;
+        const char *slices;
+    } cases[] = {
+        {mpcAllGroupsSummarized, "G12:12 G11:11 G10:10 G9:9 G8:8 G7:7 G6:6 G5:5 Tie:5 G4:4 Other:6"},
+        {mpcGroupsInOther, "G3:3 G2:2 G1:1"},
+        {mpcAllGroups, "G12:12 G11:11 G10:10 G9:9 G8:8 G7:7 G6:6 G5:5 Tie:5 G4:4 G3:3 G2:2 G1:1"},
+        {mpcTopTen, "G12:12 G11:11 G10:10 G9:9 G8:8 G7:7 G6:6 G5:5 Tie:5 G4:4"},
+        {mpcBottomTen, "G9:9 G8:8 G7:7 G6:6 G5:5 Tie:5 G4:4 G3:3 G2:2 G1:1"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(text(MembershipPieSlices(groups, c.choice)).toStdString(), c.slices) << c.choice;
+    // Ten groups or fewer: nothing is summarized.
+    const QVector<StatisticsGroup> few = groups.mid(0, 4);
+    EXPECT_EQ(text(MembershipPieSlices(few, mpcAllGroupsSummarized)).toStdString(), "G3:3 G2:2 G1:1");
+    EXPECT_TRUE(MembershipPieSlices(few, mpcGroupsInOther).isEmpty());
 }
 
 TEST_F(StatisticsWindowTest, TheWindowDrawsTheResponseCountsAndTheChartOptionsRedrawIt)

@@ -85,6 +85,55 @@ TEST_F(PlacementTest, ShowingRestoresTheStoredSize)
     delete dlg;
 }
 
+// A window opens where it was closed, start after start: the place stored is
+// the one the restore gives back, whatever frame the window manager draws
+// around the window.
+TEST_F(PlacementTest, TheWindowComesBackWhereItWasClosedAtEveryStart)
+{
+    QRect closedAt;
+    for (int start = 1; start <= 4; ++start) {
+        SCOPED_TRACE(start);
+        DialogBase *dlg = NewDialog();
+        dlg->show();
+        QApplication::processEvents();
+        if (start == 1) {
+            dlg->move(301, 177);   // where the user puts it
+            QApplication::processEvents();
+        } else {
+            EXPECT_EQ(dlg->geometry(), closedAt);
+            EXPECT_EQ(dlg->frameGeometry().topLeft(), QPoint(301, 177));
+        }
+        closedAt = dlg->geometry();
+        dlg->done(mrOK);
+        delete dlg;
+    }
+}
+
+// What is stored is the window's own area, without the frame the window
+// manager draws around it, and a stored place is given back as the window's
+// own area: the same rectangle both ways, so that a frame the window manager
+// adds only once the window shows does not move it at every start.
+TEST_F(PlacementTest, TheStoredPlaceIsTheWindowsOwnAreaBothWays)
+{
+    DialogBase *dlg = NewDialog();
+    dlg->show();
+    QApplication::processEvents();
+    dlg->setGeometry(QRect(303, 179, 320, 210));
+    QApplication::processEvents();
+    ASSERT_EQ(dlg->geometry(), QRect(303, 179, 320, 210));
+    dlg->done(mrOK);
+    delete dlg;
+    EXPECT_EQ(Stored(QStringLiteral("NormPos")), QStringLiteral("303,179,623,389"));
+
+    RegistryStore::WriteString(RegRoot::HKEY_CURRENT_USER, kSectionKey, QStringLiteral("NormPos"),
+                               QStringLiteral("420,250,740,460"));
+    dlg = NewDialog();
+    dlg->show();
+    QApplication::processEvents();
+    EXPECT_EQ(dlg->geometry(), QRect(420, 250, 320, 210));
+    delete dlg;
+}
+
 TEST_F(PlacementTest, OtherScreenResolutionRestoresNoPosition)
 {
     RegistryStore::WriteString(RegRoot::HKEY_CURRENT_USER, kSectionKey, QStringLiteral("NormPos"),

@@ -16,6 +16,9 @@
 #include "shared/ui/SpinEdit.h"
 #include "shared/ui/GlyphButton.h"
 #include "shell/ui/MainWindowCommands.h"
+#include "records/ContactImportBatch.h"
+#include "settings/SubsystemServices.h"
+#include "shared/PostalAddress.h"
 #include "shell/ui/MessageGridModel.h"
 #include <QApplication>
 #include <QDir>
@@ -252,7 +255,7 @@ TEST_F(ContactCommandsTest, SetFieldChangesEverySelectedContactThatMeetsTheCondi
         d.edtOnlyIfValueString->setText(QStringLiteral("dale"));
         d.btnOK->click();
     });
-    QTest::keyRelease(W().dxgRespondents, Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClick(W().dxgRespondents, Qt::Key_Return, Qt::ControlModifier);
     EXPECT_EQ(Value(QStringLiteral("dan@example.com"), N::AdminSentCount), QStringLiteral("12"));
     EXPECT_NE(Value(QStringLiteral("bob@example.com"), N::AdminSentCount), QStringLiteral("12"));
     EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join('|').toStdString();
@@ -368,4 +371,83 @@ TEST_F(ContactCommandsTest, ImportChoosesTheKindTheViewShows)
         EXPECT_EQ(chosen, QString::fromLatin1(c.chosen));
         EXPECT_TRUE(kindPrepared);
     }
+}
+
+namespace {
+// An import wizard that adds contacts as the import does: in bulk, beside
+// the contacts cursor, which it then lets see them.
+class ContactImport : public ImportExportServices {
+public:
+    QStringList emails;
+    int RunImportWizard(const ImportPreset &) override
+    {
+        ContactImportBatch batch;
+        for (const QString &email : std::as_const(emails)) {
+            SmtpAddress address;
+            address.Address = email;
+            batch.Subscribe(address, SmtpAddress(), SmtpAddress(), PostalAddress(), nullptr, QString());
+        }
+        batch.Finish();
+        return 1;
+    }
+};
+} // namespace
+
+// The status bar counts the contacts the grid lists after an import, a delete
+// and an add, of one contact and of several.
+TEST_F(ContactCommandsTest, TheContactCountFollowsTheGridAfterImportDeleteAndAdd)
+{
+    RecordWindows windows;
+    ScopedService<RecordDialogs> real{&ProgramServices::recordDialogs, &windows};
+    ContactImport import;
+    ScopedService<ImportExportServices> importService{&ProgramServices::importWizard, &import};
+    Options().ConfirmSingleItemDeletion = false;
+    for (int i = 1; i <= 7; ++i)
+        AddContact(QStringLiteral("c%1@example.com").arg(i), QStringLiteral("Contact %1").arg(i), QString());
+    W().ShowCurrentMode(true);
+    auto *model = static_cast<TableGridModel *>(W().dxgRespondents->model());
+    auto expectCount = [&](int n) {
+        EXPECT_EQ(model->RecordCount(), n);
+        EXPECT_EQ(W().StatusText(), n == 1 ? QStringLiteral(" 1 contact") : QStringLiteral(" %1 contacts").arg(n));
+    };
+    expectCount(7);
+
+    import.emails = {QStringLiteral("i1@example.com"), QStringLiteral("i2@example.com"), QStringLiteral("i3@example.com")};
+    Action("mnuImport")->trigger();
+    expectCount(10);
+    import.emails = {QStringLiteral("i4@example.com")};
+    Action("mnuImport")->trigger();
+    expectCount(11);
+
+    prompter.answer(mrYes);
+    SelectContacts({QStringLiteral("c1@example.com"), QStringLiteral("c2@example.com"), QStringLiteral("i4@example.com")});
+    Action("mnuDeleteContact")->trigger();
+    expectCount(8);
+    SelectContacts({QStringLiteral("i1@example.com")});
+    Action("mnuDeleteContact")->trigger();
+    expectCount(7);
+
+    auto addContact = [&](const QString &email) {
+        WhenShown<ContactRecordDialog>([email](ContactRecordDialog &d) {
+            d.edtemail->setText(email);
+            d.btnOK->click();
+        });
+        Action("mnuNewContact")->trigger();
+    };
+    addContact(QStringLiteral("n1@example.com"));
+    expectCount(8);
+
+    // Down to one contact, and back up from none.
+    prompter.answer(mrYes);
+    W().dxgRespondents->selectAll();
+    QItemSelectionModel *selection = W().dxgRespondents->selectionModel();
+    selection->select(model->index(0, 0), QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    ASSERT_EQ(W().SelectedCount(), 7);
+    C().UpdateToolbarButtons();
+    Action("mnuDeleteContact")->trigger();
+    expectCount(1);
+    import.emails = {QStringLiteral("i5@example.com"), QStringLiteral("i6@example.com")};
+    Action("mnuImport")->trigger();
+    expectCount(3);
+    EXPECT_TRUE(prompter.messages().size() <= 2) << prompter.messages().join('|').toStdString();
 }

@@ -13,6 +13,16 @@
 #include "respond/ui/ReadOnlyMessageView.h"
 #include "respond/ui/MessageViewWindow.h"
 #include "shell/ui/MainWindowCommands.h"
+#include "ScriptedRecordDialogs.h"
+#include "WhenShown.h"
+#include "platform/ui/DialogPrompter.h"
+#include "records/RecordDialogs.h"
+#include "shared/ui/GridRoutines.h"
+#include <QMessageBox>
+#include <QHelpEvent>
+#include <QToolTip>
+#include "shared/ui/ElidedLineEdit.h"
+#include <QTimer>
 #include <QPointer>
 #include <QToolBar>
 #include <QApplication>
@@ -495,6 +505,144 @@ TEST_F(GridsTest, ReadingPaneShowsTheHtmlMessageReadOnlyAndReadsIt)
     EXPECT_EQ(m->KeyOf(grid->currentIndex()), styled);
     EXPECT_EQ(W().trvMode->topLevelItem(0)->child(0)->text(0), QStringLiteral("Inbox"));
     KeepScreenshot(&W(), QStringLiteral("reading-pane-html"));
+}
+
+// A message box closes on the press of the key that answers it; the release
+// of that key then comes to the grid that has the focus again. The grid does
+// not take it for its own Enter (nor the window for its Ctrl+Enter); Enter
+// pressed on the grid still opens the row.
+TEST_F(GridsTest, TheKeyThatAnswersABoxDoesNotReachTheGridBehindIt)
+{
+    AddInbox("ann@example.com", "inbox one", 1, 30);
+    AddMessage(theDataModule->tblInbox, {QStringLiteral("bob@example.com"), QStringLiteral("pending one"), 3,
+                                         Now() - 1, Now() - 0.5});
+    AddMessage(theDataModule->tblHistory, {QStringLiteral("carl@example.com"), QStringLiteral("history one")});
+    for (const char *email : {"dora@example.com", "emil@example.com"}) {
+        Table *c = theDataModule->tblContacts;
+        c->Append();
+        c->FieldByName(QStringLiteral("Email")).SetAsString(QString::fromLatin1(email));
+        c->FieldByName(QStringLiteral("RecordDate")).SetAsDateTime(Now());
+        c->Post();
+    }
+    Options().SetRespondOnDoubleClick(false);   // Enter views the message
+    ScriptedRecordDialogs records;
+    ScopedService<RecordDialogs> recordsService{&ProgramServices::recordDialogs, &records};
+    int contactsOpened = 0;
+    records.ContactRecordDialog = [&contactsOpened](bool, const SmtpAddress &) {
+        ++contactsOpened;
+        return false;
+    };
+    // Modal windows a stray key opens are noted and closed.
+    QStringList modalsOpened;
+    QTimer modalWatch;
+    modalWatch.setInterval(10);
+    QObject::connect(&modalWatch, &QTimer::timeout, [&modalsOpened] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal && !qobject_cast<QMessageBox *>(modal)) {
+            modalsOpened << QString::fromLatin1(modal->metaObject()->className());
+            modal->close();
+        }
+    });
+    DialogPrompter realBoxes;
+    ScopedService<Prompter> boxes{&ProgramServices::prompter, &realBoxes};
+    auto opened = [&] { return int(OpenMessageViews().size()) + contactsOpened; };
+    // The box, answered as a keyboard answers it: the press goes to the box,
+    // the release to the control that has the focus once it has closed.
+    auto answerBoxWith = [&](Qt::KeyboardModifiers mods) {
+        WhenShown<QMessageBox>([mods](QMessageBox &box) {
+            QWidget *focused = QApplication::focusWidget();
+            QTest::keyPress(focused && box.isAncestorOf(focused) ? focused : &box, Qt::Key_Return, mods);
+        });
+        Services().prompter->Message(QStringLiteral("1 contact was imported into your database."),
+                                     MsgKind::Information, mbOK);
+        QWidget *focused = QApplication::focusWidget();
+        QTest::keyRelease(focused ? focused : W().GetCurrentGrid(), Qt::Key_Return, mods);
+    };
+
+    const struct {
+        int mode;
+        const char *view;
+    } views[] = {{MainWindow::mmInbox, "Inbox"},
+                 {MainWindow::mmPending, "Pending"},
+                 {MainWindow::mmHistory, "Mail History"},
+                 {MainWindow::mmContacts, "Contacts"}};
+    for (const auto &v : views) {
+        SCOPED_TRACE(v.view);
+        W().SetCurrentMode(v.mode);
+        auto *grid = static_cast<QTreeView *>(W().GetCurrentGrid());
+        ASSERT_TRUE(grid);
+        ASSERT_GE(grid->model()->rowCount(), 1);
+        W().activateWindow();
+        grid->setFocus();
+        DxGridSelectNode(grid, grid->model()->index(0, 0));
+        ASSERT_EQ(W().SelectedCount(), 1);
+
+        answerBoxWith(Qt::NoModifier);
+        EXPECT_EQ(opened(), 0) << "the box's Enter opened the row";
+
+        // Enter on the grid opens the row.
+        QTest::keyClick(grid, Qt::Key_Return);
+        EXPECT_EQ(opened(), 1);
+        for (MessageViewWindow *view : OpenMessageViews())
+            delete view;
+        contactsOpened = 0;
+    }
+
+    // Ctrl+Enter answers the box too; its release does not set a field of
+    // the selected contacts.
+    modalWatch.start();
+    W().dxgRespondents->selectAll();
+    ASSERT_EQ(W().SelectedCount(), 2);
+    W().Commands().UpdateToolbarButtons();
+    answerBoxWith(Qt::ControlModifier);
+    QTest::qWait(50);
+    EXPECT_TRUE(modalsOpened.isEmpty()) << modalsOpened.join(QLatin1Char(' ')).toStdString();
+    // Pressed on the grid it does.
+    QTest::keyClick(W().dxgRespondents, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(modalsOpened, QStringList{QStringLiteral("ContactFieldSetDialog")});
+}
+
+// The reading pane at the right at its default size: a sender or a To line
+// too long for its row ends in "..." and shows whole as its tool tip; a
+// wider pane shows them whole.
+TEST_F(GridsTest, TheReadingPaneHeaderEndsATextThatDoesNotFitInAnEllipsis)
+{
+    MessageRow row(QStringLiteral("mkim@example.com"), QStringLiteral("Where is my order?"), 1);
+    row.senderName = QStringLiteral("Mark Kim");
+    row.to = QStringLiteral("Customer Support <support@example.com>");
+    AddMessage(theDataModule->tblInbox, row);
+    W().Host().Settings().State().StartUpComplete = true;
+    W().SetCurrentMode(MainWindow::mmInbox);
+    W().SetReadingPane(1);
+    QApplication::processEvents();
+    ReadOnlyMessageView *view = W().PreviewView;
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(W().pnlMessagePreview->isVisible());
+    EXPECT_EQ(W().pnlMessagePreview->width(), Options().ReadingPaneSizeX);
+    auto *sender = qobject_cast<ElidedLineEdit *>(view->edtSender);
+    auto *to = qobject_cast<ElidedLineEdit *>(view->edtToRecipients);
+    ASSERT_TRUE(sender && to);
+    EXPECT_EQ(sender->text(), QStringLiteral("Mark Kim <mkim@example.com>"));
+    EXPECT_EQ(to->text(), QStringLiteral("Customer Support <support@example.com>"));
+    for (ElidedLineEdit *edit : {sender, to}) {
+        SCOPED_TRACE(edit->objectName().toStdString());
+        EXPECT_TRUE(edit->IsElided());
+        EXPECT_TRUE(edit->ShownText().endsWith(QChar(0x2026))) << edit->ShownText().toStdString();
+        QToolTip::hideText();
+        const QPoint at = edit->rect().center();
+        QHelpEvent help(QEvent::ToolTip, at, edit->mapToGlobal(at));
+        QApplication::sendEvent(edit, &help);
+        EXPECT_EQ(QToolTip::text(), edit->text());
+    }
+    QToolTip::hideText();
+    KeepScreenshot(&W(), QStringLiteral("reading-pane-right-default"));
+
+    // A pane wide enough shows both whole.
+    W().splPreview->setSizes({300, 700});
+    QApplication::processEvents();
+    EXPECT_FALSE(sender->IsElided());
+    EXPECT_FALSE(to->IsElided());
+    KeepScreenshot(&W(), QStringLiteral("reading-pane-right-wide"));
 }
 
 // "View Message" on a grid row opens the View Message window, or brings

@@ -149,7 +149,7 @@ TEST_F(MainWindowCommandsTest, CtrlDDeletesTheSelectedMessagesAfterOneQuestion)
     Options().RetrieveMethod = RetrievalMethod::Pop3;
     SelectInbox({QStringLiteral("a"), QStringLiteral("b")});
     prompter.answer(mrYes);
-    QTest::keyRelease(W().dxgMessages, Qt::Key_D, Qt::ControlModifier);
+    QTest::keyClick(W().dxgMessages, Qt::Key_D, Qt::ControlModifier);
     ASSERT_EQ(prompter.messages().size(), 1) << prompter.messages().join('|').toStdString();
     EXPECT_EQ(prompter.messages().first(), QStringLiteral("Are you sure you want to delete the 2 selected messages?"));
     EXPECT_EQ(Count(TableNames::Inbox), 1);
@@ -160,7 +160,7 @@ TEST_F(MainWindowCommandsTest, CtrlDDeletesTheSelectedMessagesAfterOneQuestion)
     Options().ConfirmSingleItemDeletion = false;
     SelectInbox({QStringLiteral("keep")});
     prompter.clear();
-    QTest::keyRelease(W().dxgMessages, Qt::Key_D, Qt::ControlModifier);
+    QTest::keyClick(W().dxgMessages, Qt::Key_D, Qt::ControlModifier);
     EXPECT_TRUE(prompter.calls().isEmpty());
     EXPECT_EQ(Count(TableNames::Inbox), 0);
 }
@@ -177,10 +177,10 @@ TEST_F(MainWindowCommandsTest, ArchiveMovesEverySelectedMessageAndCtrlQTogglesRe
     EXPECT_EQ(Count(TableNames::History, QStringLiteral("Subject IN ('m1','m2','m4')")), 3);
 
     SelectInbox({QStringLiteral("m3")});
-    QTest::keyRelease(W().dxgMessages, Qt::Key_Q, Qt::ControlModifier);
+    QTest::keyClick(W().dxgMessages, Qt::Key_Q, Qt::ControlModifier);
     EXPECT_EQ(Count(TableNames::Inbox, QStringLiteral("Status<>0")), 1);
     SelectInbox({QStringLiteral("m3")});
-    QTest::keyRelease(W().dxgMessages, Qt::Key_Q, Qt::ControlModifier);
+    QTest::keyClick(W().dxgMessages, Qt::Key_Q, Qt::ControlModifier);
     EXPECT_EQ(Count(TableNames::Inbox, QStringLiteral("Status=0")), 1);
 }
 

@@ -10,6 +10,14 @@
 #include <QTreeWidget>
 #include <QLabel>
 #include <QTimer>
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QSplitter>
+#include "KeptScreenshot.h"
+#include "respond/ui/ReadOnlyMessageView.h"
+#include <QLineEdit>
+#include <utility>
 #include "platform/ui/VandorApplication.h"
 #include "shared/FileRoutines.h"
 #include "shared/GeneralRoutines.h"
@@ -555,4 +563,123 @@ TEST_F(ShellTest, StartUpAndShutDownReachTheOverridesOfADerivedWindow)
     EXPECT_TRUE(debugLog.log.contains(QStringLiteral("[FormCreate] Version: ") + GetAppProductVersion()));
     ShutDown(objects);
     EXPECT_TRUE(debugLog.log.contains(QStringLiteral("[FormDestroy] Start")));
+}
+
+// The main window opens where it was closed, run after run (the place is
+// saved and restored as the same rectangle, without the window manager's
+// frame).
+TEST_F(ShellTest, TheMainWindowOpensWhereItWasClosedRunAfterRun)
+{
+    QRect closedAt;
+    for (int run = 1; run <= 4; ++run) {
+        SCOPED_TRACE(run);
+        Start();
+        ASSERT_TRUE(objects.ok);
+        MainWindow &w = *objects.theMainWindow;
+        w.show();
+        QApplication::processEvents();
+        if (run == 1) {
+            w.move(301, 177);
+            QApplication::processEvents();
+        } else {
+            EXPECT_EQ(w.geometry(), closedAt);
+            EXPECT_EQ(w.frameGeometry().topLeft(), QPoint(301, 177));
+        }
+        closedAt = w.geometry();
+        w.close();
+        ShutDown(objects);
+    }
+}
+
+// The reading pane comes back as the last run left it: the View menu's
+// check, the pane shown with the focused message, its side and size agree
+// with the stored setting.
+TEST_F(ShellTest, TheReadingPaneComesBackAsTheLastRunLeftIt)
+{
+    const struct {
+        const char *item;
+        int status;
+    } cases[] = {{"tbiReadingPaneRight", 1}, {"tbiReadingPaneBottom", 2}, {"tbiReadingPaneOff", 0}, {"tbiReadingPaneRight", 1}};
+    bool first = true;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.item);
+        Start();
+        ASSERT_TRUE(objects.ok);
+        if (std::exchange(first, false)) {
+            Table *inbox = theDataModule->tblInbox;
+            inbox->Append();
+            inbox->FieldByName(QStringLiteral("SenderEmail")).SetAsString(QStringLiteral("mkim@example.com"));
+            inbox->FieldByName(QStringLiteral("Subject")).SetAsString(QStringLiteral("Where is my order?"));
+            inbox->FieldByName(QStringLiteral("Date")).SetAsDateTime(Now());
+            inbox->FieldByName(QStringLiteral("Status")).SetAsInteger(1);
+            inbox->Post();
+        }
+        objects.theMainWindow->show();
+        objects.theMainWindow->SetCurrentMode(MainWindow::mmInbox);
+        objects.theMainWindow->findChild<QAction *>(QString::fromLatin1(c.item))->trigger();
+        objects.theMainWindow->close();
+        ShutDown(objects);
+
+        Start();
+        ASSERT_TRUE(objects.ok);
+        MainWindow &w = *objects.theMainWindow;
+        w.resize(1000, 640);
+        w.show();
+        QApplication::processEvents();
+        EXPECT_EQ(Options().ReadingPaneStatus, c.status);
+        EXPECT_EQ(w.ReadingPaneStatus(), c.status);
+        QMenu *pane = w.findChild<QMenu *>(QStringLiteral("tbiReadingPane"));
+        ASSERT_TRUE(pane);
+        Q_EMIT pane->aboutToShow();
+        for (QAction *item : pane->actions())
+            EXPECT_EQ(item->isChecked(), item->objectName() == QLatin1String(c.item)) << item->objectName().toStdString();
+        EXPECT_EQ(w.GetCurrentMode(), int(MainWindow::mmInbox));
+        EXPECT_EQ(w.PreviewView != nullptr, c.status != 0);
+        EXPECT_EQ(w.pnlMessagePreview->isVisible(), c.status != 0);
+        if (c.status != 0) {
+            EXPECT_EQ(w.splPreview->orientation(), c.status == 1 ? Qt::Horizontal : Qt::Vertical);
+            if (c.status == 1)
+                EXPECT_EQ(w.pnlMessagePreview->width(), Options().ReadingPaneSizeX);
+            else
+                EXPECT_EQ(w.pnlMessagePreview->height(), Options().ReadingPaneSizeY);
+            if (w.PreviewView) {
+                EXPECT_EQ(w.PreviewView->edtSubject->text(), QStringLiteral("Where is my order?"));
+            }
+        }
+        KeepScreenshot(&w, QStringLiteral("restart-reading-pane-%1").arg(c.status));
+        w.close();
+        ShutDown(objects);
+    }
+}
+
+// The program opens in the view it was closed in, unless the Options say to
+// start in the Message Center.
+TEST_F(ShellTest, TheProgramOpensInTheViewItWasClosedIn)
+{
+    const struct {
+        int mode;
+        bool alwaysStartInInfo;
+        int opened;
+    } cases[] = {{MainWindow::mmContacts, false, MainWindow::mmContacts},
+                 {MainWindow::mmHistory, false, MainWindow::mmHistory},
+                 {MainWindow::mmInbox, true, MainWindow::mmMessageCenter},
+                 {MainWindow::mmMessageCenter, false, MainWindow::mmMessageCenter},
+                 {MainWindow::mmPending, false, MainWindow::mmPending}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.mode);
+        Start();
+        ASSERT_TRUE(objects.ok);
+        objects.theMainWindow->show();
+        Options().AlwaysStartInInfo = c.alwaysStartInInfo;
+        objects.theMainWindow->SetCurrentMode(c.mode);
+        objects.theMainWindow->close();
+        ShutDown(objects);
+
+        Start();
+        ASSERT_TRUE(objects.ok);
+        objects.theMainWindow->show();
+        EXPECT_EQ(objects.theMainWindow->GetCurrentMode(), c.opened);
+        objects.theMainWindow->close();
+        ShutDown(objects);
+    }
 }

@@ -460,16 +460,46 @@ void StatisticsDialog::ShowPage(int Page)
         return;
     m_drawn[Page] = true;
     switch (Page) {
-    case 1: {
-        QChart *chart = chtGroupPie->chart();
-        ClearChart(chart);
-        chart->setTitle(QStringLiteral("Membership of ") + cmbGroupPieGroups->currentText());
-        break;
-    }
+    case 1: DrawMembershipPie(); break;
     case 2: DrawGroupActivity(); break;
     case 3: DrawActivityGraph(); break;
     case 4: DrawMembershipChart(); break;
     default: break;
+    }
+}
+
+void StatisticsDialog::DrawMembershipPie()
+{
+    QChart *chart = chtGroupPie->chart();
+    ClearChart(chart);
+    chart->setTitle(QStringLiteral("Membership of ") + cmbGroupPieGroups->currentText());
+    // The members of the groups the grid lists.
+    auto *pie = new QPieSeries;
+    pie->setObjectName(QStringLiteral("srsGroupPie"));
+    for (const MembershipSlice &s : MembershipPieSlices(m_groupList, cmbGroupPieGroups->currentIndex()))
+        pie->append(s.Label, s.Members);
+    chart->addSeries(pie);
+    ApplyPieStyle(Options().StatsChartsStyle);
+    ApplyLegends();
+}
+
+void StatisticsDialog::ApplyPieStyle(int Style)
+{
+    // Qt Charts draws flat: the style shows in the pie's exploded slice.
+    auto *pieSeries = chtGroupPie->chart()->series().isEmpty()
+                          ? nullptr
+                          : qobject_cast<QPieSeries *>(chtGroupPie->chart()->series().first());
+    if (!pieSeries)
+        return;
+    QPieSlice *biggest = nullptr;
+    for (QPieSlice *slice : pieSeries->slices()) {
+        slice->setExploded(false);
+        if (!biggest || slice->value() > biggest->value())
+            biggest = slice;
+    }
+    if (biggest && Style == csEnhanced3D) {
+        biggest->setExploded(true);
+        biggest->setExplodeDistanceFactor(0.15);
     }
 }
 
@@ -653,7 +683,8 @@ void StatisticsDialog::cmbActivityGroupsChange()
 
 void StatisticsDialog::FillGroups()
 {
-    QVector<StatisticsGroup> groups;
+    QVector<StatisticsGroup> &groups = m_groupList;
+    groups.clear();
     try {
         groups = StatisticsGroups();
     } catch (const std::exception &e) {
@@ -664,10 +695,15 @@ void StatisticsDialog::FillGroups()
         QList<QStandardItem *> row;
         for (int c = 0; c < m_groups->columnCount(); ++c)
             row << new QStandardItem;
+        // The replies counted for the response are its members and the
+        // replies sent with it.
+        const QString lastJoined = g.LastJoined > 0 ? DateToStr(g.LastJoined) : QString();
         row[0]->setText(g.Name);
+        row[1]->setText(QString::number(g.Members));
         row[2]->setText(g.Created > 0 ? DateToStr(g.Created) : QString());
-        row[4]->setText(QString::number(g.Sent));
-        row[5]->setText(g.LastSent > 0 ? DateToStr(g.LastSent) : QString());
+        row[3]->setText(lastJoined);
+        row[4]->setText(QString::number(g.Members));
+        row[5]->setText(lastJoined);
         m_groups->appendRow(row);
     }
     for (QComboBox *combo : {cmbGroupActivity, cmbActivityGroups}) {
@@ -752,22 +788,8 @@ void StatisticsDialog::tbiTimeDaysClick(int Scale)
 void StatisticsDialog::tbiChart2DClick(int Style)
 {
     Options().StatsChartsStyle = Style;
-    // Qt Charts draws flat: the style shows in the pie's exploded slice and
-    // the line markers.
-    if (auto *pieSeries = chtGroupPie->chart()->series().isEmpty()
-                              ? nullptr
-                              : qobject_cast<QPieSeries *>(chtGroupPie->chart()->series().first())) {
-        QPieSlice *biggest = nullptr;
-        for (QPieSlice *slice : pieSeries->slices()) {
-            slice->setExploded(false);
-            if (!biggest || slice->value() > biggest->value())
-                biggest = slice;
-        }
-        if (biggest && Style == csEnhanced3D) {
-            biggest->setExploded(true);
-            biggest->setExplodeDistanceFactor(0.15);
-        }
-    }
+    // The line markers follow at the redraw.
+    ApplyPieStyle(Style);
     MarkAllUndrawn();
     ShowPage(pgcStats->currentIndex());
 }

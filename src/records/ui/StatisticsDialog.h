@@ -72,6 +72,7 @@ public:
     void DrawActivityGraph();
     void DrawMembershipChart();
     void DrawGroupActivity();
+    void DrawMembershipPie();
     // The groups into the group grid and the group combos.
     void FillGroups();
     QChartView *CurrentChart() const;
@@ -119,6 +120,10 @@ private:
     static QString GridLayoutSection(QTreeView *Grid, int Column);
     void UpdatePeriodButtons(QToolButton *older, QToolButton *newer);
     void ApplyLegends();
+    // The pie's largest slice stands out with the "Enhanced 3D" style.
+    void ApplyPieStyle(int Style);
+    // The groups as FillGroups read them: the grid's rows and the pie's slices.
+    QVector<StatisticsGroup> m_groupList;
     bool m_drawn[5] = {};
     bool m_shown = false;
 };

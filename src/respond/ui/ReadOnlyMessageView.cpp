@@ -20,6 +20,7 @@
 #include "shared/GeneralRoutines.h"
 #include "platform/Prompter.h"
 #include "platform/Text.h"
+#include "shared/ui/ElidedLineEdit.h"
 #include "shared/ui/UrlTextEdit.h"
 #include "htmledit/ui/HtmlEditor.h"
 
@@ -37,9 +38,11 @@
 
 namespace {
 
+// A header value on one line; one too long for its row ends in "..." and
+// shows whole as its tool tip (and when the edit has the focus).
 QLineEdit *HeaderEdit(const char *name, QWidget *parent)
 {
-    auto *edit = new QLineEdit(parent);
+    auto *edit = new ElidedLineEdit(parent);
     edit->setObjectName(QString::fromLatin1(name));
     edit->setReadOnly(true);
     edit->setFrame(false);

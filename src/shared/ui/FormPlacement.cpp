@@ -244,22 +244,21 @@ void FormPlacement::SavePlacement()
             showCmd = swShowMinimized;
         else if (m_form->isMaximized())
             showCmd = swShowMaximized;
-        // The normal rectangle: the frame's top-left corner and the window's
-        // size, kept while the window is maximised or minimised.
+        // The normal rectangle, kept while the window is maximised or
+        // minimised: the window's own area without the window manager's frame,
+        // the same rectangle the restore gives the window back. (A frame
+        // position stored and restored as the window's own would move the
+        // window by the frame's title bar at every start.)
         const QPoint frameOffset = m_form->geometry().topLeft() - m_form->frameGeometry().topLeft();
         QRect normal = m_form->geometry();
-        QPoint frameTopLeft = m_form->pos();
-        if (showCmd != swShowNormal && m_form->normalGeometry().isValid()) {
+        if (showCmd != swShowNormal && m_form->normalGeometry().isValid())
             normal = m_form->normalGeometry();
-            frameTopLeft = normal.topLeft() - frameOffset;
-        }
         StoreWrite(section, kFlags, QStringLiteral("0"));
         StoreWrite(section, kShowCmd, IntToStr(showCmd));
         StoreWrite(section, kPixelsPerInch, IntToStr(ScreenPixelsPerInch(m_form)));
         StoreWrite(section, kMinMaxPos, Four(-1, -1, -frameOffset.x(), -frameOffset.y()));
         StoreWrite(section, kNormPos,
-                   Four(frameTopLeft.x(), frameTopLeft.y(), frameTopLeft.x() + normal.width(),
-                        frameTopLeft.y() + normal.height()));
+                   Four(normal.left(), normal.top(), normal.left() + normal.width(), normal.top() + normal.height()));
         StoreWrite(section, kVisible, m_destroying ? QStringLiteral("1") : QStringLiteral("0"));
     }
     if ((m_options & fpActiveControl) && m_form->focusWidget() && !m_form->focusWidget()->objectName().isEmpty())
@@ -302,10 +301,11 @@ void FormPlacement::RestorePlacement()
         const bool samePpi =
             StrToIntDef(StoreRead(section, kPixelsPerInch, QString()), 0) == ScreenPixelsPerInch(m_form);
         if (!normText.isEmpty() && ReadFour(normText, norm) && samePpi && norm[0] < norm[2]) {
+            // The window's own area, as saved; a window that is not sizeable
+            // keeps its size.
             const bool sizeable = !m_preventResize && m_form->minimumSize() != m_form->maximumSize();
-            m_form->move(norm[0], norm[1]);
-            if (sizeable)
-                m_form->resize(norm[2] - norm[0], norm[3] - norm[1]);
+            const QSize size = sizeable ? QSize(norm[2] - norm[0], norm[3] - norm[1]) : m_form->size();
+            m_form->setGeometry(QRect(QPoint(norm[0], norm[1]), size));
         }
     }
     if (m_options & fpState) {

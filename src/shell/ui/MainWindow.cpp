@@ -235,6 +235,8 @@ void MainWindow::FormShow()
         return;
     m_host.Settings().LoadEntries(true);
     m_host.Settings().State().StartUpComplete = false;
+    // The reading pane where the last run left it.
+    SetReadingPane(Options().ReadingPaneStatus);
     Log(Routine("FormShow"), QStringLiteral("LoadIniSettings"));
     UpdateCaption();
 
@@ -257,6 +259,8 @@ void MainWindow::FormShow()
     ShowCurrentMode(true);
     CloseSplash();
     m_host.Settings().State().StartUpComplete = true;
+    // The reading pane shows the focused message from the start.
+    RefreshPreview();
     // An information page that nothing filled yet is filled now.
     if (lblReplied && lblReplied->text() == QLatin1String("lblReplied"))
         ShowCurrentMode(true);

@@ -97,7 +97,7 @@ Table *Inbox() { return theDataModule ? theDataModule->tblInbox : nullptr; }
 
 } // namespace
 
-MainWindowCommands::MainWindowCommands(MainWindow &Main) : QObject(&Main), m(Main)
+MainWindowCommands::MainWindowCommands(MainWindow &Main) : QObject(&Main), m(Main), m_keyPresses(&Main)
 {
     setObjectName(QStringLiteral("MainWindowCommands"));
     TickCount = [] { return quint32(ProgramClock().elapsed()); };
@@ -678,6 +678,11 @@ void MainWindowCommands::QueueToolbarUpdate()
 
 bool MainWindowCommands::eventFilter(QObject *watched, QEvent *event)
 {
+    // The release of a key pressed in another window (the Enter that answered
+    // a message box) reaches no control of this one: neither the grids nor
+    // the window's own keys act on it.
+    if (m_keyPresses.IsStrayRelease(watched, event))
+        return true;
     if ((event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::KeyRelease) &&
         ((m.dxgMessages && watched == m.dxgMessages->viewport()) ||
          (m.dxgRespondents && watched == m.dxgRespondents->viewport())))
@@ -1249,7 +1254,13 @@ int MainWindowCommands::ShowImportWizard(const QString &SourceFile, const QStrin
     preset.startFromSource = !SourceFile.isEmpty() || !SourceFolder.isEmpty();
     preset.fromSetupWizard = FromSetupWizard;
     preset.mainMode = m.GetCurrentMode();
-    const int result = Services().importWizard->RunImportWizard(preset);
+    // The window shows what the import added (rows, counts) once it is over.
+    int result = 0;
+    {
+        m.Automation().newformpreparation();
+        const auto after = qScopeGuard([this] { m.Automation().AfterDialogDisplay(true, false); });
+        result = Services().importWizard->RunImportWizard(preset);
+    }
     if (result == ImportExportServices::ImportedResponses)
         ShowResponseListEditor(0);
     else if (result == ImportExportServices::ImportedQuickTexts)

@@ -11,6 +11,7 @@
 #include "shared/MailRecords.h"
 #include "shell/BulkOperation.h"
 #include "shell/SingleInstance.h"
+#include "shared/ui/WindowKeyPresses.h"
 #include <QKeySequence>
 #include <QObject>
 #include <QStringList>
@@ -166,6 +167,8 @@ private:
     bool m_toolbarUpdateQueued = false;
 
     MainWindow &m;
+    // The window's keys act on their release only when it received the press.
+    WindowKeyPresses m_keyPresses;
     bool m_inTray = false;
     InstanceStartGate m_startGate;
     bool m_paramsPending = false;

@@ -137,6 +137,9 @@ void MainWindow::BuildViews()
     previewLayout->setContentsMargins(0, 0, 0, 0);
     pnlMessagePreview->hide();
     splPreview->addWidget(pnlMessagePreview);
+    // The pane keeps its size when the window grows or shrinks; the pages
+    // take the rest.
+    splPreview->setStretchFactor(0, 1);
     connect(splPreview, &QSplitter::splitterMoved, this, [this] {
         // The pane's size is remembered for the next time it opens.
         if (!pnlMessagePreview->isVisible())
@@ -416,6 +419,8 @@ void MainWindow::ShowCurrentMode(bool Force)
     if (!Force && mode == m_lastShownMode)
         return;
     m_lastShownMode = mode;
+    // The view the next start opens in (saved with the settings).
+    Options().CurrentMode = mode;
     const QString routine = QStringLiteral("ShowCurrentMode");
     Log(Routine(routine), QStringLiteral("Mode ") + QString::number(mode));
     if (theDataModule)

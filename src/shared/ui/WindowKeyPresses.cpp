@@ -1,0 +1,45 @@
+#include "shared/ui/WindowKeyPresses.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+
+bool WindowKeyPresses::InWindow(const QObject *watched) const
+{
+    return m_window && watched && watched->isWidgetType() && static_cast<const QWidget *>(watched)->window() == m_window;
+}
+
+bool WindowKeyPresses::IsStrayRelease(const QObject *watched, const QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+    case QEvent::KeyPress:
+        // Any key pressed, in this window or another (also one a shortcut
+        // takes), ends the passing up of the release judged before.
+        m_releaseTarget = nullptr;
+        if (event->type() == QEvent::KeyPress && InWindow(watched))
+            m_pressed.insert(static_cast<const QKeyEvent *>(event)->key());
+        return false;
+    case QEvent::WindowDeactivate:
+        if (watched == m_window)
+            m_pressed.clear();
+        return false;
+    case QEvent::KeyRelease: {
+        if (!InWindow(watched))
+            return false;
+        const auto *key = static_cast<const QKeyEvent *>(event);
+        auto *target = const_cast<QWidget *>(static_cast<const QWidget *>(watched));
+        // The same release again (a filter of the widget itself) or on its way
+        // up from the control it was sent to.
+        if (m_releaseTarget && key->key() == m_releaseKey &&
+            (target == m_releaseTarget || target->isAncestorOf(m_releaseTarget)))
+            return m_releaseStray;
+        const bool own = key->isAutoRepeat() ? m_pressed.contains(key->key()) : m_pressed.remove(key->key());
+        m_releaseTarget = target;
+        m_releaseKey = key->key();
+        m_releaseStray = !own;
+        return m_releaseStray;
+    }
+    default:
+        return false;
+    }
+}
