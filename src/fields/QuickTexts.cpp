@@ -20,6 +20,8 @@
 #include "settings/LiveSettings.h"
 
 #include <QCollator>
+#include <QDir>
+#include <QFileInfo>
 #include <QDrag>
 #include <QHash>
 #include <QLocale>
@@ -449,6 +451,96 @@ bool ValidateQuickTextName(const QString &Name, bool ShowMessage)
     return ValidateItemName(Name, ShowMessage, QStringLiteral("Quick Text"));
 }
 
+// ---- Folders the user made ----------------------------------------------------------
+
+namespace {
+
+const QString UserFoldersFile = QStringLiteral("QuickTextFolders.ddt");
+
+QString UserFoldersPath() { return Folders::WithTrailingSlash(GetDatabaseFolder()) + UserFoldersFile; }
+
+// Adds the normalised path unless it is the root or listed already (paths
+// compare without case).
+void AddFolderOnce(QStringList &List, const QString &Path)
+{
+    const QString path = NormalizeQuickTextPath(Path);
+    if (path == QString(Backslash))
+        return;
+    for (const QString &listed : List)
+        if (SameText(listed, path))
+            return;
+    List << path;
+}
+
+// The kept folders. A list that is there but cannot be read throws, so that
+// it is never written over with fewer folders.
+QStringList ReadUserFolders()
+{
+    QStringList folders;
+    if (!theDataModule || !theDataModule->DatabaseOpen())
+        return folders;
+    const QString file = UserFoldersPath();
+    if (!QFileInfo::exists(file))
+        return folders;
+    QString text;
+    if (!ReadTextFile(file, text))
+        throw EFileError(QStringLiteral("Cannot read %1").arg(QDir::toNativeSeparators(file)));
+    for (const QString &line : SplitLines(text))
+        AddFolderOnce(folders, line);
+    return folders;
+}
+
+// Change edits the kept folders and tells whether it changed them; the list
+// is then stored. An error is logged under Name and told to the user.
+bool ChangeUserFolders(const Routine &Name, const std::function<bool(QStringList &)> &Change)
+{
+    try {
+        QStringList folders = ReadUserFolders();
+        if (!Change(folders))
+            return true;
+        if (!theDataModule || !theDataModule->DatabaseOpen())
+            throw EDatabaseError(QStringLiteral("The database is not open"), DbErrorNotOpen);
+        const QString file = UserFoldersPath();
+        if (!WriteTextFile(file, JoinLinesCRLF(folders)))
+            throw EFileError(QStringLiteral("Cannot write %1").arg(QDir::toNativeSeparators(file)));
+        return true;
+    } catch (const std::exception &e) {
+        LogError(Name, e);
+        MessageDlg(QStringLiteral("An error was encountered updating your Quick Text folder: ") + ErrorText(e),
+                   MsgKind::Error, mbOK);
+        return false;
+    }
+}
+
+} // namespace
+
+QStringList GetUserQuickTextFolders()
+{
+    try {
+        return ReadUserFolders();
+    } catch (const std::exception &e) {
+        LogError(Routine("GetUserQuickTextFolders"), e);
+        return QStringList();
+    }
+}
+
+bool AddUserQuickTextFolder(const QString &Path)
+{
+    return ChangeUserFolders(Routine("AddUserQuickTextFolder"), [&Path](QStringList &folders) {
+        const int before = int(folders.size());
+        AddFolderOnce(folders, Path);
+        return folders.size() != before;
+    });
+}
+
+bool RemoveUserQuickTextFolder(const QString &Path)
+{
+    const QString path = NormalizeQuickTextPath(Path);
+    return ChangeUserFolders(Routine("RemoveUserQuickTextFolder"), [&path](QStringList &folders) {
+        return folders.removeIf([&path](const QString &f) { return SameText(f, path); }) > 0;
+    });
+}
+
 void UpdateQuickTextFolderPaths(const QString &OldPath, const QString &NewPath)
 {
     const QString oldPath = NormalizeQuickTextPath(OldPath);
@@ -458,6 +550,7 @@ void UpdateQuickTextFolderPaths(const QString &OldPath, const QString &NewPath)
     Table *t = QuickTextTable();
     bool wasFiltered = false;
     bool controlsOff = false;
+    bool walked = false;
     try {
         Table &table = OpenQuickTextTable();
         wasFiltered = table.Filtered();
@@ -475,6 +568,7 @@ void UpdateQuickTextFolderPaths(const QString &OldPath, const QString &NewPath)
             table.FieldByName(FieldNames::QuickText::Path).SetAsString(moved);
             table.Post();
         }
+        walked = true;
     } catch (const std::exception &e) {
         CancelQuietly(t);
         LogError(Routine("UpdateQuickTextFolderPaths"), e);
@@ -490,6 +584,19 @@ void UpdateQuickTextFolderPaths(const QString &OldPath, const QString &NewPath)
         }
         t->EnableControls();
     }
+    // The folders the user made inside move with the items.
+    if (walked)
+        ChangeUserFolders(Routine("UpdateQuickTextFolderPaths"), [&](QStringList &folders) {
+            QStringList moved;
+            bool changed = false;
+            for (const QString &f : folders) {
+                const bool inside = UpperCase(f).startsWith(oldKey);
+                changed = changed || inside;
+                AddFolderOnce(moved, inside ? newPath + f.mid(oldPath.size()) : f);
+            }
+            folders = moved;
+            return changed;
+        });
 }
 
 bool MoveQuickTextFolder(const QString &FolderPath, const QString &FolderName, const QString &DestinationPath)

@@ -1,6 +1,7 @@
 #pragma once
 // Quick texts: stored snippets (plain or HTML text, or files to attach) of the
-// Quick Text table, kept in folders that exist only as the Path of each item.
+// Quick Text table, kept in folders that exist as the Path of each item and
+// as the list of the folders the user made.
 // The record of one format, folder paths and the folder tree, the items
 // relevant to a profile, products and a search text, and the routines that
 // find, load, save, rename, move, delete, preview and hand over quick texts.
@@ -143,6 +144,16 @@ bool MoveQuickTextFolder(const QString &FolderPath, const QString &FolderName, c
 bool RenameQuickTextFolder(const QString &FolderPath, const QString &FolderName);
 // The folder prompt; the start path when cancelled.
 QString SelectQuickTextFolder(const QString &StartPath);
+
+// Folders the user made (New Folder) stay, also while no item lies in them,
+// until the user deletes them: their normalised paths are kept in
+// "QuickTextFolders.ddt" in the database folder, one a line. Renaming and
+// moving a folder (UpdateQuickTextFolderPaths) moves the kept ones in it.
+QStringList GetUserQuickTextFolders();
+// Keeps the folder; false (the user told) when the list cannot be stored.
+bool AddUserQuickTextFolder(const QString &Path);
+// Forgets the folder (not the folders below it).
+bool RemoveUserQuickTextFolder(const QString &Path);
 
 // ---- Records ----------------------------------------------------------------------------
 

@@ -57,6 +57,7 @@ TEST_F(QuickTextWizardWalk, ATextItemIsWrittenPageByPageAndStoredInItsFolder)
     w.SetPrefill(true);
     w.SetFolder(QStringLiteral("Sales/Europe "));
     w.show();
+    ASSERT_TRUE(WizardReady(w));
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Create Quick Text Wizard (Step 1 of 5)"));
     KeepPicture(&w, QStringLiteral("QuickTextWizard-0"));
     w.btnNext->click();
@@ -103,11 +104,41 @@ TEST_F(QuickTextWizardWalk, ATextItemIsWrittenPageByPageAndStoredInItsFolder)
     EXPECT_TRUE(found);
 }
 
-TEST_F(QuickTextWizardTest, AFileItemHasThreeStepsAndNeedsItsFiles)
+// Opened as "New Item..." opens it, the wizard takes no step before its HTML
+// editor is ready: two clicks on Next meanwhile are lost, so the text page is
+// never judged empty by a click made before the user saw it.
+TEST_F(QuickTextWizardWalk, ClicksBeforeTheEditorIsReadyNeverJudgeTheTextPage)
+{
+    QuickTextWizard w;
+    w.SetPrefill(true);
+    w.SetFolder(QStringLiteral("Sales\\"));
+    w.show();
+    ASSERT_FALSE(w.IsReady());   // the event loop has not run since the wizard was made
+    EXPECT_FALSE(w.btnNext->isEnabled());
+    EXPECT_EQ(w.cursor().shape(), Qt::BusyCursor);
+    KeepPicture(&w, QStringLiteral("QuickTextWizard-loading"));
+    QTest::mouseClick(w.btnNext, Qt::LeftButton);
+    QTest::mouseClick(w.btnNext, Qt::LeftButton);
+    EXPECT_EQ(w.pgcWiz->currentWidget(), w.tab_0_QT_Type);
+
+    ASSERT_TRUE(WizardReady(w));
+    EXPECT_EQ(w.pgcWiz->currentWidget(), w.tab_0_QT_Type);
+    EXPECT_TRUE(prompter.messages().isEmpty());
+    KeepPicture(&w, QStringLiteral("QuickTextWizard-ready"));
+    QTest::mouseClick(w.btnNext, Qt::LeftButton);
+    EXPECT_EQ(w.pgcWiz->currentWidget(), w.tab_1_Plain_Text);
+    QTest::keyClicks(w.memPlainText, QStringLiteral("Our price list"));
+    QTest::mouseClick(w.btnNext, Qt::LeftButton);
+    EXPECT_EQ(w.pgcWiz->currentWidget(), w.tab_2_HTML);
+    EXPECT_TRUE(prompter.messages().isEmpty());
+}
+
+TEST_F(QuickTextWizardWalk, AFileItemHasThreeStepsAndNeedsItsFiles)
 {
     QuickTextWizard w;
     w.SetPrefill(true);
     w.show();
+    ASSERT_TRUE(WizardReady(w));
     w.rdbFiles->click();
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Create Quick Text Wizard (Step 1 of 3)"));
     w.btnNext->click();
@@ -173,13 +204,14 @@ TEST_F(QuickTextWizardTest, AutoTextKeepsLettersAndDigitsAndTheOptionsPageChecks
 
 // Typing re-checks every page silently to enable Finish; a shortcut another
 // item has keeps Finish off without moving the table's cursor to that item.
-TEST_F(QuickTextWizardTest, TypingWithATakenShortcutLeavesTheTableWhereItWas)
+TEST_F(QuickTextWizardWalk, TypingWithATakenShortcutLeavesTheTableWhereItWas)
 {
     const int first = AddItem({{FN::Name, QStringLiteral("First")}});
     AddItem({{FN::Name, QStringLiteral("Taken")}, {FN::Shortcut, 0x4000 | 'T'}});
     QuickTextWizard w;
     w.SetPrefill(true);
     w.show();
+    ASSERT_TRUE(WizardReady(w));
     w.btnNext->click();
     w.edtName->setText(QStringLiteral("New"));
     w.hkyShortcut->setKeySequence(QKeySequence(Qt::CTRL | Qt::Key_T));
@@ -234,9 +266,11 @@ TEST_F(QuickTextWizardTest, HtmlOnlyItemsKeepTheirTextForPlainMessagesAndProfile
               QStringList{QStringLiteral("You have not selected any Profiles that this Quick Text item is relevant for")});
 }
 
-TEST_F(QuickTextWizardTest, TheDriverOpensOnTheTextOrOnTheAutoText)
+TEST_F(QuickTextWizardWalk, TheDriverOpensOnTheTextOrOnTheAutoText)
 {
     WhenShown<QuickTextWizard>([&](QuickTextWizard &w) {
+        if (!WizardReady(w))
+            return;
         EXPECT_EQ(w.pgcWiz->currentWidget(), w.tab_1_Plain_Text);
         EXPECT_EQ(w.memPlainText->toPlainText(), QStringLiteral("See you soon"));
         EXPECT_EQ(w.edtFolder->text(), QStringLiteral("Sales\\"));
@@ -248,6 +282,8 @@ TEST_F(QuickTextWizardTest, TheDriverOpensOnTheTextOrOnTheAutoText)
     EXPECT_EQ(Column(QStringLiteral("Soon"), FN::Path).toString(), QStringLiteral("Sales\\"));
 
     WhenShown<QuickTextWizard>([&](QuickTextWizard &w) {
+        if (!WizardReady(w))
+            return;
         EXPECT_EQ(w.pgcWiz->currentWidget(), w.tab_5_Options);
         EXPECT_EQ(w.focusWidget(), w.edtAutoText);
         EXPECT_EQ(w.edtFolder->text(), QStringLiteral("Shortcuts\\"));

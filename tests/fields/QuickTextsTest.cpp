@@ -4,6 +4,8 @@
 #include "shared/ClipboardBlocks.h"
 
 #include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
 
@@ -325,6 +327,48 @@ TEST_F(QuickTextsTest, RenamingFolders)
     EXPECT_FALSE(RenameQuickTextFolder(QStringLiteral("\\"), QStringLiteral("Quick Text and Files")));
     EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("You have not selected a valid folder to rename")});
     EXPECT_THROW(RenameQuickTextFolder(QStringLiteral("Service\\"), QStringLiteral("Other")), EVandorError);
+}
+
+// The folders the user made follow a move or a rename of a folder they lie
+// in (paths compare without case), each listed once, the root never; the
+// list lies in the database folder.
+TEST_F(QuickTextsTest, FoldersTheUserMadeFollowMovesAndRenames)
+{
+    for (const char *path : {"Sales\\Old\\", "sales\\old\\", "Salesmen/", "\\", "Sales\\Old\\Spare\\", ""})
+        EXPECT_TRUE(AddUserQuickTextFolder(QString::fromLatin1(path))) << path;
+    EXPECT_EQ(GetUserQuickTextFolders(),
+              (QStringList{"Sales\\Old\\", "Salesmen\\", "Sales\\Old\\Spare\\"}));
+    EXPECT_TRUE(QFileInfo::exists(dbFolder() + QStringLiteral("QuickTextFolders.ddt")));
+
+    EXPECT_TRUE(MoveQuickTextFolder(QStringLiteral("SALES\\"), QStringLiteral("Sales"), QStringLiteral("Support")));
+    EXPECT_EQ(GetUserQuickTextFolders(),
+              (QStringList{"Support\\Sales\\Old\\", "Salesmen\\", "Support\\Sales\\Old\\Spare\\"}));
+    prompter.answerText(QStringLiteral("Archive"));
+    EXPECT_TRUE(RenameQuickTextFolder(QStringLiteral("Support\\Sales\\Old\\"), QStringLiteral("Old")));
+    EXPECT_EQ(GetUserQuickTextFolders(),
+              (QStringList{"Support\\Sales\\Archive\\", "Salesmen\\", "Support\\Sales\\Archive\\Spare\\"}));
+
+    // Removing one leaves those below it.
+    EXPECT_TRUE(RemoveUserQuickTextFolder(QStringLiteral("support/sales/archive")));
+    EXPECT_EQ(GetUserQuickTextFolders(), (QStringList{"Salesmen\\", "Support\\Sales\\Archive\\Spare\\"}));
+    QuickTextTree tree;
+    const QStringList kept = GetUserQuickTextFolders();
+    FillQuickTextTree(tree, false, true, &kept, false, -1, nullptr, QString(), nullptr, false);
+    EXPECT_EQ(Outline(tree), (QStringList{"Quick Text and Files/", "  Salesmen/", "  Support/", "    Sales/",
+                                          "      Archive/", "        Spare/"}));
+}
+
+// A list that cannot be read is never written over with fewer folders: the
+// change is refused and the user told.
+TEST_F(QuickTextsTest, AnUnreadableFolderListIsLeftAsItIs)
+{
+    ASSERT_TRUE(QDir().mkpath(dbFolder() + QStringLiteral("QuickTextFolders.ddt")));
+    EXPECT_TRUE(GetUserQuickTextFolders().isEmpty());
+    EXPECT_FALSE(AddUserQuickTextFolder(QStringLiteral("Support\\")));
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_TRUE(prompter.messages().first().startsWith(
+        QStringLiteral("An error was encountered updating your Quick Text folder: Cannot read ")));
+    EXPECT_TRUE(QFileInfo(dbFolder() + QStringLiteral("QuickTextFolders.ddt")).isDir());
 }
 
 TEST_F(QuickTextsTest, SavingKeywordsAutoTextAndPaths)

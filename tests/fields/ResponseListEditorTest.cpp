@@ -91,6 +91,17 @@ protected:
         }
     }
 
+    // The paths of the folders a tree shows, sorted.
+    static QStringList FolderPaths(const QuickTextTree &tree)
+    {
+        QStringList paths;
+        for (QuickTextNode *n : tree.AllNodes())
+            if (IsQuickTextFolderNode(n))
+                paths << GetQuickTextNodeFolderPath(n);
+        paths.sort();
+        return paths;
+    }
+
     QString PathOf(int item)
     {
         return db().SelectValue(QStringLiteral("SELECT Path FROM QuickText WHERE \"Index\" = ?"), {item}).toString();
@@ -159,12 +170,12 @@ TEST_F(ResponseListEditorTest, FoldersAreMadeDeletedWhenEmptyAndItemsMovedOrDele
     editor->btnNewFolder->click();
     ASSERT_NE(Node(*editor, QStringLiteral("Archive")), nullptr);
     EXPECT_EQ(editor->trvQuickText->FocusedNode(), Node(*editor, QStringLiteral("Archive")));
-    EXPECT_EQ(editor->NewFolders, QStringList{QStringLiteral("Sales\\Archive\\")});
+    EXPECT_EQ(GetUserQuickTextFolders(), QStringList{QStringLiteral("Sales\\Archive\\")});
     editor->RefillTree();
     ASSERT_NE(Node(*editor, QStringLiteral("Archive")), nullptr);   // kept across refills
     editor->btnDeleteQT->click();
     EXPECT_EQ(Node(*editor, QStringLiteral("Archive")), nullptr);
-    EXPECT_TRUE(editor->NewFolders.isEmpty());
+    EXPECT_TRUE(GetUserQuickTextFolders().isEmpty());
 
     // A folder with items is not deleted.
     prompter.clear();
@@ -248,7 +259,77 @@ TEST_F(ResponseListEditorTest, EmptyTableStillOffersTheRootForNewFolders)
     EXPECT_EQ(editor->trvQuickText->FocusedNode(), editor->trvQuickText->Tree.Root());
     prompter.answerText(QStringLiteral("Support"));
     editor->btnNewFolder->click();
-    EXPECT_EQ(editor->NewFolders, QStringList{QStringLiteral("Support\\")});
+    EXPECT_EQ(GetUserQuickTextFolders(), QStringList{QStringLiteral("Support\\")});
+}
+
+// A folder the user made stays, empty as it is, until the user deletes it:
+// in the editor opened again, after a restart and in the folder prompt. A
+// renamed one keeps its new name; one that holds a folder is not deleted.
+TEST_F(ResponseListEditorTest, FoldersTheUserMadeStayUntilTheUserDeletesThem)
+{
+    AddItem(QStringLiteral("Price"), QStringLiteral("Sales\\"));
+    const QStringList made{QStringLiteral("Projects\\"), QStringLiteral("Projects\\2024\\"),
+                           QStringLiteral("Sales\\Archive\\"), QStringLiteral("Support\\")};
+    QStringList shown = made;
+    shown << QStringLiteral("Sales\\") << QStringLiteral("\\");
+    shown.sort();
+    {
+        auto editor = Open(1);
+        const auto newFolder = [&](const QString &under, const QString &name) {
+            Select(*editor, {under});
+            prompter.answerText(name);
+            editor->btnNewFolder->click();
+        };
+        newFolder(QuickTextRootCaption, QStringLiteral("Support"));      // in the root
+        newFolder(QStringLiteral("Sales"), QStringLiteral("Archive"));   // beside items
+        newFolder(QuickTextRootCaption, QStringLiteral("Projects"));     // two nested
+        newFolder(QStringLiteral("Projects"), QStringLiteral("2024"));
+        EXPECT_EQ(FolderPaths(editor->trvQuickText->Tree), shown);
+    }
+    EXPECT_EQ(FolderPaths(Open(1)->trvQuickText->Tree), shown);
+
+    // A restart: a new data module over the same folder.
+    dm.reset();
+    dm = std::make_unique<DataModule>();
+    dm->OpenDatabase(dbFolder(), false);
+    ASSERT_TRUE(dm->DatabaseOpen());
+    auto editor = Open(1);
+    EXPECT_EQ(FolderPaths(editor->trvQuickText->Tree), shown);
+    editor->ExpandAll();
+    KeepPicture(editor.get(), QStringLiteral("ResponseListEditor-kept-folders"));
+    for (const QString &path : made) {
+        QuickTextFolderPrompt prompt;
+        prompt.SelectPath(path);
+        EXPECT_EQ(prompt.SelectedPath(), path);
+        if (path == made.at(1)) {
+            prompt.show();
+            KeepPicture(&prompt, QStringLiteral("QuickTextFolderPrompt-kept-folders"));
+        }
+    }
+
+    // Renamed, it is kept under its new name.
+    Select(*editor, {QStringLiteral("Support")});
+    prompter.answerText(QStringLiteral("Help desk"));
+    QTest::keyClick(editor->trvQuickText, Qt::Key_F2);
+    ASSERT_NE(Node(*editor, QStringLiteral("Help desk")), nullptr);
+    EXPECT_EQ(Node(*editor, QStringLiteral("Support")), nullptr);
+
+    // A folder that holds one is not deleted; empty ones are, one by one.
+    prompter.clear();
+    Select(*editor, {QStringLiteral("Projects")});
+    editor->btnDeleteQT->click();
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("To delete a Quick Text folder you need to remove all of "
+                                                              "the items that it contains")});
+    for (const char *name : {"2024", "Projects", "Help desk", "Archive"}) {
+        Select(*editor, {QString::fromLatin1(name)});
+        editor->btnDeleteQT->click();
+        EXPECT_EQ(Node(*editor, QString::fromLatin1(name)), nullptr) << name;
+    }
+    EXPECT_TRUE(GetUserQuickTextFolders().isEmpty());
+    const QStringList left{QStringLiteral("Sales\\"), QStringLiteral("\\")};
+    EXPECT_EQ(FolderPaths(Open(1)->trvQuickText->Tree), left);
+    QuickTextFolderPrompt prompt;
+    EXPECT_EQ(FolderPaths(prompt.trvQTFolders->Tree), left);
 }
 
 TEST_F(ResponseListEditorTest, DroppedFilesAreImportedUntilTheUserStops)
@@ -353,6 +434,11 @@ TEST_F(ResponseListEditorTest, FolderPromptMakesTheNewFolderUnderTheSelectedOne)
     ASSERT_EQ(spain.size(), 1);
     EXPECT_EQ(spain.first()->parent()->text(0), QStringLiteral("Europe"));
     KeepPicture(&prompt, QStringLiteral("QuickTextFolderPrompt_new_folder"));
+    // It is kept as a folder the user made, offered the next time too.
+    EXPECT_EQ(GetUserQuickTextFolders(), QStringList{QStringLiteral("Sales\\Europe\\Spain\\")});
+    QuickTextFolderPrompt again;
+    again.SelectPath(QStringLiteral("Sales\\Europe\\Spain\\"));
+    EXPECT_EQ(again.SelectedPath(), QStringLiteral("Sales\\Europe\\Spain\\"));
 }
 
 TEST_F(ResponseListEditorTest, KeysRenameFoldersAndItemsConvertAndTakeDroppedText)

@@ -99,6 +99,7 @@ TEST_F(ResponseWizardWalk, AnEmailReplyIsStoredWithAllItsSettingsAndOfferedAtOnc
     ResponseWizard w;
     w.SetAsNew(true);
     w.show();
+    ASSERT_TRUE(WizardReady(w));
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Create Response Wizard (Step 1 of 6)"));
     EXPECT_EQ(w.lblHeading->text(), QStringLiteral("Create Response Wizard"));
     EXPECT_TRUE(w.rdbStandardEmail->isChecked());
@@ -185,11 +186,62 @@ TEST_F(ResponseWizardWalk, AnEmailReplyIsStoredWithAllItsSettingsAndOfferedAtOnc
     EXPECT_NE(best, saved);
 }
 
+// The HTML editor gets its document a while after the wizard shows (seconds
+// on a busy machine). Until then the wizard shows that it is busy and its
+// step buttons take no click: two clicks on Next and an Enter meanwhile
+// leave it on the step it showed, for a new response and for one opened to
+// be edited, and are not kept for later. Once it is ready a click is a step.
+TEST_F(ResponseWizardWalk, ClicksBeforeTheEditorIsReadyAreLostNotQueued)
+{
+    const int edited = AddResponse(QStringLiteral("Prices"),
+                                   {{FN::PlainBodyType, 2}, {FN::PlainBodySubject, QStringLiteral("Prices")},
+                                    {FN::PlainBody, QStringLiteral("Our prices")}, {FN::HTMLBodyType, 2},
+                                    {FN::HTMLBodySubject, QStringLiteral("Prices")},
+                                    {FN::HTMLBody, QStringLiteral("<p>Our prices</p>")}});
+    for (const bool edit : {false, true}) {
+        SCOPED_TRACE(edit ? "edited" : "new");
+        prompter.clear();
+        ResponseWizard w;
+        w.SetAsNew(!edit);
+        if (edit) {
+            ASSERT_TRUE(dm->LocateResponseByIndex(edited));
+            ASSERT_TRUE(w.LoadCurrentResponse());
+            w.StartAndAdvance();   // as the driver opens an edited response
+        }
+        const int step = w.StepPosition();
+        w.show();
+        ASSERT_FALSE(w.IsReady());   // the event loop has not run since the wizard was made
+        for (QWidget *b : {w.btnPrevious, w.btnNext, w.btnFinish})
+            EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+        EXPECT_TRUE(w.btnCancel->isEnabled());
+        EXPECT_EQ(w.cursor().shape(), Qt::BusyCursor);
+        KeepPicture(&w, edit ? QStringLiteral("ResponseWizard-edit-loading") : QStringLiteral("ResponseWizard-loading"));
+        QTest::mouseClick(w.btnNext, Qt::LeftButton);
+        QTest::mouseClick(w.btnNext, Qt::LeftButton);
+        QTest::keyClick(w.focusWidget() ? w.focusWidget() : &w, Qt::Key_Return);
+        EXPECT_EQ(w.StepPosition(), step);
+
+        ASSERT_TRUE(WizardReady(w));
+        EXPECT_EQ(w.StepPosition(), step);   // nothing came out later
+        EXPECT_TRUE(w.btnNext->isEnabled());
+        EXPECT_NE(w.cursor().shape(), Qt::BusyCursor);
+        KeepPicture(&w, edit ? QStringLiteral("ResponseWizard-edit-ready") : QStringLiteral("ResponseWizard-ready"));
+        QTest::mouseClick(w.btnNext, Qt::LeftButton);
+        EXPECT_EQ(w.StepPosition(), step + 1);
+        EXPECT_TRUE(prompter.messages().isEmpty());
+        if (edit) {
+            EXPECT_EQ(w.pgcWiz->currentWidget(), w.tab_4_HTML);
+            EXPECT_TRUE(w.HtmlBody().contains(QStringLiteral("Our prices")));
+        }
+    }
+}
+
 TEST_F(ResponseWizardWalk, WithoutPlainTextTheHtmlPageHasItsOwnText)
 {
     ResponseWizard w;
     w.SetAsNew(true);
     w.show();
+    ASSERT_TRUE(WizardReady(w));
     w.btnNext->click();
     w.memPlainText->setPlainText(QStringLiteral("Line one\r\nLine two"));
     w.rdbPlainTextDisabled->setChecked(true);
@@ -236,6 +288,7 @@ TEST_F(ResponseWizardWalk, ChoosingItsOwnHtmlTextLetsTheHtmlEditorBeUsed)
     ResponseWizard w;
     w.SetAsNew(true);
     w.show();
+    ASSERT_TRUE(WizardReady(w));
     w.btnNext->click();
     w.memPlainText->setPlainText(QStringLiteral("Hello"));
     w.btnNext->click();
@@ -255,6 +308,7 @@ TEST_F(ResponseWizardWalk, EditTextOpensTheBodyEditorAndTakesBackTheSavedText)
     ResponseWizard w;
     w.SetAsNew(true);
     w.show();
+    ASSERT_TRUE(WizardReady(w));
     w.btnNext->click();
     ASSERT_EQ(w.pgcWiz->currentWidget(), w.tab_3_Plain_Text);
     w.memPlainText->setPlainText(QStringLiteral("Thanks for writing."));
@@ -327,7 +381,7 @@ TEST_F(ResponseWizardTest, ChecksOfTheOptionsPageExcludeTheEditedResponse)
     EXPECT_EQ(ResponseColumn(mine, FN::Shortcut).toInt(), 0x4000 | 'Q');
 }
 
-TEST_F(ResponseWizardTest, TrainingReadsTheFieldsAndACopyGuessesTheReplySources)
+TEST_F(ResponseWizardWalk, TrainingReadsTheFieldsAndACopyGuessesTheReplySources)
 {
     const QString example = QStringLiteral("Email: jane@example.com\r\nFullname: Jane Smith\r\nSurname: Smith\r\n"
                                            "Comments: Please call me\r\nno field on this line");
@@ -336,6 +390,7 @@ TEST_F(ResponseWizardTest, TrainingReadsTheFieldsAndACopyGuessesTheReplySources)
         ResponseWizard w;
         w.SetAsNew(true);
         w.show();
+        ASSERT_TRUE(WizardReady(w));
         w.rdbWebFormReply->click();
         EXPECT_EQ(w.windowTitle(), QStringLiteral("Create Response Wizard (Step 1 of 8)"));
         w.btnNext->click();
@@ -445,11 +500,13 @@ TEST_F(ResponseWizardTest, ATabSeparatorTrainsStoresAndSurvivesRestartAndRecordF
               QStringLiteral("Thank you for order %MESSAGE_WEB_FORM_FIELD:ORDER_NO%."));
 }
 
-TEST_F(ResponseWizardTest, TheDriverOpensANewResponseOnItsTextAndReturnsTheSavedOne)
+TEST_F(ResponseWizardWalk, TheDriverOpensANewResponseOnItsTextAndReturnsTheSavedOne)
 {
     AddResponse(QStringLiteral("General"));
     bool onPlainPage = false;
     WhenShown<ResponseWizard>([&](ResponseWizard &w) {
+        if (!WizardReady(w))
+            return;
         onPlainPage = w.pgcWiz->currentWidget() == w.tab_3_Plain_Text;
         EXPECT_EQ(w.memPlainText->toPlainText(),
                   QStringLiteral("%SALUTATION%\n\n%START%Please see the attached form.\n\n%PROFILE_SIGNATURE%"));
@@ -465,6 +522,8 @@ TEST_F(ResponseWizardTest, TheDriverOpensANewResponseOnItsTextAndReturnsTheSaved
 
     // Cancelling a new response after its first pages asks first.
     WhenShown<ResponseWizard>([&](ResponseWizard &w) {
+        if (!WizardReady(w))
+            return;
         w.btnNext->click();
         w.btnNext->click();
         prompter.answer(mrNo);

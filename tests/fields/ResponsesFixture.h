@@ -6,9 +6,11 @@
 #include "DataModuleFixture.h"
 #include "KeptScreenshot.h"
 #include "FixedClock.h"
+#include "WaitFor.h"
 #include "data/DataModule.h"
 #include "fields/Bayes.h"
 #include "fields/ResponseSuggestion.h"
+#include "fields/ui/TextItemWizard.h"
 #include "fields/Responses.h"
 #include "platform/Errors.h"
 #include "platform/RegistryStore.h"
@@ -27,6 +29,18 @@
 inline void KeepPicture(QWidget *window, const QString &name)
 {
     KeepScreenshot(window, name);
+}
+
+// Waits, as a user does, until the wizard's HTML editor is ready and its
+// step buttons work. A wizard that does not get there fails the test and is
+// closed (a modal one ends its run).
+inline bool WizardReady(TextItemWizard &wizard)
+{
+    if (WaitFor([&wizard] { return wizard.IsReady(); }))
+        return true;
+    ADD_FAILURE() << "the wizard did not get ready";
+    wizard.hide();
+    return false;
 }
 
 class ResponsesDb : public DataModuleFixture {

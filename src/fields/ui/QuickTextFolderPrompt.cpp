@@ -41,13 +41,16 @@ QuickTextFolderPrompt::QuickTextFolderPrompt(QWidget *parent) : DialogBase(paren
         }
         // Under the folder checked above, which is not always the tree's current row.
         trvQTFolders->Tree.Selected = SelectedFolder();
-        if (QuickTextNode *folder = CreateQuickTextFolderNode(trvQTFolders->Tree))
+        if (QuickTextNode *folder = CreateQuickTextFolderNode(trvQTFolders->Tree)) {
+            AddUserQuickTextFolder(GetQuickTextNodeFolderPath(folder));
             trvQTFolders->SelectNode(folder);
+        }
     });
 
     Hourglass hourglass = ShowHourglass();
-    FillQuickTextTree(trvQTFolders->Tree, false, Options().GuessProductsEnabled(), nullptr, true, -1, nullptr, QString(),
-                      nullptr, false);
+    const QStringList userFolders = GetUserQuickTextFolders();
+    FillQuickTextTree(trvQTFolders->Tree, false, Options().GuessProductsEnabled(), &userFolders, true, -1, nullptr,
+                      QString(), nullptr, false);
     // Even without any quick text the user can pick (or make a folder under) the root.
     trvQTFolders->EnsureRoot();
     trvQTFolders->ShowTree();

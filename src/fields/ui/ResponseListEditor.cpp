@@ -466,7 +466,8 @@ void ResponseListEditor::RefillTree()
 {
     Hourglass hourglass = ShowHourglass();
     trvQuickText->TakeSelection();
-    FillQuickTextTree(trvQuickText->Tree, true, Options().GuessProductsEnabled(), &NewFolders, false, -1, nullptr,
+    const QStringList userFolders = GetUserQuickTextFolders();
+    FillQuickTextTree(trvQuickText->Tree, true, Options().GuessProductsEnabled(), &userFolders, false, -1, nullptr,
                       QString(), nullptr, false);
     trvQuickText->EnsureRoot();
     trvQuickText->ShowTree();
@@ -544,7 +545,7 @@ void ResponseListEditor::NewFolder()
 {
     trvQuickText->TakeSelection();
     if (QuickTextNode *folder = CreateQuickTextFolderNode(trvQuickText->Tree)) {
-        NewFolders << GetQuickTextNodeFolderPath(folder);
+        AddUserQuickTextFolder(GetQuickTextNodeFolderPath(folder));
         trvQuickText->SelectNode(folder);
     }
     UpdateMenus();
@@ -574,16 +575,16 @@ void ResponseListEditor::DeleteQuickTextItems()
 {
     QuickTextNode *focused = trvQuickText->FocusedNode();
     if (IsQuickTextFolderNode(focused)) {
-        const QString path = GetQuickTextNodeFolderPath(focused);
-        for (int i = int(NewFolders.size()) - 1; i >= 0; --i)
-            if (SameText(NormalizeQuickTextPath(NewFolders.at(i)), path))
-                NewFolders.removeAt(i);
-        if (focused->ChildCount() == 0)
+        // Only an empty folder goes; one that still holds items or folders
+        // stays as it is, also in the list of the folders the user made.
+        if (focused->ChildCount() == 0) {
+            RemoveUserQuickTextFolder(GetQuickTextNodeFolderPath(focused));
             RefillTree();
-        else
+        } else {
             Services().prompter->Message(QStringLiteral("To delete a Quick Text folder you need to remove all of the "
                                                         "items that it contains"),
                                          MsgKind::Information, mbOK);
+        }
         return;
     }
     if (!trvQuickText->SelectedNodes().isEmpty()) {

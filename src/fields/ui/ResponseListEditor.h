@@ -83,9 +83,6 @@ public:
     QAction *tbiNewQuickText, *tbiCopyQT, *tbiEditQuickText, *tbiDeleteQuickText, *tbiRenameQT,
         *tbiConvertQTToResponse, *tbiExpandAll, *tbiCollapseAll;
 
-    // The folders made with New Folder that hold no item yet.
-    QStringList NewFolders;
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;

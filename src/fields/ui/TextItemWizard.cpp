@@ -6,19 +6,25 @@
 #include "fields/StoredItemNames.h"
 #include "fields/ui/WizardPageParts.h"
 #include "htmledit/ui/HtmlEditor.h"
+#include "platform/Errors.h"
 #include "platform/ProgramServices.h"
 #include "platform/Prompter.h"
 #include "platform/Text.h"
 #include "settings/LiveSettings.h"
 #include "shared/ui/ControlRoutines.h"
 
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QKeySequenceEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <cmath>
 
 TextItemWizard::TextItemWizard(QWidget *parent, HtmlForm form, int cancelAfterPage, const QString &cancelQuestion)
     : WizardDialog(parent, FinishButton::BesideNext), m_htmlForm(form), m_cancelAfterPage(cancelAfterPage),
@@ -237,6 +243,11 @@ void TextItemWizard::CreateHtmlEditor()
 {
     HTMLEditor = Named(new HtmlEditor(pnlHTMLEditor), "HTMLEditor");
     pnlHTMLEditor->layout()->addWidget(HTMLEditor);
+    // The editor creates its document a while after it is made (seconds on a
+    // busy machine, and its waits leave the user's clicks queued): the wizard
+    // takes no step until then.
+    SetStepsHeld(true);
+    setCursor(Qt::BusyCursor);
     connect(HTMLEditor, &HtmlEditor::OnCreate, this, [this] {
         if (m_htmlReady)
             return;
@@ -245,7 +256,43 @@ void TextItemWizard::CreateHtmlEditor()
             m_lastHtml = PlainAsHtml();
         HTMLEditor->WriteDocumentSource(EditorDocument(m_lastHtml));
         HTMLEditor->SetDirty(false);
+        ReleaseSteps();
     });
+    // An editor that never gets its document (its render process lost on
+    // the way) holds the wizard no longer than a load may take.
+    QTimer::singleShot(int(std::lround(HTMLEditor->Timeout() * 1000)), this, [this] {
+        if (!StepsHeld())
+            return;
+        Log(Routine("TextItemWizard"), QStringLiteral("The HTML editor did not get ready; the wizard goes on without it"));
+        ReleaseSteps();
+    });
+}
+
+void TextItemWizard::ReleaseSteps()
+{
+    if (!StepsHeld() || m_releasing)
+        return;
+    m_releasing = true;
+    QTimer::singleShot(0, this, &TextItemWizard::EndHold);
+}
+
+void TextItemWizard::EndHold()
+{
+    if (HTMLEditor && HTMLEditor->IsWaiting()) {
+        QTimer::singleShot(10, this, &TextItemWizard::EndHold);
+        return;
+    }
+    // Clicks made during the editor's last wait are still queued: they come
+    // out now, at the disabled buttons, and are lost.
+    if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
+        dispatcher->wakeUp();
+    const QPointer<TextItemWizard> self(this);
+    QCoreApplication::processEvents();
+    if (!self)
+        return;
+    m_releasing = false;
+    unsetCursor();
+    SetStepsHeld(false);
 }
 
 QString TextItemWizard::EditorDocument(const QString &Html) const

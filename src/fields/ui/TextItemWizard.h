@@ -21,6 +21,11 @@ class Table;
 class TextItemWizard : public WizardDialog {
     Q_OBJECT
 public:
+    // The wizard is ready once its HTML editor holds the item's HTML (or
+    // gave up getting ready): until then it shows that it is busy and its
+    // step buttons are disabled, so that no click waits in the queue and
+    // moves the wizard on later, past a page the user never saw.
+    bool IsReady() const { return !StepsHeld(); }
     // Checks a page; with Messages the user is told why it fails.
     virtual bool CheckPage(int Page, bool Messages) = 0;
     // The plain-text page
@@ -118,11 +123,16 @@ protected:
 
 private:
     void CreateHtmlEditor();
+    // Releases the held steps from the event loop, once the editor waits no
+    // more and the input queued during its waits has come out.
+    void ReleaseSteps();
+    void EndHold();
     QString EditorDocument(const QString &Html) const;
 
     HtmlForm m_htmlForm;
     int m_cancelAfterPage;
     QString m_cancelQuestion;
     bool m_htmlReady = false;
+    bool m_releasing = false;
     QString m_lastHtml;   // the HTML last set into the editor (or waiting for it)
 };

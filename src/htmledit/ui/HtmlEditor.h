@@ -16,6 +16,9 @@ public:
 
     // ---- the document ----
     bool IsLoading() const override { return m_loadKind != 0; }
+    // A wait of this control for a load or for the page's answer is running
+    // (the user's input stays queued meanwhile).
+    bool IsWaiting() const { return m_loadWait != nullptr || IsWaitingForScript(); }
     bool BrowseMode() const;
     void SetBrowseMode(bool value);
     bool GetDocumentBrowseMode();

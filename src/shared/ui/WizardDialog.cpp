@@ -79,14 +79,30 @@ void WizardDialog::UpdateStep()
     lblHeading->setText(PageHeading(ActivePage()));
     if (m_finish == FinishButton::ReplacesNext) {
         SetWizardStepButtons(btnPrevious, btnNext, btnFinish, position, count);
-        return;
+    } else {
+        const bool last = position >= count;
+        btnPrevious->setEnabled(position > 1);
+        btnNext->setEnabled(!last);
+        btnFinish->setEnabled(last || CanFinishEarly());
+        btnFinish->setDefault(last);
+        btnNext->setDefault(!last);
     }
-    const bool last = position >= count;
-    btnPrevious->setEnabled(position > 1);
-    btnNext->setEnabled(!last);
-    btnFinish->setEnabled(last || CanFinishEarly());
-    btnFinish->setDefault(last);
-    btnNext->setDefault(!last);
+    if (m_stepsHeld)
+        for (QWidget *b : {btnPrevious, btnNext, btnFinish})
+            b->setEnabled(false);
+}
+
+void WizardDialog::SetStepsHeld(bool held)
+{
+    if (held == m_stepsHeld)
+        return;
+    m_stepsHeld = held;
+    // Shown on the last step only, Finish replacing Next is enabled whenever it shows.
+    if (!held && m_finish == FinishButton::ReplacesNext) {
+        btnNext->setEnabled(true);
+        btnFinish->setEnabled(true);
+    }
+    UpdateStep();
 }
 
 void WizardDialog::FocusFirstControl() { FocusFirstControlOf(pgcWiz->currentWidget()); }

@@ -53,6 +53,12 @@ public:
     // Caption, heading, buttons; call after any choice that changes the
     // sequence or what Finish may do.
     void UpdateStep();
+    // While the steps are held (a part of the wizard is still getting ready)
+    // "< Previous", "Next >" and "Finish" are disabled: a click on them is
+    // lost and never moves the wizard later. The wizard's own moves (GoNext)
+    // still work.
+    void SetStepsHeld(bool held);
+    bool StepsHeld() const { return m_stepsHeld; }
     void FocusFirstControl();
 
     // The step buttons' actions (also what a test clicks).
@@ -101,6 +107,7 @@ protected:
 
 private:
     FinishButton m_finish;
+    bool m_stepsHeld = false;
     QBoxLayout *m_main = nullptr;
     QHBoxLayout *m_buttons = nullptr;
 };
