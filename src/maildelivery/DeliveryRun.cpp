@@ -8,6 +8,7 @@
 #include "platform/ProgramServices.h"
 #include "platform/Prompter.h"
 #include "settings/LiveSettings.h"
+#include "settings/WindowPlaces.h"
 
 #include <QDateTime>
 #include <QEventLoop>
@@ -177,7 +178,8 @@ void DeliveryRun::fail(const QString &text)
     m_host.SetLastError(text);
     if (m_opt.ShowErrors)
         m_host.ShowError(QStringLiteral("Sending Error (") + text +
-                         QStringLiteral(").  You can change your sending method under View>Options, Sending."));
+                         QStringLiteral(").  You can change your sending method under ") + WindowPlaces::OptionsSending +
+                         QLatin1Char('.'));
 }
 
 bool DeliveryRun::buildBody(const QStringList &recipients, const SmtpAddress &sender, const OutgoingMessage &msg,
@@ -539,7 +541,7 @@ bool DeliveryRun::Run(const QStringList &recipients, const SmtpAddress &sender, 
             m_server.Host = m_opt.SmtpServers.trimmed();
             m_host.AddToSendLog(QStringLiteral("Commencing Send via server: ") + m_server.Host);
             if (m_server.Host.isEmpty())
-                throw DeliveryEngineError(QStringLiteral("YOu have not specified an SMTP server to connect to."));
+                throw DeliveryEngineError(QStringLiteral("You have not specified an SMTP server to connect to."));
             if (m_opt.Authenticate) {
                 m_server.Username = m_opt.UserName;
                 m_server.Password = m_opt.Password;

@@ -788,12 +788,12 @@ TEST_F(MailAccountTest, SendingThroughTheAccountUsesItsOutgoingServerAndFilesACo
     Options().ImapServer.Outgoing.Server.clear();
     EXPECT_FALSE(send());
     EXPECT_EQ(theSendingModule->LastError, QStringLiteral("No outgoing (SMTP) server is set for your mail account "
-                                                    "(View>Options, Sending, Settings...)."));
+                                                    "(Tools>Options, Sending, Settings...)."));
     const ImapServerSettings account = Options().ImapServer;
     Options().ImapServer.Server.clear();
     EXPECT_FALSE(send());
     EXPECT_EQ(theSendingModule->LastError,
-              QStringLiteral("No IMAP server is set for your mail account (View>Options, Inbox)."));
+              QStringLiteral("No IMAP server is set for your mail account (Tools>Options, Inbox)."));
     Options().ImapServer = account;
     EXPECT_TRUE(smtpMethod.messages.isEmpty());
     EXPECT_TRUE(Subjects(QStringLiteral("Sent")).isEmpty());

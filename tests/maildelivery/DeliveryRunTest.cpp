@@ -332,7 +332,7 @@ TEST(EmailServerSendTest, ARunThatCannotStartSaysWhy)
         {"no DNS server", {QStringLiteral("x@one.test")}, true,
          QStringLiteral("Sending Error (Your DNS server could not be determined/accessed.  Ensure that your firewall "
                         "does not prevent Vandor Relay from accessing the Internet.).  You can change your sending "
-                        "method under View>Options, Sending.")},
+                        "method under Tools>Options, Sending.")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -1215,8 +1215,8 @@ TEST_F(SetupWizardTest, PageRefusals)
                         "continue?"),
          true},
         {"no POP server, refused", swpPopServer, [](SetupWizardDialog &) {}, mrNo,
-         QStringLiteral("You have not specified a valid POP server.  You can fill this in later under View>Options, "
-                        "Incoming.  Do you want to continue?"),
+         QStringLiteral("You have not specified a valid POP server.  You can fill this in later under Tools>Options, "
+                        "Inbox, Settings...  Do you want to continue?"),
          false},
         {"no POP login, refused", swpPopServer,
          [](SetupWizardDialog &d) { d.edtPOPServer->setText(QStringLiteral("pop.example.com")); }, mrNo, popLogin, false},

@@ -1281,7 +1281,7 @@ TEST_F(AutomationTest, RetrievalRunsWithoutItsWindowFromTheTrayAndNeedsAMethod)
     Options().RetrieveMethod = RetrievalMethod::NotSpecified;
     automation->CheckForNewEntries(true);
     EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("You have not specified a retrieval method.  You can "
-                                                              "enable this under View>Options, Other, Advanced.")});
+                                                              "enable this under Tools>Options, Inbox.")});
     EXPECT_TRUE(shell.events.isEmpty());
 
     Options().RetrieveMethod = RetrievalMethod::Pop3;
