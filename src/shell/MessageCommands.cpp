@@ -15,7 +15,7 @@
 
 namespace {
 const QString CRLF2 = QStringLiteral("\r\n\r\n");
-const QString NotLocated = QStringLiteral("Unable to locate the selected messaage");
+const QString NotLocated = QStringLiteral("Unable to locate the selected message");
 
 void LocateOrRaise(Table *table, qint64 index)
 {

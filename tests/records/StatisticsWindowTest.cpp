@@ -369,7 +369,7 @@ TEST_F(StatisticsWindowTest, ExportImportAndTheSwitchedOffStatistics)
                              "CSV format with the following field order:\r\n\r\nDATE,REPLIED_COUNT,FORWARDED_COUNT,"
                              "ARCHIVED_COUNT,DELETED_COUNT"));
     EXPECT_EQ(prompter.calls()[1].caption, QStringLiteral("Select a File to Import"));
-    EXPECT_EQ(prompter.messages().last(), QStringLiteral("Imported 1 statistics records"));
+    EXPECT_EQ(prompter.messages().last(), QStringLiteral("Imported 1 statistics record"));
     EXPECT_EQ(w.FirstDate, EncodeDate(2024, 3, 1));
 }
 

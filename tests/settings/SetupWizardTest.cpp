@@ -1202,7 +1202,7 @@ TEST_F(SetupWizardTest, PageRefusals)
         bool passes;
     };
     const QString popLogin = QStringLiteral("You have not specified a username or password for your POP server.  Are "
-                                            "you sure want to continue?");
+                                            "you sure you want to continue?");
     const QList<Case> cases{
         {"odd reply address, refused", swpUserDetails,
          [](SetupWizardDialog &d) { d.edtEmail->setText(QStringLiteral("ann.example.com")); }, mrNo,
