@@ -524,8 +524,8 @@ TEST_F(MailAccountTest, AConnectionCutAfterEverySeventhMessageCompletesOverAFewP
             Options().RetrieveMethod = RetrievalMethod::Pop3;
             UsePort(pop.Port());
         }
-        const QString told = imap ? MailAccountErrorText(QStringLiteral("Connection closed gracefully by the IMAP "
-                                                                        "server 127.0.0.1:%1")
+        const QString told = imap ? MailAccountErrorText(QStringLiteral("The IMAP server 127.0.0.1:%1 closed the "
+                                                                        "connection in the middle of its reply")
                                                              .arg(account.Port()))
                                   : QStringLiteral("An error was encountered accessing your POP Server: You were "
                                                    "disconnected from the POP server");
