@@ -365,6 +365,11 @@ QString DeliveryRun::failureText(int index, const RecipientFailure &failure) con
     }
     QString name;
     DeliveryEngine::GetErrorText(code, name);
+    // A socket failure the engine has no text of its own for is named as
+    // the socket layer names it.
+    if (name == QStringLiteral("Error #") + QString::number(code) && code > 10000 &&
+        SocketFailureText(code) != QLatin1String("Not a socket error"))
+        name = SocketFailureText(code);
     return name;
 }
 
@@ -374,13 +379,18 @@ void DeliveryRun::reportSendError(int index, const RecipientFailure &failure)
         return;
     int code = failure.Code;
     const QString name = failureText(index, failure);
-    const QString text = QStringLiteral("Send Error: %1 (%2)").arg(name).arg(code);
+    // An SMTP server's reply code stays with its words, as mail servers
+    // write them; the numbers of the engine's and the socket's failures
+    // mean nothing to a user and go to the send log only.
+    const bool serverReply = code >= 200 && code < 600;
+    const QString logged = QStringLiteral("Send Error: %1 (%2)").arg(name).arg(code);
+    const QString text = serverReply ? logged : QStringLiteral("Send Error: ") + name;
     const QString caption = m_rows.at(index).Caption;
     m_rows[index].Status = text;
     m_rows[index].Image = ImageFailed;
     // The recipient's entry names the mail server that failed it, unless
     // the text names it already.
-    QString entry = QString::number(code) + QLatin1Char(' ') + name;
+    QString entry = serverReply ? QString::number(code) + QLatin1Char(' ') + name : name;
     if (!failure.Server.isEmpty() && code != StatusCode(DeliverySocketFailure::HostNotFound))
         entry += QStringLiteral("; mail server ") + failure.Server;
     for (const QString &r : std::as_const(m_rows.at(index).Recipients))
@@ -389,12 +399,12 @@ void DeliveryRun::reportSendError(int index, const RecipientFailure &failure)
     if (DeliveryEngine::IsMajorSendingError(code)) {
         if (m_opt.ShowErrors)
             m_host.ShowSendError(QStringLiteral("Sending of message failed with the error: \r\n\r\n") + text);
-        m_host.AddToSendLog(QStringLiteral("Major Sending Error for %1: %2").arg(caption, text));
+        m_host.AddToSendLog(QStringLiteral("Major Sending Error for %1: %2").arg(caption, logged));
         m_host.SetLastError(text);
     } else if (DeliveryEngine::IsMailDeliveryError(code, false)) {
-        m_host.AddToSendLog(QStringLiteral("Mail Delivery Error for %1: %2").arg(caption, text));
+        m_host.AddToSendLog(QStringLiteral("Mail Delivery Error for %1: %2").arg(caption, logged));
     } else {
-        m_host.AddToSendLog(QStringLiteral("Delivery Error for %1: %2").arg(caption, text));
+        m_host.AddToSendLog(QStringLiteral("Delivery Error for %1: %2").arg(caption, logged));
     }
     ++m_failures;
     m_host.AddToSendLog(QStringLiteral("Failed send for ") + caption);

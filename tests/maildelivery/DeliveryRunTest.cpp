@@ -135,7 +135,8 @@ TEST(EmailServerSendTest, EveryRecipientIsDeliveredThroughAWorkingExchangerOrNam
 // A recipient that did not get the message is named with why: the refusing
 // exchanger's own reply after the code (printable and cut as every SMTP error
 // is shown) and that exchanger; a mail server that could not be found is
-// named by the recipient's domain.
+// named by the recipient's domain. What a failure of the connection was is
+// told in words; its number goes to the send log only.
 TEST(EmailServerSendTest, ARecipientNotDeliveredIsNamedWithTheServersReplyOrTheDomainWithoutAServer)
 {
     const QByteArray hostile = "451 4.7.1 busy\x01 " + QByteArray(400, 'x');
@@ -158,10 +159,16 @@ TEST(EmailServerSendTest, ARecipientNotDeliveredIsNamedWithTheServersReplyOrTheD
         // cannot find it either (a name it refuses without asking anyone:
         // no label begins with a hyphen).
         {"no mail server", "250 ok", QStringLiteral("erin@-no-server.test"),
-         QStringLiteral("erin@-no-server.test (11001 The mail server of -no-server.test could not be found)"),
+         QStringLiteral("erin@-no-server.test (The mail server of -no-server.test could not be found)"),
          QStringLiteral("could not be found)"),
          QStringLiteral("Mail Delivery Error for erin@-no-server.test: Send Error: The mail server of -no-server.test could "
                         "not be found (11001)")},
+        // The exchanger of d.test takes no connections.
+        {"a refused connection", "250 ok", QStringLiteral("frank@d.test"),
+         QStringLiteral("frank@d.test (Connection attempt was forcefully rejected; mail server 127.0.0.5)"),
+         QStringLiteral("mail server 127.0.0.5)"),
+         QStringLiteral("Mail Delivery Error for frank@d.test: Send Error: Connection attempt was forcefully rejected "
+                        "(10061)")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -170,6 +177,8 @@ TEST(EmailServerSendTest, ARecipientNotDeliveredIsNamedWithTheServersReplyOrTheD
         DnsTestServer dns([](const QByteArray &query) {
             if (QuestionOf(query).startsWith(DnsName("c.test").chopped(1)))
                 return AnswerMx({{10, "127.0.0.4"}})(query);
+            if (QuestionOf(query).startsWith(DnsName("d.test").chopped(1)))
+                return AnswerMx({{10, "127.0.0.5"}})(query);
             return QList<QByteArray>{DnsResponse(IdOf(query), QuestionOf(query), {}, 2)};
         });
         Road road(dns, deferring.Port());
