@@ -363,14 +363,13 @@ QString DeliveryRun::failureText(int index, const RecipientFailure &failure) con
             !domain.trimmed().isEmpty())
             return QStringLiteral("The mail server of ") + domain.trimmed() + QStringLiteral(" could not be found");
     }
-    QString name;
-    DeliveryEngine::GetErrorText(code, name);
-    // A socket failure the engine has no text of its own for is named as
-    // the socket layer names it.
-    if (name == QStringLiteral("Error #") + QString::number(code) && code > 10000 &&
-        SocketFailureText(code) != QLatin1String("Not a socket error"))
-        name = SocketFailureText(code);
-    return name;
+    // A connection that ended before the server answered a request: the
+    // server's words when it refused the connection in its greeting.
+    if (code == StatusCode(DeliverySocketFailure::Interrupted))
+        return failure.Reply.trimmed().isEmpty()
+                   ? QStringLiteral("The connection to the mail server was closed before the message was sent")
+                   : failure.Reply.trimmed();
+    return DeliveryFailureWords(code);
 }
 
 void DeliveryRun::reportSendError(int index, const RecipientFailure &failure)
@@ -751,6 +750,16 @@ bool DeliveryRun::Run(const QStringList &recipients, const SmtpAddress &sender, 
 }
 
 } // namespace
+
+QString DeliveryFailureWords(int Code)
+{
+    QString name;
+    DeliveryEngine::GetErrorText(Code, name);
+    if (name == QStringLiteral("Error #") + QString::number(Code) && Code > 10000 &&
+        SocketFailureText(Code) != QLatin1String("Not a socket error"))
+        name = SocketFailureText(Code);
+    return name;
+}
 
 QString NextMessageCaption(int &Counter) { return QStringLiteral("Message #%1").arg(++Counter); }
 
