@@ -291,6 +291,8 @@ TEST_F(QuickTextWizardTest, TheTopFolderIsShownByTheNameTheFolderTreeGivesIt)
     });
     w->btnSelectFolder->click();
     EXPECT_EQ(w->edtFolder->text(), QuickTextRootCaption);
+    w->SetActivePage(5);
+    KeepPicture(w.get(), QStringLiteral("QuickTextWizard-top-folder"));
 
     w->FinishNow();
     EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('|')).toStdString();
