@@ -291,7 +291,7 @@ TEST_F(QuickTextWizardTest, TheTopFolderIsShownByTheNameTheFolderTreeGivesIt)
     });
     w->btnSelectFolder->click();
     EXPECT_EQ(w->edtFolder->text(), QuickTextRootCaption);
-    w->SetActivePage(5);
+    w->SetActivePage(w->pgcWiz->indexOf(w->tab_5_Options));
     KeepPicture(w.get(), QStringLiteral("QuickTextWizard-top-folder"));
 
     w->FinishNow();

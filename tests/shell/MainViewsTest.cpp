@@ -911,8 +911,8 @@ TEST_F(MainViewsTest, TheWeeklyChartsCountsAreWholeNumbersEachOnce)
         Options().MainChartStackedBars = c.stacked;
         W().UpdateWeeklyStatsDisplay();
         QCoreApplication::processEvents();
-        KeepScreenshot(W().chtMAIN, QStringLiteral("main_chart_axis_%1").arg(c.replied));
         EXPECT_EQ(LeftAxisLabels(W().chtMAIN), c.labels);
+        KeepScreenshot(W().chtMAIN, QStringLiteral("main_chart_axis_%1").arg(c.replied));
     }
 }
 
