@@ -210,7 +210,7 @@ void ExcelMask::SetMask(const QString &mask)
         s.reset();
     m_mask.clear();
     if (mask.size() >= 256)
-        throw EExcelError(QStringLiteral("Format string more than 255 characthers"));
+        throw EExcelError(QStringLiteral("Format string more than 255 characters"));
     m_mask = mask;
     const QStringList parts = SplitSections(mask);
     for (int i = 0; i < parts.size() && i < 4; ++i) {

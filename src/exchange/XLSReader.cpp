@@ -705,7 +705,7 @@ public:
                 m_off = 0;
             }
             if (m_seg >= m_segs.size())
-                throw EExcelError(QStringLiteral("SST Buffer owerflow (%1)").arg(count));
+                throw EExcelError(QStringLiteral("SST Buffer overflow (%1)").arg(count));
             v |= quint32(uchar(m_segs[m_seg][m_off++])) << (8 * i);
         }
         return v;
@@ -714,7 +714,7 @@ public:
     {
         while (count > 0) {
             if (m_seg >= m_segs.size())
-                throw EExcelError(QStringLiteral("SST Buffer owerflow (%1)").arg(count));
+                throw EExcelError(QStringLiteral("SST Buffer overflow (%1)").arg(count));
             const qint64 avail = m_segs[m_seg].size() - m_off;
             const qint64 take = qMin(avail, count);
             m_off += int(take);
@@ -763,7 +763,7 @@ public:
                     m_off += 2;
                 }
                 if (s.size() < count && m_off + 1 == seg.size())
-                    throw EExcelError(QStringLiteral("SST Buffer owerflow (%1)").arg(1));
+                    throw EExcelError(QStringLiteral("SST Buffer overflow (%1)").arg(1));
             } else {
                 while (s.size() < count && m_off < seg.size())
                     s += QChar(char16_t(uchar(seg[m_off++])));

@@ -167,7 +167,7 @@ void XLSWriterBase::WriteRecord(quint16 id, QByteArray data)
     if (OnWriteData) {
         OnWriteData(*this, id, data);
         if (data.size() > MaxBuffsize())
-            throw EExcelError(QStringLiteral("Data size to large, max %1 bytes").arg(MaxBuffsize()));
+            throw EExcelError(QStringLiteral("Data size too large, max %1 bytes").arg(MaxBuffsize()));
     }
     Put16(m_out, id);
     Put16(m_out, unsigned(data.size()));
@@ -232,7 +232,7 @@ void XLSWriterBase::OpenFile()
         if (name.isEmpty())
             throw EExcelError(QStringLiteral("Sheet Name is missing"));
     if (m_open)
-        throw EExcelError(QStringLiteral("File is allready open"));
+        throw EExcelError(QStringLiteral("File is already open"));
     if (Trim(FileName).isEmpty())
         throw EExcelError(QStringLiteral("Filename is missing"));
 

@@ -446,6 +446,18 @@ QString NormalizeQuickTextPath(const QString &Path)
     return TrimChars(path, QStringLiteral(" \\")) + Backslash;
 }
 
+QString QuickTextFolderShown(const QString &Path)
+{
+    if (!Path.trimmed().isEmpty() && NormalizeQuickTextPath(Path) == Backslash)
+        return QuickTextRootCaption;
+    return Path;
+}
+
+QString QuickTextFolderTyped(const QString &Text)
+{
+    return SameText(Text.trimmed(), QuickTextRootCaption) ? QString(Backslash) : Text;
+}
+
 bool ValidateQuickTextName(const QString &Name, bool ShowMessage)
 {
     return ValidateItemName(Name, ShowMessage, QStringLiteral("Quick Text"));

@@ -123,7 +123,7 @@ bool CheckEmailAddressSyntax(const QString &Address, int &Code, int &Position)
 QString GetEmailAddressErrorText(int Code)
 {
     static const char *const texts[] = {
-        "Unknown error occured!",
+        "Unknown error occurred!",
         "Address does not contain an @ symbol",
         "Data too small",
         "User name part is too long!",

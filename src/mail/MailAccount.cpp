@@ -639,7 +639,7 @@ bool DeleteOriginalMaildirMessage(const QString &MessageID)
     Log(routine, QStringLiteral("End: ") + BooleanToStr(result));
     if (!result)
         ShowError(QStringLiteral("Vandor Relay was unable to delete the current message from your email software") +
-                  kTwoBreaks + QStringLiteral("It may no longer be availalbe"));
+                  kTwoBreaks + QStringLiteral("It may no longer be available"));
     return result;
 }
 

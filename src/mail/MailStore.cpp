@@ -3,6 +3,7 @@
 
 #include "platform/Errors.h"
 #include "settings/LiveSettings.h"
+#include "settings/WindowPlaces.h"
 
 #include <QDir>
 #include <QFile>
@@ -140,7 +141,8 @@ void ImapStore::Open(bool UseOptions)
     if (UseOptions) {
         if (Options().ImapServer.Server.trimmed().isEmpty())
             throw EImapError(EImapError::ConnectFailed,
-                             QStringLiteral("No IMAP server is set for your mail account (View>Options)."));
+                             QStringLiteral("No IMAP server is set for your mail account (") + WindowPlaces::OptionsInbox +
+                                 QStringLiteral(")."));
         Open(Options().ImapServer);
         return;
     }

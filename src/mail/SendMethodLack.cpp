@@ -1,6 +1,7 @@
 #include "mail/SendMethodLack.h"
 #include "mail/LocalMailProgram.h"
 #include "settings/LiveSettings.h"
+#include "settings/WindowPlaces.h"
 
 SendingLack SendMethodLack(int Method, const ImapServerSettings &Account, const SmtpServerSettings &Smtp)
 {
@@ -26,12 +27,14 @@ QString SendingLackText(SendingLack Lack)
 {
     switch (Lack) {
     case SendingLack::MailAccount:
-        return QStringLiteral("No IMAP server is set for your mail account (View>Options, Inbox).");
+        return QStringLiteral("No IMAP server is set for your mail account (") + WindowPlaces::OptionsInbox +
+               QStringLiteral(").");
     case SendingLack::OutgoingServer:
-        return QStringLiteral("No outgoing (SMTP) server is set for your mail account (View>Options, Sending, "
-                              "Settings...).");
+        return QStringLiteral("No outgoing (SMTP) server is set for your mail account (") +
+               WindowPlaces::OptionsSendingSettings + QStringLiteral(").");
     case SendingLack::SmtpServer:
-        return QStringLiteral("No SMTP server is set for sending (View>Options, Sending, Settings...).");
+        return QStringLiteral("No SMTP server is set for sending (") + WindowPlaces::OptionsSendingSettings +
+               QStringLiteral(").");
     case SendingLack::Sendmail:
         return QStringLiteral("No sendmail program was found on this computer.  Install a mail transfer agent (for "
                               "example the package \"msmtp-mta\").");

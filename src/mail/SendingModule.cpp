@@ -32,13 +32,15 @@
 #include <QSet>
 #include <QSslCertificate>
 #include "platform/ProgramServices.h"
+#include "settings/WindowPlaces.h"
 
 SendingModule *theSendingModule = nullptr;
 
 namespace {
 
 const QString kSendLog = QStringLiteral("SEND LOG");
-const QString kChangeMethod = QStringLiteral("You can change your sending method under View>Options, Sending.");
+const QString kChangeMethod =
+    QStringLiteral("You can change your sending method under ") + WindowPlaces::OptionsSending + QLatin1Char('.');
 const QString CRLF2 = QStringLiteral("\r\n\r\n");
 
 // The content transfer encoding of the Options: "-" none, empty the default
@@ -241,7 +243,8 @@ bool SendingModule::SendMail(const QStringList &To, const QStringList &Cc, const
         // Automated sending asks for no windows; the record keeps the text.
         if (ShowErrors)
             Services().prompter->Message(QStringLiteral("You have not specified your sender (reply) address.  You "
-                                                        "can do this under View>Options, Sending."),
+                                                        "can do this under ") +
+                                             WindowPlaces::OptionsProfiles + QLatin1Char('.'),
                                          MsgKind::Error, mbOK);
         SetLastError(QStringLiteral("No Sender Address"));
         return false;

@@ -9,6 +9,7 @@
 #include "platform/ProgramServices.h"
 #include "platform/Prompter.h"
 #include "settings/LiveSettings.h"
+#include "settings/WindowPlaces.h"
 
 #include <QDateTime>
 #include <QEventLoop>
@@ -178,7 +179,8 @@ void DeliveryRun::fail(const QString &text)
     m_host.SetLastError(text);
     if (m_opt.ShowErrors)
         m_host.ShowError(QStringLiteral("Sending Error (") + text +
-                         QStringLiteral(").  You can change your sending method under View>Options, Sending."));
+                         QStringLiteral(").  You can change your sending method under ") + WindowPlaces::OptionsSending +
+                         QLatin1Char('.'));
 }
 
 bool DeliveryRun::buildBody(const QStringList &recipients, const SmtpAddress &sender, const OutgoingMessage &msg,
@@ -362,9 +364,13 @@ QString DeliveryRun::failureText(int index, const RecipientFailure &failure) con
             !domain.trimmed().isEmpty())
             return QStringLiteral("The mail server of ") + domain.trimmed() + QStringLiteral(" could not be found");
     }
-    QString name;
-    DeliveryEngine::GetErrorText(code, name);
-    return name;
+    // A connection that ended before the server answered a request: the
+    // server's words when it refused the connection in its greeting.
+    if (code == StatusCode(DeliverySocketFailure::Interrupted))
+        return failure.Reply.trimmed().isEmpty()
+                   ? QStringLiteral("The connection to the mail server was closed before the message was sent")
+                   : failure.Reply.trimmed();
+    return DeliveryFailureWords(code);
 }
 
 void DeliveryRun::reportSendError(int index, const RecipientFailure &failure)
@@ -373,13 +379,18 @@ void DeliveryRun::reportSendError(int index, const RecipientFailure &failure)
         return;
     int code = failure.Code;
     const QString name = failureText(index, failure);
-    const QString text = QStringLiteral("Send Error: %1 (%2)").arg(name).arg(code);
+    // An SMTP server's reply code stays with its words, as mail servers
+    // write them; the numbers of the engine's and the socket's failures
+    // mean nothing to a user and go to the send log only.
+    const bool serverReply = code >= 200 && code < 600;
+    const QString logged = QStringLiteral("Send Error: %1 (%2)").arg(name).arg(code);
+    const QString text = serverReply ? logged : QStringLiteral("Send Error: ") + name;
     const QString caption = m_rows.at(index).Caption;
     m_rows[index].Status = text;
     m_rows[index].Image = ImageFailed;
     // The recipient's entry names the mail server that failed it, unless
     // the text names it already.
-    QString entry = QString::number(code) + QLatin1Char(' ') + name;
+    QString entry = serverReply ? QString::number(code) + QLatin1Char(' ') + name : name;
     if (!failure.Server.isEmpty() && code != StatusCode(DeliverySocketFailure::HostNotFound))
         entry += QStringLiteral("; mail server ") + failure.Server;
     for (const QString &r : std::as_const(m_rows.at(index).Recipients))
@@ -388,12 +399,12 @@ void DeliveryRun::reportSendError(int index, const RecipientFailure &failure)
     if (DeliveryEngine::IsMajorSendingError(code)) {
         if (m_opt.ShowErrors)
             m_host.ShowSendError(QStringLiteral("Sending of message failed with the error: \r\n\r\n") + text);
-        m_host.AddToSendLog(QStringLiteral("Major Sending Error for %1: %2").arg(caption, text));
+        m_host.AddToSendLog(QStringLiteral("Major Sending Error for %1: %2").arg(caption, logged));
         m_host.SetLastError(text);
     } else if (DeliveryEngine::IsMailDeliveryError(code, false)) {
-        m_host.AddToSendLog(QStringLiteral("Mail Delivery Error for %1: %2").arg(caption, text));
+        m_host.AddToSendLog(QStringLiteral("Mail Delivery Error for %1: %2").arg(caption, logged));
     } else {
-        m_host.AddToSendLog(QStringLiteral("Delivery Error for %1: %2").arg(caption, text));
+        m_host.AddToSendLog(QStringLiteral("Delivery Error for %1: %2").arg(caption, logged));
     }
     ++m_failures;
     m_host.AddToSendLog(QStringLiteral("Failed send for ") + caption);
@@ -540,7 +551,7 @@ bool DeliveryRun::Run(const QStringList &recipients, const SmtpAddress &sender, 
             m_server.Host = m_opt.SmtpServers.trimmed();
             m_host.AddToSendLog(QStringLiteral("Commencing Send via server: ") + m_server.Host);
             if (m_server.Host.isEmpty())
-                throw DeliveryEngineError(QStringLiteral("YOu have not specified an SMTP server to connect to."));
+                throw DeliveryEngineError(QStringLiteral("You have not specified an SMTP server to connect to."));
             if (m_opt.Authenticate) {
                 m_server.Username = m_opt.UserName;
                 m_server.Password = m_opt.Password;
@@ -740,6 +751,16 @@ bool DeliveryRun::Run(const QStringList &recipients, const SmtpAddress &sender, 
 }
 
 } // namespace
+
+QString DeliveryFailureWords(int Code)
+{
+    QString name;
+    DeliveryEngine::GetErrorText(Code, name);
+    if (name == QStringLiteral("Error #") + QString::number(Code) && Code > 10000 &&
+        SocketFailureText(Code) != QLatin1String("Not a socket error"))
+        name = SocketFailureText(Code);
+    return name;
+}
 
 QString NextMessageCaption(int &Counter) { return QStringLiteral("Message #%1").arg(++Counter); }
 

@@ -142,6 +142,10 @@ DeliverySendOptions MultiThreadSMTPSendOptionsFromSettings(bool ShowErrors, cons
 
 // The caption of the n-th message slot (from 1): "Message #n".
 QString NextMessageCaption(int &Counter);
+// A failure's code in words: the engine's text for it, or the socket layer's
+// for a socket failure the engine has no text of its own for ("Connection
+// reset by peer", never "Error #10054").
+QString DeliveryFailureWords(int Code);
 
 // True when at least one recipient got the message (with EveryRecipient:
 // when every recipient got it).

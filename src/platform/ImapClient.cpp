@@ -397,6 +397,7 @@ void ImapClient::onReadyRead()
     const QByteArray chunk = m_socket->readAll();
     if (chunk.isEmpty())
         return;
+    m_replyStarted = true;
     m_reader.Feed(chunk);
     while (!m_lost) {
         ImapResponse r;
@@ -518,8 +519,16 @@ void ImapClient::onDisconnected()
     Q_EMIT LogDisconnected();
     if (m_lost)
         return;
-    loseSession(EImapError::Disconnected,
-                QStringLiteral("Connection closed gracefully by the IMAP server ") + ServerName());
+    // Whether a command (or a fetch) was still waiting for the server's
+    // answer, and whether part of that answer had come: the rest never will.
+    const bool awaiting =
+        (!m_tag.isEmpty() && !m_gotTagged) || (m_fetch.active && m_fetch.answered < m_fetch.tags.size());
+    QString what = QStringLiteral(" closed the connection");
+    if (m_reader.Pending() > 0 || (awaiting && m_replyStarted))
+        what += QStringLiteral(" in the middle of its reply");
+    else if (awaiting)
+        what += QStringLiteral(" before it answered");
+    loseSession(EImapError::Disconnected, QStringLiteral("The IMAP server ") + ServerName() + what);
 }
 
 void ImapClient::onSocketError()
@@ -586,8 +595,10 @@ void ImapClient::beginCall()
 
 void ImapClient::send(const QByteArray &data)
 {
-    if (m_socket)
-        m_socket->write(data);
+    if (!m_socket)
+        return;
+    m_replyStarted = false;
+    m_socket->write(data);
 }
 
 ImapResponse ImapClient::run(const QList<Piece> &pieces, const QString &logText)

@@ -225,6 +225,7 @@ private:
     QByteArray m_tag;
     bool m_gotTagged = false;
     bool m_gotContinuation = false;
+    bool m_replyStarted = false;   // the server sent something since what was sent last
     bool m_greeted = false;
     bool m_preauth = false;
     bool m_encrypted = false;

@@ -309,5 +309,7 @@ void ImportStatistics(const QString &FileName, int Type, int Key)
         }
     }
     hourglass.reset();
-    MessageDlg(QStringLiteral("Imported %1 statistics records").arg(imported), MsgKind::Information, mbOK);
+    MessageDlg(QStringLiteral("Imported ") +
+                   CountOf(imported, QStringLiteral("statistics record"), QStringLiteral("statistics records")),
+               MsgKind::Information, mbOK);
 }

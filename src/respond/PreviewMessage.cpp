@@ -14,7 +14,7 @@ const QStringList &PreviewPhrases()
 {
     static const QStringList phrases{
         QStringLiteral("is suitable for degreasing the engine block on a '47 Chevy"),
-        QStringLiteral("can be used for schucking Bluff oysters"),
+        QStringLiteral("can be used for shucking Bluff oysters"),
         QStringLiteral("will help me bend the space-time continuum"),
         QStringLiteral("will reduce the fat content of donuts"),
         QStringLiteral("is suitable for making cranberry and swamprat wine"),

@@ -9,6 +9,7 @@
 #include "settings/SettingsDialogs.h"
 #include "shared/HtmlText.h"
 #include "shared/GeneralRoutines.h"
+#include "settings/WindowPlaces.h"
 #include <QFileInfo>
 #include <algorithm>
 
@@ -360,7 +361,7 @@ bool LiveSettings::CheckSendMethodSupportsHTML(bool explain) const
                                 "method does not support HTML (Rich Text) formatted messages.  If you wish to send "
                                 "HTML messages you will need to change your sending to ") +
                  (EmailSoftware == 1 ? QStringLiteral("your mail account") : QStringLiteral("SMTP")) +
-                 QStringLiteral(" under View>Options, Sending."));
+                 QStringLiteral(" under ") + WindowPlaces::OptionsSending + QLatin1Char('.'));
     Log(Routine("CheckSendMethodSupportsHTML"),
         QStringLiteral("%1 Supports HTML?: %2").arg(SendMethod).arg(BooleanToStr(result)));
     return result;

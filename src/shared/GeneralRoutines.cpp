@@ -551,6 +551,11 @@ int IfThenInt(bool Condition, int A, int B) { return Condition ? A : B; }
 int RectWidth(const QRect &R) { return R.width(); }
 int RectHeight(const QRect &R) { return R.height(); }
 
+QString CountOf(qint64 N, const QString &One, const QString &Many)
+{
+    return FormatThousands(N) + QLatin1Char(' ') + (N == 1 ? One : Many);
+}
+
 QString FormatThousands(qint64 N)
 {
     const QChar sep = GlobalFormatSettings().ThousandSeparator;

@@ -193,6 +193,9 @@ int RectWidth(const QRect &R);
 int RectHeight(const QRect &R);
 // N with the regional thousands separator, no decimals.
 QString FormatThousands(qint64 N);
+// N as FormatThousands writes it and the noun for it: One after 1, Many
+// after any other number ("1 recipient", "2 recipients", "0 recipients").
+QString CountOf(qint64 N, const QString &One, const QString &Many);
 // Value with exactly Decimals decimals and the regional decimal separator.
 // StripZeros removes trailing zeros and then a final "." when the text holds
 // a "." (so nothing is stripped with another decimal separator).

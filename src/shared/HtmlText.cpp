@@ -3,6 +3,7 @@
 #include "platform/Text.h"
 #include "shared/RegexRoutines.h"
 
+#include <QRegularExpression>
 #include <QVector>
 
 const QString HtmlDoctypeLine =
@@ -187,7 +188,8 @@ QString TextToHtml(const QString &Text, bool BreakBeforeFirst, const QString &Fo
         result = QStringLiteral("<FONT SIZE=\"%1\">").arg(PointSizeToHtmlFontSize(PointSize)) + result +
                  QLatin1String("</FONT>");
     if (!FontFace.isEmpty())
-        result = QStringLiteral("<FONT FACE=\"") + FontFace + QStringLiteral("\">") + result + QLatin1String("</FONT>");
+        result = QStringLiteral("<FONT FACE=\"") + FontFamilyName(FontFace) + QStringLiteral("\">") + result +
+                 QLatin1String("</FONT>");
     return result;
 }
 
@@ -206,7 +208,7 @@ QString MakeBodyStyleBlock(const QString &FontName, int PointSize, const QString
 {
     QString rule;
     if (!FontName.isEmpty())
-        rule += QStringLiteral("font-family: %1; ").arg(FontName);
+        rule += QStringLiteral("font-family: %1; ").arg(CssFontFamily(FontFamilyName(FontName)));
     if (PointSize > 0)
         rule += QStringLiteral("font-size: %1pt; ").arg(PointSize);
     if (!Color.isEmpty())
@@ -214,6 +216,35 @@ QString MakeBodyStyleBlock(const QString &FontName, int PointSize, const QString
     if (rule.isEmpty())
         return QString();
     return StyleBlockStart + QStringLiteral("  body { ") + rule + QLatin1Char('}') + StyleBlockEnd;
+}
+
+QString FontFamilyName(const QString &Name)
+{
+    static const QRegularExpression foundry(QStringLiteral("\\s*\\[[^\\]]*\\]\\s*$"));
+    return QString(Name).remove(foundry).trimmed();
+}
+
+QString CssFontFamily(const QString &Family)
+{
+    if (Family.contains(QLatin1Char(',')))
+        return Family;
+    static const QRegularExpression identifiers(
+        QStringLiteral("^-?[A-Za-z_\\x{80}-\\x{FFFF}][A-Za-z0-9_\\-\\x{80}-\\x{FFFF}]*"
+                       "( -?[A-Za-z_\\x{80}-\\x{FFFF}][A-Za-z0-9_\\-\\x{80}-\\x{FFFF}]*)*$"));
+    static const QStringList keywords{QStringLiteral("serif"),      QStringLiteral("sans-serif"),
+                                      QStringLiteral("monospace"),  QStringLiteral("cursive"),
+                                      QStringLiteral("fantasy"),    QStringLiteral("system-ui"),
+                                      QStringLiteral("math"),       QStringLiteral("emoji"),
+                                      QStringLiteral("fangsong"),   QStringLiteral("ui-serif"),
+                                      QStringLiteral("ui-sans-serif"), QStringLiteral("ui-monospace"),
+                                      QStringLiteral("ui-rounded"), QStringLiteral("inherit"),
+                                      QStringLiteral("initial"),    QStringLiteral("unset"),
+                                      QStringLiteral("revert"),     QStringLiteral("default")};
+    if (identifiers.match(Family).hasMatch() && !keywords.contains(Family, Qt::CaseInsensitive))
+        return Family;
+    QString quoted = Family;
+    quoted.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\''), QLatin1String("\\'"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
 QString MakeHtmlImageTag(const QString &Source, const QString &AltText)

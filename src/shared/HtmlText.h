@@ -48,7 +48,17 @@ QString TextToHtmlDocument(const QString &Text, const QString &FontName, int Poi
 // A whole document around Body, with a body style block for the font.
 QString WrapHtmlDocument(const QString &Body, const QString &FontName, int PointSize);
 // A style block with a body rule for the non-empty parts; empty when all are empty.
+// The font is named as FontFamilyName and CssFontFamily give it.
 QString MakeBodyStyleBlock(const QString &FontName, int PointSize, const QString &Color);
+// A font family as readers of a message find it: without the foundry that Qt
+// adds in brackets where two foundries ship a family ("Nimbus Sans [URW ]"
+// is "Nimbus Sans").
+QString FontFamilyName(const QString &Name);
+// A family for a CSS font-family: as it is where CSS reads it as that family
+// (words that are identifiers), else quoted (a name starting with a digit or
+// holding other signs, a name CSS takes for a generic family). A list of
+// families stays as written.
+QString CssFontFamily(const QString &Family);
 QString MakeHtmlImageTag(const QString &Source, const QString &AltText);
 // Text alone when Address is empty; otherwise a link ("MAILTO:" + address when IsMail).
 QString MakeHtmlLink(const QString &Text, const QString &Address, bool IsMail);

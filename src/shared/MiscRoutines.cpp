@@ -80,9 +80,11 @@ bool ShellDeleteFiles(const QString &Files, bool AllowUndo, bool Confirm, bool S
     if (files.isEmpty())
         return false;
     if (Confirm) {
-        const QString question =
-            AllowUndo ? QStringLiteral("Are you sure you want to move these %1 items to the Trash?").arg(files.size())
-                      : QStringLiteral("Are you sure you want to permanently delete these %1 items?").arg(files.size());
+        const QString what = files.size() == 1 ? QStringLiteral("this item")
+                                               : QStringLiteral("these %1 items").arg(files.size());
+        const QString question = AllowUndo
+                                     ? QStringLiteral("Are you sure you want to move %1 to the Trash?").arg(what)
+                                     : QStringLiteral("Are you sure you want to permanently delete %1?").arg(what);
         if (!AskYesNo(question))
             return false;
     }

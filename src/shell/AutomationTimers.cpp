@@ -25,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include "platform/ProgramServices.h"
+#include "settings/WindowPlaces.h"
 
 namespace {
 
@@ -202,7 +203,8 @@ void AutomationTimers::CheckForNewEntries(bool Bracket)
     const RetrievalMethod method = Options().RetrieveMethod;
     if (method == RetrievalMethod::NotSpecified) {
         Services().prompter->Message(QStringLiteral("You have not specified a retrieval method.  You can enable "
-                                                    "this under View>Options, Other, Advanced."),
+                                                    "this under ") +
+                                         WindowPlaces::OptionsInbox + QLatin1Char('.'),
                                      MsgKind::Information, mbOK);
         return;
     }
@@ -216,8 +218,8 @@ void AutomationTimers::CheckForNewEntries(bool Bracket)
         if (method == RetrievalMethod::Pop3 && Trim(Options().PopServer.Server).isEmpty()) {
             Services().prompter->Message(
                 QStringLiteral("You have specified that messages should be retrieved directly from a mail server, "
-                               "but you have not specified the POP server settings.  You can do this under "
-                               "View>Options, Incoming."),
+                               "but you have not specified the POP server settings.  You can do this under ") +
+                    WindowPlaces::OptionsInboxSettings,
                 MsgKind::Information, mbOK);
         } else {
             Log(Routine(routine), QStringLiteral("RetrievalMethod: ") + QString::number(StoredRetrievalMethod(method)));

@@ -84,7 +84,7 @@ BulkResult RunBulkOperation(const BulkRun &Run)
                 }
                 located = Run.Locate && Run.Locate(key);
                 if (!located)
-                    throw EVandorError(QStringLiteral("Unable to locate the selected messaage"));
+                    throw EVandorError(QStringLiteral("Unable to locate the selected message"));
             }
             if (Run.Action)
                 Run.Action();

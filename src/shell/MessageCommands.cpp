@@ -11,10 +11,11 @@
 #include "settings/LiveSettings.h"
 #include "settings/SubsystemServices.h"
 #include "platform/ProgramServices.h"
+#include "settings/WindowPlaces.h"
 
 namespace {
 const QString CRLF2 = QStringLiteral("\r\n\r\n");
-const QString NotLocated = QStringLiteral("Unable to locate the selected messaage");
+const QString NotLocated = QStringLiteral("Unable to locate the selected message");
 
 void LocateOrRaise(Table *table, qint64 index)
 {
@@ -47,7 +48,8 @@ bool ConfirmSendingMethod()
     if (o.SendMethod == smSMTP && Trim(o.SmtpServer.Server).isEmpty()) {
         const ModalResult answer = Services().prompter->Message(
             QStringLiteral("You have selected SMTP as your sending method but have not specified an SMTP Server to "
-                           "send to.  You can do this under View>Options, Sending.") +
+                           "send to.  You can do this under ") +
+                WindowPlaces::OptionsSendingSettings + QLatin1Char('.') +
                 CRLF2 + QStringLiteral("Do you want to switch to sending via your email software instead?"),
             MsgKind::Information, mbYesNo);
         if (answer == mrNo)
@@ -57,8 +59,9 @@ bool ConfirmSendingMethod()
     if (o.SendMethod == smNotSpecified) {
         const ModalResult answer = Services().prompter->Message(
             QStringLiteral("Your preferred e-mail sending method has not been specified.  The default sending method "
-                           "(via your email software) will be used.  You can change this under View>Options, "
-                           "Sending, if you prefer another method or encounter any problems."),
+                           "(via your email software) will be used.  You can change this under ") +
+                WindowPlaces::OptionsSending +
+                QStringLiteral(", if you prefer another method or encounter any problems."),
             MsgKind::Information, mbOKCancel);
         if (answer == mrCancel)
             return false;

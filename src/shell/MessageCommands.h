@@ -55,7 +55,7 @@ bool ConfirmSendingMethod();
 
 // Opens the respond window; the number of messages it processed is the
 // result (0 when it failed or was declined). Locate: the record with Index
-// must be found in Table first ("Unable to locate the selected messaage" is
+// must be found in Table first ("Unable to locate the selected message" is
 // raised otherwise). A failure to show the window is logged and reported.
 // PendingOnly: a run (rmProcessAll) over the pending messages only.
 int PrepareSendDialog(bool Locate, Table *Table, qint64 Index, bool ShowOriginal, int Mode, int ProfileFilter,
@@ -63,7 +63,7 @@ int PrepareSendDialog(bool Locate, Table *Table, qint64 Index, bool ShowOriginal
 
 // ---- Single-message routines ----------------------------------------------------
 // Index -1 is the table's current record; any other Index is located first
-// and "Unable to locate the selected messaage" is raised when it is missing.
+// and "Unable to locate the selected message" is raised when it is missing.
 
 bool ForwardMessage(Table *Table, qint64 Index, const QStringList &AddressList);
 bool ArchiveMessage(Table *Table, qint64 Index);

@@ -123,7 +123,7 @@ TEST(ExcelMask, RefusesTextsOf256CharactersAndForgetsTheOldSections)
         mask.SetMask(QString(256, QLatin1Char('0')));
         FAIL() << "no error";
     } catch (const EExcelError &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Format string more than 255 characthers"));
+        EXPECT_EQ(e.message(), QStringLiteral("Format string more than 255 characters"));
     }
     EXPECT_FALSE(mask.IsDateFormat());
     EXPECT_EQ(mask.SectionCount(), 0);

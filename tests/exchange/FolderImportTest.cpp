@@ -87,6 +87,8 @@ TEST_F(FolderImportTest, SubFoldersOfTheImportGoUnderTheChosenQuickTextFolder)
         {"Shop", "Shop\\", "Shop\\Europe\\"},
         {"Shop\\\\", "Shop\\", "Shop\\Europe\\"},
         {"\\", "\\", "Europe\\"},
+        // The top folder by the name the folder tree gives it.
+        {"Quick Text and Files", "\\", "Europe\\"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.chosen);

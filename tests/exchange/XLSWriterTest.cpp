@@ -318,13 +318,13 @@ TEST_F(XLSWriteTest, MisuseRaisesTheDocumentedErrors)
     w.Sheets = QStringList{QStringLiteral("A")};
     w.SetXLSVersion(xls97);
     w.OpenFile();
-    expectError("File is allready open", [&] { w.OpenFile(); });
+    expectError("File is already open", [&] { w.OpenFile(); });
     expectError("Version can not be changed while file is open", [&] { w.SetXLSVersion(xls50); });
     expectError("Sheet index out of range", [&] { w.NextSheet(); });
     expectError("Cell R3,C2: String length more than 32767 bytes",
                 [&] { w.WriteString(2, 3, -1, QString(32768, QLatin1Char('a'))); });
     w.OnWriteData = [](XLSWriterBase &, quint16 &, QByteArray &data) { data.resize(9000); };
-    expectError("Data size to large, max 8224 bytes", [&] { w.WriteNumber(0, 0, -1, 1); });
+    expectError("Data size too large, max 8224 bytes", [&] { w.WriteNumber(0, 0, -1, 1); });
     w.OnWriteData = nullptr;
     w.CloseFile();
     w.CloseFile();   // nothing happens

@@ -299,6 +299,42 @@ TEST_F(QuickTextWizardWalk, TheDriverOpensOnTheTextOrOnTheAutoText)
     EXPECT_TRUE(Options().AutoCorrectQuickText);
 }
 
+// The top folder is named as the folder tree names it, never "\": for an
+// item filed there, and when the folder prompt chooses it; the prompt opens
+// on it, and the item is stored in it again.
+TEST_F(QuickTextWizardTest, TheTopFolderIsShownByTheNameTheFolderTreeGivesIt)
+{
+    AddItem({{FN::Name, QStringLiteral("Euro")}, {FN::Path, QStringLiteral("Sales\\Europe\\")}});
+    const int top = AddItem({{FN::Name, QStringLiteral("Thanks")}, {FN::Path, QStringLiteral("\\")},
+                             {FN::PlainBody, QStringLiteral("Thank you")}, {FN::PlainBodyType, 2},
+                             {FN::HTMLBodyType, 1}});
+    auto w = Load(top, false);
+    w->show();
+    EXPECT_EQ(w->edtFolder->text(), QuickTextRootCaption);
+
+    QString opened;
+    WhenShown<QuickTextFolderPrompt>([&](QuickTextFolderPrompt &prompt) {
+        opened = prompt.SelectedPath();
+        prompt.SelectPath(QStringLiteral("Sales\\"));
+        prompt.btnOK->click();
+    });
+    w->btnSelectFolder->click();
+    EXPECT_EQ(opened, QStringLiteral("\\"));
+    EXPECT_EQ(w->edtFolder->text(), QStringLiteral("Sales\\"));
+    WhenShown<QuickTextFolderPrompt>([&](QuickTextFolderPrompt &prompt) {
+        prompt.SelectPath(QStringLiteral("\\"));
+        prompt.btnOK->click();
+    });
+    w->btnSelectFolder->click();
+    EXPECT_EQ(w->edtFolder->text(), QuickTextRootCaption);
+    w->SetActivePage(w->pgcWiz->indexOf(w->tab_5_Options));
+    KeepPicture(w.get(), QStringLiteral("QuickTextWizard-top-folder"));
+
+    w->FinishNow();
+    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(Column(QStringLiteral("Thanks"), FN::Path).toString(), QStringLiteral("\\"));
+}
+
 TEST_F(QuickTextWizardTest, SelectFolderOpensTheFolderPromptOnTheTypedFolder)
 {
     AddItem({{FN::Name, QStringLiteral("Euro")}, {FN::Path, QStringLiteral("Sales\\Europe\\")}});

@@ -55,7 +55,7 @@ TEST(EmailAddressCheckTest, CodesAndPositions)
 
 TEST(EmailAddressCheckTest, ErrorTexts)
 {
-    EXPECT_EQ(GetEmailAddressErrorText(0), QStringLiteral("Unknown error occured!"));
+    EXPECT_EQ(GetEmailAddressErrorText(0), QStringLiteral("Unknown error occurred!"));
     EXPECT_EQ(GetEmailAddressErrorText(2), QStringLiteral("Data too small"));
     EXPECT_EQ(GetEmailAddressErrorText(8), QStringLiteral("The domain TLD part is missing (.com, .net, etc)"));
     EXPECT_EQ(GetEmailAddressErrorText(10), QStringLiteral("Address contains too many @ symbols"));

@@ -175,7 +175,7 @@ TEST_F(LocalMailProgramTest, ASendWhoseMethodLacksWhatItNeedsSaysWhat)
         {smLocalMailProgram, SendingLack::Sendmail,
          "No sendmail program was found on this computer.  Install a mail transfer agent (for example the package "
          "\"msmtp-mta\")."},
-        {smSMTP, SendingLack::SmtpServer, "No SMTP server is set for sending (View>Options, Sending, Settings...)."},
+        {smSMTP, SendingLack::SmtpServer, "No SMTP server is set for sending (Tools>Options, Sending, Settings...)."},
     };
     const SendmailPlace none(false);
     Options().SmtpServer.Server.clear();

@@ -524,8 +524,8 @@ TEST_F(MailAccountTest, AConnectionCutAfterEverySeventhMessageCompletesOverAFewP
             Options().RetrieveMethod = RetrievalMethod::Pop3;
             UsePort(pop.Port());
         }
-        const QString told = imap ? MailAccountErrorText(QStringLiteral("Connection closed gracefully by the IMAP "
-                                                                        "server 127.0.0.1:%1")
+        const QString told = imap ? MailAccountErrorText(QStringLiteral("The IMAP server 127.0.0.1:%1 closed the "
+                                                                        "connection in the middle of its reply")
                                                              .arg(account.Port()))
                                   : QStringLiteral("An error was encountered accessing your POP Server: You were "
                                                    "disconnected from the POP server");
@@ -788,12 +788,12 @@ TEST_F(MailAccountTest, SendingThroughTheAccountUsesItsOutgoingServerAndFilesACo
     Options().ImapServer.Outgoing.Server.clear();
     EXPECT_FALSE(send());
     EXPECT_EQ(theSendingModule->LastError, QStringLiteral("No outgoing (SMTP) server is set for your mail account "
-                                                    "(View>Options, Sending, Settings...)."));
+                                                    "(Tools>Options, Sending, Settings...)."));
     const ImapServerSettings account = Options().ImapServer;
     Options().ImapServer.Server.clear();
     EXPECT_FALSE(send());
     EXPECT_EQ(theSendingModule->LastError,
-              QStringLiteral("No IMAP server is set for your mail account (View>Options, Inbox)."));
+              QStringLiteral("No IMAP server is set for your mail account (Tools>Options, Inbox)."));
     Options().ImapServer = account;
     EXPECT_TRUE(smtpMethod.messages.isEmpty());
     EXPECT_TRUE(Subjects(QStringLiteral("Sent")).isEmpty());

@@ -171,7 +171,7 @@ TEST_F(MailSendTest, SmtpNeedsASenderAddressTheMailSoftwareDoesNot)
     EXPECT_FALSE(theSendingModule->SendMessage({QStringLiteral("bob@example.org")}, {}, {}, msg, {}, SmtpAddress(), true,
                                          smSMTP, false));
     EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("You have not specified your sender (reply) address.  "
-                                                              "You can do this under View>Options, Sending.")});
+                                                              "You can do this under Tools>Options, Profiles.")});
 }
 
 TEST_F(MailSendTest, OnlyTheFirstServerOfTheListIsUsed)

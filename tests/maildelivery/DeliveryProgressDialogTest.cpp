@@ -99,7 +99,7 @@ TEST(EmailServerDialog, ShowsTheRunAndPassesRequestsOn)
         EXPECT_EQ(list->topLevelItem(i)->text(2), QLatin1String(rows[i].time));
     }
     EXPECT_EQ(Text(dlg, "lblSendCount"), QStringLiteral("0% (2 of 1,200)"));
-    EXPECT_EQ(Text(dlg, "lblSuccessRate"), QStringLiteral("50% (1 failures)"));
+    EXPECT_EQ(Text(dlg, "lblSuccessRate"), QStringLiteral("50% (1 failure)"));
     EXPECT_EQ(Text(dlg, "lblTask"), QStringLiteral("Sending messages to 1,200 recipients via the Internal SMTP Server"));
     EXPECT_EQ(Text(dlg, "lblSubject"), QStringLiteral("Subject: RE: Your order"));
     EXPECT_FALSE(dlg.findChild<QPushButton *>(QStringLiteral("btnViewRecipients"))->isVisible());
@@ -282,6 +282,44 @@ TEST(EmailServerDialog, AbortInTheWindowEndsARunThatWaits)
 }
 
 // A relay run with several recipients to a message: the task line counts
+// The counts the window tells take the singular for one: one message, one
+// recipient, one failure.
+TEST(EmailServerDialog, CountsOfOneAreSingular)
+{
+    FakeRun run;
+    const struct {
+        const char *what;
+        bool direct;
+        int perMessage, recipients, messages, successes, failures;
+        const char *task, *rate;
+    } cases[] = {
+        {"direct, one recipient", true, 1, 1, 1, 0, 1, "Sending the message to 1 recipient via the Internal SMTP Server",
+         "0% (1 failure)"},
+        {"direct, two recipients", true, 1, 2, 2, 0, 2, "Sending messages to 2 recipients via the Internal SMTP Server",
+         "0% (2 failures)"},
+        {"relay, one recipient a message", false, 1, 1, 1, 1, 0, "Sending the message to 1 recipient via multithreaded SMTP",
+         "100%"},
+        {"relay, one message to three", false, 3, 3, 1, 2, 1, "Sending 1 message to 3 recipients via multithreaded SMTP",
+         "67% (1 failure)"},
+        {"relay, two messages", false, 3, 5, 2, 0, 0, "Sending 2 messages to 5 recipients via multithreaded SMTP", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        DeliveryProgressDialog dlg;
+        DeliveryProgress p;
+        p.Direct = c.direct;
+        p.RecipientsPerMessage = c.perMessage;
+        p.RecipientCount = c.recipients;
+        p.MessagesToSend = c.messages;
+        p.Processed = c.successes + c.failures;
+        p.Successes = c.successes;
+        p.Failures = c.failures;
+        dlg.ShowRun(run, p);
+        EXPECT_EQ(Text(dlg, "lblTask"), QLatin1String(c.task));
+        EXPECT_EQ(Text(dlg, "lblSuccessRate"), QLatin1String(c.rate));
+    }
+}
+
 // messages and recipients, the rows are message slots, and the list is 74
 // pixels high for up to 3 rows, 194 for 10 (at 96 pixels per inch) and
 // always tall enough for its rows.

@@ -193,9 +193,9 @@ TEST(EmailServerRelayTest, WithoutAServerNothingIsSent)
     relay.options.ShowErrors = true;
     EXPECT_FALSE(EmailServerSend(Numbered(1), Sender(), PlainMessage(), {}, relay.options, relay.host));
     EXPECT_EQ(relay.errorBoxes,
-              QStringList{QStringLiteral("Sending Error (YOu have not specified an SMTP server to connect to.).  You "
-                                         "can change your sending method under View>Options, Sending.")});
-    EXPECT_TRUE(relay.lastErrors.contains(QStringLiteral("YOu have not specified an SMTP server to connect to.")));
+              QStringList{QStringLiteral("Sending Error (You have not specified an SMTP server to connect to.).  You "
+                                         "can change your sending method under Tools>Options, Sending.")});
+    EXPECT_TRUE(relay.lastErrors.contains(QStringLiteral("You have not specified an SMTP server to connect to.")));
 }
 
 // Method 4 with the engine: the module's road reaches the built-in mail

@@ -12,6 +12,8 @@
 #include "settings/LiveSettings.h"
 
 #include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
@@ -135,7 +137,8 @@ TEST(EmailServerSendTest, EveryRecipientIsDeliveredThroughAWorkingExchangerOrNam
 // A recipient that did not get the message is named with why: the refusing
 // exchanger's own reply after the code (printable and cut as every SMTP error
 // is shown) and that exchanger; a mail server that could not be found is
-// named by the recipient's domain.
+// named by the recipient's domain. What a failure of the connection was is
+// told in words; its number goes to the send log only.
 TEST(EmailServerSendTest, ARecipientNotDeliveredIsNamedWithTheServersReplyOrTheDomainWithoutAServer)
 {
     const QByteArray hostile = "451 4.7.1 busy\x01 " + QByteArray(400, 'x');
@@ -158,10 +161,16 @@ TEST(EmailServerSendTest, ARecipientNotDeliveredIsNamedWithTheServersReplyOrTheD
         // cannot find it either (a name it refuses without asking anyone:
         // no label begins with a hyphen).
         {"no mail server", "250 ok", QStringLiteral("erin@-no-server.test"),
-         QStringLiteral("erin@-no-server.test (11001 The mail server of -no-server.test could not be found)"),
+         QStringLiteral("erin@-no-server.test (The mail server of -no-server.test could not be found)"),
          QStringLiteral("could not be found)"),
          QStringLiteral("Mail Delivery Error for erin@-no-server.test: Send Error: The mail server of -no-server.test could "
                         "not be found (11001)")},
+        // The exchanger of d.test takes no connections.
+        {"a refused connection", "250 ok", QStringLiteral("frank@d.test"),
+         QStringLiteral("frank@d.test (Connection attempt was forcefully rejected; mail server 127.0.0.5)"),
+         QStringLiteral("mail server 127.0.0.5)"),
+         QStringLiteral("Mail Delivery Error for frank@d.test: Send Error: Connection attempt was forcefully rejected "
+                        "(10061)")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -170,6 +179,8 @@ TEST(EmailServerSendTest, ARecipientNotDeliveredIsNamedWithTheServersReplyOrTheD
         DnsTestServer dns([](const QByteArray &query) {
             if (QuestionOf(query).startsWith(DnsName("c.test").chopped(1)))
                 return AnswerMx({{10, "127.0.0.4"}})(query);
+            if (QuestionOf(query).startsWith(DnsName("d.test").chopped(1)))
+                return AnswerMx({{10, "127.0.0.5"}})(query);
             return QList<QByteArray>{DnsResponse(IdOf(query), QuestionOf(query), {}, 2)};
         });
         Road road(dns, deferring.Port());
@@ -188,6 +199,69 @@ TEST(EmailServerSendTest, ARecipientNotDeliveredIsNamedWithTheServersReplyOrTheD
             EXPECT_TRUE(road.sendLog.contains(c.log)) << road.sendLog.join(QLatin1Char('\n')).toStdString();
         }
     }
+}
+
+// An exchanger that drops the connection at once (closed or reset), or
+// refuses it in its greeting: the recipient's entry says what happened in
+// words (the server's own for a refusal), never by a socket's number, which
+// the send log keeps.
+TEST(EmailServerSendTest, AConnectionTheExchangerEndsIsToldInWords)
+{
+    const QString closed = QStringLiteral("The connection to the mail server was closed before the message was sent");
+    const struct {
+        const char *name;
+        QByteArray greeting;   // the server then waits for the client to leave
+        bool reset;
+        QString entry;
+    } cases[] = {
+        {"closed", {}, false, closed},
+        {"reset", {}, true, closed},
+        {"refused in the greeting", "554 5.7.1 No mail from you\r\n", false, QStringLiteral("554 5.7.1 No mail from you")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTcpServer ending;
+        ASSERT_TRUE(ending.listen(QHostAddress(QStringLiteral("127.0.0.6")), 0));
+        QObject::connect(&ending, &QTcpServer::newConnection, [&ending, &c] {
+            while (QTcpSocket *s = ending.nextPendingConnection()) {
+                if (!c.greeting.isEmpty())
+                    s->write(c.greeting);
+                else if (c.reset)
+                    s->abort();
+                else
+                    s->disconnectFromHost();
+            }
+        });
+        DnsTestServer dns(AnswerMx({{10, "127.0.0.6"}}));
+        Road road(dns, ending.serverPort());
+        road.options.EveryRecipient = true;
+        OutgoingMessage msg;
+        msg.Subject = QStringLiteral("RE: Your order");
+        msg.Body = QStringLiteral("Thanks!");
+        EXPECT_FALSE(EmailServerSend({QStringLiteral("gail@e.test")}, Sender(), msg, {}, road.options, road.host));
+        EXPECT_EQ(road.lastErrors.value(road.lastErrors.size() - 1),
+                  QStringLiteral("The message was not delivered to: gail@e.test (") + c.entry +
+                      QStringLiteral("; mail server 127.0.0.6)"));
+        EXPECT_TRUE(road.sendLog.contains(QStringLiteral("Delivery Error for gail@e.test: Send Error: ") + c.entry +
+                                          QStringLiteral(" (10004)")))
+            << road.sendLog.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+TEST(EmailServerSendTest, EveryFailureOfTheConnectionHasWords)
+{
+    const struct {
+        int code;
+        const char *words;
+    } cases[] = {
+        {10061, "Connection attempt was forcefully rejected"},   // the engine's own
+        {10054, "Connection reset by peer"},                     // the socket layer's
+        {10051, "Network is unreachable"},
+        {10065, "No route to host"},
+        {550, "MailBox Unavailable"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(DeliveryFailureWords(c.code), QString::fromLatin1(c.words)) << c.code;
 }
 
 // Recipients an earlier try served are not sent to again and count as
@@ -332,7 +406,7 @@ TEST(EmailServerSendTest, ARunThatCannotStartSaysWhy)
         {"no DNS server", {QStringLiteral("x@one.test")}, true,
          QStringLiteral("Sending Error (Your DNS server could not be determined/accessed.  Ensure that your firewall "
                         "does not prevent Vandor Relay from accessing the Internet.).  You can change your sending "
-                        "method under View>Options, Sending.")},
+                        "method under Tools>Options, Sending.")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

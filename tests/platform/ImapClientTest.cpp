@@ -6,6 +6,7 @@
 #include "MailTestServers.h"
 #include "ScriptedImapServer.h"
 #include "TestUtil.h"
+#include "WaitFor.h"
 #include "platform/ImapClient.h"
 #include "platform/Pop3Client.h"
 
@@ -118,6 +119,51 @@ TEST_F(ImapScriptedTest, NoKeepsTheSessionByeEndsIt)
     EXPECT_TRUE(bye.message().contains(client.ServerName()));
     EXPECT_FALSE(client.Connected());
     EXPECT_EQ(Failure([&] { client.UidSearch("ALL"); }).kind(), EImapError::Disconnected);
+}
+
+// A server that closes the connection ends the session with what happened:
+// cut in the middle of its reply (inside a message, or between the messages
+// of a fetch), gone before it answered, or gone between two commands.
+TEST_F(ImapScriptedTest, AClosedConnectionIsToldAsWhereItWasCut)
+{
+    const QByteArray message = "Subject: cut\r\n\r\n" + QByteArray(2000, 'x') + "\r\n";
+    const QByteArray head = "* 1 FETCH (UID 5 BODY[] {" + QByteArray::number(message.size()) + "}\r\n";
+    const struct {
+        const char *name;
+        QList<QByteArray> reply;
+        const char *told;
+    } cases[] = {
+        {"inside a message", {head + message.left(700), ScriptedImapServer::Hangup}, " in the middle of its reply"},
+        {"after a whole message", {head + message + ")\r\n", ScriptedImapServer::Hangup}, " in the middle of its reply"},
+        {"before any answer", {ScriptedImapServer::Hangup}, " before it answered"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<QByteArray> reply = c.reply;
+        Script([reply](const QByteArray &, const QByteArray &) { return reply; });
+        client.Connect();
+        client.Select(QStringLiteral("INBOX"));
+        const EImapError cut = Failure([&] { client.UidFetch({5, 6}, "(UID BODY.PEEK[])"); });
+        EXPECT_EQ(cut.kind(), EImapError::Disconnected);
+        EXPECT_EQ(cut.message(),
+                  QStringLiteral("The IMAP server ") + client.ServerName() + QLatin1String(" closed the connection") +
+                      QLatin1String(c.told));
+        EXPECT_FALSE(client.Connected());
+    }
+
+    // Between two commands: the next one tells of the close.
+    Script([](const QByteArray &tag, const QByteArray &) -> QList<QByteArray> { return {tag + " OK done\r\n"}; });
+    client.Connect();
+    client.Select(QStringLiteral("INBOX"));
+    bool gone = false;
+    QObject listening;
+    QObject::connect(&client, &ImapClient::LogDisconnected, &listening, [&gone] { gone = true; });
+    server.Drop();
+    ASSERT_TRUE(WaitFor([&] { return gone; }));
+    const EImapError idle = Failure([&] { client.UidSearch("ALL"); });
+    EXPECT_EQ(idle.kind(), EImapError::Disconnected);
+    EXPECT_EQ(idle.message(), QStringLiteral("The IMAP server ") + client.ServerName() +
+                                  QLatin1String(" closed the connection"));
 }
 
 TEST_F(ImapScriptedTest, StalledServerTimesOutAndCancelEndsTheWait)

@@ -1,3 +1,4 @@
+#include "ChartLabels.h"
 #include "KeptScreenshot.h"
 #include "RecordsFixture.h"
 #include "platform/FormatSettings.h"
@@ -481,7 +482,7 @@ TEST_F(StatisticsWindowTest, ExportImportAndTheSwitchedOffStatistics)
                              "CSV format with the following field order:\r\n\r\nDATE,REPLIED_COUNT,FORWARDED_COUNT,"
                              "ARCHIVED_COUNT,DELETED_COUNT"));
     EXPECT_EQ(prompter.calls()[1].caption, QStringLiteral("Select a File to Import"));
-    EXPECT_EQ(prompter.messages().last(), QStringLiteral("Imported 1 statistics records"));
+    EXPECT_EQ(prompter.messages().last(), QStringLiteral("Imported 1 statistics record"));
     EXPECT_EQ(w.FirstDate, EncodeDate(2024, 3, 1));
 }
 
@@ -560,6 +561,50 @@ TEST_F(StatisticsWindowTest, TheGridsKeepTheirColumnLayoutsAndThreeDStylesDrawFl
 
 // Every redraw takes the chart's axes away: the old ones are deleted, not
 // left behind (each redraw of a chart made two new ones).
+// The counts' axis of the charts names whole numbers, each once, from 0 up
+// to the highest count or just past it: a single message is not drawn
+// against "0, 0, 0, 0, 0, 1".
+TEST_F(StatisticsWindowTest, TheCountAxisNamesEachWholeCountOnce)
+{
+    Options().DisableStatistics = false;
+    Options().StatsChartsTimeScale = sgMonthly;
+    Options().StatsChartsStackColumns = false;
+    const struct {
+        int highest;
+        QStringList labels;
+    } cases[] = {
+        {1, {"0", "1"}},
+        {3, {"0", "1", "2", "3"}},
+        {7, {"0", "1", "2", "3", "4", "5", "6", "7"}},
+        {100, {"0", "20", "40", "60", "80", "100"}},
+        {1234, {"0", "200", "400", "600", "800", "1000", "1200", "1400"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.highest);
+        dm->DBVdr().ExecSql(QStringLiteral("DELETE FROM Stats"));
+        Put(EncodeDate(2024, 1, 10), c.highest, 0, sttResponse, 3);
+        Put(EncodeDate(2024, 2, 10), c.highest > 1 ? 1 : 0, 0, sttResponse, 3);
+        Put(EncodeDate(2024, 2, 12), c.highest, 0, sttAllMessages, 0);
+        StatisticsDialog w;
+        w.resize(700, 500);
+        w.show();
+        w.pgcStats->setCurrentIndex(3);
+        Look(w, QStringLiteral("stats_axis_activity_%1").arg(c.highest));
+        EXPECT_EQ(LeftAxisLabels(w.chtActivity), c.labels);
+        // The line chart's counts too: whole numbers going up, each once.
+        w.pgcStats->setCurrentIndex(4);
+        Look(w, QStringLiteral("stats_axis_membership_%1").arg(c.highest));
+        const QStringList labels = LeftAxisLabels(w.chtMembership);
+        ASSERT_GE(labels.size(), 2) << labels.join(QLatin1Char(',')).toStdString();
+        EXPECT_EQ(labels.first(), QStringLiteral("0"));
+        for (int i = 1; i < labels.size(); ++i) {
+            bool whole = false;
+            EXPECT_GT(labels[i].toInt(&whole), labels[i - 1].toInt()) << labels.join(QLatin1Char(',')).toStdString();
+            EXPECT_TRUE(whole) << labels[i].toStdString();
+        }
+    }
+}
+
 TEST_F(StatisticsWindowTest, RedrawsDeleteTheAxesTheyReplace)
 {
     Options().DisableStatistics = false;

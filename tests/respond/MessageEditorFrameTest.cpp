@@ -670,8 +670,12 @@ TEST_F(MessageEditorFrameTest, TheDefaultFontIsShownAndNamedByTheMessage)
 {
     const QString desktop = DesktopFontFamily() + QLatin1Char('|') + QString::number(DesktopFontPointSize());
     ASSERT_FALSE(DesktopFontFamily().isEmpty());
-    const QString other = frame->cmbFontName->itemText(0) == DesktopFontFamily() ? frame->cmbFontName->itemText(1)
-                                                                                 : frame->cmbFontName->itemText(0);
+    // Another family the list offers, whichever fonts the machine has.
+    QString other;
+    for (int i = 0; i < frame->cmbFontName->count() && other.isEmpty(); ++i)
+        if (frame->cmbFontName->itemText(i) != DesktopFontFamily())
+            other = frame->cmbFontName->itemText(i);
+    ASSERT_FALSE(other.isEmpty());
     struct Case {
         const char *name;
         QString defaultName;
@@ -708,4 +712,27 @@ TEST_F(MessageEditorFrameTest, TheDefaultFontIsShownAndNamedByTheMessage)
         const QString sent = editor.GetMessageBody(true);
         EXPECT_EQ(FontInAnotherReader(sent, QStringLiteral("#t")), c.shown) << sent.toStdString();
     }
+}
+
+// Where two foundries ship a family, Qt lists it once for each with the
+// foundry in brackets ("DejaVu Serif [UKWN]"). The list offers the family
+// by its own name, and the text it is chosen for is sent in that family: a
+// reader of the message sees the font the editor showed.
+TEST_F(MessageEditorFrameTest, AFamilyChosenFromTheListIsTheOneTheMessageNames)
+{
+    const QString family = QStringLiteral("DejaVu Serif");
+    frame->cmbFontName->SetInstalledFamilies(
+        {QStringLiteral("DejaVu Sans"), family + QStringLiteral(" [UKWN]"), family + QStringLiteral(" [URW ]")});
+    LoadHtml(QStringLiteral("<html><body><p id=t>Thank you</p></body></html>"));
+    frame->HTMLEditor->SelectAll();
+    const int item = frame->cmbFontName->findText(family);
+    ASSERT_GE(item, 0);
+    frame->cmbFontName->setCurrentIndex(item);
+    Q_EMIT frame->cmbFontName->activated(item);
+    WaitIdle();
+    const QString sent = frame->GetMessageBody(true);
+    EXPECT_FALSE(sent.contains(QLatin1Char('['))) << sent.toStdString();
+    EXPECT_TRUE(FontInAnotherReader(sent, QStringLiteral("#t font, #t span"))
+                    .startsWith(family + QLatin1Char('|')))
+        << sent.toStdString();
 }

@@ -511,7 +511,7 @@ TEST_F(MessageViewWindowTest, CaptionIconAndCommands)
     MessageViewWindow *w2 = Open(k2);
     EXPECT_EQ(w2->windowTitle(), QStringLiteral("Untitled"));
     MessageViewWindow *w3 = Open(k3);
-    EXPECT_EQ(w3->windowTitle(), QStringLiteral("Call me  (Due: ") +
+    EXPECT_EQ(w3->windowTitle(), QStringLiteral("Call me (Due: ") +
                                      RelativeDayText(pending.due, Now()) + QStringLiteral(")"));
     EXPECT_FALSE(w3->windowIcon().isNull());
     Q_EMIT w3->popPending->aboutToShow();

@@ -162,6 +162,30 @@ TEST_F(AccountDialogsTest, SmtpTestButtonAuthenticatesWithTheEnteredAccount)
     EXPECT_TRUE(sink.Messages().isEmpty()) << "a test sends no message";
 }
 
+// OK with a user name and no password asks first: No keeps the dialog open
+// and stores nothing, Yes keeps the account.
+TEST_F(AccountDialogsTest, SmtpAccountWithoutPasswordIsKeptOnlyWhenTheUserSaysSo)
+{
+    for (const ModalResult answer : {mrNo, mrYes}) {
+        SCOPED_TRACE(answer == mrYes ? "yes" : "no");
+        prompter.clear();
+        Options().SmtpServer = SmtpServerSettings();
+        SmtpSettingsDialog dlg;
+        dlg.show();
+        dlg.edtServer->setText(QStringLiteral("smtp.example.com"));
+        dlg.chkSSL->setChecked(false);
+        dlg.chkSMTPAuthentication->setChecked(true);
+        dlg.edtUserName->setText(QStringLiteral("bob"));
+        dlg.edtPassword->clear();
+        prompter.answer(answer);
+        Click(dlg.btnOK);
+        EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("You have not specified a password for your SMTP "
+                                                                  "server.  Are you sure you want to continue?")});
+        EXPECT_EQ(dlg.isVisible(), answer == mrNo);
+        EXPECT_EQ(Options().SmtpServer.Server, answer == mrYes ? QStringLiteral("smtp.example.com") : QString());
+    }
+}
+
 // OK with "requires an encrypted connection" ticked asks the program whether
 // secure connections can be made (OpenSSL loads): here they can, so the
 // dialog closes without a word.

@@ -233,8 +233,8 @@ TEST_F(LiveSettingsDialogs, MessageFormatAndHtmlSupport)
     s.EmailSoftware = 5;
     EXPECT_FALSE(s.CheckSendMethodSupportsHTML(true));
     ASSERT_EQ(prompter.messages().size(), 2);
-    EXPECT_TRUE(prompter.messages().at(0).endsWith(QStringLiteral("change your sending to your mail account under View>Options, Sending.")));
-    EXPECT_TRUE(prompter.messages().at(1).endsWith(QStringLiteral("change your sending to SMTP under View>Options, Sending.")));
+    EXPECT_TRUE(prompter.messages().at(0).endsWith(QStringLiteral("change your sending to your mail account under Tools>Options, Sending.")));
+    EXPECT_TRUE(prompter.messages().at(1).endsWith(QStringLiteral("change your sending to SMTP under Tools>Options, Sending.")));
     EXPECT_EQ(prompter.calls().at(0).kind, MsgKind::Information);
 }
 

@@ -586,7 +586,7 @@ TEST_F(OptionsDialogTest, PopDialogRefusals)
         bool closes;
     };
     const QString noLogin = QStringLiteral("You have not specified a username or password for your POP server.  Are "
-                                           "you sure want to continue?");
+                                           "you sure you want to continue?");
     const QList<Case> cases{
         {QString(), QStringLiteral("a"), QStringLiteral("b"), mrOK,
          QStringLiteral("You have not specified a valid POP server."), false},
@@ -664,6 +664,9 @@ TEST_F(OptionsDialogTest, ServerDialogProposesAndStoresNames)
     dlg.show();
     KeepScreenshot(&dlg, QStringLiteral("smtpserver"));
     EXPECT_TRUE(dlg.rdbDefaultHeloName->isChecked());
+    // Without a name of its own the server introduces itself with the host
+    // name of the computer, and the choice says so.
+    EXPECT_EQ(dlg.rdbDefaultHeloName->text(), QStringLiteral("Use the Computer's Host Name"));
     EXPECT_FALSE(dlg.chkServerLastSend->isEnabled());
     EXPECT_FALSE(dlg.spnResendDelay->isEnabled());
     QTest::keyClicks(dlg.edtDNS, QStringLiteral("127.0.0.53"));

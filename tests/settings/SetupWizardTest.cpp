@@ -1202,7 +1202,7 @@ TEST_F(SetupWizardTest, PageRefusals)
         bool passes;
     };
     const QString popLogin = QStringLiteral("You have not specified a username or password for your POP server.  Are "
-                                            "you sure want to continue?");
+                                            "you sure you want to continue?");
     const QList<Case> cases{
         {"odd reply address, refused", swpUserDetails,
          [](SetupWizardDialog &d) { d.edtEmail->setText(QStringLiteral("ann.example.com")); }, mrNo,
@@ -1215,8 +1215,8 @@ TEST_F(SetupWizardTest, PageRefusals)
                         "continue?"),
          true},
         {"no POP server, refused", swpPopServer, [](SetupWizardDialog &) {}, mrNo,
-         QStringLiteral("You have not specified a valid POP server.  You can fill this in later under View>Options, "
-                        "Incoming.  Do you want to continue?"),
+         QStringLiteral("You have not specified a valid POP server.  You can fill this in later under Tools>Options, "
+                        "Inbox, Settings...  Do you want to continue?"),
          false},
         {"no POP login, refused", swpPopServer,
          [](SetupWizardDialog &d) { d.edtPOPServer->setText(QStringLiteral("pop.example.com")); }, mrNo, popLogin, false},

@@ -147,6 +147,26 @@ TEST_F(ComboBoxesTest, FontComboListsFamiliesAndSelectsByName)
         EXPECT_TRUE(FontComboBox::IsTrueType(box.itemText(i))) << box.itemText(i).toStdString();
 }
 
+// Where two foundries ship a family Qt names it once for each, with the
+// foundry in brackets: the list offers the family once, by its own name,
+// and a name with a foundry (a setting written before) selects it.
+TEST_F(ComboBoxesTest, FontComboListsEachFamilyOnceWithoutItsFoundry)
+{
+    FontComboBox box;
+    box.SetInstalledFamilies({QStringLiteral("Nimbus Sans [URW ]"), QStringLiteral("C059 [UKWN]"),
+                              QStringLiteral("DejaVu Sans"), QStringLiteral("C059 [URW ]"), QStringLiteral("Default"),
+                              QStringLiteral("Nimbus Sans [UKWN]"), QStringLiteral("Z003 [URW ]")});
+    QStringList items;
+    for (int i = 0; i < box.count(); ++i)
+        items << box.itemText(i);
+    EXPECT_EQ(items, (QStringList{QStringLiteral("C059"), QStringLiteral("DejaVu Sans"), QStringLiteral("Nimbus Sans"),
+                                  QStringLiteral("Z003")}));
+    box.SetFontName(QStringLiteral("Nimbus Sans [UKWN]"));
+    EXPECT_EQ(box.FontName(), QStringLiteral("Nimbus Sans"));
+    box.SetFontName(QStringLiteral("Z003"));
+    EXPECT_EQ(box.FontName(), QStringLiteral("Z003"));
+}
+
 TEST_F(ComboBoxesTest, RendersTheCombos)
 {
     QWidget form;

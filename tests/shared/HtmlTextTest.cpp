@@ -163,6 +163,33 @@ TEST(HtmlTextBuild, DocumentsAndStyleBlocks)
                              "\r\n-->\r\n</Style>\r\n</HEAD>\r\n<BODY>\r\na&lt;b<BR>c\r\n</BODY>\r\n</HTML>"));
 }
 
+// The body rule names the font so that a reader of the message finds it: the
+// family without the foundry Qt adds, quoted where CSS would read the bare
+// name as something else.
+TEST(HtmlTextBuild, TheBodyRuleNamesTheFamilyAReaderFinds)
+{
+    const struct {
+        const char *font, *css;
+    } cases[] = {
+        {"DejaVu Sans", "DejaVu Sans"},
+        {"C059 [UKWN]", "C059"},
+        {"Nimbus Sans [URW ]", "Nimbus Sans"},
+        {"3270 Narrow", "'3270 Narrow'"},
+        {"Font.Awesome 5", "'Font.Awesome 5'"},
+        {"Monospace", "'Monospace'"},
+        {"O'Hare Sans", "'O\\'Hare Sans'"},
+        {"Tahoma, Arial, sans-serif", "Tahoma, Arial, sans-serif"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.font);
+        EXPECT_EQ(MakeBodyStyleBlock(QString::fromUtf8(c.font), 0, QString()),
+                  QStringLiteral("<style type=\"text/css\">\r\n<!--\r\n  body { font-family: %1; }\r\n-->\r\n</Style>\r\n")
+                      .arg(QString::fromUtf8(c.css)));
+    }
+    EXPECT_EQ(TextToHtml(QStringLiteral("x"), false, QStringLiteral("C059 [UKWN]"), 0),
+              QStringLiteral("<FONT FACE=\"C059\">x</FONT>"));
+}
+
 TEST(HtmlTextBuild, LinksImagesAndAddresses)
 {
     EXPECT_EQ(MakeHtmlImageTag(QStringLiteral("pic.gif"), QStringLiteral("Logo")),

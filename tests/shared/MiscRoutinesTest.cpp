@@ -505,7 +505,14 @@ TEST(MiscRoutines, DeletingFiles)
     prompter.answer(mrYes);
     EXPECT_TRUE(ShellDeleteFiles(dir.filePath(QStringLiteral("c.txt")), false, true, true, false));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("c.txt"))));
-    EXPECT_EQ(prompter.messages().size(), 2);
+    // One file is "this item", several "these 2 items".
+    EXPECT_EQ(prompter.messages(), QStringList(2, QStringLiteral("Are you sure you want to permanently delete this item?")));
+    make(QStringLiteral("d.txt"));
+    make(QStringLiteral("e.txt"));
+    prompter.clear();
+    prompter.answer(mrNo);
+    EXPECT_FALSE(ShellDeleteFiles(dir.filePath(QStringLiteral("*.txt")), false, true, true, false));
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("Are you sure you want to permanently delete these 2 items?")});
 }
 
 // ---- User-interface helpers --------------------------------------------------------------

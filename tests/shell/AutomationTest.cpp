@@ -704,7 +704,7 @@ TEST_F(AutomationTest, DirectDeliveryServesEachRecipientOnceAcrossTriesAndAKill)
     EXPECT_TRUE(row.lastError.startsWith(QStringLiteral("The message was not delivered to: ")));
     for (const QString &owed :
          {QStringLiteral("later@defer.test (451 4.7.1 Greylisted, try again later; mail server 127.0.0.4)"),
-          QStringLiteral("gone@dead.test (10061 Connection attempt was forcefully rejected; mail server 127.0.0.3)")})
+          QStringLiteral("gone@dead.test (Connection attempt was forcefully rejected; mail server 127.0.0.3)")})
         EXPECT_TRUE(row.lastError.contains(owed)) << row.lastError.toStdString();
     EXPECT_FALSE(row.lastError.contains(QLatin1String("a.test (")));
 
@@ -1281,7 +1281,7 @@ TEST_F(AutomationTest, RetrievalRunsWithoutItsWindowFromTheTrayAndNeedsAMethod)
     Options().RetrieveMethod = RetrievalMethod::NotSpecified;
     automation->CheckForNewEntries(true);
     EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("You have not specified a retrieval method.  You can "
-                                                              "enable this under View>Options, Other, Advanced.")});
+                                                              "enable this under Tools>Options, Inbox.")});
     EXPECT_TRUE(shell.events.isEmpty());
 
     Options().RetrieveMethod = RetrievalMethod::Pop3;

@@ -183,7 +183,7 @@ TEST_F(BulkOnInboxTest, DeletesExactlyTheSelectedMessagesAndReportsOneThatIsGone
     EXPECT_EQ(result.Failed, 1);
     ASSERT_EQ(prompter.messages().size(), 1);
     EXPECT_TRUE(prompter.messages().first().contains(QStringLiteral("Record 999999")));
-    EXPECT_TRUE(prompter.messages().first().contains(QStringLiteral("Unable to locate the selected messaage")));
+    EXPECT_TRUE(prompter.messages().first().contains(QStringLiteral("Unable to locate the selected message")));
     EXPECT_EQ(RowCount(TableNames::Inbox), 2);
     EXPECT_EQ(RowCount(TableNames::Inbox, QStringLiteral("Subject IN ('m2','m5')")), 2);
 }

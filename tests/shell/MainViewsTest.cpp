@@ -1,3 +1,4 @@
+#include "ChartLabels.h"
 #include "CountingClock.h"
 #include "KeptScreenshot.h"
 #include "MainViewsFixture.h"
@@ -879,6 +880,39 @@ TEST_F(MainViewsTest, TheWeeklyChartFollowsTheChartSettings)
         ASSERT_NE(gradient, nullptr);
         EXPECT_EQ(gradient->stops().first().second,
                   QColor(c.gradient & 0xFF, (c.gradient >> 8) & 0xFF, (c.gradient >> 16) & 0xFF));
+    }
+}
+
+// The weekly chart's counts are named by whole numbers, each once: a week of
+// one reply shows 0 and 1; stacked bars reach the stack's height.
+TEST_F(MainViewsTest, TheWeeklyChartsCountsAreWholeNumbersEachOnce)
+{
+    FixedClock clock(2024, 3, 5, 12);
+    W().Host().Settings().State().StartUpComplete = true;
+    W().resize(1000, 650);
+    W().show();
+    W().SetCurrentMode(MainWindow::mmMessageCenter);
+    W().ShowCurrentMode(true);
+    Options().MainChartVisibleBars = QStringLiteral("1111");
+    const struct {
+        int replied, forwarded;
+        bool stacked;
+        QStringList labels;
+    } cases[] = {
+        {1, 0, false, {"0", "1"}},
+        {2, 1, true, {"0", "1", "2", "3"}},
+        {5, 4, false, {"0", "1", "2", "3", "4", "5"}},
+        {30, 15, true, {"0", "10", "20", "30", "40", "50"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.replied);
+        theDataModule->DBVdr().ExecSql(QStringLiteral("DELETE FROM Stats"));
+        UpdateStatisticsRecord(0, 0, c.replied, c.forwarded, 0, 0, Now() - 2, false);
+        Options().MainChartStackedBars = c.stacked;
+        W().UpdateWeeklyStatsDisplay();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(LeftAxisLabels(W().chtMAIN), c.labels);
+        KeepScreenshot(W().chtMAIN, QStringLiteral("main_chart_axis_%1").arg(c.replied));
     }
 }
 

@@ -158,7 +158,7 @@ TEST_F(MessageCommandsDbTest, SingleMessageRoutinesLocateByIndexAndRefuseOtherTa
         ArchiveMessage(dm->tblInbox, 999999);
         ADD_FAILURE() << "no error";
     } catch (const EVandorError &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Unable to locate the selected messaage"));
+        EXPECT_EQ(e.message(), QStringLiteral("Unable to locate the selected message"));
     }
     EXPECT_FALSE(ForwardMessage(dm->tblInbox, b, QStringList()));
 }

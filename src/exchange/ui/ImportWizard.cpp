@@ -410,7 +410,10 @@ void ImportWizard::cmbDelimiterChange()
         FileChange(chosen);
 }
 
-void ImportWizard::btnSelectQTFolderClick() { edtQTFolder->setText(SelectQuickTextFolder(edtQTFolder->text())); }
+void ImportWizard::btnSelectQTFolderClick()
+{
+    edtQTFolder->setText(QuickTextFolderShown(SelectQuickTextFolder(QuickTextFolderTyped(edtQTFolder->text()))));
+}
 
 void ImportWizard::btnEditQTKeywordsClick()
 {
@@ -553,7 +556,7 @@ int ImportWizard::RunImport()
         import.DuplicateAction = duplicate;
         import.Profiles = profiles;
         import.Products = products;
-        import.QuickTextFolder = edtQTFolder->text().trimmed();
+        import.QuickTextFolder = QuickTextFolderTyped(edtQTFolder->text().trimmed());
         import.Keywords = edtQTKeywords->text().trimmed();
         return ReportFolderImport(kind, ImportFromFolder(import), FromSetupWizard);
     }
@@ -570,7 +573,7 @@ int ImportWizard::RunImport()
     import.UseProducts = !m_mapping->Mapping.ProductsMapped();
     import.Products = products;
     import.UseFolder = !m_mapping->Mapping.FolderMapped() && edtQTFolder->isEnabled();
-    import.Folder = edtQTFolder->text().trimmed();
+    import.Folder = QuickTextFolderTyped(edtQTFolder->text().trimmed());
     import.UseKeywords = !m_mapping->Mapping.KeywordsMapped() && edtQTKeywords->isEnabled();
     import.Keywords = edtQTKeywords->text().trimmed();
     return ReportMultiColumnImport(kind, ImportMultiColumnFile(import), FromSetupWizard);

@@ -205,7 +205,7 @@ void QuickTextWizard::BuildPages()
         connect(hkyShortcut, &QKeySequenceEdit::keySequenceChanged, this, [this] { UpdateStep(); });
         connect(edtAutoText, &QLineEdit::textChanged, this, &QuickTextWizard::FilterAutoText);
         connect(btnSelectFolder, &QPushButton::clicked, this,
-                [this] { edtFolder->setText(SelectQuickTextFolder(edtFolder->text())); });
+                [this] { SetFolder(SelectQuickTextFolder(QuickTextFolderTyped(edtFolder->text()))); });
         connect(btnEditKeywords, &QPushButton::clicked, this, [this] {
             EditCommaListItems(QStringLiteral("Edit Quick Text Keywords"),
                                QStringLiteral("Specify any relevant terms for this Quick Text item (the item will be "
@@ -357,7 +357,7 @@ bool QuickTextWizard::LoadCurrentQuickText()
         LoadFiles(t.FieldByName(FN::Attachments).AsString());
         edtName->setText(m_asNew ? QString() : t.FieldByName(FN::Name).AsString());
         memDescription->setPlainText(m_asNew ? QString() : t.FieldByName(FN::Description).AsString());
-        edtFolder->setText(t.FieldByName(FN::Path).AsString());
+        SetFolder(t.FieldByName(FN::Path).AsString());
         QStringList keywords = SplitLines(t.FieldByName(FN::Keywords).AsString());
         while (!keywords.isEmpty() && keywords.last().isEmpty())
             keywords.removeLast();
@@ -396,7 +396,7 @@ void QuickTextWizard::SetAutoText(const QString &Text)
     edtAutoText->setFocus();
 }
 
-void QuickTextWizard::SetFolder(const QString &Folder) { edtFolder->setText(Folder); }
+void QuickTextWizard::SetFolder(const QString &Folder) { edtFolder->setText(QuickTextFolderShown(Folder)); }
 
 bool QuickTextWizard::Execute() { return exec() == mrOK; }
 
@@ -448,7 +448,8 @@ bool QuickTextWizard::FinishWizard()
         SetQuickTextMessage(html, HtmlFragment(), 2);
     const QStringList attachments = Files();
     const int saved = SaveQuickText(m_asNew, m_editedIndex, Trim(edtName->text()), memDescription->toPlainText(),
-                                    edtFolder->text(), TokenToField(edtField->text()), files ? 1 : 0, plain, html,
+                                    QuickTextFolderTyped(edtFolder->text()), TokenToField(edtField->text()),
+                                    files ? 1 : 0, plain, html,
                                     &attachments, RelevantProfiles(), RelevantProducts(), edtKeywords->text(),
                                     quint16(KeySequenceToShortcut(hkyShortcut->keySequence())), edtAutoText->text(), true);
     return saved >= 0;

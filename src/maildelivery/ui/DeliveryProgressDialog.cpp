@@ -196,22 +196,24 @@ void DeliveryProgressDialog::UpdateDisplay(const DeliveryProgress &Progress)
     lblSendCount->setText(QStringLiteral("%1% (%2 of %3)").arg(percent).arg(FormatThousands(processed), FormatThousands(total)));
     pbrSendProgress->setValue(percent);
     Services().appServices->SetApplicationTitle(QStringLiteral("Vandor Relay (Sending - %1%)").arg(percent));
+    // A message for each recipient, or the messages of several recipients each.
+    const QString recipients = CountOf(Progress.RecipientCount, QStringLiteral("recipient"), QStringLiteral("recipients"));
+    const QString messages = Progress.RecipientCount == 1 ? QStringLiteral("the message") : QStringLiteral("messages");
     if (Progress.Direct)
-        lblTask->setText(QStringLiteral("Sending messages to %1 recipients via the Internal SMTP Server")
-                             .arg(FormatThousands(Progress.RecipientCount)));
+        lblTask->setText(QStringLiteral("Sending %1 to %2 via the Internal SMTP Server").arg(messages, recipients));
     else if (Progress.RecipientsPerMessage < 2)
-        lblTask->setText(QStringLiteral("Sending messages to %1 recipients via multithreaded SMTP")
-                             .arg(FormatThousands(Progress.RecipientCount)));
+        lblTask->setText(QStringLiteral("Sending %1 to %2 via multithreaded SMTP").arg(messages, recipients));
     else
-        lblTask->setText(QStringLiteral("Sending %1 messages to %2 recipients via multithreaded SMTP")
-                             .arg(FormatThousands(total), FormatThousands(Progress.RecipientCount)));
+        lblTask->setText(QStringLiteral("Sending %1 to %2 via multithreaded SMTP")
+                             .arg(CountOf(total, QStringLiteral("message"), QStringLiteral("messages")), recipients));
     lblSubject->setText(QStringLiteral("Subject: ") + Progress.Subject);
     if (Progress.Successes > 0 && Progress.Failures == 0)
         lblSuccessRate->setText(QStringLiteral("100%"));
     else if (Progress.Successes + Progress.Failures > 0)
-        lblSuccessRate->setText(QStringLiteral("%1% (%2 failures)")
+        lblSuccessRate->setText(QStringLiteral("%1% (%2)")
                                     .arg(Percentage(Progress.Successes, Progress.Successes + Progress.Failures))
-                                    .arg(Progress.Failures));
+                                    .arg(CountOf(Progress.Failures, QStringLiteral("failure"),
+                                                 QStringLiteral("failures"))));
     else
         lblSuccessRate->clear();
     lblTimeTaken->setText(FormatDuration(int(Progress.ElapsedSeconds), false));

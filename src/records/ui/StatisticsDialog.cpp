@@ -11,6 +11,7 @@
 #include "settings/MainServices.h"
 #include "shared/DatePeriods.h"
 #include "shared/FileRoutines.h"
+#include "shared/ui/CountAxis.h"
 #include "shared/ui/ColorComboBox.h"
 #include "shared/ui/SpinEdit.h"
 #include "shared/ui/CheckListRoutines.h"
@@ -94,7 +95,7 @@ QValueAxis *ValueAxis(const StatisticsChart &settings)
     auto *y = new QValueAxis;
     y->setLabelFormat(QStringLiteral("%d"));
     if (!settings.LeftAxisAutomaticMaximum)
-        y->setRange(settings.LeftAxisMinimum, settings.LeftAxisMaximum);
+        SetCountAxisRange(y, settings.LeftAxisMinimum, settings.LeftAxisMaximum, false);
     return y;
 }
 
@@ -102,8 +103,7 @@ void FitValueAxis(QValueAxis *y, const StatisticsChart &settings, double maximum
 {
     if (!settings.LeftAxisAutomaticMaximum)
         return;
-    y->setRange(settings.LeftAxisAutomaticMinimum ? 0 : settings.LeftAxisMinimum, qMax(1.0, maximum));
-    y->applyNiceNumbers();
+    SetCountAxisRange(y, settings.LeftAxisAutomaticMinimum ? 0 : settings.LeftAxisMinimum, maximum, true);
 }
 
 const char *const TimeCaptions[5] = {"Daily", "Weekly", "Monthly", "Quarterly", "Yearly"};

@@ -873,7 +873,8 @@ void MessageEditorFrame::HTMLEditorCanGetDOM()
             // (GetMessageBody), so that it reads as it was written.
             if (!m_readOnly) {
                 const LiveSettings &o = Options();
-                HTMLEditor->SetDefaultFont(o.DefaultFontName.isEmpty() ? DesktopFontFamily() : o.DefaultFontName,
+                HTMLEditor->SetDefaultFont(o.DefaultFontName.isEmpty() ? DesktopFontFamily()
+                                                                       : FontFamilyName(o.DefaultFontName),
                                            o.DefaultFontSize > 0 ? o.DefaultFontSize : DesktopFontPointSize());
             }
         }

@@ -237,7 +237,7 @@ void MessageViewWindow::UpdateCaption()
 {
     QString caption = Cut(View->Message().Subject);
     if (View->IsPending() && View->DueDate() > 0 && View->DueDate() != NoDueDate)
-        caption += QString::asprintf("  (Due: %s)", qPrintable(RelativeDayText(View->DueDate(), Now())));
+        caption += QStringLiteral(" (Due: ") + RelativeDayText(View->DueDate(), Now()) + QLatin1Char(')');
     setWindowTitle(caption);
 }
 

@@ -354,7 +354,7 @@ SmtpServerSettingsDialog::SmtpServerSettingsDialog(QWidget *parent) : DialogBase
     v->addWidget(dns);
     auto *helo = new QGroupBox(QStringLiteral("Identify Server As:"), this);
     g = new QGridLayout(helo);
-    rdbDefaultHeloName = Named(new QRadioButton(QStringLiteral("Use the PC Login Name"), helo), "rdbDefaultHeloName");
+    rdbDefaultHeloName = Named(new QRadioButton(QStringLiteral("Use the Computer's Host Name"), helo), "rdbDefaultHeloName");
     rdbSpecifiedHeloName = Named(new QRadioButton(QStringLiteral("Use the following Name:"), helo),
                                  "rdbSpecifiedHeloName");
     edtHeloName = Named(new QLineEdit(helo), "edtHeloName");

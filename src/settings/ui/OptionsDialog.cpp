@@ -12,6 +12,7 @@
 #include "records/Profiles.h"
 #include "settings/MainServices.h"
 #include "settings/SetupWizardRules.h"
+#include "settings/WindowPlaces.h"
 #include "settings/ui/MailAccountDialogs.h"
 #include "settings/ui/OtherOptionDialogs.h"
 #include "shared/MailRecords.h"
@@ -560,7 +561,7 @@ void OptionsDialog::BuildInbox()
     v->addLayout(g);
     BuildMailSoftwareAccount(page, v);
     chkRetrieveMailBeforeProcess = Named(
-        new QCheckBox(QStringLiteral("Always retrieve new messages when clicking \"Process All\""), page),
+        new QCheckBox(QStringLiteral("Always retrieve new messages when clicking \"Process Messages\""), page),
         "chkRetrieveMailBeforeProcess");
     v->addWidget(chkRetrieveMailBeforeProcess);
     auto *h = new QHBoxLayout;
@@ -1069,8 +1070,9 @@ void OptionsDialog::BuildDatabase()
     g->setColumnStretch(1, 1);
     g->addWidget(edtBackUpFolder, 2, 1);
     g->addWidget(btnBackUpFolder, 2, 2);
-    g->addWidget(new QLabel(QStringLiteral("Note: You can also back up your database using File>Back Up"), backup), 3,
-                 0, 1, 3);
+    g->addWidget(new QLabel(QStringLiteral("Note: You can also back up your database using ") + WindowPlaces::BackUp,
+                            backup),
+                 3, 0, 1, 3);
     v->addWidget(backup);
 
     auto *contacts = new QGroupBox(QStringLiteral("Contacts"), page);

@@ -83,7 +83,7 @@ bool PopAccountBoxes::LogOnGivenOrAccepted() const
 {
     return (!UserName->text().isEmpty() && !Password->text().isEmpty()) ||
            MessageDlg(QStringLiteral("You have not specified a username or password for your POP server.  Are you sure "
-                                     "want to continue?"),
+                                     "you want to continue?"),
                       MsgKind::Confirmation, mbYesNo) == mrYes;
 }
 
@@ -113,8 +113,8 @@ void SmtpAccountBoxes::EnableLogOn() const
 bool SmtpAccountBoxes::PasswordGivenOrAccepted() const
 {
     return !Auth->isChecked() || UserName->text().isEmpty() || !Password->text().isEmpty() ||
-           MessageDlg(QStringLiteral("You have not specified a password for your SMTP server.  Are you sure want to "
-                                     "continue?"),
+           MessageDlg(QStringLiteral("You have not specified a password for your SMTP server.  Are you sure you want "
+                                     "to continue?"),
                       MsgKind::Confirmation, mbYesNo) == mrYes;
 }
 

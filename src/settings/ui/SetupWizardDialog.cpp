@@ -39,6 +39,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include "platform/ProgramServices.h"
+#include "settings/WindowPlaces.h"
 
 namespace {
 SetupWizardHost &Host() { return *Services().setupWizardHost; }
@@ -254,7 +255,8 @@ void SetupWizardDialog::BuildPages()
         auto *text2 = Named(WrapLabel(QStringLiteral("This wizard sets up the options you need to start: your "
                                                      "details, where your messages come from, how your replies are "
                                                      "sent, and your greeting and signature. You can change every "
-                                                     "choice later under Options.\n\nClick Next to commence..."),
+                                                     "choice later under ") +
+                                          WindowPlaces::Options + QStringLiteral(".\n\nClick Next to commence..."),
                                       page),
                             "lblWelcome2");
         v->addSpacing(12);
@@ -949,8 +951,8 @@ bool SetupWizardDialog::CheckPage(int page)
     }
     case swpPopServer:
         if (Trim(edtPOPServer->text()).isEmpty() &&
-            MessageDlg(QStringLiteral("You have not specified a valid POP server.  You can fill this in later under "
-                                      "View>Options, Incoming.  Do you want to continue?"),
+            MessageDlg(QStringLiteral("You have not specified a valid POP server.  You can fill this in later under ") +
+                           WindowPlaces::OptionsInboxSettings + QStringLiteral("  Do you want to continue?"),
                        MsgKind::Confirmation, mbYesNo) != mrYes)
             return false;
         if (!PopBoxes().LogOnGivenOrAccepted())

@@ -1,6 +1,7 @@
 #include "shared/ui/FontComboBox.h"
 
 #include "platform/Text.h"
+#include "shared/HtmlText.h"
 
 #include <QEvent>
 #include <QFontDatabase>
@@ -87,8 +88,9 @@ void FontComboBox::Reload()
 {
     const QString keep = m_fontName;
     QStringList families;
-    for (const QString &family : QFontDatabase::families()) {
-        if (SameText(family, QStringLiteral("Default")))
+    for (const QString &name : m_installed.isEmpty() ? QFontDatabase::families() : m_installed) {
+        const QString family = FontFamilyName(name);
+        if (family.isEmpty() || SameText(family, QStringLiteral("Default")))
             continue;
         if (m_ttOnly && !IsTrueType(family))
             continue;
@@ -103,6 +105,12 @@ void FontComboBox::Reload()
     if (!keep.isEmpty())
         setCurrentIndex(findText(keep, Qt::MatchFixedString));
     blockSignals(false);
+}
+
+void FontComboBox::SetInstalledFamilies(const QStringList &families)
+{
+    m_installed = families;
+    Reload();
 }
 
 void FontComboBox::SetTTonly(bool value)
@@ -123,10 +131,11 @@ QString FontComboBox::FontName() const { return currentIndex() >= 0 ? currentTex
 
 void FontComboBox::SetFontName(const QString &name)
 {
-    if (name == FontName())
+    const QString family = FontFamilyName(name);
+    if (family == FontName())
         return;
-    m_fontName = name;
-    setCurrentIndex(findText(name, Qt::MatchFixedString));
+    m_fontName = family;
+    setCurrentIndex(findText(family, Qt::MatchFixedString));
 }
 
 void FontComboBox::paintEvent(QPaintEvent *)

@@ -2,7 +2,9 @@
 #include <QComboBox>
 
 // A combo box of the installed font families, each drawn in its own typeface,
-// with a "TT" mark for scalable (outline) fonts.
+// with a "TT" mark for scalable (outline) fonts. Each family is listed once,
+// by the name a reader of a message finds it by: Qt's "Nimbus Sans [URW ]"
+// and "Nimbus Sans [UKWN]" (one family from two foundries) are "Nimbus Sans".
 class FontComboBox : public QComboBox {
     Q_OBJECT
     Q_PROPERTY(bool TTonly READ TTonly WRITE SetTTonly)
@@ -20,6 +22,9 @@ public:
     // name, or none.
     QString FontName() const;
     void SetFontName(const QString &name);
+    // Lists these families, named as QFontDatabase::families() names them,
+    // in place of the installed ones (a test's own set of fonts).
+    void SetInstalledFamilies(const QStringList &families);
 
     // Whether a family is an outline (TrueType-like) font.
     static bool IsTrueType(const QString &family);
@@ -31,6 +36,7 @@ protected:
 private:
     void Reload();
 
+    QStringList m_installed;   // empty: the fonts installed
     bool m_ttOnly = false;
     bool m_useItemFont = true;
     QString m_fontName;

@@ -837,7 +837,7 @@ void MainWindowCommands::CommandFrame(int Code, const std::function<void(Table *
     const QVector<qint64> keys = SelectedKeys();
     if (keys.size() == 1) {
         if (!LocateByIndex(*table, keys.first()))
-            throw EVandorError(QStringLiteral("Unable to locate the selected messaage"));
+            throw EVandorError(QStringLiteral("Unable to locate the selected message"));
         Single(table);
     } else {
         OperationOnSelectedRows(Code, true, AddressList, QString());
@@ -1365,7 +1365,7 @@ bool MainWindowCommands::ExportGridToFile(QAbstractItemView *Grid)
         return false;
     QString file = Services().prompter->SaveFile(
         QString(), QString(),
-        QStringLiteral("Comma Seperated Text File (*.csv)|*.csv|Microsoft Excel Worksheet (*.xls)|*.xls|HTML File "
+        QStringLiteral("Comma Separated Text File (*.csv)|*.csv|Microsoft Excel Worksheet (*.xls)|*.xls|HTML File "
                        "(*.htm; *.html)|*.htm; *.html"),
         QStringLiteral("Export.csv"));
     if (file.isEmpty())

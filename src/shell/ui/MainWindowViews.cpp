@@ -19,6 +19,7 @@
 #include "records/ui/StatisticsDialog.h"
 #include "settings/LiveSettings.h"
 #include "shared/GeneralRoutines.h"
+#include "shared/ui/CountAxis.h"
 #include "shared/ui/GridRoutines.h"
 #include "shared/ui/HeaderPanel.h"
 #include "shell/ui/MessageGridModel.h"
@@ -751,13 +752,18 @@ void MainWindow::UpdateWeeklyStatsDisplay()
     QStringList categories;
     for (const ChartPoint &p : replied.Points)
         categories << p.Label;
+    // The highest bar, or the highest stack of bars.
+    QVector<double> heights(categories.size(), 0.0);
     for (int i = 0; i < 4; ++i) {
         if (visibleBars.mid(i, 1) != QLatin1String("1"))
             continue;
         auto *set = new QBarSet(QString::fromLatin1(sets[i].title));
         set->setColor(sets[i].colour);
-        for (int p = 0; p < categories.size(); ++p)
-            set->append(p < sets[i].points->Points.size() ? sets[i].points->Points[p].Value : 0);
+        for (int p = 0; p < categories.size(); ++p) {
+            const double value = p < sets[i].points->Points.size() ? sets[i].points->Points[p].Value : 0;
+            set->append(value);
+            heights[p] = Options().MainChartStackedBars ? heights[p] + value : qMax(heights[p], value);
+        }
         series->append(set);
     }
     chart->addSeries(series);
@@ -771,13 +777,12 @@ void MainWindow::UpdateWeeklyStatsDisplay()
     auto *yAxis = new QValueAxis;
     yAxis->setGridLineVisible(false);
     yAxis->setLabelsColor(Qt::black);
-    yAxis->setLabelFormat(QStringLiteral("%d"));
     chart->addAxis(yAxis, Qt::AlignLeft);
     series->attachAxis(yAxis);
     if (settings.LeftAxisAutomaticMinimum && settings.LeftAxisAutomaticMaximum)
-        yAxis->applyNiceNumbers();
+        SetCountAxisRange(yAxis, 0, heights.isEmpty() ? 0 : *std::max_element(heights.cbegin(), heights.cend()), true);
     else
-        yAxis->setRange(settings.LeftAxisMinimum, settings.LeftAxisMaximum);
+        SetCountAxisRange(yAxis, settings.LeftAxisMinimum, settings.LeftAxisMaximum, false);
     chart->legend()->setVisible(Options().MainChartShowLegend);
 }
 

@@ -66,11 +66,11 @@ OptimizeDatabaseDialog::OptimizeDatabaseDialog(const QString &SettingsFile, QWid
                          "delete them to save disk space");
     chkDBLogs = check("chkDBLogs", "Archive message history older than",
                       "Vandor Relay maintains a record of all messages sent and received.  This option archives old "
-                      "messages to a file in your database folder and remove them from the database");
+                      "messages to a file in your database folder and removes them from the database");
     spnDBLogs = spin("spnDBLogs",
-                     "Vandor Relay maintains a record of changes to the database (viewable under View>History and "
-                     "Errors or in the History tab of a Member Record).  This option archives old records to a file "
-                     "in your database folder and remove them from the database");
+                     "Vandor Relay maintains a record of changes to the database (viewable in the Mail History or "
+                     "in the History tab of a contact's record).  This option archives old records to a file in "
+                     "your database folder and removes them from the database");
 
     outer->addWidget(chkOptimize);
     outer->addWidget(chkRepair);
