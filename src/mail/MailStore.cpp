@@ -437,6 +437,7 @@ QList<MaildirMessage> MaildirStore::Messages() const
             m.UniqueName = unique;
             m.Path = dir.filePath(file);
             m.Seen = flags.contains(QLatin1Char('S'));
+            m.Flagged = flags.contains(QLatin1Char('F'));
             result << m;
         }
     }

@@ -115,7 +115,8 @@ private:
 struct MaildirMessage {
     QString UniqueName;
     QString Path;
-    bool Seen = false;
+    bool Seen = false;      // "S"
+    bool Flagged = false;   // "F"
 };
 
 class MaildirStore {

@@ -268,6 +268,32 @@ TEST_F(MailAccountTest, ImapPassStoresEveryMessageOnceAndSweepsWhatWentAway)
     EXPECT_EQ(intField("Status"), 1);
 }
 
+// The account's \Flagged messages get the program's follow-up flag, as the
+// Maildir's flagged ones do.
+TEST_F(MailAccountTest, ImapFlaggedMessagesShowTheProgramsFlag)
+{
+    NEED_DOVECOT();
+    for (int n = 1; n <= 4; ++n)
+        dovecot->Deliver(OrderMessage(n, false));
+    {
+        ImapStore store;
+        store.Open();
+        store.Client->Select(QStringLiteral("INBOX"));
+        const QList<quint32> uids = store.Client->UidSearch("ALL");
+        ASSERT_EQ(uids.size(), 4);
+        store.Client->UidStoreFlags({uids.at(1)}, {QStringLiteral("\\Flagged")}, true);
+        store.Client->UidStoreFlags({uids.at(2)}, {QStringLiteral("\\Flagged"), QStringLiteral("\\Seen")}, true);
+        store.Client->UidStoreFlags({uids.at(3)}, {QStringLiteral("\\Seen")}, true);
+    }
+    Options().PendingMessageDefaultGlyph = 5;
+    RunHiddenRetrieval(true);
+    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
+    for (const auto &[order, flag] : {std::pair{1, 0}, std::pair{2, 5}, std::pair{3, 5}, std::pair{4, 0}}) {
+        ASSERT_TRUE(locate(QStringLiteral("Order %1").arg(order)));
+        EXPECT_EQ(intField("Flag"), flag) << order;
+    }
+}
+
 TEST_F(MailAccountTest, RenumberedMailboxMapsInsteadOfStoringAgain)
 {
     NEED_DOVECOT();
@@ -1056,6 +1082,47 @@ TEST_F(MailAccountTest, MaildirPassLeavesTheMessagesAsTheyWereAndDeletesIntoItsT
     ASSERT_EQ(prompter.messages().size(), 1);
     EXPECT_TRUE(prompter.messages().first().startsWith(
         QStringLiteral("An error was encountered accessing your Mail Software: ")));
+}
+
+// A message the mail program flagged ("F" in its Maildir name) gets the
+// program's follow-up flag, the one a click on the Flag column gives
+// (the Options' default flag, red without one); the others get none.
+TEST_F(MailAccountTest, MaildirFlaggedMessagesShowTheProgramsFlag)
+{
+    const QString root = dir.path() + QStringLiteral("/Maildir");
+    for (const char *sub : {"cur", "new", "tmp"})
+        QDir().mkpath(root + QLatin1Char('/') + QLatin1String(sub));
+    struct Case {
+        const char *file;
+        int order;
+        bool flagged;
+    };
+    const Case cases[] = {
+        {"new/1700000001.M1P1.host", 1, false},      {"cur/1700000002.M2P1.host:2,", 2, false},
+        {"cur/1700000003.M3P1.host:2,S", 3, false},  {"cur/1700000004.M4P1.host:2,F", 4, true},
+        {"cur/1700000005.M5P1.host:2,FS", 5, true},  {"cur/1700000006.M6P1.host:2,FRS", 6, true},
+    };
+    for (const Case &c : cases)
+        WriteTestFile(root + QLatin1Char('/') + QLatin1String(c.file), OrderMessage(c.order, false));
+    Options().MaildirPath = root;
+    Options().RetrieveMethod = RetrievalMethod::LocalMaildir;
+    for (const int defaultFlag : {-1, 3}) {
+        SCOPED_TRACE(defaultFlag);
+        Options().PendingMessageDefaultGlyph = defaultFlag;
+        RunHiddenRetrieval(true);
+        EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
+        for (const Case &c : cases) {
+            ASSERT_TRUE(locate(QStringLiteral("Order %1").arg(c.order))) << c.file;
+            EXPECT_EQ(intField("Flag"), c.flagged ? (defaultFlag > 0 ? defaultFlag : 1) : 0) << c.file;
+        }
+        // The next run starts from an empty Inbox.
+        Options().MaildirPath = dir.path() + QStringLiteral("/empty");
+        for (const char *sub : {"cur", "new", "tmp"})
+            QDir().mkpath(Options().MaildirPath + QLatin1Char('/') + QLatin1String(sub));
+        RunHiddenRetrieval(true);
+        ASSERT_EQ(inboxCount(), 0);
+        Options().MaildirPath = root;
+    }
 }
 
 // ---- crashes during a pass --------------------------------------------------------------------------
