@@ -358,7 +358,7 @@ void WriteMessageFields(Table &Table, bool Append, bool Post, SerialDateTime Dat
 void AddMessageToInboxOrRaise(const QString &DateText, const QStringList &To, const QStringList &Cc,
                               const QString &Header, int Profile, bool Read, bool Pending, const QString &MessageID,
                               bool CopyAttachments, const QStringList &Attachments, const OutgoingMessage &Message,
-                              const SmtpAddress &Sender, bool AllAttachments)
+                              const SmtpAddress &Sender, bool AllAttachments, int Flag)
 {
     const QString routine = QStringLiteral("AddMessageToInbox");
     int setIndex = 0;
@@ -396,7 +396,7 @@ void AddMessageToInboxOrRaise(const QString &DateText, const QStringList &To, co
             if (std::isnan(date))
                 date = Now();
             WriteMessageFields(t, true, false, date, &To, &Cc, nullptr, Sender, Message, Header, setIndex, count, size,
-                               Profile, 0, 0);
+                               Profile, Flag, 0);
             InboxFields &inbox = FieldsOf<InboxFields>(t);
             inbox.Found.SetAsBoolean(true);
             inbox.MessageID.SetAsString(MessageID);

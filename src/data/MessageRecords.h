@@ -63,10 +63,11 @@ void WriteMessageFields(Table &Table, bool Append, bool Post, SerialDateTime Dat
 // As AddMessageToInbox, but the error that kept the message out is raised,
 // and with AllAttachments a message is stored only with every one of its
 // attachments (else nothing of it is stored and no copy is left behind).
+// Flag is the new record's follow-up flag.
 void AddMessageToInboxOrRaise(const QString &DateText, const QStringList &To, const QStringList &Cc,
                               const QString &Header, int Profile, bool Read, bool Pending, const QString &MessageID,
                               bool CopyAttachments, const QStringList &Attachments, const OutgoingMessage &Message,
-                              const SmtpAddress &Sender, bool AllAttachments);
+                              const SmtpAddress &Sender, bool AllAttachments, int Flag = 0);
 // A new Inbox message. Attachments that cannot be stored (a missing file, an
 // attachment folder that cannot be written) are logged and left out; the
 // message itself is stored all the same. False (nothing stored) on a

@@ -4,6 +4,7 @@
 #include "data/DataModule.h"
 #include "data/AttachmentSets.h"
 #include "mail/MailStore.h"
+#include "mail/PendingDelays.h"
 #include "mail/SendMethodLack.h"
 #include "mail/SendingModule.h"
 #include "platform/AppServices.h"
@@ -117,6 +118,16 @@ void StoreWhatIsQueued(RetrievalRun &Run, const Routine &routine)
     } catch (const std::exception &e) {
         Log(routine, QStringLiteral("Error: ") + ErrorText(e));
     }
+}
+
+// The program's flag for a message the mail program shows flagged: the one a
+// click on the Flag column gives an unflagged message.
+int FlagOfFlaggedMessage(bool Flagged)
+{
+    int flag = 0;
+    if (Flagged)
+        CycleFollowUpFlag(flag, Options().PendingMessageDefaultGlyph);
+    return flag;
 }
 
 } // namespace
@@ -422,6 +433,7 @@ bool MailSoftwareSources::ProcessMailAccount(RetrievalRun &Run, const QString &F
             QString fromName;
             SerialDateTime date = 0;
             ReadMessageIntoRun(Run, body, to, cc, attachments, fromAddress, fromName, date);
+            Run.Flag = FlagOfFlaggedMessage(item.HasFlag(QStringLiteral("\\Flagged")));
             body = QByteArray();
             Run.DateText = DateTimeToStr(date != 0 ? date : Now());
             Run.Sender = MakeSmtpAddress(fromAddress, fromName);
@@ -516,6 +528,7 @@ bool MailSoftwareSources::RetrieveLocalMaildir(RetrievalRun &Run)
                 continue;
             }
             const bool isRead = unreadOnly ? false : message.Seen;
+            Run.Flag = FlagOfFlaggedMessage(message.Flagged);
             bool remove = false;
             Log(routine, QStringLiteral("process OnMessageFound"));
             Run.MessageFound(MaildirEntryId(message.UniqueName), Run.Subject, remove, QString(), isRead, attachments,

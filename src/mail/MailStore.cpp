@@ -148,6 +148,7 @@ void ImapStore::Open(bool UseOptions)
     }
     m_folders.clear();
     m_listed = false;
+    m_namespaceRead = false;
     Client->Connect();
 }
 
@@ -240,8 +241,18 @@ QString ImapStore::folderPath(const QString &Parent, const QString &Name)
         if (c.unicode() < 32 || c == QLatin1Char('*') || c == QLatin1Char('%'))
             throw EImapError(EImapError::ServerRefused,
                              QStringLiteral("A folder name cannot hold control characters, \"*\" or \"%\""));
-    if (Parent.trimmed().isEmpty())
-        return name;
+    const auto refuseDelimiter = [&name](QChar delimiter) {
+        if (!delimiter.isNull() && name.contains(delimiter))
+            throw EImapError(EImapError::ServerRefused, QStringLiteral("A folder name cannot hold \"") + delimiter +
+                                                            QStringLiteral("\""));
+    };
+    if (Parent.trimmed().isEmpty()) {
+        QString prefix;
+        QChar delimiter;
+        topLevel(prefix, delimiter);
+        refuseDelimiter(delimiter);
+        return prefix + name;
+    }
     const QString parent = ResolveFolder(Parent);
     QChar delimiter;
     for (const ImapMailbox &box : Folders())
@@ -250,10 +261,25 @@ QString ImapStore::folderPath(const QString &Parent, const QString &Name)
     if (delimiter.isNull())
         throw EImapError(EImapError::ServerRefused,
                          QStringLiteral("The folder, ") + parent + QStringLiteral(", cannot hold sub-folders"));
-    if (name.contains(delimiter))
-        throw EImapError(EImapError::ServerRefused, QStringLiteral("A folder name cannot hold \"") + delimiter +
-                                                        QStringLiteral("\""));
+    refuseDelimiter(delimiter);
     return parent + delimiter + name;
+}
+
+void ImapStore::topLevel(QString &Prefix, QChar &Delimiter)
+{
+    if (!m_namespaceRead) {
+        m_namespaceRead = true;
+        if (!Client->PersonalNamespace(m_prefix, m_delimiter)) {
+            // Without a namespace: at the top, as the Inbox stands.
+            m_prefix.clear();
+            m_delimiter = QChar();
+            for (const ImapMailbox &box : Folders())
+                if (box.Name == QLatin1String("INBOX"))
+                    m_delimiter = box.Delimiter;
+        }
+    }
+    Prefix = m_prefix;
+    Delimiter = m_delimiter;
 }
 
 QString ImapStore::ExistingFolder(const QString &Parent, const QString &Name)
@@ -266,6 +292,15 @@ QString ImapStore::CreateFolder(const QString &Parent, const QString &Name)
     const QString full = folderPath(Parent, Name);
     Client->Create(full);
     m_listed = false;
+    // Mail programs that show subscribed folders only show it too. The folder
+    // is made whatever the answer.
+    try {
+        Client->Subscribe(full);
+    } catch (const EImapError &e) {
+        if (e.SessionLost())
+            throw;
+        Log(Routine("CreateFolder"), QStringLiteral("Not subscribed to ") + full + QStringLiteral(": ") + ErrorText(e));
+    }
     return full;
 }
 
@@ -372,11 +407,8 @@ void ImapStore::DeleteLocated(const ImapEntryId &Located)
 void ImapStore::FileSentMessage(const QByteArray &Message)
 {
     QString sent = SpecialFolder(QStringLiteral("\\Sent"));
-    if (sent.isEmpty()) {
-        sent = QStringLiteral("Sent");
-        Client->Create(sent);
-        m_listed = false;
-    }
+    if (sent.isEmpty())
+        sent = CreateFolder(QString(), QStringLiteral("Sent"));
     Client->Append(sent, {QStringLiteral("\\Seen")}, Message);
 }
 
@@ -439,6 +471,7 @@ QList<MaildirMessage> MaildirStore::Messages() const
             m.UniqueName = unique;
             m.Path = dir.filePath(file);
             m.Seen = flags.contains(QLatin1Char('S'));
+            m.Flagged = flags.contains(QLatin1Char('F'));
             result << m;
         }
     }

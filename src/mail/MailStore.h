@@ -74,10 +74,12 @@ public:
     // The folder of a special use ("\Sent", "\Trash"), else one of the usual
     // names; empty when none.
     QString SpecialFolder(const QString &Use);
-    // The folder Name under Parent (empty: at the top) when the account has
+    // The folder Name under Parent (empty: at the top of the user's own
+    // folders, after the personal namespace's prefix) when the account has
     // it, else empty. Raises for a name no folder can have.
     QString ExistingFolder(const QString &Parent, const QString &Name);
-    // Creates Name under Parent (empty: at the top); the new folder's name.
+    // Creates Name under Parent (empty: at the top, as above) and subscribes
+    // to it; the new folder's name.
     QString CreateFolder(const QString &Parent, const QString &Name);
 
     // Selects the entry's mailbox and finds its UID now: the same when the
@@ -104,10 +106,17 @@ private:
     ImapEntryId locateOrRaise(const QString &EntryID);
     // The name a folder text stands for when the account has it; empty when not.
     QString findFolder(const QString &FolderText);
-    // The full name of Name under Parent; raises for a name no folder can have.
+    // The full name of Name under Parent (empty: at the top); raises for a
+    // name no folder can have.
     QString folderPath(const QString &Parent, const QString &Name);
+    // Where the user's top-level folders go: the personal namespace's prefix
+    // and delimiter, else beside the Inbox (read once per open store).
+    void topLevel(QString &Prefix, QChar &Delimiter);
     QList<ImapMailbox> m_folders;
     bool m_listed = false;
+    bool m_namespaceRead = false;
+    QString m_prefix;
+    QChar m_delimiter;
 };
 
 // ---- the local Maildir ------------------------------------------------------------------------------
@@ -115,7 +124,8 @@ private:
 struct MaildirMessage {
     QString UniqueName;
     QString Path;
-    bool Seen = false;
+    bool Seen = false;      // "S"
+    bool Flagged = false;   // "F"
 };
 
 class MaildirStore {

@@ -315,6 +315,7 @@ void RetrievalRun::ClearCurrentMessage()
     DateText.clear();
     CharSet.clear();
     Urgent = false;
+    Flag = 0;
     HTMLFormat = false;
     Body.clear();
     HTMLBody.clear();
@@ -544,11 +545,12 @@ bool RetrievalRun::ProcessEntry(const QString &ID, bool Pending, bool IsRead, bo
             // A POP3 message is deleted from the server once stored, so it is
             // stored whole or not at all.
             auto store = [DateText = DateText, To, Cc, Header = Header, profile, IsRead, Pending, ID, CopyAttachments,
-                          Attachments, message, Sender = Sender, all = Options().RetrieveMethod == RetrievalMethod::Pop3] {
+                          Attachments, message, Sender = Sender, Flag = Flag,
+                          all = Options().RetrieveMethod == RetrievalMethod::Pop3] {
                 const QString failed = QStringLiteral("Add to Inbox error: ");
                 try {
                     AddMessageToInboxOrRaise(DateText, To, Cc, Header, profile, IsRead, Pending, ID, CopyAttachments,
-                                             Attachments, message, Sender, all);
+                                             Attachments, message, Sender, all, Flag);
                 } catch (const EDatabaseError &e) {
                     throw EDatabaseError(failed + e.message(), e.code());
                 } catch (const std::exception &e) {

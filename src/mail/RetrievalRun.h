@@ -84,6 +84,9 @@ public:
     QString DateText;
     QString CharSet;
     bool Urgent = false;
+    // The follow-up flag a new Inbox record gets (0 none): the mail
+    // program's own flag on the message shows as the program's.
+    int Flag = 0;
     bool HTMLFormat = false;
     QString Body;
     QString HTMLBody;

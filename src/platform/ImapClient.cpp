@@ -735,6 +735,36 @@ void ImapClient::Create(const QString &Mailbox)
     run(pieces);
 }
 
+void ImapClient::Subscribe(const QString &Mailbox)
+{
+    QList<Piece> pieces;
+    mailboxPiece(pieces, Mailbox, "SUBSCRIBE ");
+    run(pieces);
+}
+
+bool ImapClient::PersonalNamespace(QString &Prefix, QChar &Delimiter)
+{
+    if (!HasCapability(QStringLiteral("NAMESPACE")))
+        return false;
+    run("NAMESPACE");
+    // * NAMESPACE (("" "/")) NIL NIL: the personal ones come first.
+    for (const ImapResponse &r : std::as_const(m_untagged)) {
+        if (r.name != "NAMESPACE" || r.values.isEmpty() || !r.values.at(0).isList())
+            continue;
+        const QList<ImapValue> &personal = r.values.at(0).items;
+        if (personal.isEmpty() || !personal.first().isList() || personal.first().items.size() < 2)
+            return false;
+        const ImapValue &prefix = personal.first().items.at(0);
+        const ImapValue &delimiter = personal.first().items.at(1);
+        if (!prefix.isString())
+            return false;
+        Prefix = DecodeMailboxName(prefix.text);
+        Delimiter = delimiter.isString() && delimiter.text.size() == 1 ? QLatin1Char(delimiter.text.at(0)) : QChar();
+        return true;
+    }
+    return false;
+}
+
 QList<quint32> ImapClient::UidSearch(const QByteArray &Criteria)
 {
     run("UID SEARCH " + Criteria);

@@ -130,6 +130,13 @@ public:
     ImapSelected Select(const QString &Mailbox);
     const ImapSelected &Selected() const { return m_selected; }
     void Create(const QString &Mailbox);
+    // SUBSCRIBE: mail programs that show subscribed folders only show it.
+    void Subscribe(const QString &Mailbox);
+    // The first personal namespace the server names (NAMESPACE, where it has
+    // the capability): the prefix of the user's top-level folders ("" or
+    // "INBOX.", say) and their hierarchy delimiter (null for a flat one).
+    // False when the server names none.
+    bool PersonalNamespace(QString &Prefix, QChar &Delimiter);
     // UID SEARCH with the criteria as IMAP text ("ALL", "UNSEEN"); ascending.
     QList<quint32> UidSearch(const QByteArray &Criteria);
     // UID FETCH of the items (IMAP text, e.g. "(UID FLAGS BODY.PEEK[])") for

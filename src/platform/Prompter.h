@@ -50,6 +50,9 @@ struct CertificateDetails {
     QString ValidUntil;
     QString Sha256;       // the SHA-256 fingerprint, "AB:CD:..."
     QString Problems;     // why it was not verified
+    // The fingerprint trusted for the server until now, when it presents
+    // another certificate; empty for a server that trusts none yet.
+    QString TrustedSha256;
 };
 
 class Prompter {
@@ -69,7 +72,8 @@ public:
     virtual QString SaveFile(const QString &caption, const QString &initialFolder, const QString &filter,
                              const QString &defaultName) = 0;
     virtual QString ChooseFolder(const QString &caption, const QString &initialFolder) = 0;
-    // Shows a server's certificate and asks whether to trust that one
+    // Shows a server's certificate (beside the one trusted until now, when
+    // the server presents another one) and asks whether to trust that one
     // certificate for that server from now on; true when the user trusts it.
     virtual bool TrustCertificate(const CertificateDetails &details) = 0;
 };

@@ -146,38 +146,29 @@ Verdict JudgeCertificate(const QString &Protocol, const QString &Host, quint16 P
     if (Peer.isNull() || !store.FindAccount(Protocol, Host, Port, stored))
         return {};
     const QString presented = Sha256Fingerprint(Peer);
-    const auto ask = [&](const std::function<bool()> &question) {
-        if (BeforeQuestion)
-            BeforeQuestion();
-        const bool answer = question();
-        if (AfterQuestion)
-            AfterQuestion();
-        return answer;
-    };
-    if (!stored.trimmed().isEmpty()) {
-        if (stored.trimmed().compare(presented, Qt::CaseInsensitive) == 0)
-            return {true, QString()};
-        const QString refusal = QStringLiteral("The ") + Server +
-                                QStringLiteral(" presented a different certificate than the one you trusted for it, "
-                                               "and the connection was refused.  Trusted certificate (SHA-256): ") +
-                                stored.trimmed() + QStringLiteral("; certificate presented now (SHA-256): ") +
-                                presented;
-        ask([&] {
-            Services().prompter->Message(
-                refusal +
-                    QStringLiteral("\r\n\r\nSomeone may be intercepting the connection.  If the server's certificate "
-                                   "was replaced on purpose, remove the fingerprint stored with the account's "
-                                   "settings (Settings.ini) to be asked about the new certificate."),
-                MsgKind::Warning, mbOK);
-            return true;
-        });
-        return {false, refusal};
-    }
-    const CertificateDetails details = Describe(Peer, Server, Errors);
-    if (!ask([&] { return Services().prompter->TrustCertificate(details); }))
+    const QString trusted = stored.trimmed();
+    if (!trusted.isEmpty() && trusted.compare(presented, Qt::CaseInsensitive) == 0)
+        return {true, QString()};
+    // A server that trusts none yet, or one that presents another certificate
+    // than the trusted one: the user sees it (beside the trusted one) and
+    // decides. Only the caller tells a refusal.
+    CertificateDetails details = Describe(Peer, Server, Errors);
+    details.TrustedSha256 = trusted;
+    if (BeforeQuestion)
+        BeforeQuestion();
+    const bool trust = Services().prompter->TrustCertificate(details);
+    if (AfterQuestion)
+        AfterQuestion();
+    if (!trust) {
+        if (!trusted.isEmpty())
+            return {false, QStringLiteral("The ") + Server +
+                               QStringLiteral(" presented a different certificate than the one you trusted for it, "
+                                              "and you did not trust the new one.  Trusted certificate (SHA-256): ") +
+                               trusted + QStringLiteral("; certificate presented now (SHA-256): ") + presented};
         return {false, QStringLiteral("The certificate of the ") + Server + QStringLiteral(" could not be verified: ") +
                            ErrorsText(Errors) + QStringLiteral("; you did not trust it (SHA-256 fingerprint ") +
                            presented + QLatin1Char(')')};
+    }
     store.Trust(Protocol, Host, Port, presented);
     return {true, QString()};
 }

@@ -56,7 +56,8 @@ SocketFailure DescribeSocketError(const QAbstractSocket &Socket, const QList<QSs
 // system's store does not vouch for (self-signed, or from a private
 // authority). The user can trust that one certificate for that server: its
 // SHA-256 fingerprint is stored with the account, and later connections
-// accept exactly that certificate and refuse any other one with a warning.
+// accept exactly that certificate. Another one is shown beside the trusted
+// fingerprint and taken only when the user trusts it in its place.
 // The connection is never made without TLS instead.
 
 // The SHA-256 fingerprint as "AB:CD:...".
@@ -109,10 +110,12 @@ struct Verdict {
     // user's refusal.
     QString Refusal;
 };
-// Accepts the certificate the account trusts; refuses another one with a
-// warning through the Prompter; asks the user about a server that trusts none
-// yet (and stores the answer). Server is the text of the messages ("IMAP
-// server mail.example.com:993"). BeforeQuestion and AfterQuestion, when set,
+// Accepts the certificate the account trusts. About any other one the user
+// is asked once through the Prompter (showing the fingerprint trusted until
+// now when there is one): trusted, it is stored in the trusted one's place;
+// refused, the verdict gives the reason for the caller to tell (nothing is
+// shown here). Server is the text of the messages ("IMAP server
+// mail.example.com:993"). BeforeQuestion and AfterQuestion, when set,
 // run around a question (a client stops its time-out while the user reads).
 Verdict JudgeCertificate(const QString &Protocol, const QString &Host, quint16 Port, const QString &Server,
                          const QSslCertificate &Peer, const QList<QSslError> &Errors,

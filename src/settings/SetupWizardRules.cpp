@@ -16,21 +16,65 @@ int SetupWizardEmailSoftware(int stored, int retrieveMethod, int sendMethod, int
     return stored >= 0 ? stored : detected;
 }
 
-bool SetupWizardProposesSmtp(int sendCode, int retrieveCode, const QString &popServer)
+namespace {
+int RoadCode(SetupWizardRoad road, int noneCode, int serverCode, int softwareCode)
 {
-    return sendCode == smNotSpecified && retrieveCode == StoredRetrievalMethod(RetrievalMethod::Pop3) && !popServer.trimmed().isEmpty();
+    return road == SetupWizardRoad::None ? noneCode : road == SetupWizardRoad::Server ? serverCode : softwareCode;
+}
+}
+
+int SetupWizardChosenRetrieveCode(const SetupWizardChoices &Choices)
+{
+    return RoadCode(Choices.Retrieve, StoredRetrievalMethod(RetrievalMethod::NotSpecified),
+                    StoredRetrievalMethod(RetrievalMethod::Pop3),
+                    StoredRetrievalMethod(Choices.EmailSoftware == 1 ? RetrievalMethod::ImapAccount
+                                                                     : RetrievalMethod::LocalMaildir));
+}
+
+int SetupWizardChosenSendCode(const SetupWizardChoices &Choices)
+{
+    return RoadCode(Choices.Send, smNotSpecified, smSMTP,
+                    Choices.EmailSoftware == 1 ? smMailAccount : smLocalMailProgram);
+}
+
+int SetupWizardRetrieveCode(const SetupWizardChoices &Choices)
+{
+    if (Choices.EmailSoftware == 0 && Choices.Retrieve == SetupWizardRoad::Software)
+        return StoredRetrievalMethod(RetrievalMethod::Pop3);
+    return SetupWizardChosenRetrieveCode(Choices);
+}
+
+int SetupWizardSendCode(const SetupWizardChoices &Choices)
+{
+    const int software = Choices.EmailSoftware;
+    if (software != 0 && Choices.Send == SetupWizardRoad::None)
+        return software == 1 ? smMailAccount : smLocalMailProgram;
+    if (software == 0 && Choices.Send == SetupWizardRoad::Software)
+        return smSMTP;
+    const int code = SetupWizardChosenSendCode(Choices);
+    if (Choices.FirstRun && !Choices.SendPageEntered && code == smNotSpecified &&
+        SetupWizardRetrieveCode(Choices) == StoredRetrievalMethod(RetrievalMethod::Pop3))
+        return smSMTP;
+    return code;
+}
+
+QString SetupWizardPageSequence(const SetupWizardChoices &Choices)
+{
+    return SetupWizardPageSequence(Choices.FirstRun, SetupWizardRetrieveCode(Choices), SetupWizardSendCode(Choices));
 }
 
 QString SetupWizardPageSequence(bool firstRun, int retrieveCode, int sendCode)
 {
     QString s = firstRun ? QStringLiteral("0") : QString();
     s += QStringLiteral("123");
-    if (retrieveCode == 0)
+    if (retrieveCode == StoredRetrievalMethod(RetrievalMethod::ImapAccount))
         s += QLatin1Char('4');
-    else if (retrieveCode == 2)
+    else if (retrieveCode == StoredRetrievalMethod(RetrievalMethod::LocalMaildir))
+        s += QLatin1Char('B');
+    else if (retrieveCode == StoredRetrievalMethod(RetrievalMethod::Pop3))
         s += QLatin1Char('5');
     s += QLatin1Char('6');
-    if (sendCode == 4)
+    if (sendCode == smSMTP)
         s += QLatin1Char('7');
     s += QStringLiteral("89A");
     return s;

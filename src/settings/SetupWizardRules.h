@@ -18,13 +18,40 @@ enum SetupWizardPage : int {
     swpSignature = 8,
     swpProducts = 9,
     swpQTImport = 10,
-    swpPageCount = 11,
+    swpLocalMailOptions = 11,
+    swpPageCount = 12,
 };
 
-// The pages of a run as single hexadecimal digits ("12356789A"): the welcome
-// page on the first run only, the mail program's folder page when messages
-// are retrieved from it (code 0), the POP page for POP retrieval (2), the
-// SMTP page for SMTP sending (4).
+// The choices that decide which pages a run shows: the e-mail software (0
+// none, 1 the mail account, 5 the local mail program) and the choice the
+// retrieval and sending pages show.
+enum class SetupWizardRoad { Software, Server, None };
+struct SetupWizardChoices {
+    bool FirstRun = false;
+    int EmailSoftware = 0;
+    SetupWizardRoad Retrieve = SetupWizardRoad::Software;
+    SetupWizardRoad Send = SetupWizardRoad::None;
+    // The sending page was entered in this run: what it proposes on the way
+    // in was proposed, and the choice it shows is the user's.
+    bool SendPageEntered = false;
+};
+// The retrieval and sending codes of the choices as they stand.
+int SetupWizardChosenRetrieveCode(const SetupWizardChoices &Choices);
+int SetupWizardChosenSendCode(const SetupWizardChoices &Choices);
+// The codes as Next will set them on entering their pages: without e-mail
+// software its choice gives way to POP (retrieval) and SMTP (sending), with
+// e-mail software "None" for sending gives way to it, and a first run's
+// sending page proposes SMTP once for messages from a POP server. Only these
+// choices count, never what is typed, so the number of steps changes only
+// when the user changes one of them.
+int SetupWizardRetrieveCode(const SetupWizardChoices &Choices);
+int SetupWizardSendCode(const SetupWizardChoices &Choices);
+// The pages of the run as single hexadecimal digits ("12356789A"): the
+// welcome page on the first run only, the mail account's folder page when
+// messages are retrieved from the account (code 0), the local mail program's
+// page for the Maildir (1), the POP page for POP retrieval (2), the SMTP page
+// for SMTP sending (4). Its length is the number of steps.
+QString SetupWizardPageSequence(const SetupWizardChoices &Choices);
 QString SetupWizardPageSequence(bool firstRun, int retrieveCode, int sendCode);
 // The 1-based position of the page in the sequence; 1 when it is not in it.
 int SetupWizardPosition(const QString &sequence, int page);
@@ -51,11 +78,6 @@ QString SetupWizardSignature(int detailsEntry, const QString &signOff, const QSt
 // local mail program (5) when through that; otherwise the stored choice, or
 // Detected when none was ever stored (-1).
 int SetupWizardEmailSoftware(int stored, int retrieveMethod, int sendMethod, int detected);
-// Whether the sending page proposes the SMTP road in place of "None": the
-// sending method is not set and messages are retrieved from a POP account
-// that names its server.
-bool SetupWizardProposesSmtp(int sendCode, int retrieveCode, const QString &popServer);
-
 // The mail software the user appears to use: the system's default mail
 // client when one is registered (1 for the mail program the program
 // integrates with, 5 for another), else 1 when an IMAP account is set up,

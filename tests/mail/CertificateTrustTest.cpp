@@ -1,8 +1,9 @@
 // A server whose certificate the system's store does not vouch for (the
 // private dovecot's self-signed one): the user is shown the certificate and
 // may trust that one certificate for that account; it is stored with the
-// account's settings, and a different certificate later is refused with a
-// warning naming both fingerprints.
+// account's settings. A different certificate later is asked about once,
+// beside the trusted fingerprint: refused, the connection is not made and
+// the refusal is told once; trusted, it takes the trusted one's place.
 #include "MailTestServers.h"
 #include "RetrievalTestUtil.h"
 #include "mail/AccountCertificateStore.h"
@@ -14,6 +15,8 @@
 #include "platform/TlsTrust.h"
 #include "settings/ui/MailAccountDialogs.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <functional>
 
 namespace {
@@ -67,6 +70,7 @@ protected:
     }
     void StoreKey(const QString &key, const QString &value)
     {
+        QDir().mkpath(QFileInfo(SettingsPath()).absolutePath());
         IniFile ini(SettingsPath());
         ini.WriteString(QStringLiteral("Servers"), key, value);
         ASSERT_TRUE(ini.UpdateFile());
@@ -84,7 +88,7 @@ protected:
     }
 
     // The same course for each protocol: refused, trusted, remembered, and a
-    // different certificate refused with a warning.
+    // different certificate asked about again.
     void RunCourse(const QString &server, const QString &prefix, const std::function<void()> &connect)
     {
         SCOPED_TRACE(prefix.toStdString());
@@ -124,20 +128,34 @@ protected:
         EXPECT_TRUE(error.isEmpty()) << error.toStdString();
         EXPECT_TRUE(prompter.calls().isEmpty());
 
-        // 4. A different certificate than the trusted one is refused, with a
-        // warning that names both fingerprints; nothing is asked.
+        // 4. Another certificate than the trusted one (the server's was
+        // replaced): one question, showing both fingerprints. Refused: no
+        // connection, the trusted one stays, and the error names both.
         const QString other = QStringLiteral("00:11:22:33:44:55:66:77:88:99:AA:BB:CC:DD:EE:FF:"
                                              "00:11:22:33:44:55:66:77:88:99:AA:BB:CC:DD:EE:FF");
         StoreKey(key, other);
         prompter.clear();
+        prompter.answer(mrNo);
         error = Attempt(connect);
-        EXPECT_TRUE(prompter.certificates().isEmpty());
-        ASSERT_EQ(prompter.messages().size(), 1);
-        const ScriptedPrompter::Call warning = prompter.calls().first();
-        EXPECT_EQ(warning.kind, MsgKind::Warning);
-        EXPECT_TRUE(warning.text.contains(other) && warning.text.contains(fingerprint)) << warning.text.toStdString();
+        ASSERT_EQ(prompter.calls().size(), 1) << "one question, no message beside it";
+        ASSERT_EQ(prompter.certificates().size(), 1);
+        EXPECT_EQ(prompter.certificates().first().TrustedSha256, other);
+        EXPECT_EQ(prompter.certificates().first().Sha256, fingerprint);
+        EXPECT_EQ(prompter.certificates().first().Server, server);
         EXPECT_TRUE(error.contains(other) && error.contains(fingerprint)) << error.toStdString();
-        EXPECT_EQ(StoredKey(key), other);   // the trusted one stays
+        EXPECT_EQ(StoredKey(key), other);
+
+        // 5. Trusted: the connection is made and the new one replaces it.
+        prompter.clear();
+        prompter.answer(mrYes);
+        error = Attempt(connect);
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        EXPECT_EQ(prompter.certificates().size(), 1);
+        EXPECT_EQ(prompter.calls().size(), 1);
+        EXPECT_EQ(StoredKey(key), fingerprint);
+        prompter.clear();
+        EXPECT_TRUE(Attempt(connect).isEmpty());
+        EXPECT_TRUE(prompter.calls().isEmpty());
     }
 };
 
@@ -183,6 +201,77 @@ TEST_F(CertificateTrustTest, Pop3sAsksOnceThenAcceptsOnlyTheTrustedCertificate)
         pop.Quit();
     };
     RunCourse(QStringLiteral("POP server 127.0.0.1:%1").arg(dovecot->Pop3sPort()), QStringLiteral("POPServer"), connect);
+}
+
+// The server's certificate is renewed (dovecot takes a new self-signed one)
+// while the account trusts the old one: a retrieval run asks once, showing
+// both fingerprints; No ends the run with one message naming both, Yes
+// trusts the new certificate and the run goes on; the next run asks nothing.
+TEST_F(CertificateTrustTest, ARenewedCertificateIsAskedAboutOnceInARetrievalRun)
+{
+    if (!DovecotServer::Available())
+        GTEST_SKIP() << DovecotServer::SkipReason();
+    ASSERT_TRUE(StartServer());
+    struct Road {
+        const char *name;
+        RetrievalMethod method;
+        QString prefix;
+        quint16 port;
+    };
+    const Road roads[] = {{"IMAPS", RetrievalMethod::ImapAccount, QStringLiteral("IMAPServer"), dovecot->ImapsPort()},
+                          {"POP3S", RetrievalMethod::Pop3, QStringLiteral("POPServer"), dovecot->Pop3sPort()}};
+    Options().ImapServer.Server = QStringLiteral("127.0.0.1");
+    Options().ImapServer.UserName = dovecot->UserName();
+    Options().ImapServer.Password = dovecot->Password();
+    Options().ImapServer.UseSSL = true;
+    Options().ImapServer.Port = dovecot->ImapsPort();
+    Options().PopServer = MakePopServerSettings(QStringLiteral("127.0.0.1"), dovecot->UserName(),
+                                                dovecot->Password(), true, dovecot->Pop3sPort());
+    Options().UnreadMessagesOnly = false;
+    for (const Road &road : roads) {
+        SCOPED_TRACE(road.name);
+        const QString key = TrustedCertificateKey(road.prefix);
+        const QString hostAndPort = QStringLiteral("127.0.0.1:%1").arg(road.port);
+        // The account trusts the certificate the server has now.
+        StoreKey(key, fingerprint);
+        StoreKey(TrustedCertificateServerKey(road.prefix), hostAndPort);
+        QString error;
+        ASSERT_TRUE(dovecot->RenewCertificate(error)) << error.toStdString();
+        const QString renewed = TlsTrust::Sha256Fingerprint(dovecot->Certificate().first());
+        ASSERT_NE(renewed, fingerprint);
+        dovecot->Deliver("From: ann@example.com\r\nSubject: Order\r\nMessage-ID: <" + QByteArray(road.name) +
+                         "@example.com>\r\n\r\nHello\r\n");
+        Options().RetrieveMethod = road.method;
+
+        prompter.clear();
+        prompter.answer(mrNo);
+        RunHiddenRetrieval(true);
+        ASSERT_EQ(prompter.certificates().size(), 1);
+        EXPECT_EQ(prompter.certificates().first().TrustedSha256, fingerprint);
+        EXPECT_EQ(prompter.certificates().first().Sha256, renewed);
+        ASSERT_EQ(prompter.messages().size(), 1) << prompter.messages().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(prompter.calls().size(), 2);
+        const QString told = prompter.messages().first();
+        EXPECT_TRUE(told.contains(fingerprint) && told.contains(renewed)) << told.toStdString();
+        EXPECT_EQ(told.count(renewed), 1) << told.toStdString();
+        EXPECT_EQ(StoredKey(key), fingerprint);
+        EXPECT_EQ(inboxCount(), 0);
+
+        const int waiting = dovecot->MessageCount();
+        prompter.clear();
+        prompter.answer(mrYes);
+        RunHiddenRetrieval(true);
+        EXPECT_EQ(prompter.certificates().size(), 1);
+        EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(StoredKey(key), renewed);
+        EXPECT_EQ(inboxCount(), waiting);
+
+        prompter.clear();
+        RunHiddenRetrieval(true);
+        EXPECT_TRUE(prompter.calls().isEmpty());
+        fingerprint = renewed;
+        dm->DBVdr().ExecSql(QStringLiteral("DELETE FROM Inbox"), {});
+    }
 }
 
 TEST_F(CertificateTrustTest, AServerOfNoAccountIsNeverTrusted)

@@ -12,10 +12,16 @@
 #include "messages/MessageWorkflows.h"
 #include "platform/ImapClient.h"
 #include "CancellingFolderPicker.h"
+#include "KeptScreenshot.h"
 #include "ScopedService.h"
+#include "WaitFor.h"
+#include "mail/ui/MailFolderPickerDialog.h"
 
+#include <QLabel>
+#include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTreeWidget>
 
 namespace {
 
@@ -213,6 +219,40 @@ protected:
 
     QString messageId() { return field("MessageID"); }
 
+    // The folders the account's user is subscribed to, as another mail
+    // program asks for them (LSUB, on a plain connection of its own); names
+    // without blanks.
+    QStringList SubscribedFolders()
+    {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, dovecot->ImapPort());
+        QByteArray got;
+        const auto until = [&](const QByteArray &end) {
+            return WaitFor([&] {
+                got += socket.readAll();
+                return got.contains(end);
+            });
+        };
+        EXPECT_TRUE(until("* OK"));
+        socket.write("a LOGIN " + dovecot->UserName().toLatin1() + ' ' + dovecot->Password().toLatin1() + "\r\n");
+        EXPECT_TRUE(until("a OK"));
+        socket.write("b LSUB \"\" \"*\"\r\n");
+        EXPECT_TRUE(until("b OK"));
+        socket.write("c LOGOUT\r\n");
+        QStringList names;
+        for (const QByteArray &line : got.split('\n')) {
+            if (!line.startsWith("* LSUB "))
+                continue;
+            QByteArray name = line.trimmed();
+            name = name.mid(name.lastIndexOf(' ') + 1);
+            if (name.startsWith('"') && name.endsWith('"'))
+                name = name.mid(1, name.size() - 2);
+            names << QString::fromUtf8(name);
+        }
+        names.sort();
+        return names;
+    }
+
     bool Dispose(bool deleted, const QString &folder = QString())
     {
         return DisposeOfOriginalMessage(*dm->tblInbox, deleted, folder);
@@ -266,6 +306,32 @@ TEST_F(MailAccountTest, ImapPassStoresEveryMessageOnceAndSweepsWhatWentAway)
     EXPECT_FALSE(locate(QStringLiteral("Order 5")));
     ASSERT_TRUE(locate(QStringLiteral("Order 10")));
     EXPECT_EQ(intField("Status"), 1);
+}
+
+// The account's \Flagged messages get the program's follow-up flag, as the
+// Maildir's flagged ones do.
+TEST_F(MailAccountTest, ImapFlaggedMessagesShowTheProgramsFlag)
+{
+    NEED_DOVECOT();
+    for (int n = 1; n <= 4; ++n)
+        dovecot->Deliver(OrderMessage(n, false));
+    {
+        ImapStore store;
+        store.Open();
+        store.Client->Select(QStringLiteral("INBOX"));
+        const QList<quint32> uids = store.Client->UidSearch("ALL");
+        ASSERT_EQ(uids.size(), 4);
+        store.Client->UidStoreFlags({uids.at(1)}, {QStringLiteral("\\Flagged")}, true);
+        store.Client->UidStoreFlags({uids.at(2)}, {QStringLiteral("\\Flagged"), QStringLiteral("\\Seen")}, true);
+        store.Client->UidStoreFlags({uids.at(3)}, {QStringLiteral("\\Seen")}, true);
+    }
+    Options().PendingMessageDefaultGlyph = 5;
+    RunHiddenRetrieval(true);
+    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
+    for (const auto &[order, flag] : {std::pair{1, 0}, std::pair{2, 5}, std::pair{3, 5}, std::pair{4, 0}}) {
+        ASSERT_TRUE(locate(QStringLiteral("Order %1").arg(order)));
+        EXPECT_EQ(intField("Flag"), flag) << order;
+    }
 }
 
 TEST_F(MailAccountTest, RenumberedMailboxMapsInsteadOfStoringAgain)
@@ -731,6 +797,51 @@ TEST_F(MailAccountTest, DeletedOriginalGoesToTheTrashWhichIsMadeWhenMissing)
     EXPECT_TRUE(services.logContains(QStringLiteral("CREATE")));
 }
 
+// The folders the program makes in the account are subscribed, as another
+// mail program sees them: one made with "New Folder..." with the account's
+// own node selected (at the top) and one under it, and the Trash made for a
+// deleted original.
+TEST_F(MailAccountTest, FoldersTheProgramMakesAreSubscribed)
+{
+    if (!DovecotServer::Available())
+        GTEST_SKIP() << DovecotServer::SkipReason();
+    ASSERT_TRUE(StartServer(false));
+    dovecot->Deliver(OrderMessage(1, false));
+    const QStringList before = SubscribedFolders();
+
+    {
+        MailFolderPickerDialog picker;   // the Options' account
+        picker.lblHeading->setText(QStringLiteral("Select a mail account folder"));
+        picker.show();
+        picker.tmrLoadFoldersTimer();
+        QTreeWidget *tree = picker.trvOutlookFolders;
+        ASSERT_EQ(tree->topLevelItemCount(), 1);
+        tree->setCurrentItem(tree->topLevelItem(0));
+        prompter.answerText(QStringLiteral("Projects"));
+        picker.btnNewFolder->click();
+        EXPECT_EQ(picker.SelectedFolder(), QStringLiteral("Projects"));
+        ASSERT_NE(tree->currentItem(), nullptr);
+        EXPECT_EQ(tree->currentItem()->parent(), tree->topLevelItem(0)) << "at the top of the account";
+        KeepScreenshot(&picker, QStringLiteral("m2-folder-picker-new-top-folder"));
+        prompter.answerText(QStringLiteral("2024"));
+        picker.btnNewFolder->click();
+        EXPECT_EQ(picker.SelectedFolder(), QStringLiteral("Projects/2024"));
+        EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
+        picker.reject();
+    }
+
+    RunHiddenRetrieval(true);
+    Options().cmbAfterReplyingAction = QStringLiteral("4");
+    ASSERT_TRUE(locate(QStringLiteral("Order 1")));
+    EXPECT_TRUE(Dispose(false));
+    EXPECT_EQ(Subjects(QStringLiteral("Trash")), QStringList{QStringLiteral("Order 1")});
+
+    QStringList expected = before + QStringList{QStringLiteral("Projects"), QStringLiteral("Projects/2024"),
+                                                QStringLiteral("Trash")};
+    expected.sort();
+    EXPECT_EQ(SubscribedFolders(), expected);
+}
+
 TEST_F(MailAccountTest, PendingMessagesMoveToThePendingFolderAndBack)
 {
     NEED_DOVECOT();
@@ -1058,6 +1169,47 @@ TEST_F(MailAccountTest, MaildirPassLeavesTheMessagesAsTheyWereAndDeletesIntoItsT
         QStringLiteral("An error was encountered accessing your Mail Software: ")));
 }
 
+// A message the mail program flagged ("F" in its Maildir name) gets the
+// program's follow-up flag, the one a click on the Flag column gives
+// (the Options' default flag, red without one); the others get none.
+TEST_F(MailAccountTest, MaildirFlaggedMessagesShowTheProgramsFlag)
+{
+    const QString root = dir.path() + QStringLiteral("/Maildir");
+    for (const char *sub : {"cur", "new", "tmp"})
+        QDir().mkpath(root + QLatin1Char('/') + QLatin1String(sub));
+    struct Case {
+        const char *file;
+        int order;
+        bool flagged;
+    };
+    const Case cases[] = {
+        {"new/1700000001.M1P1.host", 1, false},      {"cur/1700000002.M2P1.host:2,", 2, false},
+        {"cur/1700000003.M3P1.host:2,S", 3, false},  {"cur/1700000004.M4P1.host:2,F", 4, true},
+        {"cur/1700000005.M5P1.host:2,FS", 5, true},  {"cur/1700000006.M6P1.host:2,FRS", 6, true},
+    };
+    for (const Case &c : cases)
+        WriteTestFile(root + QLatin1Char('/') + QLatin1String(c.file), OrderMessage(c.order, false));
+    Options().MaildirPath = root;
+    Options().RetrieveMethod = RetrievalMethod::LocalMaildir;
+    for (const int defaultFlag : {-1, 3}) {
+        SCOPED_TRACE(defaultFlag);
+        Options().PendingMessageDefaultGlyph = defaultFlag;
+        RunHiddenRetrieval(true);
+        EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
+        for (const Case &c : cases) {
+            ASSERT_TRUE(locate(QStringLiteral("Order %1").arg(c.order))) << c.file;
+            EXPECT_EQ(intField("Flag"), c.flagged ? (defaultFlag > 0 ? defaultFlag : 1) : 0) << c.file;
+        }
+        // The next run starts from an empty Inbox.
+        Options().MaildirPath = dir.path() + QStringLiteral("/empty");
+        for (const char *sub : {"cur", "new", "tmp"})
+            QDir().mkpath(Options().MaildirPath + QLatin1Char('/') + QLatin1String(sub));
+        RunHiddenRetrieval(true);
+        ASSERT_EQ(inboxCount(), 0);
+        Options().MaildirPath = root;
+    }
+}
+
 // ---- crashes during a pass --------------------------------------------------------------------------
 
 // The program's debug log, with a step run at each line: where a test takes
@@ -1179,6 +1331,96 @@ TEST_F(MailAccountTest, ACrashDuringAnImapOrMaildirPassLosesNothingAndStoresNoth
             EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
             prompter.clear();
         }
+    }
+}
+
+// The folders the program makes in the account (one of the user's, the
+// Trash, Sent) are made where the user's own folders are (after the
+// personal namespace's prefix, with its delimiter) and subscribed to, so
+// that mail programs showing subscribed folders only show them; the exact
+// commands on the wire.
+TEST(MailStoreFolders, MadeWhereTheUsersFoldersAreAndSubscribed)
+{
+    const QByteArray inboxOnly = "* LIST (\\HasChildren) \".\" INBOX\r\n"
+                                 "* LIST (\\HasNoChildren) \".\" INBOX.Orders\r\n";
+    struct Case {
+        const char *name;
+        bool withNamespace;
+        QByteArray subscribeReply;   // "OK" or "NO"
+        std::function<QString(ImapStore &)> act;
+        QString made;                // empty: refused
+        QList<QByteArray> wire;
+    };
+    const Case cases[] = {
+        {"at the top, beside the Inbox", false, "OK",
+         [](ImapStore &s) { return s.CreateFolder(QString(), QStringLiteral("Archive")); }, QStringLiteral("Archive"),
+         {"LIST \"\" \"*\"", "CREATE \"Archive\"", "SUBSCRIBE \"Archive\""}},
+        {"at the top of the personal namespace", true, "OK",
+         [](ImapStore &s) { return s.CreateFolder(QString(), QStringLiteral("Archive")); },
+         QStringLiteral("INBOX.Archive"),
+         {"NAMESPACE", "CREATE \"INBOX.Archive\"", "SUBSCRIBE \"INBOX.Archive\""}},
+        {"a name holding the delimiter", true, "OK",
+         [](ImapStore &s) { return s.CreateFolder(QString(), QStringLiteral("Old.Mail")); }, QString(),
+         {"NAMESPACE"}},
+        {"under a folder", true, "OK",
+         [](ImapStore &s) { return s.CreateFolder(QStringLiteral("INBOX.Orders"), QStringLiteral("2024")); },
+         QStringLiteral("INBOX.Orders.2024"),
+         {"LIST \"\" \"*\"", "CREATE \"INBOX.Orders.2024\"", "SUBSCRIBE \"INBOX.Orders.2024\""}},
+        {"a refused subscription keeps the folder", false, "NO",
+         [](ImapStore &s) { return s.CreateFolder(QString(), QStringLiteral("Archive")); }, QStringLiteral("Archive"),
+         {"LIST \"\" \"*\"", "CREATE \"Archive\"", "SUBSCRIBE \"Archive\""}},
+        {"the Trash made when missing", true, "OK", [](ImapStore &s) { return s.TrashFolder(); },
+         QStringLiteral("INBOX.Trash"),
+         {"LIST \"\" \"*\"", "NAMESPACE", "CREATE \"INBOX.Trash\"", "SUBSCRIBE \"INBOX.Trash\""}},
+        {"Sent made when missing", false, "OK",
+         [](ImapStore &s) {
+             s.FileSentMessage("Subject: x\r\n\r\nx\r\n");
+             return QStringLiteral("filed");
+         },
+         QStringLiteral("filed"), {"LIST \"\" \"*\"", "CREATE \"Sent\"", "SUBSCRIBE \"Sent\"", "APPEND \"Sent\""}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedImapServer server;
+        const QByteArray capabilities =
+            QByteArray("IMAP4rev1 AUTH=PLAIN SASL-IR UIDPLUS MOVE") + (c.withNamespace ? " NAMESPACE" : "");
+        server.Greeting = "* OK [CAPABILITY " + capabilities + "] ready\r\n";
+        server.Reply = [&](const QByteArray &tag, const QByteArray &command) -> QList<QByteArray> {
+            const QByteArray name = command.split(' ').value(0).toUpper();
+            if (name == "CAPABILITY")
+                return {"* CAPABILITY " + capabilities + "\r\n" + tag + " OK done\r\n"};
+            if (name == "LIST")
+                return {inboxOnly + tag + " OK done\r\n"};
+            if (name == "NAMESPACE")
+                return {"* NAMESPACE ((\"INBOX.\" \".\")) NIL NIL\r\n" + tag + " OK done\r\n"};
+            if (name == "SUBSCRIBE")
+                return {tag + ' ' + c.subscribeReply + " done\r\n"};
+            return ScriptedImapServer::Ok(tag);
+        };
+        ImapServerSettings account;
+        server.ServeAccount(account);
+        ImapStore store;
+        store.Open(account);
+        QString made;
+        try {
+            made = c.act(store);
+        } catch (const EImapError &e) {
+            EXPECT_EQ(e.kind(), EImapError::ServerRefused) << e.message().toStdString();
+        }
+        store.Close();
+        EXPECT_EQ(made, c.made);
+        QList<QByteArray> wire;
+        for (const QByteArray &line : std::as_const(server.Commands)) {
+            const QByteArray command = line.mid(line.indexOf(' ') + 1);
+            const QByteArray name = command.split(' ').value(0).toUpper();
+            if (name == "LIST" || name == "NAMESPACE" || name == "CREATE" || name == "SUBSCRIBE")
+                wire << command;
+            else if (name == "APPEND")
+                wire << command.left(command.indexOf(" ("));
+        }
+        // Read as text, one command a line.
+        const auto text = [](const QList<QByteArray> &commands) { return commands.join('\n').toStdString(); };
+        EXPECT_EQ(text(wire), text(c.wire));
     }
 }
 

@@ -1,5 +1,6 @@
 // "Select Mail Account Folder" driven as a user would: the account's folders as a
-// tree, the refusals of OK, and a new sub-folder.
+// tree, the refusals of OK, and a new folder under the selected one or at the
+// top of the account.
 
 #include "ScriptedPrompter.h"
 #include "KeptScreenshot.h"
@@ -54,7 +55,7 @@ TEST(MailFolderPickerDialog, TreeRefusalsAndNewFolder)
     dlg.AccountTitle = QStringLiteral("alice@mail.example");
     dlg.LoadFolders = [&] { return folders; };
     dlg.NewFolder = [&](const QString &parent, const QString &name) {
-        const QString full = parent + QLatin1Char('/') + name;
+        const QString full = parent.isEmpty() ? name : parent + QLatin1Char('/') + name;
         created << full;
         folders << Box(full);
         return full;
@@ -103,6 +104,21 @@ TEST(MailFolderPickerDialog, TreeRefusalsAndNewFolder)
     EXPECT_EQ(Texts(Find(tree, QStringLiteral("Done"))),
               (QStringList{QStringLiteral("2024"), QStringLiteral("Invoices")}));
     EXPECT_EQ(dlg.SelectedFolder(), QStringLiteral("Done/Invoices"));
+
+    // With the account's own node selected (the tree was read again): a
+    // folder at the top.
+    root = tree->topLevelItem(0);
+    tree->setCurrentItem(root);
+    prompter.clear();
+    prompter.answerText(QStringLiteral("Projects"));
+    dlg.findChild<QPushButton *>(QStringLiteral("btnNewFolder"))->click();
+    EXPECT_EQ(prompter.messages(), QStringList()) << "no refusal";
+    EXPECT_EQ(created, (QStringList{QStringLiteral("Done/Invoices"), QStringLiteral("Projects")}));
+    root = tree->topLevelItem(0);
+    EXPECT_EQ(Texts(root), (QStringList{QStringLiteral("Inbox"), QStringLiteral("Archive"), QStringLiteral("Done"),
+                                        QStringLiteral("Projects"), QStringLiteral("Trash"), QStringLiteral("zeta")}));
+    EXPECT_EQ(dlg.SelectedFolder(), QStringLiteral("Projects"));
+    KeepScreenshot(&dlg, QStringLiteral("m1-folder-picker-top-folder"));
 
     prompter.clear();
     ok->click();

@@ -1,10 +1,14 @@
 #include "platform/ui/CertificateTrustDialog.h"
 #include "KeptScreenshot.h"
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+// The certificate of a server that trusts none yet, and one that replaced
+// the certificate trusted until now (shown beside it): every detail read-only,
+// refused unless "Trust" is clicked.
 TEST(CertificateTrustDialogTest, ShowsTheCertificateAndRefusesUnlessTrustIsClicked)
 {
     CertificateDetails d;
@@ -16,29 +20,45 @@ TEST(CertificateTrustDialogTest, ShowsTheCertificateAndRefusesUnlessTrustIsClick
     d.Sha256 = QStringLiteral("AB:CD:EF:01:23:45:67:89:AB:CD:EF:01:23:45:67:89:"
                               "AB:CD:EF:01:23:45:67:89:AB:CD:EF:01:23:45:67:89");
     d.Problems = QStringLiteral("The issuer certificate of a locally looked up certificate could not be found");
+    const QString trusted = QStringLiteral("00:11:22:33:44:55:66:77:88:99:AA:BB:CC:DD:EE:FF:"
+                                           "00:11:22:33:44:55:66:77:88:99:AA:BB:CC:DD:EE:FF");
 
-    for (bool trust : {false, true}) {
-        CertificateTrustDialog dialog(d);
-        EXPECT_EQ(dialog.objectName(), QStringLiteral("dlgTrustCertificate"));
-        const QList<QPair<const char *, QString>> fields{{"edtServer", d.Server},         {"edtSubject", d.Subject},
-                                                        {"edtIssuer", d.Issuer},         {"edtValidFrom", d.ValidFrom},
-                                                        {"edtValidUntil", d.ValidUntil}, {"edtFingerprint", d.Sha256}};
-        for (const auto &f : fields) {
-            auto *edit = dialog.findChild<QLineEdit *>(QLatin1String(f.first));
-            ASSERT_NE(edit, nullptr) << f.first;
-            EXPECT_EQ(edit->text(), f.second) << f.first;
-            EXPECT_TRUE(edit->isReadOnly()) << f.first;
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "changed" : "new");
+        d.TrustedSha256 = changed ? trusted : QString();
+        for (bool trust : {false, true}) {
+            CertificateTrustDialog dialog(d);
+            EXPECT_EQ(dialog.objectName(), QStringLiteral("dlgTrustCertificate"));
+            QList<QPair<const char *, QString>> fields{{"edtServer", d.Server},         {"edtSubject", d.Subject},
+                                                      {"edtIssuer", d.Issuer},         {"edtValidFrom", d.ValidFrom},
+                                                      {"edtValidUntil", d.ValidUntil}, {"edtFingerprint", d.Sha256}};
+            if (changed)
+                fields.append({"edtTrustedFingerprint", trusted});
+            for (const auto &f : fields) {
+                auto *edit = dialog.findChild<QLineEdit *>(QLatin1String(f.first));
+                ASSERT_NE(edit, nullptr) << f.first;
+                EXPECT_EQ(edit->text(), f.second) << f.first;
+                EXPECT_TRUE(edit->isReadOnly()) << f.first;
+            }
+            EXPECT_EQ(dialog.findChild<QLineEdit *>(QStringLiteral("edtTrustedFingerprint")) != nullptr, changed);
+            auto *intro = dialog.findChild<QLabel *>(QStringLiteral("lblIntro"));
+            ASSERT_NE(intro, nullptr);
+            EXPECT_EQ(intro->text().contains(QLatin1String("presented a different certificate than the one you "
+                                                           "trusted for it")),
+                      changed)
+                << intro->text().toStdString();
+            auto *trustButton = dialog.findChild<QPushButton *>(QStringLiteral("btnTrust"));
+            auto *cancel = dialog.findChild<QPushButton *>(QStringLiteral("btnCancel"));
+            ASSERT_TRUE(trustButton && cancel);
+            // Enter refuses: Cancel is the default button.
+            EXPECT_TRUE(cancel->isDefault());
+            EXPECT_FALSE(trustButton->isDefault());
+            dialog.show();
+            if (!trust)
+                KeepScreenshot(&dialog, changed ? QStringLiteral("dlgTrustCertificate_changed")
+                                                : QStringLiteral("dlgTrustCertificate"));
+            (trust ? trustButton : cancel)->click();
+            EXPECT_EQ(dialog.result(), trust ? QDialog::Accepted : QDialog::Rejected);
         }
-        auto *trustButton = dialog.findChild<QPushButton *>(QStringLiteral("btnTrust"));
-        auto *cancel = dialog.findChild<QPushButton *>(QStringLiteral("btnCancel"));
-        ASSERT_TRUE(trustButton && cancel);
-        // Enter refuses: Cancel is the default button.
-        EXPECT_TRUE(cancel->isDefault());
-        EXPECT_FALSE(trustButton->isDefault());
-        dialog.show();
-        if (!trust)
-            KeepScreenshot(&dialog, QStringLiteral("dlgTrustCertificate"));
-        (trust ? trustButton : cancel)->click();
-        EXPECT_EQ(dialog.result(), trust ? QDialog::Accepted : QDialog::Rejected);
     }
 }

@@ -444,13 +444,26 @@ TEST(SmtpClientTest, TheUserTrustsTheAccountsCertificateOnceAndOnlyThatOne)
             ini.WriteString(QStringLiteral("Servers"), QStringLiteral("SmtpServerCertificateSHA256"), other);
             ASSERT_TRUE(ini.UpdateFile());
         }
+        // Another certificate than the trusted one: one question beside the
+        // trusted fingerprint; refused, nothing is sent and the error names
+        // both; trusted, it replaces the trusted one.
         prompter.clear();
+        prompter.answer(mrNo);
         EXPECT_FALSE(send());
-        EXPECT_TRUE(prompter.certificates().isEmpty());
-        ASSERT_EQ(prompter.messages().size(), 1);
-        EXPECT_TRUE(prompter.messages()[0].contains(other) && prompter.messages()[0].contains(fingerprint));
+        ASSERT_EQ(prompter.calls().size(), 1);
+        ASSERT_EQ(prompter.certificates().size(), 1);
+        EXPECT_EQ(prompter.certificates()[0].TrustedSha256, other);
+        EXPECT_EQ(prompter.certificates()[0].Sha256, fingerprint);
         EXPECT_TRUE(client.LastError().contains(other) && client.LastError().contains(fingerprint))
             << client.LastError().toStdString();
         EXPECT_EQ(sink.Messages().size(), 2);
+        EXPECT_EQ(stored(), other);
+        client.Disconnect();
+        prompter.clear();
+        prompter.answer(mrYes);
+        ASSERT_TRUE(send()) << client.LastError().toStdString();
+        EXPECT_EQ(prompter.calls().size(), 1);
+        EXPECT_EQ(stored(), fingerprint);
+        EXPECT_EQ(sink.Messages().size(), 3);
     }
 }

@@ -215,6 +215,7 @@ TEST_F(SetupWizardTest, PageSequenceAndSteps)
     for (const Case &c : {Case{true, StoredRetrievalMethod(RetrievalMethod::ImapAccount), smSMTP, QStringLiteral("012346789A")},
                           Case{false, StoredRetrievalMethod(RetrievalMethod::ImapAccount), smSMTP, QStringLiteral("12346789A")},
                           Case{false, StoredRetrievalMethod(RetrievalMethod::Pop3), smLocalMailProgram, QStringLiteral("1235689A")},
+                          Case{false, StoredRetrievalMethod(RetrievalMethod::LocalMaildir), smLocalMailProgram, QStringLiteral("123B689A")},
                           Case{true, StoredRetrievalMethod(RetrievalMethod::NotSpecified), smNotSpecified, QStringLiteral("0123689A")}})
         EXPECT_EQ(SetupWizardPageSequence(c.firstRun, c.retrieve, c.send), c.sequence);
 
@@ -225,6 +226,49 @@ TEST_F(SetupWizardTest, PageSequenceAndSteps)
     for (const Move &m : {Move{1, -1, -1}, Move{10, 1, 99}, Move{3, 1, 5}, Move{5, -1, 3}, Move{9, 1, 10},
                           Move{4, 1, 2}}) // a page left out counts as the first
         EXPECT_EQ(SetupWizardNextPageIndex(s, m.page, m.step), m.next) << m.page << " " << m.step;
+}
+
+// The pages of a run, and so the number of steps, follow from the choices
+// alone: the e-mail software and what the retrieval and sending pages show,
+// as Next will set them on entering those pages.
+TEST_F(SetupWizardTest, PagesFollowFromTheChoicesAlone)
+{
+    using R = SetupWizardRoad;
+    struct Case {
+        const char *road;
+        bool firstRun;
+        int software;
+        R retrieve, send;
+        bool sendPageEntered;
+        QString pages;
+    };
+    const Case cases[] = {
+        {"IMAP, through the account", false, 1, R::Software, R::Software, false, QStringLiteral("1234689A")},
+        {"IMAP, SMTP", true, 1, R::Software, R::Server, false, QStringLiteral("012346789A")},
+        {"IMAP, None gives way to the account", false, 1, R::Software, R::None, false, QStringLiteral("1234689A")},
+        {"IMAP account, nothing retrieved", false, 1, R::None, R::Software, false, QStringLiteral("123689A")},
+        {"Maildir, sendmail", false, 5, R::Software, R::Software, false, QStringLiteral("123B689A")},
+        {"Maildir, SMTP", true, 5, R::Software, R::Server, false, QStringLiteral("0123B6789A")},
+        {"Maildir, None gives way to sendmail", true, 5, R::Software, R::None, false, QStringLiteral("0123B689A")},
+        {"POP3 beside the local mail program", false, 5, R::Server, R::Software, false, QStringLiteral("1235689A")},
+        {"POP3 without software: SMTP proposed on a first run", true, 0, R::Server, R::None, false,
+         QStringLiteral("012356789A")},
+        {"... and not again once the sending page was shown", true, 0, R::Server, R::None, true,
+         QStringLiteral("01235689A")},
+        {"... nor on a repeat run", false, 0, R::Server, R::None, false, QStringLiteral("1235689A")},
+        {"no software: its choices give way to POP3 and SMTP", false, 0, R::Software, R::Software, false,
+         QStringLiteral("12356789A")},
+        {"nothing yet", true, 0, R::None, R::None, false, QStringLiteral("0123689A")},
+    };
+    for (const Case &c : cases) {
+        SetupWizardChoices choices;
+        choices.FirstRun = c.firstRun;
+        choices.EmailSoftware = c.software;
+        choices.Retrieve = c.retrieve;
+        choices.Send = c.send;
+        choices.SendPageEntered = c.sendPageEntered;
+        EXPECT_EQ(SetupWizardPageSequence(choices), c.pages) << c.road;
+    }
 }
 
 // A folder box may not name the folder messages are retrieved from: an
@@ -316,9 +360,9 @@ TEST_F(SetupWizardTest, FirstRunWithPopAndSmtpWritesEverySetting)
 {
     auto dlg = Open(true);
     EXPECT_EQ(dlg->ActivePage(), int(swpWelcome));
-    // Without mail software, messages will come from a POP server: its page
-    // counts from the start.
-    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Vandor Relay Setup Wizard (Step 1 of 9)"));
+    // Without mail software, messages will come from a POP server, and
+    // replies go through SMTP: their pages count from the start.
+    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Vandor Relay Setup Wizard (Step 1 of 10)"));
     EXPECT_EQ(dlg->lblHeading->text(), QStringLiteral("Vandor Relay Configuration Wizard"));
     EXPECT_FALSE(dlg->btnPrevious->isEnabled());
     EXPECT_EQ(dlg->edtWebSite->text(), QStringLiteral("http://"));
@@ -351,7 +395,7 @@ TEST_F(SetupWizardTest, FirstRunWithPopAndSmtpWritesEverySetting)
     EXPECT_FALSE(dlg->rdbRetrieveSoftware->isEnabled());
     EXPECT_TRUE(dlg->rdbRetrievePOP->isChecked());
     EXPECT_FALSE(dlg->rdbRetrieveNowhere->isHidden());
-    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Vandor Relay Setup Wizard (Step 4 of 9)"));
+    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Vandor Relay Setup Wizard (Step 4 of 10)"));
     Shot(*dlg, QStringLiteral("3_retrieve"));
     Click(dlg->btnPrevious);
     EXPECT_EQ(dlg->ActivePage(), int(swpEmailSoftware));
@@ -361,9 +405,8 @@ TEST_F(SetupWizardTest, FirstRunWithPopAndSmtpWritesEverySetting)
     EXPECT_EQ(dlg->lblHeading->text(), QStringLiteral("POP Server Settings"));
     EXPECT_EQ(dlg->spnPOPPort->Value(), 110);
     EXPECT_TRUE(dlg->lnkOutlookPOP->isHidden()) << "no mail program account to copy from";
-    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Vandor Relay Setup Wizard (Step 5 of 9)"));
-    // A POP server makes the sending page propose SMTP: its server page
-    // counts from now on.
+    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Vandor Relay Setup Wizard (Step 5 of 10)"));
+    // Typing the server is no choice of pages.
     Type(dlg->edtPOPServer, QStringLiteral("127.0.0.1"));
     EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Vandor Relay Setup Wizard (Step 5 of 10)"));
     dlg->spnPOPPort->SetValue(1110);
@@ -456,7 +499,8 @@ TEST_F(SetupWizardTest, FirstRunWithPopAndSmtpWritesEverySetting)
     EXPECT_EQ(o.MessageRetrievalFolder, QStringLiteral("Inbox"));
     EXPECT_EQ(o.SendMethod, int(smSMTP));
     EXPECT_EQ(o.lbxIgnoredAddresses, QStringList{QStringLiteral("ann@example.com")});
-    EXPECT_EQ(o.GetAfterReplyingAction(), int(omaDelete)) << "moving needs the mail program's account";
+    EXPECT_EQ(o.cmbAfterReplyingAction, QString()) << "the POP road asks nothing about originals: the Options' "
+                                                     "choice stays";
     EXPECT_EQ(o.PendingMessageFolder, QString());
     EXPECT_TRUE(o.chkGuessProducts);
     ASSERT_EQ(host.imported.size(), 1);
@@ -533,7 +577,7 @@ TEST_F(SetupWizardTest, RepeatRunShowsTheCurrentRoads)
         Next(*dlg);
         ASSERT_EQ(dlg->ActivePage(), int(swpRetrieveEmail));
         EXPECT_TRUE(((*dlg).*c.retrieval)->isChecked());
-        while (dlg->ActivePage() != int(swpSendEmail) && dlg->ActivePage() < int(swpSignature))
+        for (int i = 0; i < 3 && dlg->ActivePage() != int(swpSendEmail); ++i)
             Next(*dlg);
         ASSERT_EQ(dlg->ActivePage(), int(swpSendEmail));
         EXPECT_TRUE(((*dlg).*c.sending)->isChecked());
@@ -732,8 +776,10 @@ TEST_F(SetupWizardTest, TheMailProgramsAccountsFillTheAccountBoxes)
     EXPECT_FALSE(dlg->edtSMTPUserName->isEnabled());
 }
 
-// Every road through the pages: the pages a run shows, in order, forward and
-// back, and the codes Finish stores for the three choices.
+// Every road through the pages, Next to the end and Previous back to the
+// start: "Step N of M" counts the pages the road takes, and M changes only
+// when a choice on the e-mail software, retrieval or sending page changes
+// the pages to come (typing a server or moving on never does).
 TEST_F(SetupWizardTest, EveryPathThroughThePages)
 {
     // What the user does on the retrieval and sending pages: take the mail
@@ -743,20 +789,37 @@ TEST_F(SetupWizardTest, EveryPathThroughThePages)
         const char *name;
         bool firstRun;
         int software;
+        bool imapSsl;
         Road retrieve, send;
         QString pages;
         RetrievalMethod retrieveCode;
         int sendCode;
+        bool firstStart = false;   // nothing stored yet
     };
     const Case cases[] = {
-        {"first run, mail program, SMTP", true, 1, Software, Server, QStringLiteral("012346789A"), RetrievalMethod::ImapAccount, smSMTP},
-        {"repeat run, mail program, SMTP", false, 1, Software, Server, QStringLiteral("12346789A"), RetrievalMethod::ImapAccount,
-         smSMTP},
-        {"mail program, POP", false, 1, Server, Software, QStringLiteral("1235689A"), RetrievalMethod::Pop3, smMailAccount},
-        {"other software both ways", false, 5, Software, Software, QStringLiteral("123689A"), RetrievalMethod::LocalMaildir, smLocalMailProgram},
-        {"other software, both servers", true, 5, Server, Server, QStringLiteral("012356789A"), RetrievalMethod::Pop3, smSMTP},
-        {"first run, nothing yet", true, 0, None, None, QStringLiteral("0123689A"), RetrievalMethod::NotSpecified, smNotSpecified},
-        {"no software: its stored choices give way to the servers", false, 0, Keep, Keep,
+        {"first start, POP3 and the SMTP proposed", true, 0, false, Keep, Keep, QStringLiteral("012356789A"),
+         RetrievalMethod::Pop3, smSMTP, true},
+        {"first start, POP3 and no sending yet", true, 0, false, Server, None, QStringLiteral("01235689A"),
+         RetrievalMethod::Pop3, smNotSpecified, true},
+        {"first run, IMAP, SMTP", true, 1, false, Software, Server, QStringLiteral("012346789A"),
+         RetrievalMethod::ImapAccount, smSMTP},
+        {"repeat run, IMAPS, the account's own server", false, 1, true, Software, Software,
+         QStringLiteral("1234689A"), RetrievalMethod::ImapAccount, smMailAccount},
+        {"IMAPS account, POP retrieval", false, 1, true, Server, Software, QStringLiteral("1235689A"),
+         RetrievalMethod::Pop3, smMailAccount},
+        {"Maildir and sendmail", false, 5, false, Software, Software, QStringLiteral("123B689A"),
+         RetrievalMethod::LocalMaildir, smLocalMailProgram},
+        {"first run, Maildir, SMTP", true, 5, false, Software, Server, QStringLiteral("0123B6789A"),
+         RetrievalMethod::LocalMaildir, smSMTP},
+        {"other software, both servers", true, 5, false, Server, Server, QStringLiteral("012356789A"),
+         RetrievalMethod::Pop3, smSMTP},
+        {"first run, POP3 and SMTP without software", true, 0, false, Server, Keep, QStringLiteral("012356789A"),
+         RetrievalMethod::Pop3, smSMTP},
+        {"first run, POP3 and no sending yet", true, 0, false, Server, None, QStringLiteral("01235689A"),
+         RetrievalMethod::Pop3, smNotSpecified},
+        {"first run, nothing yet", true, 0, false, None, None, QStringLiteral("0123689A"),
+         RetrievalMethod::NotSpecified, smNotSpecified},
+        {"no software: its stored choices give way to the servers", false, 0, false, Keep, Keep,
          QStringLiteral("12356789A"), RetrievalMethod::Pop3, smSMTP},
     };
     for (const Case &c : cases) {
@@ -764,9 +827,11 @@ TEST_F(SetupWizardTest, EveryPathThroughThePages)
         Options() = LiveSettings();
         Options().MaildirPath = dir.path() + QStringLiteral("/no-maildir");
         // Stored: the mail software's roads, so that "keep" finds them.
-        Options().EmailSoftware = 5;
-        Options().RetrieveMethod = RetrievalMethod::LocalMaildir;
-        Options().SendMethod = smLocalMailProgram;
+        if (!c.firstStart) {
+            Options().EmailSoftware = 5;
+            Options().RetrieveMethod = RetrievalMethod::LocalMaildir;
+            Options().SendMethod = smLocalMailProgram;
+        }
         // A mail account that can send.
         Options().ImapServer.Server = QStringLiteral("127.0.0.1");
         Options().ImapServer.Outgoing.Server = QStringLiteral("127.0.0.1");
@@ -778,58 +843,192 @@ TEST_F(SetupWizardTest, EveryPathThroughThePages)
             if (r != Keep)
                 Click(r == Software ? software : r == Server ? server : none);
         };
-        // The user's part on each page; the step caption counts the pages.
-        const auto act = [&](int page, int position) {
-            EXPECT_TRUE(dlg->windowTitle().startsWith(
-                QStringLiteral("Vandor Relay Setup Wizard (Step %1 of ").arg(position)))
-                << dlg->windowTitle().toStdString();
+        // The user's part on each page; true when it was a choice that may
+        // change the pages to come.
+        const auto act = [&](int page) {
             switch (page) {
             case swpEmailSoftware:
                 Click(c.software == 0 ? dlg->rdbNoSoftware : c.software == 1 ? dlg->rdbOutlook : dlg->rdbOtherSoftware);
-                break;
+                if (c.software == 1)
+                    dlg->imapAccount->chkImapSSL->setChecked(c.imapSsl);
+                return true;
             case swpRetrieveEmail:
                 road(c.retrieve, dlg->rdbRetrieveSoftware, dlg->rdbRetrievePOP, dlg->rdbRetrieveNowhere);
-                break;
+                return true;
             case swpPopServer:
                 Type(dlg->edtPOPServer, QStringLiteral("pop.example.com"));
                 Type(dlg->edtPOPUserName, QStringLiteral("ann"));
                 Type(dlg->edtPOPPassword, QStringLiteral("pw"));
-                break;
-            case swpSendEmail: road(c.send, dlg->rdbSendSoftware, dlg->rdbSendSMTP, dlg->rdbSendNone); break;
-            case swpSmtpServer: Type(dlg->edtSMTPServer, QStringLiteral("smtp.example.com")); break;
-            default: break;
+                return false;
+            case swpSendEmail: road(c.send, dlg->rdbSendSoftware, dlg->rdbSendSMTP, dlg->rdbSendNone); return true;
+            case swpSmtpServer: Type(dlg->edtSMTPServer, QStringLiteral("smtp.example.com")); return false;
+            default: return false;
             }
         };
         const auto digit = [&] { return QString::number(dlg->ActivePage(), 16).toUpper(); };
+        const auto step = [&] {
+            const QString title = dlg->windowTitle();
+            const QString prefix = QStringLiteral("Vandor Relay Setup Wizard (Step ");
+            EXPECT_TRUE(title.startsWith(prefix) && title.endsWith(QLatin1Char(')'))) << title.toStdString();
+            const QStringList numbers = title.mid(prefix.size()).chopped(1).split(QStringLiteral(" of "));
+            return std::pair<int, int>(numbers.value(0).toInt(), numbers.value(1).toInt());
+        };
 
+        // Forward: the step is the page's position; the total holds from
+        // page to page and across everything but a choice.
         QString forward = digit();
-        for (int i = 0; i < 12; ++i) {
-            act(dlg->ActivePage(), forward.size());
+        int total = step().second;
+        for (int i = 0; i < 14; ++i) {
+            const QString where = QStringLiteral("page %1").arg(digit());
+            EXPECT_EQ(step().first, forward.size()) << qPrintable(where);
+            EXPECT_EQ(step().second, total) << qPrintable(where) << ": the total changed without a choice";
+            const bool choice = act(dlg->ActivePage());
+            if (!choice) {
+                EXPECT_EQ(step().second, total) << qPrintable(where) << ": the total changed without a choice";
+            }
+            total = step().second;
             if (dlg->btnFinish->isVisible())
                 break;
             Next(*dlg);
             forward += digit();
         }
         EXPECT_EQ(forward, c.pages);
-        EXPECT_EQ(dlg->windowTitle(),
-                  QStringLiteral("Vandor Relay Setup Wizard (Step %1 of %1)").arg(c.pages.size()));
+        const std::pair<int, int> last(int(c.pages.size()), int(c.pages.size()));
+        EXPECT_EQ(step(), last);
         EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('|')).toStdString();
 
-        QString back;
-        for (int i = 0; i < 12 && dlg->btnPrevious->isEnabled(); ++i) {
+        // Back to the start: the same pages, the same total.
+        QString back = digit();
+        for (int i = 0; i < 14 && dlg->btnPrevious->isEnabled(); ++i) {
             Click(dlg->btnPrevious);
             back.prepend(digit());
+            const std::pair<int, int> here(int(c.pages.size() - back.size() + 1), int(c.pages.size()));
+            EXPECT_EQ(step(), here) << "page " << qPrintable(digit());
         }
-        EXPECT_EQ(back + c.pages.right(1), c.pages);
+        EXPECT_EQ(back, c.pages);
 
-        for (int i = 0; i < 12 && dlg->isVisible(); ++i)
+        for (int i = 0; i < 14 && dlg->isVisible(); ++i) {
+            EXPECT_EQ(step().second, int(c.pages.size())) << "page " << qPrintable(digit());
             Next(*dlg);
+        }
         ASSERT_FALSE(dlg->isVisible());
         EXPECT_EQ(dlg->result(), int(mrOK));
         EXPECT_EQ(Options().EmailSoftware, c.software);
         EXPECT_EQ(Options().RetrieveMethod, c.retrieveCode);
         EXPECT_EQ(Options().SendMethod, c.sendCode);
+        if (c.software == 1) {
+            EXPECT_EQ(Options().ImapServer.UseSSL, c.imapSsl);
+        }
     }
+}
+
+// The local mail program's road asks what becomes of an original once it is
+// answered: its Maildir can only let it go (to the Maildir's Trash), after
+// forwarding it when the user asks. The page shows the stored choice,
+// refuses a forward without an address and Finish stores what it shows. A
+// road without such a page keeps the Options' choice.
+TEST_F(SetupWizardTest, TheMaildirRoadAsksWhatBecomesOfTheOriginal)
+{
+    host.loaded.Sender = MakeSmtpAddress(QStringLiteral("desk@example.com"), QStringLiteral("Help Desk"));
+    struct Case {
+        const char *name;
+        QString stored;          // the Options' action
+        QString storedAddress;
+        bool forward;            // the user's choice
+        QString address;         // typed, when not empty
+        int action;
+        QString savedAddress;
+    };
+    const Case cases[] = {
+        {"delete, as the Options had it", QStringLiteral("4"), QString(), false, QString(), omaDelete, QString()},
+        {"the mail account's move gives way to delete", QStringLiteral("1"), QString(), false, QString(), omaDelete,
+         QString()},
+        {"forward, chosen now", QStringLiteral("4"), QString(), true, QStringLiteral("archive@example.com"),
+         omaForward, QStringLiteral("archive@example.com")},
+        {"forward, as the Options had it", QStringLiteral("3"), QStringLiteral("keep@example.com"), true, QString(),
+         omaForward, QStringLiteral("keep@example.com")},
+        {"delete in place of the stored forward", QStringLiteral("3"), QStringLiteral("keep@example.com"), false,
+         QString(), omaDelete, QStringLiteral("keep@example.com")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Options() = LiveSettings();
+        LiveSettings &o = Options();
+        o.MaildirPath = dir.path() + QStringLiteral("/no-maildir");
+        o.EmailSoftware = 5;
+        o.RetrieveMethod = RetrievalMethod::LocalMaildir;
+        o.SendMethod = smLocalMailProgram;
+        o.cmbAfterReplyingAction = c.stored;
+        o.edtARAForwardProcessed = c.storedAddress;
+        prompter.clear();
+        auto dlg = Open(false);
+        for (int i = 0; i < 3; ++i)
+            Next(*dlg);
+        ASSERT_EQ(dlg->ActivePage(), int(swpLocalMailOptions));
+        EXPECT_EQ(dlg->lblHeading->text(), QStringLiteral("Local Mail Program Options"));
+        EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Vandor Relay Setup Wizard (Step 4 of 8)"));
+        const bool storedForward = c.stored == QLatin1String("3");
+        EXPECT_EQ(dlg->rdbMaildirForwardOriginal->isChecked(), storedForward);
+        EXPECT_EQ(dlg->rdbMaildirDeleteOriginal->isChecked(), !storedForward);
+        EXPECT_EQ(dlg->edtMaildirForward->isEnabled(), storedForward);
+        EXPECT_EQ(dlg->edtMaildirForward->text(), c.storedAddress);
+        if (c.forward && !storedForward) {
+            Click(dlg->rdbMaildirForwardOriginal);
+            EXPECT_TRUE(dlg->edtMaildirForward->isEnabled());
+            Next(*dlg);
+            EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("You have chosen the option to forward messages "
+                                                                      "after they are processed, but have not "
+                                                                      "specified a destination address.")});
+            EXPECT_EQ(dlg->ActivePage(), int(swpLocalMailOptions));
+            prompter.clear();
+            Type(dlg->edtMaildirForward, QStringLiteral("not an address"));
+            prompter.answer(mrNo);
+            Next(*dlg);
+            ASSERT_EQ(prompter.messages().size(), 1);
+            EXPECT_TRUE(prompter.messages().first().contains(QLatin1String("does not appear to be valid")));
+            EXPECT_EQ(dlg->ActivePage(), int(swpLocalMailOptions));
+            prompter.clear();
+            Type(dlg->edtMaildirForward, c.address);
+            Shot(*dlg, QStringLiteral("B_local_mail_forward"));
+        } else if (!c.forward && storedForward) {
+            Click(dlg->rdbMaildirDeleteOriginal);
+        } else if (!c.forward) {
+            Shot(*dlg, QStringLiteral("B_local_mail"));
+        }
+        for (int i = 0; i < 12 && dlg->isVisible(); ++i)
+            Next(*dlg);
+        ASSERT_FALSE(dlg->isVisible());
+        EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(o.RetrieveMethod, RetrievalMethod::LocalMaildir);
+        EXPECT_EQ(o.GetAfterReplyingAction(), c.action);
+        EXPECT_EQ(o.edtARAForwardProcessed, c.savedAddress);
+    }
+
+    // POP3: no original to act on but the forward, which the wizard does not
+    // ask about; the Options' choice stays.
+    Options() = LiveSettings();
+    LiveSettings &o = Options();
+    o.MaildirPath = dir.path() + QStringLiteral("/no-maildir");
+    o.EmailSoftware = 0;
+    o.RetrieveMethod = RetrievalMethod::Pop3;
+    o.SendMethod = smSMTP;
+    o.PopServer.Server = QStringLiteral("pop.example.com");
+    o.PopServer.UserName = QStringLiteral("desk");
+    o.PopServer.Password = QStringLiteral("pw");
+    o.SmtpServer.Server = QStringLiteral("smtp.example.com");
+    o.cmbAfterReplyingAction = QStringLiteral("3");
+    o.edtARAForwardProcessed = QStringLiteral("keep@example.com");
+    prompter.clear();
+    auto dlg = Open(false);
+    QString pages;
+    for (int i = 0; i < 12 && dlg->isVisible(); ++i) {
+        pages += QString::number(dlg->ActivePage(), 16).toUpper();
+        Next(*dlg);
+    }
+    ASSERT_FALSE(dlg->isVisible());
+    EXPECT_EQ(pages, QStringLiteral("12356789A"));
+    EXPECT_EQ(o.GetAfterReplyingAction(), int(omaForward));
+    EXPECT_EQ(o.edtARAForwardProcessed, QStringLiteral("keep@example.com"));
 }
 
 // The folders for processed and pending messages live in the mail
@@ -1031,6 +1230,9 @@ TEST_F(SetupWizardTest, TheNumberOfStepsHoldsWhileTheUserOnlyGoesOn)
             totals << dlg->windowTitle().section(QStringLiteral(" of "), 1);
             for (int answer = 0; answer < 3; ++answer)
                 prompter.answer(mrYes);   // no POP server or user name yet: go on
+            // The SMTP page a first run proposes wants its server.
+            if (dlg->ActivePage() == int(swpSmtpServer))
+                Type(dlg->edtSMTPServer, QStringLiteral("smtp.example.com"));
             Next(*dlg);
         }
         totals << dlg->windowTitle().section(QStringLiteral(" of "), 1);

@@ -5,9 +5,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QThread>
 
+#include <csignal>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -85,20 +87,8 @@ bool DovecotServer::Start(QString &Error)
     m_uid = pw->pw_uid;
     m_gid = pw->pw_gid;
 
-    // A self-signed certificate for 127.0.0.1, made now.
-    QProcess openssl;
-    openssl.setWorkingDirectory(root);
-    openssl.start(QStringLiteral("openssl"),
-                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
-                   QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
-                   QStringLiteral("-keyout"), QStringLiteral("key.pem"), QStringLiteral("-out"),
-                   QStringLiteral("cert.pem"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
-                   QStringLiteral("/CN=localhost"), QStringLiteral("-addext"),
-                   QStringLiteral("subjectAltName=DNS:localhost,IP:127.0.0.1")});
-    if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0) {
-        Error = QStringLiteral("openssl failed: ") + QString::fromLocal8Bit(openssl.readAllStandardError());
+    if (!makeCertificate(Error))
         return false;
-    }
 
     QDir().mkpath(maildir() + QStringLiteral("/cur"));
     QDir().mkpath(maildir() + QStringLiteral("/new"));
@@ -198,6 +188,63 @@ void DovecotServer::Stop()
         m_process.kill();
         m_process.waitForFinished(2000);
     }
+}
+
+bool DovecotServer::makeCertificate(QString &Error)
+{
+    // A self-signed certificate for 127.0.0.1, made now.
+    QProcess openssl;
+    openssl.setWorkingDirectory(m_dir.path());
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
+                   QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+                   QStringLiteral("-keyout"), QStringLiteral("key.pem"), QStringLiteral("-out"),
+                   QStringLiteral("cert.pem"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                   QStringLiteral("/CN=localhost"), QStringLiteral("-addext"),
+                   QStringLiteral("subjectAltName=DNS:localhost,IP:127.0.0.1")});
+    if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0) {
+        Error = QStringLiteral("openssl failed: ") + QString::fromLocal8Bit(openssl.readAllStandardError());
+        return false;
+    }
+    return true;
+}
+
+bool DovecotServer::RenewCertificate(QString &Error)
+{
+    if (m_process.state() != QProcess::Running) {
+        Error = QStringLiteral("dovecot is not running");
+        return false;
+    }
+    if (!makeCertificate(Error))
+        return false;
+    const QList<QSslCertificate> renewed = Certificate();
+    if (renewed.isEmpty()) {
+        Error = QStringLiteral("no new certificate");
+        return false;
+    }
+    // The server reads its configuration again on a hang-up; new connections
+    // then present the new certificate.
+    ::kill(pid_t(m_process.processId()), SIGHUP);
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 120000) {
+        QSslSocket probe;
+        probe.setPeerVerifyMode(QSslSocket::QueryPeer);
+        probe.connectToHostEncrypted(QStringLiteral("127.0.0.1"), m_imapsPort);
+        if (probe.waitForEncrypted(5000) && probe.peerCertificate() == renewed.first()) {
+            probe.abort();
+            // Every listener has the new one.
+            QSslSocket pop;
+            pop.setPeerVerifyMode(QSslSocket::QueryPeer);
+            pop.connectToHostEncrypted(QStringLiteral("127.0.0.1"), m_pop3sPort);
+            if (pop.waitForEncrypted(5000) && pop.peerCertificate() == renewed.first())
+                return true;
+        }
+        probe.abort();
+        QThread::msleep(50);
+    }
+    Error = QStringLiteral("dovecot did not take the new certificate in time");
+    return false;
 }
 
 QList<QSslCertificate> DovecotServer::Certificate() const

@@ -51,6 +51,10 @@ public:
     QString UserName() const { return QStringLiteral("alice"); }
     QString Password() const { return QStringLiteral("secret"); }
     QList<QSslCertificate> Certificate() const;
+    // Replaces the certificate with a new self-signed one and has the running
+    // server take it, as a server whose certificate was renewed; false with
+    // the reason in Error.
+    bool RenewCertificate(QString &Error);
 
     // Puts a message into the mailbox (arrival order is delivery order).
     void Deliver(const QByteArray &message);
@@ -62,6 +66,7 @@ public:
 
 private:
     QString maildir() const;
+    bool makeCertificate(QString &Error);
     QTemporaryDir m_dir;
     QProcess m_process;
     quint16 m_pop3Port = 0;

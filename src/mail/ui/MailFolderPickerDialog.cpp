@@ -229,8 +229,10 @@ bool MailFolderPickerDialog::FormCloseQuery(int result)
 
 void MailFolderPickerDialog::btnNewFolderClick()
 {
+    // Under the selected folder, or at the top of the account when the
+    // account's own node is selected.
     const QTreeWidgetItem *item = trvOutlookFolders->currentItem();
-    if (!item || !item->parent()) {
+    if (!item) {
         Services().prompter->Message(QStringLiteral("Select a message folder."), MsgKind::Information, mbOK);
         return;
     }

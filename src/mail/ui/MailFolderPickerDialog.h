@@ -2,7 +2,7 @@
 // "Select Mail Account Folder": the folders of the user's mail account as a tree
 // (the account on top, its mailboxes below by their hierarchy), returning the
 // chosen mailbox name; "New Folder..." creates a sub-folder of the selected
-// one.
+// one, or a folder at the top when the account itself is selected.
 
 #include "platform/ImapClient.h"
 #include "shared/ui/DialogBase.h"

@@ -35,14 +35,24 @@ CertificateTrustDialog::CertificateTrustDialog(const CertificateDetails &details
     intro->setObjectName(QStringLiteral("lblIntro"));
     intro->setTextFormat(Qt::PlainText);
     intro->setWordWrap(true);
-    intro->setText(QStringLiteral("The certificate of the ") + details.Server +
-                   QStringLiteral(" could not be verified against the certificates of this computer:  ") +
-                   details.Problems +
-                   QStringLiteral("\n\nTrust this certificate only when you know that the server uses it (for "
-                                  "example a server with a self-signed certificate or one from your organisation's "
-                                  "own authority); compare the fingerprint with the one your administrator gives "
-                                  "you.  Vandor Relay then connects to this server with this certificate only, and "
-                                  "warns you when the server presents a different one."));
+    const bool changed = !details.TrustedSha256.isEmpty();
+    if (changed)
+        intro->setText(QStringLiteral("The ") + details.Server +
+                       QStringLiteral(" presented a different certificate than the one you trusted for it.  Someone "
+                                      "may be intercepting the connection.\n\nTrust the new certificate only when "
+                                      "you know that the server's certificate was replaced; compare its fingerprint "
+                                      "with the one your administrator gives you.  Vandor Relay then connects to this "
+                                      "server with the new certificate only, in place of the one trusted until now."));
+    else
+        intro->setText(QStringLiteral("The certificate of the ") + details.Server +
+                       QStringLiteral(" could not be verified against the certificates of this computer:  ") +
+                       details.Problems +
+                       QStringLiteral("\n\nTrust this certificate only when you know that the server uses it (for "
+                                      "example a server with a self-signed certificate or one from your "
+                                      "organisation's own authority); compare the fingerprint with the one your "
+                                      "administrator gives you.  Vandor Relay then connects to this server with this "
+                                      "certificate only, and asks you again when the server presents a different "
+                                      "one."));
     intro->setMinimumWidth(460);
     top->addWidget(intro, 1);
 
@@ -60,6 +70,10 @@ CertificateTrustDialog::CertificateTrustDialog(const CertificateDetails &details
     form->addRow(QStringLiteral("Valid from:"), edtValidFrom);
     form->addRow(QStringLiteral("Valid until:"), edtValidUntil);
     form->addRow(QStringLiteral("SHA-256 fingerprint:"), edtFingerprint);
+    if (changed) {
+        edtTrustedFingerprint = ReadOnlyEdit(this, "edtTrustedFingerprint", details.TrustedSha256);
+        form->addRow(QStringLiteral("Trusted until now:"), edtTrustedFingerprint);
+    }
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);

@@ -1,7 +1,9 @@
 #pragma once
 // Shows a server certificate that the system's store does not vouch for
 // (self-signed, or from a private authority) and lets the user trust that
-// one certificate for that server. Refusing is the default.
+// one certificate for that server; a server that presents another
+// certificate than the trusted one shows the trusted fingerprint beside the
+// new one. Refusing is the default.
 #include "platform/Prompter.h"
 #include <QDialog>
 
@@ -19,6 +21,7 @@ public:
     QLineEdit *edtValidFrom = nullptr;
     QLineEdit *edtValidUntil = nullptr;
     QLineEdit *edtFingerprint = nullptr;
+    QLineEdit *edtTrustedFingerprint = nullptr;   // only for a changed certificate
     QPushButton *btnTrust = nullptr;
     QPushButton *btnCancel = nullptr;
 };

@@ -64,6 +64,7 @@ const PageInfo Pages[swpPageCount] = {
     {"tab_7_Signature", "Salutation and Signature"},
     {"tab_8_Products", "Specify Products (Advanced)"},
     {"tab_9_QT_Import", "Add Quick Text Items"},
+    {"tab_4_Local_Mail_Options", "Local Mail Program Options"},
 };
 
 const QString CustomEntry = QStringLiteral("Custom");
@@ -139,18 +140,6 @@ void BuildRoadPage(QWidget *page, const QString &question, QRadioButton *softwar
     v->addStretch();
 }
 
-// The code of a road's choice: NoneCode, ServerCode, or the mail software's
-// own code (the mail account road for a mail account, the local mail program road otherwise).
-int RoadCode(const QRadioButton *none, int noneCode, const QRadioButton *server, int serverCode, bool mailAccount,
-             int mailAccountCode, int localProgramCode)
-{
-    if (none->isChecked())
-        return noneCode;
-    if (server->isChecked())
-        return serverCode;
-    return mailAccount ? mailAccountCode : localProgramCode;
-}
-
 QStringList NonEmptyLines(const QString &text)
 {
     QStringList lines;
@@ -212,7 +201,6 @@ SetupWizardDialog::SetupWizardDialog(QWidget *parent) : WizardDialog(parent)
     for (QRadioButton *r : {rdbOutlook, rdbOtherSoftware, rdbNoSoftware, rdbRetrieveSoftware, rdbRetrievePOP,
                             rdbRetrieveNowhere, rdbSendSoftware, rdbSendSMTP, rdbSendNone})
         connect(r, &QRadioButton::toggled, this, stepFollows);
-    connect(edtPOPServer, &QLineEdit::textChanged, this, stepFollows);
     // As wide as the pages need to show their check boxes and choices whole
     // in the font they have.
     setFixedSize(qMax(width(), layout()->minimumSize().width()), height());
@@ -372,6 +360,37 @@ void SetupWizardDialog::BuildPages()
             select(edtMovePending, QStringLiteral("Select the mail account folder where Vandor Relay should move the "
                                                   "original message when you mark it as Pending"));
         });
+    }
+    // The local mail program: what becomes of the original in the Maildir.
+    {
+        QWidget *page = pages[swpLocalMailOptions];
+        auto *v = new QVBoxLayout(page);
+        v->addWidget(new QLabel(QStringLiteral("After I reply, forward or archive a message with Vandor Relay:"), page));
+        rdbMaildirDeleteOriginal =
+            Named(new QRadioButton(QStringLiteral("Delete the original message in my email software"), page),
+                  "rdbMaildirDeleteOriginal");
+        v->addWidget(rdbMaildirDeleteOriginal);
+        rdbMaildirForwardOriginal =
+            Named(new QRadioButton(QStringLiteral("Forward the original message to an email address"), page),
+                  "rdbMaildirForwardOriginal");
+        v->addWidget(rdbMaildirForwardOriginal);
+        lblMaildirForward = Named(new QLabel(QStringLiteral("Email address:"), page), "lblMaildirForward");
+        edtMaildirForward = Named(new QLineEdit(page), "edtMaildirForward");
+        auto *h = new QHBoxLayout;
+        h->addSpacing(20);
+        h->addWidget(lblMaildirForward);
+        h->addWidget(edtMaildirForward, 1);
+        v->addLayout(h);
+        v->addSpacing(12);
+        v->addWidget(Named(WrapLabel(QStringLiteral("Vandor Relay shows the messages in the Inbox of your Maildir.  "
+                                                    "Once you have replied to a message, its original moves to the "
+                                                    "Trash folder of the Maildir (.Trash), where your mail program "
+                                                    "still shows it, so that it is not retrieved again; when you "
+                                                    "choose to forward it, it is forwarded first."),
+                                     page),
+                           "lblMaildirOriginal"));
+        v->addStretch();
+        connect(rdbMaildirForwardOriginal, &QRadioButton::toggled, this, &SetupWizardDialog::UpdateEnabled);
     }
     // POP.
     {
@@ -574,12 +593,23 @@ void SetupWizardDialog::SetEmailSoftwareCode(int code)
     (code == 0 ? rdbNoSoftware : code == 1 ? rdbOutlook : rdbOtherSoftware)->setChecked(true);
 }
 
-int SetupWizardDialog::RetrieveCode() const
+SetupWizardChoices SetupWizardDialog::Choices() const
 {
-    return RoadCode(rdbRetrieveNowhere, StoredRetrievalMethod(RetrievalMethod::NotSpecified), rdbRetrievePOP,
-                    StoredRetrievalMethod(RetrievalMethod::Pop3), EmailSoftwareCode() == 1,
-                    StoredRetrievalMethod(RetrievalMethod::ImapAccount), StoredRetrievalMethod(RetrievalMethod::LocalMaildir));
+    const auto road = [](const QRadioButton *none, const QRadioButton *server) {
+        return none->isChecked()     ? SetupWizardRoad::None
+               : server->isChecked() ? SetupWizardRoad::Server
+                                     : SetupWizardRoad::Software;
+    };
+    SetupWizardChoices choices;
+    choices.FirstRun = m_firstRun;
+    choices.EmailSoftware = EmailSoftwareCode();
+    choices.Retrieve = road(rdbRetrieveNowhere, rdbRetrievePOP);
+    choices.Send = road(rdbSendNone, rdbSendSMTP);
+    choices.SendPageEntered = m_sendPageEntered;
+    return choices;
 }
+
+int SetupWizardDialog::RetrieveCode() const { return SetupWizardChosenRetrieveCode(Choices()); }
 
 void SetupWizardDialog::SetRetrieveCode(int code)
 {
@@ -590,10 +620,7 @@ void SetupWizardDialog::SetRetrieveCode(int code)
         ->setChecked(true);
 }
 
-int SetupWizardDialog::SendCode() const
-{
-    return RoadCode(rdbSendNone, smNotSpecified, rdbSendSMTP, smSMTP, EmailSoftwareCode() == 1, smMailAccount, smLocalMailProgram);
-}
+int SetupWizardDialog::SendCode() const { return SetupWizardChosenSendCode(Choices()); }
 
 void SetupWizardDialog::SetSendCode(int code)
 {
@@ -608,37 +635,11 @@ void SetupWizardDialog::SetFirstRun(bool firstRun)
     SetActivePage(firstRun ? swpWelcome : swpUserDetails);
 }
 
-// The roads as their pages will set them when Next enters them: without
-// mail software its choice gives way to POP (retrieval) and SMTP (sending),
-// with mail software "None" for sending gives way to it, and a first run
-// proposes SMTP once for messages from a POP server. The pages to visit
-// follow these from the start, so that the number of steps changes only with
-// the user's own choices.
-int SetupWizardDialog::PlannedRetrieveCode() const
-{
-    if (EmailSoftwareCode() == 0 && rdbRetrieveSoftware->isChecked())
-        return StoredRetrievalMethod(RetrievalMethod::Pop3);
-    return RetrieveCode();
-}
+int SetupWizardDialog::PlannedRetrieveCode() const { return SetupWizardRetrieveCode(Choices()); }
 
-int SetupWizardDialog::PlannedSendCode() const
-{
-    const int software = EmailSoftwareCode();
-    int code = SendCode();
-    if (software != 0 && rdbSendNone->isChecked())
-        code = software == 1 ? smMailAccount : smLocalMailProgram;
-    if (software == 0 && rdbSendSoftware->isChecked())
-        code = smSMTP;
-    if (m_firstRun && !m_sendRoadProposed &&
-        SetupWizardProposesSmtp(code, PlannedRetrieveCode(), edtPOPServer->text()))
-        code = smSMTP;
-    return code;
-}
+int SetupWizardDialog::PlannedSendCode() const { return SetupWizardSendCode(Choices()); }
 
-QString SetupWizardDialog::GetPageSequence() const
-{
-    return SetupWizardPageSequence(m_firstRun, PlannedRetrieveCode(), PlannedSendCode());
-}
+QString SetupWizardDialog::GetPageSequence() const { return SetupWizardPageSequence(Choices()); }
 
 QVector<int> SetupWizardDialog::PageSequence() const
 {
@@ -684,6 +685,8 @@ void SetupWizardDialog::UpdateEnabled()
     lblARAMoveProcessed->setEnabled(move);
     edtARAMoveProcessed->setEnabled(move);
     btnARAMoveProcessed->setEnabled(move);
+    lblMaildirForward->setEnabled(rdbMaildirForwardOriginal->isChecked());
+    edtMaildirForward->setEnabled(rdbMaildirForwardOriginal->isChecked());
     const bool pending = chkMovePending->isChecked();
     lblMovePending->setEnabled(pending);
     edtMovePending->setEnabled(pending);
@@ -819,6 +822,9 @@ void SetupWizardDialog::LoadFromSettings()
     }
     if (edtARAMoveProcessed->text().isEmpty())
         edtARAMoveProcessed->setText(QStringLiteral("Archive"));
+    // The Maildir's originals can only be deleted, or forwarded and deleted.
+    (o.GetAfterReplyingAction() == omaForward ? rdbMaildirForwardOriginal : rdbMaildirDeleteOriginal)->setChecked(true);
+    edtMaildirForward->setText(o.edtARAForwardProcessed);
     if (!o.PendingMessageFolder.isEmpty()) {
         chkMovePending->setChecked(true);
         edtMovePending->setText(o.PendingMessageFolder);
@@ -949,6 +955,19 @@ bool SetupWizardDialog::CheckPage(int page)
         return (!processed || CreateMailFolderOfEdit(edtARAMoveProcessed)) &&
                (!pending || CreateMailFolderOfEdit(edtMovePending));
     }
+    case swpLocalMailOptions:
+        if (!rdbMaildirForwardOriginal->isChecked())
+            return true;
+        if (Trim(edtMaildirForward->text()).isEmpty()) {
+            ShowInfo(QStringLiteral("You have chosen the option to forward messages after they are processed, but "
+                                    "have not specified a destination address."));
+            return false;
+        }
+        return IsValidEmailAddress(MakeSmtpAddress(Trim(edtMaildirForward->text()), QString()), true, false) ||
+               MessageDlg(QStringLiteral("You have chosen the option to forward messages after they are processed, "
+                                         "but the destination address you have specified does not appear to be "
+                                         "valid.\r\n\r\nAre you sure you want to use it?"),
+                          MsgKind::Confirmation, mbYesNo) == mrYes;
     case swpPopServer:
         if (Trim(edtPOPServer->text()).isEmpty() &&
             MessageDlg(QStringLiteral("You have not specified a valid POP server.  You can fill this in later under ") +
@@ -1031,7 +1050,7 @@ void SetupWizardDialog::EnteredPage(int page)
         rdbSendSoftware->setEnabled(software != 0);
         rdbSendNone->setVisible(software == 0);
         SetSendCode(PlannedSendCode());
-        m_sendRoadProposed = m_sendRoadProposed || m_firstRun;
+        m_sendPageEntered = true;
         rdbSendSoftware->setText(mailAccount ? QStringLiteral("Via my Mail Account (IMAP)")
                                          : QStringLiteral("Via my E-mail Software"));
         SetExplanation(lblSendSoftware, mailAccount ? QStringLiteral("Vandor Relay will send messages through the mail server of your mail account")
@@ -1107,9 +1126,16 @@ bool SetupWizardDialog::ApplySettings()
     if (o.MessageRetrievalFolder.isEmpty())
         o.MessageRetrievalFolder = QStringLiteral("Inbox");
     o.SetStoredRetrieveMethod(RetrieveCode());
-    if (edtARAMoveProcessed->isEnabled() && !edtARAMoveProcessed->text().isEmpty()) {
+    // What becomes of an original is set on the road whose page asked it;
+    // the other roads keep what the Options say.
+    if (o.RetrieveMethod == RetrievalMethod::ImapAccount && edtARAMoveProcessed->isEnabled() &&
+        !edtARAMoveProcessed->text().isEmpty()) {
         o.SetAfterReplyingAction(omaMoveToFolder);
         o.edtARAMoveProcessed = edtARAMoveProcessed->text();
+    } else if (o.RetrieveMethod == RetrievalMethod::LocalMaildir) {
+        if (rdbMaildirForwardOriginal->isChecked())
+            o.edtARAForwardProcessed = Trim(edtMaildirForward->text());
+        o.SetAfterReplyingAction(rdbMaildirForwardOriginal->isChecked() ? omaForward : omaDelete);
     }
     o.PendingMessageFolder = chkMovePending->isChecked() ? edtMovePending->text() : QString();
 

@@ -88,6 +88,8 @@ public:
     // The two roads as Next will set them on entering their pages.
     int PlannedRetrieveCode() const;
     int PlannedSendCode() const;
+    // The choices that decide the pages, as the pages show them.
+    SetupWizardChoices Choices() const;
 
     // The page stack (the base's, under this wizard's name).
     QStackedWidget *pgcWizard;
@@ -109,6 +111,10 @@ public:
     QLineEdit *edtARAMoveProcessed, *edtMovePending;
     GlyphButton *btnARAMoveProcessed, *btnMovePending;
     QCheckBox *chkARAOther, *chkMovePending;
+    // The local mail program's originals
+    QRadioButton *rdbMaildirDeleteOriginal, *rdbMaildirForwardOriginal;
+    QLabel *lblMaildirForward;
+    QLineEdit *edtMaildirForward;
     // POP
     QLineEdit *edtPOPServer, *edtPOPUserName, *edtPOPPassword;
     SpinEdit *spnPOPPort;
@@ -169,7 +175,7 @@ private:
 
     bool m_firstRun = false;
     bool m_loaded = false;
-    bool m_sendRoadProposed = false;   // a first run's sending page proposed its road once
+    bool m_sendPageEntered = false;    // the sending page proposed its road once
     bool m_cancelAsked = false;
     bool m_movingOn = false;           // Next left the page that was showing
     // The sending settings of the mail account set on the sending page,
