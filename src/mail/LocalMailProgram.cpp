@@ -114,6 +114,8 @@ void LocalMailProgram::Reset()
     Body.clear();
     FromName.clear();
     FromAdress.clear();
+    CharSet.clear();
+    Urgent = false;
     Recipients.clear();
     CopyTo.clear();
     BlindCopyTo.clear();
@@ -160,6 +162,8 @@ LocalMailProgramResult LocalMailProgram::sendThroughSendmail()
     spec.IncludeBccHeader = true;   // sendmail -t reads it and removes it
     spec.Subject = Subject;
     spec.Body = Body;
+    spec.Charset = CharSet;
+    spec.Urgent = Urgent;
     spec.UnixLineEnds = true;
     spec.MessageIdLocalPart = MessageIdLocalPart;
     spec.InReplyTo = InReplyTo;

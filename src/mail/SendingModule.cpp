@@ -339,7 +339,7 @@ bool SendingModule::SendMail(const QStringList &To, const QStringList &Cc, const
             result = sendRequestThroughHandler(EmailServerSendHandler, request, QStringLiteral("SMTP Server"));
             break;
         default:
-            result = LocalMailProgramSend(Display, To, Cc, Bcc, Msg, Attachments, ShowErrors);
+            result = LocalMailProgramSend(Display, To, Cc, Bcc, Msg, Attachments, Sender, ShowErrors);
             break;
         }
     } catch (const std::exception &e) {
@@ -398,14 +398,15 @@ bool SendingModule::SendLocalMailProgramText(bool ShowDialog, const QString &Rec
 {
     CreateMailSendModule();
     return LocalMailProgramSend(ShowDialog, QStringList{Recipient}, QStringList(), QStringList(),
-                    MakePlainOutgoingMessage(Subject, Body, false), Attachments, ShowErrors);
+                                MakePlainOutgoingMessage(Subject, Body, false), Attachments, SmtpAddress(), ShowErrors);
 }
 
 // ---------------------------------------------------------------------------
 // The mail software
 
-bool SendingModule::LocalMailProgramSend(bool ShowDialog, const QStringList &To, const QStringList &Cc, const QStringList &Bcc,
-                           const OutgoingMessage &Msg, const QStringList &Attachments, bool ShowErrors)
+bool SendingModule::LocalMailProgramSend(bool ShowDialog, const QStringList &To, const QStringList &Cc,
+                                         const QStringList &Bcc, const OutgoingMessage &Msg,
+                                         const QStringList &Attachments, const SmtpAddress &Sender, bool ShowErrors)
 {
     const Routine routine("MAPISend");
     LocalMailProgram mailProgram(this);
@@ -415,6 +416,11 @@ bool SendingModule::LocalMailProgramSend(bool ShowDialog, const QStringList &To,
         mailProgram.Reset();
         mailProgram.Subject = Msg.Subject;
         mailProgram.Body = OutgoingMessagePlainText(Msg);
+        // The reply's sender, character set and urgency, as on the SMTP road.
+        mailProgram.FromName = Sender.Name;
+        mailProgram.FromAdress = Trim(Sender.Address);
+        mailProgram.CharSet = Msg.CharSet;
+        mailProgram.Urgent = Msg.Urgent;
         for (const QString &item : To) {
             const QString address = ExtractAddressPart(item);
             AddToSendLog(QStringLiteral("Adding Recipient: ") + address);

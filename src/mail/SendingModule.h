@@ -160,8 +160,11 @@ public:
     bool SendLocalMailProgramText(bool ShowDialog, const QString &Recipient, const QString &Subject, const QString &Body,
                       const QStringList &Attachments, bool ShowErrors);
 
+    // The message goes out from Sender (no From line when it has no
+    // address: the mail program then names the user it runs for).
     bool LocalMailProgramSend(bool ShowDialog, const QStringList &To, const QStringList &Cc, const QStringList &Bcc,
-                  const OutgoingMessage &Msg, const QStringList &Attachments, bool ShowErrors);
+                              const OutgoingMessage &Msg, const QStringList &Attachments, const SmtpAddress &Sender,
+                              bool ShowErrors);
     bool SMTPSend(const QStringList &To, const QStringList &Cc, const QStringList &Bcc, const OutgoingMessage &Msg,
                   const QStringList &Attachments, const SmtpAddress &Sender, bool ShowErrors, bool ConnectEach);
 
