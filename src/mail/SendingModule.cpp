@@ -66,6 +66,7 @@ DeliverySendHost HostReportingTo(SendingModule &m)
     host.AddToSendLog = [module](const QString &text) { module->AddToSendLog(text); };
     host.SetLastError = [module](const QString &text) { module->SetLastError(text); };
     host.ShowSendError = [module](const QString &text) { module->ShowSendError(text); };
+    host.RefusedForGood = [module] { module->LastFailure = SendFailure::Permanent; };
     return host;
 }
 
@@ -987,9 +988,11 @@ int OutboxSendState::RetryDelayMinutes(int Attempts)
     return minutes[qBound(1, Attempts, 4) - 1];
 }
 
-QString OutboxSendState::NoteRetry(Table &Outbox, int Attempts, bool Permanent)
+QString OutboxSendState::NoteRetry(Table &Outbox, int Attempts, bool Permanent, SerialDateTime *Due)
 {
     const SerialDateTime due = Permanent ? 0 : Now() + RetryDelayMinutes(Attempts) / 1440.0;
+    if (Due)
+        *Due = due;
     m_retries.insert(Outbox.CurrentKey(),
                      Retry{DateText(Outbox.FieldByName(FieldNames::Outbox::Date).AsDateTime()), due});
     m_retriesChanged = true;
@@ -1175,13 +1178,9 @@ void OutboxSendState::FileSent(Table &Outbox)
     }
     m_waiting.clear();
     emptySentList();
-    // Back where the run stood.
-    if (atEnd || !Outbox.GotoKey(current)) {
-        if (!atEnd)
-            Log(routine, QStringLiteral("The record after the filed ones is gone; the run ends here"));
-        Outbox.Last();
-        Outbox.Next();
-    }
+    // Back on the record the cursor stood on, when it is still there.
+    if (!atEnd)
+        Outbox.GotoKey(current);
 }
 
 bool OutboxSendState::MoveToHistory(Table &Outbox)
