@@ -485,9 +485,6 @@ void AutomationTimers::SendAutomatedMessages(bool Rearm, bool Timed)
             return;
 
         runStarted = true;
-        EnsureSendingModule();
-        if (!theSendingModule)
-            throw EVandorError(QStringLiteral("The sending module could not be created"));
         run = std::make_unique<SendingRun>(m_host, *outbox, Timed ? SendingRun::Kind::Timed : SendingRun::Kind::Asked,
                                            m_toldSendErrors);
         run->ChooseRecords();
@@ -521,8 +518,8 @@ void AutomationTimers::SendAutomatedMessages(bool Rearm, bool Timed)
         if (Rearm)
             CommenceTimer(false);
     }
-    // A failure of a run the user asked for is never shown only as the
-    // record's mark in the Outbox; nor is a run that had nothing to try.
+    // What failed is told once, as the run's kind and the Options say; a
+    // run the user asked for that had nothing to try says why.
     if (run)
         run->TellUser(!failure.isEmpty());
     if (!failure.isEmpty()) {

@@ -68,12 +68,14 @@ void ToldSendErrors::Note(qint64 Key, SerialDateTime Queued, const QString &Erro
 SendingRun::SendingRun(AutomationHost &Host, Table &Outbox, Kind RunKind, ToldSendErrors &Told)
     : m_host(Host), m_outbox(Outbox), m_kind(RunKind), m_told(Told)
 {
+    EnsureSendingModule();
+    if (!theSendingModule)
+        throw EVandorError(QStringLiteral("The sending module could not be created"));
     m_method = Options().SendMethod;
     if ((m_method == smSMTP || m_method == smDirect) && Options().CheckForInternetConnection)
         m_connectionOK = m_host.IsInternetConnected();
     m_sendState = std::make_unique<OutboxSendState>(m_outbox, [](Table &t) { MarkOutboxMessageAsSent(&t); });
-    if (theSendingModule)
-        theSendingModule->PauseAllowed = false;
+    theSendingModule->PauseAllowed = false;
 }
 
 SendingRun::~SendingRun()

@@ -75,6 +75,7 @@ public:
         Stopped,        // the user would not go on without the POP log-in
     };
 
+    // Creates the sending module unless it exists (raises when it cannot).
     SendingRun(AutomationHost &Host, Table &Outbox, Kind RunKind, ToldSendErrors &Told);
     ~SendingRun();
     SendingRun(const SendingRun &) = delete;

@@ -14,6 +14,7 @@
 #include "platform/Table.h"
 #include "settings/LiveSettings.h"
 #include "shell/AutomationTimers.h"
+#include "shell/SendingRun.h"
 #include "ScopedService.h"
 #include "SendmailPlace.h"
 #include "TestAutomationHost.h"
@@ -296,6 +297,11 @@ protected:
             if (t->FieldByName(QStringLiteral("HistoryCode")).AsInteger() == code)
                 subjects << t->FieldByName(QStringLiteral("Subject")).AsString();
         return subjects;
+    }
+    // A field of the Outbox record, as stored.
+    QVariant OutboxField(qint64 key, const QString &field)
+    {
+        return dm->DBVdr().SelectValue(QStringLiteral("SELECT \"%1\" FROM Outbox WHERE \"Index\" = ?").arg(field), {key});
     }
     static QString MessageId(const SmtpSink::Received &received)
     {
@@ -2081,6 +2087,141 @@ TEST_F(AutomationTest, ARunTheUserStoppedIsNotStartedAgainAtOnce)
     EXPECT_EQ(shell.ArmedSinceLastDisable(), QStringList{QStringLiteral("send 100")});
     automation->tmrSendMessagesTimer();
     EXPECT_EQ(server.Delivered(), 6);
+}
+
+// ---- the run's steps, each on its own ----------------------------------------------
+
+// A sending run of the kind, over the Outbox, remembering what it told in
+// the test's own record.
+class RunSteps {
+public:
+    RunSteps(TestHost &host, Table &outbox) : m_host(host), m_outbox(outbox) {}
+    std::unique_ptr<SendingRun> operator()(SendingRun::Kind kind)
+    {
+        return std::make_unique<SendingRun>(m_host, m_outbox, kind, told);
+    }
+    ToldSendErrors told;
+
+private:
+    TestHost &m_host;
+    Table &m_outbox;
+};
+
+// The run's records are the Outbox's as the run starts, in its order; one
+// queued later is not the run's.
+TEST_F(AutomationTest, ARunsRecordsAreTheOutboxsAsItStarts)
+{
+    RunSteps runOf(shell, *dm->tblOutbox);
+    const qint64 a = Queue({QStringLiteral("a@example.org")}, QStringLiteral("A"));
+    const qint64 b = Queue({QStringLiteral("b@example.org")}, QStringLiteral("B"));
+    const qint64 c = Queue({QStringLiteral("c@example.org")}, QStringLiteral("C"));
+    dm->tblOutbox->SetIndexFieldNames(QStringLiteral("Subject DESC"));
+    auto run = runOf(SendingRun::Kind::Asked);
+    run->ChooseRecords();
+    Queue({QStringLiteral("d@example.org")}, QStringLiteral("D"));
+    EXPECT_EQ(run->Keys(), (QList<qint64>{c, b, a}));
+}
+
+// Whether a record is sent now: by what earlier runs left with it, and by
+// who asks.
+TEST_F(AutomationTest, ARunConsidersEachRecordAsItsStateSays)
+{
+    RunSteps runOf(shell, *dm->tblOutbox);
+    FixedClock clock(2024, 3, 5, 9, 0, 0);
+    const qint64 fresh = Queue({QStringLiteral("a@example.org")}, QStringLiteral("Fresh"));
+    const qint64 deferred = Queue({QStringLiteral("b@example.org")}, QStringLiteral("Deferred"));
+    const qint64 refused = Queue({QStringLiteral("c@example.org")}, QStringLiteral("Refused"));
+    const qint64 heldBack = Queue({QStringLiteral("d@example.org")}, QStringLiteral("Held back"));
+    const qint64 gone = Queue({QStringLiteral("e@example.org")}, QStringLiteral("Gone"));
+    {
+        auto run = runOf(SendingRun::Kind::Asked);
+        run->NoteFailed(deferred, QStringLiteral("451 Try again later"), false, false);
+        run->NoteFailed(refused, QStringLiteral("550 No such user"), true, false);
+    }
+    // Sent by an earlier run, but it could not leave the Outbox.
+    IniFile ini(dbFolder() + OutboxSendState::FileName);
+    ini.WriteString(QStringLiteral("Held back"), QString::number(heldBack),
+                    QString::number(OutboxField(heldBack, QStringLiteral("Date")).toDouble(), 'g', 17));
+    ASSERT_TRUE(ini.UpdateFile());
+    ASSERT_TRUE(dm->tblOutbox->GotoKey(gone));
+    dm->tblOutbox->Delete();
+
+    using Turn = SendingRun::Turn;
+    const struct {
+        const char *name;
+        qint64 key;
+        Turn timed, asked;
+    } cases[] = {
+        {"fresh", fresh, Turn::Send, Turn::Send},
+        {"deferred", deferred, Turn::Waiting, Turn::Send},
+        {"refused for good", refused, Turn::Waiting, Turn::Waiting},
+        {"sent, held back", heldBack, Turn::HeldBack, Turn::HeldBack},
+        {"deleted since", gone, Turn::Gone, Turn::Gone},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(runOf(SendingRun::Kind::Timed)->Consider(c.key), c.timed);
+        EXPECT_EQ(runOf(SendingRun::Kind::Asked)->Consider(c.key), c.asked);
+    }
+    // Due: the timer's runs send it too.
+    clock.advanceSeconds(61);
+    EXPECT_EQ(runOf(SendingRun::Kind::Timed)->Consider(deferred), Turn::Send);
+}
+
+// A failure is noted on its record (its error with the next try, one
+// attempt more) and told once: a retry of the timer that fails the same way
+// tells nothing; a new error in the "Sending Error" window when the Options
+// show errors; the user's run tells it again.
+TEST_F(AutomationTest, ARunNotesAFailureOnItsRecordAndTellsItOnce)
+{
+    RunSteps runOf(shell, *dm->tblOutbox);
+    FixedClock clock(2024, 3, 5, 9, 0, 0);
+    RecordedSendErrorWindow window;
+    ScopedService installed(&ProgramServices::sendErrorWindow, &window);
+    const qint64 key = Queue({QStringLiteral("bob@example.org")}, QStringLiteral("A"));
+    const QString later = QStringLiteral("451 Try again later");
+    const QString head = QStringLiteral("Sending to bob@example.org failed with the error: ");
+    {
+        auto run = runOf(SendingRun::Kind::Timed);
+        run->NoteFailed(key, later, false, true);
+        EXPECT_EQ(OutboxField(key, QStringLiteral("Status")).toInt(), 9);
+        EXPECT_EQ(OutboxField(key, QStringLiteral("SendAttempts")).toInt(), 1);
+        const QString error = later + QStringLiteral(" (next attempt after 3/5/2024 9:01:00 AM)");
+        EXPECT_EQ(OutboxField(key, QStringLiteral("LastError")).toString(), error);
+        EXPECT_DOUBLE_EQ(run->NextDue(), clock.now() + 1 / 1440.0);
+        // Its first failure, told though the Options show no window.
+        EXPECT_EQ(run->Untold(), QStringList{head + error});
+        run->TellUser(false);
+        EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("1 message could not be sent:\r\n\r\n") + head + error});
+    }
+    struct Step {
+        const char *name;
+        SendingRun::Kind kind;
+        bool windows;
+        QString error;
+        int shown;      // windows shown so far
+        bool untold;    // in the run's message at its end
+    };
+    const Step steps[] = {
+        {"the timer's retry, the same error", SendingRun::Kind::Timed, false, later, 0, false},
+        {"the same error, errors shown", SendingRun::Kind::Timed, true, later, 0, false},
+        {"a new error, errors shown", SendingRun::Kind::Timed, true, QStringLiteral("421 Busy"), 1, false},
+        {"a new error, no window", SendingRun::Kind::Timed, false, QStringLiteral("452 Full"), 1, false},
+        {"the user's run", SendingRun::Kind::Asked, false, QStringLiteral("452 Full"), 1, true},
+        {"the user's run, errors shown", SendingRun::Kind::Asked, true, QStringLiteral("452 Full"), 2, false},
+    };
+    int attempts = 1;
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.name);
+        Options().AlwaysShowSendingErrors = s.windows;
+        auto run = runOf(s.kind);
+        run->NoteFailed(key, s.error, false, true);
+        EXPECT_EQ(OutboxField(key, QStringLiteral("SendAttempts")).toInt(), ++attempts);
+        EXPECT_EQ(window.shown.size(), s.shown);
+        EXPECT_EQ(run->Untold().size(), s.untold ? 1 : 0);
+    }
+    EXPECT_TRUE(window.shown.last().startsWith(head + QStringLiteral("\r\n\r\n452 Full (next attempt after ")))
+        << window.shown.last().toStdString();
 }
 
 } // namespace
