@@ -569,10 +569,17 @@ void UpdateQuickTextFolderPaths(const QString &OldPath, const QString &NewPath)
         table.DisableControls();
         controlsOff = true;
         table.SetFiltered(false);
-        for (table.First(); !table.Eof(); table.Next()) {
-            const QString path = NormalizeQuickTextPath(table.FieldByName(FieldNames::QuickText::Path).AsString());
-            if (!UpperCase(path).startsWith(oldKey))
+        // The items to move are chosen first: a path written may move its
+        // record in the table's order, past the records still to come.
+        QList<qint64> keys;
+        for (table.First(); !table.Eof(); table.Next())
+            if (UpperCase(NormalizeQuickTextPath(table.FieldByName(FieldNames::QuickText::Path).AsString()))
+                    .startsWith(oldKey))
+                keys << table.CurrentKey();
+        for (const qint64 key : std::as_const(keys)) {
+            if (!table.GotoKey(key))
                 continue;
+            const QString path = NormalizeQuickTextPath(table.FieldByName(FieldNames::QuickText::Path).AsString());
             const QString moved = NormalizeQuickTextPath(newPath + path.mid(oldPath.size()));
             if (moved == table.FieldByName(FieldNames::QuickText::Path).AsString())
                 continue;

@@ -115,6 +115,8 @@ void LocalMailProgram::Reset()
     Body.clear();
     FromName.clear();
     FromAdress.clear();
+    CharSet.clear();
+    Urgent = false;
     Recipients.clear();
     CopyTo.clear();
     BlindCopyTo.clear();
@@ -161,6 +163,8 @@ LocalMailProgramResult LocalMailProgram::sendThroughSendmail()
     spec.IncludeBccHeader = true;   // sendmail -t reads it and removes it
     spec.Subject = Subject;
     spec.Body = Body;
+    spec.Charset = CharSet;
+    spec.Urgent = Urgent;
     spec.UnixLineEnds = true;
     spec.MessageIdLocalPart = MessageIdLocalPart;
     spec.InReplyTo = InReplyTo;

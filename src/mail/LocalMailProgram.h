@@ -35,8 +35,14 @@ public:
 
     QString Subject;
     QString Body;          // plain text
+    // The sender of the From line; no address: none (sendmail names the
+    // user it runs for).
     QString FromName;
     QString FromAdress;
+    // The character set of the texts (empty: us-ascii when they allow it,
+    // else utf-8) and whether the message is urgent.
+    QString CharSet;
+    bool Urgent = false;
     QStringList Recipients;   // To, one entry a line ("Name <address>" or an address)
     QStringList CopyTo;       // Cc
     QStringList BlindCopyTo;  // Bcc
@@ -59,7 +65,8 @@ public:
     std::function<void(LocalMailProgram *, LocalMailProgramResult result)> OnFailure;
     std::function<void(LocalMailProgram *)> OnSuccess;
 
-    // Empties the texts, the Message-ID part and all five lists.
+    // Empties the texts, the Message-ID part and all five lists, and clears
+    // the urgency.
     void Reset();
     // Hands the message over; Sent when done.
     LocalMailProgramResult SendMail();

@@ -68,6 +68,7 @@ DeliverySendHost HostReportingTo(SendingModule &m)
     host.AddToSendLog = [module](const QString &text) { module->AddToSendLog(text); };
     host.SetLastError = [module](const QString &text) { module->SetLastError(text); };
     host.ShowSendError = [module](const QString &text) { module->ShowSendError(text); };
+    host.RefusedForGood = [module] { module->LastFailure = SendFailure::Permanent; };
     return host;
 }
 
@@ -342,7 +343,7 @@ bool SendingModule::SendMail(const QStringList &To, const QStringList &Cc, const
             result = sendRequestThroughHandler(EmailServerSendHandler, request, QStringLiteral("SMTP Server"));
             break;
         default:
-            result = LocalMailProgramSend(Display, To, Cc, Bcc, Msg, Attachments, ShowErrors);
+            result = LocalMailProgramSend(Display, To, Cc, Bcc, Msg, Attachments, Sender, ShowErrors);
             break;
         }
     } catch (const std::exception &e) {
@@ -401,14 +402,15 @@ bool SendingModule::SendLocalMailProgramText(bool ShowDialog, const QString &Rec
 {
     CreateMailSendModule();
     return LocalMailProgramSend(ShowDialog, QStringList{Recipient}, QStringList(), QStringList(),
-                    MakePlainOutgoingMessage(Subject, Body, false), Attachments, ShowErrors);
+                                MakePlainOutgoingMessage(Subject, Body, false), Attachments, SmtpAddress(), ShowErrors);
 }
 
 // ---------------------------------------------------------------------------
 // The mail software
 
-bool SendingModule::LocalMailProgramSend(bool ShowDialog, const QStringList &To, const QStringList &Cc, const QStringList &Bcc,
-                           const OutgoingMessage &Msg, const QStringList &Attachments, bool ShowErrors)
+bool SendingModule::LocalMailProgramSend(bool ShowDialog, const QStringList &To, const QStringList &Cc,
+                                         const QStringList &Bcc, const OutgoingMessage &Msg,
+                                         const QStringList &Attachments, const SmtpAddress &Sender, bool ShowErrors)
 {
     const Routine routine("MAPISend");
     LocalMailProgram mailProgram(this);
@@ -418,6 +420,11 @@ bool SendingModule::LocalMailProgramSend(bool ShowDialog, const QStringList &To,
         mailProgram.Reset();
         mailProgram.Subject = Msg.Subject;
         mailProgram.Body = OutgoingMessagePlainText(Msg);
+        // The reply's sender, character set and urgency, as on the SMTP road.
+        mailProgram.FromName = Sender.Name;
+        mailProgram.FromAdress = Trim(Sender.Address);
+        mailProgram.CharSet = Msg.CharSet;
+        mailProgram.Urgent = Msg.Urgent;
         for (const QString &item : To) {
             const QString address = ExtractAddressPart(item);
             AddToSendLog(QStringLiteral("Adding Recipient: ") + address);
@@ -984,9 +991,11 @@ int OutboxSendState::RetryDelayMinutes(int Attempts)
     return minutes[qBound(1, Attempts, 4) - 1];
 }
 
-QString OutboxSendState::NoteRetry(Table &Outbox, int Attempts, bool Permanent)
+QString OutboxSendState::NoteRetry(Table &Outbox, int Attempts, bool Permanent, SerialDateTime *Due)
 {
     const SerialDateTime due = Permanent ? 0 : Now() + RetryDelayMinutes(Attempts) / 1440.0;
+    if (Due)
+        *Due = due;
     m_retries.insert(Outbox.CurrentKey(),
                      Retry{DateText(Outbox.FieldByName(FieldNames::Outbox::Date).AsDateTime()), due});
     m_retriesChanged = true;
@@ -1172,13 +1181,9 @@ void OutboxSendState::FileSent(Table &Outbox)
     }
     m_waiting.clear();
     emptySentList();
-    // Back where the run stood.
-    if (atEnd || !Outbox.GotoKey(current)) {
-        if (!atEnd)
-            Log(routine, QStringLiteral("The record after the filed ones is gone; the run ends here"));
-        Outbox.Last();
-        Outbox.Next();
-    }
+    // Back on the record the cursor stood on, when it is still there.
+    if (!atEnd)
+        Outbox.GotoKey(current);
 }
 
 bool OutboxSendState::MoveToHistory(Table &Outbox)

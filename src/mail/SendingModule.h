@@ -160,8 +160,11 @@ public:
     bool SendLocalMailProgramText(bool ShowDialog, const QString &Recipient, const QString &Subject, const QString &Body,
                       const QStringList &Attachments, bool ShowErrors);
 
+    // The message goes out from Sender (no From line when it has no
+    // address: the mail program then names the user it runs for).
     bool LocalMailProgramSend(bool ShowDialog, const QStringList &To, const QStringList &Cc, const QStringList &Bcc,
-                  const OutgoingMessage &Msg, const QStringList &Attachments, bool ShowErrors);
+                              const OutgoingMessage &Msg, const QStringList &Attachments, const SmtpAddress &Sender,
+                              bool ShowErrors);
     bool SMTPSend(const QStringList &To, const QStringList &Cc, const QStringList &Bcc, const OutgoingMessage &Msg,
                   const QStringList &Attachments, const SmtpAddress &Sender, bool ShowErrors, bool ConnectEach);
 
@@ -278,8 +281,8 @@ public:
     // the Outbox, all in one transaction; when that fails, one transaction a
     // record, and a record that cannot leave the Outbox is held back from
     // every later run. A record the user deleted or queued anew meanwhile is
-    // left as it is. Then the sent list is emptied. The cursor stands where it
-    // stood, or on the record after it when that one left.
+    // left as it is. Then the sent list is emptied. The cursor goes back to
+    // the record it stood on when that one is still there.
     void FileSent(Table &Outbox);
     // Files the current record, just sent, in the History and removes it from
     // the Outbox in one transaction, so that it ends in exactly one of them.
@@ -294,7 +297,8 @@ public:
     // until the user edits it or queues it anew.
     // The current record failed now, Attempts times in all: notes when it is
     // due again, and gives the words that tell the user (after the error).
-    QString NoteRetry(Table &Outbox, int Attempts, bool Permanent);
+    // Due, when given, receives the next try (0: until edited).
+    QString NoteRetry(Table &Outbox, int Attempts, bool Permanent, SerialDateTime *Due = nullptr);
     // The current record waits: true, with Due its next try (0: until the
     // user edits it).
     bool Waiting(Table &Outbox, SerialDateTime &Due) const;

@@ -17,6 +17,7 @@
 #include <QScopeGuard>
 #include <QSet>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 
@@ -28,6 +29,19 @@ constexpr int ImageSent = 142;
 constexpr int ImageFailed = 79;
 
 QString NewRecordID() { return QString::number(QRandomGenerator::global()->bounded(1, 1000000000)); }
+
+// A recipient's entry in the list of those not delivered to, "address
+// (code text...)": refused for good when the code is a 5xx reply (a 4xx
+// reply, a socket error or a recipient never tried may go through later).
+bool RefusedForGoodEntry(const QString &entry)
+{
+    const int open = entry.indexOf(QStringLiteral(" ("));
+    if (open < 0)
+        return false;
+    bool ok = false;
+    const int code = QStringView(entry).mid(open + 2, 3).toInt(&ok);
+    return ok && code >= 500 && code <= 599 && entry.size() > open + 5 && !entry.at(open + 5).isDigit();
+}
 
 // Used in relay mode when the machine names no DNS server: the relay road
 // looks nothing up, but the component wants a server to start.
@@ -74,6 +88,8 @@ public:
             m_host.ShowSendError = [](const QString &) {};
         if (!m_host.RecipientServed)
             m_host.RecipientServed = [](const QString &) {};
+        if (!m_host.RefusedForGood)
+            m_host.RefusedForGood = [] {};
     }
 
     bool Run(const QStringList &recipients, const SmtpAddress &sender, const OutgoingMessage &msg,
@@ -734,6 +750,9 @@ bool DeliveryRun::Run(const QStringList &recipients, const SmtpAddress &sender, 
         result = missing.isEmpty() && !m_aborted;
         if (!missing.isEmpty())
             m_notDeliveredText = QStringLiteral("The message was not delivered to: ") + missing.join(QStringLiteral(", "));
+        if (!result && !m_aborted && !missing.isEmpty() &&
+            std::all_of(missing.cbegin(), missing.cend(), RefusedForGoodEntry))
+            m_host.RefusedForGood();
     }
     if (m_window) {
         m_window->Update(progress());

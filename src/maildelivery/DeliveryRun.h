@@ -31,6 +31,10 @@ struct DeliverySendHost {
     // A recipient's mail server accepted the message (the recipient as
     // queued); default: nothing.
     std::function<void(const QString &)> RecipientServed;
+    // With EveryRecipient, a message not sent because every recipient
+    // that did not get it was refused for good (a 5xx reply): trying again
+    // would change nothing. Default: nothing.
+    std::function<void()> RefusedForGood;
 };
 
 struct DeliverySendOptions {

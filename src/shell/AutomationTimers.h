@@ -5,6 +5,11 @@
 // of the Outbox. The main window owns one AutomationTimers and reaches its
 // windows, grids and progress display through an AutomationHost.
 
+#include "platform/DateTime.h"
+#include "shell/SendingRun.h"
+
+#include <QHash>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -93,9 +98,10 @@ public:
     // The bracket around a modal dialog of the main window.
     void newformpreparation();
     void AfterDialogDisplay(bool UpdateInfo, bool ForceRefresh);
-    // One sending run over the Outbox. A record whose send failed waits for
-    // its next try; the sending timer's runs (Timed) leave it waiting, a
-    // user's command tries it at once unless the server refused it for good.
+    // One sending run over the Outbox (a SendingRun), each record of it
+    // tried at most once. A record whose send failed waits for its next try;
+    // the sending timer's runs (Timed) leave it waiting, a user's command
+    // tries it at once unless the server refused it for good.
     void SendAutomatedMessages(bool Rearm, bool Timed = false);
     // "Pause Message Delivery".
     void tbiPauseSendingClick();
@@ -124,15 +130,18 @@ private:
     bool m_retrievalInTray = false;
     bool m_bracketOpen = false;
     bool m_sendingRun = false;   // a run waits on the server: a second one does not start
-    // What the last sending run left: every record of the Outbox waits for
-    // its next try (the earliest at m_nextSendDue, 0 when none is timed) as
-    // long as the Outbox still holds m_waitingCount records.
-    bool m_outboxWaiting = false;
-    int m_waitingCount = 0;
-    double m_nextSendDue = 0;
+    // What the last sending run left waiting: its records still in the
+    // Outbox, by key with their queue date, the earliest of their next tries
+    // at m_nextSendDue (0 when none is timed). While the Outbox holds these
+    // and no other, no record is due before.
+    QHash<qint64, SerialDateTime> m_waiting;
+    SerialDateTime m_nextSendDue = 0;
+    void noteWaiting(Table &Outbox, const QList<qint64> &Keys, SerialDateTime Due);
     // Milliseconds the sending timer waits because every record waits; 0
     // when a record may be due.
     int waitingInterval();
+    // The error last told of each record's failure, for this session.
+    ToldSendErrors m_toldSendErrors;
     bool m_closeDeferred = false;
     FilterState m_contactState;
     FilterState m_messageState;

@@ -371,6 +371,23 @@ TEST_F(QuickTextsTest, AnUnreadableFolderListIsLeftAsItIs)
     EXPECT_TRUE(QFileInfo(dbFolder() + QStringLiteral("QuickTextFolders.ddt")).isDir());
 }
 
+// A folder's items move once each, whatever order the table is read in:
+// ordered by path, an item moved goes past those still to come.
+TEST_F(QuickTextsTest, EveryItemOfAFolderMovesWhateverTheTablesOrder)
+{
+    const int folder = AddItem(QStringLiteral("Folder"), QStringLiteral("Alpha\\"));
+    const int deeper = AddItem(QStringLiteral("Deeper"), QStringLiteral("Alpha\\x\\"));
+    const int other = AddItem(QStringLiteral("Other"), QStringLiteral("Beta\\"));
+    const int last = AddItem(QStringLiteral("Last"), QStringLiteral("alpha\\y\\"));
+    quickTexts().SetIndexFieldNames(QStringLiteral("Path"));
+    prompter.answerText(QStringLiteral("Zulu"));
+    EXPECT_TRUE(RenameQuickTextFolder(QStringLiteral("Alpha\\"), QStringLiteral("Alpha")));
+    EXPECT_EQ(PathOf(folder), QStringLiteral("Zulu\\"));
+    EXPECT_EQ(PathOf(deeper), QStringLiteral("Zulu\\x\\"));
+    EXPECT_EQ(PathOf(last), QStringLiteral("Zulu\\y\\"));
+    EXPECT_EQ(PathOf(other), QStringLiteral("Beta\\"));
+}
+
 TEST_F(QuickTextsTest, SavingKeywordsAutoTextAndPaths)
 {
     QuickTextMessage plain, html;

@@ -3,6 +3,7 @@
 #include "TestAppServices.h"
 #include "TestUtil.h"
 #include "SendmailPlace.h"
+#include "FixedClock.h"
 #include "mail/LocalMailProgram.h"
 #include "mail/SendMethodLack.h"
 #include "mail/SendingModule.h"
@@ -273,6 +274,58 @@ TEST_F(LocalMailProgramTest, AReplyIsThreadedOnTheSendmailRoad)
     EXPECT_EQ(wire.inReplyTo, msg.Threading.InReplyTo);
     EXPECT_EQ(wire.references, msg.Threading.References.join(QLatin1Char(' ')));
     EXPECT_LE(wire.longestHeaderLine, 78);
+}
+
+// A reply handed to sendmail carries its sender in a From line, as the SMTP
+// road's messages do: the headers of the two roads match but for what a
+// road adds itself (the SMTP road's X-Mailer).
+TEST_F(LocalMailProgramTest, AReplyCarriesItsSenderAsOnTheSmtpRoad)
+{
+    FixedClock clock(2024, 3, 5, 9, 30, 0);
+    ScriptedSmtpServer server;
+    Options().SmtpServer = MakeSmtpServerSettings(QStringLiteral("127.0.0.1"), false, QString(), QString(), false,
+                                                  server.Port());
+    theSendingModule->MailAgent = QStringLiteral("Vandor Relay 1.0");
+    const SmtpAddress sender = MakeSmtpAddress(QStringLiteral("help@shop.example"), QStringLiteral("Shop Help"));
+    OutgoingMessage plain = MakeOutgoingMessage(QStringLiteral("RE: Order"), QString(), QStringLiteral("It is on its way."),
+                                                false, QString(), false);
+    plain.Threading = ThreadOfThreeMessages();
+    const OutgoingMessage urgent = MakeOutgoingMessage(QStringLiteral("Rückruf"), QString(), QStringLiteral("Grüße"),
+                                                       false, QStringLiteral("iso-8859-1"), true);
+    const struct {
+        const char *name;
+        OutgoingMessage message;
+    } cases[] = {{"a plain reply in a thread", plain}, {"an urgent one in Latin-1", urgent}};
+    int handed = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const int method : {smSMTP, smLocalMailProgram}) {
+            theSendingModule->MessageIdLocalPart = QStringLiteral("reply.42");
+            ASSERT_TRUE(theSendingModule->SendMessage({QStringLiteral("bob@example.org")},
+                                                      {QStringLiteral("carol@example.org")}, {}, c.message, {}, sender,
+                                                      false, method, false))
+                << theSendingModule->LastError.toStdString();
+        }
+        const ParsedMessage smtp = ParseMessage(server.Messages().last());
+        const ParsedMessage local = ParseMessage(Input(QStringLiteral("sendmail"), ++handed));
+        ASSERT_TRUE(smtp.ok && local.ok);
+        EXPECT_EQ(local.from, QStringLiteral("Shop Help <help@shop.example>"));
+        EXPECT_EQ(local.from, smtp.from);
+        QStringList smtpNames;
+        for (const QString &name : smtp.headerNames)
+            if (name.compare(QLatin1String("X-Mailer"), Qt::CaseInsensitive) != 0)
+                smtpNames << name.toLower();
+        QStringList localNames;
+        for (const QString &name : local.headerNames)
+            localNames << name.toLower();
+        smtpNames.sort();
+        localNames.sort();
+        EXPECT_EQ(localNames, smtpNames);
+        // (folded at the same places; sendmail's lines end in LF alone)
+        for (const QString &name : std::as_const(localNames))
+            EXPECT_EQ(local.headers.value(name).simplified(), smtp.headers.value(name).simplified())
+                << name.toStdString();
+    }
 }
 
 } // namespace

@@ -373,6 +373,40 @@ TEST_F(RespondWindowTest, ProcessAllCaptionCountsTheMessagesProcessed)
     EXPECT_EQ(window->GetMessagesProcessed(), 3);
 }
 
+// Process All goes through the messages it began with, each once, whatever
+// it writes to them: ordered by due date, a message put off for a week goes
+// to the end, and is neither met again nor in the way of the others.
+TEST_F(RespondWindowTest, ProcessAllVisitsEachMessageOnceWhatItWritesToThem)
+{
+    for (int i = 1; i <= 3; ++i) {
+        const qint64 key = addInbox(QStringLiteral("Message %1").arg(i), 0);
+        ASSERT_TRUE(dm->tblInbox->GotoKey(key));
+        dm->tblInbox->Edit();
+        dm->tblInbox->FieldByName(FieldNames::Inbox::PendingDueDate).SetAsDateTime(46000.0 + i);
+        dm->tblInbox->Post();
+    }
+    dm->tblInbox->SetIndexName(QStringLiteral("ByPendingDueDate"));
+    dm->tblInbox->First();
+    open(rmProcessAll, dm->tblInbox);
+    show();
+    const auto subject = [this] {
+        return dm->DBVdr()
+            .SelectValue(QStringLiteral("SELECT Subject FROM Inbox WHERE \"Index\" = ?"), {window->MessageIndex()})
+            .toString();
+    };
+    QAction putOff;
+    putOff.setStatusTip(QStringLiteral("1 Week"));
+    QStringList visited;
+    for (int i = 0; i < 6 && window->isVisible(); ++i) {
+        visited << subject();
+        window->ResponsePanel->PendingClick(&putOff);
+    }
+    EXPECT_EQ(visited, (QStringList{QStringLiteral("Message 1"), QStringLiteral("Message 2"),
+                                    QStringLiteral("Message 3")}));
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(window->GetMessagesProcessed(), 3);
+}
+
 TEST(RespondCaption, PercentRoundsHalvesToEven)
 {
     const struct {

@@ -14,7 +14,9 @@
 #include "platform/Table.h"
 #include "settings/LiveSettings.h"
 #include "shell/AutomationTimers.h"
+#include "shell/SendingRun.h"
 #include "ScopedService.h"
+#include "SendmailPlace.h"
 #include "TestAutomationHost.h"
 
 #include <QProcess>
@@ -27,6 +29,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -84,6 +87,73 @@ struct RecordedWindow : IRetrievalWindow {
     void ShowModal() override { *calls << QStringLiteral("modal"); }
 };
 
+// A peer of each sending road, each failing the recipients given and
+// taking the others: an SMTP server, mail exchangers for ok.test and for
+// fail.test with the DNS server that names them, and a sendmail that keeps
+// every message it is given. A failure is a refusal for good (a 550 reply)
+// or a deferral (a 451 reply; sendmail's exit code 75, "try again later").
+struct RoadPeers {
+    RoadPeers(const QStringList &failing, bool forGood)
+        : smtp(SmtpScript(failing, forGood)),
+          okExchanger(QHostAddress(QStringLiteral("127.0.0.1")), 0, "250 2.1.5 ok"),
+          failExchanger(QHostAddress(QStringLiteral("127.0.0.4")), okExchanger.Port(),
+                        forGood ? "550 5.1.1 No such user here" : "451 4.7.1 Try again later"),
+          dns([](const QByteArray &query) {
+              const bool failed = QuestionOf(query).startsWith(DnsName("fail.test").chopped(1));
+              return AnswerMx({{10, failed ? QByteArray("127.0.0.4") : QByteArray("127.0.0.1")}})(query);
+          }),
+          sendmail(QStringLiteral("f=$(mktemp '%1/message.XXXXXX')\n"
+                                  "cat > \"$f\"\n"
+                                  "if grep -qi '^To:.*@fail\\.test' \"$f\"; then echo 'try again later' >&2; exit 75; fi\n"
+                                  "exit 0\n")
+                       .arg(messages.path())
+                       .toUtf8())
+    {
+    }
+    static ScriptedSmtpServer::Script SmtpScript(const QStringList &failing, bool forGood)
+    {
+        ScriptedSmtpServer::Script script;
+        (forGood ? script.refuseRecipients : script.deferRecipients) = failing;
+        return script;
+    }
+    bool Ready() const { return smtp.Listening() && okExchanger.listening && failExchanger.listening; }
+    // How often the peers were asked to take a message for the address.
+    int Tries(const QString &address) const
+    {
+        int tries = int(okExchanger.rcpts.count(address) + failExchanger.rcpts.count(address));
+        for (const QString &command : smtp.Commands())
+            if (command.startsWith(QLatin1String("RCPT TO:")) && command.contains(QLatin1Char('<') + address + QLatin1Char('>')))
+                ++tries;
+        for (const QFileInfo &file : QDir(messages.path()).entryInfoList(QDir::Files)) {
+            QFile f(file.filePath());
+            if (f.open(QIODevice::ReadOnly) && f.readAll().contains(address.toUtf8()))
+                ++tries;
+        }
+        return tries;
+    }
+
+    QTemporaryDir messages;   // what sendmail was given, a file a message
+    ScriptedSmtpServer smtp;
+    LoopbackExchanger okExchanger;
+    LoopbackExchanger failExchanger;
+    DnsTestServer dns;
+    SendmailPlace sendmail;
+};
+
+// The roads a message can take, as the options choose them.
+enum class Road { SmtpClient, BuiltInRelay, MailAccount, DirectDelivery, Sendmail };
+const char *RoadName(Road road)
+{
+    switch (road) {
+    case Road::SmtpClient: return "the SMTP client";
+    case Road::BuiltInRelay: return "the built-in relay";
+    case Road::MailAccount: return "the mail account's outgoing server";
+    case Road::DirectDelivery: return "direct delivery";
+    case Road::Sendmail: return "sendmail";
+    }
+    return "";
+}
+
 class AutomationTest : public DataModuleFixture {
 protected:
     void BeforeOpen() override
@@ -117,6 +187,29 @@ protected:
     {
         Options().SmtpServer = MakeSmtpServerSettings(QStringLiteral("127.0.0.1"), false, QString(), QString(), false,
                                                       port);
+    }
+    // Sends by the road, through its peer.
+    void UseRoad(Road road, const RoadPeers &peers)
+    {
+        Options().AlwaysUseMultiThreadSMTPEngine = road == Road::BuiltInRelay;
+        switch (road) {
+        case Road::SmtpClient:
+        case Road::BuiltInRelay:
+            Options().SendMethod = smSMTP;
+            UseServer(peers.smtp.Port());
+            break;
+        case Road::MailAccount:
+            // The account's server files the copy in Sent itself.
+            Options().SendMethod = smMailAccount;
+            Options().ImapServer.Server = QStringLiteral("127.0.0.1");
+            Options().ImapServer.ServerFilesSent = true;
+            Options().OutlookDeleteMessageAfterSend = false;
+            Options().ImapServer.Outgoing = MakeSmtpServerSettings(QStringLiteral("127.0.0.1"), false, QString(),
+                                                                   QString(), false, peers.smtp.Port());
+            break;
+        case Road::DirectDelivery: UseDirectDelivery(peers.dns.Port(), peers.okExchanger.Port()); break;
+        case Road::Sendmail: Options().SendMethod = smLocalMailProgram; break;
+        }
     }
     // Direct delivery, asking the DNS server on 127.0.0.1 at dnsPort and
     // connecting to the exchangers at smtpPort.
@@ -178,7 +271,8 @@ protected:
         const OutgoingMessage msg = MakePlainOutgoingMessage(subject, QStringLiteral("Body of ") + subject, false);
         const SmtpAddress from = MakeSmtpAddress(QStringLiteral("ann@example.com"), QStringLiteral("Ann Lee"));
         EXPECT_TRUE(AddMessageToOutbox(to, cc, bcc, true, 0, 0, 7, -1, true, attachments, msg, from));
-        return dm->tblOutbox->CurrentKey();
+        // (a window showing the Outbox may have moved the cursor)
+        return dm->DBVdr().LastAutoIncValue(QStringLiteral("Outbox"));
     }
 
     struct OutboxRow {
@@ -203,6 +297,11 @@ protected:
             if (t->FieldByName(QStringLiteral("HistoryCode")).AsInteger() == code)
                 subjects << t->FieldByName(QStringLiteral("Subject")).AsString();
         return subjects;
+    }
+    // A field of the Outbox record, as stored.
+    QVariant OutboxField(qint64 key, const QString &field)
+    {
+        return dm->DBVdr().SelectValue(QStringLiteral("SELECT \"%1\" FROM Outbox WHERE \"Index\" = ?").arg(field), {key});
     }
     static QString MessageId(const SmtpSink::Received &received)
     {
@@ -1589,7 +1688,8 @@ TEST_F(AutomationTest, AFailedSendIsShownAsTheOptionsSayAndKeptWithTheRecord)
 
 
 // A run the user asked for tells every failure that no "Sending Error"
-// window showed; the sending timer's runs leave it to the Outbox's mark.
+// window showed; the sending timer's runs tell a message's first failure,
+// and leave the ones after it to the Outbox's mark.
 TEST_F(AutomationTest, AFailureOfTheUsersRunIsToldNotOnlyMarked)
 {
     // A method that cannot send: its server does not listen.
@@ -1604,9 +1704,16 @@ TEST_F(AutomationTest, AFailureOfTheUsersRunIsToldNotOnlyMarked)
     const qint64 a = Queue({QStringLiteral("bob@example.org")}, QStringLiteral("A"));
     const qint64 b = Queue({QStringLiteral("carol@example.org"), QStringLiteral("dan@example.org")},
                            QStringLiteral("B"));
+    FixedClock clock(2024, 3, 5, 9, 0, 0);
     automation->SendAutomatedMessages(false, true);
-    EXPECT_TRUE(prompter.messages().isEmpty());
+    EXPECT_EQ(prompter.messages().size(), 1);
+    EXPECT_TRUE(prompter.messages().value(0).startsWith(QStringLiteral("2 messages could not be sent:")));
     EXPECT_EQ(Row(a).status, 9);
+    clock.advanceSeconds(61);
+    prompter.clear();
+    automation->SendAutomatedMessages(false, true);
+    EXPECT_EQ(Row(a).attempts, 2);
+    EXPECT_TRUE(prompter.messages().isEmpty());
     automation->SendAutomatedMessages(true);
     EXPECT_EQ(prompter.messages(),
               QStringList{QStringLiteral("2 messages could not be sent:\r\n\r\nSending to bob@example.org failed with "
@@ -1653,7 +1760,11 @@ TEST_F(AutomationTest, ASendWithOnlyAMessageOnHoldSaysNothingWasSentAndWhy)
     automation->SendAutomatedMessages(true, true);
     ASSERT_TRUE(Row(key).lastError.endsWith(
         QStringLiteral(" (not tried again until the message is edited or queued anew)")));
-    EXPECT_TRUE(prompter.messages().isEmpty());
+    // Its first failure is told, by the timer's run too.
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("1 message could not be sent:\r\n\r\nSending to "
+                                                              "bob@example.org failed with the error: ") +
+                                               Row(key).lastError});
+    prompter.clear();
     const int connections = server.Connections();
 
     automation->SendAutomatedMessages(true);
@@ -1675,6 +1786,442 @@ TEST_F(AutomationTest, ASendWithOnlyAMessageOnHoldSaysNothingWasSentAndWhy)
     EXPECT_TRUE(prompter.messages()[0].startsWith(QStringLiteral("1 message could not be sent:\r\n\r\nSending to "
                                                                  "carol@example.org failed")))
         << prompter.messages()[0].toStdString();
+}
+
+// ---- each record once a run ------------------------------------------------------
+
+// The main window's grid showing the Outbox: whenever the table's records
+// change, it reads its rows anew and takes the table's cursor back to the
+// row it has in focus, here the first.
+class OutboxGridFocus {
+public:
+    explicit OutboxGridFocus(Table &outbox) : m_outbox(outbox)
+    {
+        QObject::connect(&outbox, &Table::DataSetChanged, &m_receiver, [this] {
+            if (m_moving || m_outbox.State() != DataSetState::Browse || m_outbox.IsEmpty())
+                return;
+            m_moving = true;
+            m_outbox.GotoKey(m_outbox.KeyAt(1));
+            m_moving = false;
+        });
+    }
+
+private:
+    Table &m_outbox;
+    QObject m_receiver;
+    bool m_moving = false;
+};
+
+// Stops a run that clears the cancelled state more than a hundred times
+// (it does for each record it goes to, and each send for itself).
+class BoundedRun : public TestAppServices {
+public:
+    int records = 0;
+    void SetProcessingCancelled(int value) override
+    {
+        if (value == Running && ++records > 100)
+            value = Cancelled;
+        TestAppServices::SetProcessingCancelled(value);
+    }
+};
+
+// A run takes the Outbox's records as they stand when it starts and tries
+// each once, on every road, however the cursor is moved meanwhile (the grid
+// showing the Outbox moves it with every record the run writes): each
+// failing record counts one attempt more a run, its peer is asked once a
+// run, the good ones go once, and the run ends by itself.
+TEST_F(AutomationTest, ARunTriesEachRecordOnceOnEveryRoad)
+{
+    const struct {
+        const char *name;
+        QList<bool> fails;
+    } cases[] = {
+        {"one failing", {true}},
+        {"two failing", {true, true}},
+        {"three failing", {true, true, true}},
+        {"failing and good mixed", {true, false, true, false}},
+    };
+    OutboxGridFocus grid(*dm->tblOutbox);
+    // A run that goes round in circles is stopped, and fails below.
+    BoundedRun bounded;
+    shell.cancelAtPosition = 40;
+    int round = 0;
+    for (const Road road : {Road::SmtpClient, Road::BuiltInRelay, Road::MailAccount, Road::DirectDelivery,
+                            Road::Sendmail}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(RoadName(road)) + ", " + c.name);
+            ++round;
+            QStringList addresses;
+            QStringList failing;
+            for (int i = 0; i < c.fails.size(); ++i) {
+                addresses << (c.fails[i] ? QStringLiteral("r%1.%2@fail.test") : QStringLiteral("g%1.%2@ok.test"))
+                                 .arg(round)
+                                 .arg(i);
+                if (c.fails[i])
+                    failing << addresses.last();
+            }
+            RoadPeers peers(failing, false);
+            ASSERT_TRUE(peers.Ready());
+            UseRoad(road, peers);
+            QList<qint64> keys;
+            for (int i = 0; i < addresses.size(); ++i)
+                keys << Queue({addresses[i]}, QStringLiteral("Reply %1.%2").arg(round).arg(i));
+
+            for (int run = 1; run <= 2; ++run) {
+                SCOPED_TRACE(run);
+                shell.progress.clear();
+                bounded.records = 0;
+                const int records = dm->tblOutbox->RecordCount();
+                automation->SendAutomatedMessages(false);
+                EXPECT_EQ(shell.progress.size(), records);
+                for (int i = 0; i < addresses.size(); ++i) {
+                    SCOPED_TRACE(addresses[i].toStdString());
+                    EXPECT_EQ(peers.Tries(addresses[i]), c.fails[i] ? run : 1);
+                    if (c.fails[i]) {
+                        const OutboxRow row = Row(keys[i]);
+                        EXPECT_EQ(row.status, 9);
+                        EXPECT_EQ(row.attempts, run);
+                    } else {
+                        EXPECT_FALSE(dm->tblOutbox->GotoKey(keys[i]));
+                        EXPECT_EQ(HistorySubjects(4).count(QStringLiteral("Reply %1.%2").arg(round).arg(i)), 1);
+                    }
+                }
+            }
+            for (dm->tblOutbox->First(); !dm->tblOutbox->Eof();)
+                dm->tblOutbox->Delete();
+        }
+    }
+}
+
+// A 5xx reply refuses a message for good on every road that talks to a
+// mail server: it waits until the user edits it. A 4xx reply defers it: it
+// is tried again.
+TEST_F(AutomationTest, AFiveHundredReplyRefusesForGoodAndAFourHundredOneDefersOnEveryRoad)
+{
+    int round = 0;
+    for (const bool forGood : {true, false}) {
+        for (const Road road : {Road::SmtpClient, Road::BuiltInRelay, Road::MailAccount, Road::DirectDelivery}) {
+            SCOPED_TRACE(std::string(RoadName(road)) + (forGood ? ", 550" : ", 451"));
+            ++round;
+            const QString address = QStringLiteral("bob%1@fail.test").arg(round);
+            RoadPeers peers({address}, forGood);
+            ASSERT_TRUE(peers.Ready());
+            UseRoad(road, peers);
+            const qint64 key = Queue({address}, QStringLiteral("Refused %1").arg(round));
+            automation->SendAutomatedMessages(false);
+            const OutboxRow row = Row(key);
+            EXPECT_EQ(row.status, 9);
+            EXPECT_TRUE(row.lastError.contains(forGood ? QLatin1String("550 5.1.1") : QLatin1String("451 4.7.1")))
+                << row.lastError.toStdString();
+            if (forGood)
+                EXPECT_TRUE(row.lastError.endsWith(
+                    QStringLiteral(" (not tried again until the message is edited or queued anew)")))
+                    << row.lastError.toStdString();
+            else
+                EXPECT_TRUE(row.lastError.contains(QLatin1String(" (next attempt after "))) << row.lastError.toStdString();
+            // The user's next Send Messages tries a deferred message again,
+            // not a refused one.
+            automation->SendAutomatedMessages(false);
+            EXPECT_EQ(peers.Tries(address), forGood ? 1 : 2);
+            ASSERT_TRUE(dm->tblOutbox->GotoKey(key));
+            dm->tblOutbox->Delete();
+        }
+    }
+}
+
+// ---- telling the user --------------------------------------------------------------
+
+// Every failure is told once, counted by message and naming each: the
+// sending timer's run right after replies were queued (as Send in the
+// respond window arms it) tells their failures with the Options' "Always
+// show sending errors" on or off; its later retries tell a message's same
+// error again never, a new one (in the "Sending Error" window) once; a run
+// the user asks for tells every failure.
+TEST_F(AutomationTest, EveryFailureIsToldOnceCountedByMessage)
+{
+    for (const bool windows : {false, true}) {
+        SCOPED_TRACE(windows ? "errors shown" : "errors not shown");
+        Options().AlwaysShowSendingErrors = windows;
+        RecordedSendErrorWindow window;
+        ScopedService installed(&ProgramServices::sendErrorWindow, &window);
+        FixedClock clock(2024, 3, 5, 9, 0, 0);
+        auto server = std::make_unique<ScriptedSmtpServer>([] {
+            // The server refuses the sender: every message fails with the
+            // same error.
+            ScriptedSmtpServer::Script script;
+            script.mail = "451 4.7.1 Try again later";
+            return script;
+        }());
+        UseServer(server->Port());
+        const QStringList to{QStringLiteral("ann@example.org"), QStringLiteral("bob@example.org"),
+                             QStringLiteral("cy@example.org")};
+        QList<qint64> keys;
+        for (const QString &address : to)
+            keys << Queue({address}, QStringLiteral("For ") + address);
+        const auto line = [&](int i) {
+            return QStringLiteral("Sending to ") + to[i] + QStringLiteral(" failed with the error: ") +
+                   Row(keys[i]).lastError;
+        };
+        const auto windowText = [&](int i) {
+            return QStringLiteral("Sending to ") + to[i] + QStringLiteral(" failed with the error: \r\n\r\n") +
+                   Row(keys[i]).lastError;
+        };
+        // The failures no window showed, in one message.
+        const auto summary = [&](int from) {
+            QStringList lines;
+            for (int i = from; i < to.size(); ++i)
+                lines << line(i);
+            return QStringLiteral("%1 messages could not be sent:\r\n\r\n").arg(lines.size()) +
+                   lines.join(QStringLiteral("\r\n\r\n"));
+        };
+        const int first = windows ? 1 : 0;   // the failures the window shows
+
+        automation->tmrSendMessagesTimer();
+        EXPECT_EQ(window.shown, windows ? QStringList{windowText(0)} : QStringList());
+        EXPECT_EQ(prompter.messages(), QStringList{summary(first)});
+        EXPECT_EQ(prompter.calls().value(0).kind, MsgKind::Warning);
+
+        // The timer's retries fail the same way: nothing is told again.
+        prompter.clear();
+        window.shown.clear();
+        EXPECT_GE(RunTimerFor(*automation, shell, clock, 10), 3);
+        EXPECT_GE(Row(keys[0]).attempts, 3);
+        EXPECT_TRUE(window.shown.isEmpty()) << window.shown.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
+
+        // A new error of the same messages: the window shows it (once), the
+        // rest stays as quiet as the Options say.
+        server = std::make_unique<ScriptedSmtpServer>([] {
+            ScriptedSmtpServer::Script script;
+            script.mail = "452 4.3.1 Insufficient system storage";
+            return script;
+        }());
+        UseServer(server->Port());
+        RunTimerFor(*automation, shell, clock, 11);
+        EXPECT_TRUE(Row(keys[0]).lastError.contains(QLatin1String("452 4.3.1")));
+        EXPECT_EQ(window.shown, windows ? QStringList{windowText(0)} : QStringList());
+        EXPECT_EQ(prompter.messages(), windows ? QStringList{summary(1)} : QStringList());
+
+        // The user's Send Messages tells every failure.
+        prompter.clear();
+        window.shown.clear();
+        automation->SendAutomatedMessages(true);
+        EXPECT_EQ(window.shown, windows ? QStringList{windowText(0)} : QStringList());
+        EXPECT_EQ(prompter.messages(), QStringList{summary(first)});
+
+        prompter.clear();
+        for (const qint64 key : keys) {
+            ASSERT_TRUE(dm->tblOutbox->GotoKey(key));
+            dm->tblOutbox->Delete();
+        }
+    }
+}
+
+// ---- a message queued again ----------------------------------------------------------
+
+// A message that waits (refused, or deferred) and that the user edits from
+// the Outbox and queues again is due at once, as a fresh reply is.
+TEST_F(AutomationTest, AMessageQueuedAgainByTheUserGoesOutAsAFreshReplyDoes)
+{
+    for (const bool forGood : {true, false}) {
+        SCOPED_TRACE(forGood ? "refused for good" : "deferred");
+        ScriptedSmtpServer::Script script;
+        (forGood ? script.refuseRecipients : script.deferRecipients) = QStringList{QStringLiteral("bob@example.org")};
+        ScriptedSmtpServer server(script);
+        UseServer(server.Port());
+        FixedClock clock(2024, 3, 5, 9, 0, 0);
+        const QString subject = forGood ? QStringLiteral("Refused") : QStringLiteral("Deferred");
+        const qint64 key = Queue({QStringLiteral("bob@example.org")}, subject);
+        automation->SendAutomatedMessages(true);
+        ASSERT_EQ(Row(key).status, 9);
+
+        // Edited from the Outbox: the address corrected, queued again.
+        clock.advanceSeconds(5);
+        ASSERT_TRUE(dm->tblOutbox->GotoKey(key));
+        const OutgoingMessage msg = MakePlainOutgoingMessage(subject, QStringLiteral("Body of ") + subject, false);
+        ASSERT_TRUE(AddMessageToOutbox({QStringLiteral("robert@example.org")}, {}, {}, false, 0, 0, 7, -1, true, {}, msg,
+                                       MakeSmtpAddress(QStringLiteral("ann@example.com"), QStringLiteral("Ann Lee"))));
+        // The respond window closes: the timers are armed again.
+        shell.events.clear();
+        automation->CommenceTimer(false);
+        EXPECT_EQ(shell.ArmedSinceLastDisable(), QStringList{QStringLiteral("send 100")});
+        automation->tmrSendMessagesTimer();
+        EXPECT_FALSE(dm->tblOutbox->GotoKey(key));
+        EXPECT_EQ(HistorySubjects(4).count(subject), 1);
+    }
+}
+
+// A run the user stopped is not started again at once by the sending timer:
+// the messages it did not reach wait for the sending interval, while a
+// message queued since is due at once.
+TEST_F(AutomationTest, ARunTheUserStoppedIsNotStartedAgainAtOnce)
+{
+    ScriptedSmtpServer server;
+    UseServer(server.Port());
+    FixedClock clock(2024, 3, 5, 9, 0, 0);
+    for (const char *subject : {"One", "Two", "Three"})
+        Queue({QStringLiteral("bob@example.org")}, QString::fromLatin1(subject));
+    shell.cancelAtPosition = 1;
+    automation->SendAutomatedMessages(true);
+    shell.cancelAtPosition = -1;
+    EXPECT_EQ(server.Delivered(), 1);
+    EXPECT_EQ(shell.ArmedSinceLastDisable(), QStringList{QStringLiteral("send 60000")});
+    // The timer's looks within the sending interval send nothing.
+    clock.advanceSeconds(60);
+    automation->tmrSendMessagesTimer();
+    EXPECT_EQ(server.Delivered(), 1);
+    clock.advanceSeconds(Options().GetSendInterval() / 1000.0);
+    automation->tmrSendMessagesTimer();
+    EXPECT_EQ(server.Delivered(), 3);
+
+    // Stopped again: a message queued since goes at once, and the others with it.
+    for (const char *subject : {"Four", "Five"})
+        Queue({QStringLiteral("bob@example.org")}, QString::fromLatin1(subject));
+    shell.cancelAtPosition = 1;
+    automation->SendAutomatedMessages(true);
+    shell.cancelAtPosition = -1;
+    EXPECT_EQ(server.Delivered(), 4);
+    Queue({QStringLiteral("carol@example.org")}, QStringLiteral("Six"));
+    shell.events.clear();
+    automation->CommenceTimer(false);
+    EXPECT_EQ(shell.ArmedSinceLastDisable(), QStringList{QStringLiteral("send 100")});
+    automation->tmrSendMessagesTimer();
+    EXPECT_EQ(server.Delivered(), 6);
+}
+
+// ---- the run's steps, each on its own ----------------------------------------------
+
+// A sending run of the kind, over the Outbox, remembering what it told in
+// the test's own record.
+class RunSteps {
+public:
+    RunSteps(TestHost &host, Table &outbox) : m_host(host), m_outbox(outbox) {}
+    std::unique_ptr<SendingRun> operator()(SendingRun::Kind kind)
+    {
+        return std::make_unique<SendingRun>(m_host, m_outbox, kind, told);
+    }
+    ToldSendErrors told;
+
+private:
+    TestHost &m_host;
+    Table &m_outbox;
+};
+
+// The run's records are the Outbox's as the run starts, in its order; one
+// queued later is not the run's.
+TEST_F(AutomationTest, ARunsRecordsAreTheOutboxsAsItStarts)
+{
+    RunSteps runOf(shell, *dm->tblOutbox);
+    const qint64 a = Queue({QStringLiteral("a@example.org")}, QStringLiteral("A"));
+    const qint64 b = Queue({QStringLiteral("b@example.org")}, QStringLiteral("B"));
+    const qint64 c = Queue({QStringLiteral("c@example.org")}, QStringLiteral("C"));
+    dm->tblOutbox->SetIndexFieldNames(QStringLiteral("Subject DESC"));
+    auto run = runOf(SendingRun::Kind::Asked);
+    run->ChooseRecords();
+    Queue({QStringLiteral("d@example.org")}, QStringLiteral("D"));
+    EXPECT_EQ(run->Keys(), (QList<qint64>{c, b, a}));
+}
+
+// Whether a record is sent now: by what earlier runs left with it, and by
+// who asks.
+TEST_F(AutomationTest, ARunConsidersEachRecordAsItsStateSays)
+{
+    RunSteps runOf(shell, *dm->tblOutbox);
+    FixedClock clock(2024, 3, 5, 9, 0, 0);
+    const qint64 fresh = Queue({QStringLiteral("a@example.org")}, QStringLiteral("Fresh"));
+    const qint64 deferred = Queue({QStringLiteral("b@example.org")}, QStringLiteral("Deferred"));
+    const qint64 refused = Queue({QStringLiteral("c@example.org")}, QStringLiteral("Refused"));
+    const qint64 heldBack = Queue({QStringLiteral("d@example.org")}, QStringLiteral("Held back"));
+    const qint64 gone = Queue({QStringLiteral("e@example.org")}, QStringLiteral("Gone"));
+    {
+        auto run = runOf(SendingRun::Kind::Asked);
+        run->NoteFailed(deferred, QStringLiteral("451 Try again later"), false, false);
+        run->NoteFailed(refused, QStringLiteral("550 No such user"), true, false);
+    }
+    // Sent by an earlier run, but it could not leave the Outbox.
+    IniFile ini(dbFolder() + OutboxSendState::FileName);
+    ini.WriteString(QStringLiteral("Held back"), QString::number(heldBack),
+                    QString::number(OutboxField(heldBack, QStringLiteral("Date")).toDouble(), 'g', 17));
+    ASSERT_TRUE(ini.UpdateFile());
+    ASSERT_TRUE(dm->tblOutbox->GotoKey(gone));
+    dm->tblOutbox->Delete();
+
+    using Turn = SendingRun::Turn;
+    const struct {
+        const char *name;
+        qint64 key;
+        Turn timed, asked;
+    } cases[] = {
+        {"fresh", fresh, Turn::Send, Turn::Send},
+        {"deferred", deferred, Turn::Waiting, Turn::Send},
+        {"refused for good", refused, Turn::Waiting, Turn::Waiting},
+        {"sent, held back", heldBack, Turn::HeldBack, Turn::HeldBack},
+        {"deleted since", gone, Turn::Gone, Turn::Gone},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(runOf(SendingRun::Kind::Timed)->Consider(c.key), c.timed);
+        EXPECT_EQ(runOf(SendingRun::Kind::Asked)->Consider(c.key), c.asked);
+    }
+    // Due: the timer's runs send it too.
+    clock.advanceSeconds(61);
+    EXPECT_EQ(runOf(SendingRun::Kind::Timed)->Consider(deferred), Turn::Send);
+}
+
+// A failure is noted on its record (its error with the next try, one
+// attempt more) and told once: a retry of the timer that fails the same way
+// tells nothing; a new error in the "Sending Error" window when the Options
+// show errors; the user's run tells it again.
+TEST_F(AutomationTest, ARunNotesAFailureOnItsRecordAndTellsItOnce)
+{
+    RunSteps runOf(shell, *dm->tblOutbox);
+    FixedClock clock(2024, 3, 5, 9, 0, 0);
+    RecordedSendErrorWindow window;
+    ScopedService installed(&ProgramServices::sendErrorWindow, &window);
+    const qint64 key = Queue({QStringLiteral("bob@example.org")}, QStringLiteral("A"));
+    const QString later = QStringLiteral("451 Try again later");
+    const QString head = QStringLiteral("Sending to bob@example.org failed with the error: ");
+    {
+        auto run = runOf(SendingRun::Kind::Timed);
+        run->NoteFailed(key, later, false, true);
+        EXPECT_EQ(OutboxField(key, QStringLiteral("Status")).toInt(), 9);
+        EXPECT_EQ(OutboxField(key, QStringLiteral("SendAttempts")).toInt(), 1);
+        const QString error = later + QStringLiteral(" (next attempt after 3/5/2024 9:01:00 AM)");
+        EXPECT_EQ(OutboxField(key, QStringLiteral("LastError")).toString(), error);
+        EXPECT_DOUBLE_EQ(run->NextDue(), clock.now() + 1 / 1440.0);
+        // Its first failure, told though the Options show no window.
+        EXPECT_EQ(run->Untold(), QStringList{head + error});
+        run->TellUser(false);
+        EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("1 message could not be sent:\r\n\r\n") + head + error});
+    }
+    struct Step {
+        const char *name;
+        SendingRun::Kind kind;
+        bool windows;
+        QString error;
+        int shown;      // windows shown so far
+        bool untold;    // in the run's message at its end
+    };
+    const Step steps[] = {
+        {"the timer's retry, the same error", SendingRun::Kind::Timed, false, later, 0, false},
+        {"the same error, errors shown", SendingRun::Kind::Timed, true, later, 0, false},
+        {"a new error, errors shown", SendingRun::Kind::Timed, true, QStringLiteral("421 Busy"), 1, false},
+        {"a new error, no window", SendingRun::Kind::Timed, false, QStringLiteral("452 Full"), 1, false},
+        {"the user's run", SendingRun::Kind::Asked, false, QStringLiteral("452 Full"), 1, true},
+        {"the user's run, errors shown", SendingRun::Kind::Asked, true, QStringLiteral("452 Full"), 2, false},
+    };
+    int attempts = 1;
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.name);
+        Options().AlwaysShowSendingErrors = s.windows;
+        auto run = runOf(s.kind);
+        run->NoteFailed(key, s.error, false, true);
+        EXPECT_EQ(OutboxField(key, QStringLiteral("SendAttempts")).toInt(), ++attempts);
+        EXPECT_EQ(window.shown.size(), s.shown);
+        EXPECT_EQ(run->Untold().size(), s.untold ? 1 : 0);
+    }
+    EXPECT_TRUE(window.shown.last().startsWith(head + QStringLiteral("\r\n\r\n452 Full (next attempt after ")))
+        << window.shown.last().toStdString();
 }
 
 } // namespace

@@ -374,6 +374,8 @@ private:
             const QString address = QString::fromUtf8(line.mid(line.indexOf('<') + 1)).section(QLatin1Char('>'), 0, 0);
             if (m_script.refuseRecipients.contains(address, Qt::CaseInsensitive))
                 reply("550 5.1.1 No such user");
+            else if (m_script.deferRecipients.contains(address, Qt::CaseInsensitive))
+                reply("451 4.7.1 Try again later");
             else
                 reply(m_script.rcpt);
         } else if (verb == "DATA") {

@@ -107,6 +107,7 @@ public:
         bool closeAfterMessage = false;   // drop the connection after each accepted message
         int messagesPerConnection = 0;    // past these, 421 to MAIL and close (0: no limit)
         QStringList refuseRecipients;     // RCPT of these addresses is answered 550
+        QStringList deferRecipients;      // RCPT of these addresses is answered 451
         bool dropInData = false;          // close the connection in the middle of the message
         bool ownThread = true;
         // At the phase named (as stallAt) the server answers without end:

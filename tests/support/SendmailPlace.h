@@ -1,7 +1,9 @@
 #pragma once
 // The sendmail program as a test wants it, for the life of the object: a
 // private folder that holds one (Present) or none is where a send looks for
-// it, first on PATH, whose folders that hold one are left out.
+// it, first on PATH, whose folders that hold one are left out. The program
+// present is a script that takes the message and ends well, or the script
+// given (its text after the "#!/bin/sh" line).
 
 #include "mail/LocalMailProgram.h"
 #include <QFile>
@@ -12,13 +14,15 @@
 
 class SendmailPlace {
 public:
-    explicit SendmailPlace(bool Present)
+    explicit SendmailPlace(bool Present) : SendmailPlace(Present, QByteArray("exit 0\n")) {}
+    explicit SendmailPlace(const QByteArray &Script) : SendmailPlace(true, Script) {}
+    SendmailPlace(bool Present, const QByteArray &Script)
     {
         folders << dir.path();
         if (Present) {
             QFile program(dir.path() + QStringLiteral("/sendmail"));
             EXPECT_TRUE(program.open(QIODevice::WriteOnly));
-            program.write("#!/bin/sh\nexit 0\n");
+            program.write("#!/bin/sh\n" + Script);
             program.close();
             program.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         }

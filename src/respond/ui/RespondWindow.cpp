@@ -755,6 +755,12 @@ void RespondWindow::FormShow()
 {
     Table *table = GetCurrentTable();
     m_totalCount = table && table->Active() ? table->RecordCount() : 0;
+    m_runKeys.clear();
+    if (m_mode == rmProcessAll && m_sourceTable && m_sourceTable->Active() && !NavigatesByGrid()) {
+        const int count = m_sourceTable->RecordCount();
+        for (int recNo = 1; recNo <= count; ++recNo)
+            m_runKeys << m_sourceTable->KeyAt(recNo);
+    }
     if (m_mode == rmProcessAll)
         SetCaption(QString());
     if (m_mode != rmEditOutbox && m_sourceTable && m_messageIndex >= 0 && m_sourceTable->Active() &&
@@ -894,6 +900,42 @@ bool RespondWindow::ProfilePasses() const
     return profile == m_profileFilter || (m_profileFilter == Options().GetDefaultProfileIndex() && profile <= 0);
 }
 
+bool RespondWindow::WalksRunKeys() const
+{
+    return m_mode == rmProcessAll && !m_runKeys.isEmpty() && m_sourceTable && m_sourceTable->Active() &&
+           !NavigatesByGrid();
+}
+
+bool RespondWindow::GoToRunMessage(bool Forward)
+{
+    Table *table = m_sourceTable;
+    const bool byProfile = m_profileFilter > 0 && theDataModule && table == theDataModule->tblInbox;
+    const int at = int(m_runKeys.indexOf(m_messageIndex));
+    bool current = false;
+    if (Forward) {
+        for (int i = at + 1; i < m_runKeys.size() && !current; ++i)
+            current = table->GotoKey(m_runKeys.at(i)) && (!byProfile || ProfilePasses());
+    } else {
+        for (int i = at - 1; i >= 0 && !current; --i)
+            current = table->GotoKey(m_runKeys.at(i)) && (!byProfile || ProfilePasses());
+    }
+    MessageGridLink &grid = *Services().messageGridLink;
+    if (grid.ShowsTable(table))
+        grid.Resync();
+    if (current)
+        LoadCurrentMessage();
+    return current;
+}
+
+bool RespondWindow::RunMessageLeft(bool Forward) const
+{
+    const int at = int(m_runKeys.indexOf(m_messageIndex));
+    for (int i = Forward ? at + 1 : at - 1; i >= 0 && i < m_runKeys.size(); i += Forward ? 1 : -1)
+        if (m_sourceTable->RecNoOfKey(m_runKeys.at(i)) > 0)
+            return true;
+    return false;
+}
+
 bool RespondWindow::GoToNextMessage(bool advance)
 {
     if (m_mode != rmReply && m_mode != rmProcessAll)
@@ -901,6 +943,10 @@ bool RespondWindow::GoToNextMessage(bool advance)
     Table *table = m_sourceTable;
     if (!table || !table->Active())
         return false;
+    // The message shown was processed or passed over (advance or not): the
+    // next is the one after it among those the run began with.
+    if (WalksRunKeys())
+        return GoToRunMessage(true);
     MessageGridLink &grid = *Services().messageGridLink;
     const bool gridShowsTable = grid.ShowsTable(table);
     bool current = false;
@@ -948,6 +994,8 @@ bool RespondWindow::GoToPreviousMessage()
     Table *table = m_sourceTable;
     if (!table || !table->Active())
         return false;
+    if (WalksRunKeys())
+        return GoToRunMessage(false);
     MessageGridLink &grid = *Services().messageGridLink;
     bool current = false;
     if (NavigatesByGrid()) {
@@ -988,6 +1036,9 @@ void RespondWindow::UpdateNavigationItems()
             const MessageGridLink &grid = *Services().messageGridLink;
             nextEnabled = !grid.FocusedIsLast();
             previousEnabled = !grid.FocusedIsFirst();
+        } else if (WalksRunKeys()) {
+            nextEnabled = RunMessageLeft(true);
+            previousEnabled = RunMessageLeft(false);
         } else if (m_sourceTable && m_sourceTable->Active()) {
             nextEnabled = !m_sourceTable->Eof() && m_sourceTable->RecNo() < m_sourceTable->RecordCount();
             previousEnabled = !m_sourceTable->Bof() && m_sourceTable->RecNo() > 1;

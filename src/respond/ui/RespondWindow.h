@@ -150,6 +150,15 @@ private:
     // The Search panel is docked and shown, or slid out.
     bool SearchPanelShows() const;
     void UpdateWindowIcon();
+    // Process All goes through the messages it was started on (m_runKeys,
+    // taken when the window shows, in the Inbox's order), each once: a
+    // message the run writes to (put off, flagged) may move in that order,
+    // and is not met again. GoToRunMessage moves to the first of them after
+    // (Forward) or before the message shown that is still in the Inbox's set
+    // and of the profile asked for; false when there is none.
+    bool WalksRunKeys() const;
+    bool GoToRunMessage(bool Forward);
+    bool RunMessageLeft(bool Forward) const;
 
     int m_mode = 0;
     Table *m_sourceTable = nullptr;
@@ -162,6 +171,7 @@ private:
     SmtpAddress m_defaultSender;
     int m_processedCount = 0;
     int m_totalCount = 0;
+    QList<qint64> m_runKeys;
     bool m_originalLoaded = false;
     BayesTokenDocument m_bayesDocument;
     bool m_attachmentViewerActive = true;

@@ -1,0 +1,424 @@
+#include "shell/SendingRun.h"
+#include "data/AttachmentSets.h"
+#include "data/FieldNames.h"
+#include "data/MessageRecords.h"
+#include "messages/MessageWorkflows.h"
+#include "platform/AppServices.h"
+#include "platform/Clock.h"
+#include "platform/Database.h"
+#include "platform/Errors.h"
+#include "platform/MessageThreading.h"
+#include "platform/ProgramServices.h"
+#include "platform/Prompter.h"
+#include "platform/SmtpClient.h"
+#include "platform/Table.h"
+#include "platform/Text.h"
+#include "settings/LiveSettings.h"
+#include "shell/AutomationTimers.h"
+
+#include <QScopeGuard>
+
+namespace {
+
+const Routine kRoutine("SendAutomatedMessages");
+
+// The lines of a recipients memo, empty lines left out.
+QStringList RecipientLines(const QString &memo)
+{
+    QStringList result;
+    for (const QString &line : SplitLines(memo)) {
+        const QString item = Trim(line);
+        if (!item.isEmpty())
+            result << item;
+    }
+    return result;
+}
+
+SerialDateTime QueueDate(Table &Outbox) { return Outbox.FieldByName(FieldNames::Outbox::Date).AsFloat(); }
+
+// A list for a message box: at most ten entries, then how many more.
+QString Listed(const QString &head, const QStringList &lines, const QString &more)
+{
+    constexpr int shown = 10;
+    QString text = head + CRLF + CRLF + QStringList(lines.mid(0, shown)).join(CRLF + CRLF);
+    if (lines.size() > shown)
+        text += CRLF + CRLF + more.arg(lines.size() - shown);
+    return text;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// What the user was told
+
+QString ToldSendErrors::LastTold(qint64 Key, SerialDateTime Queued) const
+{
+    const auto it = m_told.constFind(Key);
+    return it != m_told.constEnd() && it->queued == Queued ? it->error : QString();
+}
+
+void ToldSendErrors::Note(qint64 Key, SerialDateTime Queued, const QString &Error)
+{
+    m_told.insert(Key, Told{Queued, Error});
+}
+
+// ---------------------------------------------------------------------------
+// The run
+
+SendingRun::SendingRun(AutomationHost &Host, Table &Outbox, Kind RunKind, ToldSendErrors &Told)
+    : m_host(Host), m_outbox(Outbox), m_kind(RunKind), m_told(Told)
+{
+    EnsureSendingModule();
+    if (!theSendingModule)
+        throw EVandorError(QStringLiteral("The sending module could not be created"));
+    m_method = Options().SendMethod;
+    if ((m_method == smSMTP || m_method == smDirect) && Options().CheckForInternetConnection)
+        m_connectionOK = m_host.IsInternetConnected();
+    m_sendState = std::make_unique<OutboxSendState>(m_outbox, [](Table &t) { MarkOutboxMessageAsSent(&t); });
+    theSendingModule->PauseAllowed = false;
+}
+
+SendingRun::~SendingRun()
+{
+    // However the run ended, the sent records that wait are filed.
+    Finish();
+}
+
+void SendingRun::ChooseRecords()
+{
+    m_keys.clear();
+    const int count = m_outbox.RecordCount();
+    m_keys.reserve(count);
+    for (int recNo = 1; recNo <= count; ++recNo) {
+        const qint64 key = m_outbox.KeyAt(recNo);
+        if (key >= 0)
+            m_keys << key;
+    }
+}
+
+QString SendingRun::recipientsOfCurrent()
+{
+    return RecipientLines(m_outbox.FieldByName(FieldNames::Outbox::ToRecipients).AsString()).join(QStringLiteral(", "));
+}
+
+void SendingRun::noteDue(SerialDateTime Due)
+{
+    if (Due > 0 && (m_nextDue == 0 || Due < m_nextDue))
+        m_nextDue = Due;
+}
+
+SendingRun::Turn SendingRun::Consider(qint64 Key)
+{
+    if (!m_outbox.GotoKey(Key))
+        return Turn::Gone;
+    if (m_sendState->HeldBack(m_outbox))
+        return Turn::HeldBack;
+    SerialDateTime due = 0;
+    // The sending timer's runs leave a record to its next try; the user's
+    // try it at once unless it was refused for good.
+    if (m_sendState->Waiting(m_outbox, due) && (m_kind == Kind::Timed || due == 0)) {
+        noteDue(due);
+        m_notTried << QStringLiteral("To ") + recipientsOfCurrent() + QStringLiteral(": ") +
+                          m_outbox.FieldByName(FieldNames::Outbox::LastError).AsString();
+        return Turn::Waiting;
+    }
+    if (!m_serverDown.isEmpty())
+        return Turn::FailAtOnce;
+    return Turn::Send;
+}
+
+void SendingRun::ReadInputs(Table &t, OutboxSendInputs &In)
+{
+    In.Key = t.CurrentKey();
+    In.Queued = QueueDate(t);
+    GetAttachmentSetEntries(t.FieldByName(FieldNames::Outbox::AttachmentSetIndex).AsInteger(), In.Attachments);
+    In.To = RecipientLines(t.FieldByName(FieldNames::Outbox::ToRecipients).AsString());
+    In.Cc = RecipientLines(t.FieldByName(FieldNames::Outbox::CCRecipients).AsString());
+    In.Bcc = RecipientLines(t.FieldByName(FieldNames::Outbox::BCCRecipients).AsString());
+    const SmtpAddress &always = Options().CCMessagesAddress;
+    if (HasSmtpAddress(always)) {
+        const QString formatted = FormatSmtpAddress(always);
+        switch (Options().CCMessagesField) {
+        case 0: In.To << formatted; break;
+        case 1: In.Cc << formatted; break;
+        case 2: In.Bcc << formatted; break;
+        default: break;
+        }
+    }
+    ReadMessageContent(t, In.Message);
+    // The threading lines the reply was queued with.
+    In.Message.Threading = ThreadingOfHeaderText(t.FieldByName(FieldNames::Message::Header).AsString());
+    In.Sender = MakeSmtpAddress(t.FieldByName(FieldNames::Outbox::SenderEmail).AsString(),
+                                t.FieldByName(FieldNames::Outbox::SenderFullName).AsString());
+}
+
+// While the server judges a message sent through the SMTP client, the next
+// record of the run is read and its message built, so that only its send
+// remains once the verdict comes. Nothing is written ahead: a record read
+// ahead that the run does not reach stays in the Outbox as it was.
+void SendingRun::readAhead()
+{
+    m_ahead.reset();
+    try {
+        if (!m_serverDown.isEmpty() || !m_connectionOK ||
+            Services().appServices->ProcessingCancelled() == AppServices::Cancelled ||
+            m_position + 1 >= m_keys.size())
+            return;
+        if (!m_aheadCursor) {
+            m_aheadCursor = std::make_unique<Table>(m_outbox.GetDatabase(), m_outbox.TableName());
+            m_aheadCursor->Open();
+        }
+        Table &t = *m_aheadCursor;
+        SerialDateTime due = 0;
+        if (!t.GotoKey(m_keys.at(m_position + 1)) || m_sendState->HeldBack(t) || m_sendState->Waiting(t, due))
+            return;
+        OutboxSendInputs in;
+        ReadInputs(t, in);
+        if (!theSendingModule->PrepareSmtpMessage(in.To, in.Cc, in.Bcc, in.Message, in.Attachments, in.Sender,
+                                                  m_sendState->MessageIdLocalPart(t), in.Prepared))
+            return;
+        m_ahead = std::move(in);
+        Log(kRoutine, QStringLiteral("Next message prepared"));
+    } catch (...) {
+        // The record is read again at its turn, and what fails is reported then.
+        m_ahead.reset();
+    }
+}
+
+OutboxSendInputs SendingRun::inputsFor(qint64 Key)
+{
+    OutboxSendInputs in;
+    // The record as read ahead, unless it changed since.
+    if (m_ahead && m_ahead->Key == Key && m_ahead->Queued == QueueDate(m_outbox))
+        in = std::move(*m_ahead);
+    else
+        ReadInputs(m_outbox, in);
+    m_ahead.reset();
+    return in;
+}
+
+SendingRun::Outcome SendingRun::Send(OutboxSendInputs &In)
+{
+    if (!m_outbox.GotoKey(In.Key))
+        throw EVandorError(QStringLiteral("The message to send is no longer in the Outbox"));
+    m_tried = true;
+    // Marked as failed in advance: a crash during the send leaves the
+    // record marked (by the next run, from the sent list; in the database
+    // when the list cannot be written).
+    if (!m_sendState->NoteSending(m_outbox))
+        SetOutboxSendError(QString(), false);
+    theSendingModule->SetLastError(QString());
+    // Every step below reads the record afresh: a write, or a window showing
+    // the Outbox, may have moved the cursor.
+    const auto onRecord = [this, &In] {
+        if (m_outbox.GotoKey(In.Key))
+            return true;
+        theSendingModule->SetLastError(QStringLiteral("The message left the Outbox while it was being sent"));
+        return false;
+    };
+    if (!m_connected && m_method == smSMTP && !Options().AlwaysUseMultiThreadSMTPEngine) {
+        // The connection of the run logs in to the POP server first when
+        // the account asks for it, as a connection per message does.
+        if (!theSendingModule->POPBeforeSMTP()) {
+            if (onRecord())
+                SetOutboxSendError(QStringLiteral("Delivery was stopped: the login to the POP server failed"), false);
+            Log(kRoutine, QStringLiteral("POPBeforeSMTP declined"));
+            return Outcome::Stopped;
+        }
+        try {
+            theSendingModule->SMTPConnect();
+            m_connected = true;
+        } catch (const std::exception &e) {
+            Log(Routine("_SMTPConnect"), QStringLiteral("Error: ") + ErrorText(e));
+            // A send would only connect again and fail the same way.
+            m_serverDown = ErrorText(e);
+            if (onRecord())
+                m_sendState->NoteFailed(m_outbox);
+            return Outcome::NotConnected;
+        }
+    }
+    if (!onRecord())
+        return Outcome::Failed;
+    // The same Message-ID for every send of the record: a copy sent again
+    // after a crash is known as the same message.
+    theSendingModule->MessageIdLocalPart = m_sendState->MessageIdLocalPart(m_outbox);
+    if (!In.Prepared.Data.isEmpty())
+        theSendingModule->Prepared = std::move(In.Prepared);
+    // Direct delivery, and the relay by the built-in mail server, serve
+    // recipients one by one or some of them: the ones an earlier try served
+    // are not sent to again, and each served now is noted at once (a record
+    // of one recipient is sent or not). The SMTP client sends a record to
+    // all its recipients or none.
+    theSendingModule->RecipientsServed = m_sendState->Served(m_outbox);
+    if (In.To.size() + In.Cc.size() + In.Bcc.size() > 1)
+        theSendingModule->RecipientServed = [state = m_sendState.get(), key = In.Key,
+                                             queued = In.Queued](const QString &recipient) {
+            state->NoteServed(key, queued, recipient);
+        };
+    const auto notServing = qScopeGuard([] { theSendingModule->RecipientServed = nullptr; });
+    const bool sent = theSendingModule->SendMessage(In.To, In.Cc, In.Bcc, In.Message, In.Attachments, In.Sender,
+                                                    false, m_method, false);
+    theSendingModule->Prepared.reset();
+    if (sent)
+        return Outcome::Sent;
+    // The next record connects again.
+    m_connected = false;
+    if (theSendingModule->LastFailure == SendFailure::ServerSilent)
+        m_serverDown = theSendingModule->LastError.isEmpty() ? QStringLiteral("Unknown error encountered")
+                                                             : theSendingModule->LastError;
+    if (onRecord())
+        m_sendState->NoteFailed(m_outbox);
+    return Outcome::Failed;
+}
+
+void SendingRun::NoteSent(qint64 Key)
+{
+    // Sent: it is filed with the others that wait, or at once when the sent
+    // list cannot hold it. A record the user deleted meanwhile is not.
+    if (!m_outbox.GotoKey(Key))
+        return;
+    const bool noted = m_sendState->NoteSent(m_outbox);
+    if (!noted || m_sendState->FilingDue())
+        m_sendState->FileSent(m_outbox);
+}
+
+void SendingRun::NoteFailed(qint64 Key, const QString &Error, bool Permanent, bool ShowWindow)
+{
+    if (!m_outbox.GotoKey(Key))
+        return;
+    m_tried = true;
+    const QString text = Error.isEmpty() ? QStringLiteral("Unknown error encountered") : Error;
+    const SerialDateTime queued = QueueDate(m_outbox);
+    const int attempts = m_outbox.FieldByName(FieldNames::Outbox::SendAttempts).AsInteger() + 1;
+    SerialDateTime due = 0;
+    const QString wait = m_sendState->NoteRetry(m_outbox, attempts, Permanent, &due);
+    const QString to = recipientsOfCurrent();
+    SetOutboxSendError(text + wait, true);
+    noteDue(due);
+
+    // Told once: a run the user asked for tells every failure; the timer's
+    // runs tell a message's first failure (the user has heard nothing of it
+    // yet) and, when the Options show errors, a new error of it.
+    const bool tell = m_kind == Kind::Asked || attempts == 1 ||
+                      (Options().AlwaysShowSendingErrors && m_told.LastTold(Key, queued) != text);
+    if (!tell)
+        return;
+    m_told.Note(Key, queued, text);
+    const QString head = QStringLiteral("Sending to ") + to + QStringLiteral(" failed with the error: ");
+    // Each error is shown in a window once a run; the others with it are
+    // told when the run ends.
+    if (ShowWindow && !m_shownErrors.contains(text) && theSendingModule->ShowSendError(head + CRLF + CRLF + text + wait)) {
+        m_shownErrors.insert(text);
+        return;
+    }
+    m_untold << head + text + wait;
+}
+
+void SendingRun::SendAll()
+{
+    if (m_method == smSMTP && !Options().AlwaysUseMultiThreadSMTPEngine)
+        theSendingModule->WhileAwaitingVerdict = [this] { readAhead(); };
+    const auto noReadAhead = qScopeGuard([] {
+        if (theSendingModule) {
+            theSendingModule->WhileAwaitingVerdict = nullptr;
+            theSendingModule->Prepared.reset();
+        }
+    });
+    for (m_position = 0; m_position < m_keys.size(); ++m_position) {
+        // A Cancel in the progress display or an Abort in the "Sending
+        // Error" window during the last send ends the run here.
+        if (m_position > 0 && Services().appServices->ProcessingCancelled() == AppServices::Cancelled) {
+            Log(kRoutine, QStringLiteral("Cancelled"));
+            m_stopped = true;
+            return;
+        }
+        m_hourglass = ShowHourglass();
+        Services().appServices->SetProcessingCancelled(AppServices::Running);
+        const qint64 key = m_keys.at(m_position);
+        switch (Consider(key)) {
+        case Turn::Gone:
+        case Turn::HeldBack:
+        case Turn::Waiting: continue;
+        case Turn::FailAtOnce: NoteFailed(key, m_serverDown, false, false); continue;
+        case Turn::Send: break;
+        }
+        if (!m_host.ShowCancellableProgress(QStringLiteral("Sending Messages"),
+                                            QStringLiteral("Sending to ") +
+                                                m_outbox.FieldByName(FieldNames::Outbox::ToRecipients).AsString(),
+                                            m_position, int(m_keys.size()), 1004, true)) {
+            Log(kRoutine, QStringLiteral("Cancelled"));
+            m_stopped = true;
+            return;
+        }
+        if (!m_connectionOK) {
+            NoteFailed(key, QStringLiteral("Not connected to the Internet"), false, true);
+            continue;
+        }
+        if (!m_outbox.GotoKey(key))
+            continue;
+        OutboxSendInputs inputs = inputsFor(key);
+        switch (Send(inputs)) {
+        case Outcome::Sent: NoteSent(key); break;
+        case Outcome::Failed:
+            NoteFailed(key, theSendingModule->LastError, theSendingModule->LastFailure == SendFailure::Permanent,
+                       true);
+            break;
+        case Outcome::NotConnected: NoteFailed(key, m_serverDown, false, true); break;
+        case Outcome::Stopped: m_stopped = true; return;
+        }
+    }
+    m_wentThrough = true;
+}
+
+void SendingRun::Finish()
+{
+    if (theSendingModule) {
+        theSendingModule->WhileAwaitingVerdict = nullptr;
+        theSendingModule->Prepared.reset();
+    }
+    m_ahead.reset();
+    m_aheadCursor.reset();
+    if (m_sendState) {
+        try {
+            m_sendState->FileSent(m_outbox);
+        } catch (const std::exception &e) {
+            // What waits stays in the sent list for the next run.
+            Log(kRoutine, QStringLiteral("Error: ") + ErrorText(e));
+        }
+        // Saves the retries.
+        m_sendState.reset();
+    }
+    // A connection the client kept after a refused message is closed too:
+    // the next run may be minutes away.
+    if (theSendingModule && (m_connected || (theSendingModule->SMTP && theSendingModule->SMTP->Connected()))) {
+        try {
+            theSendingModule->SMTPDisconnect();
+        } catch (const std::exception &e) {
+            Log(Routine("_SMTPDisconnect"), QStringLiteral("Error: ") + ErrorText(e));
+        }
+    }
+    m_connected = false;
+    m_hourglass.reset();
+    if (theSendingModule)
+        theSendingModule->PauseAllowed = true;
+}
+
+void SendingRun::TellUser(bool RunFailed)
+{
+    if (!m_untold.isEmpty()) {
+        Services().prompter->Message(
+            Listed(m_untold.size() == 1 ? QStringLiteral("1 message could not be sent:")
+                                        : QStringLiteral("%1 messages could not be sent:").arg(m_untold.size()),
+                   m_untold, QStringLiteral("... and %1 more (the Outbox keeps each message's error).")),
+            MsgKind::Warning, mbOK);
+    } else if (m_kind == Kind::Asked && m_wentThrough && !m_tried && !m_notTried.isEmpty() && !RunFailed) {
+        // The user asked, and every record waits: nothing is sent, and why.
+        Services().prompter->Message(
+            Listed(m_notTried.size() == 1
+                       ? QStringLiteral("Nothing was sent: the message below waits until it is edited or queued anew.")
+                       : QStringLiteral("Nothing was sent: the messages below wait until they are edited or queued "
+                                        "anew."),
+                   m_notTried, QStringLiteral("... and %1 more.")),
+            MsgKind::Information, mbOK);
+    }
+}
