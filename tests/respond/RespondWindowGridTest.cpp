@@ -11,6 +11,12 @@
 #include "platform/Table.h"
 #include "respond/ui/MessageEditorFrame.h"
 #include "respond/ui/ReadOnlyMessageView.h"
+#include "respond/ui/RecipientsFrame.h"
+#include "SettledReply.h"
+#include "shared/ui/UrlTextEdit.h"
+#include "fields/FieldCatalogue.h"
+#include "fields/Responses.h"
+#include "settings/LiveSettings.h"
 #include "respond/ui/RespondWindow.h"
 #include "respond/ui/ResponseComposer.h"
 #include "shell/ui/MainWindowCommands.h"
@@ -18,6 +24,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -78,6 +87,68 @@ protected:
         }
         return rows;
     }
+    // "Greeting" (the default response) and "Prices", each in plain text and
+    // in HTML, with the caret's marker, a field and the original quoted.
+    void AddResponses()
+    {
+        const auto add = [](const QString &name, const QString &text) {
+            ResponseMessage plain, html;
+            SetResponseMessage(plain, QStringLiteral("Dear %MESSAGE_SENDER_FIRST_NAME%,\r\n\r\n#START#\r\n\r\n") + text,
+                               QStringLiteral("RE: %MESSAGE_SUBJECT%"), 2);
+            SetResponseMessage(html,
+                               QStringLiteral("<html><body><p>Dear %MESSAGE_SENDER_FIRST_NAME%,</p><p>#START#</p><p>") +
+                                   text + QStringLiteral("</p></body></html>"),
+                               QStringLiteral("RE: %MESSAGE_SUBJECT%"), 2);
+            const QStringList none;
+            const int index = SaveResponse(true, -1, 0, name, QStringLiteral("About ") + name, PersonalizationField(),
+                                           plain, html, true, &none, &none, QString(), QString(), QString(), QString(),
+                                           QString(), QString(), nullptr, 0, 0, false);
+            EXPECT_GT(index, 0);
+        };
+        add(QStringLiteral("Greeting"), QStringLiteral("We are glad to help."));
+        add(QStringLiteral("Prices"), QStringLiteral("Our prices are attached."));
+        Options().DefaultResponse = QStringLiteral("Greeting");
+        theDataModule->DefaultResponseName = QStringLiteral("Greeting");
+        // Replies go out through a server of the user's, which carries HTML.
+        Options().SmtpServer.Server = QStringLiteral("127.0.0.1");
+    }
+    // Chooses the response of that name in the composer's combo.
+    static void ChooseResponse(ResponseComposer &panel, const QString &name)
+    {
+        for (int i = 0; i < panel.cmbResponse->count(); ++i)
+            if (panel.cmbResponse->itemText(i).section(QLatin1Char('~'), 1, 1) == name) {
+                panel.cmbResponse->setCurrentIndex(i);
+                return;
+            }
+        ADD_FAILURE() << "the composer offers no response " << name.toStdString();
+    }
+    static QString ReplyText(ResponseComposer &panel) { return panel.Editor->GetPlainTextBody(); }
+    // Types Text into the reply where its caret is, as keys.
+    static void TypeIntoReply(ResponseComposer &panel, const QString &text)
+    {
+        MessageEditorFrame &editor = *panel.Editor;
+        if (!editor.HTMLMode()) {
+            editor.TextEditor->setFocus();
+            QTest::keyClicks(editor.TextEditor, text);
+            return;
+        }
+        editor.window()->activateWindow();
+        editor.HTMLEditor->setFocus();
+        QWidget *document = editor.HTMLEditor->GetDocumentWindow();
+        ASSERT_TRUE(document);
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(document, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(document, &release);
+        }
+    }
+    static void PressEscape(RespondWindow &w)
+    {
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClick(focus && w.isAncestorOf(focus) ? focus : &w, Qt::Key_Escape);
+    }
+
     // Runs Act on the respond window as soon as it shows; Act closes it.
     static void WhenRespondWindowShows(const std::function<void(RespondWindow &)> &act)
     {
@@ -202,6 +273,119 @@ TEST_F(RespondWindowGridTest, ProcessingThePendingMessagesSaysSoInTheCaption)
     });
     W().findChild<QAction *>(QStringLiteral("tbitProcessMessages"))->trigger();
     EXPECT_TRUE(caption.startsWith(QStringLiteral("Processing All Messages: 1 of "))) << caption.toStdString();
+}
+
+
+// A reply counts as changed only once the user changed it. Left alone after
+// Reply or Process All Pending (plain text and HTML, live spelling on and
+// off), the reply takes another response and closes with Escape without a
+// question: the merge, its fields and quoting, the caret placed at the
+// response's marker and the live marks are the program's work.
+TEST_F(RespondWindowGridTest, UntouchedReplyTakesAnotherResponseAndClosesWithoutAQuestion)
+{
+    AddResponses();
+    const struct {
+        bool html, liveSpelling, pendingRun;
+    } rows[] = {
+        {false, false, false}, {false, true, false}, {true, false, false}, {true, true, false},
+        {false, false, true},  {false, true, true},  {true, false, true},  {true, true, true},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(testing::Message() << "html " << row.html << ", live spelling " << row.liveSpelling
+                                        << (row.pendingRun ? ", Process All Pending" : ", Reply"));
+        theDataModule->DBVdr().ExecSql(QStringLiteral("DELETE FROM Inbox"));
+        theDataModule->tblInbox->Refresh();
+        AddMessage(QStringLiteral("Where is my order?"), 1);
+        if (row.pendingRun) {
+            Table &inbox = *theDataModule->tblInbox;
+            inbox.Edit();
+            inbox.FieldByName(FieldNames::Inbox::Status).SetAsInteger(3);
+            inbox.FieldByName(FieldNames::Inbox::PendingDueDate).SetAsDateTime(Now() - 1);
+            inbox.Post();
+        }
+        Options().cmbMessageFormat = row.html ? mfAlwaysHTML : mfAlwaysPlain;
+        Options().UseLiveSpellChecking = row.liveSpelling;
+        W().SetCurrentMode(row.pendingRun ? MainWindow::mmPending : MainWindow::mmInbox);
+        Grid().setCurrentIndex(Model().index(0, 0));
+        prompter.clear();
+
+        QStringList texts;
+        WhenRespondWindowShows([&](RespondWindow &w) {
+            ResponseComposer &panel = *w.ResponsePanel;
+            ASSERT_TRUE(ReplySettled(panel));
+            ASSERT_EQ(panel.Editor->HTMLMode(), row.html);
+            texts << ReplyText(panel);
+            ChooseResponse(panel, QStringLiteral("Prices"));
+            ASSERT_TRUE(WaitFor([&] { return ReplyText(panel).contains(QStringLiteral("Our prices")); }));
+            ASSERT_TRUE(ReplySettled(panel));
+            texts << ReplyText(panel);
+            PressEscape(w);
+        });
+        if (row.pendingRun) {
+            Q_EMIT W().Commands().mnuFile->aboutToShow();
+            W().findChild<QAction *>(QStringLiteral("mnuProcessPendingMessages"))->trigger();
+        } else {
+            W().findChild<QAction *>(QStringLiteral("tbitReply"))->trigger();
+        }
+        EXPECT_EQ(prompter.messages(), QStringList());
+        ASSERT_EQ(texts.size(), 2);
+        EXPECT_TRUE(texts[0].contains(QStringLiteral("We are glad to help."))) << texts[0].toStdString();
+        EXPECT_FALSE(texts[0].contains(QStringLiteral("#START#"))) << texts[0].toStdString();
+        EXPECT_FALSE(texts[1].contains(QStringLiteral("glad"))) << texts[1].toStdString();
+    }
+}
+
+// Once the user typed into the reply, both questions come: choosing another
+// response asks before it replaces the text (No keeps it), and Escape asks
+// before the window closes (No keeps it open).
+TEST_F(RespondWindowGridTest, TypedReplyAsksBeforeItIsReplacedOrClosed)
+{
+    AddResponses();
+    const QString replaceQuestion =
+        QStringLiteral("You have modified this message.  Are you sure you want to replace your text with the selected response?");
+    const QString closeQuestion = QStringLiteral("You have modified this message.  Are you sure you want to close?");
+    const struct {
+        bool html, liveSpelling;
+    } rows[] = {{false, false}, {false, true}, {true, false}, {true, true}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(testing::Message() << "html " << row.html << ", live spelling " << row.liveSpelling);
+        theDataModule->DBVdr().ExecSql(QStringLiteral("DELETE FROM Inbox"));
+        theDataModule->tblInbox->Refresh();
+        AddMessage(QStringLiteral("Where is my order?"), 1);
+        Options().cmbMessageFormat = row.html ? mfAlwaysHTML : mfAlwaysPlain;
+        Options().UseLiveSpellChecking = row.liveSpelling;
+        W().SetCurrentMode(MainWindow::mmInbox);
+        Grid().setCurrentIndex(Model().index(0, 0));
+        prompter.clear();
+
+        QStringList asked;
+        QString kept;
+        bool openAfterNo = false;
+        WhenRespondWindowShows([&](RespondWindow &w) {
+            ResponseComposer &panel = *w.ResponsePanel;
+            ASSERT_TRUE(ReplySettled(panel));
+            TypeIntoReply(panel, QStringLiteral("Thanks"));
+            ASSERT_TRUE(WaitFor([&] { return ReplyText(panel).contains(QStringLiteral("Thanks")); }));
+            ASSERT_TRUE(ReplySettled(panel));
+            prompter.answer(mrNo);
+            ChooseResponse(panel, QStringLiteral("Prices"));
+            ASSERT_TRUE(WaitFor([&] { return !panel.tmrUpdate->isActive(); }));
+            asked << prompter.messages();
+            kept = ReplyText(panel);
+            prompter.clear();
+            prompter.answer(mrNo);
+            PressEscape(w);
+            asked << prompter.messages();
+            openAfterNo = w.isVisible();
+            prompter.answer(mrYes);
+            PressEscape(w);
+        });
+        W().findChild<QAction *>(QStringLiteral("tbitReply"))->trigger();
+        EXPECT_EQ(asked, (QStringList{replaceQuestion, closeQuestion}));
+        EXPECT_TRUE(kept.contains(QStringLiteral("Thanks"))) << kept.toStdString();
+        EXPECT_TRUE(kept.contains(QStringLiteral("We are glad to help."))) << kept.toStdString();
+        EXPECT_TRUE(openAfterNo);
+    }
 }
 
 } // namespace
