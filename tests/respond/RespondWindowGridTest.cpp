@@ -17,6 +17,8 @@
 #include "fields/FieldCatalogue.h"
 #include "fields/Responses.h"
 #include "settings/LiveSettings.h"
+#include "respond/RespondLayout.h"
+#include "platform/Database.h"
 #include "respond/ui/RespondWindow.h"
 #include "respond/ui/ResponseComposer.h"
 #include "shell/ui/MainWindowCommands.h"
@@ -109,7 +111,9 @@ protected:
         add(QStringLiteral("Prices"), QStringLiteral("Our prices are attached."));
         Options().DefaultResponse = QStringLiteral("Greeting");
         theDataModule->DefaultResponseName = QStringLiteral("Greeting");
-        // Replies go out through a server of the user's, which carries HTML.
+        // Replies go out from the user's address through a server of the
+        // user's, which carries HTML.
+        Options().DefaultEmailAddress = MakeSmtpAddress(QStringLiteral("help@vendor.example"), QStringLiteral("Help Desk"));
         Options().SmtpServer.Server = QStringLiteral("127.0.0.1");
     }
     // Chooses the response of that name in the composer's combo.
@@ -385,6 +389,124 @@ TEST_F(RespondWindowGridTest, TypedReplyAsksBeforeItIsReplacedOrClosed)
         EXPECT_TRUE(kept.contains(QStringLiteral("Thanks"))) << kept.toStdString();
         EXPECT_TRUE(kept.contains(QStringLiteral("We are glad to help."))) << kept.toStdString();
         EXPECT_TRUE(openAfterNo);
+    }
+}
+
+
+// A delete in the respond window, in a run of Process Messages (oldest or
+// newest first, the program's own welcome message among the customers'
+// messages, the welcome message at either end) or of Reply to next: the
+// window then shows the next message still there, the one before at the end
+// of the run, or closes when none is left; the caption counts the message
+// processed; and Send answers exactly the message on screen (the reply to its
+// sender, that message filed in the History, every other one left in the
+// Inbox).
+TEST_F(RespondWindowGridTest, AfterADeleteTheWindowShowsAMessageStillThereAndSendAnswersIt)
+{
+    AddResponses();
+    Options().cmbMessageFormat = mfAlwaysPlain;
+    Options().ConfirmSingleItemDeletion = true;
+    Options().chkDontUseInboxOrder = true;
+    Options().cmbAfterSingleReplyAction = 1;
+    const QString welcome = QStringLiteral("Welcome to Vandor Relay");
+    const struct {
+        const char *what;
+        int customers;     // "Ticket 1" (the oldest) ... and the welcome message (the newest)
+        int order;         // the processing order; -1: Reply to next from the grid (oldest first)
+        int at;            // the place in the run the user goes to (Next Message, or the grid's row)
+        int deletes;       // Delete, Yes: so many times in a row
+        const char *shown; // the message shown after; "" when the window closed
+    } rows[] = {
+        {"the welcome message last", 12, poOldestFirst, 12, 1, "Ticket 12"},
+        {"the last, welcome message first", 12, poNewestFirst, 12, 1, "Ticket 2"},
+        {"the first", 4, poOldestFirst, 0, 1, "Ticket 2"},
+        {"a middle one", 4, poOldestFirst, 2, 1, "Ticket 4"},
+        {"the last three", 4, poOldestFirst, 4, 3, "Ticket 2"},
+        {"the welcome message first", 4, poNewestFirst, 0, 1, "Ticket 4"},
+        {"two in the middle", 4, poNewestFirst, 2, 2, "Ticket 1"},
+        {"the only one", 0, poOldestFirst, 0, 1, ""},
+        {"Reply to next, the last row", 4, -1, 4, 1, "Ticket 4"},
+        {"Reply to next, a middle row", 4, -1, 1, 2, "Ticket 4"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        for (const char *table : {"Inbox", "History", "Outbox"})
+            theDataModule->DBVdr().ExecSql(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+        for (Table *t : {theDataModule->tblInbox, theDataModule->tblHistory, theDataModule->tblOutbox})
+            t->Refresh();
+        for (int i = 1; i <= row.customers; ++i) {
+            MessageRow message(QStringLiteral("customer%1@example.com").arg(i), QStringLiteral("Ticket %1").arg(i), 0,
+                               Now() - 20 + i);
+            message.body = QStringLiteral("Question %1").arg(i);
+            StartedProgramTest::AddMessage(theDataModule->tblInbox, message);
+        }
+        MessageRow welcomeRow(QStringLiteral("sales@maker.example"), welcome, 0, Now());
+        welcomeRow.body = QStringLiteral("Thank you for choosing us.");
+        StartedProgramTest::AddMessage(theDataModule->tblInbox, welcomeRow);
+        const int total = row.customers + 1;
+        W().SetCurrentMode(MainWindow::mmInbox);
+        Model().SetSortState(Model().ColumnByName(QStringLiteral("dxgMessagesDate")), TableGridModel::SortAscending,
+                             false);
+        Options().cmbProcessOrder = row.order < 0 ? poOldestFirst : row.order;
+        Grid().setCurrentIndex(Model().index(row.order < 0 ? row.at : 0, 0));
+        W().UpdateDisplay(true);   // the commands follow the rows added
+        prompter.clear();
+
+        QStringList deleted;
+        QString shown, caption, sender;
+        bool open = false;
+        WhenRespondWindowShows([&](RespondWindow &w) {
+            ResponseComposer &panel = *w.ResponsePanel;
+            if (row.order >= 0)
+                for (int i = 0; i < row.at; ++i)
+                    panel.tbiNext->trigger();
+            for (int i = 0; i < row.deletes && w.isVisible(); ++i) {
+                deleted << w.GetOriginalMessage().Subject;
+                prompter.answer(mrYes);
+                panel.tbiDelete->trigger();
+            }
+            open = w.isVisible();
+            if (!open)
+                return;
+            shown = w.GetOriginalMessage().Subject;
+            caption = w.windowTitle();
+            if (&row == &rows[0])
+                KeepScreenshot(&w, QStringLiteral("respond_after_deleting_the_last"));
+            sender = w.GetOriginalSenderAddress().Address;
+            // The reply on screen is the one to that message.
+            EXPECT_EQ(panel.RecipientsPanel->GetSubject(), QStringLiteral("RE: ") + shown);
+            EXPECT_TRUE(panel.RecipientsPanel->edtTo->text().contains(sender)) << panel.RecipientsPanel->edtTo->text().toStdString();
+            panel.tbiSendMessage->trigger();
+            if (row.order >= 0 && w.isVisible()) {
+                EXPECT_EQ(w.windowTitle(), ProcessAllCaption(row.deletes + 1, total));
+            }
+            if (w.isVisible())
+                w.done(mrCancel);
+        });
+        W().findChild<QAction *>(QLatin1String(row.order < 0 ? "tbitReply" : "tbitProcessMessages"))->trigger();
+
+        EXPECT_EQ(deleted.size(), row.deletes);
+        EXPECT_EQ(open, *row.shown != 0);
+        EXPECT_EQ(shown, QString::fromLatin1(row.shown));
+        if (row.order >= 0 && open) {
+            EXPECT_EQ(caption, ProcessAllCaption(row.deletes, total));
+        }
+        Database &db = theDataModule->DBVdr();
+        const auto select = [&db](const QString &sql) { return db.SelectValue(sql).toString(); };
+        // The deleted messages left the Inbox, the one answered went to the
+        // History as replied, with its reply to its sender in the Outbox.
+        for (const QString &subject : std::as_const(deleted))
+            EXPECT_EQ(db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Inbox WHERE Subject=?"), {subject}).toInt(), 0)
+                << subject.toStdString();
+        if (!open) {
+            EXPECT_EQ(select(QStringLiteral("SELECT COUNT(*) FROM Outbox")), QStringLiteral("0"));
+            continue;
+        }
+        EXPECT_EQ(select(QStringLiteral("SELECT group_concat(Subject || ' to ' || ToRecipients, '; ') FROM Outbox")),
+                  QStringLiteral("RE: %1 to %2").arg(shown, sender));
+        EXPECT_EQ(select(QStringLiteral("SELECT group_concat(Subject, '; ') FROM History WHERE HistoryCode=1")), shown);
+        EXPECT_EQ(db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Inbox")).toInt(), total - row.deletes - 1);
+        EXPECT_EQ(db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Inbox WHERE Subject=?"), {shown}).toInt(), 0);
     }
 }
 

@@ -420,16 +420,15 @@ TEST_F(RespondWindowTest, ProfileFilterOfTheDefaultProfileAlsoVisitsMessagesWith
     while (window->GoToNextMessage(true))
         visited << profile();
     EXPECT_EQ(visited, (QList<int>{5, 0, -1, 5}));
-    // Back through the same messages.
+    // Back through the same messages, from the last one of the profile.
     QList<int> back;
     while (window->GoToPreviousMessage())
         back << profile();
-    // (the run ended on the last record, which is not of the profile)
-    EXPECT_EQ(back, (QList<int>{5, -1, 0, 5}));
+    EXPECT_EQ(back, (QList<int>{-1, 0, 5}));
 
     // Another profile as filter visits only its own messages.
     dm->tblInbox->First();
-    window->SetProfileFilter(7);
+    open(rmProcessAll, dm->tblInbox, 7);
     ASSERT_TRUE(window->GoToNextMessage(false));
     visited = {profile()};
     while (window->GoToNextMessage(true))

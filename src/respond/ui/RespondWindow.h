@@ -147,6 +147,20 @@ private:
     void EmbedPanel(DockPanel *dock, QWidget *form);
     void SetPanelActive(DockPanel *panel, bool active, bool &current, bool &rememberedAutoHide);
     bool ProfilePasses() const;
+    // The run: the records the window moves through, taken once, when it
+    // first moves (the grid's rows in its order when the grid leads, else
+    // the table's records in its order), so that each is met once whatever
+    // the cursor does meanwhile.
+    void TakeRunKeys();
+    // The first place of the run from From on (Step 1 forward, -1 back) whose
+    // record is still in the table (and of the profile, with a filter); the
+    // table's cursor is on it. -1 when there is none.
+    int FindRunMessage(int from, int step);
+    // Whether a record of the run from From on is still in the table; the
+    // cursor stays.
+    bool RunHasMessage(int from, int step);
+    // Makes the run's record at At the current message and loads it.
+    bool ShowRunMessage(int at);
     // The Search panel is docked and shown, or slid out.
     bool SearchPanelShows() const;
     void UpdateWindowIcon();
@@ -168,6 +182,10 @@ private:
     bool m_attachmentViewerAutoHide = true;
     bool m_originalMessageActive = true;
     bool m_originalMessageAutoHide = true;
+    QVector<qint64> m_runKeys;
+    int m_runAt = -1;
+    bool m_runTaken = false;
+    bool m_runByGrid = false;
     bool m_shownOnce = false;
     bool m_closed = false;
 };
