@@ -10,6 +10,7 @@
 #include "platform/Clock.h"
 #include "platform/Table.h"
 #include "respond/ui/MessageEditorFrame.h"
+#include "respond/ui/MessageViewWindow.h"
 #include "respond/ui/ReadOnlyMessageView.h"
 #include "respond/ui/RecipientsFrame.h"
 #include "SettledReply.h"
@@ -28,6 +29,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScopeGuard>
@@ -507,6 +509,86 @@ TEST_F(RespondWindowGridTest, AfterADeleteTheWindowShowsAMessageStillThereAndSen
         EXPECT_EQ(select(QStringLiteral("SELECT group_concat(Subject, '; ') FROM History WHERE HistoryCode=1")), shown);
         EXPECT_EQ(db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Inbox")).toInt(), total - row.deletes - 1);
         EXPECT_EQ(db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Inbox WHERE Subject=?"), {shown}).toInt(), 0);
+    }
+}
+
+
+// Delete in the respond window is the main window's Delete: the message is
+// counted as deleted alike (overall, for its profile, and in the main
+// window's weekly count; the welcome message is filed away uncounted), and a
+// View Message window open on it closes.
+TEST_F(RespondWindowGridTest, DeleteInTheRespondWindowIsTheMainWindowsDelete)
+{
+    struct Outcome {
+        QString stats, weeklyDeleted;
+        int viewsOpen = -1;
+        int inbox = -1, archived = -1;
+        bool operator==(const Outcome &o) const
+        {
+            return stats == o.stats && weeklyDeleted == o.weeklyDeleted && viewsOpen == o.viewsOpen &&
+                   inbox == o.inbox && archived == o.archived;
+        }
+    };
+    const auto describe = [](const Outcome &o) {
+        return QStringLiteral("stats [%1], weekly +%2, views open %3, inbox %4, archived %5")
+            .arg(o.stats, o.weeklyDeleted)
+            .arg(o.viewsOpen)
+            .arg(o.inbox)
+            .arg(o.archived)
+            .toStdString();
+    };
+    Options().SmtpServer.Server = QStringLiteral("127.0.0.1");
+    Database &db = theDataModule->DBVdr();
+    for (const bool welcome : {false, true}) {
+        Outcome outcome[2];
+        for (const bool inRespondWindow : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (welcome ? "the welcome message" : "a customer's message") << ", "
+                                            << (inRespondWindow ? "respond window" : "main window"));
+            for (const char *table : {"Inbox", "History", "Stats"})
+                db.ExecSql(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+            for (Table *t : {theDataModule->tblInbox, theDataModule->tblHistory, theDataModule->tblStats})
+                t->Refresh();
+            MessageRow row(QStringLiteral("ann@example.com"),
+                           welcome ? QStringLiteral("Welcome to Vandor Relay") : QStringLiteral("Where is my order?"), 0,
+                           Now() - 1);
+            row.body = QStringLiteral("Hello");
+            StartedProgramTest::AddMessage(theDataModule->tblInbox, row, FieldNames::Message::Profile, 2);
+            W().SetCurrentMode(MainWindow::mmInbox);
+            Grid().setCurrentIndex(Model().index(0, 0));
+            W().UpdateDisplay(true);
+            W().findChild<QAction *>(QStringLiteral("mnuViewMessage"))->trigger();
+            ASSERT_TRUE(WaitFor([] { return OpenMessageViews().size() == 1; }));
+            const int weeklyBefore = W().lblDeleted->text().toInt();
+            prompter.clear();
+            if (inRespondWindow) {
+                WhenRespondWindowShows([](RespondWindow &w) { w.ResponsePanel->tbiDelete->trigger(); });
+                W().findChild<QAction *>(QStringLiteral("tbitReply"))->trigger();
+            } else {
+                W().findChild<QAction *>(QStringLiteral("mnuDeleteMessage"))->trigger();
+            }
+            EXPECT_EQ(prompter.messages(), QStringList());
+            Outcome &o = outcome[inRespondWindow];
+            o.stats = db.SelectValue(QStringLiteral("SELECT group_concat(Type || '/' || IDForType || ': ' || Deleted, ', ') "
+                                                    "FROM (SELECT * FROM Stats ORDER BY Type)"))
+                          .toString();
+            o.weeklyDeleted = QString::number(W().lblDeleted->text().toInt() - weeklyBefore);
+            QCoreApplication::processEvents();
+            o.viewsOpen = int(OpenMessageViews().size());
+            o.inbox = db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Inbox")).toInt();
+            o.archived = db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM History WHERE HistoryCode=3")).toInt();
+            for (MessageViewWindow *view : OpenMessageViews())
+                view->close();
+        }
+        SCOPED_TRACE(welcome ? "the welcome message" : "a customer's message");
+        EXPECT_TRUE(outcome[1] == outcome[0]) << "respond window: " << describe(outcome[1])
+                                              << "\nmain window:    " << describe(outcome[0]);
+        Outcome expected;
+        expected.stats = welcome ? QString() : QStringLiteral("0/0: 1, 1/2: 1");
+        expected.weeklyDeleted = welcome ? QStringLiteral("0") : QStringLiteral("1");
+        expected.viewsOpen = 0;
+        expected.inbox = 0;
+        expected.archived = welcome ? 1 : 0;
+        EXPECT_TRUE(outcome[0] == expected) << describe(outcome[0]);
     }
 }
 
