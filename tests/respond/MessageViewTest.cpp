@@ -84,6 +84,7 @@ public:
     bool GotoNext() override { return Go(focused + 1); }
     bool GotoPrevious() override { return Go(focused - 1); }
     bool HasRows() const override { return !rows.isEmpty(); }
+    QVector<qint64> RowKeys() const override { return QVector<qint64>(rows.begin(), rows.end()); }
     bool FocusedIsFirst() const override { return focused <= 0; }
     bool FocusedIsLast() const override { return focused >= rows.size() - 1; }
     qint64 FocusedIndex() const override { return rows.value(focused, -1); }

@@ -10,7 +10,16 @@
 #include "platform/Clock.h"
 #include "platform/Table.h"
 #include "respond/ui/MessageEditorFrame.h"
+#include "respond/ui/MessageViewWindow.h"
 #include "respond/ui/ReadOnlyMessageView.h"
+#include "respond/ui/RecipientsFrame.h"
+#include "SettledReply.h"
+#include "shared/ui/UrlTextEdit.h"
+#include "fields/FieldCatalogue.h"
+#include "fields/Responses.h"
+#include "settings/LiveSettings.h"
+#include "respond/RespondLayout.h"
+#include "platform/Database.h"
 #include "respond/ui/RespondWindow.h"
 #include "respond/ui/ResponseComposer.h"
 #include "shell/ui/MainWindowCommands.h"
@@ -18,6 +27,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -78,6 +91,70 @@ protected:
         }
         return rows;
     }
+    // "Greeting" (the default response) and "Prices", each in plain text and
+    // in HTML, with the caret's marker, a field and the original quoted.
+    void AddResponses()
+    {
+        const auto add = [](const QString &name, const QString &text) {
+            ResponseMessage plain, html;
+            SetResponseMessage(plain, QStringLiteral("Dear %MESSAGE_SENDER_FIRST_NAME%,\r\n\r\n#START#\r\n\r\n") + text,
+                               QStringLiteral("RE: %MESSAGE_SUBJECT%"), 2);
+            SetResponseMessage(html,
+                               QStringLiteral("<html><body><p>Dear %MESSAGE_SENDER_FIRST_NAME%,</p><p>#START#</p><p>") +
+                                   text + QStringLiteral("</p></body></html>"),
+                               QStringLiteral("RE: %MESSAGE_SUBJECT%"), 2);
+            const QStringList none;
+            const int index = SaveResponse(true, -1, 0, name, QStringLiteral("About ") + name, PersonalizationField(),
+                                           plain, html, true, &none, &none, QString(), QString(), QString(), QString(),
+                                           QString(), QString(), nullptr, 0, 0, false);
+            EXPECT_GT(index, 0);
+        };
+        add(QStringLiteral("Greeting"), QStringLiteral("We are glad to help."));
+        add(QStringLiteral("Prices"), QStringLiteral("Our prices are attached."));
+        Options().DefaultResponse = QStringLiteral("Greeting");
+        theDataModule->DefaultResponseName = QStringLiteral("Greeting");
+        // Replies go out from the user's address through a server of the
+        // user's, which carries HTML.
+        Options().DefaultEmailAddress = MakeSmtpAddress(QStringLiteral("help@vendor.example"), QStringLiteral("Help Desk"));
+        Options().SmtpServer.Server = QStringLiteral("127.0.0.1");
+    }
+    // Chooses the response of that name in the composer's combo.
+    static void ChooseResponse(ResponseComposer &panel, const QString &name)
+    {
+        for (int i = 0; i < panel.cmbResponse->count(); ++i)
+            if (panel.cmbResponse->itemText(i).section(QLatin1Char('~'), 1, 1) == name) {
+                panel.cmbResponse->setCurrentIndex(i);
+                return;
+            }
+        ADD_FAILURE() << "the composer offers no response " << name.toStdString();
+    }
+    static QString ReplyText(ResponseComposer &panel) { return panel.Editor->GetPlainTextBody(); }
+    // Types Text into the reply where its caret is, as keys.
+    static void TypeIntoReply(ResponseComposer &panel, const QString &text)
+    {
+        MessageEditorFrame &editor = *panel.Editor;
+        if (!editor.HTMLMode()) {
+            editor.TextEditor->setFocus();
+            QTest::keyClicks(editor.TextEditor, text);
+            return;
+        }
+        editor.window()->activateWindow();
+        editor.HTMLEditor->setFocus();
+        QWidget *document = editor.HTMLEditor->GetDocumentWindow();
+        ASSERT_TRUE(document);
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(document, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(document, &release);
+        }
+    }
+    static void PressEscape(RespondWindow &w)
+    {
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClick(focus && w.isAncestorOf(focus) ? focus : &w, Qt::Key_Escape);
+    }
+
     // Runs Act on the respond window as soon as it shows; Act closes it.
     static void WhenRespondWindowShows(const std::function<void(RespondWindow &)> &act)
     {
@@ -202,6 +279,317 @@ TEST_F(RespondWindowGridTest, ProcessingThePendingMessagesSaysSoInTheCaption)
     });
     W().findChild<QAction *>(QStringLiteral("tbitProcessMessages"))->trigger();
     EXPECT_TRUE(caption.startsWith(QStringLiteral("Processing All Messages: 1 of "))) << caption.toStdString();
+}
+
+
+// A reply counts as changed only once the user changed it. Left alone after
+// Reply or Process All Pending (plain text and HTML, live spelling on and
+// off), the reply takes another response and closes with Escape without a
+// question: the merge, its fields and quoting, the caret placed at the
+// response's marker and the live marks are the program's work.
+TEST_F(RespondWindowGridTest, UntouchedReplyTakesAnotherResponseAndClosesWithoutAQuestion)
+{
+    AddResponses();
+    const struct {
+        bool html, liveSpelling, pendingRun;
+    } rows[] = {
+        {false, false, false}, {false, true, false}, {true, false, false}, {true, true, false},
+        {false, false, true},  {false, true, true},  {true, false, true},  {true, true, true},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(testing::Message() << "html " << row.html << ", live spelling " << row.liveSpelling
+                                        << (row.pendingRun ? ", Process All Pending" : ", Reply"));
+        theDataModule->DBVdr().ExecSql(QStringLiteral("DELETE FROM Inbox"));
+        theDataModule->tblInbox->Refresh();
+        AddMessage(QStringLiteral("Where is my order?"), 1);
+        if (row.pendingRun) {
+            Table &inbox = *theDataModule->tblInbox;
+            inbox.Edit();
+            inbox.FieldByName(FieldNames::Inbox::Status).SetAsInteger(3);
+            inbox.FieldByName(FieldNames::Inbox::PendingDueDate).SetAsDateTime(Now() - 1);
+            inbox.Post();
+        }
+        Options().cmbMessageFormat = row.html ? mfAlwaysHTML : mfAlwaysPlain;
+        Options().UseLiveSpellChecking = row.liveSpelling;
+        W().SetCurrentMode(row.pendingRun ? MainWindow::mmPending : MainWindow::mmInbox);
+        Grid().setCurrentIndex(Model().index(0, 0));
+        prompter.clear();
+
+        QStringList texts;
+        WhenRespondWindowShows([&](RespondWindow &w) {
+            ResponseComposer &panel = *w.ResponsePanel;
+            ASSERT_TRUE(ReplySettled(panel));
+            ASSERT_EQ(panel.Editor->HTMLMode(), row.html);
+            texts << ReplyText(panel);
+            ChooseResponse(panel, QStringLiteral("Prices"));
+            ASSERT_TRUE(WaitFor([&] { return ReplyText(panel).contains(QStringLiteral("Our prices")); }));
+            ASSERT_TRUE(ReplySettled(panel));
+            texts << ReplyText(panel);
+            PressEscape(w);
+        });
+        if (row.pendingRun) {
+            Q_EMIT W().Commands().mnuFile->aboutToShow();
+            W().findChild<QAction *>(QStringLiteral("mnuProcessPendingMessages"))->trigger();
+        } else {
+            W().findChild<QAction *>(QStringLiteral("tbitReply"))->trigger();
+        }
+        EXPECT_EQ(prompter.messages(), QStringList());
+        ASSERT_EQ(texts.size(), 2);
+        EXPECT_TRUE(texts[0].contains(QStringLiteral("We are glad to help."))) << texts[0].toStdString();
+        EXPECT_FALSE(texts[0].contains(QStringLiteral("#START#"))) << texts[0].toStdString();
+        EXPECT_FALSE(texts[1].contains(QStringLiteral("glad"))) << texts[1].toStdString();
+    }
+}
+
+// Once the user typed into the reply, both questions come: choosing another
+// response asks before it replaces the text (No keeps it), and Escape asks
+// before the window closes (No keeps it open).
+TEST_F(RespondWindowGridTest, TypedReplyAsksBeforeItIsReplacedOrClosed)
+{
+    AddResponses();
+    const QString replaceQuestion =
+        QStringLiteral("You have modified this message.  Are you sure you want to replace your text with the selected response?");
+    const QString closeQuestion = QStringLiteral("You have modified this message.  Are you sure you want to close?");
+    const struct {
+        bool html, liveSpelling;
+    } rows[] = {{false, false}, {false, true}, {true, false}, {true, true}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(testing::Message() << "html " << row.html << ", live spelling " << row.liveSpelling);
+        theDataModule->DBVdr().ExecSql(QStringLiteral("DELETE FROM Inbox"));
+        theDataModule->tblInbox->Refresh();
+        AddMessage(QStringLiteral("Where is my order?"), 1);
+        Options().cmbMessageFormat = row.html ? mfAlwaysHTML : mfAlwaysPlain;
+        Options().UseLiveSpellChecking = row.liveSpelling;
+        W().SetCurrentMode(MainWindow::mmInbox);
+        Grid().setCurrentIndex(Model().index(0, 0));
+        prompter.clear();
+
+        QStringList asked;
+        QString kept;
+        bool openAfterNo = false;
+        WhenRespondWindowShows([&](RespondWindow &w) {
+            ResponseComposer &panel = *w.ResponsePanel;
+            ASSERT_TRUE(ReplySettled(panel));
+            TypeIntoReply(panel, QStringLiteral("Thanks"));
+            ASSERT_TRUE(WaitFor([&] { return ReplyText(panel).contains(QStringLiteral("Thanks")); }));
+            ASSERT_TRUE(ReplySettled(panel));
+            prompter.answer(mrNo);
+            ChooseResponse(panel, QStringLiteral("Prices"));
+            ASSERT_TRUE(WaitFor([&] { return !panel.tmrUpdate->isActive(); }));
+            asked << prompter.messages();
+            kept = ReplyText(panel);
+            prompter.clear();
+            prompter.answer(mrNo);
+            PressEscape(w);
+            asked << prompter.messages();
+            openAfterNo = w.isVisible();
+            prompter.answer(mrYes);
+            PressEscape(w);
+        });
+        W().findChild<QAction *>(QStringLiteral("tbitReply"))->trigger();
+        EXPECT_EQ(asked, (QStringList{replaceQuestion, closeQuestion}));
+        EXPECT_TRUE(kept.contains(QStringLiteral("Thanks"))) << kept.toStdString();
+        EXPECT_TRUE(kept.contains(QStringLiteral("We are glad to help."))) << kept.toStdString();
+        EXPECT_TRUE(openAfterNo);
+    }
+}
+
+
+// A delete in the respond window, in a run of Process Messages (oldest or
+// newest first, the program's own welcome message among the customers'
+// messages, the welcome message at either end) or of Reply to next: the
+// window then shows the next message still there, the one before at the end
+// of the run, or closes when none is left; the caption counts the message
+// processed; and Send answers exactly the message on screen (the reply to its
+// sender, that message filed in the History, every other one left in the
+// Inbox).
+TEST_F(RespondWindowGridTest, AfterADeleteTheWindowShowsAMessageStillThereAndSendAnswersIt)
+{
+    AddResponses();
+    Options().cmbMessageFormat = mfAlwaysPlain;
+    Options().ConfirmSingleItemDeletion = true;
+    Options().chkDontUseInboxOrder = true;
+    Options().cmbAfterSingleReplyAction = 1;
+    const QString welcome = QStringLiteral("Welcome to Vandor Relay");
+    const struct {
+        const char *what;
+        int customers;     // "Ticket 1" (the oldest) ... and the welcome message (the newest)
+        int order;         // the processing order; -1: Reply to next from the grid (oldest first)
+        int at;            // the place in the run the user goes to (Next Message, or the grid's row)
+        int deletes;       // Delete, Yes: so many times in a row
+        const char *shown; // the message shown after; "" when the window closed
+    } rows[] = {
+        {"the welcome message last", 12, poOldestFirst, 12, 1, "Ticket 12"},
+        {"the last, welcome message first", 12, poNewestFirst, 12, 1, "Ticket 2"},
+        {"the first", 4, poOldestFirst, 0, 1, "Ticket 2"},
+        {"a middle one", 4, poOldestFirst, 2, 1, "Ticket 4"},
+        {"the last three", 4, poOldestFirst, 4, 3, "Ticket 2"},
+        {"the welcome message first", 4, poNewestFirst, 0, 1, "Ticket 4"},
+        {"two in the middle", 4, poNewestFirst, 2, 2, "Ticket 1"},
+        {"the only one", 0, poOldestFirst, 0, 1, ""},
+        {"Reply to next, the last row", 4, -1, 4, 1, "Ticket 4"},
+        {"Reply to next, a middle row", 4, -1, 1, 2, "Ticket 4"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        for (const char *table : {"Inbox", "History", "Outbox"})
+            theDataModule->DBVdr().ExecSql(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+        for (Table *t : {theDataModule->tblInbox, theDataModule->tblHistory, theDataModule->tblOutbox})
+            t->Refresh();
+        for (int i = 1; i <= row.customers; ++i) {
+            MessageRow message(QStringLiteral("customer%1@example.com").arg(i), QStringLiteral("Ticket %1").arg(i), 0,
+                               Now() - 20 + i);
+            message.body = QStringLiteral("Question %1").arg(i);
+            StartedProgramTest::AddMessage(theDataModule->tblInbox, message);
+        }
+        MessageRow welcomeRow(QStringLiteral("sales@maker.example"), welcome, 0, Now());
+        welcomeRow.body = QStringLiteral("Thank you for choosing us.");
+        StartedProgramTest::AddMessage(theDataModule->tblInbox, welcomeRow);
+        const int total = row.customers + 1;
+        W().SetCurrentMode(MainWindow::mmInbox);
+        Model().SetSortState(Model().ColumnByName(QStringLiteral("dxgMessagesDate")), TableGridModel::SortAscending,
+                             false);
+        Options().cmbProcessOrder = row.order < 0 ? poOldestFirst : row.order;
+        Grid().setCurrentIndex(Model().index(row.order < 0 ? row.at : 0, 0));
+        W().UpdateDisplay(true);   // the commands follow the rows added
+        prompter.clear();
+
+        QStringList deleted;
+        QString shown, caption, sender;
+        bool open = false;
+        WhenRespondWindowShows([&](RespondWindow &w) {
+            ResponseComposer &panel = *w.ResponsePanel;
+            if (row.order >= 0)
+                for (int i = 0; i < row.at; ++i)
+                    panel.tbiNext->trigger();
+            for (int i = 0; i < row.deletes && w.isVisible(); ++i) {
+                deleted << w.GetOriginalMessage().Subject;
+                prompter.answer(mrYes);
+                panel.tbiDelete->trigger();
+            }
+            open = w.isVisible();
+            if (!open)
+                return;
+            shown = w.GetOriginalMessage().Subject;
+            caption = w.windowTitle();
+            if (&row == &rows[0])
+                KeepScreenshot(&w, QStringLiteral("respond_after_deleting_the_last"));
+            sender = w.GetOriginalSenderAddress().Address;
+            // The reply on screen is the one to that message.
+            EXPECT_EQ(panel.RecipientsPanel->GetSubject(), QStringLiteral("RE: ") + shown);
+            EXPECT_TRUE(panel.RecipientsPanel->edtTo->text().contains(sender)) << panel.RecipientsPanel->edtTo->text().toStdString();
+            panel.tbiSendMessage->trigger();
+            if (row.order >= 0 && w.isVisible()) {
+                EXPECT_EQ(w.windowTitle(), ProcessAllCaption(row.deletes + 1, total));
+            }
+            if (w.isVisible())
+                w.done(mrCancel);
+        });
+        W().findChild<QAction *>(QLatin1String(row.order < 0 ? "tbitReply" : "tbitProcessMessages"))->trigger();
+
+        EXPECT_EQ(deleted.size(), row.deletes);
+        EXPECT_EQ(open, *row.shown != 0);
+        EXPECT_EQ(shown, QString::fromLatin1(row.shown));
+        if (row.order >= 0 && open) {
+            EXPECT_EQ(caption, ProcessAllCaption(row.deletes, total));
+        }
+        Database &db = theDataModule->DBVdr();
+        const auto select = [&db](const QString &sql) { return db.SelectValue(sql).toString(); };
+        // The deleted messages left the Inbox, the one answered went to the
+        // History as replied, with its reply to its sender in the Outbox.
+        for (const QString &subject : std::as_const(deleted))
+            EXPECT_EQ(db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Inbox WHERE Subject=?"), {subject}).toInt(), 0)
+                << subject.toStdString();
+        if (!open) {
+            EXPECT_EQ(select(QStringLiteral("SELECT COUNT(*) FROM Outbox")), QStringLiteral("0"));
+            continue;
+        }
+        EXPECT_EQ(select(QStringLiteral("SELECT group_concat(Subject || ' to ' || ToRecipients, '; ') FROM Outbox")),
+                  QStringLiteral("RE: %1 to %2").arg(shown, sender));
+        EXPECT_EQ(select(QStringLiteral("SELECT group_concat(Subject, '; ') FROM History WHERE HistoryCode=1")), shown);
+        EXPECT_EQ(db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Inbox")).toInt(), total - row.deletes - 1);
+        EXPECT_EQ(db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Inbox WHERE Subject=?"), {shown}).toInt(), 0);
+    }
+}
+
+
+// Delete in the respond window is the main window's Delete: the message is
+// counted as deleted alike (overall, for its profile, and in the main
+// window's weekly count; the welcome message is filed away uncounted), and a
+// View Message window open on it closes.
+TEST_F(RespondWindowGridTest, DeleteInTheRespondWindowIsTheMainWindowsDelete)
+{
+    struct Outcome {
+        QString stats, weeklyDeleted;
+        int viewsOpen = -1;
+        int inbox = -1, archived = -1;
+        bool operator==(const Outcome &o) const
+        {
+            return stats == o.stats && weeklyDeleted == o.weeklyDeleted && viewsOpen == o.viewsOpen &&
+                   inbox == o.inbox && archived == o.archived;
+        }
+    };
+    const auto describe = [](const Outcome &o) {
+        return QStringLiteral("stats [%1], weekly +%2, views open %3, inbox %4, archived %5")
+            .arg(o.stats, o.weeklyDeleted)
+            .arg(o.viewsOpen)
+            .arg(o.inbox)
+            .arg(o.archived)
+            .toStdString();
+    };
+    Options().SmtpServer.Server = QStringLiteral("127.0.0.1");
+    Database &db = theDataModule->DBVdr();
+    for (const bool welcome : {false, true}) {
+        Outcome outcome[2];
+        for (const bool inRespondWindow : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (welcome ? "the welcome message" : "a customer's message") << ", "
+                                            << (inRespondWindow ? "respond window" : "main window"));
+            for (const char *table : {"Inbox", "History", "Stats"})
+                db.ExecSql(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+            for (Table *t : {theDataModule->tblInbox, theDataModule->tblHistory, theDataModule->tblStats})
+                t->Refresh();
+            MessageRow row(QStringLiteral("ann@example.com"),
+                           welcome ? QStringLiteral("Welcome to Vandor Relay") : QStringLiteral("Where is my order?"), 0,
+                           Now() - 1);
+            row.body = QStringLiteral("Hello");
+            StartedProgramTest::AddMessage(theDataModule->tblInbox, row, FieldNames::Message::Profile, 2);
+            W().SetCurrentMode(MainWindow::mmInbox);
+            Grid().setCurrentIndex(Model().index(0, 0));
+            W().UpdateDisplay(true);
+            W().findChild<QAction *>(QStringLiteral("mnuViewMessage"))->trigger();
+            ASSERT_TRUE(WaitFor([] { return OpenMessageViews().size() == 1; }));
+            const int weeklyBefore = W().lblDeleted->text().toInt();
+            prompter.clear();
+            if (inRespondWindow) {
+                WhenRespondWindowShows([](RespondWindow &w) { w.ResponsePanel->tbiDelete->trigger(); });
+                W().findChild<QAction *>(QStringLiteral("tbitReply"))->trigger();
+            } else {
+                W().findChild<QAction *>(QStringLiteral("mnuDeleteMessage"))->trigger();
+            }
+            EXPECT_EQ(prompter.messages(), QStringList());
+            Outcome &o = outcome[inRespondWindow];
+            o.stats = db.SelectValue(QStringLiteral("SELECT group_concat(Type || '/' || IDForType || ': ' || Deleted, ', ') "
+                                                    "FROM (SELECT * FROM Stats ORDER BY Type)"))
+                          .toString();
+            o.weeklyDeleted = QString::number(W().lblDeleted->text().toInt() - weeklyBefore);
+            QCoreApplication::processEvents();
+            o.viewsOpen = int(OpenMessageViews().size());
+            o.inbox = db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Inbox")).toInt();
+            o.archived = db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM History WHERE HistoryCode=3")).toInt();
+            for (MessageViewWindow *view : OpenMessageViews())
+                view->close();
+        }
+        SCOPED_TRACE(welcome ? "the welcome message" : "a customer's message");
+        EXPECT_TRUE(outcome[1] == outcome[0]) << "respond window: " << describe(outcome[1])
+                                              << "\nmain window:    " << describe(outcome[0]);
+        Outcome expected;
+        expected.stats = welcome ? QString() : QStringLiteral("0/0: 1, 1/2: 1");
+        expected.weeklyDeleted = welcome ? QStringLiteral("0") : QStringLiteral("1");
+        expected.viewsOpen = 0;
+        expected.inbox = 0;
+        expected.archived = welcome ? 1 : 0;
+        EXPECT_TRUE(outcome[0] == expected) << describe(outcome[0]);
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "data/FieldNames.h"
 #include "data/MessageRecords.h"
 #include "fields/QuickTexts.h"
+#include "fields/Responses.h"
 #include "platform/IniFile.h"
 #include "respond/EditorRoutines.h"
 #include "respond/RespondLayout.h"
@@ -26,6 +27,8 @@
 #include "ScopedService.h"
 #include "shell/MessageCommands.h"
 #include "WaitFor.h"
+#include "SettledReply.h"
+#include "shared/ui/UrlTextEdit.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -45,6 +48,7 @@
 #include <QScrollBar>
 #include <QDir>
 #include <QTest>
+#include <QKeyEvent>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -459,16 +463,15 @@ TEST_F(RespondWindowTest, ProfileFilterOfTheDefaultProfileAlsoVisitsMessagesWith
     while (window->GoToNextMessage(true))
         visited << profile();
     EXPECT_EQ(visited, (QList<int>{5, 0, -1, 5}));
-    // Back through the same messages.
+    // Back through the same messages, from the last one of the profile.
     QList<int> back;
     while (window->GoToPreviousMessage())
         back << profile();
-    // (the run ended on the last record, which is not of the profile)
-    EXPECT_EQ(back, (QList<int>{5, -1, 0, 5}));
+    EXPECT_EQ(back, (QList<int>{-1, 0, 5}));
 
     // Another profile as filter visits only its own messages.
     dm->tblInbox->First();
-    window->SetProfileFilter(7);
+    open(rmProcessAll, dm->tblInbox, 7);
     ASSERT_TRUE(window->GoToNextMessage(false));
     visited = {profile()};
     while (window->GoToNextMessage(true))
@@ -969,4 +972,77 @@ TEST_F(RespondWindowTest, RendersInItsLayouts)
     shot(QStringLiteral("floating"));
     KeepScreenshot(window->dpnOriginalMessage, QStringLiteral("respond_floating_om"));
 }
+
+// What the user types counts, whatever the program did before: typed into a
+// plain reply before the HTML editor came up, or into a reply just saved to a
+// file (plain text and HTML), it makes Escape ask before the window closes.
+TEST_F(RespondWindowTest, TypingAfterTheProgramsOwnWorkStillAsksBeforeClosing)
+{
+    Options().SendMethod = smSMTP;
+    Options().SmtpServer.Server = QStringLiteral("127.0.0.1");
+    ResponseMessage plain, html;
+    SetResponseMessage(plain, QStringLiteral("Dear Ann,\r\n\r\n#START#\r\n\r\nRegards"), QStringLiteral("RE: %MESSAGE_SUBJECT%"), 2);
+    SetResponseMessage(html, QStringLiteral("<html><body><p>Dear Ann,</p><p>#START#</p><p>Regards</p></body></html>"),
+                       QStringLiteral("RE: %MESSAGE_SUBJECT%"), 2);
+    const QStringList none;
+    ASSERT_GT(SaveResponse(true, -1, 0, QStringLiteral("Answer"), QStringLiteral("An answer"), PersonalizationField(),
+                           plain, html, false, &none, &none, QString(), QString(), QString(), QString(), QString(),
+                           QString(), nullptr, 0, 0, false),
+              0);
+    Options().DefaultResponse = QStringLiteral("Answer");
+    dm->DefaultResponseName = QStringLiteral("Answer");
+    addInbox(QStringLiteral("Question"), 0);
+    const QString closeQuestion = QStringLiteral("You have modified this message.  Are you sure you want to close?");
+
+    const struct {
+        bool html, beforeEditorReady;
+    } rows[] = {{false, true}, {false, false}, {true, false}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.beforeEditorReady ? "typed before the HTML editor was ready"
+                                           : row.html ? "HTML, typed after Save Message" : "plain, typed after Save Message");
+        Options().cmbMessageFormat = row.html ? mfAlwaysHTML : mfAlwaysPlain;
+        prompter.clear();
+        dm->tblInbox->First();
+        open(rmReply, dm->tblInbox);
+        ResponseComposer &panel = *window->ResponsePanel;
+        MessageEditorFrame &editor = *panel.Editor;
+        show();
+        if (!row.beforeEditorReady) {
+            ASSERT_TRUE(ReplySettled(panel));
+            prompter.answerText(QDir(dir.path()).filePath(QStringLiteral("reply.kmsg")));
+            panel.findChild<QAction *>(QStringLiteral("tbiSave"))->trigger();
+            ASSERT_TRUE(QFile::exists(QDir(dir.path()).filePath(QStringLiteral("reply.kmsg"))));
+            QFile::remove(QDir(dir.path()).filePath(QStringLiteral("reply.kmsg")));
+        } else {
+            ASSERT_FALSE(editor.IsHTMLEditorReady()) << "the editor came up before the test could type";
+        }
+        ASSERT_EQ(editor.HTMLMode(), row.html);
+        if (row.html) {
+            window->activateWindow();
+            editor.HTMLEditor->setFocus();
+            QWidget *document = editor.HTMLEditor->GetDocumentWindow();
+            ASSERT_TRUE(document);
+            for (const QChar c : QStringLiteral("More")) {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QString(c));
+                QCoreApplication::sendEvent(document, &press);
+                QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QString(c));
+                QCoreApplication::sendEvent(document, &release);
+            }
+        } else {
+            editor.TextEditor->setFocus();
+            QTest::keyClicks(editor.TextEditor, QStringLiteral("More"));
+        }
+        ASSERT_TRUE(WaitFor([&] { return editor.GetPlainTextBody().contains(QStringLiteral("More")); }));
+        ASSERT_TRUE(ReplySettled(panel));
+        prompter.clear();
+        prompter.answer(mrNo);
+        QTest::keyRelease(window.get(), Qt::Key_Escape);
+        EXPECT_EQ(prompter.messages(), QStringList{closeQuestion});
+        EXPECT_TRUE(window->isVisible());
+        editor.SetModified(false);
+        window.reset();
+    }
+}
+
+
 } // namespace

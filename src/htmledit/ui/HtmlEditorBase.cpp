@@ -64,7 +64,21 @@ QJsonValue HtmlEditorBase::Call(const QString &op, const QJsonObject &args, bool
             *ok = false;
         return QJsonValue();
     }
-    return CallScript(op, args, ok, m_inChangeHandler);
+    return CallScript(op, args, ok, m_inChangeHandler || m_quietDepth > 0);
+}
+
+HtmlEditorBase::QuietChanges::QuietChanges(HtmlEditorBase &editor)
+    : m_editor(editor), m_changesBefore(editor.PageChanges())
+{
+    ++m_editor.m_quietDepth;
+}
+
+HtmlEditorBase::QuietChanges::~QuietChanges()
+{
+    --m_editor.m_quietDepth;
+    // The words may have moved; the marks are the live check's to redraw.
+    if (m_editor.PageChanges() != m_changesBefore)
+        m_editor.ClearWordCache();
 }
 
 int HtmlEditorBase::CallInt(const QString &op)

@@ -51,6 +51,23 @@ public:
     explicit HtmlEditorBase(QWidget *parent = nullptr);
     ~HtmlEditorBase() override;
 
+    // While one lives, what the editor's calls change in the document raises
+    // no OnChange: the program's own edits (the caret placed at a merged
+    // response's start marker, the base path, the character set applied
+    // after a load) are no changes of the user's. The word list is dropped
+    // all the same when the calls may have changed the document.
+    class QuietChanges {
+    public:
+        explicit QuietChanges(HtmlEditorBase &editor);
+        ~QuietChanges();
+        QuietChanges(const QuietChanges &) = delete;
+        QuietChanges &operator=(const QuietChanges &) = delete;
+
+    private:
+        HtmlEditorBase &m_editor;
+        quint64 m_changesBefore;
+    };
+
     // ---- the toolbar state in one call ----
     // One reading answers every question asked before the event loop runs
     // again or the page changes (a toolbar update asks some twenty).
@@ -309,6 +326,7 @@ private:
     bool TableAction(const char *action);
     int m_updateCount = 0;
     bool m_inChangeHandler = false;
+    int m_quietDepth = 0;
     QStringList m_blockFormats;
     // The last toolbar state read, and the page's change count it was read
     // at; it answers until the page changes or the event loop runs again.

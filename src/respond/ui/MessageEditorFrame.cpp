@@ -284,8 +284,8 @@ MessageEditorFrame::MessageEditorFrame(QWidget *parent) : QFrame(parent)
 
     connect(HTMLEditor, &HtmlEditor::OnCreate, this, &MessageEditorFrame::HTMLEditorCreate);
     connect(HTMLEditor, &HtmlEditor::OnCanGetDOM, this, &MessageEditorFrame::HTMLEditorCanGetDOM);
-    connect(HTMLEditor, &HtmlEditor::OnChange, this, [this] { HTMLEditorChange("HTMLEditorChange"); });
-    connect(HTMLEditor, &HtmlEditor::OnLoadFromFile, this, [this] { HTMLEditorChange("HTMLEditorChange"); });
+    connect(HTMLEditor, &HtmlEditor::OnChange, this, [this] { HTMLEditorChange("HTMLEditorChange", true); });
+    connect(HTMLEditor, &HtmlEditor::OnLoadFromFile, this, [this] { HTMLEditorChange("HTMLEditorChange", false); });
     connect(HTMLEditor, &HtmlEditor::OnDisplayChanged, this, &MessageEditorFrame::HTMLEditorDisplayChanged);
     connect(HTMLEditor, &HtmlEditor::OnSetSource, this, &MessageEditorFrame::DocumentArrived);
     connect(HTMLEditor, &HtmlEditor::OnNewDocument, this, &MessageEditorFrame::DocumentArrived);
@@ -332,6 +332,9 @@ MessageEditorFrame::MessageEditorFrame(QWidget *parent) : QFrame(parent)
             return;
         Modified = true;
         LogLine("TextEditorChange", QStringLiteral("Set Modified = True"));
+        // The user's change stands: the HTML editor's next display change
+        // does not take it back.
+        m_resetModifiedPending = false;
     });
     // The host's Undo and Redo follow the plain-text editor as the user types.
     for (auto signal : {&QTextDocument::undoAvailable, &QTextDocument::redoAvailable})
@@ -726,7 +729,9 @@ void MessageEditorFrame::_SetHTMLMode(bool html, bool byUser, bool keepStartMark
     }
     m_updatingToolbar = true;
     // The caret's place is kept across the conversion by a mark that takes no
-    // room on the screen.
+    // room on the screen. The conversion is the program's: the flag stays as
+    // it was.
+    const HtmlEditorBase::QuietChanges quiet(*HTMLEditor);
     if (keepStartMarker) {
         if (m_htmlMode && HTMLEditor->IsReady() && HTMLEditor->GetSelStart() > 0) {
             HTMLEditor->SetSelLength(0);
@@ -817,13 +822,15 @@ void MessageEditorFrame::HTMLEditorCreate()
         TextEditor->setLayoutDirection(Qt::RightToLeft);
     }
     try {
+        const HtmlEditorBase::QuietChanges quiet(*HTMLEditor);
         if (!m_hasPendingSource && m_defaultStationeryPending) {
             m_defaultStationeryPending = false;
             ApplyDefaultStationeryNow();
         }
         HTMLEditor->SetBrowseMode(m_readOnly);
-        Modified = false;
-        LogLine("HTMLEditorCreate", QStringLiteral("Set Modified = False"), true);
+        // The editor coming up is no change, and takes none back either: what
+        // the user typed into the plain-text editor meanwhile stays a change.
+        LogLine("HTMLEditorCreate", QStringLiteral("Modified = ") + BooleanToString(Modified), true);
         m_pendingLiveOptions = true;
         LogLine("WMEditorVisible",
                 QStringLiteral("End, doc editable=") + BooleanToString(!HTMLEditor->BrowseMode()), true);
@@ -843,6 +850,8 @@ void MessageEditorFrame::HTMLEditorCanGetDOM()
     LogLine("HTMLEditorCanGetDOM", QStringLiteral("Start"), true);
     auto ready = [this] { return HTMLEditor->IsReady(); };
     try {
+        // What was kept for the document is the program's doing, not the user's.
+        const HtmlEditorBase::QuietChanges quiet(*HTMLEditor);
         if (m_hasPendingSource && ready()) {
             const QString text = m_pendingHTMLSource;
             m_hasPendingSource = false;
@@ -892,12 +901,16 @@ void MessageEditorFrame::HTMLEditorCanGetDOM()
     }
 }
 
-void MessageEditorFrame::HTMLEditorChange(const char *routine)
+void MessageEditorFrame::HTMLEditorChange(const char *routine, bool edited)
 {
     if (!m_editorCreated)
         return;
     Modified = true;
     LogLine(routine, QStringLiteral("Set Modified = True"));
+    // An edit in the document (the program's own are quiet) stands; a load's
+    // change is taken back by the display change that follows it.
+    if (edited)
+        m_resetModifiedPending = false;
     // The live marks follow the text once the typing pauses.
     if (m_liveSpelling && m_htmlMode && m_liveTag != 12345)
         StartLiveTimer(0, 750);
@@ -1090,6 +1103,7 @@ void MessageEditorFrame::SetHTMLBasePath(const QString &path)
         return;
     m_pendingBasePath.clear();
     try {
+        const HtmlEditorBase::QuietChanges quiet(*HTMLEditor);
         if (!path.isEmpty())
             HTMLEditor->SetBaseURL(AddTrailingBackslash(path));
     } catch (const std::exception &e) {
@@ -1163,6 +1177,8 @@ void MessageEditorFrame::PlaceStartMarkerNow()
     };
     int length = 0;
     if (m_htmlMode) {
+        // Taking the marker out is no change of the user's.
+        const HtmlEditorBase::QuietChanges quiet(*HTMLEditor);
         QString text;
         HTMLEditor->GetTextByCharacter(text);
         const int at = find(text, length);
@@ -1171,6 +1187,9 @@ void MessageEditorFrame::PlaceStartMarkerNow()
             HTMLEditor->SetSelLength(length);
             // Deleting keeps an emptied paragraph for the caret.
             HTMLEditor->Delete();
+            // The live marks follow the text that moved.
+            if (m_liveSpelling && m_liveTag != 12345)
+                StartLiveTimer(0, 750);
         } else {
             HTMLEditor->SetSelStart(0);
             HTMLEditor->SetSelLength(0);

@@ -209,7 +209,8 @@ private:
     void FormatChosen(int index);
     void HTMLEditorCreate();
     void HTMLEditorCanGetDOM();
-    void HTMLEditorChange(const char *routine);
+    // Edited: a change made in the document, not the load of a file.
+    void HTMLEditorChange(const char *routine, bool edited);
     void HTMLEditorDisplayChanged();
     void ReflectEditorState();
     void DocumentArrived();

@@ -4,6 +4,7 @@
 // table, where its focused row is, and moving that row. While there is no
 // main window, no grid shows any table.
 #include <QString>
+#include <QVector>
 #include <QtGlobal>
 
 class Table;
@@ -22,6 +23,9 @@ public:
     // The grid re-reads its data set after a record left it.
     virtual void Resync() = 0;
     virtual bool HasRows() const = 0;
+    // The Index of every data row's record, in the grid's order (group rows
+    // left out).
+    virtual QVector<qint64> RowKeys() const = 0;
     virtual bool FocusedIsFirst() const = 0;
     virtual bool FocusedIsLast() const = 0;
     // Index of the focused row's record; -1 when none.

@@ -451,6 +451,11 @@ bool ShowExistingMessageView(Table *table, qint64 index, MessageViewWindow *exce
 
 void CloseMessageViewWindows(Table *table, qint64 index) { FindMessageViewWindow(table, index, nullptr, true); }
 
+bool DeleteMessageClosingItsViews(Table *table, qint64 index)
+{
+    return DeleteMessage(table, index, CloseMessageViewWindows);
+}
+
 MessageViewWindow *OpenMessageView(bool locate, MessageGridLink *grid, bool allowReply, bool showPrevNext,
                                  qint64 index, Table *table)
 {

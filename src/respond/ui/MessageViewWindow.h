@@ -75,6 +75,12 @@ bool FindMessageViewWindow(Table *table, qint64 index, MessageViewWindow *except
 bool ShowExistingMessageView(Table *table, qint64 index, MessageViewWindow *except = nullptr);
 // Closes every window showing the message (after it was deleted).
 void CloseMessageViewWindows(Table *table, qint64 index);
+// Delete of the main window and of the respond window on one message (Index
+// -1: the table's current record): the message is deleted (its original
+// acted on and the deletion counted, the welcome message filed away) and
+// every View Message window on it closes. False when it was not deleted;
+// raises when the message cannot be located.
+bool DeleteMessageClosingItsViews(Table *table, qint64 index);
 // Opens a window on the message; with Locate the record is found first
 // (nothing opens when it is missing). The window, or nullptr.
 MessageViewWindow *OpenMessageView(bool locate, MessageGridLink *grid, bool allowReply, bool showPrevNext,

@@ -755,12 +755,6 @@ void RespondWindow::FormShow()
 {
     Table *table = GetCurrentTable();
     m_totalCount = table && table->Active() ? table->RecordCount() : 0;
-    m_runKeys.clear();
-    if (m_mode == rmProcessAll && m_sourceTable && m_sourceTable->Active() && !NavigatesByGrid()) {
-        const int count = m_sourceTable->RecordCount();
-        for (int recNo = 1; recNo <= count; ++recNo)
-            m_runKeys << m_sourceTable->KeyAt(recNo);
-    }
     if (m_mode == rmProcessAll)
         SetCaption(QString());
     if (m_mode != rmEditOutbox && m_sourceTable && m_messageIndex >= 0 && m_sourceTable->Active() &&
@@ -900,128 +894,89 @@ bool RespondWindow::ProfilePasses() const
     return profile == m_profileFilter || (m_profileFilter == Options().GetDefaultProfileIndex() && profile <= 0);
 }
 
-bool RespondWindow::WalksRunKeys() const
+void RespondWindow::TakeRunKeys()
 {
-    return m_mode == rmProcessAll && !m_runKeys.isEmpty() && m_sourceTable && m_sourceTable->Active() &&
-           !NavigatesByGrid();
-}
-
-bool RespondWindow::GoToRunMessage(bool Forward)
-{
-    Table *table = m_sourceTable;
-    const bool byProfile = m_profileFilter > 0 && theDataModule && table == theDataModule->tblInbox;
-    const int at = int(m_runKeys.indexOf(m_messageIndex));
-    bool current = false;
-    if (Forward) {
-        for (int i = at + 1; i < m_runKeys.size() && !current; ++i)
-            current = table->GotoKey(m_runKeys.at(i)) && (!byProfile || ProfilePasses());
+    if (m_runTaken || !m_sourceTable || !m_sourceTable->Active())
+        return;
+    m_runTaken = true;
+    Table &table = *m_sourceTable;
+    m_runByGrid = NavigatesByGrid();
+    if (m_runByGrid) {
+        m_runKeys = Services().messageGridLink->RowKeys();
     } else {
-        for (int i = at - 1; i >= 0 && !current; --i)
-            current = table->GotoKey(m_runKeys.at(i)) && (!byProfile || ProfilePasses());
+        const int count = table.RecordCount();
+        m_runKeys.reserve(count);
+        for (int rec = 1; rec <= count; ++rec)
+            m_runKeys.append(table.KeyAt(rec));
     }
-    MessageGridLink &grid = *Services().messageGridLink;
-    if (grid.ShowsTable(table))
-        grid.Resync();
-    if (current)
-        LoadCurrentMessage();
-    return current;
+    m_runAt = int(m_runKeys.indexOf(m_messageIndex >= 0 ? m_messageIndex : table.CurrentKey()));
 }
 
-bool RespondWindow::RunMessageLeft(bool Forward) const
+int RespondWindow::FindRunMessage(int from, int step)
 {
-    const int at = int(m_runKeys.indexOf(m_messageIndex));
-    for (int i = Forward ? at + 1 : at - 1; i >= 0 && i < m_runKeys.size(); i += Forward ? 1 : -1)
-        if (m_sourceTable->RecNoOfKey(m_runKeys.at(i)) > 0)
+    Table &table = *m_sourceTable;
+    const bool filtered = m_profileFilter > 0 && theDataModule && &table == theDataModule->tblInbox;
+    for (int at = from; at >= 0 && at < m_runKeys.size(); at += step)
+        if (table.GotoKey(m_runKeys.at(at)) && (!filtered || ProfilePasses()))
+            return at;
+    // None: the cursor goes back to the message shown, when it is still there.
+    if (m_messageIndex >= 0)
+        table.GotoKey(m_messageIndex);
+    return -1;
+}
+
+bool RespondWindow::RunHasMessage(int from, int step)
+{
+    for (int at = from; at >= 0 && at < m_runKeys.size(); at += step)
+        if (m_sourceTable->RecNoOfKey(m_runKeys.at(at)) > 0)
             return true;
     return false;
+}
+
+bool RespondWindow::ShowRunMessage(int at)
+{
+    Table &table = *m_sourceTable;
+    const qint64 key = m_runKeys.at(at);
+    m_runAt = at;
+    MessageGridLink &grid = *Services().messageGridLink;
+    // A grid that leads the run focuses the message (as it does the table's
+    // current record); the cursor may have moved with it meanwhile.
+    if (m_runByGrid && grid.ShowsTable(&table))
+        grid.Resync();
+    if (table.CurrentKey() != key && !table.GotoKey(key))
+        return false;
+    LoadCurrentMessage();
+    return true;
 }
 
 bool RespondWindow::GoToNextMessage(bool advance)
 {
     if (m_mode != rmReply && m_mode != rmProcessAll)
         return false;
-    Table *table = m_sourceTable;
-    if (!table || !table->Active())
+    if (!m_sourceTable || !m_sourceTable->Active())
         return false;
-    // The message shown was processed or passed over (advance or not): the
-    // next is the one after it among those the run began with.
-    if (WalksRunKeys())
-        return GoToRunMessage(true);
+    TakeRunKeys();
+    // A record that left the table leaves the grid too.
     MessageGridLink &grid = *Services().messageGridLink;
-    const bool gridShowsTable = grid.ShowsTable(table);
-    bool current = false;
-    if (NavigatesByGrid()) {
-        if (advance) {
-            if (!grid.IsFocusedMessage(table, m_messageIndex))
-                return false;
-            current = grid.GotoNext();
-        } else {
-            grid.Resync();
-            current = grid.HasRows();
-        }
-    } else if (m_profileFilter > 0 && theDataModule && table == theDataModule->tblInbox) {
-        if (!advance && gridShowsTable)
-            grid.Resync();
-        for (bool first = true;; first = false) {
-            if (!first || advance) {
-                table->Next();
-                if (gridShowsTable)
-                    grid.Resync();
-            }
-            if (table->Eof() || table->IsEmpty())
-                break;
-            if (ProfilePasses()) {
-                current = true;
-                break;
-            }
-        }
-    } else {
-        if (advance)
-            table->Next();
-        else if (gridShowsTable)
-            grid.Resync();
-        current = !table->Eof() && !table->IsEmpty();
-    }
-    if (current)
-        LoadCurrentMessage();
-    return current;
+    if (!advance && grid.ShowsTable(m_sourceTable))
+        grid.Resync();
+    // Without advance the message shown has left the run: the next one that
+    // is still there follows it, or the one before it at the end of the run.
+    int at = FindRunMessage(advance ? m_runAt + 1 : m_runAt, 1);
+    if (at < 0 && !advance)
+        at = FindRunMessage(m_runAt - 1, -1);
+    return at >= 0 && ShowRunMessage(at);
 }
 
 bool RespondWindow::GoToPreviousMessage()
 {
     if (m_mode == rmNewMessage)
         return false;
-    Table *table = m_sourceTable;
-    if (!table || !table->Active())
+    if (!m_sourceTable || !m_sourceTable->Active())
         return false;
-    if (WalksRunKeys())
-        return GoToRunMessage(false);
-    MessageGridLink &grid = *Services().messageGridLink;
-    bool current = false;
-    if (NavigatesByGrid()) {
-        if (!grid.IsFocusedMessage(table, m_messageIndex))
-            return false;
-        current = grid.GotoPrevious();
-    } else if (m_profileFilter > 0 && theDataModule && table == theDataModule->tblInbox) {
-        const qint64 start = table->CurrentKey();
-        while (table->RecNo() > 1) {
-            table->Prior();
-            if (ProfilePasses()) {
-                current = true;
-                break;
-            }
-        }
-        if (!current)
-            table->GotoKey(start);   // no earlier message of the profile: stay
-    } else if (table->RecNo() > 1) {
-        // The first record is a message like any other: stepping back onto it
-        // succeeds.
-        table->Prior();
-        current = true;
-    }
-    if (current)
-        LoadCurrentMessage();
-    return current;
+    TakeRunKeys();
+    const int at = FindRunMessage(m_runAt - 1, -1);
+    return at >= 0 && ShowRunMessage(at);
 }
 
 void RespondWindow::UpdateNavigationItems()
@@ -1031,18 +986,10 @@ void RespondWindow::UpdateNavigationItems()
     const bool visible = CanNavigate();
     bool nextEnabled = false;
     bool previousEnabled = false;
-    if (visible) {
-        if (NavigatesByGrid()) {
-            const MessageGridLink &grid = *Services().messageGridLink;
-            nextEnabled = !grid.FocusedIsLast();
-            previousEnabled = !grid.FocusedIsFirst();
-        } else if (WalksRunKeys()) {
-            nextEnabled = RunMessageLeft(true);
-            previousEnabled = RunMessageLeft(false);
-        } else if (m_sourceTable && m_sourceTable->Active()) {
-            nextEnabled = !m_sourceTable->Eof() && m_sourceTable->RecNo() < m_sourceTable->RecordCount();
-            previousEnabled = !m_sourceTable->Bof() && m_sourceTable->RecNo() > 1;
-        }
+    if (visible && m_sourceTable && m_sourceTable->Active()) {
+        TakeRunKeys();
+        nextEnabled = RunHasMessage(m_runAt + 1, 1);
+        previousEnabled = RunHasMessage(m_runAt - 1, -1);
     }
     ResponsePanel->SetNavigationItems(visible, nextEnabled, previousEnabled);
 }

@@ -147,18 +147,23 @@ private:
     void EmbedPanel(DockPanel *dock, QWidget *form);
     void SetPanelActive(DockPanel *panel, bool active, bool &current, bool &rememberedAutoHide);
     bool ProfilePasses() const;
+    // The run: the records the window moves through, taken once, when it
+    // first moves (the grid's rows in its order when the grid leads, else
+    // the table's records in its order), so that each is met once whatever
+    // the cursor does meanwhile.
+    void TakeRunKeys();
+    // The first place of the run from From on (Step 1 forward, -1 back) whose
+    // record is still in the table (and of the profile, with a filter); the
+    // table's cursor is on it. -1 when there is none.
+    int FindRunMessage(int from, int step);
+    // Whether a record of the run from From on is still in the table; the
+    // cursor stays.
+    bool RunHasMessage(int from, int step);
+    // Makes the run's record at At the current message and loads it.
+    bool ShowRunMessage(int at);
     // The Search panel is docked and shown, or slid out.
     bool SearchPanelShows() const;
     void UpdateWindowIcon();
-    // Process All goes through the messages it was started on (m_runKeys,
-    // taken when the window shows, in the Inbox's order), each once: a
-    // message the run writes to (put off, flagged) may move in that order,
-    // and is not met again. GoToRunMessage moves to the first of them after
-    // (Forward) or before the message shown that is still in the Inbox's set
-    // and of the profile asked for; false when there is none.
-    bool WalksRunKeys() const;
-    bool GoToRunMessage(bool Forward);
-    bool RunMessageLeft(bool Forward) const;
 
     int m_mode = 0;
     Table *m_sourceTable = nullptr;
@@ -171,13 +176,16 @@ private:
     SmtpAddress m_defaultSender;
     int m_processedCount = 0;
     int m_totalCount = 0;
-    QList<qint64> m_runKeys;
     bool m_originalLoaded = false;
     BayesTokenDocument m_bayesDocument;
     bool m_attachmentViewerActive = true;
     bool m_attachmentViewerAutoHide = true;
     bool m_originalMessageActive = true;
     bool m_originalMessageAutoHide = true;
+    QVector<qint64> m_runKeys;
+    int m_runAt = -1;
+    bool m_runTaken = false;
+    bool m_runByGrid = false;
     bool m_shownOnce = false;
     bool m_closed = false;
 };

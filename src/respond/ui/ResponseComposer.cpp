@@ -38,6 +38,7 @@
 #include "respond/ui/RespondContext.h"
 #include "respond/ui/AttachmentsFrame.h"
 #include "respond/ui/MessageEditorFrame.h"
+#include "respond/ui/MessageViewWindow.h"
 #include "respond/ui/RecipientsFrame.h"
 #include "settings/LiveSettings.h"
 #include "settings/MainServices.h"
@@ -1466,7 +1467,9 @@ void ResponseComposer::DeleteClick()
     }
     bool deleted = false;
     try {
-        deleted = DeleteMessage(CurrentTable(), CurrentIndex());
+        // The main window's Delete: counted alike, and the message's View
+        // Message windows close.
+        deleted = DeleteMessageClosingItsViews(CurrentTable(), CurrentIndex());
     } catch (const std::exception &e) {
         Services().prompter->Message(ErrorText(e), MsgKind::Error, mbOK);
     }

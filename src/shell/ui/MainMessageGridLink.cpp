@@ -77,6 +77,18 @@ bool MainMessageGridLink::HasRows() const
     return RegisteredMainWindow() && RegisteredMainWindow()->MessagesModel() && RegisteredMainWindow()->MessagesModel()->HasRecords();
 }
 
+QVector<qint64> MainMessageGridLink::RowKeys() const
+{
+    QVector<qint64> keys;
+    const MainWindow *m = RegisteredMainWindow();
+    if (!m || !m->MessagesModel())
+        return keys;
+    const TableGridModel &model = *m->MessagesModel();
+    for (const QModelIndex &row : DataRows(&model))
+        keys.append(model.KeyOf(row));
+    return keys;
+}
+
 bool MainMessageGridLink::FocusedIsFirst() const { return FocusedIsEnd(true); }
 bool MainMessageGridLink::FocusedIsLast() const { return FocusedIsEnd(false); }
 

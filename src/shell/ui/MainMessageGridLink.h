@@ -14,6 +14,7 @@ public:
     bool GotoPrevious() override;
     void Resync() override;
     bool HasRows() const override;
+    QVector<qint64> RowKeys() const override;
     bool FocusedIsFirst() const override;
     bool FocusedIsLast() const override;
     qint64 FocusedIndex() const override;

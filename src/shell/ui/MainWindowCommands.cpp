@@ -780,7 +780,7 @@ BulkResult MainWindowCommands::OperationOnRows(int Code, const QVector<qint64> &
             table->Post();
         };
         break;
-    case boDeleteMessages: run.Action = [table] { DeleteMessage(table, -1, CloseMessageViewWindows); }; break;
+    case boDeleteMessages: run.Action = [table] { DeleteMessageClosingItsViews(table, -1); }; break;
     case boForwardMessages: run.Action = [table, AddressList] { ForwardMessage(table, -1, AddressList); }; break;
     case boMoveToPending: run.Action = [this, table] { SetMessagePending(table, -1, true, CurrentPendingRecord); }; break;
     case boMoveFromPending:
@@ -1052,7 +1052,7 @@ void MainWindowCommands::mkDeleteClick()
                      [](Table *) { RemoveCurrentUserAndSubbedGroups(QStringLiteral("Admin Delete"), true); },
                      QStringList());
     else
-        CommandFrame(boDeleteMessages, [](Table *t) { DeleteMessage(t, -1, CloseMessageViewWindows); }, QStringList());
+        CommandFrame(boDeleteMessages, [](Table *t) { DeleteMessageClosingItsViews(t, -1); }, QStringList());
 }
 
 void MainWindowCommands::tbitPendingClick(const QString &Hint)
