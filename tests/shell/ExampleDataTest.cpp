@@ -256,16 +256,18 @@ TEST_F(NewDatabaseExamplesTest, TheProductResponseSpeaksOfAProductOnlyWhenOneIsK
 
 // ---- Every example merged into a reply and sent ----------------------------------
 
-namespace {
-
 // The composer's controls; the editors take out the caret's marker when
 // they place the caret there, and the HTML editor gives the text of its page
-// as the message's plain part, as the HTML engine does.
+// as the message's plain part, as the HTML engine does. (Outside the
+// anonymous namespace: the fixture below holds one, and a fixture's members
+// may not be of a type local to one file when the file is built in a batch.)
 class PageTextComposerView : public FakeComposerView {
 public:
     QString EditorPlainBody() override { return html ? HtmlBodyToText(htmlBody) : plainText; }
     void PlaceCursorAtStartMarker() override { (html ? htmlBody : plainText).remove(QStringLiteral("#START#")); }
 };
+
+namespace {
 
 // What a mail program meets in an HTML text that it cannot read as meant:
 // field tokens left, a "<" that starts no tag (a tag inside an attribute), an
