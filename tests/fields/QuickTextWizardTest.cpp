@@ -122,6 +122,9 @@ TEST_F(QuickTextWizardWalk, ClicksBeforeTheEditorIsReadyNeverJudgeTheTextPage)
     EXPECT_EQ(w.pgcWiz->currentWidget(), w.tab_0_QT_Type);
 
     ASSERT_TRUE(WizardReady(w));
+    // Ready because its editor answered, not because a wait ran out.
+    EXPECT_FALSE(services.logContains(QStringLiteral("did not answer"))) << services.log.join('\n').toStdString();
+    EXPECT_FALSE(services.logContains(QStringLiteral("did not get ready")));
     EXPECT_EQ(w.pgcWiz->currentWidget(), w.tab_0_QT_Type);
     EXPECT_TRUE(prompter.messages().isEmpty());
     KeepPicture(&w, QStringLiteral("QuickTextWizard-ready"));

@@ -222,6 +222,10 @@ TEST_F(ResponseWizardWalk, ClicksBeforeTheEditorIsReadyAreLostNotQueued)
         EXPECT_EQ(w.StepPosition(), step);
 
         ASSERT_TRUE(WizardReady(w));
+        // Ready because its editor answered, not because a wait ran out (the
+        // editor sits on a page not shown yet).
+        EXPECT_FALSE(services.logContains(QStringLiteral("did not answer"))) << services.log.join('\n').toStdString();
+        EXPECT_FALSE(services.logContains(QStringLiteral("did not get ready")));
         EXPECT_EQ(w.StepPosition(), step);   // nothing came out later
         EXPECT_TRUE(w.btnNext->isEnabled());
         EXPECT_NE(w.cursor().shape(), Qt::BusyCursor);

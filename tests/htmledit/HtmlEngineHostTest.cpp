@@ -1,6 +1,7 @@
 // The page the warm-up prepares for the first editor: taken over by the
 // first editor, which then works as any other, and released cleanly when no
-// editor ever takes it.
+// editor ever takes it. And the waits for the page, which must not stop the
+// engine's own work.
 #include "EditorFixture.h"
 #include "htmledit/ui/HtmlEngineHost.h"
 #include "htmledit/ui/HtmlEngineLoader.h"
@@ -111,4 +112,37 @@ TEST(EditorStart, AProgramEndingWithAnUnusedPreparedPageEndsCleanly)
     EXPECT_EQ(child.exitCode(), 0) << err.toStdString();
     // The engine's own complaint about pages outliving their profile.
     EXPECT_FALSE(err.contains(QStringLiteral("still not deleted"))) << err.toStdString();
+}
+
+TEST(HostWaits, AWaitStartedInAQueuedCallHandsOnTheCallsQueuedBehindIt)
+{
+    // The engine reports a load's end from a queued call, and its own work
+    // waits as a queued call too: a wait for the page started there must
+    // hand on what was queued behind it, or the engine does nothing until
+    // the wait gives up. (Without the engine, as here, nothing else posts
+    // meanwhile that would hand them on by chance.)
+    QObject context;
+    QPointer<QEventLoop> wait;
+    int how = -1;
+    bool done = false;
+    QMetaObject::invokeMethod(
+        &context,
+        [&] {
+            QEventLoop loop;
+            wait = &loop;
+            // Ends a hang only.
+            QTimer::singleShot(30000, &loop, [&loop] { loop.exit(2); });
+            how = HtmlEngineHost::ExecWait(loop);
+            done = true;
+        },
+        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &context,
+        [&] {
+            if (wait)
+                wait->exit(0);
+        },
+        Qt::QueuedConnection);
+    ASSERT_TRUE(WaitFor([&] { return done; }));
+    EXPECT_EQ(how, 0) << "the call queued behind the wait came only after it gave up";
 }

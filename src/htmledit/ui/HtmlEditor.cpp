@@ -93,7 +93,7 @@ bool HtmlEditor::RunLoad(int kind, const std::function<bool()> &step)
             timer.start(limit);
             QEventLoop *outer = m_loadWait;
             m_loadWait = &loop;
-            how = loop.exec(QEventLoop::ExcludeUserInputEvents);
+            how = ExecWait(loop);
             m_loadWait = outer;
         }
         if (how == WaitTimedOut) {
@@ -677,7 +677,7 @@ void HtmlEditor::SelectFirstImage()
         });
         QTimer::singleShot(int(std::lround(m_timeout * 1000)), &loop, &QEventLoop::quit);
         poll.start(10);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        ExecWait(loop);
     }
     Call(QStringLiteral("selectFirstImage"), {}, nullptr);
 }

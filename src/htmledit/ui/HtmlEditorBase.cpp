@@ -648,7 +648,7 @@ bool HtmlEditorBase::WaitForEngine(const std::function<void(std::function<void(b
         loop.quit();
     });
     if (!finished)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        ExecWait(loop);
     *alive = false;
     return success;
 }

@@ -1,6 +1,7 @@
 #include "htmledit/ui/HtmlEngineHost.h"
 #include "htmledit/ui/HtmlEngineLoader.h"
 #include "platform/Errors.h"
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QThread>
@@ -296,10 +297,25 @@ void HtmlEngineHost::DeliverDeferredEvents()
     }
 }
 
+int HtmlEngineHost::ExecWait(QEventLoop &loop)
+{
+    // A wait often starts inside the handling of a posted event: the engine
+    // reports the end of a load that way, and handlers run from queued calls.
+    // The GLib event dispatcher then hands on the events queued behind that
+    // one only once something new is posted. The engine's own pending work is
+    // such an event: until it runs, the engine takes in nothing, the page's
+    // answer included, and the wait ran into its time-out. A shown page hid
+    // this, its frames posting new events all the time. Woken, the dispatcher
+    // hands the queued events on at the wait's first turn.
+    if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
+        dispatcher->wakeUp();
+    return loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
 int HtmlEngineHost::RunWait(QEventLoop &loop)
 {
     WaitLevels.append(QThread::currentThread()->loopLevel() + 1);
-    const int how = loop.exec(QEventLoop::ExcludeUserInputEvents);
+    const int how = ExecWait(loop);
     WaitLevels.removeLast();
     if (WaitLevels.isEmpty() && !EndedLoads.isEmpty())
         QMetaObject::invokeMethod(QCoreApplication::instance(), &HtmlEngineHost::DeliverEndedLoads,

@@ -54,6 +54,10 @@ public:
     // document has been set up. Quiet: changes the call makes raise no change
     // event.
     QJsonValue CallScript(const QString &op, const QJsonObject &args, bool *ok, bool quiet = false);
+    // Runs Loop as every wait for the page runs: the user's input stays
+    // queued, and the events queued before the wait began (the engine's own
+    // work among them) are handed on inside it. Returns Loop's exit code.
+    static int ExecWait(QEventLoop &loop);
     // Longest wait of CallScript, in milliseconds.
     int ScriptTimeoutMs() const { return m_scriptTimeoutMs; }
     void SetScriptTimeoutMs(int ms) { m_scriptTimeoutMs = ms > 0 ? ms : m_scriptTimeoutMs; }
