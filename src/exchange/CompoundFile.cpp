@@ -44,6 +44,37 @@ void Unref(void *object)
         g_object_unref(object);
 }
 
+// Whether the root entry of a structured-storage file has siblings, which
+// the format forbids. The library reads such a sibling as a second root and
+// then loses it (its memory is never freed), so the file is refused before
+// the library sees it. A header or directory that cannot be read here is
+// left to the library, which refuses it with its own reason.
+bool RootEntryHasSiblings(QFile &file)
+{
+    constexpr int headerSize = 512, entrySize = 128;
+    const QByteArray header = file.read(headerSize);
+    if (header.size() < headerSize)
+        return false;
+    const auto le16 = [](const QByteArray &b, int at) {
+        return quint16(quint8(b[at]) | quint8(b[at + 1]) << 8);
+    };
+    const auto le32 = [](const QByteArray &b, int at) {
+        return quint32(quint8(b[at])) | quint32(quint8(b[at + 1])) << 8 | quint32(quint8(b[at + 2])) << 16 |
+               quint32(quint8(b[at + 3])) << 24;
+    };
+    const int sectorShift = le16(header, 0x1E);
+    const quint32 firstDirectorySector = le32(header, 0x30);
+    if (sectorShift < 7 || sectorShift > 16 || firstDirectorySector >= 0xFFFFFFFA)
+        return false;
+    if (!file.seek((qint64(firstDirectorySector) + 1) << sectorShift))
+        return false;
+    const QByteArray root = file.read(entrySize);
+    if (root.size() < entrySize)
+        return false;
+    constexpr quint32 noStream = 0xFFFFFFFF;
+    return le32(root, 0x44) != noStream || le32(root, 0x48) != noStream;
+}
+
 } // namespace
 
 bool IsCompoundFile(const QString &path)
@@ -77,6 +108,12 @@ void CompoundFileReader::Open(const QString &path)
     if (!d->input)
         RaiseGError(err, QStringLiteral("Cannot open \"%1\"").arg(path));
     d->fileSize = QFileInfo(path).size();
+    QFile raw(path);
+    if (raw.open(QIODevice::ReadOnly) && RootEntryHasSiblings(raw)) {
+        Close();
+        throw EFileError(QStringLiteral("\"%1\" is not a valid structured-storage file: its root entry has siblings")
+                             .arg(path));
+    }
     d->infile = gsf_infile_msole_new(d->input, &err);
     if (!d->infile) {
         Close();

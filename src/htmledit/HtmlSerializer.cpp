@@ -83,7 +83,7 @@ const QHash<char16_t, QString> &EntityTable()
 bool InList(const QString &name, std::initializer_list<const char *> list)
 {
     for (const char *n : list)
-        if (name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0)
+        if (SameText(name, QLatin1String(n)))
             return true;
     return false;
 }
@@ -129,7 +129,7 @@ bool ContainsLineBreak(const QString &out, qsizetype from)
 // The first element named Tag in document order below and including Node.
 QJsonObject FindElement(const QJsonObject &node, const QString &tag)
 {
-    if (node.value(QLatin1String("tag")).toString().compare(tag, Qt::CaseInsensitive) == 0)
+    if (SameText(node.value(QLatin1String("tag")).toString(), tag))
         return node;
     const QJsonArray children = node.value(QLatin1String("children")).toArray();
     for (const QJsonValue &c : children) {
@@ -338,23 +338,23 @@ void HtmlSerializer::WriteElement(const QJsonObject &node, int level, QSet<qint6
         if (tag.startsWith(QLatin1Char('/'))) {
             // A stray end tag.
             if (IsEmptyName(tag.mid(1)) && !Has(TerminateEmptyElements))
-                out += QLatin1Char('<') + (Has(LowercaseElementNames) ? tag.toLower() : tag) + QLatin1Char('>');
+                out += QLatin1Char('<') + (Has(LowercaseElementNames) ? LowerCase(tag) : tag) + QLatin1Char('>');
             return;
         }
         if (tag.contains(QLatin1Char(':')))
             return;
         isInline = IsInlineName(tag);
     } else {
-        if (tag.compare(QLatin1String("base"), Qt::CaseInsensitive) == 0 && Has(HideBaseElement))
+        if (SameText(tag, QLatin1String("base")) && Has(HideBaseElement))
             return;
-        isInline = IsInlineName(tag) && tag.compare(QLatin1String("abbr"), Qt::CaseInsensitive) != 0;
-        isEmpty = IsEmptyName(tag) && tag.compare(QLatin1String("isindex"), Qt::CaseInsensitive) != 0;
+        isInline = IsInlineName(tag) && !SameText(tag, QLatin1String("abbr"));
+        isEmpty = IsEmptyName(tag) && !SameText(tag, QLatin1String("isindex"));
     }
     const bool indent = Has(IndentSource) && !isInline;
 
-    QString name = Has(LowercaseElementNames) ? tag.toLower() : tag;
+    QString name = Has(LowercaseElementNames) ? LowerCase(tag) : tag;
     for (const HtmlTagSubstitution &item : TagsSubstitution)
-        if (item.OriginalTag.compare(tag, Qt::CaseInsensitive) == 0)
+        if (SameText(item.OriginalTag, tag))
             name = item.ReplacementTag;
 
     const qsizetype start = out.size();
@@ -367,8 +367,8 @@ void HtmlSerializer::WriteElement(const QJsonObject &node, int level, QSet<qint6
     int written = 0;
     WriteAttributes(node, tag, out, written);
 
-    const bool isMeta = tag.compare(QLatin1String("meta"), Qt::CaseInsensitive) == 0;
-    const bool isFont = tag.compare(QLatin1String("font"), Qt::CaseInsensitive) == 0;
+    const bool isMeta = SameText(tag, QLatin1String("meta"));
+    const bool isFont = SameText(tag, QLatin1String("font"));
     if (isEmpty) {
         if (isMeta && written == 0) {
             out.truncate(start);
@@ -391,7 +391,7 @@ void HtmlSerializer::WriteElement(const QJsonObject &node, int level, QSet<qint6
         else
             writeChildren(out);
         if (!dropTags) {
-            if (indent && tag.compare(QLatin1String("pre"), Qt::CaseInsensitive) != 0 &&
+            if (indent && !SameText(tag, QLatin1String("pre")) &&
                 ContainsLineBreak(out, contentStart)) {
                 out += CrLf;
                 out += QString(2 * level, QLatin1Char(' '));
@@ -403,7 +403,7 @@ void HtmlSerializer::WriteElement(const QJsonObject &node, int level, QSet<qint6
             out += QLatin1Char('>');
         }
     }
-    if (id >= 0 && tag.compare(QLatin1String("param"), Qt::CaseInsensitive) != 0)
+    if (id >= 0 && !SameText(tag, QLatin1String("param")))
         visited.insert(id);
 }
 
@@ -411,7 +411,7 @@ QString HtmlSerializer::RewriteUrl(const QString &name, const QString &value, bo
 {
     const bool fileLike = value.startsWith(QLatin1String("file://"), Qt::CaseInsensitive) ||
                           value.startsWith(QLatin1String("about:"), Qt::CaseInsensitive);
-    const bool localHref = name.compare(QLatin1String("href"), Qt::CaseInsensitive) == 0 && IsLocalUrl(value);
+    const bool localHref = SameText(name, QLatin1String("href")) && IsLocalUrl(value);
     if (!fileLike && !localHref)
         return value;
     const bool noFile = Has(ExcludeFileProtocol);
@@ -428,19 +428,19 @@ void HtmlSerializer::WriteAttributes(const QJsonObject &node, const QString &tag
 {
     const QJsonArray attrs = node.value(QLatin1String("attrs")).toArray();
     m_lastValueUnquoted = false;
-    const bool isMeta = tag.compare(QLatin1String("meta"), Qt::CaseInsensitive) == 0;
-    const bool isBase = tag.compare(QLatin1String("base"), Qt::CaseInsensitive) == 0;
+    const bool isMeta = SameText(tag, QLatin1String("meta"));
+    const bool isBase = SameText(tag, QLatin1String("base"));
     for (const QJsonValue &a : attrs) {
         const QJsonArray pair = a.toArray();
         const QString attrName = pair.at(0).toString();
         const QJsonValue raw = pair.at(1);
         if (attrName.isEmpty() || raw.isObject() || raw.isArray())
             continue;
-        if (attrName.compare(QLatin1String("designtimesp"), Qt::CaseInsensitive) == 0 ||
-            attrName.compare(QLatin1String("designtimeurl"), Qt::CaseInsensitive) == 0)
+        if (SameText(attrName, QLatin1String("designtimesp")) ||
+            SameText(attrName, QLatin1String("designtimeurl")))
             continue;
         QString value;
-        const bool isStyle = attrName.compare(QLatin1String("style"), Qt::CaseInsensitive) == 0;
+        const bool isStyle = SameText(attrName, QLatin1String("style"));
         if (raw.isNull() || raw.isUndefined()) {
             if (!isStyle)
                 continue;
@@ -449,8 +449,8 @@ void HtmlSerializer::WriteAttributes(const QJsonObject &node, const QString &tag
         }
         if (isStyle)
             value = GetStyleText(value, Has(LowercaseStylePropertyNames));
-        if ((attrName.compare(QLatin1String("align"), Qt::CaseInsensitive) == 0 ||
-             attrName.compare(QLatin1String("class"), Qt::CaseInsensitive) == 0) &&
+        if ((SameText(attrName, QLatin1String("align")) ||
+             SameText(attrName, QLatin1String("class"))) &&
             value.isEmpty())
             continue;
         if (isMeta) {
@@ -466,7 +466,7 @@ void HtmlSerializer::WriteAttributes(const QJsonObject &node, const QString &tag
                         QString::number(GetLocaleCodePage(0));
         }
         ++written;
-        const QString written_name = Has(LowercaseAttributeNames) ? attrName.toLower() : attrName;
+        const QString written_name = Has(LowercaseAttributeNames) ? LowerCase(attrName) : attrName;
         const bool quote = Has(QuoteAttributeValues);
         if (IsBooleanName(attrName)) {
             if (!ReadsTrue(raw))
@@ -503,7 +503,7 @@ QString HtmlSerializer::SerializeDocument(const QJsonObject &snapshot) const
     if (snapshot.value(QLatin1String("htmlCount")).toInt() != 1)
         return EditorErrorText;
     const QJsonObject root = snapshot.value(QLatin1String("root")).toObject();
-    if (root.value(QLatin1String("tag")).toString().compare(QLatin1String("html"), Qt::CaseInsensitive) != 0)
+    if (!SameText(root.value(QLatin1String("tag")).toString(), QLatin1String("html")))
         return EditorErrorText;
     QSet<qint64> visited;
     return SerializeNode(root, 0, visited);

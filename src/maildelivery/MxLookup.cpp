@@ -2,10 +2,12 @@
 #include "maildelivery/DeliverySocketErrors.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QNetworkInterface>
 #include <QRandomGenerator>
 #include <QTimer>
 #include <QUdpSocket>
+#include <arpa/inet.h>
 
 namespace {
 
@@ -353,6 +355,33 @@ int MxLookup::MXPreference(int k) const { return m_answer.MxPreference.value(k);
 quint32 MxLookup::Address(int k) const { return m_answer.Address.value(k); }
 QString MxLookup::Ptr(int k) const { return m_answer.Ptr.value(k); }
 
+namespace {
+
+// A name server's address as the system's resolver reads it: a dotted IPv4
+// address or an IPv6 address, each as inet_pton takes it (no sign, no
+// shortened or hexadecimal IPv4 forms), the IPv6 one with an optional
+// "%scope" (an interface's name or number).
+bool IsResolverAddress(const QByteArray &word)
+{
+    in_addr v4;
+    in6_addr v6;
+    if (word.contains('\0'))
+        return false;
+    if (inet_pton(AF_INET, word.constData(), &v4) == 1)
+        return true;
+    const qsizetype percent = word.indexOf('%');
+    const QByteArray address = percent < 0 ? word : word.left(percent);
+    if (inet_pton(AF_INET6, address.constData(), &v6) != 1)
+        return false;
+    if (percent < 0)
+        return true;
+    const QByteArray scope = word.mid(percent + 1);
+    static const QRegularExpression interfaceName(QStringLiteral("^[A-Za-z0-9_.:-]{1,15}$"));
+    return interfaceName.match(QString::fromLatin1(scope)).hasMatch();
+}
+
+} // namespace
+
 void GetDnsServerList(QStringList *List, const QString &ResolvConf)
 {
     if (!List)
@@ -368,10 +397,8 @@ void GetDnsServerList(QStringList *List, const QString &ResolvConf)
     const QByteArray text = file.read(1 << 20);
     for (const QByteArray &raw : text.split('\n')) {
         const QList<QByteArray> words = raw.simplified().split(' ');
-        if (words.size() >= 2 && words.at(0) == "nameserver" && List->size() < 10) {
-            const QString address = QString::fromLatin1(words.at(1));
-            if (!QHostAddress(address).isNull())
-                *List << address;
-        }
+        if (words.size() >= 2 && words.at(0) == "nameserver" && List->size() < 10 &&
+            IsResolverAddress(words.at(1)))
+            *List << QString::fromLatin1(words.at(1));
     }
 }

@@ -425,6 +425,27 @@ TEST_F(XLSReadTest, HostileWorkbooksGiveClearErrors)
     const QString other = m_dir.path() + QStringLiteral("/other.doc");
     WriteStorage(other, {{QStringLiteral("WordDocument"), QByteArray(600, 'x')}});
     EXPECT_EQ(ReadAll(other).openError, QStringLiteral("File is not a Excel Workbook"));
+
+    // A root entry with a sibling (the library would lose the sibling's
+    // memory) is refused before the library reads the directory.
+    const QString sibling = Save(QStringLiteral("sibling.xls"), good);
+    {
+        QFile f(sibling);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        const QByteArray header = f.read(512);
+        const auto le = [&header](int at, int bytes) {
+            qint64 v = 0;
+            for (int i = bytes - 1; i >= 0; --i)
+                v = v << 8 | quint8(header[at + i]);
+            return v;
+        };
+        const qint64 root = (le(0x30, 4) + 1) << le(0x1E, 2);
+        ASSERT_TRUE(f.seek(root + 0x48));
+        f.write(Le16({1, 0}));
+    }
+    EXPECT_EQ(ReadAll(sibling).openError,
+              QStringLiteral("\"%1\" is not a valid structured-storage file: its root entry has siblings").arg(sibling));
+    EXPECT_EQ(ReadAll(Save(QStringLiteral("fine.xls"), good)).cells.size(), 1);
     EXPECT_EQ(ReadAll(QStringLiteral("  ")).openError, QStringLiteral("Filename is missing"));
 }
 

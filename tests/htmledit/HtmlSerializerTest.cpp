@@ -107,6 +107,18 @@ TEST(HtmlSerializer, ElementsUnderTheOptions)
          R"({"tag":"BLINK","kind":"unknown","children":[{"text":"b"}]})", "<blink>b</blink>"},
         {"an unknown element is never empty", Without({IndentSource}), R"({"tag":"FOO","kind":"unknown"})",
          "<foo>&nbsp;</foo>"},
+        // Names are lowered as an HTML parser lowers them: ASCII letters
+        // only. A dotted capital I or a Kelvin sign is kept, so that no
+        // name turns into another ("LIN<Kelvin>" into "link").
+        {"only ASCII letters of an element name are lowered", Without({IndentSource}),
+         "{\"tag\":\"D\u0130V\",\"kind\":\"unknown\",\"children\":[{\"text\":\"x\"}]}",
+         "<d\u0130v>x</d\u0130v>"},
+        {"a Kelvin sign is not a K", Without({IndentSource}),
+         "{\"tag\":\"LIN\u212A\",\"kind\":\"unknown\",\"children\":[{\"text\":\"x\"}]}",
+         "<lin\u212A>x</lin\u212A>"},
+        {"only ASCII letters of an attribute name are lowered", Without({IndentSource}),
+         "{\"tag\":\"SPAN\",\"attrs\":[[\"\u0130D\",\"a\"],[\"TITLE\",\"b\"]],\"children\":[{\"text\":\"x\"}]}",
+         "<span \u0130d=\"a\" title=\"b\">x</span>"},
         {"a generic element keeps its content without tags", All,
          R"({"tag":"P","children":[{"tag":"X","kind":"generic","children":[{"text":"c"}]}]})", "<p>c</p>"},
         {"a stray BR end tag dropped when terminating", All, R"({"tag":"/BR","kind":"unknown"})", ""},

@@ -403,6 +403,47 @@ TEST(DnsServerListTest, TheResolverConfigurationGivesTheServersInOrder)
     GetDnsServerList(nullptr, path);   // nothing happens
 }
 
+// Only what the system's resolver takes as an address: the strict forms of
+// inet_pton, an IPv6 address with an interface's scope.
+TEST(DnsServerListTest, AddressesAreReadAsTheResolverReadsThem)
+{
+    const struct {
+        QByteArray word;
+        bool taken;
+    } cases[] = {
+        {"192.0.2.1", true},
+        {"::1", true},
+        {"2001:db8::53", true},
+        {"fe80::1%eth0", true},
+        {"fe80::1%2", true},
+        {"::ffff:192.0.2.1", true},
+        {"+192.0.2.1", false},
+        {"0B1", false},
+        {"127.1", false},
+        {"0x7f.0.0.1", false},
+        {"192.0.2.1%eth0", false},
+        {"::0x1", false},
+        {"fe80::1%", false},
+        {"fe80::1%eth0/x", false},
+        {QByteArray("fe80::1%et\0h0", 13), false},
+        {QByteArray("192.0.2.1\0junk", 14), false},
+        {"192.0.2.256", false},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("resolv.conf"));
+    for (const auto &c : cases) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("nameserver " + c.word + "\nnameserver 127.0.0.53\n");
+        f.close();
+        QStringList list;
+        GetDnsServerList(&list, path);
+        const QStringList expected = c.taken ? QStringList{QString::fromLatin1(c.word), QStringLiteral("127.0.0.53")}
+                                             : QStringList{QStringLiteral("127.0.0.53")};
+        EXPECT_EQ(list, expected) << c.word.toPercentEncoding().constData();
+    }
+}
+
 TEST(DnsQueryTest, OnlyTheServersAddressAndPortAreBelieved)
 {
     // Forged answers with the right ID and question, sent to the query's own
