@@ -16,7 +16,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QScopeGuard>
-#include "platform/ProgramServices.h"
 
 bool BulkOperationRunning = false;
 QString DatabasePath;

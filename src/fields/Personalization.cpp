@@ -21,7 +21,6 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
-#include "platform/ProgramServices.h"
 
 namespace {
 

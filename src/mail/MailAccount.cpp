@@ -25,7 +25,6 @@
 #include <QHash>
 #include <QScopeGuard>
 #include <QSet>
-#include "platform/ProgramServices.h"
 
 namespace {
 

@@ -32,7 +32,6 @@
 #include <QTextBoundaryFinder>
 #include <QScopeGuard>
 #include <optional>
-#include "platform/ProgramServices.h"
 
 namespace {
 

@@ -31,7 +31,6 @@
 #include <QScopeGuard>
 #include <QSet>
 #include <QSslCertificate>
-#include "platform/ProgramServices.h"
 #include "settings/WindowPlaces.h"
 
 SendingModule *theSendingModule = nullptr;

@@ -18,7 +18,6 @@
 #include "settings/LiveSettings.h"
 #include "settings/MainServices.h"   // CheckEmailAddress, GuessCountry
 #include "settings/SubsystemServices.h"
-#include "platform/ProgramServices.h"
 
 using namespace records;
 

@@ -10,12 +10,10 @@
 #include "shared/GeneralRoutines.h"
 #include "settings/HelpViewer.h"
 #include "settings/LiveSettings.h"
-#include "platform/ProgramServices.h"
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include "platform/ProgramServices.h"
 
 // The program's built-in resources live in the static library; referencing
 // their initialiser keeps them linked in.

@@ -10,7 +10,6 @@
 #include "records/Contacts.h"
 #include "settings/LiveSettings.h"
 #include "settings/SubsystemServices.h"
-#include "platform/ProgramServices.h"
 #include "settings/WindowPlaces.h"
 
 namespace {

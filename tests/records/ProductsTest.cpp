@@ -6,7 +6,6 @@
 #include "shell/ui/ProgramComposition.h"
 #include "fields/FieldSources.h"
 #include "platform/Errors.h"
-#include "platform/ProgramServices.h"
 #include "settings/ProfileProductLists.h"
 #include "settings/SettingsFile.h"
 

@@ -2,7 +2,6 @@
 #include "platform/ProgramServices.h"
 #include "fields/FieldSources.h"
 #include "platform/Errors.h"
-#include "platform/ProgramServices.h"
 #include "settings/ProfileProductLists.h"
 
 namespace {

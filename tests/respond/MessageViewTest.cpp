@@ -25,7 +25,6 @@
 #include "RecordingMessageCommands.h"
 #include "ScopedService.h"
 #include "records/RecordDialogs.h"
-#include "ScopedService.h"
 #include "ScriptedRecordDialogs.h"
 
 #include <QFile>
@@ -39,7 +38,6 @@
 #include <QTest>
 #include <QToolBar>
 #include <QUrl>
-#include "ScopedService.h"
 
 namespace {
 

@@ -28,7 +28,6 @@
 #include "shell/MessageCommands.h"
 #include "WaitFor.h"
 #include "SettledReply.h"
-#include "shared/ui/UrlTextEdit.h"
 
 #include <QAbstractButton>
 #include <QLabel>

@@ -27,8 +27,6 @@
 #include <QTimer>
 #include <QAbstractItemModelTester>
 #include <QAbstractAxis>
-#include <QChart>
-#include <QChartView>
 #include <QPointer>
 #include <QComboBox>
 #include <QHeaderView>

@@ -17,7 +17,6 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
-#include "platform/ProgramServices.h"
 
 namespace {
 

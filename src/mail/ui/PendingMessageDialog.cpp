@@ -33,7 +33,6 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QVBoxLayout>
-#include "platform/ProgramServices.h"
 
 namespace {
 

@@ -8,7 +8,6 @@
 #include "settings/LiveSettings.h"
 #include "settings/SubsystemServices.h"
 #include "shared/ui/AnimationPlayer.h"
-#include "platform/ProgramServices.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -18,7 +17,6 @@
 #include <QScopeGuard>
 #include <QTimer>
 #include <QVBoxLayout>
-#include "platform/ProgramServices.h"
 
 namespace {
 const QString kAppTitle = QStringLiteral("Vandor Relay");

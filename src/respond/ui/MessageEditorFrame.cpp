@@ -62,7 +62,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <memory>
-#include "platform/ProgramServices.h"
 #include "shared/ui/ControlRoutines.h"
 
 namespace {

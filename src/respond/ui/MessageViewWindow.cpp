@@ -34,7 +34,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <functional>
-#include "platform/ProgramServices.h"
 
 namespace {
 

@@ -34,7 +34,6 @@
 #include <QMouseEvent>
 #include <QTimer>
 #include <QVBoxLayout>
-#include "platform/ProgramServices.h"
 
 namespace {
 

@@ -72,7 +72,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include "platform/ProgramServices.h"
 #include "shared/ui/ControlRoutines.h"
 
 namespace {

@@ -29,7 +29,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
-#include "platform/ProgramServices.h"
 
 // ---- Responding options -------------------------------------------------------------------
 

@@ -38,7 +38,6 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-#include "platform/ProgramServices.h"
 #include "settings/WindowPlaces.h"
 
 namespace {

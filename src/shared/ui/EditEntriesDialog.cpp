@@ -15,7 +15,6 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 #include <algorithm>
-#include "platform/ProgramServices.h"
 
 namespace {
 

@@ -26,7 +26,6 @@
 #include "platform/Folders.h"
 #include "platform/FormatSettings.h"
 #include "platform/IniFile.h"
-#include "platform/ProgramServices.h"
 #include "platform/Prompter.h"
 #include "platform/Text.h"
 #include "platform/ui/VandorApplication.h"
@@ -38,7 +37,6 @@
 #include "settings/SubsystemServices.h"
 #include "shell/ui/ProgressDialog.h"
 #include "shell/ui/SplashScreen.h"
-#include "platform/ProgramServices.h"
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -60,7 +58,6 @@
 #include <QTimer>
 #include <QUrl>
 #include <utility>
-#include "platform/ProgramServices.h"
 
 MainWindow *theMainWindow = nullptr;
 bool TrayTransition = false;

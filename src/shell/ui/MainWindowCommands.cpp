@@ -49,7 +49,6 @@
 #include "shared/ui/ControlRoutines.h"
 #include "shared/ui/FormPlacement.h"
 #include "shell/ui/OptimizeDatabaseDialog.h"
-#include "platform/ProgramServices.h"
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
@@ -74,7 +73,6 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
-#include "platform/ProgramServices.h"
 
 namespace {
 const QString CRLF2 = QStringLiteral("\r\n\r\n");

@@ -13,7 +13,6 @@
 #include <QMovie>
 #include <QProgressBar>
 #include <QPushButton>
-#include "platform/ProgramServices.h"
 
 ProgressDialog *theProgressDialog = nullptr;
 
