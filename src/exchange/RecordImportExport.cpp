@@ -301,11 +301,17 @@ QString AddReplyHeaderToBody(const QString &Body, bool HTML)
     QStringList attachments;
     ReadAttachmentSet(t.FieldByName(FieldNames::History::AttachmentSetIndex).AsInteger(), attachments, nullptr);
     QString header;
-    PersonalizeTextForProfile(Options().GetReplyHeader(HTML), HTML,
-                              DateTimeToStr(t.FieldByName(FieldNames::History::Date).AsDateTime()), &to, &cc, sender,
-                              message, &attachments, QString(), t.FieldByName(FieldNames::History::Profile).AsInteger(),
-                              nullptr, t.FieldByName(FieldNames::History::UserID).AsInteger(), nullptr, true, false,
-                              header);
+    PersonalizeTextForProfile(Options().GetReplyHeader(HTML), t.FieldByName(FieldNames::History::Profile).AsInteger(),
+                              {.HTML = HTML,
+                               .MessageDateText = DateTimeToStr(t.FieldByName(FieldNames::History::Date).AsDateTime()),
+                               .ToList = &to,
+                               .CCList = &cc,
+                               .Sender = sender,
+                               .Message = message,
+                               .AttachmentList = &attachments,
+                               .ContactIndex = t.FieldByName(FieldNames::History::UserID).AsInteger(),
+                               .ShowErrors = true},
+                              nullptr, header);
     if (HTML)
         return InsertAtHtmlBodyStart(Body, header);
     return header + CRLF + CRLF + Body;

@@ -367,9 +367,17 @@ bool ForwardCurrentMessageInMessageTable(Table &Table, const QStringList &Addres
         content.Subject = NormalizeSubjectPrefix(QStringLiteral("FW: ") + content.Subject);
         content.Threading = ThreadingForForward(F(Table, FieldNames::Message::Header).AsString());
         QString header;
-        PersonalizeTextForProfile(Options().GetReplyHeader(content.HTMLFormat), content.HTMLFormat, dateText, &to, &cc,
-                                  sender, content, &entries, QString(), profile, nullptr, contact, nullptr, true,
-                                  false, header);
+        PersonalizeTextForProfile(Options().GetReplyHeader(content.HTMLFormat), profile,
+                                  {.HTML = content.HTMLFormat,
+                                   .MessageDateText = dateText,
+                                   .ToList = &to,
+                                   .CCList = &cc,
+                                   .Sender = sender,
+                                   .Message = content,
+                                   .AttachmentList = &entries,
+                                   .ContactIndex = contact,
+                                   .ShowErrors = true},
+                                  nullptr, header);
         content.Body = content.HTMLFormat ? InsertAtHtmlBodyStart(content.Body, header) : header + CRLF2 + content.Body;
 
         result = AddMessageToOutbox(Addresses, QStringList(), QStringList(), true, internalId, flag, 0, profile, true,
