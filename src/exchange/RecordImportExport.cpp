@@ -283,8 +283,20 @@ bool ImportMessageFile(const QString &FileName)
     if (HistoryHasMessage(sender.Address, message.Subject, date, withDate))
         return true;
     const int contact = GetContactIndexForAddress(sender, true, false);
-    if (!AddMessageToHistoryWithAttachments(to, cc, bcc, 0, 0, header, 0, 0, contact, hcImported, attachments, message,
-                                            sender, date))
+    if (!AddMessageToHistoryWithAttachments({.To = to,
+                                             .Cc = cc,
+                                             .Bcc = bcc,
+                                             .InternalMessageID = 0,
+                                             .Flag = 0,
+                                             .Header = header,
+                                             .Profile = 0,
+                                             .ResponseID = 0,
+                                             .UserID = contact,
+                                             .HistoryCode = hcImported,
+                                             .Message = message,
+                                             .Sender = sender,
+                                             .Date = date},
+                                            attachments))
         throw EError(QStringLiteral("Unexpected error adding message to database: ") + message.Subject);
     return true;
 }
@@ -703,10 +715,20 @@ void ImportHistoryRow(const QStringList &Columns, const QStringList &Values, QSt
         message.Urgent = row.Boolean(F::Urgent, false);
         const int code = row.Integer(F::HistoryCode, hcImported);
         const int contact = GetContactIndexForAddress(sender, true, false);
-        return AddMessageToHistoryWithAttachments(
-            row.Lines(F::ToRecipients), row.Lines(F::CCRecipients), row.Lines(F::BCCRecipients), 0, 0,
-            row.Text(F::Header), row.Integer(F::Profile, 0), row.Integer(F::ResponseID, 0), contact, code,
-            row.Lines(F::AttachmentSetIndex), message, sender, date);
+        return AddMessageToHistoryWithAttachments({.To = row.Lines(F::ToRecipients),
+                                                   .Cc = row.Lines(F::CCRecipients),
+                                                   .Bcc = row.Lines(F::BCCRecipients),
+                                                   .InternalMessageID = 0,
+                                                   .Flag = 0,
+                                                   .Header = row.Text(F::Header),
+                                                   .Profile = row.Integer(F::Profile, 0),
+                                                   .ResponseID = row.Integer(F::ResponseID, 0),
+                                                   .UserID = contact,
+                                                   .HistoryCode = code,
+                                                   .Message = message,
+                                                   .Sender = sender,
+                                                   .Date = date},
+                                                  row.Lines(F::AttachmentSetIndex));
     });
 }
 

@@ -94,8 +94,22 @@ bool MoveMessageToHistory(Table &Table, int HistoryCode, int ContactIndex, int R
         if (ContactIndex < 0)
             ContactIndex = GetContactIndexForAddress(sender, true, false);
         // The History record takes over the attachment set.
-        result = AddMessageToHistory(to, cc, bcc, internalId, flag, header, profile, ResponseID, ContactIndex,
-                                     HistoryCode, size, count, setIndex, content, sender, date);
+        result = AddMessageToHistory({.To = to,
+                                      .Cc = cc,
+                                      .Bcc = bcc,
+                                      .InternalMessageID = internalId,
+                                      .Flag = flag,
+                                      .Header = header,
+                                      .Profile = profile,
+                                      .ResponseID = ResponseID,
+                                      .UserID = ContactIndex,
+                                      .HistoryCode = HistoryCode,
+                                      .MessageSize = size,
+                                      .AttachmentCount = count,
+                                      .AttachmentSetIndex = setIndex,
+                                      .Message = content,
+                                      .Sender = sender,
+                                      .Date = date});
     } catch (const std::exception &e) {
         const QString text = ErrorText(e);
         LogError(routine, text);
