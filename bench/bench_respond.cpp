@@ -104,9 +104,13 @@ int AddBenchResponse()
                        QStringLiteral("RE: %MESSAGE_SUBJECT%"), 2);
     SetResponseMessage(html, QString(), QString(), 0);
     const QStringList none;
-    const int index = SaveResponse(true, -1, 0, QStringLiteral("Bench reply"), QStringLiteral("The benchmark's reply"),
-                                   PersonalizationField(), plain, html, true, &none, &none, QString(), QString(), QString(), QString(),
-                                   QString(), QString(), nullptr, 0, 0, false);
+    const int index = SaveResponse({.Name = QStringLiteral("Bench reply"),
+                                    .Description = QStringLiteral("The benchmark's reply"),
+                                    .Plain = plain,
+                                    .HTML = html,
+                                    .AppendOriginalMessage = true,
+                                    .Attachments = &none,
+                                    .WebFormFields = &none});
     if (index <= 0)
         qFatal("the response was not stored");
     Options().DefaultResponse = QStringLiteral("Bench reply");

@@ -320,38 +320,35 @@ struct InboxFields {
 
 } // namespace
 
-void WriteMessageFields(Table &Table, bool Append, bool Post, SerialDateTime Date, const QStringList *To,
-                        const QStringList *Cc, const QStringList *Bcc, const SmtpAddress &Sender,
-                        const OutgoingMessage &Message, const QString &Header, int AttachmentSetIndex, int AttachmentCount,
-                        qint64 MessageSize, int Profile, int Flag, int InternalMessageID)
+void WriteMessageFields(Table &Table, const MessageFieldValues &Values)
 {
     MessageFields &f = FieldsOf<MessageFields>(Table);
-    if (Append)
+    if (Values.Append)
         Table.Append();
     else
         Table.Edit();
-    f.Date.SetAsDateTime(Date);
-    AssignMemoFromStrings(f.ToRecipients, To);
-    AssignMemoFromStrings(f.CCRecipients, Cc);
-    AssignMemoFromStrings(f.BCCRecipients, Bcc);
-    f.SenderEmail.SetAsString(TrimText(Sender.Address));
-    f.SenderFullName.SetAsString(TrimText(Sender.Name));
-    f.Subject.SetAsString(Message.Subject);
-    f.Body.SetAsString(Message.Body);
-    f.PlainTextBody.SetAsString(Message.HTMLFormat ? Message.PlainTextBody : Message.Body);
-    f.HTMLFormat.SetAsBoolean(Message.HTMLFormat);
+    f.Date.SetAsDateTime(Values.Date);
+    AssignMemoFromStrings(f.ToRecipients, Values.To);
+    AssignMemoFromStrings(f.CCRecipients, Values.Cc);
+    AssignMemoFromStrings(f.BCCRecipients, Values.Bcc);
+    f.SenderEmail.SetAsString(TrimText(Values.Sender.Address));
+    f.SenderFullName.SetAsString(TrimText(Values.Sender.Name));
+    f.Subject.SetAsString(Values.Message.Subject);
+    f.Body.SetAsString(Values.Message.Body);
+    f.PlainTextBody.SetAsString(Values.Message.HTMLFormat ? Values.Message.PlainTextBody : Values.Message.Body);
+    f.HTMLFormat.SetAsBoolean(Values.Message.HTMLFormat);
     f.HTMLBasePath.SetAsString(QString());
-    f.CharSet.SetAsString(Message.CharSet);
-    f.AttachmentSetIndex.SetAsInteger(AttachmentSetIndex);
-    f.AttachmentCount.SetAsInteger(AttachmentCount);
-    f.MessageSize.SetAsInteger(ClampToInt(MessageSize));
-    f.Urgent.SetAsBoolean(Message.Urgent);
-    f.Profile.SetAsInteger(Profile);
-    f.Flag.SetAsInteger(Flag);
-    f.Header.SetAsString(Header);
+    f.CharSet.SetAsString(Values.Message.CharSet);
+    f.AttachmentSetIndex.SetAsInteger(Values.AttachmentSetIndex);
+    f.AttachmentCount.SetAsInteger(Values.AttachmentCount);
+    f.MessageSize.SetAsInteger(ClampToInt(Values.MessageSize));
+    f.Urgent.SetAsBoolean(Values.Message.Urgent);
+    f.Profile.SetAsInteger(Values.Profile);
+    f.Flag.SetAsInteger(Values.Flag);
+    f.Header.SetAsString(Values.Header);
     f.OriginalMessage.Clear();
-    f.InternalMessageID.SetAsInteger(InternalMessageID);
-    if (Post)
+    f.InternalMessageID.SetAsInteger(Values.InternalMessageID);
+    if (Values.Post)
         Table.Post();
 }
 
@@ -395,8 +392,21 @@ void AddMessageToInboxOrRaise(const QString &DateText, const QStringList &To, co
             SerialDateTime date = StrToDateTimeDef(DateText, qQNaN());
             if (std::isnan(date))
                 date = Now();
-            WriteMessageFields(t, true, false, date, &To, &Cc, nullptr, Sender, Message, Header, setIndex, count, size,
-                               Profile, Flag, 0);
+            WriteMessageFields(t, {.Append = true,
+                                   .Post = false,
+                                   .Date = date,
+                                   .To = &To,
+                                   .Cc = &Cc,
+                                   .Bcc = nullptr,
+                                   .Sender = Sender,
+                                   .Message = Message,
+                                   .Header = Header,
+                                   .AttachmentSetIndex = setIndex,
+                                   .AttachmentCount = count,
+                                   .MessageSize = size,
+                                   .Profile = Profile,
+                                   .Flag = Flag,
+                                   .InternalMessageID = 0});
             InboxFields &inbox = FieldsOf<InboxFields>(t);
             inbox.Found.SetAsBoolean(true);
             inbox.MessageID.SetAsString(MessageID);
@@ -466,8 +476,21 @@ bool AddMessageToOutbox(const QStringList &To, const QStringList &Cc, const QStr
             QString header = ThreadingHeaderText(Message.Threading);
             if (header.isEmpty() && !NewRecord)
                 header = F(t, FieldNames::Message::Header).AsString();
-            WriteMessageFields(t, NewRecord, false, Now(), &To, &Cc, &Bcc, Sender, Message, header, setIndex, count,
-                               size, Profile, Flag, InternalMessageID);
+            WriteMessageFields(t, {.Append = NewRecord,
+                                   .Post = false,
+                                   .Date = Now(),
+                                   .To = &To,
+                                   .Cc = &Cc,
+                                   .Bcc = &Bcc,
+                                   .Sender = Sender,
+                                   .Message = Message,
+                                   .Header = header,
+                                   .AttachmentSetIndex = setIndex,
+                                   .AttachmentCount = count,
+                                   .MessageSize = size,
+                                   .Profile = Profile,
+                                   .Flag = Flag,
+                                   .InternalMessageID = InternalMessageID});
             F(t, FieldNames::Outbox::ResponseID).SetAsInteger(ResponseID);
             F(t, FieldNames::Outbox::Status).SetAsInteger(0);
             F(t, FieldNames::Outbox::SendAttempts).SetAsInteger(0);
@@ -483,20 +506,30 @@ bool AddMessageToOutbox(const QStringList &To, const QStringList &Cc, const QStr
     }
 }
 
-bool AddMessageToHistory(const QStringList &To, const QStringList &Cc, const QStringList &Bcc, int InternalMessageID,
-                         int Flag, const QString &Header, int Profile, int ResponseID, int UserID, int HistoryCode,
-                         qint64 MessageSize, int AttachmentCount, int AttachmentSetIndex, const OutgoingMessage &Message,
-                         const SmtpAddress &Sender, SerialDateTime Date)
+bool AddMessageToHistory(const HistoryEntry &Entry)
 {
     Table *t = nullptr;
     try {
         t = MessageDataModule().tblHistory;
-        WriteMessageFields(*t, true, false, Date, &To, &Cc, &Bcc, Sender, Message, Header, AttachmentSetIndex,
-                           AttachmentCount, MessageSize, Profile, Flag, InternalMessageID);
-        F(*t, FieldNames::History::UserID).SetAsInteger(UserID);
-        F(*t, FieldNames::History::ResponseID).SetAsInteger(ResponseID);
+        WriteMessageFields(*t, {.Append = true,
+                                .Post = false,
+                                .Date = Entry.Date,
+                                .To = &Entry.To,
+                                .Cc = &Entry.Cc,
+                                .Bcc = &Entry.Bcc,
+                                .Sender = Entry.Sender,
+                                .Message = Entry.Message,
+                                .Header = Entry.Header,
+                                .AttachmentSetIndex = Entry.AttachmentSetIndex,
+                                .AttachmentCount = Entry.AttachmentCount,
+                                .MessageSize = Entry.MessageSize,
+                                .Profile = Entry.Profile,
+                                .Flag = Entry.Flag,
+                                .InternalMessageID = Entry.InternalMessageID});
+        F(*t, FieldNames::History::UserID).SetAsInteger(Entry.UserID);
+        F(*t, FieldNames::History::ResponseID).SetAsInteger(Entry.ResponseID);
         F(*t, FieldNames::History::IssueID).SetAsInteger(0);
-        F(*t, FieldNames::History::HistoryCode).SetAsInteger(HistoryCode);
+        F(*t, FieldNames::History::HistoryCode).SetAsInteger(Entry.HistoryCode);
         F(*t, FieldNames::History::HistoryDate).SetAsDateTime(Now());
         t->Post();
         return true;
@@ -510,22 +543,17 @@ bool AddMessageToHistory(const QStringList &To, const QStringList &Cc, const QSt
     }
 }
 
-bool AddMessageToHistoryWithAttachments(const QStringList &To, const QStringList &Cc, const QStringList &Bcc,
-                                        int InternalMessageID, int Flag, const QString &Header, int Profile,
-                                        int ResponseID, int UserID, int HistoryCode, const QStringList &Attachments,
-                                        const OutgoingMessage &Message, const SmtpAddress &Sender, SerialDateTime Date)
+bool AddMessageToHistoryWithAttachments(const HistoryEntry &Entry, const QStringList &Attachments)
 {
-    if (!Sender.Address.contains(QLatin1Char('@')) && Message.Body.isEmpty() && Message.Subject.isEmpty())
+    if (!Entry.Sender.Address.contains(QLatin1Char('@')) && Entry.Message.Body.isEmpty() &&
+        Entry.Message.Subject.isEmpty())
         return false;
-    int setIndex = 0;
-    qint64 totalSize = 0;
-    int count = 0;
-    StoreMessageAttachments(QStringLiteral("AddMessageToHistoryWithAttachments"), Attachments, true, setIndex,
-                            totalSize, count);
-    const bool result = AddMessageToHistory(To, Cc, Bcc, InternalMessageID, Flag, Header, Profile, ResponseID, UserID,
-                                            HistoryCode, totalSize, count, setIndex, Message, Sender, Date);
+    HistoryEntry entry = Entry;
+    StoreMessageAttachments(QStringLiteral("AddMessageToHistoryWithAttachments"), Attachments, true,
+                            entry.AttachmentSetIndex, entry.MessageSize, entry.AttachmentCount);
+    const bool result = AddMessageToHistory(entry);
     if (!result)
-        DeleteAttachmentSet(setIndex);
+        DeleteAttachmentSet(entry.AttachmentSetIndex);
     return result;
 }
 

@@ -53,12 +53,30 @@ void ResetTempAttachmentFolder(TempAttachmentFolder &TempFolder);
 
 // ---- Writing records ---------------------------------------------------------
 
-// Writes the common message record into a new (Append) or the current record
-// of Table; posts only when Post. An absent recipient list clears its field.
-void WriteMessageFields(Table &Table, bool Append, bool Post, SerialDateTime Date, const QStringList *To,
-                        const QStringList *Cc, const QStringList *Bcc, const SmtpAddress &Sender,
-                        const OutgoingMessage &Message, const QString &Header, int AttachmentSetIndex,
-                        int AttachmentCount, qint64 MessageSize, int Profile, int Flag, int InternalMessageID);
+// The common message record (the fields the Inbox, Outbox and History
+// share) as WriteMessageFields writes it. A recipient list that is not given
+// (null) clears its field.
+struct MessageFieldValues {
+    bool Append = true;   // into a new record; false: into the table's current record
+    bool Post = false;    // post the record (callers that write more fields post it themselves)
+    SerialDateTime Date = 0;
+    const QStringList *To = nullptr;
+    const QStringList *Cc = nullptr;
+    const QStringList *Bcc = nullptr;
+    SmtpAddress Sender{};
+    OutgoingMessage Message{};
+    QString Header{};
+    int AttachmentSetIndex = 0;
+    int AttachmentCount = 0;
+    qint64 MessageSize = 0;
+    int Profile = 0;
+    int Flag = 0;
+    int InternalMessageID = 0;
+};
+
+// Writes the common message record into a new or the current record of
+// Table.
+void WriteMessageFields(Table &Table, const MessageFieldValues &Values);
 
 // As AddMessageToInbox, but the error that kept the message out is raised,
 // and with AllAttachments a message is stored only with every one of its
@@ -81,14 +99,36 @@ bool AddMessageToInbox(const QString &DateText, const QStringList &To, const QSt
 bool AddMessageToOutbox(const QStringList &To, const QStringList &Cc, const QStringList &Bcc, bool NewRecord,
                         int InternalMessageID, int Flag, int ResponseID, int Profile, bool CopyAttachments,
                         const QStringList &Attachments, const OutgoingMessage &Message, const SmtpAddress &Sender);
-bool AddMessageToHistory(const QStringList &To, const QStringList &Cc, const QStringList &Bcc, int InternalMessageID,
-                         int Flag, const QString &Header, int Profile, int ResponseID, int UserID, int HistoryCode,
-                         qint64 MessageSize, int AttachmentCount, int AttachmentSetIndex, const OutgoingMessage &Message,
-                         const SmtpAddress &Sender, SerialDateTime Date);
-bool AddMessageToHistoryWithAttachments(const QStringList &To, const QStringList &Cc, const QStringList &Bcc,
-                                        int InternalMessageID, int Flag, const QString &Header, int Profile,
-                                        int ResponseID, int UserID, int HistoryCode, const QStringList &Attachments,
-                                        const OutgoingMessage &Message, const SmtpAddress &Sender, SerialDateTime Date);
+
+// A message filed in the History.
+struct HistoryEntry {
+    QStringList To{};
+    QStringList Cc{};
+    QStringList Bcc{};
+    int InternalMessageID = 0;
+    int Flag = 0;
+    QString Header{};
+    int Profile = 0;
+    int ResponseID = 0;
+    int UserID = 0;        // the Index of the sender's contact
+    int HistoryCode = 0;   // HistoryEntryCode
+    qint64 MessageSize = 0;
+    int AttachmentCount = 0;
+    int AttachmentSetIndex = 0;   // the set of the message's files, which the record takes over
+    OutgoingMessage Message{};
+    SmtpAddress Sender{};
+    SerialDateTime Date = 0;
+};
+
+// A new History record; on a database error the user is told and the result
+// is false.
+bool AddMessageToHistory(const HistoryEntry &Entry);
+// Copies Attachments into a new attachment set and files the message with
+// it: the record's AttachmentSetIndex, AttachmentCount and MessageSize are
+// the new set's (Entry's are not read). False, with nothing stored, for a
+// message without sender address, subject and body, and when the record
+// cannot be written.
+bool AddMessageToHistoryWithAttachments(const HistoryEntry &Entry, const QStringList &Attachments);
 
 // ---- Moving and marking ---------------------------------------------------------
 

@@ -640,11 +640,27 @@ bool ImportResponseFile(const QString &FileName, int DuplicateAction)
         bool isNew = true;
         if (!TakeDuplicate(existing, DuplicateAction, r, isNew, MakeUniqueResponseName, MakeResponseField))
             return false;
-        const int index = SaveResponse(isNew, existing, r.Type, r.Name, r.Description, r.Field, r.Plain, r.HTML,
-                                       r.AppendOriginalMsg, &r.Attachments, &r.WebFormFields, r.WebFormDelimiter,
-                                       r.WebFormReplyEmail, r.WebFormReplyFullName, r.WebFormSubject,
-                                       r.RelevantProfiles, r.RelevantProducts, &r.Rules, r.RulesUsage, r.Shortcut,
-                                       false);
+        const int index = SaveResponse({.IsNew = isNew,
+                                        .Index = existing,
+                                        .Type = r.Type,
+                                        .Name = r.Name,
+                                        .Description = r.Description,
+                                        .Field = r.Field,
+                                        .Plain = r.Plain,
+                                        .HTML = r.HTML,
+                                        .AppendOriginalMessage = r.AppendOriginalMsg,
+                                        .Attachments = &r.Attachments,
+                                        .WebFormFields = &r.WebFormFields,
+                                        .WebFormDelimiter = r.WebFormDelimiter,
+                                        .WebFormEmail = r.WebFormReplyEmail,
+                                        .WebFormFullName = r.WebFormReplyFullName,
+                                        .WebFormSubject = r.WebFormSubject,
+                                        .RelevantProfiles = r.RelevantProfiles,
+                                        .RelevantProducts = r.RelevantProducts,
+                                        .Rules = &r.Rules,
+                                        .RulesUsage = r.RulesUsage,
+                                        .Shortcut = r.Shortcut,
+                                        .ShowErrors = false});
         return index > 0;
     } catch (const std::exception &e) {
         LogError(Routine("ImportResponseFile"), e);
@@ -710,9 +726,22 @@ bool ImportQuickTextFile(const QString &FileName, int DuplicateAction)
         bool isNew = true;
         if (!TakeDuplicate(existing, DuplicateAction, r, isNew, MakeUniqueQuickTextName, MakeQuickTextField))
             return false;
-        const int index = SaveQuickText(isNew, existing, r.Name, r.Description, r.Path, r.Field, r.Type, r.Plain,
-                                        r.HTML, &r.Attachments, r.RelevantProfiles, r.RelevantProducts,
-                                        r.Keywords.join(QLatin1Char(',')), r.Shortcut, r.AutoText, false);
+        const int index = SaveQuickText({.IsNew = isNew,
+                                         .Index = existing,
+                                         .Name = r.Name,
+                                         .Description = r.Description,
+                                         .FolderPath = r.Path,
+                                         .Field = r.Field,
+                                         .Type = r.Type,
+                                         .Plain = r.Plain,
+                                         .HTML = r.HTML,
+                                         .Attachments = &r.Attachments,
+                                         .RelevantProfiles = r.RelevantProfiles,
+                                         .RelevantProducts = r.RelevantProducts,
+                                         .KeywordsText = r.Keywords.join(QLatin1Char(',')),
+                                         .Shortcut = r.Shortcut,
+                                         .AutoText = r.AutoText,
+                                         .ShowErrors = false});
         return index > 0;
     } catch (const std::exception &e) {
         LogError(Routine("ImportQuickTextFile"), e);

@@ -283,8 +283,20 @@ bool ImportMessageFile(const QString &FileName)
     if (HistoryHasMessage(sender.Address, message.Subject, date, withDate))
         return true;
     const int contact = GetContactIndexForAddress(sender, true, false);
-    if (!AddMessageToHistoryWithAttachments(to, cc, bcc, 0, 0, header, 0, 0, contact, hcImported, attachments, message,
-                                            sender, date))
+    if (!AddMessageToHistoryWithAttachments({.To = to,
+                                             .Cc = cc,
+                                             .Bcc = bcc,
+                                             .InternalMessageID = 0,
+                                             .Flag = 0,
+                                             .Header = header,
+                                             .Profile = 0,
+                                             .ResponseID = 0,
+                                             .UserID = contact,
+                                             .HistoryCode = hcImported,
+                                             .Message = message,
+                                             .Sender = sender,
+                                             .Date = date},
+                                            attachments))
         throw EError(QStringLiteral("Unexpected error adding message to database: ") + message.Subject);
     return true;
 }
@@ -301,11 +313,17 @@ QString AddReplyHeaderToBody(const QString &Body, bool HTML)
     QStringList attachments;
     ReadAttachmentSet(t.FieldByName(FieldNames::History::AttachmentSetIndex).AsInteger(), attachments, nullptr);
     QString header;
-    PersonalizeTextForProfile(Options().GetReplyHeader(HTML), HTML,
-                              DateTimeToStr(t.FieldByName(FieldNames::History::Date).AsDateTime()), &to, &cc, sender,
-                              message, &attachments, QString(), t.FieldByName(FieldNames::History::Profile).AsInteger(),
-                              nullptr, t.FieldByName(FieldNames::History::UserID).AsInteger(), nullptr, true, false,
-                              header);
+    PersonalizeTextForProfile(Options().GetReplyHeader(HTML), t.FieldByName(FieldNames::History::Profile).AsInteger(),
+                              {.HTML = HTML,
+                               .MessageDateText = DateTimeToStr(t.FieldByName(FieldNames::History::Date).AsDateTime()),
+                               .ToList = &to,
+                               .CCList = &cc,
+                               .Sender = sender,
+                               .Message = message,
+                               .AttachmentList = &attachments,
+                               .ContactIndex = t.FieldByName(FieldNames::History::UserID).AsInteger(),
+                               .ShowErrors = true},
+                              nullptr, header);
     if (HTML)
         return InsertAtHtmlBodyStart(Body, header);
     return header + CRLF + CRLF + Body;
@@ -529,10 +547,27 @@ void ImportResponseRow(const QStringList &Columns, const QStringList &Values, in
             ErrorText = QStringLiteral("No delimiter set for web form response");
             return true;
         }
-        return SaveResponse(index <= 0, index, type, name, description, field, plain, html, append, &attachments,
-                            &webFields, delimiter, row.Text(F::WebFormEmail), row.Text(F::WebFormFullName),
-                            row.Text(F::WebFormSubject), profiles, products, &rules, rulesUsage, shortcut,
-                            false) >= 0;
+        return SaveResponse({.IsNew = index <= 0,
+                             .Index = index,
+                             .Type = type,
+                             .Name = name,
+                             .Description = description,
+                             .Field = field,
+                             .Plain = plain,
+                             .HTML = html,
+                             .AppendOriginalMessage = append,
+                             .Attachments = &attachments,
+                             .WebFormFields = &webFields,
+                             .WebFormDelimiter = delimiter,
+                             .WebFormEmail = row.Text(F::WebFormEmail),
+                             .WebFormFullName = row.Text(F::WebFormFullName),
+                             .WebFormSubject = row.Text(F::WebFormSubject),
+                             .RelevantProfiles = profiles,
+                             .RelevantProducts = products,
+                             .Rules = &rules,
+                             .RulesUsage = rulesUsage,
+                             .Shortcut = shortcut,
+                             .ShowErrors = false}) >= 0;
     });
 }
 
@@ -575,8 +610,22 @@ void ImportQuickTextRow(const QStringList &Columns, const QStringList &Values, i
             ErrorText = QStringLiteral("No body set for Quick Text");
             return true;
         }
-        return SaveQuickText(index <= 0, index, name, description, folder, field, type, plain, html, &attachments,
-                             profiles, products, keywords, shortcut, row.Text(F::AutoText), false) >= 0;
+        return SaveQuickText({.IsNew = index <= 0,
+                              .Index = index,
+                              .Name = name,
+                              .Description = description,
+                              .FolderPath = folder,
+                              .Field = field,
+                              .Type = type,
+                              .Plain = plain,
+                              .HTML = html,
+                              .Attachments = &attachments,
+                              .RelevantProfiles = profiles,
+                              .RelevantProducts = products,
+                              .KeywordsText = keywords,
+                              .Shortcut = shortcut,
+                              .AutoText = row.Text(F::AutoText),
+                              .ShowErrors = false}) >= 0;
     });
 }
 
@@ -666,10 +715,20 @@ void ImportHistoryRow(const QStringList &Columns, const QStringList &Values, QSt
         message.Urgent = row.Boolean(F::Urgent, false);
         const int code = row.Integer(F::HistoryCode, hcImported);
         const int contact = GetContactIndexForAddress(sender, true, false);
-        return AddMessageToHistoryWithAttachments(
-            row.Lines(F::ToRecipients), row.Lines(F::CCRecipients), row.Lines(F::BCCRecipients), 0, 0,
-            row.Text(F::Header), row.Integer(F::Profile, 0), row.Integer(F::ResponseID, 0), contact, code,
-            row.Lines(F::AttachmentSetIndex), message, sender, date);
+        return AddMessageToHistoryWithAttachments({.To = row.Lines(F::ToRecipients),
+                                                   .Cc = row.Lines(F::CCRecipients),
+                                                   .Bcc = row.Lines(F::BCCRecipients),
+                                                   .InternalMessageID = 0,
+                                                   .Flag = 0,
+                                                   .Header = row.Text(F::Header),
+                                                   .Profile = row.Integer(F::Profile, 0),
+                                                   .ResponseID = row.Integer(F::ResponseID, 0),
+                                                   .UserID = contact,
+                                                   .HistoryCode = code,
+                                                   .Message = message,
+                                                   .Sender = sender,
+                                                   .Date = date},
+                                                  row.Lines(F::AttachmentSetIndex));
     });
 }
 
@@ -701,9 +760,18 @@ bool ImportBodyFileAsResponse(const QString &FileName, const QString &Profiles, 
         if (!ResolveDuplicate(name, DuplicateAction, index, [](const QString &n) { return GetResponseIndexByName(n, false); },
                               [](const QString &n) { return MakeUniqueResponseName(n); }))
             return false;
-        const int stored = SaveResponse(index <= 0, index, 0, name, description, MakeResponseField(name), plain, html,
-                                        true, nullptr, nullptr, QString(), QString(), QString(), QString(), Profiles,
-                                        Products, nullptr, 0, 0, false);
+        const int stored = SaveResponse({.IsNew = index <= 0,
+                                         .Index = index,
+                                         .Type = 0,
+                                         .Name = name,
+                                         .Description = description,
+                                         .Field = MakeResponseField(name),
+                                         .Plain = plain,
+                                         .HTML = html,
+                                         .AppendOriginalMessage = true,
+                                         .RelevantProfiles = Profiles,
+                                         .RelevantProducts = Products,
+                                         .ShowErrors = false});
         return stored > 0;
     } catch (const std::exception &e) {
         LogError(Routine("ImportBodyFileAsResponse"), e);
@@ -737,8 +805,19 @@ bool ImportBodyFileAsQuickText(const QString &FileName, const QString &Folder, c
                               [](const QString &n) { return GetQuickTextIndexByName(n, false); },
                               [](const QString &n) { return MakeUniqueQuickTextName(n); }))
             return false;
-        const int stored = SaveQuickText(index <= 0, index, name, description, Folder, MakeQuickTextField(name), 0,
-                                         plain, html, nullptr, Profiles, Products, Keywords, 0, QString(), false);
+        const int stored = SaveQuickText({.IsNew = index <= 0,
+                                          .Index = index,
+                                          .Name = name,
+                                          .Description = description,
+                                          .FolderPath = Folder,
+                                          .Field = MakeQuickTextField(name),
+                                          .Type = 0,
+                                          .Plain = plain,
+                                          .HTML = html,
+                                          .RelevantProfiles = Profiles,
+                                          .RelevantProducts = Products,
+                                          .KeywordsText = Keywords,
+                                          .ShowErrors = false});
         return stored > 0;
     } catch (const std::exception &e) {
         LogError(Routine("ImportBodyFileAsQuickText"), e);
@@ -761,9 +840,20 @@ bool ImportFileAsFileQuickText(const QString &FileName, const QString &Folder, c
         const QStringList attachments{FileName};
         QuickTextMessage plain{0, QString()}, html{1, QString()};
         const int stored =
-            SaveQuickText(index <= 0, index, name, QStringLiteral("inserts the file, %1").arg(QFileInfo(FileName).fileName()),
-                          Folder, MakeQuickTextField(name), 1, plain, html, &attachments, Profiles, Products, Keywords,
-                          0, QString(), false);
+            SaveQuickText({.IsNew = index <= 0,
+                           .Index = index,
+                           .Name = name,
+                           .Description = QStringLiteral("inserts the file, %1").arg(QFileInfo(FileName).fileName()),
+                           .FolderPath = Folder,
+                           .Field = MakeQuickTextField(name),
+                           .Type = 1,
+                           .Plain = plain,
+                           .HTML = html,
+                           .Attachments = &attachments,
+                           .RelevantProfiles = Profiles,
+                           .RelevantProducts = Products,
+                           .KeywordsText = Keywords,
+                           .ShowErrors = false});
         return stored > 0;
     } catch (const std::exception &e) {
         LogError(Routine("ImportFileAsFileQuickText"), e);
@@ -805,9 +895,20 @@ bool ConvertQuickTextToResponse(bool Ask)
                 return false;
             name = MakeUniqueResponseName(name);
         }
-        const int stored = SaveResponse(true, 0, 0, name, description, MakeResponseField(name), plain, html, true,
-                                        &attachments, nullptr, QString(), QString(), QString(), QString(), profiles,
-                                        products, nullptr, 0, shortcut, Ask);
+        const int stored = SaveResponse({.IsNew = true,
+                                         .Index = 0,
+                                         .Type = 0,
+                                         .Name = name,
+                                         .Description = description,
+                                         .Field = MakeResponseField(name),
+                                         .Plain = plain,
+                                         .HTML = html,
+                                         .AppendOriginalMessage = true,
+                                         .Attachments = &attachments,
+                                         .RelevantProfiles = profiles,
+                                         .RelevantProducts = products,
+                                         .Shortcut = shortcut,
+                                         .ShowErrors = Ask});
         return stored > 0;
     } catch (const std::exception &e) {
         LogError(Routine("ConvertQuickTextToResponse"), e);

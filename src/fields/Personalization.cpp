@@ -980,36 +980,8 @@ void PersonalizeText(const QString &Text, const PersonalizeInputs &Inputs, QStri
     }
 }
 
-void PersonalizeText(const QString &Text, bool HTML, const QString &MessageDateText, const QStringList *ToList,
-                     const QStringList *CCList, const SmtpAddress &Sender, const OutgoingMessage &Message,
-                     const QStringList *AttachmentList, const QString &WebFormDelimiter, const ProfileRecord &Profile,
-                     const QStringList *ProfileCustomFields, const QStringList *Products, int ContactIndex,
-                     QStringList *OutAttachments, bool ShowErrors, bool StartLeavesNothing, QString &OutText)
-{
-    PersonalizeInputs in;
-    in.HTML = HTML;
-    in.MessageDateText = MessageDateText;
-    in.ToList = ToList;
-    in.CCList = CCList;
-    in.Sender = Sender;
-    in.Message = Message;
-    in.AttachmentList = AttachmentList;
-    in.WebFormDelimiter = WebFormDelimiter;
-    in.Profile = Profile;
-    in.ProfileCustomFields = ProfileCustomFields;
-    in.Products = Products;
-    in.ContactIndex = ContactIndex;
-    in.ShowErrors = ShowErrors;
-    in.StartLeavesNothing = StartLeavesNothing;
-    PersonalizeText(Text, in, OutAttachments, OutText);
-}
-
-void PersonalizeTextForProfile(const QString &Text, bool HTML, const QString &MessageDateText,
-                               const QStringList *ToList, const QStringList *CCList, const SmtpAddress &Sender,
-                               const OutgoingMessage &Message, const QStringList *AttachmentList,
-                               const QString &WebFormDelimiter, int ProfileIndex, const QStringList *Products,
-                               int ContactIndex, QStringList *OutAttachments, bool ShowErrors,
-                               bool StartLeavesNothing, QString &OutText)
+void PersonalizeTextForProfile(const QString &Text, int ProfileIndex, const PersonalizeInputs &Inputs,
+                               QStringList *OutAttachments, QString &OutText)
 {
     ProfileRecord profile;
     QStringList customFields;
@@ -1023,9 +995,10 @@ void PersonalizeTextForProfile(const QString &Text, bool HTML, const QString &Me
         profile = ProfileRecord();
         customFields.clear();
     }
-    PersonalizeText(Text, HTML, MessageDateText, ToList, CCList, Sender, Message, AttachmentList, WebFormDelimiter,
-                    profile, &customFields, Products, ContactIndex, OutAttachments, ShowErrors, StartLeavesNothing,
-                    OutText);
+    PersonalizeInputs in = Inputs;
+    in.Profile = profile;
+    in.ProfileCustomFields = &customFields;
+    PersonalizeText(Text, in, OutAttachments, OutText);
 }
 
 void PersonalizeTextWithoutMessage(const QString &Text, bool HTML, const QString &MessageDateText,
@@ -1035,8 +1008,15 @@ void PersonalizeTextWithoutMessage(const QString &Text, bool HTML, const QString
     const int profile = ProfileIndex == -99 ? Services().fieldSettings->DefaultProfileIndex() : ProfileIndex;
     OutgoingMessage message;
     ClearOutgoingMessage(message);
-    PersonalizeTextForProfile(Text, HTML, MessageDateText, nullptr, nullptr, Sender, message, nullptr, QString(),
-                              profile, nullptr, ContactIndex, nullptr, ShowErrors, true, OutText);
+    PersonalizeTextForProfile(Text, profile,
+                              {.HTML = HTML,
+                               .MessageDateText = MessageDateText,
+                               .Sender = Sender,
+                               .Message = message,
+                               .ContactIndex = ContactIndex,
+                               .ShowErrors = ShowErrors,
+                               .StartLeavesNothing = true},
+                              nullptr, OutText);
 }
 
 void PersonalizeTextForMessage(const QString &Text, bool HTML, const QString &MessageDateText,
@@ -1045,6 +1025,14 @@ void PersonalizeTextForMessage(const QString &Text, bool HTML, const QString &Me
 {
     const int profile = ProfileIndex == -99 ? Services().fieldSettings->DefaultProfileIndex() : ProfileIndex;
     const QStringList to{FormatSmtpAddress(ToAddress)};
-    PersonalizeTextForProfile(Text, HTML, MessageDateText, &to, nullptr, Sender, Message, nullptr, QString(),
-                              profile, nullptr, ContactIndex, nullptr, ShowErrors, true, OutText);
+    PersonalizeTextForProfile(Text, profile,
+                              {.HTML = HTML,
+                               .MessageDateText = MessageDateText,
+                               .ToList = &to,
+                               .Sender = Sender,
+                               .Message = Message,
+                               .ContactIndex = ContactIndex,
+                               .ShowErrors = ShowErrors,
+                               .StartLeavesNothing = true},
+                              nullptr, OutText);
 }

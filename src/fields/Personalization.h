@@ -22,14 +22,14 @@
 // are null.
 struct PersonalizeInputs {
     bool HTML = false;
-    QString MessageDateText;
+    QString MessageDateText{};
     const QStringList *ToList = nullptr;
     const QStringList *CCList = nullptr;
-    SmtpAddress Sender;
-    OutgoingMessage Message;
+    SmtpAddress Sender{};
+    OutgoingMessage Message{};
     const QStringList *AttachmentList = nullptr;
-    QString WebFormDelimiter;
-    ProfileRecord Profile;
+    QString WebFormDelimiter{};
+    ProfileRecord Profile{};
     const QStringList *ProfileCustomFields = nullptr;
     const QStringList *Products = nullptr;
     int ContactIndex = -1;
@@ -67,20 +67,13 @@ private:
 
 // The driver. OutAttachments (when passed) receives the files the fields ask
 // to attach, each filled in turn.
-void PersonalizeText(const QString &Text, bool HTML, const QString &MessageDateText, const QStringList *ToList,
-                     const QStringList *CCList, const SmtpAddress &Sender, const OutgoingMessage &Message,
-                     const QStringList *AttachmentList, const QString &WebFormDelimiter, const ProfileRecord &Profile,
-                     const QStringList *ProfileCustomFields, const QStringList *Products, int ContactIndex,
-                     QStringList *OutAttachments, bool ShowErrors, bool StartLeavesNothing, QString &OutText);
 void PersonalizeText(const QString &Text, const PersonalizeInputs &Inputs, QStringList *OutAttachments,
                      QString &OutText);
-// Loads the profile with that Index and its custom fields first.
-void PersonalizeTextForProfile(const QString &Text, bool HTML, const QString &MessageDateText,
-                               const QStringList *ToList, const QStringList *CCList, const SmtpAddress &Sender,
-                               const OutgoingMessage &Message, const QStringList *AttachmentList,
-                               const QString &WebFormDelimiter, int ProfileIndex, const QStringList *Products,
-                               int ContactIndex, QStringList *OutAttachments, bool ShowErrors,
-                               bool StartLeavesNothing, QString &OutText);
+// Loads the profile with that Index and its custom fields first: they fill
+// the text in place of Inputs' Profile and ProfileCustomFields (an unknown
+// profile gives empty ones).
+void PersonalizeTextForProfile(const QString &Text, int ProfileIndex, const PersonalizeInputs &Inputs,
+                               QStringList *OutAttachments, QString &OutText);
 // No message; ProfileIndex -99 is the default profile.
 void PersonalizeTextWithoutMessage(const QString &Text, bool HTML, const QString &MessageDateText,
                                    const SmtpAddress &Sender, int ProfileIndex, int ContactIndex, bool ShowErrors,

@@ -792,54 +792,51 @@ QString GetQuickTextPreviewText(int Index, bool Hint, int MaxLength, bool RaiseI
     return text;
 }
 
-int SaveQuickText(bool IsNew, int Index, const QString &Name, const QString &Description, const QString &FolderPath,
-                  const PersonalizationField &Field, int Type, const QuickTextMessage &Plain, const QuickTextMessage &HTML,
-                  const QStringList *Attachments, const QString &RelevantProfiles, const QString &RelevantProducts,
-                  const QString &KeywordsText, quint16 Shortcut, const QString &AutoText, bool ShowErrors)
+int SaveQuickText(const QuickTextToSave &Item)
 {
     Table *t = QuickTextTable();
     try {
         Table &table = OpenQuickTextTable();
-        if (IsNew) {
+        if (Item.IsNew) {
             table.Append();
         } else {
-            if (table.CurrentKey() != Index && !theDataModule->LocateQuickTextByIndex(Index))
-                throw EError(QStringLiteral("Unable to locate the selected Quick Text item (%1)").arg(Index));
+            if (table.CurrentKey() != Item.Index && !theDataModule->LocateQuickTextByIndex(Item.Index))
+                throw EError(QStringLiteral("Unable to locate the selected Quick Text item (%1)").arg(Item.Index));
             table.Edit();
         }
-        table.FieldByName(FieldNames::QuickText::Name).SetAsString(Name);
-        table.FieldByName(FieldNames::QuickText::Description).SetAsString(Description);
-        table.FieldByName(FieldNames::QuickText::Path).SetAsString(NormalizeQuickTextPath(FolderPath));
-        table.FieldByName(FieldNames::QuickText::FieldName).SetAsString(GetFieldParameter(Field));
-        table.FieldByName(FieldNames::QuickText::Type).SetAsInteger(Type);
-        table.FieldByName(FieldNames::QuickText::PlainBody).SetAsString(Plain.Body);
-        table.FieldByName(FieldNames::QuickText::PlainBodyType).SetAsInteger(Plain.BodyType);
-        table.FieldByName(FieldNames::QuickText::HTMLBody).SetAsString(HTML.Body);
-        table.FieldByName(FieldNames::QuickText::HTMLBodyType).SetAsInteger(HTML.BodyType);
-        AssignMemoFromStrings(table.FieldByName(FieldNames::QuickText::Attachments), Attachments);
-        table.FieldByName(FieldNames::QuickText::RelevantProfiles).SetAsString(RelevantProfiles);
-        table.FieldByName(FieldNames::QuickText::RelevantProducts).SetAsString(RelevantProducts);
+        table.FieldByName(FieldNames::QuickText::Name).SetAsString(Item.Name);
+        table.FieldByName(FieldNames::QuickText::Description).SetAsString(Item.Description);
+        table.FieldByName(FieldNames::QuickText::Path).SetAsString(NormalizeQuickTextPath(Item.FolderPath));
+        table.FieldByName(FieldNames::QuickText::FieldName).SetAsString(GetFieldParameter(Item.Field));
+        table.FieldByName(FieldNames::QuickText::Type).SetAsInteger(Item.Type);
+        table.FieldByName(FieldNames::QuickText::PlainBody).SetAsString(Item.Plain.Body);
+        table.FieldByName(FieldNames::QuickText::PlainBodyType).SetAsInteger(Item.Plain.BodyType);
+        table.FieldByName(FieldNames::QuickText::HTMLBody).SetAsString(Item.HTML.Body);
+        table.FieldByName(FieldNames::QuickText::HTMLBodyType).SetAsInteger(Item.HTML.BodyType);
+        AssignMemoFromStrings(table.FieldByName(FieldNames::QuickText::Attachments), Item.Attachments);
+        table.FieldByName(FieldNames::QuickText::RelevantProfiles).SetAsString(Item.RelevantProfiles);
+        table.FieldByName(FieldNames::QuickText::RelevantProducts).SetAsString(Item.RelevantProducts);
 
-        QString keywords = Trim(KeywordsText);
+        QString keywords = Trim(Item.KeywordsText);
         keywords.replace(QStringLiteral(", "), QStringLiteral(","));
         keywords.replace(QStringLiteral(" ,"), QStringLiteral(","));
         AssignMemoFromStrings(table.FieldByName(FieldNames::QuickText::Keywords), keywords.split(QLatin1Char(',')));
 
-        table.FieldByName(FieldNames::QuickText::Shortcut).SetAsInteger(Shortcut);
-        table.FieldByName(FieldNames::QuickText::AutoText).SetAsString(AutoText);
-        if (IsNew) {
+        table.FieldByName(FieldNames::QuickText::Shortcut).SetAsInteger(Item.Shortcut);
+        table.FieldByName(FieldNames::QuickText::AutoText).SetAsString(Item.AutoText);
+        if (Item.IsNew) {
             table.FieldByName(FieldNames::QuickText::LastUsedDate).SetAsDateTime(0);
             table.FieldByName(FieldNames::QuickText::UsageCount).SetAsInteger(0);
         }
         table.Post();
-        if (AutoText.size() >= 3)
+        if (Item.AutoText.size() >= 3)
             Options().AutoCorrectQuickText = true;
         return int(table.CurrentKey());
     } catch (const std::exception &e) {
         CancelQuietly(t);
         LogError(Routine("SaveQuickText"), e);
-        if (ShowErrors)
-            MessageDlg(ItemSaveErrorText(IsNew, QStringLiteral("Quick Text"), ErrorText(e)), MsgKind::Error, mbOK);
+        if (Item.ShowErrors)
+            MessageDlg(ItemSaveErrorText(Item.IsNew, QStringLiteral("Quick Text"), ErrorText(e)), MsgKind::Error, mbOK);
         return -1;
     }
 }

@@ -179,10 +179,30 @@ void LoadQuickTextMessagesByField(const PersonalizationField &Field, QuickTextMe
                                   QStringList *Files, bool MarkUsed);
 QString GetQuickTextPreviewText(int Index, bool Hint, int MaxLength, bool RaiseIfMissing);
 
-int SaveQuickText(bool IsNew, int Index, const QString &Name, const QString &Description, const QString &FolderPath,
-                  const PersonalizationField &Field, int Type, const QuickTextMessage &Plain, const QuickTextMessage &HTML,
-                  const QStringList *Attachments, const QString &RelevantProfiles, const QString &RelevantProducts,
-                  const QString &KeywordsText, quint16 Shortcut, const QString &AutoText, bool ShowErrors);
+// Everything SaveQuickText writes: every column of the item except its
+// search hits, and how to save it. Attachments that are not given (null)
+// clear their memo.
+struct QuickTextToSave {
+    bool IsNew = true;   // append a new item; false: edit the one with Index
+    int Index = -1;
+    QString Name{};
+    QString Description{};
+    QString FolderPath{};   // normalised when stored (NormalizeQuickTextPath)
+    PersonalizationField Field{};
+    int Type = 0;
+    QuickTextMessage Plain{};
+    QuickTextMessage HTML{};
+    const QStringList *Attachments = nullptr;
+    QString RelevantProfiles{};
+    QString RelevantProducts{};
+    QString KeywordsText{};   // keywords separated by commas: one line each
+    quint16 Shortcut = 0;
+    QString AutoText{};
+    bool ShowErrors = false;   // a failure is shown to the user (it is always logged)
+};
+// Appends (IsNew) or edits the item with that Index. Returns the record's
+// Index, or -1 after an error (shown when ShowErrors).
+int SaveQuickText(const QuickTextToSave &Item);
 bool RenameQuickText(int Index);
 // Index lists are comma-separated item Indexes.
 bool MoveQuickTextsToFolder(const QString &IndexList, const QString &FolderPath);

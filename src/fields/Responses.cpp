@@ -194,51 +194,48 @@ QString WebFormDelimiterChoice(const QString &Delimiter)
     return Delimiter == QLatin1String("\t") ? QStringLiteral("Tab") : Delimiter;
 }
 
-int SaveResponse(bool IsNew, int Index, int Type, const QString &Name, const QString &Description,
-                 const PersonalizationField &Field, const ResponseMessage &Plain, const ResponseMessage &HTML,
-                 bool AppendOriginalMessage, const QStringList *Attachments, const QStringList *WebFormFields,
-                 const QString &WebFormDelimiter, const QString &WebFormEmail, const QString &WebFormFullName,
-                 const QString &WebFormSubject, const QString &RelevantProfiles, const QString &RelevantProducts,
-                 const QStringList *Rules, int RulesUsage, quint16 Shortcut, bool ShowErrors)
+int SaveResponse(const ResponseToSave &Response)
 {
     Table *t = ResponsesTable();
     try {
         if (!TableOpen(t))
             throw EDatabaseError(QStringLiteral("The Responses table is not open"), DbErrorNotOpen);
-        if (IsNew) {
+        if (Response.IsNew) {
             t->Append();
         } else {
-            if (t->CurrentKey() != Index && !(theDataModule && theDataModule->LocateResponseByIndex(Index)))
+            if (t->CurrentKey() != Response.Index &&
+                !(theDataModule && theDataModule->LocateResponseByIndex(Response.Index)))
                 throw EError(QStringLiteral("Unable to locate the selected Response"));
             t->Edit();
         }
-        const QString oldName = IsNew ? QString() : t->FieldByName(FieldNames::Responses::Name).AsString();
+        const QString oldName = Response.IsNew ? QString() : t->FieldByName(FieldNames::Responses::Name).AsString();
         const QString defaultName = DefaultResponseName();
         const bool becomesDefault = oldName == defaultName || defaultName.isEmpty();
 
-        t->FieldByName(FieldNames::Responses::Name).SetAsString(Name);
-        t->FieldByName(FieldNames::Responses::Description).SetAsString(Description);
-        t->FieldByName(FieldNames::Responses::FieldName).SetAsString(GetFieldParameter(Field));
-        t->FieldByName(FieldNames::Responses::Type).SetAsInteger(Type);
-        t->FieldByName(FieldNames::Responses::PlainBodySubject).SetAsString(Plain.Subject);
-        t->FieldByName(FieldNames::Responses::PlainBody).SetAsString(Plain.Body);
-        t->FieldByName(FieldNames::Responses::PlainBodyType).SetAsInteger(Plain.BodyType);
-        t->FieldByName(FieldNames::Responses::HTMLBodySubject).SetAsString(HTML.Subject);
-        t->FieldByName(FieldNames::Responses::HTMLBody).SetAsString(HTML.Body);
-        t->FieldByName(FieldNames::Responses::HTMLBodyType).SetAsInteger(HTML.BodyType);
-        t->FieldByName(FieldNames::Responses::AppendOriginalMessage).SetAsBoolean(AppendOriginalMessage);
-        AssignMemoFromStrings(t->FieldByName(FieldNames::Responses::Attachments), Attachments);
-        AssignMemoFromStrings(t->FieldByName(FieldNames::Responses::WebFormFields), WebFormFields);
-        t->FieldByName(FieldNames::Responses::WebFormDelimiter).SetAsString(WebFormDelimiterText(WebFormDelimiter));
-        t->FieldByName(FieldNames::Responses::WebFormEmail).SetAsString(WebFormEmail);
-        t->FieldByName(FieldNames::Responses::WebFormFullName).SetAsString(WebFormFullName);
-        t->FieldByName(FieldNames::Responses::WebFormSubject).SetAsString(WebFormSubject);
-        t->FieldByName(FieldNames::Responses::RelevantProducts).SetAsString(RelevantProducts);
-        t->FieldByName(FieldNames::Responses::RelevantProfiles).SetAsString(RelevantProfiles);
-        AssignMemoFromStrings(t->FieldByName(FieldNames::Responses::Rules), Rules);
-        t->FieldByName(FieldNames::Responses::RulesUsage).SetAsInteger(RulesUsage);
-        t->FieldByName(FieldNames::Responses::Shortcut).SetAsInteger(Shortcut);
-        if (IsNew) {
+        t->FieldByName(FieldNames::Responses::Name).SetAsString(Response.Name);
+        t->FieldByName(FieldNames::Responses::Description).SetAsString(Response.Description);
+        t->FieldByName(FieldNames::Responses::FieldName).SetAsString(GetFieldParameter(Response.Field));
+        t->FieldByName(FieldNames::Responses::Type).SetAsInteger(Response.Type);
+        t->FieldByName(FieldNames::Responses::PlainBodySubject).SetAsString(Response.Plain.Subject);
+        t->FieldByName(FieldNames::Responses::PlainBody).SetAsString(Response.Plain.Body);
+        t->FieldByName(FieldNames::Responses::PlainBodyType).SetAsInteger(Response.Plain.BodyType);
+        t->FieldByName(FieldNames::Responses::HTMLBodySubject).SetAsString(Response.HTML.Subject);
+        t->FieldByName(FieldNames::Responses::HTMLBody).SetAsString(Response.HTML.Body);
+        t->FieldByName(FieldNames::Responses::HTMLBodyType).SetAsInteger(Response.HTML.BodyType);
+        t->FieldByName(FieldNames::Responses::AppendOriginalMessage).SetAsBoolean(Response.AppendOriginalMessage);
+        AssignMemoFromStrings(t->FieldByName(FieldNames::Responses::Attachments), Response.Attachments);
+        AssignMemoFromStrings(t->FieldByName(FieldNames::Responses::WebFormFields), Response.WebFormFields);
+        t->FieldByName(FieldNames::Responses::WebFormDelimiter)
+            .SetAsString(WebFormDelimiterText(Response.WebFormDelimiter));
+        t->FieldByName(FieldNames::Responses::WebFormEmail).SetAsString(Response.WebFormEmail);
+        t->FieldByName(FieldNames::Responses::WebFormFullName).SetAsString(Response.WebFormFullName);
+        t->FieldByName(FieldNames::Responses::WebFormSubject).SetAsString(Response.WebFormSubject);
+        t->FieldByName(FieldNames::Responses::RelevantProducts).SetAsString(Response.RelevantProducts);
+        t->FieldByName(FieldNames::Responses::RelevantProfiles).SetAsString(Response.RelevantProfiles);
+        AssignMemoFromStrings(t->FieldByName(FieldNames::Responses::Rules), Response.Rules);
+        t->FieldByName(FieldNames::Responses::RulesUsage).SetAsInteger(Response.RulesUsage);
+        t->FieldByName(FieldNames::Responses::Shortcut).SetAsInteger(Response.Shortcut);
+        if (Response.IsNew) {
             t->FieldByName(FieldNames::Responses::BayesTokenCount).SetAsInteger(0);
             t->FieldByName(FieldNames::Responses::CreationDate).SetAsDateTime(Now());
             t->FieldByName(FieldNames::Responses::LastUsedDate).SetAsDateTime(0);
@@ -247,15 +244,15 @@ int SaveResponse(bool IsNew, int Index, int Type, const QString &Name, const QSt
         t->Post();
         // Only a stored change moves the default along with it.
         if (becomesDefault)
-            SetDefaultResponseName(Name);
+            SetDefaultResponseName(Response.Name);
         return int(t->CurrentKey());
     } catch (const std::exception &e) {
         if (t && t->Active() && t->State() != DataSetState::Browse)
             t->Cancel();
         const QString message = e.what() ? QString::fromUtf8(e.what()) : QString();
         LogError(Routine("SaveResponse"), message);
-        if (ShowErrors)
-            MessageDlg(ItemSaveErrorText(IsNew, QStringLiteral("response"), message), MsgKind::Error, mbOK);
+        if (Response.ShowErrors)
+            MessageDlg(ItemSaveErrorText(Response.IsNew, QStringLiteral("response"), message), MsgKind::Error, mbOK);
         return -1;
     }
 }

@@ -73,16 +73,37 @@ QString WebFormDelimiterText(const QString &Delimiter);
 // The reverse: the tab character as the choice "Tab"; anything else as it is.
 QString WebFormDelimiterChoice(const QString &Delimiter);
 
+// Everything SaveResponse writes: every column of the record, and how to
+// save it. A list that is not given (null) clears its memo.
+struct ResponseToSave {
+    bool IsNew = true;   // append a new record; false: edit the one with Index
+    int Index = -1;
+    int Type = 0;   // 0 an e-mail reply, 1 a web-form reply
+    QString Name{};
+    QString Description{};
+    PersonalizationField Field{};
+    ResponseMessage Plain{};
+    ResponseMessage HTML{};
+    bool AppendOriginalMessage = false;
+    const QStringList *Attachments = nullptr;
+    const QStringList *WebFormFields = nullptr;
+    QString WebFormDelimiter{};   // the choice "Tab" stands for the tab character
+    QString WebFormEmail{};
+    QString WebFormFullName{};
+    QString WebFormSubject{};
+    QString RelevantProfiles{};
+    QString RelevantProducts{};
+    const QStringList *Rules = nullptr;
+    int RulesUsage = 0;
+    quint16 Shortcut = 0;
+    bool ShowErrors = false;   // a failure is shown to the user (it is always logged)
+};
+
 // Appends (IsNew) or edits the response with that Index and writes every
-// column. A missing list clears its memo. Returns the record's Index, or -1
-// after an error (shown when ShowErrors). The default-response name follows
-// a rename of the default response.
-int SaveResponse(bool IsNew, int Index, int Type, const QString &Name, const QString &Description,
-                 const PersonalizationField &Field, const ResponseMessage &Plain, const ResponseMessage &HTML,
-                 bool AppendOriginalMessage, const QStringList *Attachments, const QStringList *WebFormFields,
-                 const QString &WebFormDelimiter, const QString &WebFormEmail, const QString &WebFormFullName,
-                 const QString &WebFormSubject, const QString &RelevantProfiles, const QString &RelevantProducts,
-                 const QStringList *Rules, int RulesUsage, quint16 Shortcut, bool ShowErrors);
+// column. Returns the record's Index, or -1 after an error (shown when
+// ShowErrors). The default-response name follows a rename of the default
+// response.
+int SaveResponse(const ResponseToSave &Response);
 // LastUsedDate := now and UsageCount + 1 when the response exists.
 void IncrementResponseUsage(int Index);
 // Asks for a new name and stores it; Index 0 or less: the current record.

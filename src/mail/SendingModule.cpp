@@ -209,15 +209,26 @@ bool SendingModule::SendMessage(const QStringList &ToRecipients, const QStringLi
                               const QStringList &BccRecipients, const OutgoingMessage &Msg, const QStringList &Attachments,
                               const SmtpAddress &Sender, bool ShowErrors, int SendMethod, bool ConnectEach)
 {
-    return SendMail(ToRecipients, CcRecipients, BccRecipients, Msg, Attachments, Sender, ShowErrors, SendMethod,
-                    Options().AlwaysUseMultiThreadSMTPEngine, ConnectEach, 0, 1, false, nullptr, 0, -1, false);
+    return SendMail({.To = ToRecipients,
+                     .Cc = CcRecipients,
+                     .Bcc = BccRecipients,
+                     .Msg = Msg,
+                     .Attachments = Attachments,
+                     .Sender = Sender,
+                     .ShowErrors = ShowErrors,
+                     .SendMethod = SendMethod,
+                     .UseEngine = Options().AlwaysUseMultiThreadSMTPEngine,
+                     .ConnectEach = ConnectEach,
+                     .HeaderMode = 0,
+                     .RecipientsPerMessage = 1,
+                     .BuiltFromDB = false,
+                     .BulkList = nullptr,
+                     .RecipientCount = 0,
+                     .RecipientLimit = -1,
+                     .Display = false});
 }
 
-bool SendingModule::SendMail(const QStringList &To, const QStringList &Cc, const QStringList &Bcc, const OutgoingMessage &Msg,
-                           const QStringList &Attachments, const SmtpAddress &Sender, bool ShowErrors,
-                           int SendMethod, bool UseEngine, bool ConnectEach, int HeaderMode,
-                           int RecipientsPerMessage, bool BuiltFromDB, QStringList *BulkList, int RecipientCount,
-                           int RecipientLimit, bool Display)
+bool SendingModule::SendMail(const SendMailInputs &Mail)
 {
     const Routine routine("dmMailSend.SendMail");
     m_messageIdLocalPart = MessageIdLocalPart;
@@ -238,10 +249,10 @@ bool SendingModule::SendMail(const QStringList &To, const QStringList &Cc, const
         };
     }
 
-    if (NoSmtpAddress(Sender) && (SendMethod == smSMTP || SendMethod == smDirect)) {
+    if (NoSmtpAddress(Mail.Sender) && (Mail.SendMethod == smSMTP || Mail.SendMethod == smDirect)) {
         Log(routine, QStringLiteral("NO SENDER"));
         // Automated sending asks for no windows; the record keeps the text.
-        if (ShowErrors)
+        if (Mail.ShowErrors)
             Services().prompter->Message(QStringLiteral("You have not specified your sender (reply) address.  You "
                                                         "can do this under ") +
                                              WindowPlaces::OptionsProfiles + QLatin1Char('.'),
@@ -249,33 +260,33 @@ bool SendingModule::SendMail(const QStringList &To, const QStringList &Cc, const
         SetLastError(QStringLiteral("No Sender Address"));
         return false;
     }
-    if ((SendMethod == smSMTP || SendMethod == smDirect) && !IsMailboxAddress(Trim(Sender.Address))) {
-        const QString text = QStringLiteral("The sender address \"") + SanitizeHeaderText(Trim(Sender.Address)) +
+    if ((Mail.SendMethod == smSMTP || Mail.SendMethod == smDirect) && !IsMailboxAddress(Trim(Mail.Sender.Address))) {
+        const QString text = QStringLiteral("The sender address \"") + SanitizeHeaderText(Trim(Mail.Sender.Address)) +
                              QStringLiteral("\" is not one valid e-mail address");
         Log(routine, QStringLiteral("INVALID SENDER"));
         SetLastError(text);
         AddToSendLog(QStringLiteral("SEND FAILURE: ") + text);
-        if (ShowErrors)
+        if (Mail.ShowErrors)
             ShowSendError(text);
         return false;
     }
 
-    Log(routine, QStringLiteral("Start, Send Method=") + SendMethodToName(SendMethod, QStringLiteral("Unknown")));
-    Log(routine, QStringLiteral("BCCRecipients=") + QString::number(Bcc.size()));
+    Log(routine, QStringLiteral("Start, Send Method=") + SendMethodToName(Mail.SendMethod, QStringLiteral("Unknown")));
+    Log(routine, QStringLiteral("BCCRecipients=") + QString::number(Mail.Bcc.size()));
     Log(routine, QStringLiteral("SendCancelled=") + QString::number(Services().appServices->ProcessingCancelled()));
-    if (To.size() == 1 && Cc.isEmpty() && Bcc.isEmpty()) {
-        AddToSendLog(QStringLiteral("Recipient: ") + To.first());
+    if (Mail.To.size() == 1 && Mail.Cc.isEmpty() && Mail.Bcc.isEmpty()) {
+        AddToSendLog(QStringLiteral("Recipient: ") + Mail.To.first());
     } else {
-        AddToSendLog(QStringLiteral("To Recipient Count: ") + QString::number(To.size()));
-        AddToSendLog(QStringLiteral("CC Recipient Count: ") + QString::number(Cc.size()));
-        AddToSendLog(QStringLiteral("BCC Recipient Count: ") + QString::number(Bcc.size()));
-        AddToSendLog(QStringLiteral("Recipients per Message: ") + QString::number(RecipientsPerMessage));
+        AddToSendLog(QStringLiteral("To Recipient Count: ") + QString::number(Mail.To.size()));
+        AddToSendLog(QStringLiteral("CC Recipient Count: ") + QString::number(Mail.Cc.size()));
+        AddToSendLog(QStringLiteral("BCC Recipient Count: ") + QString::number(Mail.Bcc.size()));
+        AddToSendLog(QStringLiteral("Recipients per Message: ") + QString::number(Mail.RecipientsPerMessage));
     }
     Log(Routine("SendMessage"),
-        QStringLiteral("Sending Method: ") + SendMethodToName(SendMethod, QStringLiteral("Unknown")));
+        QStringLiteral("Sending Method: ") + SendMethodToName(Mail.SendMethod, QStringLiteral("Unknown")));
     // Each entry is one mailbox: the header and the envelope must agree on
     // who receives the message.
-    if (!checkRecipients({&To, &Cc, &Bcc, BulkList}, ShowErrors)) {
+    if (!checkRecipients({&Mail.To, &Mail.Cc, &Mail.Bcc, Mail.BulkList}, Mail.ShowErrors)) {
         Log(routine, QStringLiteral("End, Result=") + BooleanToStr(false));
         return false;
     }
@@ -283,66 +294,52 @@ bool SendingModule::SendMail(const QStringList &To, const QStringList &Cc, const
     Services().appServices->SetProcessingCancelled(AppServices::Running);
     CreateMailSendModule();
 
-    SendRequest request;
-    request.To = To;
-    request.Cc = Cc;
-    request.Bcc = Bcc;
-    request.Msg = Msg;
-    request.Attachments = Attachments;
-    request.Sender = Sender;
-    request.ShowErrors = ShowErrors;
-    request.SendMethod = SendMethod;
-    request.UseEngine = UseEngine;
-    request.ConnectEach = ConnectEach;
-    request.HeaderMode = HeaderMode;
-    request.RecipientsPerMessage = RecipientsPerMessage;
-    request.BuiltFromDB = BuiltFromDB;
-    request.BulkList = BulkList;
-    request.RecipientCount = RecipientCount;
-    request.RecipientLimit = RecipientLimit;
-    request.Display = Display;
+    SendRequest request{Mail};
     request.MessageIdLocalPart = m_messageIdLocalPart;
     request.Served = m_recipientsServed;
     request.OnServed = RecipientServed;
 
     bool result = false;
     try {
-        switch (SendMethod) {
+        switch (Mail.SendMethod) {
         case smMailAccount:
             result = sendRequestThroughHandler(MailAccountSendHandler, request, QStringLiteral("your mail account"));
             break;
         case smSMTP:
             if (const SendingLack lack = SendMethodLack(smSMTP); lack != SendingLack::None) {
-                result = RefuseLackingSend(SendingLackText(lack), ShowErrors);
-            } else if (UseEngine && Options().SmtpServer.UseSSL) {
+                result = RefuseLackingSend(SendingLackText(lack), Mail.ShowErrors);
+            } else if (Mail.UseEngine && Options().SmtpServer.UseSSL) {
                 // The built-in mail server speaks no TLS: an account that
                 // asks for a secure connection is served by the SMTP client,
                 // so that no password or message crosses the network in clear.
                 AddToSendLog(QStringLiteral("The SMTP account asks for a secure connection: sending with the "
                                             "SMTP client"));
-                if (ConnectEach && !POPBeforeSMTP())
+                if (Mail.ConnectEach && !POPBeforeSMTP())
                     return false;
                 const bool wasOpen = SMTP->Connected();
-                result = SMTPSend(To, Cc, Bcc, Msg, Attachments, Sender, ShowErrors, false);
+                result = SMTPSend(Mail.To, Mail.Cc, Mail.Bcc, Mail.Msg, Mail.Attachments, Mail.Sender, Mail.ShowErrors,
+                                  false);
                 if (!wasOpen)
                     SMTPDisconnect();
-            } else if (UseEngine) {
+            } else if (Mail.UseEngine) {
                 // Relay through the user's server by the built-in mail server.
                 AddToSendLog(QStringLiteral("BuiltBulkRecipients: ") +
-                             BooleanToStr(BulkList == nullptr && !BuiltFromDB));
-                if (ConnectEach && !POPBeforeSMTP())
+                             BooleanToStr(Mail.BulkList == nullptr && !Mail.BuiltFromDB));
+                if (Mail.ConnectEach && !POPBeforeSMTP())
                     return false;
                 result = sendRequestThroughHandler(MultiThreadSMTPSendHandler, request,
                                                    QStringLiteral("Multi-threaded SMTP"));
             } else {
-                result = SMTPSend(To, Cc, Bcc, Msg, Attachments, Sender, ShowErrors, ConnectEach);
+                result = SMTPSend(Mail.To, Mail.Cc, Mail.Bcc, Mail.Msg, Mail.Attachments, Mail.Sender, Mail.ShowErrors,
+                                  Mail.ConnectEach);
             }
             break;
         case smDirect:
             result = sendRequestThroughHandler(EmailServerSendHandler, request, QStringLiteral("SMTP Server"));
             break;
         default:
-            result = LocalMailProgramSend(Display, To, Cc, Bcc, Msg, Attachments, Sender, ShowErrors);
+            result = LocalMailProgramSend(Mail.Display, Mail.To, Mail.Cc, Mail.Bcc, Mail.Msg, Mail.Attachments,
+                                          Mail.Sender, Mail.ShowErrors);
             break;
         }
     } catch (const std::exception &e) {

@@ -30,14 +30,15 @@ struct PreparedSmtpMessage {
     qint64 DateSecond = 0;        // its Date header, seconds since 1970
 };
 
-// Everything a sending road is given (the arguments of SendMail).
-struct SendRequest {
-    QStringList To;
-    QStringList Cc;
-    QStringList Bcc;
-    OutgoingMessage Msg;
-    QStringList Attachments;   // plain paths and "CID//" references
-    SmtpAddress Sender;
+// What SendMail is given: the message with its recipients and sender, the
+// sending method and how the message goes.
+struct SendMailInputs {
+    QStringList To{};
+    QStringList Cc{};
+    QStringList Bcc{};
+    OutgoingMessage Msg{};
+    QStringList Attachments{};   // plain paths and "CID//" references
+    SmtpAddress Sender{};
     bool ShowErrors = false;
     int SendMethod = 0;
     bool UseEngine = false;
@@ -49,12 +50,17 @@ struct SendRequest {
     int RecipientCount = 0;
     int RecipientLimit = -1;
     bool Display = false;
+};
+
+// Everything a sending road is given: SendMail's inputs and what the module
+// holds for the message.
+struct SendRequest : SendMailInputs {
     // The part of the Message-ID before the "@"; empty: a new one.
-    QString MessageIdLocalPart;
+    QString MessageIdLocalPart{};
     // Direct delivery: the recipients that have the message already, and
     // what is told as each further one's mail server accepts it.
-    QStringList Served;
-    std::function<void(const QString &)> OnServed;
+    QStringList Served{};
+    std::function<void(const QString &)> OnServed{};
 };
 
 // The "Sending Error" window (ProgramServices::sendErrorWindow).
@@ -152,10 +158,7 @@ public:
                      const QStringList &BccRecipients, const OutgoingMessage &Msg, const QStringList &Attachments,
                      const SmtpAddress &Sender, bool ShowErrors, int SendMethod, bool ConnectEach);
     // The dispatcher. True when the message was handed over.
-    bool SendMail(const QStringList &To, const QStringList &Cc, const QStringList &Bcc, const OutgoingMessage &Msg,
-                  const QStringList &Attachments, const SmtpAddress &Sender, bool ShowErrors, int SendMethod,
-                  bool UseEngine, bool ConnectEach, int HeaderMode, int RecipientsPerMessage, bool BuiltFromDB,
-                  QStringList *BulkList, int RecipientCount, int RecipientLimit, bool Display);
+    bool SendMail(const SendMailInputs &Mail);
     // One plain message through the mail software (the problem report).
     bool SendLocalMailProgramText(bool ShowDialog, const QString &Recipient, const QString &Subject, const QString &Body,
                       const QStringList &Attachments, bool ShowErrors);

@@ -94,8 +94,22 @@ bool MoveMessageToHistory(Table &Table, int HistoryCode, int ContactIndex, int R
         if (ContactIndex < 0)
             ContactIndex = GetContactIndexForAddress(sender, true, false);
         // The History record takes over the attachment set.
-        result = AddMessageToHistory(to, cc, bcc, internalId, flag, header, profile, ResponseID, ContactIndex,
-                                     HistoryCode, size, count, setIndex, content, sender, date);
+        result = AddMessageToHistory({.To = to,
+                                      .Cc = cc,
+                                      .Bcc = bcc,
+                                      .InternalMessageID = internalId,
+                                      .Flag = flag,
+                                      .Header = header,
+                                      .Profile = profile,
+                                      .ResponseID = ResponseID,
+                                      .UserID = ContactIndex,
+                                      .HistoryCode = HistoryCode,
+                                      .MessageSize = size,
+                                      .AttachmentCount = count,
+                                      .AttachmentSetIndex = setIndex,
+                                      .Message = content,
+                                      .Sender = sender,
+                                      .Date = date});
     } catch (const std::exception &e) {
         const QString text = ErrorText(e);
         LogError(routine, text);
@@ -367,9 +381,17 @@ bool ForwardCurrentMessageInMessageTable(Table &Table, const QStringList &Addres
         content.Subject = NormalizeSubjectPrefix(QStringLiteral("FW: ") + content.Subject);
         content.Threading = ThreadingForForward(F(Table, FieldNames::Message::Header).AsString());
         QString header;
-        PersonalizeTextForProfile(Options().GetReplyHeader(content.HTMLFormat), content.HTMLFormat, dateText, &to, &cc,
-                                  sender, content, &entries, QString(), profile, nullptr, contact, nullptr, true,
-                                  false, header);
+        PersonalizeTextForProfile(Options().GetReplyHeader(content.HTMLFormat), profile,
+                                  {.HTML = content.HTMLFormat,
+                                   .MessageDateText = dateText,
+                                   .ToList = &to,
+                                   .CCList = &cc,
+                                   .Sender = sender,
+                                   .Message = content,
+                                   .AttachmentList = &entries,
+                                   .ContactIndex = contact,
+                                   .ShowErrors = true},
+                                  nullptr, header);
         content.Body = content.HTMLFormat ? InsertAtHtmlBodyStart(content.Body, header) : header + CRLF2 + content.Body;
 
         result = AddMessageToOutbox(Addresses, QStringList(), QStringList(), true, internalId, flag, 0, profile, true,

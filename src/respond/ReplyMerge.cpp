@@ -105,9 +105,19 @@ QString ReplyComposer::PersonalizeText(const QString &Text, bool IsHTML, bool Is
     const bool productsUsed = m_view.ProductsUsed();
     QStringList collected;
     QString out;
-    PersonalizeTextForProfile(Text, IsHTML, dateText, &to, &cc, ReplyAddress, original, &attachments,
-                              WebFormDelimiter, m_view.ProfileIndex(), productsUsed ? &products : nullptr, -1,
-                              &collected, true, false, out);
+    PersonalizeTextForProfile(Text, m_view.ProfileIndex(),
+                              {.HTML = IsHTML,
+                               .MessageDateText = dateText,
+                               .ToList = &to,
+                               .CCList = &cc,
+                               .Sender = ReplyAddress,
+                               .Message = original,
+                               .AttachmentList = &attachments,
+                               .WebFormDelimiter = WebFormDelimiter,
+                               .Products = productsUsed ? &products : nullptr,
+                               .ContactIndex = -1,
+                               .ShowErrors = true},
+                              &collected, out);
     if (Files)
         Files->append(collected);
     return out;

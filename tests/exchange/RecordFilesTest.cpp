@@ -47,10 +47,27 @@ TEST_F(RecordFilesTest, ResponseExportedWithEverythingImportsIntact)
     const QStringList rules{QStringLiteral("rule one"), QStringLiteral("rule two")};
     const QString profiles = QStringLiteral("/%1/%2/").arg(p1).arg(p2);
     const QString products = QStringLiteral("/%1/").arg(pr);
-    const int index = SaveResponse(true, 0, 1, QStringLiteral("Preisliste Ü"), QStringLiteral("Beschreibung, mit Komma"),
-                                   MakeResponseField(QStringLiteral("Preisliste Ü")), plain, html, false, &attachments,
-                                   &webFields, QStringLiteral("|"), QStringLiteral("%EMAIL%"), QStringLiteral("%NAME%"),
-                                   QStringLiteral("Form"), profiles, products, &rules, 2, 0x4046, false);
+    const int index = SaveResponse({.IsNew = true,
+                                    .Index = 0,
+                                    .Type = 1,
+                                    .Name = QStringLiteral("Preisliste Ü"),
+                                    .Description = QStringLiteral("Beschreibung, mit Komma"),
+                                    .Field = MakeResponseField(QStringLiteral("Preisliste Ü")),
+                                    .Plain = plain,
+                                    .HTML = html,
+                                    .AppendOriginalMessage = false,
+                                    .Attachments = &attachments,
+                                    .WebFormFields = &webFields,
+                                    .WebFormDelimiter = QStringLiteral("|"),
+                                    .WebFormEmail = QStringLiteral("%EMAIL%"),
+                                    .WebFormFullName = QStringLiteral("%NAME%"),
+                                    .WebFormSubject = QStringLiteral("Form"),
+                                    .RelevantProfiles = profiles,
+                                    .RelevantProducts = products,
+                                    .Rules = &rules,
+                                    .RulesUsage = 2,
+                                    .Shortcut = 0x4046,
+                                    .ShowErrors = false});
     ASSERT_GT(index, 0);
     ASSERT_TRUE(LocateResponseRecord(index));
 
@@ -109,11 +126,19 @@ TEST_F(RecordFilesTest, QuickTextExportedImportsIntact)
     QuickTextMessage plain{2, LongBody()};
     QuickTextMessage html{2, QStringLiteral("<b>Grüße</b>\r\n")};
     const QStringList attachments{Folder(QStringLiteral("out")) + QStringLiteral("manual.pdf")};
-    const int index = SaveQuickText(true, 0, QStringLiteral("Grußformel"), QStringLiteral("Beschreibung"),
-                                    QStringLiteral("Briefe\\Schluss\\"), MakeQuickTextField(QStringLiteral("Grußformel")),
-                                    0, plain, html, &attachments, QStringLiteral("/%1/").arg(p),
-                                    QStringLiteral("Any_Product"), QStringLiteral("danke,gruß"), 0x2041,
-                                    QStringLiteral("mfg"), false);
+    const int index = SaveQuickText({.Name = QStringLiteral("Grußformel"),
+                                     .Description = QStringLiteral("Beschreibung"),
+                                     .FolderPath = QStringLiteral("Briefe\\Schluss\\"),
+                                     .Field = MakeQuickTextField(QStringLiteral("Grußformel")),
+                                     .Type = 0,
+                                     .Plain = plain,
+                                     .HTML = html,
+                                     .Attachments = &attachments,
+                                     .RelevantProfiles = QStringLiteral("/%1/").arg(p),
+                                     .RelevantProducts = QStringLiteral("Any_Product"),
+                                     .KeywordsText = QStringLiteral("danke,gruß"),
+                                     .Shortcut = 0x2041,
+                                     .AutoText = QStringLiteral("mfg")});
     ASSERT_GT(index, 0);
     Table &q = *dm->tblQuickText;
     ASSERT_TRUE(q.GotoKey(index));
@@ -497,9 +522,10 @@ TEST_F(RecordFilesTest, ExportWritesThePicturesBesideTheRecordFile)
     const QString html = QStringLiteral("<p><img src=\"%1logo.png\"> <img src=\"file://%2logo.png\">"
                                         "<img src=\"https://example.com/web.png\"><img src=\"cid:part1\"></p>")
                              .arg(mine, old);
-    const int index = SaveQuickText(true, 0, QStringLiteral("Logos"), QString(), QString(),
-                                    MakeQuickTextField(QStringLiteral("Logos")), 0, QuickTextMessage{2, QStringLiteral("Logos")},
-                                    QuickTextMessage{2, html}, nullptr, QString(), QString(), QString(), 0, QString(), false);
+    const int index = SaveQuickText({.Name = QStringLiteral("Logos"),
+                                     .Field = MakeQuickTextField(QStringLiteral("Logos")),
+                                     .Plain = QuickTextMessage{2, QStringLiteral("Logos")},
+                                     .HTML = QuickTextMessage{2, html}});
     ASSERT_GT(index, 0);
     ASSERT_TRUE(dm->tblQuickText->GotoKey(index));
     const QString out = Folder(QStringLiteral("out"));
@@ -525,10 +551,11 @@ TEST_F(RecordFilesTest, DuplicateActionsOnImport)
     WriteFile(in + QStringLiteral("dup.krs"), "[General]\r\nResponseName=Thanks\r\nPlainSubject=New subject\r\n");
     ResponseMessage plain{2, QStringLiteral("Old"), QStringLiteral("Old subject")};
     ResponseMessage html;
-    const int existing = SaveResponse(true, 0, 0, QStringLiteral("Thanks"), QString(),
-                                      MakeResponseField(QStringLiteral("Thanks")), plain, html, true, nullptr, nullptr,
-                                      QString(), QString(), QString(), QString(), QString(), QString(), nullptr, 0, 0,
-                                      false);
+    const int existing = SaveResponse({.Name = QStringLiteral("Thanks"),
+                                       .Field = MakeResponseField(QStringLiteral("Thanks")),
+                                       .Plain = plain,
+                                       .HTML = html,
+                                       .AppendOriginalMessage = true});
     ASSERT_GT(existing, 0);
 
     // Skip: nothing changes.
@@ -586,9 +613,10 @@ TEST_F(RecordFilesTest, ExportFileNames)
 
     // A response with a two-letter name is exported under the default name.
     ResponseMessage plain{2, QStringLiteral("Body"), QStringLiteral("Subject")};
-    const int index = SaveResponse(true, 0, 0, QStringLiteral("OK"), QString(), MakeResponseField(QStringLiteral("OK")),
-                                   plain, ResponseMessage(), true, nullptr, nullptr, QString(), QString(), QString(),
-                                   QString(), QString(), QString(), nullptr, 0, 0, false);
+    const int index = SaveResponse({.Name = QStringLiteral("OK"),
+                                    .Field = MakeResponseField(QStringLiteral("OK")),
+                                    .Plain = plain,
+                                    .AppendOriginalMessage = true});
     ASSERT_TRUE(LocateResponseRecord(index));
     const QString fresh = Folder(QStringLiteral("fresh"));
     ASSERT_TRUE(ExportCurrentResponse(fresh, 0));

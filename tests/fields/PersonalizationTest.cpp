@@ -417,8 +417,8 @@ TEST_F(PersonalizationTest, WrappersLoadTheProfile)
     EXPECT_EQ(QStringLiteral("To: TO RECIPIENTS <to@example.com> Re: SUBJECT Tuesday, May 28, 2024"), out);
 
     // An unknown profile leaves the profile fields empty.
-    PersonalizeTextForProfile(QStringLiteral("[%PROFILE_FULL_NAME%]"), false, QString(), nullptr, nullptr, in.Sender,
-                              in.Message, nullptr, QString(), 99, nullptr, -1, nullptr, false, false, out);
+    PersonalizeTextForProfile(QStringLiteral("[%PROFILE_FULL_NAME%]"), 99,
+                              {.Sender = in.Sender, .Message = in.Message, .ContactIndex = -1}, nullptr, out);
     EXPECT_EQ(QStringLiteral("[]"), out);
 }
 

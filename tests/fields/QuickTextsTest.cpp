@@ -394,9 +394,17 @@ TEST_F(QuickTextsTest, SavingKeywordsAutoTextAndPaths)
     SetQuickTextMessage(plain, QStringLiteral("Our prices"), 2);
     ClearQuickTextMessage(html, 1);
     const QStringList files{QStringLiteral("/tmp/a.pdf")};
-    const int index = SaveQuickText(true, 0, QStringLiteral("Prices"), QStringLiteral("d"), QStringLiteral(" Sales/Europe "),
-                                    MakeQuickTextField(QStringLiteral("Prices")), 0, plain, html, &files, QStringLiteral("/5/"),
-                                    QString(), QStringLiteral("price , cost,  fee"), 0, QStringLiteral("ab"), true);
+    const int index = SaveQuickText({.Name = QStringLiteral("Prices"),
+                                     .Description = QStringLiteral("d"),
+                                     .FolderPath = QStringLiteral(" Sales/Europe "),
+                                     .Field = MakeQuickTextField(QStringLiteral("Prices")),
+                                     .Plain = plain,
+                                     .HTML = html,
+                                     .Attachments = &files,
+                                     .RelevantProfiles = QStringLiteral("/5/"),
+                                     .KeywordsText = QStringLiteral("price , cost,  fee"),
+                                     .AutoText = QStringLiteral("ab"),
+                                     .ShowErrors = true});
     ASSERT_GT(index, 0);
     EXPECT_EQ(PathOf(index), QStringLiteral("Sales\\Europe\\"));
     EXPECT_EQ(Column(index, QStringLiteral("Keywords")).toString(), QStringLiteral("price\r\ncost\r\n fee"));
@@ -404,17 +412,27 @@ TEST_F(QuickTextsTest, SavingKeywordsAutoTextAndPaths)
     EXPECT_EQ(Column(index, QStringLiteral("UsageCount")).toInt(), 0);
     EXPECT_FALSE(Options().AutoCorrectQuickText);
 
-    EXPECT_EQ(SaveQuickText(false, index, QStringLiteral("Prices"), QString(), QString(),
-                            MakeQuickTextField(QStringLiteral("Prices")), 0, plain, html,
-                            nullptr, QString(), QString(), QStringLiteral("single"), 0, QStringLiteral("myweb"), true),
+    EXPECT_EQ(SaveQuickText({.IsNew = false,
+                             .Index = index,
+                             .Name = QStringLiteral("Prices"),
+                             .Field = MakeQuickTextField(QStringLiteral("Prices")),
+                             .Plain = plain,
+                             .HTML = html,
+                             .KeywordsText = QStringLiteral("single"),
+                             .AutoText = QStringLiteral("myweb"),
+                             .ShowErrors = true}),
               index);
     EXPECT_TRUE(Options().AutoCorrectQuickText);
     EXPECT_EQ(PathOf(index), QStringLiteral("\\"));
     EXPECT_EQ(Column(index, QStringLiteral("Keywords")).toString(), QStringLiteral("single"));
     EXPECT_TRUE(Column(index, QStringLiteral("Attachments")).toString().isEmpty());
 
-    EXPECT_EQ(SaveQuickText(false, 4242, QStringLiteral("X"), QString(), QString(), PersonalizationField(), 0, plain, html, nullptr,
-                            QString(), QString(), QString(), 0, QString(), true),
+    EXPECT_EQ(SaveQuickText({.IsNew = false,
+                             .Index = 4242,
+                             .Name = QStringLiteral("X"),
+                             .Plain = plain,
+                             .HTML = html,
+                             .ShowErrors = true}),
               -1);
     EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("An error was encountered editing your Quick Text:\r\n\r\n"
                                                               "Unable to locate the selected Quick Text item (4242)")});

@@ -18,11 +18,26 @@ int Save(bool isNew, int index, const QString &name, bool showErrors = true)
 {
     const QStringList attachments{QStringLiteral("a.pdf"), QStringLiteral("%FIELD%.doc")};
     const QStringList rules{QStringLiteral("MESSAGE_SUBJECT~=*~invoice")};
-    return SaveResponse(isNew, index, 1, name, QStringLiteral("About ") + name, MakeResponseField(name),
-                        Msg(2, QStringLiteral("Re: plain"), QStringLiteral("Plain body")),
-                        Msg(1, QString(), QString()), true, &attachments, nullptr, QStringLiteral(":"),
-                        QStringLiteral("Email"), QStringLiteral("Name"), QStringLiteral("Form 1"), QStringLiteral("/3/"),
-                        QStringLiteral("Any_Product"), &rules, 2, 0x4051, showErrors);
+    return SaveResponse({.IsNew = isNew,
+                         .Index = index,
+                         .Type = 1,
+                         .Name = name,
+                         .Description = QStringLiteral("About ") + name,
+                         .Field = MakeResponseField(name),
+                         .Plain = Msg(2, QStringLiteral("Re: plain"), QStringLiteral("Plain body")),
+                         .HTML = Msg(1, QString(), QString()),
+                         .AppendOriginalMessage = true,
+                         .Attachments = &attachments,
+                         .WebFormDelimiter = QStringLiteral(":"),
+                         .WebFormEmail = QStringLiteral("Email"),
+                         .WebFormFullName = QStringLiteral("Name"),
+                         .WebFormSubject = QStringLiteral("Form 1"),
+                         .RelevantProfiles = QStringLiteral("/3/"),
+                         .RelevantProducts = QStringLiteral("Any_Product"),
+                         .Rules = &rules,
+                         .RulesUsage = 2,
+                         .Shortcut = 0x4051,
+                         .ShowErrors = showErrors});
 }
 
 } // namespace

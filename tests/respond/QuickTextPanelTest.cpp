@@ -77,8 +77,15 @@ protected:
             const QString &products = QString(), const QString &keywords = QString())
     {
         QuickTextMessage plain{2, body}, html{1, QString()};
-        return SaveQuickText(true, 0, name, QString(), folder, MakeQuickTextField(name), 0, plain, html, nullptr,
-                             profiles, products, keywords, 0, QString(), true);
+        return SaveQuickText({.Name = name,
+                              .FolderPath = folder,
+                              .Field = MakeQuickTextField(name),
+                              .Plain = plain,
+                              .HTML = html,
+                              .RelevantProfiles = profiles,
+                              .RelevantProducts = products,
+                              .KeywordsText = keywords,
+                              .ShowErrors = true});
     }
     void open()
     {

@@ -108,9 +108,17 @@ protected:
         ResponseMessage plain, html;
         SetResponseMessage(plain, r.plainBody, r.plainSubject, r.plainType);
         SetResponseMessage(html, r.htmlBody, r.htmlSubject, r.htmlType);
-        const int index = SaveResponse(true, -1, r.type, r.name, QStringLiteral("About ") + r.name, PersonalizationField(), plain,
-                                       html, r.append, &r.attachments, &r.webFields, r.delimiter, r.webEmail,
-                                       r.webName, QString(), QString(), QString(), nullptr, 0, 0, false);
+        const int index = SaveResponse({.Type = r.type,
+                                        .Name = r.name,
+                                        .Description = QStringLiteral("About ") + r.name,
+                                        .Plain = plain,
+                                        .HTML = html,
+                                        .AppendOriginalMessage = r.append,
+                                        .Attachments = &r.attachments,
+                                        .WebFormFields = &r.webFields,
+                                        .WebFormDelimiter = r.delimiter,
+                                        .WebFormEmail = r.webEmail,
+                                        .WebFormFullName = r.webName});
         EXPECT_GT(index, 0) << r.name.toStdString();
         return index;
     }

@@ -246,8 +246,15 @@ TEST_F(ReplyQueueTest, ANewMessageIsQueuedWithoutMarkingAnything)
 TEST_F(ReplyQueueTest, AReplyFromTheHistoryMarksTheHistoryRecord)
 {
     OutgoingMessage m = MakePlainOutgoingMessage(QStringLiteral("Old question"), QStringLiteral("Old body"), false);
-    ASSERT_TRUE(AddMessageToHistory(QStringList{QStringLiteral("sales@vendor.example")}, {}, {}, 7, 0, QString(),
-                                    profileIndex, 0, -1, 5, 100, 0, 0, m, view.originalSender, 45000.0));
+    ASSERT_TRUE(AddMessageToHistory({.To = {QStringLiteral("sales@vendor.example")},
+                                     .InternalMessageID = 7,
+                                     .Profile = profileIndex,
+                                     .UserID = -1,
+                                     .HistoryCode = 5,
+                                     .MessageSize = 100,
+                                     .Message = m,
+                                     .Sender = view.originalSender,
+                                     .Date = 45000.0}));
     const qint64 index = Value(*dm, QStringLiteral("SELECT MAX(\"Index\") FROM History")).toLongLong();
     dm->tblHistory->Refresh();
     view.source = dm->tblHistory;

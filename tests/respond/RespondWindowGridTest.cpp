@@ -104,9 +104,13 @@ protected:
                                    text + QStringLiteral("</p></body></html>"),
                                QStringLiteral("RE: %MESSAGE_SUBJECT%"), 2);
             const QStringList none;
-            const int index = SaveResponse(true, -1, 0, name, QStringLiteral("About ") + name, PersonalizationField(),
-                                           plain, html, true, &none, &none, QString(), QString(), QString(), QString(),
-                                           QString(), QString(), nullptr, 0, 0, false);
+            const int index = SaveResponse({.Name = name,
+                                            .Description = QStringLiteral("About ") + name,
+                                            .Plain = plain,
+                                            .HTML = html,
+                                            .AppendOriginalMessage = true,
+                                            .Attachments = &none,
+                                            .WebFormFields = &none});
             EXPECT_GT(index, 0);
         };
         add(QStringLiteral("Greeting"), QStringLiteral("We are glad to help."));

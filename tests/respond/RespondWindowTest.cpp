@@ -734,9 +734,12 @@ namespace {
 TEST_F(RespondWindowTest, QuickTextPanelInsertsTheChosenTextWithFieldsFilled)
 {
     QuickTextMessage plain{2, QStringLiteral("About your message %MESSAGE_SUBJECT%, thank you.")}, html{1, QString()};
-    const int index = SaveQuickText(true, 0, QStringLiteral("Thanks"), QString(), QStringLiteral("Closing"),
-                                    MakeQuickTextField(QStringLiteral("Thanks")), 0, plain, html, nullptr, QString(),
-                                    QString(), QString(), 0, QString(), true);
+    const int index = SaveQuickText({.Name = QStringLiteral("Thanks"),
+                                     .FolderPath = QStringLiteral("Closing"),
+                                     .Field = MakeQuickTextField(QStringLiteral("Thanks")),
+                                     .Plain = plain,
+                                     .HTML = html,
+                                     .ShowErrors = true});
     ASSERT_GT(index, 0);
     addInbox(QStringLiteral("Order 55"), 0);
     open(rmReply, dm->tblInbox);
@@ -768,9 +771,13 @@ TEST_F(RespondWindowTest, QuickTextsOfEveryKindKeepTheFormatAndShowNoMarker)
     ASSERT_TRUE(image.save(picture));
     const auto save = [&](const QString &name, int type, const QuickTextMessage &plain, const QuickTextMessage &html,
                           const QStringList &files) {
-        const int index = SaveQuickText(true, 0, name, QString(), QString(), MakeQuickTextField(name), type, plain,
-                                        html, files.isEmpty() ? nullptr : &files, QString(), QString(), QString(), 0,
-                                        QString(), true);
+        const int index = SaveQuickText({.Name = name,
+                                         .Field = MakeQuickTextField(name),
+                                         .Type = type,
+                                         .Plain = plain,
+                                         .HTML = html,
+                                         .Attachments = files.isEmpty() ? nullptr : &files,
+                                         .ShowErrors = true});
         EXPECT_GT(index, 0) << name.toStdString();
         return index;
     };
@@ -884,9 +891,13 @@ TEST_F(RespondWindowTest, TheRepliesFilesAreListedAtEverySize)
     const QString b = writeFile(dir.path() + QStringLiteral("/b.pdf"));
     const QString c = writeFile(dir.path() + QStringLiteral("/c.pdf"));
     const QStringList files{c};
-    const int fileText = SaveQuickText(true, 0, QStringLiteral("Price list"), QString(), QString(),
-                                       MakeQuickTextField(QStringLiteral("Price list")), 1, {0, QString()},
-                                       {1, QString()}, &files, QString(), QString(), QString(), 0, QString(), true);
+    const int fileText = SaveQuickText({.Name = QStringLiteral("Price list"),
+                                        .Field = MakeQuickTextField(QStringLiteral("Price list")),
+                                        .Type = 1,
+                                        .Plain = {0, QString()},
+                                        .HTML = {1, QString()},
+                                        .Attachments = &files,
+                                        .ShowErrors = true});
     ASSERT_GT(fileText, 0);
     addInbox(QStringLiteral("Order 56"), 0);
     open(rmReply, dm->tblInbox);
@@ -984,9 +995,13 @@ TEST_F(RespondWindowTest, TypingAfterTheProgramsOwnWorkStillAsksBeforeClosing)
     SetResponseMessage(html, QStringLiteral("<html><body><p>Dear Ann,</p><p>#START#</p><p>Regards</p></body></html>"),
                        QStringLiteral("RE: %MESSAGE_SUBJECT%"), 2);
     const QStringList none;
-    ASSERT_GT(SaveResponse(true, -1, 0, QStringLiteral("Answer"), QStringLiteral("An answer"), PersonalizationField(),
-                           plain, html, false, &none, &none, QString(), QString(), QString(), QString(), QString(),
-                           QString(), nullptr, 0, 0, false),
+    ASSERT_GT(SaveResponse({.Name = QStringLiteral("Answer"),
+                            .Description = QStringLiteral("An answer"),
+                            .Plain = plain,
+                            .HTML = html,
+                            .AppendOriginalMessage = false,
+                            .Attachments = &none,
+                            .WebFormFields = &none}),
               0);
     Options().DefaultResponse = QStringLiteral("Answer");
     dm->DefaultResponseName = QStringLiteral("Answer");

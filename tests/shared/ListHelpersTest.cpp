@@ -189,9 +189,13 @@ TEST(ListBoxTest, RendersOwnerDrawnItems)
                 DrawListItemTwoLines(&list, p, o, i.data().toString(), true, true, true, 155, ImageList::Grid,
                                      QStringLiteral("A second line of description that wraps and is cut off"));
             else
-                DrawListItem(&list, p, o, i.data().toString(), i.row() == 0, false, -1,
-                             i.row() == 0 ? QStringLiteral(" *") : QString(), -1, -1, -1, -1, 155, ImageList::Grid,
-                             true);
+                DrawListItem(&list, p, o,
+                             {.Text = i.data().toString(),
+                              .Enabled = i.row() == 0,
+                              .SecondText = i.row() == 0 ? QStringLiteral(" *") : QString(),
+                              .ImageIndex = 155,
+                              .Images = ImageList::Grid,
+                              .Shorten = true});
         },
         0);
     list.setItemDelegate(list.itemDelegate());

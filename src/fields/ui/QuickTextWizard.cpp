@@ -447,10 +447,21 @@ bool QuickTextWizard::FinishWizard()
     else
         SetQuickTextMessage(html, HtmlFragment(), 2);
     const QStringList attachments = Files();
-    const int saved = SaveQuickText(m_asNew, m_editedIndex, Trim(edtName->text()), memDescription->toPlainText(),
-                                    QuickTextFolderTyped(edtFolder->text()), TokenToField(edtField->text()),
-                                    files ? 1 : 0, plain, html,
-                                    &attachments, RelevantProfiles(), RelevantProducts(), edtKeywords->text(),
-                                    quint16(KeySequenceToShortcut(hkyShortcut->keySequence())), edtAutoText->text(), true);
+    const int saved = SaveQuickText({.IsNew = m_asNew,
+                                     .Index = m_editedIndex,
+                                     .Name = Trim(edtName->text()),
+                                     .Description = memDescription->toPlainText(),
+                                     .FolderPath = QuickTextFolderTyped(edtFolder->text()),
+                                     .Field = TokenToField(edtField->text()),
+                                     .Type = files ? 1 : 0,
+                                     .Plain = plain,
+                                     .HTML = html,
+                                     .Attachments = &attachments,
+                                     .RelevantProfiles = RelevantProfiles(),
+                                     .RelevantProducts = RelevantProducts(),
+                                     .KeywordsText = edtKeywords->text(),
+                                     .Shortcut = quint16(KeySequenceToShortcut(hkyShortcut->keySequence())),
+                                     .AutoText = edtAutoText->text(),
+                                     .ShowErrors = true});
     return saved >= 0;
 }

@@ -846,12 +846,27 @@ bool ResponseWizard::FinishWizard()
     const QStringList fields = Fields();
     const QStringList rules = Rules();
     const int usage = rdbRulesAlways->isChecked() ? 1 : rdbRulesWebFormSubject->isChecked() ? 2 : 0;
-    const int saved = SaveResponse(
-        m_asNew, m_editedIndex, web ? 1 : 0, Trim(edtName->text()), memDescription->toPlainText(),
-        MakeResponseField(edtName->text()), plain, html, chkAppendOriginalMsg->isChecked(), &files, &fields,
-        cmbDelimiter->currentText(), cmbReplyEmail->currentData().toString(), cmbReplyFullName->currentData().toString(),
-        web && chkWebFormSubject->isChecked() ? edtWebFormSubject->text() : QString(), RelevantProfiles(),
-        RelevantProducts(), &rules, usage,
-        quint16(KeySequenceToShortcut(hkyShortcut->keySequence())), true);
+    const int saved =
+        SaveResponse({.IsNew = m_asNew,
+                      .Index = m_editedIndex,
+                      .Type = web ? 1 : 0,
+                      .Name = Trim(edtName->text()),
+                      .Description = memDescription->toPlainText(),
+                      .Field = MakeResponseField(edtName->text()),
+                      .Plain = plain,
+                      .HTML = html,
+                      .AppendOriginalMessage = chkAppendOriginalMsg->isChecked(),
+                      .Attachments = &files,
+                      .WebFormFields = &fields,
+                      .WebFormDelimiter = cmbDelimiter->currentText(),
+                      .WebFormEmail = cmbReplyEmail->currentData().toString(),
+                      .WebFormFullName = cmbReplyFullName->currentData().toString(),
+                      .WebFormSubject = web && chkWebFormSubject->isChecked() ? edtWebFormSubject->text() : QString(),
+                      .RelevantProfiles = RelevantProfiles(),
+                      .RelevantProducts = RelevantProducts(),
+                      .Rules = &rules,
+                      .RulesUsage = usage,
+                      .Shortcut = quint16(KeySequenceToShortcut(hkyShortcut->keySequence())),
+                      .ShowErrors = true});
     return saved >= 0;
 }

@@ -113,8 +113,14 @@ SelectFieldDialog::SelectFieldDialog(const QStringList &ExtraNames, bool AllowSt
             // A description longer than its column ends in "...".
             const QString description =
                 ShortenTextToWidth(p->fontMetrics(), item.Description, option.rect.width() - DescriptionColumn - 4);
-            DrawListItem(lstFields, p, option, item.Display, true, false, DescriptionColumn, description, -1, -1, -1,
-                         -1, item.ImageIndex, ImageList::Grid, true);
+            DrawListItem(lstFields, p, option,
+                         {.Text = item.Display,
+                          .Enabled = true,
+                          .SecondTextX = DescriptionColumn,
+                          .SecondText = description,
+                          .ImageIndex = item.ImageIndex,
+                          .Images = ImageList::Grid,
+                          .Shorten = true});
         },
         FieldRowHeight);
     layout->addWidget(lstFields, 1);

@@ -493,8 +493,12 @@ void OptionsDialog::BuildProducts()
     auto *h = new QHBoxLayout;
     lbxProducts = Named(new QListWidget(page), "lbxProducts");
     SetOwnerDraw(lbxProducts, [this](QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) {
-        DrawListItem(lbxProducts, p, option, Host().GetProductName(StrToIntDef(index.data().toString(), -1)),
-                     lbxProducts->isEnabled(), false, -1, QString(), -1, -1, -1, -1, 156, ImageList::Grid, true);
+        DrawListItem(lbxProducts, p, option,
+                     {.Text = Host().GetProductName(StrToIntDef(index.data().toString(), -1)),
+                      .Enabled = lbxProducts->isEnabled(),
+                      .ImageIndex = 156,
+                      .Images = ImageList::Grid,
+                      .Shorten = true});
     });
     h->addWidget(lbxProducts, 1);
     auto *b = new QVBoxLayout;
@@ -938,8 +942,9 @@ void OptionsDialog::BuildForward()
     auto *h = new QHBoxLayout;
     lbxForwards = Named(new QListWidget(page), "lbxForwards");
     SetOwnerDraw(lbxForwards, [this](QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) {
-        DrawListItem(lbxForwards, p, option, Host().ForwardRecipientsCaption(index.data().toString()), true, false,
-                     -1, QString(), -1, -1, -1, -1, -1, std::nullopt, true);
+        DrawListItem(
+            lbxForwards, p, option,
+            {.Text = Host().ForwardRecipientsCaption(index.data().toString()), .Enabled = true, .Shorten = true});
     });
     auto *b = new QVBoxLayout;
     btnAddForward = NamedButton(QStringLiteral("Add Address..."), "btnAddForward", page);

@@ -306,8 +306,8 @@ StationeryDialog::StationeryDialog(QWidget *parent) : DialogBase(parent), m_own(
             text = GetLastFolderName(entry);
             image = 108;
         }
-        DrawListItem(lbxFiles, p, option, text, true, false, -1, QString(), -1, -1, -1, -1, image, ImageList::Grid,
-                     true);
+        DrawListItem(lbxFiles, p, option,
+                     {.Text = text, .Enabled = true, .ImageIndex = image, .Images = ImageList::Grid, .Shorten = true});
     });
     left->addWidget(lbxFiles, 1);
     auto *b = new QHBoxLayout;

@@ -43,8 +43,15 @@ QString ProgramSetupWizardHost::PersonalizeSignature(const QString &signature, c
     QString out;
     try {
         const OutgoingMessage message = MakePlainOutgoingMessage(QString(), QString(), false);
-        PersonalizeText(signature, false, DateTimeToStr(Now()), nullptr, nullptr, sender, message, nullptr, QString(),
-                        profile, nullptr, nullptr, -1, nullptr, false, false, out);
+        PersonalizeText(signature,
+                        {.HTML = false,
+                         .MessageDateText = DateTimeToStr(Now()),
+                         .Sender = sender,
+                         .Message = message,
+                         .Profile = profile,
+                         .ContactIndex = -1,
+                         .ShowErrors = false},
+                        nullptr, out);
     } catch (const std::exception &e) {
         LogError(Routine("UpdateSignaturePreview"), e);
         out = signature;

@@ -89,10 +89,8 @@ bool CheckListCheckItem(QListWidget *box, const QString &text)
     return false;
 }
 
-void CheckListDrawItem(QListWidget *box, QPainter *p, const QStyleOptionViewItem &option, const QString &text,
-                       bool linkStyle, bool imageEnabled, bool rightAlign, int secondTextX, const QString &secondText,
-                       int imageTop, int imageLeft, int textTop, int textLeft, int imageIndex,
-                       std::optional<ImageList> images)
+void CheckListDrawItem(QListWidget *box, QPainter *p, const QStyleOptionViewItem &option,
+                       const CheckListItemDrawing &item)
 {
     try {
         const QRect &r = option.rect;
@@ -100,31 +98,31 @@ void CheckListDrawItem(QListWidget *box, QPainter *p, const QStyleOptionViewItem
         p->fillRect(r, option.palette.color(selected ? QPalette::Highlight : QPalette::Base));
         const QColor pen = option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
         p->setPen(box && !box->isEnabled() ? option.palette.color(QPalette::Disabled, QPalette::Text) : pen);
-        const bool withImage = images.has_value() && HasImageIndex(imageIndex);
+        const bool withImage = item.Images.has_value() && HasImageIndex(item.ImageIndex);
         const QFontMetrics fm = p->fontMetrics();
-        if (textLeft == -1)
-            textLeft = withImage ? 21 : 3;
-        if (textTop == -1)
-            textTop = (r.height() - fm.height()) / 2;
-        p->drawText(r.left() + textLeft, r.top() + textTop + fm.ascent(), text);
-        if (!secondText.isEmpty()) {
+        const int textLeft = item.TextLeft != -1 ? item.TextLeft : withImage ? 21 : 3;
+        const int textTop = item.TextTop != -1 ? item.TextTop : (r.height() - fm.height()) / 2;
+        p->drawText(r.left() + textLeft, r.top() + textTop + fm.ascent(), item.Text);
+        if (!item.SecondText.isEmpty()) {
             const QFont normal = p->font();
-            if (linkStyle) {
+            if (item.LinkStyle) {
                 QFont link = normal;
                 link.setUnderline(true);
                 p->setFont(link);
                 p->setPen(QColor(0, 0, 255));
             }
-            const int x = rightAlign ? secondTextX - QFontMetrics(p->font()).horizontalAdvance(secondText) : secondTextX;
-            p->drawText(r.left() + x, r.top() + textTop + fm.ascent(), secondText);
+            const int x = item.RightAlign
+                              ? item.SecondTextX - QFontMetrics(p->font()).horizontalAdvance(item.SecondText)
+                              : item.SecondTextX;
+            p->drawText(r.left() + x, r.top() + textTop + fm.ascent(), item.SecondText);
             p->setFont(normal);
         }
         if (withImage) {
-            const QSize size = ImageRegistry::IconSize(*images);
-            const QPoint at(r.left() + (imageLeft == -1 ? 2 : imageLeft),
-                            r.top() + (imageTop == -1 ? (r.height() - size.height()) / 2 : imageTop));
-            ImageRegistry::Icon(*images, imageIndex)
-                .paint(p, QRect(at, size), Qt::AlignCenter, imageEnabled ? QIcon::Normal : QIcon::Disabled);
+            const QSize size = ImageRegistry::IconSize(*item.Images);
+            const QPoint at(r.left() + (item.ImageLeft == -1 ? 2 : item.ImageLeft),
+                            r.top() + (item.ImageTop == -1 ? (r.height() - size.height()) / 2 : item.ImageTop));
+            ImageRegistry::Icon(*item.Images, item.ImageIndex)
+                .paint(p, QRect(at, size), Qt::AlignCenter, item.ImageEnabled ? QIcon::Normal : QIcon::Disabled);
         }
     } catch (...) {
         // Drawing never raises.

@@ -29,9 +29,24 @@ void CheckListCheckMatching(QListWidget *box, const QString &text, bool delimite
                             bool uncheckOthers);
 // Checks the item equal to Text (ignoring case); true when found.
 bool CheckListCheckItem(QListWidget *box, const QString &text);
-// Owner-draws a check-list item's text, second text (blue and underlined
-// with LinkStyle) and image. Errors are ignored.
-void CheckListDrawItem(QListWidget *box, QPainter *p, const QStyleOptionViewItem &option, const QString &text,
-                       bool linkStyle, bool imageEnabled, bool rightAlign, int secondTextX, const QString &secondText,
-                       int imageTop, int imageLeft, int textTop, int textLeft, int imageIndex,
-                       std::optional<ImageList> images);
+// One check-list item as CheckListDrawItem draws it. -1 for a text or image
+// position means the default; an image index below 0 (or with bit 15 set) no
+// image.
+struct CheckListItemDrawing {
+    QString Text{};
+    bool LinkStyle = false;   // the second text blue and underlined
+    bool ImageEnabled = true;
+    bool RightAlign = false;   // the second text ends at SecondTextX instead of starting there
+    int SecondTextX = 0;
+    QString SecondText{};
+    int ImageTop = -1;
+    int ImageLeft = -1;
+    int TextTop = -1;
+    int TextLeft = -1;
+    int ImageIndex = -1;
+    std::optional<ImageList> Images{};
+};
+// Owner-draws a check-list item's text, second text and image. Errors are
+// ignored.
+void CheckListDrawItem(QListWidget *box, QPainter *p, const QStyleOptionViewItem &option,
+                       const CheckListItemDrawing &item);

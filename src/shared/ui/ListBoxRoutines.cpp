@@ -82,15 +82,18 @@ void DrawImage(QPainter *p, const QPoint &at, int imageIndex, ImageList images, 
 
 } // namespace
 
-void DrawListItem(QWidget *control, QPainter *p, const QStyleOptionViewItem &option, const QString &text,
-                  bool enabled, bool rightAlign, int secondTextX, const QString &secondText, int imageTop,
-                  int imageLeft, int textTop, int textLeft, int imageIndex, std::optional<ImageList> images,
-                  bool shorten)
+void DrawListItem(QWidget *control, QPainter *p, const QStyleOptionViewItem &option, const ListItemDrawing &item)
 {
+    // The positions; those left at -1 take their defaults below.
+    int secondTextX = item.SecondTextX;
+    int imageTop = item.ImageTop;
+    int imageLeft = item.ImageLeft;
+    int textTop = item.TextTop;
+    int textLeft = item.TextLeft;
     const QRect &r = option.rect;
     const QFontMetrics fm = p->fontMetrics();
-    const bool withImage = images.has_value() && HasImageIndex(imageIndex);
-    const QSize imageSize = withImage ? ImageRegistry::IconSize(*images) : QSize();
+    const bool withImage = item.Images.has_value() && HasImageIndex(item.ImageIndex);
+    const QSize imageSize = withImage ? ImageRegistry::IconSize(*item.Images) : QSize();
     if (withImage) {
         if (textLeft == -1)
             textLeft = 20;
@@ -103,23 +106,24 @@ void DrawListItem(QWidget *control, QPainter *p, const QStyleOptionViewItem &opt
     }
     if (textTop == -1)
         textTop = (r.height() - fm.height()) / 2;
-    if (rightAlign)
-        secondTextX = (secondTextX == -1 ? r.width() : secondTextX) - (fm.horizontalAdvance(secondText) + 8);
+    if (item.RightAlign)
+        secondTextX = (secondTextX == -1 ? r.width() : secondTextX) - (fm.horizontalAdvance(item.SecondText) + 8);
     else if (secondTextX == -1)
         secondTextX = r.width() - 100;
-    const bool look = EnabledLook(control, enabled);
-    QString shown = text;
-    if (shorten)
-        shown = ShortenTextToWidth(fm, text, secondText.isEmpty() ? r.width() - textLeft : secondTextX - textLeft - 4);
+    const bool look = EnabledLook(control, item.Enabled);
+    QString shown = item.Text;
+    if (item.Shorten)
+        shown = ShortenTextToWidth(fm, item.Text,
+                                   item.SecondText.isEmpty() ? r.width() - textLeft : secondTextX - textLeft - 4);
     SetLook(p, option, look);
     const bool combo = IsCombo(control);
     if (withImage && combo)
-        DrawImage(p, r.topLeft() + QPoint(imageLeft, imageTop), imageIndex, *images, look);
+        DrawImage(p, r.topLeft() + QPoint(imageLeft, imageTop), item.ImageIndex, *item.Images, look);
     p->drawText(r.left() + textLeft, r.top() + textTop + fm.ascent(), shown);
-    if (!secondText.isEmpty())
-        p->drawText(r.left() + secondTextX, r.top() + textTop + fm.ascent(), secondText);
+    if (!item.SecondText.isEmpty())
+        p->drawText(r.left() + secondTextX, r.top() + textTop + fm.ascent(), item.SecondText);
     if (withImage && !combo)
-        DrawImage(p, r.topLeft() + QPoint(imageLeft, imageTop), imageIndex, *images, look);
+        DrawImage(p, r.topLeft() + QPoint(imageLeft, imageTop), item.ImageIndex, *item.Images, look);
 }
 
 void DrawListItemWithSuffix(QWidget *control, QPainter *p, const QStyleOptionViewItem &option, const QString &text,
@@ -133,8 +137,16 @@ void DrawListItemWithSuffix(QWidget *control, QPainter *p, const QStyleOptionVie
     const int room = option.rect.width() - left;
     if (shorten && fm.horizontalAdvance(shown) > room)
         shown = ShortenTextToWidth(fm, text, room);
-    DrawListItem(control, p, option, shown, true, false, -1, QString(), imageTop, imageLeft, textTop, textLeft,
-                 imageIndex, images, false);
+    DrawListItem(control, p, option,
+                 {.Text = shown,
+                  .Enabled = true,
+                  .ImageTop = imageTop,
+                  .ImageLeft = imageLeft,
+                  .TextTop = textTop,
+                  .TextLeft = textLeft,
+                  .ImageIndex = imageIndex,
+                  .Images = images,
+                  .Shorten = false});
 }
 
 void DrawListItemTwoLines(QWidget *control, QPainter *p, const QStyleOptionViewItem &option, const QString &caption,

@@ -37,10 +37,25 @@ private:
 OwnerDrawDelegate *SetOwnerDraw(QListWidget *list, OwnerDrawFn draw, int itemHeight = 0);
 OwnerDrawDelegate *SetOwnerDraw(QComboBox *combo, OwnerDrawFn draw, int itemHeight = 0);
 
-void DrawListItem(QWidget *control, QPainter *p, const QStyleOptionViewItem &option, const QString &text,
-                  bool enabled, bool rightAlign, int secondTextX, const QString &secondText, int imageTop,
-                  int imageLeft, int textTop, int textLeft, int imageIndex, std::optional<ImageList> images,
-                  bool shorten);
+// One item as DrawListItem draws it.
+struct ListItemDrawing {
+    QString Text{};
+    bool Enabled = true;   // the enabled look (when the control is enabled too)
+    // The second text ends 8 pixels before SecondTextX (default the item's
+    // width) instead of starting there (default 100 pixels before the right edge).
+    bool RightAlign = false;
+    int SecondTextX = -1;
+    QString SecondText{};
+    int ImageTop = -1;
+    int ImageLeft = -1;
+    int TextTop = -1;
+    int TextLeft = -1;
+    int ImageIndex = -1;
+    std::optional<ImageList> Images{};
+    bool Shorten = false;   // the text ends in "..." where it does not fit
+};
+
+void DrawListItem(QWidget *control, QPainter *p, const QStyleOptionViewItem &option, const ListItemDrawing &item);
 void DrawListItemWithSuffix(QWidget *control, QPainter *p, const QStyleOptionViewItem &option, const QString &text,
                             int imageTop, int imageLeft, int textTop, int textLeft, bool shorten, int imageIndex,
                             std::optional<ImageList> images, const QString &suffix);
