@@ -43,10 +43,12 @@ public:
     bool ProcessMailAccount(RetrievalRun &Run, const QString &Folder, bool PendingFolder) override;
 };
 
-// The actions on one original in the IMAP account (codes 0 move, 1 delete,
-// 2 mark read, 3 mark unread). A failure is shown with the action's text and
-// gives false; a move gives the message's new entry ID.
-bool PerformActionOnMailAccountMessage(int Action, QString &EntryID, const QString &Folder);
+// The actions on one original in the IMAP account (the numbers are the ones
+// the debug log shows).
+enum class MailAccountAction : int { Move = 0, Delete = 1, MarkRead = 2, MarkUnread = 3 };
+// A failure is shown with the action's text and gives false; a move gives the
+// message's new entry ID.
+bool PerformActionOnMailAccountMessage(MailAccountAction Action, QString &EntryID, const QString &Folder);
 bool DeleteMailAccountMessage(const QString &EntryID);
 bool MoveMailAccountMessage(QString &EntryID, const QString &Folder);
 bool MarkMailAccountMessage(const QString &EntryID, bool Read);
