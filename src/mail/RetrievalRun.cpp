@@ -225,7 +225,11 @@ QString CopyAttachmentToTempFile(const QString &SourceFile, const QString &Name)
     try {
         const QString path = MakeTempAttachmentFileName(Name, QString());
         return CopyFileChecked(SourceFile, path, false) ? path : SourceFile;
+    } catch (const std::exception &e) {
+        LogError(Routine("CopyAttachmentToTempFile"), e);
+        return QString();
     } catch (...) {
+        Log(Routine("CopyAttachmentToTempFile"), QStringLiteral("Unable to copy ") + SourceFile);
         return QString();
     }
 }
@@ -774,11 +778,12 @@ void RetrievalRun::MarkInboxMessageFound(bool IsRead, bool Pending)
     Table *inbox = theDataModule->tblInbox;
     inbox->Edit();
     try {
-        inbox->FieldByName(QStringLiteral("Found")).SetAsBoolean(true);
+        inbox->FieldByName(FieldNames::Inbox::Found).SetAsBoolean(true);
         if (!Options().PendingMessageFolder.isEmpty() && theDataModule->IsInboxMessagePending() != Pending)
             theDataModule->SetInboxMessagePendingState(Pending);
+        // The Inbox's status 1: read.
         if (!theDataModule->IsInboxMessagePending() && IsRead)
-            inbox->FieldByName(QStringLiteral("Status")).SetAsInteger(1);
+            inbox->FieldByName(FieldNames::Inbox::Status).SetAsInteger(1);
         inbox->Post();
     } catch (...) {
         inbox->Cancel();
@@ -937,6 +942,8 @@ void RetrievalRun::Pop3Pass::OpenSession()
     } catch (const EPop3Error &e) {
         if (e.kind() != EPop3Error::ServerRefused)
             throw;
+        // Each message's size is then asked for as it is read.
+        Log(m_routine, QStringLiteral("No sizes listed: ") + e.message());
     }
     DeleteStoredEarlier();
     m_listed = true;
