@@ -52,19 +52,7 @@ TEST(MailboxBodies, BatchesKeepToTheirLimitsAndLeaveOutWhatIsNotRead)
 
 namespace {
 
-// The UIDs of a UID set as the client writes it ("11:12", "14,16").
-QList<quint32> UidsOfSet(const QByteArray &Set)
-{
-    QList<quint32> uids;
-    for (const QByteArray &range : Set.split(',')) {
-        const QList<QByteArray> ends = range.split(':');
-        for (quint32 uid = ends.first().toUInt(); uid <= ends.last().toUInt(); ++uid)
-            uids << uid;
-    }
-    return uids;
-}
-
-QByteArray BodyOf(quint32 Uid) { return "Subject: message " + QByteArray::number(Uid) + "\r\n\r\nbody\r\n"; }
+QByteArray BodyOf(qint64 Uid) { return "Subject: message " + QByteArray::number(Uid) + "\r\n\r\nbody\r\n"; }
 
 // A mailbox of messages with UIDs 11, 12, ... on a scripted server, which
 // records the UID sets it is asked to fetch. A message in Removed was
@@ -75,7 +63,7 @@ protected:
     ScriptedImapServer server;
     ImapClient client;
     QList<QByteArray> fetches;
-    QList<quint32> removed;
+    QList<int> removed;
 
     void SetUp() override
     {
@@ -91,7 +79,7 @@ protected:
                 return {tag + " BAD what\r\n"};
             fetches << words.value(2);
             QList<QByteArray> reply;
-            for (const quint32 uid : UidsOfSet(words.value(2))) {
+            for (const int uid : ScriptedImapServer::UidsOfSet(words.value(2))) {
                 const QByteArray head = "* " + QByteArray::number(uid - 10) + " FETCH (UID " + QByteArray::number(uid);
                 if (removed.contains(uid))
                     reply << head + " FLAGS (\\Deleted))\r\n";
