@@ -4,6 +4,8 @@
 #include "data/DataModule.h"
 #include "data/AttachmentSets.h"
 #include "mail/MailStore.h"
+#include "mail/MailboxBodies.h"
+#include "mail/MailboxRecords.h"
 #include "mail/PendingDelays.h"
 #include "mail/SendMethodLack.h"
 #include "mail/SendingModule.h"
@@ -24,7 +26,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QScopeGuard>
-#include <QSet>
 
 namespace {
 
@@ -47,50 +48,6 @@ void ConnectLog(ImapClient *client)
                      [](const QString &text) { Log(Routine("LogEventSent"), QStringLiteral("Text:") + text); });
     QObject::connect(client, &ImapClient::LogStatus, client,
                      [](const QString &text) { Log(Routine("LogEventStatus"), text); });
-}
-
-// The Inbox records whose originals are in the IMAP account: by entry ID
-// (compared without case, as the look-up of a run does), and by mailbox and
-// Message-ID for finding them again after the server renumbered a mailbox.
-// Different messages may share a Message-ID, so every record of one is kept
-// as a candidate, in the order of their old UIDs.
-struct InboxOriginals {
-    QHash<QString, qint64> byId;
-    QHash<QString, QList<QPair<qint64, ImapEntryId>>> byMessageId;   // mailbox + "\n" + Message-ID
-
-    void load(Table &inbox)
-    {
-        inbox.SetFiltered(false);
-        const int field = inbox.FieldByName(FieldNames::Inbox::MessageID).Index();
-        const int count = inbox.RecordCount();
-        for (int rec = 1; rec <= count; ++rec) {
-            const QString text = inbox.ValueAt(rec, field).toString();
-            ImapEntryId id;
-            if (!ImapEntryId::Parse(text, id))
-                continue;
-            const qint64 key = inbox.KeyAt(rec);
-            byId.insert(text.toLower(), key);
-            if (!id.MessageId.isEmpty())
-                byMessageId[id.Mailbox + QLatin1Char('\n') + id.MessageId] << qMakePair(key, id);
-        }
-        for (auto &candidates : byMessageId)
-            std::stable_sort(candidates.begin(), candidates.end(),
-                             [](const auto &a, const auto &b) { return a.second.Uid < b.second.Uid; });
-    }
-};
-
-// The header fields that tell apart two messages with one Message-ID.
-const QList<QByteArray> kTwinFields = {"Date", "Subject", "From"};
-
-// How many of those fields two header blocks share.
-int TwinLikeness(const QByteArray &a, const QByteArray &b)
-{
-    int same = 0;
-    for (const QByteArray &name : kTwinFields) {
-        const QByteArray value = HeaderField(a, name);
-        same += !value.isEmpty() && value == HeaderField(b, name) ? 1 : 0;
-    }
-    return same;
 }
 
 // The sweep after a pass removes the Inbox records whose originals were not
@@ -167,312 +124,289 @@ void ReadMessageIntoRun(RetrievalRun &Run, const QByteArray &Raw, QStringList &T
 
 // ---- the IMAP pass --------------------------------------------------------------------------------
 
-bool MailSoftwareSources::ProcessMailAccount(RetrievalRun &Run, const QString &Folder, bool PendingFolder)
+namespace {
+
+const Routine kImapPassRoutine("ProcessOLE");
+
+// One pass over a folder of the IMAP account: the folder's messages are
+// listed and matched to their Inbox records before any is read; the records
+// of those seen again are marked found, the new ones are read (in batches of
+// bodies) and stored in groups.
+class MailAccountPass {
+public:
+    MailAccountPass(RetrievalRun &Run, const QString &Folder, bool PendingFolder)
+        : m_run(Run), m_folder(Folder), m_pendingFolder(PendingFolder), m_bodies(*m_store.Client)
+    {
+        m_store.Client->CancelRequested = [] { return Cancelled(); };
+        ConnectLog(m_store.Client);
+    }
+
+    // Connects and selects the folder; false, with the failure shown, when
+    // the account has no such folder.
+    bool OpenFolder();
+    // The folder's messages with their flags, sizes and Message-IDs, and the
+    // counts the progress shows.
+    void ListMessages();
+    // Each message's record, and then which bodies are read.
+    void MatchRecords();
+    void StartReadingBodies();
+    // Goes through the messages up to the per-pass limit; false when the
+    // user cancelled.
+    bool VisitMessages();
+    // Messages past the per-pass limit are not read, but their records stay:
+    // they are still in the folder.
+    void KeepRecordsPastLimit();
+    // After an error: logged and shown (unless the user ended the pass);
+    // what was read before it is stored first.
+    void Fail(const std::exception &e);
+    void Close() { m_store.Close(); }
+
+private:
+    void VisitMessage(int n);
+    void StoreNewMessage(int n, QByteArray &Body, bool IsRead);
+    void ShowProgress();
+    // The record of message n; when the mailbox was renumbered, its ID is
+    // rewritten the first time it is asked for.
+    qint64 RecordOf(int n);
+    bool Wanted(int n) const;
+
+    const Routine &m_routine = kImapPassRoutine;
+    RetrievalRun &m_run;
+    const QString m_folder;
+    const bool m_pendingFolder;
+    const bool m_unreadOnly = Options().UnreadMessagesOnly;
+    ImapStore m_store;
+    MailboxBodyReader m_bodies;
+    QString m_mailbox;
+    ImapSelected m_selected;
+    QList<ImapFetched> m_items;   // the folder's messages, in UID order
+    QList<ImapEntryId> m_ids;     // their entry IDs
+    MailboxMatch m_match;
+    Table *m_inbox = nullptr;
+    int m_total = 0;              // what the progress counts to
+    int m_count = 0;              // the messages gone through, at most the per-pass limit
+    int m_processed = 0;
+    QStringList m_attachments;    // of the message being read
+};
+
+bool MailAccountPass::OpenFolder()
 {
-    const Routine routine("ProcessOLE");
-    Log(routine, QStringLiteral("Commence"));
-    const QString prefix = PendingFolder ? QStringLiteral("Error encountered opening your Pending message folder:")
-                                         : QStringLiteral("Error encountered processing your messages:");
-    ImapStore store;
-    store.Client->CancelRequested = [] { return Cancelled(); };
-    ConnectLog(store.Client);
-    bool result = false;
-    QStringList to;
-    QStringList cc;
-    QStringList attachments;
+    if (!m_pendingFolder && !m_run.RetrieveInbox)
+        throw EError(QStringLiteral("No Action specified!"));
+    KeepRecordsOfOtherSources(QStringLiteral("imap/"));
+    Log(m_routine, QStringLiteral("Connecting to ") + Options().ImapServer.Server);
+    m_store.Open();
     try {
-        if (!PendingFolder && !Run.RetrieveInbox)
-            throw EError(QStringLiteral("No Action specified!"));
-        KeepRecordsOfOtherSources(QStringLiteral("imap/"));
-        Log(routine, QStringLiteral("Connecting to ") + Options().ImapServer.Server);
-        store.Open();
-        QString mailbox;
-        ImapSelected selected;
-        try {
-            mailbox = store.ResolveFolder(Folder);
-            selected = store.Client->Select(mailbox);
-        } catch (const EImapError &e) {
-            if (e.SessionLost())
-                throw;
-            Log(routine, QStringLiteral("The folder, ") + Folder + QStringLiteral(", could not be opened: ") +
-                             e.message());
-            ShowError(prefix + kTwoBreaks + QStringLiteral("Unable to navigate to the folder, ") +
-                      (Folder.isEmpty() ? QStringLiteral("Inbox") : Folder) + QStringLiteral("."));
-            store.Close();
+        m_mailbox = m_store.ResolveFolder(m_folder);
+        m_selected = m_store.Client->Select(m_mailbox);
+    } catch (const EImapError &e) {
+        if (e.SessionLost())
+            throw;
+        Log(m_routine, QStringLiteral("The folder, ") + m_folder + QStringLiteral(", could not be opened: ") +
+                           e.message());
+        const QString prefix = m_pendingFolder ? QStringLiteral("Error encountered opening your Pending message folder:")
+                                               : QStringLiteral("Error encountered processing your messages:");
+        ShowError(prefix + kTwoBreaks + QStringLiteral("Unable to navigate to the folder, ") +
+                  (m_folder.isEmpty() ? QStringLiteral("Inbox") : m_folder) + QStringLiteral("."));
+        return false;
+    }
+    Log(m_routine, QStringLiteral("Navigated to ") + m_mailbox);
+    m_run.UpdateProgressDisplay(0, 0);
+    return true;
+}
+
+void MailAccountPass::ListMessages()
+{
+    const QList<quint32> uids = m_selected.Exists > 0 ? m_store.Client->UidSearch("ALL") : QList<quint32>();
+    m_items = m_store.Client->UidFetch(uids, "(UID FLAGS RFC822.SIZE BODY.PEEK[HEADER.FIELDS (MESSAGE-ID)])");
+    int unread = 0;
+    for (const ImapFetched &f : std::as_const(m_items))
+        unread += f.HasFlag(QStringLiteral("\\Seen")) ? 0 : 1;
+    m_total = m_unreadOnly ? unread : int(m_items.size());
+    m_count = int(m_items.size());
+    const int choke = Options().ChokeDownload;
+    if (choke > 1 && choke < m_count)
+        m_count = choke;
+    Log(m_routine, QStringLiteral("Items in Folder: ") + QString::number(m_count) +
+                       QStringLiteral("  (Unread Only: ") + BooleanToStr(m_unreadOnly) + QStringLiteral(")"));
+}
+
+void MailAccountPass::MatchRecords()
+{
+    m_inbox = theDataModule ? theDataModule->tblInbox : nullptr;
+    if (!m_inbox)
+        throw EDatabaseError(QStringLiteral("The database is not open"));
+    InboxOriginals originals;
+    originals.Load(*m_inbox);
+    // New messages are stored in groups; the records of those seen again
+    // are marked with them.
+    m_run.BeginStoreGroups(QStringLiteral("imap/"));
+    for (const ImapFetched &f : std::as_const(m_items))
+        m_ids << ImapEntryId{m_mailbox, m_selected.UidValidity, f.Uid, HeaderMessageId(f.Header)};
+    const auto messageHeaders = [this](const QList<quint32> &Uids) {
+        QHash<quint32, QByteArray> headers;
+        for (const ImapFetched &f : m_store.Client->UidFetch(
+                 Uids, "(UID BODY.PEEK[HEADER.FIELDS (" + TwinHeaderFields.join(' ').toUpper() + ")])"))
+            headers.insert(f.Uid, f.Header);
+        return headers;
+    };
+    const auto recordHeader = [this](qint64 Key) {
+        return m_inbox->GotoKey(Key) ? m_inbox->FieldByName(FieldNames::Inbox::Header).AsString().toUtf8()
+                                     : QByteArray();
+    };
+    m_match = MatchMailboxToRecords(m_ids, originals, messageHeaders, recordHeader);
+}
+
+bool MailAccountPass::Wanted(int n) const
+{
+    return !(m_unreadOnly && m_items.at(n).HasFlag(QStringLiteral("\\Seen"))) &&
+           !(m_run.RetrieveInbox && m_match.RecordOf.at(n));
+}
+
+void MailAccountPass::StartReadingBodies()
+{
+    QVector<bool> wanted(m_count);
+    for (int n = 0; n < m_count; ++n)
+        wanted[n] = Wanted(n);
+    m_bodies.Start(PlanBodyBatches(m_items, wanted, {kBatchMessages, kBatchBytes, kMaxMessageBytes}));
+}
+
+qint64 MailAccountPass::RecordOf(int n)
+{
+    const qint64 key = m_match.RecordOf.at(n);
+    if (m_match.Renumbered.at(n) && m_inbox->GotoKey(key)) {
+        m_match.Renumbered[n] = false;
+        const QString id = m_ids.at(n).ToString();
+        Log(m_routine, QStringLiteral("Renumbered by the server: ") +
+                           m_inbox->FieldByName(FieldNames::Inbox::MessageID).AsString() + QStringLiteral(" is now ") +
+                           id);
+        m_inbox->Edit();
+        m_inbox->FieldByName(FieldNames::Inbox::MessageID).SetAsString(id);
+        m_inbox->Post();
+    }
+    return key;
+}
+
+bool MailAccountPass::VisitMessages()
+{
+    for (int n = 0; n < m_count; ++n) {
+        Log(m_routine, QStringLiteral("Process Message #") + QString::number(n + 1));
+        QCoreApplication::processEvents();
+        if (Cancelled()) {
+            Log(m_routine, QStringLiteral("ABORTED"));
             return false;
         }
-        Log(routine, QStringLiteral("Navigated to ") + mailbox);
-        Run.UpdateProgressDisplay(0, 0);
+        VisitMessage(n);
+    }
+    return true;
+}
 
-        const QList<quint32> uids =
-            selected.Exists > 0 ? store.Client->UidSearch("ALL") : QList<quint32>();
-        const QList<ImapFetched> items =
-            store.Client->UidFetch(uids, "(UID FLAGS RFC822.SIZE BODY.PEEK[HEADER.FIELDS (MESSAGE-ID)])");
-        const bool unreadOnly = Options().UnreadMessagesOnly;
-        int unread = 0;
-        for (const ImapFetched &f : items)
-            unread += f.HasFlag(QStringLiteral("\\Seen")) ? 0 : 1;
-        const int total = unreadOnly ? unread : int(items.size());
-        int count = int(items.size());
-        const int choke = Options().ChokeDownload;
-        if (choke > 1 && choke < count)
-            count = choke;
-        Log(routine, QStringLiteral("Items in Folder: ") + QString::number(count) +
-                         QStringLiteral("  (Unread Only: ") + BooleanToStr(unreadOnly) + QStringLiteral(")"));
+void MailAccountPass::ShowProgress()
+{
+    m_run.SetProgressText((m_pendingFolder ? QStringLiteral("Retrieving Message %1 of %2 from Pending")
+                                           : QStringLiteral("Retrieving Message %1 of %2"))
+                              .arg(m_processed)
+                              .arg(m_total));
+    m_run.UpdateProgressDisplay(m_processed, m_total);
+}
 
-        Table *inbox = theDataModule ? theDataModule->tblInbox : nullptr;
-        if (!inbox)
-            throw EDatabaseError(QStringLiteral("The database is not open"));
-        InboxOriginals originals;
-        originals.load(*inbox);
-        // New messages are stored in groups; the records of those seen
-        // again are marked with them.
-        Run.BeginStoreGroups(QStringLiteral("imap/"));
-
-        QList<ImapEntryId> ids;
-        for (const ImapFetched &f : items)
-            ids << ImapEntryId{mailbox, selected.UidValidity, f.Uid, HeaderMessageId(f.Header)};
-        // Each message's record, decided before any is read: by its ID or,
-        // after the mailbox was renumbered, by its Message-ID. A record
-        // belongs to one message at most, so messages that share a
-        // Message-ID each keep their own record (told apart by their
-        // headers, else by their order).
-        QVector<qint64> recordOf(items.size(), 0);
-        QVector<bool> renumbered(items.size(), false);
-        {
-            QSet<qint64> claimed;
-            QHash<QString, QList<int>> unmatched;
-            QStringList order;
-            for (int n = 0; n < ids.size(); ++n) {
-                const qint64 key = originals.byId.value(ids.at(n).ToString().toLower(), 0);
-                if (key && !claimed.contains(key)) {
-                    recordOf[n] = key;
-                    claimed.insert(key);
-                } else if (!ids.at(n).MessageId.isEmpty()) {
-                    const QString group = mailbox + QLatin1Char('\n') + ids.at(n).MessageId;
-                    if (!unmatched.contains(group))
-                        order << group;
-                    unmatched[group] << n;
-                }
-            }
-            // The candidates of a renumbered message: records of the same
-            // Message-ID from before the renumbering, not claimed already.
-            const auto candidatesOf = [&](const QString &group) {
-                QList<QPair<qint64, ImapEntryId>> out;
-                for (const auto &c : originals.byMessageId.value(group))
-                    if (c.second.UidValidity != selected.UidValidity && !claimed.contains(c.first))
-                        out << c;
-                return out;
-            };
-            // Where several messages or records share a Message-ID, their
-            // headers are compared.
-            QList<quint32> twinUids;
-            for (const QString &group : std::as_const(order)) {
-                const QList<int> &messages = unmatched[group];
-                const int candidates = int(candidatesOf(group).size());
-                if (candidates > 0 && (messages.size() > 1 || candidates > 1))
-                    for (int n : messages)
-                        twinUids << items.at(n).Uid;
-            }
-            QHash<quint32, QByteArray> twinHeaders;
-            if (!twinUids.isEmpty())
-                for (const ImapFetched &f : store.Client->UidFetch(
-                         twinUids, "(UID BODY.PEEK[HEADER.FIELDS (" + kTwinFields.join(' ').toUpper() + ")])"))
-                    twinHeaders.insert(f.Uid, f.Header);
-            for (const QString &group : std::as_const(order)) {
-                QList<QPair<qint64, ImapEntryId>> candidates = candidatesOf(group);
-                QHash<qint64, QByteArray> recordHeaders;
-                if (candidates.size() > 1 || unmatched[group].size() > 1)
-                    for (const auto &c : std::as_const(candidates))
-                        if (inbox->GotoKey(c.first))
-                            recordHeaders.insert(c.first,
-                                                 inbox->FieldByName(FieldNames::Inbox::Header).AsString().toUtf8());
-                for (int n : unmatched[group]) {
-                    if (candidates.isEmpty())
-                        break;
-                    int best = 0;
-                    int bestLikeness = -1;
-                    for (int c = 0; c < candidates.size(); ++c) {
-                        const int likeness =
-                            TwinLikeness(twinHeaders.value(items.at(n).Uid), recordHeaders.value(candidates.at(c).first));
-                        if (likeness > bestLikeness) {
-                            best = c;
-                            bestLikeness = likeness;
-                        }
-                    }
-                    recordOf[n] = candidates.at(best).first;
-                    renumbered[n] = true;
-                    claimed.insert(recordOf[n]);
-                    candidates.removeAt(best);
-                }
-            }
+void MailAccountPass::VisitMessage(int n)
+{
+    const ImapFetched &item = m_items.at(n);
+    const bool isRead = item.HasFlag(QStringLiteral("\\Seen"));
+    if (m_unreadOnly && isRead)
+        return;
+    ++m_processed;
+    ShowProgress();
+    if (m_run.RetrieveInbox) {
+        if (const qint64 key = RecordOf(n)) {
+            m_run.MarkRecordFound(key, isRead, m_pendingFolder);
+            m_run.StoreGroupIfDue();
+            return;
         }
-        // The record of a message; when the mailbox was renumbered, its ID
-        // is rewritten the first time it is asked for with Remap.
-        const auto findRecord = [&](int n, bool remap) -> qint64 {
-            const qint64 key = recordOf.at(n);
-            if (remap && renumbered.at(n) && inbox->GotoKey(key)) {
-                renumbered[n] = false;
-                const ImapEntryId &id = ids.at(n);
-                Log(routine, QStringLiteral("Renumbered by the server: ") +
-                                 inbox->FieldByName(FieldNames::Inbox::MessageID).AsString() +
-                                 QStringLiteral(" is now ") + id.ToString());
-                inbox->Edit();
-                inbox->FieldByName(FieldNames::Inbox::MessageID).SetAsString(id.ToString());
-                inbox->Post();
-            }
-            return key;
-        };
-        // The bodies to read, in batches of messages and bytes, decided
-        // before any is read; the next batch comes in while one is worked on.
-        QList<QList<quint32>> batches;
-        QVector<int> batchOf(count, -1);
-        {
-            qint64 bytes = 0;
-            for (int n = 0; n < count; ++n) {
-                const ImapFetched &item = items.at(n);
-                if ((unreadOnly && item.HasFlag(QStringLiteral("\\Seen"))) || (Run.RetrieveInbox && recordOf.at(n)))
-                    continue;
-                const qint64 size = qMax<qint64>(0, item.Size);
-                if (size > kMaxMessageBytes)
-                    continue;
-                if (batches.isEmpty() || batches.last().size() >= kBatchMessages || bytes + size > kBatchBytes) {
-                    batches.append(QList<quint32>());
-                    bytes = 0;
-                }
-                batches.last() << item.Uid;
-                bytes += size;
-                batchOf[n] = int(batches.size()) - 1;
-            }
-        }
-        // One batch is under way at a time; its messages are taken one by
-        // one as they come whole, so that what came before a connection
-        // broke is stored. Once all of a batch has come, the next one is
-        // asked for while the program works on the messages it has.
-        int batchesBegun = 0;
-        QHash<quint32, QByteArray> bodies;   // of batches that have all come
-        const auto beginNextBatch = [&] {
-            if (batchesBegun < batches.size())
-                store.Client->BeginUidFetch(batches.at(batchesBegun++), "(UID BODY.PEEK[])");
-        };
-        const auto askAheadWhenAllCame = [&] {
-            if (!store.Client->FetchAnswered())
-                return;
-            // A message removed while the fetch ran comes with its flags only.
-            for (const ImapFetched &f : store.Client->EndUidFetch())
-                if (f.HasMessage)
-                    bodies.insert(f.Uid, f.Message);
-            beginNextBatch();
-        };
-        // The body of message n; false when the server no longer has it.
-        const auto takeBody = [&](int n, QByteArray &body) {
-            const int batch = batchOf.at(n);
-            if (batch < 0)
-                return false;
-            // What is left of earlier batches was not needed.
-            while (batchesBegun <= batch) {
-                if (store.Client->FetchUnderWay())
-                    store.Client->EndUidFetch();
-                bodies.clear();
-                beginNextBatch();
-            }
-            const quint32 uid = items.at(n).Uid;
-            bool got = false;
-            if (bodies.contains(uid)) {
-                body = bodies.take(uid);
-                got = true;
-            } else if (store.Client->FetchUnderWay() && batch == batchesBegun - 1) {
-                ImapFetched fetched;
-                got = store.Client->NextUidFetched(uid, fetched);
-                body = fetched.Message;
-            }
-            askAheadWhenAllCame();
-            return got;
-        };
-        beginNextBatch();
+    }
+    QByteArray body;
+    if (!m_bodies.Take(n, item.Uid, body)) {
+        Log(m_routine, QStringLiteral("Skipping deleted message"));
+        return;
+    }
+    StoreNewMessage(n, body, isRead);
+}
 
-        int processed = 0;
-        bool aborted = false;
-        for (int n = 0; n < count; ++n) {
-            Log(routine, QStringLiteral("Process Message #") + QString::number(n + 1));
-            QCoreApplication::processEvents();
-            if (Cancelled()) {
-                Log(routine, QStringLiteral("ABORTED"));
-                aborted = true;
-                break;
-            }
-            const ImapFetched &item = items.at(n);
-            const bool isRead = item.HasFlag(QStringLiteral("\\Seen"));
-            if (unreadOnly && isRead)
-                continue;
-            ++processed;
-            Run.SetProgressText((PendingFolder ? QStringLiteral("Retrieving Message %1 of %2 from Pending")
-                                               : QStringLiteral("Retrieving Message %1 of %2"))
-                                    .arg(processed)
-                                    .arg(total));
-            Run.UpdateProgressDisplay(processed, total);
-            const QString id = ids.at(n).ToString();
-            if (Run.RetrieveInbox) {
-                const qint64 key = findRecord(n, true);
-                if (key) {
-                    Run.MarkRecordFound(key, isRead, PendingFolder);
-                    Run.StoreGroupIfDue();
-                    continue;
-                }
-            }
-            QByteArray body;
-            if (!takeBody(n, body)) {
-                Log(routine, QStringLiteral("Skipping deleted message"));
-                continue;
-            }
-            to.clear();
-            cc.clear();
-            attachments.clear();
-            QString fromAddress;
-            QString fromName;
-            SerialDateTime date = 0;
-            ReadMessageIntoRun(Run, body, to, cc, attachments, fromAddress, fromName, date);
-            Run.Flag = FlagOfFlaggedMessage(item.HasFlag(QStringLiteral("\\Flagged")));
-            body = QByteArray();
-            Run.DateText = DateTimeToStr(date != 0 ? date : Now());
-            Run.Sender = MakeSmtpAddress(fromAddress, fromName);
-            Run.FirstTo = to.isEmpty() ? EmptySmtpAddress() : MakeSmtpAddress(to.first(), QString());
-            const bool handled = Run.RetrieveInbox &&
-                                 Run.ProcessEntry(id, PendingFolder, isRead, true, attachments, cc, to);
-            Log(routine, handled ? QStringLiteral("Message Processed") : QStringLiteral("Message NOT Processed"));
-            for (const QString &entry : std::as_const(attachments))
-                Run.ScheduleTempFileDeletion(entry);
-            attachments.clear();
-            Run.StoreGroupIfDue();
+void MailAccountPass::StoreNewMessage(int n, QByteArray &Body, bool IsRead)
+{
+    QStringList to;
+    QStringList cc;
+    QString fromAddress;
+    QString fromName;
+    SerialDateTime date = 0;
+    m_attachments.clear();
+    ReadMessageIntoRun(m_run, Body, to, cc, m_attachments, fromAddress, fromName, date);
+    m_run.Flag = FlagOfFlaggedMessage(m_items.at(n).HasFlag(QStringLiteral("\\Flagged")));
+    Body = QByteArray();
+    m_run.DateText = DateTimeToStr(date != 0 ? date : Now());
+    m_run.Sender = MakeSmtpAddress(fromAddress, fromName);
+    m_run.FirstTo = to.isEmpty() ? EmptySmtpAddress() : MakeSmtpAddress(to.first(), QString());
+    const bool handled = m_run.RetrieveInbox && m_run.ProcessEntry(m_ids.at(n).ToString(), m_pendingFolder, IsRead,
+                                                                   true, m_attachments, cc, to);
+    Log(m_routine, handled ? QStringLiteral("Message Processed") : QStringLiteral("Message NOT Processed"));
+    for (const QString &entry : std::as_const(m_attachments))
+        m_run.ScheduleTempFileDeletion(entry);
+    m_attachments.clear();
+    m_run.StoreGroupIfDue();
+}
+
+void MailAccountPass::KeepRecordsPastLimit()
+{
+    for (int n = m_count; n < m_items.size() && m_run.RetrieveInbox; ++n) {
+        if (m_unreadOnly && m_items.at(n).HasFlag(QStringLiteral("\\Seen")))
+            continue;
+        if (const qint64 key = RecordOf(n))
+            m_run.MarkRecordFound(key, false, m_pendingFolder);
+        m_run.StoreGroupIfDue();
+    }
+}
+
+void MailAccountPass::Fail(const std::exception &e)
+{
+    const QString text = ErrorText(e);
+    Log(m_routine, QStringLiteral("Error: ") + text);
+    for (const QString &entry : std::as_const(m_attachments))
+        m_run.ScheduleTempFileDeletion(entry);
+    // What was read before the failure is kept, before anything is shown.
+    StoreWhatIsQueued(m_run, m_routine);
+    if (!Cancelled() && !m_run.Abandoned())
+        Services().retrievalShell->ShowMailAccountConnectionError(text);
+}
+
+} // namespace
+
+bool MailSoftwareSources::ProcessMailAccount(RetrievalRun &Run, const QString &Folder, bool PendingFolder)
+{
+    const Routine &routine = kImapPassRoutine;
+    Log(routine, QStringLiteral("Commence"));
+    MailAccountPass pass(Run, Folder, PendingFolder);
+    bool result = false;
+    try {
+        if (!pass.OpenFolder()) {
+            pass.Close();
+            return false;
         }
-        if (!aborted) {
-            // Messages past the per-pass limit are not read, but their
-            // records stay: they are still in the folder.
-            for (int n = count; n < items.size() && Run.RetrieveInbox; ++n) {
-                if (unreadOnly && items.at(n).HasFlag(QStringLiteral("\\Seen")))
-                    continue;
-                const qint64 key = findRecord(n, true);
-                if (key)
-                    Run.MarkRecordFound(key, false, PendingFolder);
-                Run.StoreGroupIfDue();
-            }
+        pass.ListMessages();
+        pass.MatchRecords();
+        pass.StartReadingBodies();
+        if (pass.VisitMessages()) {
+            pass.KeepRecordsPastLimit();
             // Only a pass that stored all it queued may have its sweep.
             result = Run.EndStoreGroups();
             Log(routine, QStringLiteral("End"));
         }
     } catch (const std::exception &e) {
-        const QString text = ErrorText(e);
-        Log(routine, QStringLiteral("Error: ") + text);
-        for (const QString &entry : std::as_const(attachments))
-            Run.ScheduleTempFileDeletion(entry);
-        // What was read before the failure is kept, before anything is shown.
-        StoreWhatIsQueued(Run, routine);
-        if (!Cancelled() && !Run.Abandoned())
-            Services().retrievalShell->ShowMailAccountConnectionError(text);
+        pass.Fail(e);
     }
     // And what was read before the pass was cancelled.
     StoreWhatIsQueued(Run, routine);
-    store.Close();
+    pass.Close();
     return result;
 }
 
@@ -553,59 +487,76 @@ bool MailSoftwareSources::RetrieveLocalMaildir(RetrievalRun &Run)
 
 // ---- acting on originals --------------------------------------------------------------------------
 
-bool PerformActionOnMailAccountMessage(int Action, QString &EntryID, const QString &Folder)
+namespace {
+
+// What the user reads when an action on an original failed.
+QString ActionFailureText(MailAccountAction Action)
+{
+    switch (Action) {
+    case MailAccountAction::Move:
+        return QStringLiteral("Vandor Relay was unable to move the current message in your mail account");
+    case MailAccountAction::Delete:
+        return QStringLiteral("Vandor Relay was unable to delete the current message from your mail account");
+    case MailAccountAction::MarkRead:
+        return QStringLiteral("Vandor Relay was unable to mark the current message in your mail account as read");
+    case MailAccountAction::MarkUnread:
+        return QStringLiteral("Vandor Relay was unable to mark the current message in your mail account as unread");
+    }
+    return QString();
+}
+
+// Moves the original to Folder; EntryID becomes the moved message's.
+void MoveOriginal(ImapStore &Store, QString &EntryID, const QString &Folder)
+{
+    const QString missing =
+        QStringLiteral("Unable to locate the folder you have specified to move messages to after processing");
+    if (Folder.trimmed().isEmpty())
+        throw EError(missing);
+    try {
+        Store.ResolveFolder(Folder);
+    } catch (const EImapError &e) {
+        if (e.SessionLost())
+            throw;
+        throw EError(missing);
+    }
+    const QString moved = Store.Move(EntryID, Folder);
+    Log(Routine("PerformActionOnOutlookMessage"),
+        QStringLiteral("Changed? %1 (%2)").arg(BooleanToStr(moved != EntryID), moved));
+    EntryID = moved;
+}
+
+} // namespace
+
+bool PerformActionOnMailAccountMessage(MailAccountAction Action, QString &EntryID, const QString &Folder)
 {
     const Routine routine("PerformActionOnOutlookMessage");
-    Log(routine, QStringLiteral("Start %1, EntryID: %2").arg(Action).arg(EntryID));
+    Log(routine, QStringLiteral("Start %1, EntryID: %2").arg(static_cast<int>(Action)).arg(EntryID));
     ImapStore store;
     ConnectLog(store.Client);
     bool result = false;
     try {
         store.Open();
         switch (Action) {
-        case 0:
-            if (Folder.trimmed().isEmpty())
-                throw EError(QStringLiteral("Unable to locate the folder you have specified to move messages to "
-                                           "after processing"));
-            try {
-                store.ResolveFolder(Folder);
-            } catch (const EImapError &e) {
-                if (e.SessionLost())
-                    throw;
-                throw EError(QStringLiteral("Unable to locate the folder you have specified to move messages to "
-                                           "after processing"));
-            }
-            {
-                const QString moved = store.Move(EntryID, Folder);
-                Log(routine, QStringLiteral("Changed? %1 (%2)").arg(BooleanToStr(moved != EntryID), moved));
-                EntryID = moved;
-            }
+        case MailAccountAction::Move:
+            MoveOriginal(store, EntryID, Folder);
             break;
-        case 1:
+        case MailAccountAction::Delete:
             if (Options().MarkAsReadBeforeDelete) {
                 Log(Routine("MarkMessage"), QStringLiteral("Marking as Read, before delete"));
                 store.SetRead(EntryID, true);
             }
             store.Delete(EntryID);
             break;
-        case 2:
-        case 3:
-            store.SetRead(EntryID, Action == 2);
+        case MailAccountAction::MarkRead:
+        case MailAccountAction::MarkUnread:
+            store.SetRead(EntryID, Action == MailAccountAction::MarkRead);
             break;
-        default:
-            throw EError(QStringLiteral("Unknown action"));
         }
         result = true;
     } catch (const std::exception &e) {
         const QString text = ErrorText(e);
         Log(routine, QStringLiteral("ERROR: ") + text);
-        static const char *const texts[] = {
-            "Vandor Relay was unable to move the current message in your mail account",
-            "Vandor Relay was unable to delete the current message from your mail account",
-            "Vandor Relay was unable to mark the current message in your mail account as read",
-            "Vandor Relay was unable to mark the current message in your mail account as unread"};
-        if (Action >= 0 && Action <= 3)
-            ShowError(QString::fromLatin1(texts[Action]) + kTwoBreaks + text);
+        ShowError(ActionFailureText(Action) + kTwoBreaks + text);
     }
     store.Close();
     return result;
@@ -614,14 +565,14 @@ bool PerformActionOnMailAccountMessage(int Action, QString &EntryID, const QStri
 bool DeleteMailAccountMessage(const QString &EntryID)
 {
     QString id = EntryID;
-    return PerformActionOnMailAccountMessage(1, id, QString());
+    return PerformActionOnMailAccountMessage(MailAccountAction::Delete, id, QString());
 }
 
 bool MoveMailAccountMessage(QString &EntryID, const QString &Folder)
 {
     if (Folder.isEmpty())
         throw EError(QStringLiteral("Destination folder unspecified"));
-    return PerformActionOnMailAccountMessage(0, EntryID, Folder);
+    return PerformActionOnMailAccountMessage(MailAccountAction::Move, EntryID, Folder);
 }
 
 bool MarkMailAccountMessage(const QString &EntryID, bool Read)
@@ -629,7 +580,8 @@ bool MarkMailAccountMessage(const QString &EntryID, bool Read)
     if (EntryID.isEmpty())
         return false;
     QString id = EntryID;
-    return PerformActionOnMailAccountMessage(Read ? 2 : 3, id, QString());
+    return PerformActionOnMailAccountMessage(Read ? MailAccountAction::MarkRead : MailAccountAction::MarkUnread, id,
+                                             QString());
 }
 
 bool DeleteOriginalMaildirMessage(const QString &MessageID)

@@ -1,10 +1,11 @@
 #pragma once
 // The roads through the user's mail program:
-// - retrieval: the IMAP account's folders (retrieval method 0) and the local
-//   Maildir (method 1), as the passes of a retrieval run;
+// - retrieval: the IMAP account's folders (RetrievalMethod::ImapAccount) and
+//   the local Maildir (RetrievalMethod::LocalMaildir), as the passes of a
+//   retrieval run;
 // - acting on an original in the account or the Maildir (moving, deleting,
 //   marking);
-// - sending through the mail program (method 3): the account's outgoing
+// - sending through the mail program (smMailAccount): the account's outgoing
 //   server, then a copy in the account's Sent folder unless the server files
 //   sent mail itself.
 // The composition installs the retrieval passes (MailSoftwareSources); the
@@ -43,16 +44,19 @@ public:
     bool ProcessMailAccount(RetrievalRun &Run, const QString &Folder, bool PendingFolder) override;
 };
 
-// The actions on one original in the IMAP account (codes 0 move, 1 delete,
-// 2 mark read, 3 mark unread). A failure is shown with the action's text and
-// gives false; a move gives the message's new entry ID.
-bool PerformActionOnMailAccountMessage(int Action, QString &EntryID, const QString &Folder);
+// The actions on one original in the IMAP account (the numbers are the ones
+// the debug log shows).
+enum class MailAccountAction : int { Move = 0, Delete = 1, MarkRead = 2, MarkUnread = 3 };
+// A failure is shown with the action's text and gives false; a move gives the
+// message's new entry ID.
+bool PerformActionOnMailAccountMessage(MailAccountAction Action, QString &EntryID, const QString &Folder);
 bool DeleteMailAccountMessage(const QString &EntryID);
 bool MoveMailAccountMessage(QString &EntryID, const QString &Folder);
 bool MarkMailAccountMessage(const QString &EntryID, bool Read);
 // Deletes an original in the Maildir; shows the failure.
 bool DeleteOriginalMaildirMessage(const QString &MessageID);
-// Asks for the folder to move the original to (action 2); empty on Cancel.
+// Asks for the folder to move the original to (the after-replying action
+// omaPromptForFolder); empty on Cancel.
 QString SelectOriginalMessageMoveFolder();
 
 // The parent folder text of a folder made beside the Inbox, at the top of
@@ -68,7 +72,7 @@ QString CreateMailAccountFolder(const QString &ParentFolderText, const QString &
 QString CreateMailAccountFolder(const ImapServerSettings &Account, const QString &ParentFolderText, const QString &Name,
                             bool FindExisting, bool ShowErrors);
 
-// The sending road of method 3: the account's outgoing server, then a copy
+// The sending road of smMailAccount: the account's outgoing server, then a copy
 // in its Sent folder. A send that cannot start says what is missing
 // (SendMethodLack).
 bool SendThroughMailAccount(SendingModule &Module, const SendRequest &Request);

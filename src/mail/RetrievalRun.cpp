@@ -90,6 +90,8 @@ qint64 MessageLimit(qint64 Announced)
     return Announced < 0 ? -1 : Announced + Announced / 16 + 64 * 1024;
 }
 
+} // namespace
+
 // The messages of a POP3 account that are stored in the Inbox but whose
 // deletion the server has not confirmed (by answering QUIT): after a crash or
 // a dropped connection they are still on the server, and a later pass must
@@ -98,7 +100,7 @@ qint64 MessageLimit(qint64 Announced)
 // moment leaves either both or neither; it leaves once a confirmed QUIT has
 // deleted the message. The ids live in a small table of their own beside the
 // Inbox.
-class StoredMessageJournal {
+class RetrievalRun::StoredMessageJournal {
 public:
     explicit StoredMessageJournal(const QString &Account) : m_account(Account)
     {
@@ -159,8 +161,6 @@ private:
     QString m_account;
     QSet<QString> m_uids;
 };
-
-} // namespace
 
 // ---- seams ---------------------------------------------------------------------------
 
@@ -224,7 +224,11 @@ QString CopyAttachmentToTempFile(const QString &SourceFile, const QString &Name)
     try {
         const QString path = MakeTempAttachmentFileName(Name, QString());
         return CopyFileChecked(SourceFile, path, false) ? path : SourceFile;
+    } catch (const std::exception &e) {
+        LogError(Routine("CopyAttachmentToTempFile"), e);
+        return QString();
     } catch (...) {
+        Log(Routine("CopyAttachmentToTempFile"), QStringLiteral("Unable to copy ") + SourceFile);
         return QString();
     }
 }
@@ -773,11 +777,12 @@ void RetrievalRun::MarkInboxMessageFound(bool IsRead, bool Pending)
     Table *inbox = theDataModule->tblInbox;
     inbox->Edit();
     try {
-        inbox->FieldByName(QStringLiteral("Found")).SetAsBoolean(true);
+        inbox->FieldByName(FieldNames::Inbox::Found).SetAsBoolean(true);
         if (!Options().PendingMessageFolder.isEmpty() && theDataModule->IsInboxMessagePending() != Pending)
             theDataModule->SetInboxMessagePendingState(Pending);
+        // The Inbox's status 1: read.
         if (!theDataModule->IsInboxMessagePending() && IsRead)
-            inbox->FieldByName(QStringLiteral("Status")).SetAsInteger(1);
+            inbox->FieldByName(FieldNames::Inbox::Status).SetAsInteger(1);
         inbox->Post();
     } catch (...) {
         inbox->Cancel();
@@ -787,269 +792,360 @@ void RetrievalRun::MarkInboxMessageFound(bool IsRead, bool Pending)
 
 // ---- POP3 ------------------------------------------------------------------------------------------
 
+Pop3LookAhead::Pop3LookAhead(int Messages, qint64 Bytes) : m_messages(Messages), m_bytes(Bytes) {}
+
+void Pop3LookAhead::Reset()
+{
+    m_ahead.clear();
+    m_lookedAhead = 0;
+}
+
+QList<int> Pop3LookAhead::Next(int From, int Count, const QMap<int, qint64> &Sizes,
+                               const std::function<bool(int, qint64)> &Skip)
+{
+    while (!m_ahead.isEmpty() && m_ahead.first() < From)
+        m_ahead.removeFirst();
+    qint64 bytes = 0;
+    for (const int m : std::as_const(m_ahead))
+        bytes += Sizes.value(m);
+    QList<int> now;
+    for (int m = qMax(From, m_lookedAhead + 1); m <= Count && m_ahead.size() < m_messages; ++m) {
+        const qint64 size = Sizes.value(m, -1);
+        if (size < 0)
+            break;
+        if (!Skip(m, size)) {
+            if (!m_ahead.isEmpty() && bytes + size > m_bytes)
+                break;
+            now << m;
+            m_ahead << m;
+            bytes += size;
+        }
+        m_lookedAhead = m;
+    }
+    return now;
+}
+
+// One POP3 pass: its session, the listing of the mailbox, the messages read
+// and stored in groups, and the record of stored messages whose deletion the
+// server has not confirmed yet.
+class RetrievalRun::Pop3Pass {
+public:
+    Pop3Pass(RetrievalRun &Run, const Routine &Routine, const PopServerSettings &Account)
+        : m_run(Run), m_pop(*Run.POP), m_routine(Routine), m_account(Account)
+    {
+    }
+
+    // Reads which messages earlier sessions stored.
+    void OpenJournal();
+    // Connects, logs on and lists the mailbox; messages stored by a session
+    // whose end was never confirmed are deleted instead of read again.
+    void OpenSession();
+    // Reads every message up to the per-pass limit; false when the pass was
+    // cancelled or given up.
+    bool ReadMessages();
+    // Stores the messages read since the last group in one transaction, each
+    // with its unique id, and then (OnServer) marks them for deletion. A
+    // message that could not be stored stays on the server; the question for
+    // it comes once the others are safe.
+    void StoreGroup(bool OnServer);
+    // After an error: what was read is stored (the server deletes it in a
+    // later session), and the error logged and shown.
+    void Fail(const std::exception &e);
+    // Ends the session with QUIT, which has the server delete what was
+    // marked; the record of stored messages then forgets them.
+    void EndSession();
+
+private:
+    void ReadMessage(int n);
+    // The announced size of message n; -1 when the server does not tell.
+    qint64 MessageSize(int n);
+    // With a server that offers PIPELINING, the RETRs of the next few
+    // messages go out before message From is read, so that the server sends
+    // them while it is decoded and stored.
+    void AskAhead(int From);
+    // A message that goes on past its announced size stays on the server;
+    // the session it cost is opened again.
+    void LeaveEndlessMessage(int n, qint64 Size, const QString &Uid);
+    // The messages a pass does not read: stored by an earlier session, left
+    // on the server after a fault, or larger than allowed.
+    bool PassedOver(const QString &Uid) const { return m_journal->Contains(Uid) || m_leftAlone.contains(Uid); }
+    bool TooLarge(qint64 Size) const { return m_maxKB > 0 && Size > qint64(m_maxKB) * 1024; }
+    void DeleteStoredEarlier();
+
+    RetrievalRun &m_run;
+    Pop3Client &m_pop;
+    const Routine &m_routine;
+    const PopServerSettings m_account;
+    const int m_maxKB = Options().POPMaxMessageSize;
+    std::optional<StoredMessageJournal> m_journal;
+    int m_count = 0;
+    QMap<int, QString> m_uids;     // the session's unique ids, by number; empty without UIDL
+    QMap<int, qint64> m_sizes;     // the announced sizes, by number
+    QSet<QString> m_leftAlone;     // not to be read again in this pass
+    bool m_listed = false;         // the session's mailbox was listed
+    QElapsedTimer m_groupAge;      // since the first message of the group was read
+    Pop3LookAhead m_lookAhead{kAheadMessages, kAheadBytes};
+};
+
+void RetrievalRun::Pop3Pass::OpenJournal()
+{
+    m_journal.emplace(m_account.UserName + QLatin1Char('@') + LowerCase(m_account.Server.trimmed()) +
+                      QLatin1Char(':') + QString::number(m_account.Port));
+}
+
+void RetrievalRun::Pop3Pass::OpenSession()
+{
+    Log(m_routine, QStringLiteral("Disconnect"));
+    m_pop.Abort();
+    m_pop.Settings.Host = m_account.Server.trimmed();
+    m_pop.Settings.Port = static_cast<quint16>(m_account.Port);
+    m_pop.Settings.UserName = m_account.UserName;
+    m_pop.Settings.Password = m_account.Password;
+    m_pop.Settings.UseTls = m_account.UseSSL;
+    Log(m_routine, QStringLiteral("Connecting to Pop Server: ") + m_account.Server + QStringLiteral(" (") +
+                       m_account.UserName + QStringLiteral(")"));
+    m_pop.Connect();
+
+    m_run.SetProgressText(QStringLiteral("Connected to Mail Server..."));
+    // Whether the server takes commands ahead (a server without CAPA does not).
+    try {
+        m_pop.Capabilities();
+    } catch (const EPop3Error &e) {
+        if (e.kind() != EPop3Error::ServerRefused)
+            throw;
+    }
+    qint64 mailboxSize = 0;
+    m_pop.Stat(m_count, mailboxSize);
+    const int choke = Options().ChokeDownload;
+    if (choke > 1 && choke < m_count)
+        m_count = choke;
+    Log(m_routine, QStringLiteral("Message Count: ") + QString::number(m_count));
+    Log(m_routine, QStringLiteral("Mailbox Size: ") + QString::number(mailboxSize / 1024) + QStringLiteral("KB"));
+    m_uids.clear();
+    m_sizes.clear();
+    m_lookAhead.Reset();
+    m_listed = false;
+    if (m_count == 0) {
+        m_listed = true;
+        return;
+    }
+    try {
+        m_uids = m_pop.UniqueIds();
+    } catch (const EPop3Error &e) {
+        if (e.kind() != EPop3Error::ServerRefused)
+            throw;
+        Log(m_routine, QStringLiteral("No unique ids: ") + e.message());
+    }
+    try {
+        m_sizes = m_pop.MessageSizes();
+    } catch (const EPop3Error &e) {
+        if (e.kind() != EPop3Error::ServerRefused)
+            throw;
+        // Each message's size is then asked for as it is read.
+        Log(m_routine, QStringLiteral("No sizes listed: ") + e.message());
+    }
+    DeleteStoredEarlier();
+    m_listed = true;
+}
+
+void RetrievalRun::Pop3Pass::DeleteStoredEarlier()
+{
+    for (auto it = m_uids.cbegin(); it != m_uids.cend(); ++it) {
+        if (it.key() > m_count || !m_journal->Contains(it.value()))
+            continue;
+        Log(m_routine, QStringLiteral("Message #") + QString::number(it.key()) +
+                           QStringLiteral(" was stored by an earlier pass"));
+        if (m_run.RetrieveInbox) {
+            m_pop.Delete(it.key());
+            Log(m_routine, QStringLiteral("Delete Message #") + QString::number(it.key()));
+        }
+    }
+}
+
+bool RetrievalRun::Pop3Pass::ReadMessages()
+{
+    for (int n = 1; n <= m_count; ++n) {
+        Log(m_routine, QStringLiteral("Process message #") + QString::number(n));
+        m_run.UpdateProgressDisplay(n, m_count);
+        Log(m_routine, QStringLiteral("Application.ProcessMessages"));
+        QCoreApplication::processEvents();
+        Log(m_routine, QStringLiteral("Check Canceled status"));
+        if (m_run.Cancelled() || m_run.m_abandoned) {
+            Log(m_routine, QStringLiteral("ABORTED"));
+            return false;
+        }
+        ReadMessage(n);
+    }
+    return true;
+}
+
+qint64 RetrievalRun::Pop3Pass::MessageSize(int n)
+{
+    qint64 size = m_sizes.value(n, -1);
+    if (size >= 0)
+        return size;
+    try {
+        size = m_pop.MessageSize(n);
+    } catch (const EPop3Error &e) {
+        if (e.kind() != EPop3Error::ServerRefused)
+            throw;
+        Log(m_routine, QStringLiteral("Size unknown: ") + e.message());
+    }
+    return size;
+}
+
+void RetrievalRun::Pop3Pass::ReadMessage(int n)
+{
+    const QString uid = m_uids.value(n);
+    if (PassedOver(uid))
+        return;
+    Log(m_routine, QStringLiteral("check message size"));
+    const qint64 size = MessageSize(n);
+    if (TooLarge(size)) {
+        Log(m_routine, QStringLiteral("Skipping message that is larger than: ") + QString::number(m_maxKB) +
+                           QStringLiteral("KB"));
+        return;
+    }
+    m_run.SetProgressText(QStringLiteral("Retrieving message %1 of %2").arg(n).arg(m_count));
+    Log(m_routine, QStringLiteral("Retrieve Message"));
+    m_run.m_messageLimit = MessageLimit(size);
+    AskAhead(n);
+    QList<PendingMessage> &pending = m_run.m_pending;
+    try {
+        if (pending.isEmpty())
+            m_groupAge.start();
+        if (m_run.RetrieveAPopMessage(n, true) && !pending.isEmpty() && pending.last().Number == n)
+            pending.last().Uid = uid;
+        if (pending.size() >= g_groupMessages || (!pending.isEmpty() && m_groupAge.elapsed() >= g_groupMs))
+            StoreGroup(true);
+    } catch (const EPop3Error &e) {
+        // Without unique ids the pass cannot go on safely.
+        if (e.kind() != EPop3Error::TooLarge || uid.isEmpty())
+            throw;
+        Log(m_routine, QStringLiteral("ERROR: ") + e.message());
+        LeaveEndlessMessage(n, size, uid);
+    }
+}
+
+void RetrievalRun::Pop3Pass::AskAhead(int From)
+{
+    if (!m_pop.Pipelining())
+        return;
+    const auto skip = [this](int m, qint64 size) { return PassedOver(m_uids.value(m)) || TooLarge(size); };
+    for (const int m : m_lookAhead.Next(From, m_count, m_sizes, skip))
+        m_pop.RetrieveAhead(m, MessageLimit(m_sizes.value(m)));
+}
+
+void RetrievalRun::Pop3Pass::LeaveEndlessMessage(int n, qint64 Size, const QString &Uid)
+{
+    if (Options().POPShowConnectionErrors)
+        Services().prompter->Message(QStringLiteral("Message %1 on your POP Server is larger than the %2 bytes the "
+                                                    "server announced for it.  It was left on the server.")
+                                         .arg(n)
+                                         .arg(Size),
+                                     MsgKind::Error, mbOK);
+    m_leftAlone.insert(Uid);
+    // The session is gone: what was read in it is stored, and the new
+    // session deletes it as stored by an earlier one (the messages stored so
+    // far are guarded by their unique ids).
+    StoreGroup(false);
+    OpenSession();
+}
+
+void RetrievalRun::Pop3Pass::StoreGroup(bool OnServer)
+{
+    if (m_run.m_pending.isEmpty())
+        return;
+    QList<PendingMessage> group;
+    group.swap(m_run.m_pending);
+    QList<GroupFailure> failures;
+    const QList<int> stored = m_run.StoreQueuedGroup(
+        group, [this](const PendingMessage &pending) { m_journal->Add(pending.Uid); }, failures);
+    for (const int i : std::as_const(stored))
+        m_journal->Remember(group[i].Uid);
+    if (OnServer) {
+        for (const int i : std::as_const(stored)) {
+            m_pop.Delete(group[i].Number);
+            Log(m_routine, QStringLiteral("Delete Message #") + QString::number(group[i].Number));
+        }
+    }
+    m_run.AskAboutFailures(failures);
+}
+
+void RetrievalRun::Pop3Pass::Fail(const std::exception &e)
+{
+    try {
+        StoreGroup(false);
+    } catch (const std::exception &inner) {
+        Log(m_routine, QStringLiteral("ERROR: ") + ErrorText(inner));
+    }
+    const QString message = QString::fromUtf8(e.what());
+    Log(m_routine, QStringLiteral("ERROR: ") + message);
+    // A connection that broke in the middle of the pass is told as well
+    // (kDisconnectedText): what came before it is stored, the rest comes
+    // with a later pass.
+    if (m_run.m_abandoned || !Options().POPShowConnectionErrors)
+        return;
+    if (UpperCase(message).contains(QLatin1String("GRACEFULLY")))
+        Services().prompter->Message(QStringLiteral("An error was encountered connecting to your POP Server: ") +
+                                         m_account.Server,
+                                     MsgKind::Error, mbOK);
+    else
+        Services().prompter->Message(QStringLiteral("An error was encountered accessing your POP Server: ") + message,
+                                     MsgKind::Error, mbOK);
+}
+
+void RetrievalRun::Pop3Pass::EndSession()
+{
+    // A session that was lost is only closed, and then nothing is deleted,
+    // so the messages stored in it stay guarded.
+    bool confirmed = false;
+    try {
+        confirmed = m_pop.Quit();
+    } catch (const std::exception &e) {
+        Log(m_routine, QStringLiteral("Disconnect: ") + QString::fromUtf8(e.what()));
+    }
+    if (!m_journal || !confirmed || !m_listed)
+        return;
+    const QList<QString> present = m_uids.values();
+    // Marked for deletion in the session whose end the server confirmed.
+    QSet<QString> deleted;
+    for (const int n : m_pop.Deletions())
+        deleted.insert(m_uids.value(n));
+    try {
+        m_journal->Forget(deleted, QSet<QString>(present.cbegin(), present.cend()));
+    } catch (const std::exception &e) {
+        Log(m_routine, QStringLiteral("ERROR: Unable to update the record of stored messages: ") + ErrorText(e));
+    }
+}
+
 void RetrievalRun::POPRetrieve()
 {
     const Routine routine("POPRetrieve");
     Log(routine, QStringLiteral("Start"));
     Hourglass hourglass = ShowHourglass();
-    const PopServerSettings account = Options().PopServer;
     m_pending.clear();
     m_deferStore = true;
     const auto storeAtOnce = qScopeGuard([this] {
         m_deferStore = false;
         m_pending.clear();
     });
-    const QString journalAccount = account.UserName + QLatin1Char('@') + LowerCase(account.Server.trimmed()) +
-                                   QLatin1Char(':') + QString::number(account.Port);
-    std::optional<StoredMessageJournal> journal;
+    Pop3Pass pass(*this, routine, Options().PopServer);
     bool aborted = false;
-    int count = 0;
-    QMap<int, QString> uids;      // the session's unique ids, by number; empty without UIDL
-    QMap<int, qint64> sizes;      // the announced sizes, by number
-    QSet<QString> leftAlone;      // not to be read again in this pass
-    bool listed = false;          // the session's mailbox was listed
-    QElapsedTimer groupAge;       // since the first message of the group was read
-    QList<int> ahead;             // RETRs sent ahead in this session, by number, from the one being read on
-    int lookedAhead = 0;          // the messages considered for that
-    const int maxKB = Options().POPMaxMessageSize;
-
-    // The messages a pass does not read: stored by an earlier session, left
-    // on the server after a fault, or larger than allowed.
-    auto passedOver = [&](const QString &Uid) { return journal->Contains(Uid) || leftAlone.contains(Uid); };
-    auto tooLarge = [&](qint64 Size) { return maxKB > 0 && Size > qint64(maxKB) * 1024; };
-
-    // With a server that offers PIPELINING, the RETRs of the next few
-    // messages go out before message From is read, so that the server sends
-    // them while it is decoded and stored. A message whose size was not
-    // listed ends the look ahead (its LIST must come first).
-    auto retrieveAhead = [&](int From) {
-        while (!ahead.isEmpty() && ahead.first() < From)
-            ahead.removeFirst();
-        if (!POP->Pipelining())
-            return;
-        qint64 bytes = 0;
-        for (const int m : std::as_const(ahead))
-            bytes += sizes.value(m);
-        for (int m = qMax(From, lookedAhead + 1); m <= count && ahead.size() < kAheadMessages; ++m) {
-            const qint64 size = sizes.value(m, -1);
-            if (size < 0)
-                break;
-            if (!passedOver(uids.value(m)) && !tooLarge(size)) {
-                if (!ahead.isEmpty() && bytes + size > kAheadBytes)
-                    break;
-                POP->RetrieveAhead(m, MessageLimit(size));
-                ahead << m;
-                bytes += size;
-            }
-            lookedAhead = m;
-        }
-    };
-
-    // Stores the messages read since the last group in one transaction,
-    // each with its unique id, and then (OnServer) marks them for deletion.
-    // A message that could not be stored stays on the server; the question
-    // for it comes once the others are safe.
-    auto storeGroup = [&](bool OnServer) {
-        if (m_pending.isEmpty())
-            return;
-        QList<PendingMessage> group;
-        group.swap(m_pending);
-        QList<GroupFailure> failures;
-        const QList<int> stored =
-            StoreQueuedGroup(group, [&](const PendingMessage &pending) { journal->Add(pending.Uid); }, failures);
-        for (const int i : std::as_const(stored))
-            journal->Remember(group[i].Uid);
-        if (OnServer) {
-            for (const int i : std::as_const(stored)) {
-                POP->Delete(group[i].Number);
-                Log(routine, QStringLiteral("Delete Message #") + QString::number(group[i].Number));
-            }
-        }
-        AskAboutFailures(failures);
-    };
-
-    // Connects, logs on and lists the mailbox; messages stored by a session
-    // whose end was never confirmed are deleted instead of read again.
-    auto openSession = [&]() {
-        Log(routine, QStringLiteral("Disconnect"));
-        POP->Abort();
-        POP->Settings.Host = account.Server.trimmed();
-        POP->Settings.Port = static_cast<quint16>(account.Port);
-        POP->Settings.UserName = account.UserName;
-        POP->Settings.Password = account.Password;
-        POP->Settings.UseTls = account.UseSSL;
-        Log(routine, QStringLiteral("Connecting to Pop Server: ") + account.Server + QStringLiteral(" (") +
-                         account.UserName + QStringLiteral(")"));
-        POP->Connect();
-
-        SetProgressText(QStringLiteral("Connected to Mail Server..."));
-        // Whether the server takes commands ahead (a server without CAPA does not).
-        try {
-            POP->Capabilities();
-        } catch (const EPop3Error &e) {
-            if (e.kind() != EPop3Error::ServerRefused)
-                throw;
-        }
-        qint64 mailboxSize = 0;
-        POP->Stat(count, mailboxSize);
-        const int choke = Options().ChokeDownload;
-        if (choke > 1 && choke < count)
-            count = choke;
-        Log(routine, QStringLiteral("Message Count: ") + QString::number(count));
-        Log(routine, QStringLiteral("Mailbox Size: ") + QString::number(mailboxSize / 1024) + QStringLiteral("KB"));
-        uids.clear();
-        sizes.clear();
-        ahead.clear();
-        lookedAhead = 0;
-        listed = false;
-        if (count == 0) {
-            listed = true;
-            return;
-        }
-        try {
-            uids = POP->UniqueIds();
-        } catch (const EPop3Error &e) {
-            if (e.kind() != EPop3Error::ServerRefused)
-                throw;
-            Log(routine, QStringLiteral("No unique ids: ") + e.message());
-        }
-        try {
-            sizes = POP->MessageSizes();
-        } catch (const EPop3Error &e) {
-            if (e.kind() != EPop3Error::ServerRefused)
-                throw;
-        }
-        for (auto it = uids.cbegin(); it != uids.cend(); ++it) {
-            if (it.key() > count || !journal->Contains(it.value()))
-                continue;
-            Log(routine, QStringLiteral("Message #") + QString::number(it.key()) +
-                             QStringLiteral(" was stored by an earlier pass"));
-            if (RetrieveInbox) {
-                POP->Delete(it.key());
-                Log(routine, QStringLiteral("Delete Message #") + QString::number(it.key()));
-            }
-        }
-        listed = true;
-    };
-
     try {
-        journal.emplace(journalAccount);
-        openSession();
-        for (int n = 1; n <= count; ++n) {
-            Log(routine, QStringLiteral("Process message #") + QString::number(n));
-            UpdateProgressDisplay(n, count);
-            Log(routine, QStringLiteral("Application.ProcessMessages"));
-            QCoreApplication::processEvents();
-            Log(routine, QStringLiteral("Check Canceled status"));
-            if (Cancelled() || m_abandoned) {
-                Log(routine, QStringLiteral("ABORTED"));
-                aborted = true;
-                break;
-            }
-            const QString uid = uids.value(n);
-            if (passedOver(uid))
-                continue;
-            Log(routine, QStringLiteral("check message size"));
-            qint64 size = sizes.value(n, -1);
-            if (size < 0) {
-                try {
-                    size = POP->MessageSize(n);
-                } catch (const EPop3Error &e) {
-                    if (e.kind() != EPop3Error::ServerRefused)
-                        throw;
-                    Log(routine, QStringLiteral("Size unknown: ") + e.message());
-                }
-            }
-            if (tooLarge(size)) {
-                Log(routine, QStringLiteral("Skipping message that is larger than: ") + QString::number(maxKB) +
-                                 QStringLiteral("KB"));
-                continue;
-            }
-            SetProgressText(QStringLiteral("Retrieving message %1 of %2").arg(n).arg(count));
-            Log(routine, QStringLiteral("Retrieve Message"));
-            m_messageLimit = MessageLimit(size);
-            retrieveAhead(n);
-            try {
-                if (m_pending.isEmpty())
-                    groupAge.start();
-                if (RetrieveAPopMessage(n, true) && !m_pending.isEmpty() && m_pending.last().Number == n)
-                    m_pending.last().Uid = uid;
-                if (m_pending.size() >= g_groupMessages || (!m_pending.isEmpty() && groupAge.elapsed() >= g_groupMs))
-                    storeGroup(true);
-            } catch (const EPop3Error &e) {
-                // A message that goes on past its announced size stays on the
-                // server; the session it cost is opened again (the messages
-                // stored so far are guarded by their unique ids). Without
-                // unique ids the pass cannot go on safely.
-                if (e.kind() != EPop3Error::TooLarge || uid.isEmpty())
-                    throw;
-                Log(routine, QStringLiteral("ERROR: ") + e.message());
-                if (Options().POPShowConnectionErrors)
-                    Services().prompter->Message(
-                        QStringLiteral("Message %1 on your POP Server is larger than the %2 bytes the server announced "
-                                       "for it.  It was left on the server.")
-                            .arg(n)
-                            .arg(size),
-                        MsgKind::Error, mbOK);
-                leftAlone.insert(uid);
-                // The session is gone: what was read in it is stored, and
-                // the new session deletes it as stored by an earlier one.
-                storeGroup(false);
-                openSession();
-            }
-        }
-        storeGroup(true);
+        pass.OpenJournal();
+        pass.OpenSession();
+        aborted = !pass.ReadMessages();
+        pass.StoreGroup(true);
         // A DELE that went out without waiting is answered by now.
         POP->AwaitDeletions();
         if (!aborted)
             Log(routine, QStringLiteral("All messages processed"));
     } catch (const std::exception &e) {
-        // What was read before the failure is kept; the server deletes it
-        // in a later session.
-        try {
-            storeGroup(false);
-        } catch (const std::exception &inner) {
-            Log(routine, QStringLiteral("ERROR: ") + ErrorText(inner));
-        }
-        const QString message = QString::fromUtf8(e.what());
-        Log(routine, QStringLiteral("ERROR: ") + message);
-        // A connection that broke in the middle of the pass is told as well
-        // (kDisconnectedText): what came before it is stored, the rest comes
-        // with a later pass.
-        if (!m_abandoned && Options().POPShowConnectionErrors) {
-            if (UpperCase(message).contains(QLatin1String("GRACEFULLY")))
-                Services().prompter->Message(QStringLiteral("An error was encountered connecting to your POP Server: ") +
-                                                 account.Server,
-                                             MsgKind::Error, mbOK);
-            else
-                Services().prompter->Message(QStringLiteral("An error was encountered accessing your POP Server: ") +
-                                                 message,
-                                             MsgKind::Error, mbOK);
-        }
+        pass.Fail(e);
     }
     m_messageLimit = -1;
-
-    // Ending with QUIT has the server delete what was marked; a session that
-    // was lost is only closed, and then nothing is deleted, so the messages
-    // stored in it stay guarded.
-    bool confirmed = false;
-    try {
-        confirmed = POP->Quit();
-    } catch (const std::exception &e) {
-        Log(routine, QStringLiteral("Disconnect: ") + QString::fromUtf8(e.what()));
-    }
-    if (journal && confirmed && listed) {
-        const QList<QString> present = uids.values();
-        // Marked for deletion in the session whose end the server confirmed.
-        QSet<QString> deleted;
-        for (const int n : POP->Deletions())
-            deleted.insert(uids.value(n));
-        try {
-            journal->Forget(deleted, QSet<QString>(present.cbegin(), present.cend()));
-        } catch (const std::exception &e) {
-            Log(routine, QStringLiteral("ERROR: Unable to update the record of stored messages: ") + ErrorText(e));
-        }
-    }
+    pass.EndSession();
     Services().retrievalShell->HideProgress();
     hourglass.reset();
     if (!aborted)

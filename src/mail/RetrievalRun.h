@@ -35,6 +35,7 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -177,6 +178,8 @@ Q_SIGNALS:
     void PassEnded();
 
 private:
+    class Pop3Pass;
+    class StoredMessageJournal;
     // A POP3 message that was read and waits to be stored with its group.
     struct PendingMessage {
         int Number = 0;
@@ -219,6 +222,28 @@ private:
     // With BeginStoreGroups: the Inbox's keys by ID (ASCII lower case); 0 for
     // an ID queued in this pass.
     std::optional<QHash<QString, qint64>> m_inboxIds;
+};
+
+// Which messages a POP3 pass asks for ahead of the one it reads, with a
+// server that takes commands ahead: the next few, at most Messages of them
+// and, beyond the first, at most Bytes of announced sizes. A message whose
+// size was not listed ends the look ahead (its LIST must come first).
+class Pop3LookAhead {
+public:
+    Pop3LookAhead(int Messages, qint64 Bytes);
+    // A new session: nothing is under way.
+    void Reset();
+    // Before message From (of Count) is read: the messages to ask for now.
+    // Sizes are the announced sizes by number; Skip tells a message that is
+    // not read at all.
+    QList<int> Next(int From, int Count, const QMap<int, qint64> &Sizes,
+                    const std::function<bool(int Number, qint64 Size)> &Skip);
+
+private:
+    int m_messages;
+    qint64 m_bytes;
+    QList<int> m_ahead;      // asked for in this session, from the one being read on
+    int m_lookedAhead = 0;   // the messages considered so far
 };
 
 // What the user reads when the mail account could not be reached or failed

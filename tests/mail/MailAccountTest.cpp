@@ -42,18 +42,6 @@ QByteArray OrderMessage(int n, bool attachment = true)
     return m;
 }
 
-// The UIDs of a UID set as a client sends it ("1:3,7").
-QList<int> UidsOfSet(const QByteArray &Set)
-{
-    QList<int> uids;
-    for (const QByteArray &part : Set.split(',')) {
-        const QList<QByteArray> range = part.split(':');
-        for (int uid = range.first().toInt(); uid <= range.last().toInt(); ++uid)
-            uids << uid;
-    }
-    return uids;
-}
-
 // The FETCH response for the message of that UID among Messages (UIDs 1, 2,
 // ...): its body, or its flags, size and Message-ID; empty when it has none.
 QByteArray MailboxFetchResponse(const QList<QByteArray> &Messages, int Uid, bool Body)
@@ -88,7 +76,7 @@ QList<QByteArray> ServeMailbox(const QList<QByteArray> &Messages, const QByteArr
     }
     if (name == "UID" && sub == "FETCH") {
         QByteArray out;
-        for (const int uid : UidsOfSet(words.value(2)))
+        for (const int uid : ScriptedImapServer::UidsOfSet(words.value(2)))
             out += MailboxFetchResponse(Messages, uid, command.contains("BODY.PEEK[]"));
         return {out + tag + " OK done\r\n"};
     }
@@ -491,7 +479,7 @@ TEST_F(MailAccountTest, ImapPassReadsInBatchesAndStoresEachMessageAsItComes)
         storedWhenAsked << inboxCount();
         // One message at a time: the program may take each as it comes.
         QList<QByteArray> reply;
-        for (const int uid : UidsOfSet(command.split(' ').value(2)))
+        for (const int uid : ScriptedImapServer::UidsOfSet(command.split(' ').value(2)))
             if (uid != 77)
                 reply << MailboxFetchResponse(messages, uid, true);
         return reply << tag + " OK done\r\n";
@@ -576,7 +564,7 @@ TEST_F(MailAccountTest, AConnectionCutAfterEverySeventhMessageCompletesOverAFewP
             if (!command.contains("BODY.PEEK[]"))
                 return ServeMailbox(messages, tag, command);
             QList<QByteArray> reply;
-            for (const int uid : UidsOfSet(command.split(' ').value(2))) {
+            for (const int uid : ScriptedImapServer::UidsOfSet(command.split(' ').value(2))) {
                 reply << MailboxFetchResponse(messages, uid, true);
                 if (++sentInSession == cutAfter)
                     return reply << ScriptedImapServer::Hangup;

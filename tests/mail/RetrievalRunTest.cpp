@@ -27,6 +27,50 @@ using RetrievalRunTest = RetrievalTest;
 
 } // namespace
 
+// ---- asking for messages ahead ------------------------------------------------------------------------
+
+TEST(Pop3LookAhead, AsksForTheNextFewWithinItsLimits)
+{
+    // At most 3 messages and 1000 bytes ahead; a list of steps: before which
+    // message, and what is asked for then.
+    struct Step {
+        int from;
+        QList<int> asked;
+    };
+    struct Case {
+        const char *name;
+        int count;
+        QMap<int, qint64> sizes;
+        QList<int> skipped;
+        QList<Step> steps;
+    } cases[] = {
+        {"by count, one more as each is read",
+         6,
+         {{1, 10}, {2, 10}, {3, 10}, {4, 10}, {5, 10}, {6, 10}},
+         {},
+         {{1, {1, 2, 3}}, {2, {4}}, {3, {5}}, {4, {6}}, {5, {}}, {6, {}}}},
+        {"by bytes", 4, {{1, 400}, {2, 400}, {3, 400}, {4, 400}}, {}, {{1, {1, 2}}, {2, {3}}, {3, {4}}}},
+        {"a message over the bytes goes alone", 2, {{1, 5000}, {2, 10}}, {}, {{1, {1}}, {2, {2}}}},
+        {"a message of no listed size ends the look ahead until it is read",
+         3,
+         {{1, 10}, {3, 10}},
+         {},
+         {{1, {1}}, {2, {}}, {3, {3}}}},
+        {"messages not read are passed over", 5, {{1, 10}, {2, 10}, {3, 10}, {4, 10}, {5, 10}}, {2}, {{1, {1, 3, 4}}, {3, {5}}}},
+        {"never past the last message", 2, {{1, 10}, {2, 10}, {3, 10}}, {}, {{1, {1, 2}}, {2, {}}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Pop3LookAhead ahead(3, 1000);
+        const auto skip = [&](int number, qint64) { return c.skipped.contains(number); };
+        for (const Step &step : c.steps)
+            EXPECT_EQ(ahead.Next(step.from, c.count, c.sizes, skip), step.asked) << "before " << step.from;
+        // A new session starts again from the first.
+        ahead.Reset();
+        EXPECT_EQ(ahead.Next(1, c.count, c.sizes, skip), c.steps.first().asked);
+    }
+}
+
 // ---- the POP3 pass against a real server --------------------------------------------------------------
 
 TEST_F(RetrievalRunTest, PassStoresEachMessageWithItsProfileAndEmptiesTheMailbox)

@@ -18,6 +18,17 @@ QList<QByteArray> ScriptedImapServer::Ok(const QByteArray &tag, const QByteArray
     return {tag + " OK " + text + "\r\n"};
 }
 
+QList<int> ScriptedImapServer::UidsOfSet(const QByteArray &Set)
+{
+    QList<int> uids;
+    for (const QByteArray &part : Set.split(',')) {
+        const QList<QByteArray> range = part.split(':');
+        for (int uid = range.first().toInt(); uid <= range.last().toInt(); ++uid)
+            uids << uid;
+    }
+    return uids;
+}
+
 void ScriptedImapServer::Drop()
 {
     if (m_client) {

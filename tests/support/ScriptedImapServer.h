@@ -33,6 +33,8 @@ public:
     void ServeAccount(ImapServerSettings &Account) const;
 
     static QList<QByteArray> Ok(const QByteArray &tag, const QByteArray &text = "done");
+    // The UIDs of a UID set as a client sends it ("1:3,7").
+    static QList<int> UidsOfSet(const QByteArray &Set);
     // A piece that closes the connection once what came before it is sent.
     static const QByteArray Hangup;
 
