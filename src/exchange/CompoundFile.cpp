@@ -8,6 +8,7 @@
 
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile.h>
+#include <gsf/gsf-input-memory.h>
 #include <gsf/gsf-input-stdio.h>
 #include <gsf/gsf-input.h>
 #include <gsf/gsf-outfile-msole.h>
@@ -44,35 +45,43 @@ void Unref(void *object)
         g_object_unref(object);
 }
 
-// Whether the root entry of a structured-storage file has siblings, which
-// the format forbids. The library reads such a sibling as a second root and
-// then loses it (its memory is never freed), so the file is refused before
-// the library sees it. A header or directory that cannot be read here is
-// left to the library, which refuses it with its own reason.
-bool RootEntryHasSiblings(QFile &file)
+// The file's bytes with the root entry's sibling links cleared, when the root
+// entry has siblings (which the format forbids); an empty array otherwise, or
+// when the header or directory cannot be read here (the library then refuses
+// the file with its own reason). The library reads a root sibling as a second
+// root and loses it (its memory is never freed) without reading anything of
+// it, so the file is read as the library reads it, without that loss.
+QByteArray WithoutRootSiblings(QFile &file)
 {
-    constexpr int headerSize = 512, entrySize = 128;
+    constexpr int headerSize = 512, entrySize = 128, leftSibling = 0x44, rightSibling = 0x48;
     const QByteArray header = file.read(headerSize);
     if (header.size() < headerSize)
-        return false;
+        return {};
     const auto le16 = [](const QByteArray &b, int at) {
         return quint16(quint8(b[at]) | quint8(b[at + 1]) << 8);
     };
-    const auto le32 = [](const QByteArray &b, int at) {
+    const auto le32 = [](const QByteArray &b, qint64 at) {
         return quint32(quint8(b[at])) | quint32(quint8(b[at + 1])) << 8 | quint32(quint8(b[at + 2])) << 16 |
                quint32(quint8(b[at + 3])) << 24;
     };
     const int sectorShift = le16(header, 0x1E);
     const quint32 firstDirectorySector = le32(header, 0x30);
     if (sectorShift < 7 || sectorShift > 16 || firstDirectorySector >= 0xFFFFFFFA)
-        return false;
-    if (!file.seek((qint64(firstDirectorySector) + 1) << sectorShift))
-        return false;
-    const QByteArray root = file.read(entrySize);
-    if (root.size() < entrySize)
-        return false;
+        return {};
+    const qint64 root = (qint64(firstDirectorySector) + 1) << sectorShift;
+    if (!file.seek(root))
+        return {};
+    const QByteArray entry = file.read(entrySize);
     constexpr quint32 noStream = 0xFFFFFFFF;
-    return le32(root, 0x44) != noStream || le32(root, 0x48) != noStream;
+    if (entry.size() < entrySize || (le32(entry, leftSibling) == noStream && le32(entry, rightSibling) == noStream))
+        return {};
+    if (!file.seek(0))
+        return {};
+    QByteArray bytes = file.readAll();
+    if (bytes.size() < root + entrySize)
+        return {};
+    bytes.replace(root + leftSibling, 8, QByteArray(8, char(0xFF)));
+    return bytes;
 }
 
 } // namespace
@@ -109,10 +118,11 @@ void CompoundFileReader::Open(const QString &path)
         RaiseGError(err, QStringLiteral("Cannot open \"%1\"").arg(path));
     d->fileSize = QFileInfo(path).size();
     QFile raw(path);
-    if (raw.open(QIODevice::ReadOnly) && RootEntryHasSiblings(raw)) {
-        Close();
-        throw EFileError(QStringLiteral("\"%1\" is not a valid structured-storage file: its root entry has siblings")
-                             .arg(path));
+    const QByteArray mended = raw.open(QIODevice::ReadOnly) ? WithoutRootSiblings(raw) : QByteArray();
+    if (!mended.isEmpty()) {
+        Unref(d->input);
+        d->input = gsf_input_memory_new(static_cast<const guint8 *>(g_memdup2(mended.constData(), mended.size())),
+                                        mended.size(), TRUE);
     }
     d->infile = gsf_infile_msole_new(d->input, &err);
     if (!d->infile) {

@@ -658,7 +658,7 @@ bool ImportResponseFile(const QString &FileName, int DuplicateAction)
                                         .RelevantProfiles = r.RelevantProfiles,
                                         .RelevantProducts = r.RelevantProducts,
                                         .Rules = &r.Rules,
-                                        .RulesUsage = r.RulesUsage,
+                                        .RulesUsage = ResponseRulesUsage(r.RulesUsage),
                                         .Shortcut = r.Shortcut,
                                         .ShowErrors = false});
         return index > 0;

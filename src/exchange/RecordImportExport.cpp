@@ -565,7 +565,7 @@ void ImportResponseRow(const QStringList &Columns, const QStringList &Values, in
                              .RelevantProfiles = profiles,
                              .RelevantProducts = products,
                              .Rules = &rules,
-                             .RulesUsage = rulesUsage,
+                             .RulesUsage = ResponseRulesUsage(rulesUsage),
                              .Shortcut = shortcut,
                              .ShowErrors = false}) >= 0;
     });

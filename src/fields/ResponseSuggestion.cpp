@@ -44,7 +44,7 @@ struct ResponseRow {
     QString RelevantProducts;
     QString WebFormSubject;
     QString Rules;
-    int RulesUsage = 0;
+    ResponseRulesUsage RulesUsage = ResponseRulesUsage::ProgramDecides;
 };
 
 // Every response in the order of the Responses table by Name, read at once.
@@ -78,7 +78,7 @@ QVector<ResponseRow> ReadResponsesByName()
         row.RelevantProducts = r.at(5).toString();
         row.WebFormSubject = r.at(6).toString();
         row.Rules = r.at(7).toString();
-        row.RulesUsage = r.at(8).toInt();
+        row.RulesUsage = ResponseRulesUsage(r.at(8).toInt());
         rows << row;
     }
     t->Last();
@@ -193,7 +193,7 @@ void UpdateResponseList(int ProfileIndex, const QStringList *Products, const Msg
                     + Message.Subject);
                 continue;
             }
-            if (row.RulesUsage == 2) {
+            if (row.RulesUsage == ResponseRulesUsage::BestOnWebFormSubject) {
                 Log(kUpdateResponseList, QStringLiteral("BEST: Matches subject: ") + row.WebFormSubject + QStringLiteral(" in ")
                     + Message.Subject);
                 if (best == -1)
@@ -206,7 +206,7 @@ void UpdateResponseList(int ProfileIndex, const QStringList *Products, const Msg
                 Log(kUpdateResponseList, QStringLiteral("Skipping: Does not match Rules: ") + row.Rules);
                 continue;
             }
-            if (row.RulesUsage == 1) {
+            if (row.RulesUsage == ResponseRulesUsage::AlwaysWhenRulesMatch) {
                 Log(kUpdateResponseList, QStringLiteral("BEST: Always use rule: ") + row.Rules);
                 if (best == -1)
                     best = row.Index;

@@ -233,7 +233,7 @@ int SaveResponse(const ResponseToSave &Response)
         t->FieldByName(FieldNames::Responses::RelevantProducts).SetAsString(Response.RelevantProducts);
         t->FieldByName(FieldNames::Responses::RelevantProfiles).SetAsString(Response.RelevantProfiles);
         AssignMemoFromStrings(t->FieldByName(FieldNames::Responses::Rules), Response.Rules);
-        t->FieldByName(FieldNames::Responses::RulesUsage).SetAsInteger(Response.RulesUsage);
+        t->FieldByName(FieldNames::Responses::RulesUsage).SetAsInteger(int(Response.RulesUsage));
         t->FieldByName(FieldNames::Responses::Shortcut).SetAsInteger(Response.Shortcut);
         if (Response.IsNew) {
             t->FieldByName(FieldNames::Responses::BayesTokenCount).SetAsInteger(0);

@@ -73,6 +73,12 @@ QString WebFormDelimiterText(const QString &Delimiter);
 // The reverse: the tab character as the choice "Tab"; anything else as it is.
 QString WebFormDelimiterChoice(const QString &Delimiter);
 
+// When a response is the one offered first for a message (stored as these
+// numbers): when the program finds it the most relevant; always, for a message
+// matching its rules; always, for a message whose subject holds its web-form
+// subject.
+enum class ResponseRulesUsage : int { ProgramDecides = 0, AlwaysWhenRulesMatch = 1, BestOnWebFormSubject = 2 };
+
 // Everything SaveResponse writes: every column of the record, and how to
 // save it. A list that is not given (null) clears its memo.
 struct ResponseToSave {
@@ -94,7 +100,7 @@ struct ResponseToSave {
     QString RelevantProfiles{};
     QString RelevantProducts{};
     const QStringList *Rules = nullptr;
-    int RulesUsage = 0;
+    ResponseRulesUsage RulesUsage = ResponseRulesUsage::ProgramDecides;
     quint16 Shortcut = 0;
     bool ShowErrors = false;   // a failure is shown to the user (it is always logged)
 };

@@ -179,7 +179,7 @@ protected:
                                 .RelevantProfiles = profiles,
                                 .RelevantProducts = products,
                                 .Rules = &rules,
-                                .RulesUsage = 1,
+                                .RulesUsage = ResponseRulesUsage::AlwaysWhenRulesMatch,
                                 .Shortcut = 0x4041}),
                   0);
         ASSERT_GT(SaveResponse({.Name = QStringLiteral("Thanks, again"),

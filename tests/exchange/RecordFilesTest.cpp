@@ -65,7 +65,7 @@ TEST_F(RecordFilesTest, ResponseExportedWithEverythingImportsIntact)
                                     .RelevantProfiles = profiles,
                                     .RelevantProducts = products,
                                     .Rules = &rules,
-                                    .RulesUsage = 2,
+                                    .RulesUsage = ResponseRulesUsage::BestOnWebFormSubject,
                                     .Shortcut = 0x4046,
                                     .ShowErrors = false});
     ASSERT_GT(index, 0);

@@ -426,8 +426,8 @@ TEST_F(XLSReadTest, HostileWorkbooksGiveClearErrors)
     WriteStorage(other, {{QStringLiteral("WordDocument"), QByteArray(600, 'x')}});
     EXPECT_EQ(ReadAll(other).openError, QStringLiteral("File is not a Excel Workbook"));
 
-    // A root entry with a sibling (the library would lose the sibling's
-    // memory) is refused before the library reads the directory.
+    // A root entry with a sibling (which the library would read as a second
+    // root and lose) reads as the file without it.
     const QString sibling = Save(QStringLiteral("sibling.xls"), good);
     {
         QFile f(sibling);
@@ -443,8 +443,10 @@ TEST_F(XLSReadTest, HostileWorkbooksGiveClearErrors)
         ASSERT_TRUE(f.seek(root + 0x48));
         f.write(Le16({1, 0}));
     }
-    EXPECT_EQ(ReadAll(sibling).openError,
-              QStringLiteral("\"%1\" is not a valid structured-storage file: its root entry has siblings").arg(sibling));
+    const auto withSibling = ReadAll(sibling);
+    EXPECT_EQ(withSibling.openError, QString());
+    ASSERT_EQ(withSibling.cells.size(), 1);
+    EXPECT_EQ(withSibling.cells.at(0).value, ReadAll(Save(QStringLiteral("fine.xls"), good)).cells.at(0).value);
     EXPECT_EQ(ReadAll(Save(QStringLiteral("fine.xls"), good)).cells.size(), 1);
     EXPECT_EQ(ReadAll(QStringLiteral("  ")).openError, QStringLiteral("Filename is missing"));
 }

@@ -35,7 +35,7 @@ int Save(bool isNew, int index, const QString &name, bool showErrors = true)
                          .RelevantProfiles = QStringLiteral("/3/"),
                          .RelevantProducts = QStringLiteral("Any_Product"),
                          .Rules = &rules,
-                         .RulesUsage = 2,
+                         .RulesUsage = ResponseRulesUsage::BestOnWebFormSubject,
                          .Shortcut = 0x4051,
                          .ShowErrors = showErrors});
 }

@@ -612,8 +612,11 @@ bool ResponseWizard::LoadCurrentResponse()
         chkAppendOriginalMsg->setChecked(append);
         SelectComboValue(cmbReplyEmail, t.FieldByName(FN::WebFormEmail).AsString());
         SelectComboValue(cmbReplyFullName, t.FieldByName(FN::WebFormFullName).AsString());
-        const int usage = t.FieldByName(FN::RulesUsage).AsInteger();
-        (usage == 1 ? rdbRulesAlways : usage == 2 ? rdbRulesWebFormSubject : rdbRulesBayesian)->setChecked(true);
+        const auto usage = ResponseRulesUsage(t.FieldByName(FN::RulesUsage).AsInteger());
+        (usage == ResponseRulesUsage::AlwaysWhenRulesMatch   ? rdbRulesAlways
+         : usage == ResponseRulesUsage::BestOnWebFormSubject ? rdbRulesWebFormSubject
+                                                             : rdbRulesBayesian)
+            ->setChecked(true);
         lbxRules->clear();
         for (const QString &rule : SplitLines(t.FieldByName(FN::Rules).AsString()))
             if (!rule.isEmpty())
@@ -845,7 +848,9 @@ bool ResponseWizard::FinishWizard()
     const QStringList files = Files();
     const QStringList fields = Fields();
     const QStringList rules = Rules();
-    const int usage = rdbRulesAlways->isChecked() ? 1 : rdbRulesWebFormSubject->isChecked() ? 2 : 0;
+    const ResponseRulesUsage usage = rdbRulesAlways->isChecked()           ? ResponseRulesUsage::AlwaysWhenRulesMatch
+                                     : rdbRulesWebFormSubject->isChecked() ? ResponseRulesUsage::BestOnWebFormSubject
+                                                                           : ResponseRulesUsage::ProgramDecides;
     const int saved =
         SaveResponse({.IsNew = m_asNew,
                       .Index = m_editedIndex,
