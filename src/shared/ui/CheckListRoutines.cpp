@@ -1,4 +1,5 @@
 #include "shared/ui/CheckListRoutines.h"
+#include "platform/Errors.h"
 
 #include "platform/Text.h"
 #include "shared/ui/ListBoxRoutines.h"
@@ -126,7 +127,10 @@ void CheckListDrawItem(QListWidget *box, QPainter *p, const QStyleOptionViewItem
             ImageRegistry::Icon(*images, imageIndex)
                 .paint(p, QRect(at, size), Qt::AlignCenter, imageEnabled ? QIcon::Normal : QIcon::Disabled);
         }
+    } catch (const std::exception &e) {
+        // Drawing never raises: the item stays as far as it was drawn.
+        LogError(Routine("CheckListDrawItem"), e);
     } catch (...) {
-        // Drawing never raises.
+        LogError(Routine("CheckListDrawItem"), QStringLiteral("Unknown error"));
     }
 }
