@@ -1,4 +1,5 @@
 #include "data/AttachmentSets.h"
+#include "platform/Errors.h"
 #include "data/FieldNames.h"
 #include "data/TableHelpers.h"
 #include "data/DataModule.h"
@@ -330,7 +331,11 @@ void StoreNamedAttachmentSet(const QStringList &Files, const QStringList &Names,
                                        {setIndex, setIndex});
                     t.Refresh();
                 }
+            } catch (const std::exception &e) {
+                // The error that started the undo is the one the caller hears of.
+                LogError(Routine("StoreNamedAttachmentSet"), e);
             } catch (...) {
+                LogError(Routine("StoreNamedAttachmentSet"), QStringLiteral("Unknown error"));
             }
             RemoveFiles(copies);
             SetIndex = 0;

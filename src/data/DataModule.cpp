@@ -175,14 +175,16 @@ bool DataModule::OpenAtStart()
         if (!configured)
             DatabasePath = Services().dataModuleHost->DefaultDatabasePath();
         Log(routine, QStringLiteral("DBPath2= ") + DatabasePath);
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        LogError(routine, e);
     }
     try {
         const QString iniPath = App().SettingsFolder(QStringLiteral("Settings.ini"));
         Log(routine, QStringLiteral("INI File: ") + iniPath);
         IniFile ini(iniPath);
         ReadDatabaseSwitches(ini, Switches);
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        LogError(routine, e);
     }
 
     try {

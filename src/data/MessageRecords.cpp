@@ -374,7 +374,11 @@ void AddMessageToInboxOrRaise(const QString &DateText, const QStringList &To, co
                             .arg(Database::QuoteName(TableNames::Inbox), Database::QuoteName(FieldNames::Inbox::Index)),
                         {key});
                     t.Refresh();
+                } catch (const std::exception &e) {
+                    // The error that started the undo is the one the caller hears of.
+                    LogError(Routine("AddMessageToInboxOrRaise"), e);
                 } catch (...) {
+                    LogError(Routine("AddMessageToInboxOrRaise"), QStringLiteral("Unknown error"));
                 }
             }
             DeleteAttachmentSet(setIndex);
@@ -621,7 +625,10 @@ void RemoveOldInboxMessages(const QString &Filter, bool KeepFound)
     const auto unfilter = qScopeGuard([&t] {
         try {
             t.SetFiltered(false);
+        } catch (const std::exception &e) {
+            LogError(Routine("RemoveOldInboxMessages"), e);
         } catch (...) {
+            LogError(Routine("RemoveOldInboxMessages"), QStringLiteral("Unknown error"));
         }
     });
     {

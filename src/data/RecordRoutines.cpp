@@ -356,7 +356,8 @@ void DataModule::LogFilterOptimization(Table *Table)
                                      : QStringLiteral("Filter is fully optimized (");
         Log(Routine(QStringLiteral("Testing ") + Table->objectName() + QStringLiteral(" Filter")), kind + Table->Filter() + (Table->Filtered() ? QStringLiteral(" [on]") : QStringLiteral(" [off]"))
                 + QStringLiteral(")"));
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        LogError(Routine("LogFilterOptimization"), e);
     }
 }
 
@@ -397,7 +398,9 @@ void DataModule::FlushStatisticsCounter(StatisticsCounters &Counter, int Type)
         if (UpdateStatisticsRecord(Type, Counter.ID, Counter.Replied, Counter.Forwarded, Counter.Archived,
                                    Counter.Deleted, Counter.Day, true))
             ResetStatisticsCounter(Counter);
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        // The counter keeps its counts for the next flush.
+        LogError(Routine("FlushStatisticsCounter"), e);
     }
 }
 
@@ -439,7 +442,8 @@ void DataModule::AddToStatisticsCounter(int Type, int ID, StatisticsCounters &Co
             Host().AddToActivityCounter(Event);
         if (!m_db.InTransaction())
             FlushStatisticsCounter(Counter, Type);
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        LogError(Routine("AddToStatisticsCounter"), e);
     }
 }
 

@@ -29,7 +29,10 @@ void CancelQuietly(Table *table)
     try {
         if (table && table->Active() && table->State() != DataSetState::Browse)
             table->Cancel();
+    } catch (const std::exception &e) {
+        LogError(Routine("CancelQuietly"), e);
     } catch (...) {
+        LogError(Routine("CancelQuietly"), QStringLiteral("Unknown error"));
     }
 }
 
@@ -87,7 +90,10 @@ LocalTransaction::~LocalTransaction()
         return;
     try {
         m_db.Rollback();
+    } catch (const std::exception &e) {
+        LogError(Routine("LocalTransaction"), e);
     } catch (...) {
+        LogError(Routine("LocalTransaction"), QStringLiteral("Unknown error"));
     }
 }
 

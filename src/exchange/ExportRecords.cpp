@@ -94,7 +94,10 @@ public:
                 m_table.SetFiltered(m_filtered);
             if (m_key >= 0)
                 m_table.GotoKey(m_key);
+        } catch (const std::exception &e) {
+            LogError(Routine("ExportRun"), e);
         } catch (...) {
+            LogError(Routine("ExportRun"), QStringLiteral("Unknown error"));
         }
         if (theDataModule) {
             theDataModule->UnlockAllTables();
@@ -587,7 +590,10 @@ bool ArchiveRecordsBefore(int Kind, Table &Table, const QString &DateFieldName, 
                 Table.SetIndexName(oldIndex);
             else
                 Table.SetIndexFieldNames(oldIndexFields);
+        } catch (const std::exception &e) {
+            LogError(Routine("ArchiveRecordsBefore"), e);
         } catch (...) {
+            LogError(Routine("ArchiveRecordsBefore"), QStringLiteral("Unknown error"));
         }
     });
     Table.SetFiltered(false);
@@ -698,7 +704,11 @@ ExportDefaults ReadExportDefaults(const QString &IniFileName, bool PrintMode)
         d.ReplicateFolderTree =
             StringToBooleanDef(ini.ReadString(s, QStringLiteral("DefaultReplicateFolderTree"), QString()), true);
         d.ExportToFile = StringToBooleanDef(ini.ReadString(s, QStringLiteral("DefaultExportToFile"), QString()), true);
+    } catch (const std::exception &e) {
+        // The defaults below serve.
+        LogError(Routine("ReadExportDefaults"), e);
     } catch (...) {
+        LogError(Routine("ReadExportDefaults"), QStringLiteral("Unknown error"));
     }
     if (d.ExportType < ikResponses || d.ExportType > ikHistory)
         d.ExportType = 0;
@@ -719,6 +729,10 @@ void WriteExportDefaults(const QString &IniFileName, bool PrintMode, const Expor
         ini.WriteString(s, QStringLiteral("DefaultReplicateFolderTree"), BoolText(Defaults.ReplicateFolderTree));
         ini.WriteString(s, QStringLiteral("DefaultExportToFile"), BoolText(Defaults.ExportToFile));
         ini.UpdateFile();
+    } catch (const std::exception &e) {
+        // Not remembering the choices is no reason to stop the export.
+        LogError(Routine("WriteExportDefaults"), e);
     } catch (...) {
+        LogError(Routine("WriteExportDefaults"), QStringLiteral("Unknown error"));
     }
 }

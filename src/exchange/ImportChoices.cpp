@@ -1,4 +1,5 @@
 #include "exchange/ImportChoices.h"
+#include "platform/Errors.h"
 #include "exchange/RecordImportExport.h"
 #include "platform/IniFile.h"
 #include "shared/GeneralRoutines.h"
@@ -118,7 +119,11 @@ ImportDefaults ReadImportDefaults(const QString &IniFileName)
         d.ImportFormat = ini.ReadInteger(kSection, QStringLiteral("DefaultImportFormat"), -1);
         d.ImportFromFile =
             StringToBooleanDef(ini.ReadString(kSection, QStringLiteral("DefaultImportFromFile"), QString()), true);
+    } catch (const std::exception &e) {
+        // The defaults below serve.
+        LogError(Routine("ReadImportDefaults"), e);
     } catch (...) {
+        LogError(Routine("ReadImportDefaults"), QStringLiteral("Unknown error"));
     }
     if (d.ImportType < ikResponses || d.ImportType > ikHistory)
         d.ImportType = 0;
@@ -138,6 +143,10 @@ void WriteImportDefaults(const QString &IniFileName, const ImportDefaults &d, bo
         ini.WriteString(kSection, QStringLiteral("DefaultImportFormat"), QString::number(d.ImportFormat));
         ini.WriteString(kSection, QStringLiteral("DefaultImportFromFile"), BoolText(d.ImportFromFile));
         ini.UpdateFile();
+    } catch (const std::exception &e) {
+        // Not remembering the choices is no reason to stop the import.
+        LogError(Routine("WriteImportDefaults"), e);
     } catch (...) {
+        LogError(Routine("WriteImportDefaults"), QStringLiteral("Unknown error"));
     }
 }

@@ -325,7 +325,8 @@ BayesDB::~BayesDB()
         return;
     try {
         SaveTotal(false);
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        LogError(Routine("BayesDB.SaveTotal"), e);
     }
 }
 

@@ -233,7 +233,10 @@ Database::~Database()
 {
     try {
         Close();
+    } catch (const std::exception &e) {
+        LogError(Routine("Database.Close"), e);
     } catch (...) {
+        LogError(Routine("Database.Close"), QStringLiteral("Unknown error"));
     }
 }
 

@@ -490,7 +490,11 @@ int Database::Repair(const QVector<TableDef> &defs, const DatabaseProgress &prog
             Open(folder, options);
             for (const TableDef &def : use)
                 RegisterTableDef(def);
+        } catch (const std::exception &e) {
+            // The repair's own error, raised below, is the one the caller hears of.
+            LogError(Routine("Database.Repair"), e);
         } catch (...) {
+            LogError(Routine("Database.Repair"), QStringLiteral("Unknown error"));
         }
         throw;
     }

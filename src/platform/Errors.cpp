@@ -11,7 +11,10 @@ QString ErrorText(const std::exception &e)
 
 void Log(const Routine &routine, const QString &text)
 {
-    Services().appServices->AddToDebugLog(text, routine.name());
+    // Before the program's services are set up, and after they are gone (an
+    // object destroyed late), there is no debug log to write to.
+    if (AppServices *app = Services().appServices)
+        app->AddToDebugLog(text, routine.name());
 }
 
 void LogError(const Routine &routine, const QString &message)

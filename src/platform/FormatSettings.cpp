@@ -585,6 +585,7 @@ QString DateTimeToStoredStr(SerialDateTime value, bool withTime, const FormatSet
         if (qAbs(StrToDateTime(text, fs) - clamped) * 86400.0 < 1.0)
             return text;
     } catch (const std::exception &) {
+        // Not read back: that is what this check looks for, and the plain time below serves.
     }
     const QString date = FormatDateTime(QStringLiteral("ddddd"), clamped, full);
     const QString time = FormatDateTime(QStringLiteral("hh:nn:ss"), clamped, full);

@@ -363,7 +363,7 @@ void ImapClient::Logout()
         try {
             run("LOGOUT");
         } catch (const std::exception &) {
-            // Gone either way.
+            // The connection is dropped below whether LOGOUT was answered or not.
         }
     }
     Abort();

@@ -48,7 +48,8 @@ bool AddressTakenByOther(const QString &Address, qint64 OwnKey)
                 t.SetFiltered(filtered);
             if (keep >= 0)
                 t.GotoKey(keep);
-        } catch (const std::exception &) {
+        } catch (const std::exception &e) {
+            LogError(Routine("AddressTakenByOther"), e);
         }
     });
     return LocateContactByAddress(MakeSmtpAddress(Address, QString()), true) && t.CurrentKey() != OwnKey;

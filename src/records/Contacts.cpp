@@ -91,7 +91,8 @@ void GetContactAlternateEmails(QStringList &List)
             if (!address.isEmpty())
                 List << address;
         }
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        LogError(Routine("GetContactAlternateEmails"), e);
     }
 }
 

@@ -209,7 +209,8 @@ void GetRecentStatisticsTotals(int Days, int &Replied, int &Forwarded, int &Arch
             t->SetFiltered(false);
             t->SetFilter(QString());
         }
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        LogError(Routine("GetRecentStatisticsTotals"), e);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "shared/ClipboardText.h"
+#include "platform/Errors.h"
 
 #include "shared/ClipboardBlocks.h"
 
@@ -29,7 +30,11 @@ void AddClipboardTextLine(const QString &Text, bool IsLast)
             return;
         g_stream->Write(Text.toUtf8());
         g_stream->Write(IsLast ? QByteArray(1, '\0') : QByteArrayLiteral("\r\n"));
+    } catch (const std::exception &e) {
+        // The clipboard gets the lines added so far.
+        LogError(Routine("AddClipboardTextLine"), e);
     } catch (...) {
+        LogError(Routine("AddClipboardTextLine"), QStringLiteral("Unknown error"));
     }
 }
 

@@ -1,4 +1,5 @@
 #include "shared/IniFileRoutines.h"
+#include "platform/Errors.h"
 #include "platform/Folders.h"
 #include "platform/Text.h"
 #include "shared/FileRoutines.h"
@@ -192,12 +193,18 @@ void IniWriteStringToFile(const QString &FileName, const QString &Section, const
         const QString path = Folders::NormalizePath(FileName);
         IniFile ini(path);
         // A file that exists but cannot be read would be replaced by this one key.
-        if (QFileInfo::exists(path) && !ini.Load())
+        if (QFileInfo::exists(path) && !ini.Load()) {
+            LogError(Routine("IniWriteStringToFile"), QStringLiteral("Cannot read ") + path);
             return;
+        }
         ini.WriteString(Section, Key, IniEncodeValue(Value));
         // Written with the file routines' atomic writer, which also catches
         // write errors that only show when the last bytes go out.
         SaveStringToFile(path, ini.Text());
+    } catch (const std::exception &e) {
+        // The caller goes on without the value: a layout value only, never worth a box.
+        LogError(Routine("IniWriteStringToFile"), e);
     } catch (...) {
+        LogError(Routine("IniWriteStringToFile"), QStringLiteral("Unknown error"));
     }
 }

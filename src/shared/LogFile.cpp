@@ -24,6 +24,7 @@ LogFile::~LogFile()
     try {
         CloseLog(false);
     } catch (...) {
+        // The log is closing itself: there is no log left to report its own failure to.
     }
     if (FFile.isOpen())
         FFile.close();
@@ -136,7 +137,8 @@ void LogFile::Add(const QString &Text)
                 RollOver();
         }
     } catch (...) {
-        // A log line never interrupts the caller.
+        // A log line never interrupts the caller, and a log that cannot be
+        // written has nowhere to report that.
     }
 }
 

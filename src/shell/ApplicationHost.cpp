@@ -81,6 +81,7 @@ void ApplicationHost::AddToDebugLog(const QString &text, const QString &routine)
     try {
         m_debugLog->AddTagged(routine, text);
     } catch (...) {
+        // The debug log itself failed: there is nowhere left to report that.
     }
 }
 

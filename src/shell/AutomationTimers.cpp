@@ -392,7 +392,10 @@ void AutomationTimers::newformpreparation()
             m_messageState = SaveState(messages);
             if (messages)
                 messages->DisableControls();
+        } catch (const std::exception &e) {
+            LogError(Routine(routine), e);
         } catch (...) {
+            LogError(Routine(routine), QStringLiteral("Unknown error"));
         }
         m_bracketOpen = true;
     }
@@ -410,12 +413,18 @@ void AutomationTimers::AfterDialogDisplay(bool UpdateInfo, bool ForceRefresh)
         try {
             if (m_contactState.table)
                 m_contactState.table->EnableControls();
+        } catch (const std::exception &e) {
+            LogError(Routine(routine), e);
         } catch (...) {
+            LogError(Routine(routine), QStringLiteral("Unknown error"));
         }
         try {
             if (m_messageState.table)
                 m_messageState.table->EnableControls();
+        } catch (const std::exception &e) {
+            LogError(Routine(routine), e);
         } catch (...) {
+            LogError(Routine(routine), QStringLiteral("Unknown error"));
         }
     }
     try {
@@ -427,7 +436,10 @@ void AutomationTimers::AfterDialogDisplay(bool UpdateInfo, bool ForceRefresh)
             Log(Routine(routine), QStringLiteral("UpdateDisplay"));
             m_host.UpdateDisplay();
         }
+    } catch (const std::exception &e) {
+        LogError(Routine(routine), e);
     } catch (...) {
+        LogError(Routine(routine), QStringLiteral("Unknown error"));
     }
     m_bracketOpen = false;
     if (UpdateInfo)

@@ -58,7 +58,8 @@ BulkResult RunBulkOperation(const BulkRun &Run)
     if (many)
         call(Run.StartTransaction);
     // The transaction is committed whatever happens in the loop: rows done
-    // before a failure or a cancel stay done.
+    // before a failure or a cancel stay done. The loop's normal end commits
+    // below; this guard commits when an error leaves the loop.
     struct CommitAtEnd {
         bool active;
         const std::function<void()> &commit;
@@ -67,7 +68,11 @@ BulkResult RunBulkOperation(const BulkRun &Run)
             if (active && commit) {
                 try {
                     commit();
+                } catch (const std::exception &e) {
+                    // The error leaving the loop is the one the caller hears of.
+                    LogError(Routine("RunBulkOperation"), e);
                 } catch (...) {
+                    LogError(Routine("RunBulkOperation"), QStringLiteral("Unknown error"));
                 }
             }
         }
@@ -95,7 +100,11 @@ BulkResult RunBulkOperation(const BulkRun &Run)
             if (located && Run.Describe) {
                 try {
                     detail = Run.Describe();
+                } catch (const std::exception &e) {
+                    // The question names the record by its key instead.
+                    LogError(Routine("RunBulkOperation"), e);
                 } catch (...) {
+                    LogError(Routine("RunBulkOperation"), QStringLiteral("Unknown error"));
                 }
             }
             if (detail.isEmpty())
@@ -110,5 +119,10 @@ BulkResult RunBulkOperation(const BulkRun &Run)
         if (many && Run.CommitEvery > 0 && (i + 1) % Run.CommitEvery == 0)
             call(Run.CommitAndRestartTransaction);
     }
+    // A commit that fails has rolled the rows back: it reaches the caller
+    // rather than a count of rows done that are not there.
+    commitAtEnd.active = false;
+    if (many)
+        call(Run.CommitTransaction);
     return result;
 }

@@ -95,6 +95,15 @@ TEST(ErrorsTest, LogErrorWritesTheRoutineAndMessage)
     EXPECT_STREQ(EConvertError(QStringLiteral("caf\u00e9")).what(), "caf\xc3\xa9");
 }
 
+// An object destroyed after the program's services are gone (or made before
+// they are set) may still log on its way out: the line is dropped.
+TEST(ErrorsTest, ALogWithoutTheProgramsServicesIsDropped)
+{
+    ScopedService<AppServices> none(&ProgramServices::appServices, nullptr);
+    Log(Routine("Late"), QStringLiteral("after the end"));
+    LogError(Routine("Late"), std::runtime_error("after the end"));
+}
+
 TEST(VandorApplicationTest, AnEscapedExceptionIsLoggedAndShown)
 {
     TestAppServices services;

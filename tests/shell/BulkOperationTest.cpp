@@ -129,6 +129,65 @@ TEST(BulkOperationTest, NoAfterAFailedRowKeepsWhatWasDoneAndNamesTheRecordAndThe
     EXPECT_EQ(r2.events.last(), QStringLiteral("commit"));
 }
 
+// A failed final commit rolls back the rows done: the caller must hear of it,
+// however the loop ended, instead of getting a count of rows that are gone.
+TEST(BulkOperationTest, AFailedFinalCommitReachesTheCallerHoweverTheLoopEnded)
+{
+    enum class End { AllDone, Cancelled, StoppedAfterError };
+    for (const End end : {End::AllDone, End::Cancelled, End::StoppedAfterError}) {
+        SCOPED_TRACE(int(end));
+        ScriptedPrompter prompter;
+        Recorder r;
+        BulkRun run = r.Run(12);
+        int commits = 0;
+        run.CommitTransaction = [&commits] {
+            ++commits;
+            throw EDatabaseError(QStringLiteral("Cannot commit the transaction, its changes were rolled back: disk I/O error"));
+        };
+        if (end == End::Cancelled)
+            run.Progress = [](const BulkOperationTexts &, int position, int) { return position < 4; };
+        if (end == End::StoppedAfterError) {
+            run.Action = [&r] {
+                if (r.current == 6)
+                    throw EVandorError(QStringLiteral("locked"));
+            };
+            prompter.answer(mrNo);
+        }
+        try {
+            RunBulkOperation(run);
+            ADD_FAILURE() << "the failed commit was swallowed";
+        } catch (const EDatabaseError &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("rolled back"))) << e.message().toStdString();
+        }
+        EXPECT_EQ(commits, 1);
+    }
+}
+
+// When something else leaves the loop, the rows done are still committed; a
+// commit that fails then too is logged, and the first error is the one raised.
+TEST(BulkOperationTest, AnErrorLeavingTheLoopStillCommitsAndKeepsItsOwnError)
+{
+    ScriptedPrompter prompter;
+    TestAppServices app;
+    Recorder r;
+    BulkRun run = r.Run(12);
+    run.CommitEvery = 5;
+    run.CommitAndRestartTransaction = [] { throw EDatabaseError(QStringLiteral("restart failed")); };
+    int commits = 0;
+    run.CommitTransaction = [&commits] {
+        ++commits;
+        throw EDatabaseError(QStringLiteral("final commit failed"));
+    };
+    try {
+        RunBulkOperation(run);
+        ADD_FAILURE() << "the failed restart was swallowed";
+    } catch (const EDatabaseError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("restart failed"));
+    }
+    EXPECT_EQ(commits, 1);
+    EXPECT_TRUE(app.logContains(QStringLiteral("ERROR: final commit failed")));
+}
+
 TEST(BulkOperationTest, CancelStopsBeforeTheNextRowAndOneRowNeedsNeitherLocateNorProgress)
 {
     ScriptedPrompter prompter;

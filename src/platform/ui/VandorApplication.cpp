@@ -52,11 +52,13 @@ void VandorApplication::HandleException(const std::exception *e)
             handler(e);
             return;
         } catch (...) {
+            // The default handler below still logs and shows the original error.
         }
     }
     try {
         DefaultHandleException(e);
     } catch (...) {
+        // The last resort failed: nothing is left to report through, and the event loop must go on.
     }
 }
 

@@ -1,4 +1,5 @@
 #include "respond/ui/InsertLinkDialog.h"
+#include "platform/Errors.h"
 
 #include "platform/AppServices.h"
 #include "platform/IniFile.h"
@@ -60,8 +61,9 @@ InsertLinkDialog::InsertLinkDialog(QWidget *parent) : DialogBase(parent)
     InsertLinkValues values;
     try {
         values.Load(IniFile(SettingsIniPath()));
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
         // The defaults stay.
+        LogError(Routine("InsertLinkDialog"), e);
     }
     cmbLinkType->setCurrentIndex(values.MailTo ? 1 : 0);
     edtLinkText->setText(values.LinkText);
@@ -111,8 +113,9 @@ bool InsertLinkDialog::FormCloseQuery(int result)
         IniFile ini(SettingsIniPath());
         Values().Save(ini);
         ini.UpdateFile();
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
         // Not remembering the entries is no reason to keep the dialog open.
+        LogError(Routine("InsertLinkDialog"), e);
     }
     return true;
 }

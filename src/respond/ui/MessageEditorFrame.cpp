@@ -1373,7 +1373,8 @@ void MessageEditorFrame::InsertFieldText(const QString &text)
             HTMLEditor->Paste();
         else
             PasteTextIntoEditor();
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        LogError(Routine("InsertFieldText"), e);
     }
 }
 
@@ -1570,7 +1571,8 @@ void MessageEditorFrame::ApplyDefaultStationeryNow()
         m_stationeryApplied = true;
         m_pendingDefaultFont = false;
         SetCursorPos(9999);
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        LogError(Routine("ApplyDefaultStationery"), e);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "shared/ui/CheckListRoutines.h"
+#include "platform/Errors.h"
 
 #include "platform/Text.h"
 #include "shared/ui/ListBoxRoutines.h"
@@ -124,7 +125,10 @@ void CheckListDrawItem(QListWidget *box, QPainter *p, const QStyleOptionViewItem
             ImageRegistry::Icon(*item.Images, item.ImageIndex)
                 .paint(p, QRect(at, size), Qt::AlignCenter, item.ImageEnabled ? QIcon::Normal : QIcon::Disabled);
         }
+    } catch (const std::exception &e) {
+        // Drawing never raises: the item stays as far as it was drawn.
+        LogError(Routine("CheckListDrawItem"), e);
     } catch (...) {
-        // Drawing never raises.
+        LogError(Routine("CheckListDrawItem"), QStringLiteral("Unknown error"));
     }
 }

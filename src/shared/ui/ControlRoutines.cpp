@@ -1,4 +1,5 @@
 #include "shared/ui/ControlRoutines.h"
+#include "platform/Errors.h"
 #include "shared/ui/GlyphButton.h"
 #include "shared/GeneralRoutines.h"
 
@@ -28,7 +29,10 @@ void SafeSetFocus(QWidget *Control)
     try {
         if (Control && Control->isEnabled() && Control->isVisible())
             Control->setFocus();
+    } catch (const std::exception &e) {
+        LogError(Routine("SafeSetFocus"), e);
     } catch (...) {
+        LogError(Routine("SafeSetFocus"), QStringLiteral("Unknown error"));
     }
 }
 

@@ -1,4 +1,5 @@
 #include "shared/ui/GridRoutines.h"
+#include "platform/Errors.h"
 
 #include "platform/Hourglass.h"
 #include "platform/Text.h"
@@ -86,7 +87,10 @@ bool DxGridIncrementalSearch(QAbstractItemView *grid, QChar typed, int column)
                 return true;
             }
         }
+    } catch (const std::exception &e) {
+        LogError(Routine("DxGridIncrementalSearch"), e);
     } catch (...) {
+        LogError(Routine("DxGridIncrementalSearch"), QStringLiteral("Unknown error"));
     }
     return false;
 }
@@ -220,7 +224,10 @@ void DxGridDrawCell(QPainter *p, const QRect &rect, bool selected, const QString
             p->drawText(QRect(rect.left() + start, rect.top(), rect.width() - start, rect.height()),
                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
         }
+    } catch (const std::exception &e) {
+        LogError(Routine("DxGridDrawCell"), e);
     } catch (...) {
+        LogError(Routine("DxGridDrawCell"), QStringLiteral("Unknown error"));
     }
 }
 

@@ -368,7 +368,10 @@ void MainWindow::CloseSplash()
         SplashScreen *splash = theSplashScreen;
         delete splash;
         theSplashScreen = nullptr;
+    } catch (const std::exception &e) {
+        LogError(Routine("CloseSplash"), e);
     } catch (...) {
+        LogError(Routine("CloseSplash"), QStringLiteral("Unknown error"));
     }
 }
 
@@ -424,6 +427,7 @@ void GetDateFieldText(int ColumnWidth, const QFontMetrics &GridFont, QString &Te
         if (ColumnWidth < GridFont.horizontalAdvance(Text) + 3)
             Text = DateToStr(value);
     } catch (...) {
+        // A text that is no date stays as it is: that is the answer here, not a failure.
     }
 }
 
@@ -450,7 +454,10 @@ bool MainWindow::ShowProgressDisplay(const QString &caption, const QString &mess
             theProgressDialog->ProcessMessagesNow();
         else
             theProgressDialog->Refresh();
+    } catch (const std::exception &e) {
+        LogError(Routine("ShowProgressDisplay"), e);
     } catch (...) {
+        LogError(Routine("ShowProgressDisplay"), QStringLiteral("Unknown error"));
     }
     return opened;
 }
@@ -459,7 +466,10 @@ void MainWindow::CloseProgressDisplay()
 {
     try {
         delete theProgressDialog;
+    } catch (const std::exception &e) {
+        LogError(Routine("CloseProgressDisplay"), e);
     } catch (...) {
+        LogError(Routine("CloseProgressDisplay"), QStringLiteral("Unknown error"));
     }
     theProgressDialog = nullptr;
 }

@@ -500,7 +500,10 @@ void MainWindowCommands::BuildFollowUpMenu(QMenu *menu)
     try {
         if (table && theDataModule && !table->IsEmpty())
             current = theDataModule->GetMessageFlag(table);
+    } catch (const std::exception &e) {
+        LogError(Routine("BuildFollowUpMenu"), e);
     } catch (...) {
+        LogError(Routine("BuildFollowUpMenu"), QStringLiteral("Unknown error"));
     }
     for (int flag = 1; flag <= 7; ++flag) {
         QAction *item = menu->addAction(ImageRegistry::Icon(ImageList::Reminder, flag - 1), FollowUpFlagName(flag));
@@ -547,7 +550,10 @@ void MainWindowCommands::UpdateToolbarButtons()
                     c.SingleStatus = inbox->FieldByName(FieldNames::Inbox::Status).AsInteger();
             }
         }
+    } catch (const std::exception &e) {
+        LogError(Routine("UpdateToolbarButtons"), e);
     } catch (...) {
+        LogError(Routine("UpdateToolbarButtons"), QStringLiteral("Unknown error"));
     }
     const QHash<QString, CommandState> states = CommandStates(c);
     // One walk over the window's actions, not one per command: a command's
@@ -930,7 +936,10 @@ void MainWindowCommands::ProcessMessages(int Profile, bool PendingOnly)
             // orders it as its columns say again.
             if (TableGridModel *model = m.MessagesModel(); model && model->GetTable() == inbox)
                 model->ApplyOrder();
+        } catch (const std::exception &e) {
+            LogError(Routine("ProcessMessages"), e);
         } catch (...) {
+            LogError(Routine("ProcessMessages"), QStringLiteral("Unknown error"));
         }
         m.Automation().AfterDialogDisplay(true, false);
     });

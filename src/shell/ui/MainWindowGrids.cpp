@@ -484,7 +484,10 @@ void MainWindow::SetupContactsView()
             const Field f = theDataModule->tblContacts->FindField(columns[i].Field);
             if (f.IsValid() && columns[i].Kind != GridCellKind::CustomField)
                 columns[i].Caption = f.DisplayLabel();
+        } catch (const std::exception &e) {
+            LogError(Routine("SetupContactsView"), e);
         } catch (...) {
+            LogError(Routine("SetupContactsView"), QStringLiteral("Unknown error"));
         }
     }
     m_contactsModel->SetTable(theDataModule->tblContacts, columns, GridViewKind::Contacts);

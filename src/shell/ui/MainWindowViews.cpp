@@ -523,7 +523,10 @@ void MainWindow::UpdateDisplay(bool Refilter)
     try {
         if (contactRecNo > 0)
             theDataModule->tblContacts->SetRecNo(contactRecNo);
+    } catch (const std::exception &e) {
+        LogError(Routine(routine), e);
     } catch (...) {
+        LogError(Routine(routine), QStringLiteral("Unknown error"));
     }
     if (QAbstractItemView *grid = GetCurrentGrid())
         DxGridFocusFirstIfNone(grid);
@@ -655,7 +658,10 @@ void MainWindow::ShowStatusBarProgress(bool Visible, int Position, int Total)
         }
         m_host.SetApplicationTitleText(AppTitle + QStringLiteral(" (Searching - ") + QString::number(percent) +
                                        QStringLiteral("%)"));
+    } catch (const std::exception &e) {
+        LogError(Routine("ShowStatusBarProgress"), e);
     } catch (...) {
+        LogError(Routine("ShowStatusBarProgress"), QStringLiteral("Unknown error"));
     }
 }
 

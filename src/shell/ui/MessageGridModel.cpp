@@ -1,4 +1,5 @@
 #include "shell/ui/MessageGridModel.h"
+#include "platform/Errors.h"
 #include "data/FieldNames.h"
 #include "data/RecordRoutines.h"
 #include "platform/Clock.h"
@@ -335,8 +336,9 @@ void TableGridModel::applySort()
             restoreBaseOrder();
         else
             m_table->SetIndexFieldNames(SortFieldNames());
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
         // A column whose field the table lacks sorts nothing.
+        LogError(Routine("TableGridModel.applySort"), e);
     }
 }
 
@@ -349,7 +351,8 @@ void TableGridModel::restoreBaseOrder()
             m_table->SetIndexFieldNames(m_baseIndexFieldNames);
         else
             m_table->SetIndexName(m_baseIndexName);
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        LogError(Routine("TableGridModel.restoreBaseOrder"), e);
     }
 }
 
@@ -401,8 +404,9 @@ void TableGridModel::finishCount()
     try {
         if (m_table && m_table->Active())
             count = m_table->RecordCount();
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
         // The rows read stay; a refresh counts again.
+        LogError(Routine("TableGridModel.finishCount"), e);
     }
     if (count > m_rows) {
         beginInsertRows(QModelIndex(), m_rows, count - 1);

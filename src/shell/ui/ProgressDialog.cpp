@@ -1,4 +1,5 @@
 #include "shell/ui/ProgressDialog.h"
+#include "platform/Errors.h"
 #include "shared/ui/ControlRoutines.h"
 #include "platform/ProgramServices.h"
 #include "shared/Desktop.h"
@@ -119,7 +120,10 @@ void ProgressDialog::FormShow()
     try {
         if (QMovie *movie = aniProgress->movie())
             movie->start();
+    } catch (const std::exception &e) {
+        LogError(Routine("FormShow"), e);
     } catch (...) {
+        LogError(Routine("FormShow"), QStringLiteral("Unknown error"));
     }
 }
 
