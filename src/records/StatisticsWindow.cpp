@@ -70,15 +70,17 @@ StatisticsQuery BuildGroupActivityQuery(int Key, int Scale)
     namespace S = FieldNames::Stats;
     StatisticsQuery q;
     q.SQL = QStringLiteral("SELECT MIN(%1), MIN(%2), MIN(%3), MIN(%4), MIN(%5), MIN(%6), SUM(%7), SUM(%8), SUM(%9), "
-                           "SUM(%10) FROM %11 WHERE (%12=?)%13 GROUP BY %14 ORDER BY MIN(%2)")
+                           "SUM(%10) FROM %11 WHERE (%12=?) AND (%13=?) GROUP BY %14 ORDER BY MIN(%2)")
                 .arg(Database::QuoteName(S::Index), Database::QuoteName(S::Date), S::Week, S::Month, S::Quarter, S::Year,
                      S::Replied, S::Forwarded, S::Archived)
-                .arg(S::Deleted, TableNames::Stats, S::Type,
-                     Key >= 0 ? QStringLiteral(" AND (%1=?)").arg(S::IDForType) : QString(),
-                     Database::QuoteName(ScaleField(Scale)));
-    q.Params << int(sttResponse);
-    if (Key >= 0)
-        q.Params << Key;
+                .arg(S::Deleted, TableNames::Stats, S::Type, S::IDForType, Database::QuoteName(ScaleField(Scale)));
+    // All groups are every message the program handled: the overall counts,
+    // which also hold the archives, deletes and forwards that belong to no
+    // response (the Message Center shows the same counts).
+    if (Key < 0)
+        q.Params << int(sttAllMessages) << 0;
+    else
+        q.Params << int(sttResponse) << Key;
     return q;
 }
 

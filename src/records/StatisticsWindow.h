@@ -43,9 +43,9 @@ struct GroupActivityRow {
     int Week = 0, Month = 0, Quarter = 0, Year = 0;
     int Replied = 0, Forwarded = 0, Archived = 0, Deleted = 0;
 };
-// The response statistics of one key (all keys for -1, the group "ALL")
-// summed per period of the scale, in date order (values bound to the "?"
-// placeholders).
+// The statistics of one response (Key), or for -1, the group "ALL", the
+// overall statistics of every message, summed per period of the scale, in
+// date order (values bound to the "?" placeholders).
 StatisticsQuery BuildGroupActivityQuery(int Key, int Scale);
 // Runs it; raises on a database error.
 QVector<GroupActivityRow> GroupActivityRows(int Key, int Scale);
@@ -54,8 +54,8 @@ QVector<GroupActivityRow> GroupActivityRows(int Key, int Scale);
 // sttResponse) the activity pages show. A reply counted for a response is a
 // "Subscribe" of the activity graph: the group's members are the replies
 // counted for it (also the replies sent with it), the last joined day the
-// last day one was. The group grid, the membership pie and the activity
-// pages all read these same records.
+// last day one was. The group grid, the membership pie, the activity graph
+// and a group's activity grid all read these same records.
 struct StatisticsGroup {
     int Index = 0;
     QString Name;

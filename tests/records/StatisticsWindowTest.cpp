@@ -132,9 +132,14 @@ TEST_F(StatisticsWindowTest, ActivityRowsAreSummedPerPeriodOfOneKey)
     EXPECT_EQ(months[1].Replied, 5);
     EXPECT_EQ(GroupActivityRows(7, sgDaily).size(), 3);
     EXPECT_EQ(GroupActivityRows(7, sgYearly).value(0).Replied, 10);
-    // -1, the group "ALL": every response's counts.
-    EXPECT_EQ(GroupActivityRows(-1, sgYearly).value(0).Replied, 110);
     EXPECT_TRUE(GroupActivityRows(9, sgWeekly).isEmpty());
+    // -1, the group "ALL": the overall counts, not a sum of the responses'.
+    EXPECT_TRUE(GroupActivityRows(-1, sgYearly).isEmpty());
+    Put(EncodeDate(2024, 2, 3), 7, 2, sttAllMessages, 0);
+    const QVector<GroupActivityRow> all = GroupActivityRows(-1, sgYearly);
+    ASSERT_EQ(all.size(), 1);
+    EXPECT_EQ(all[0].Replied, 7);
+    EXPECT_EQ(all[0].Forwarded, 2);
 }
 
 // The groups of the window are the responses: the group grid lists them with
@@ -179,17 +184,59 @@ TEST_F(StatisticsWindowTest, TheGroupsAreTheResponsesOnEveryPage)
     EXPECT_EQ(Set(w.chtActivity, 0)->sum(), 6);
     Look(w, QStringLiteral("stats_activity_group"));
 
-    // The activity grid: all groups' replies per month, then one group's.
+    // The activity grid: all messages' counts per month, then one group's.
     w.pgcStats->setCurrentIndex(2);
     w.cmbGroupActivityTime->setCurrentIndex(sgMonthly);
     EXPECT_EQ(w.cmbGroupActivity->currentText(), QStringLiteral("ALL"));
     QAbstractItemModel *grid = w.dxGrpActivity->model();
-    ASSERT_EQ(grid->rowCount(), 2);
-    EXPECT_EQ(grid->index(0, 4).data().toString(), QStringLiteral("4"));
-    EXPECT_EQ(grid->index(1, 4).data().toString(), QStringLiteral("6"));
+    ASSERT_EQ(grid->rowCount(), 1);
+    EXPECT_EQ(grid->index(0, 4).data().toString(), QStringLiteral("9"));
     w.cmbGroupActivity->setCurrentIndex(w.cmbGroupActivity->findText(QStringLiteral("Orders")));
     ASSERT_EQ(grid->rowCount(), 1);
     EXPECT_EQ(grid->index(0, 4).data().toString(), QStringLiteral("4"));
+}
+
+// The activity grid's "ALL" counts what the program did with every message,
+// as the Message Center does: replies with a response, and the deletes,
+// archives and forwards that belong to no response (a delete in the respond
+// window is recorded as one in the main window is).
+TEST_F(StatisticsWindowTest, TheActivityOfAllGroupsCountsDeletesArchivesAndForwards)
+{
+    Options().DisableStatistics = false;
+    const int orders = AddResponse(QStringLiteral("Orders"));
+    const int returns = AddResponse(QStringLiteral("Returns"));
+    const int profile = 1;
+    for (int i = 0; i < 4; ++i)
+        dm->RecordStatisticsEvent(profile, orders, seReplied);
+    for (int i = 0; i < 3; ++i)
+        dm->RecordStatisticsEvent(profile, returns, seReplied);
+    dm->RecordStatisticsEvent(profile, -1, seArchived);
+    for (int i = 0; i < 3; ++i)
+        dm->RecordStatisticsEvent(profile, -1, seDeleted);
+    dm->RecordStatisticsEvent(profile, -1, seForwarded);
+    dm->FlushStatisticsCounters();
+
+    StatisticsDialog w;
+    w.pgcStats->setCurrentIndex(2);
+    w.show();
+    w.cmbGroupActivityTime->setCurrentIndex(sgYearly);
+    QAbstractItemModel *grid = w.dxGrpActivity->model();
+    const auto counts = [grid] {
+        QStringList texts;
+        for (int c = 4; c <= 7; ++c)   // Replied, Forwarded, Archived, Deleted
+            texts << grid->index(0, c).data().toString();
+        return texts.join(QLatin1Char('/'));
+    };
+    EXPECT_EQ(w.cmbGroupActivity->currentText(), QStringLiteral("ALL"));
+    ASSERT_EQ(grid->rowCount(), 1);
+    EXPECT_EQ(counts(), QStringLiteral("7/1/1/3"));
+    Look(w, QStringLiteral("stats_activity_all"));
+    // One group: its replies only.
+    w.cmbGroupActivity->setCurrentIndex(w.cmbGroupActivity->findText(QStringLiteral("Returns")));
+    ASSERT_EQ(grid->rowCount(), 1);
+    EXPECT_EQ(counts(), QStringLiteral("3/0/0/0"));
+    w.cmbGroupActivity->setCurrentIndex(0);
+    EXPECT_EQ(counts(), QStringLiteral("7/1/1/3"));
 }
 
 // The group grid, the membership pie and the activity graph read the same

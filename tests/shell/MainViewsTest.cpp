@@ -17,6 +17,7 @@
 #include "records/ui/ContactCombos.h"
 #include <QAbstractBarSeries>
 #include <QBarSet>
+#include <QMenu>
 #include <QChart>
 #include <QChartView>
 #include <QProgressBar>
@@ -494,6 +495,64 @@ TEST_F(MainViewsTest, HistoryBarFiltersByMonthStepsAndSearches)
     EXPECT_EQ(Options().HistorySearches.count(QStringLiteral("big")), 1);
     EXPECT_EQ(W().cmbHistorySearch->findText(QStringLiteral("big")), 0);
     EXPECT_EQ(W().cmbHistorySearch->count(), 3);
+}
+
+// The message commands follow the row the grid shows selected, also when no
+// click chose it: a display switch that refills the list with a current row
+// enables them, a search that finds nothing disables them.
+TEST_F(MainViewsTest, TheMessageCommandsFollowTheSelectionWhenTheHistoryRefills)
+{
+    FixedClock clock(2024, 1, 15, 10);
+    AddMessage(theDataModule->tblHistory, {QStringLiteral("a@example.com"), QStringLiteral("january one"), 0,
+                                  EncodeDate(2024, 1, 10)}, QStringLiteral("HistoryCode"), 1);
+    AddMessage(theDataModule->tblHistory, {QStringLiteral("b@example.com"), QStringLiteral("january two"), 0,
+                                  EncodeDate(2024, 1, 11)}, QStringLiteral("HistoryCode"), 1);
+    W().show();
+    W().SetCurrentMode(4);
+    const char *const commands[] = {"tbiViewItem", "tbitReply", "tbitForward", "tbiDelete",
+                                    "mnuViewMessage", "mnuReply", "mnuForward", "mnuDeleteMessage"};
+    const auto commandsEnabled = [&](bool expected) {
+        SCOPED_TRACE(W().cmbHistoryFilter->currentText().toStdString() + " " +
+                     W().cmbHistorySearch->currentText().toStdString());
+        QCoreApplication::processEvents();
+        for (const char *name : commands) {
+            auto *action = W().findChild<QAction *>(QString::fromLatin1(name));
+            ASSERT_TRUE(action) << name;
+            EXPECT_EQ(action->isEnabled(), expected) << name;
+        }
+    };
+    QTreeView *grid = W().dxgMessages;
+    ASSERT_EQ(Rows(grid), 2);
+    commandsEnabled(true);
+
+    SelectHistoryFilterType(W().cmbHistoryFilter, hftTextSearch);
+    W().cmbHistorySearch->setEditText(QStringLiteral("zzqq"));
+    W().btnHistorySearch->click();
+    ASSERT_EQ(Rows(grid), 0);
+    commandsEnabled(false);
+    // View > Reading Pane > Right (opening the menu brings the commands up
+    // to date too).
+    auto *viewMenu = W().findChild<QMenu *>(QStringLiteral("mnuView"));
+    ASSERT_TRUE(viewMenu);
+    Q_EMIT viewMenu->aboutToShow();
+    W().findChild<QAction *>(QStringLiteral("tbiReadingPaneRight"))->trigger();
+    commandsEnabled(false);
+
+    SelectHistoryFilterType(W().cmbHistoryFilter, hftMonth);
+    ASSERT_EQ(Rows(grid), 2);
+    ASSERT_EQ(grid->selectionModel()->selectedRows().size(), 1);
+    commandsEnabled(true);
+    KeepScreenshot(&W(), QStringLiteral("history-month-after-empty-search"));
+
+    // And again through a search that finds a message.
+    SelectHistoryFilterType(W().cmbHistoryFilter, hftTextSearch);
+    W().cmbHistorySearch->setEditText(QStringLiteral("zzqq"));
+    W().btnHistorySearch->click();
+    commandsEnabled(false);
+    W().cmbHistorySearch->setEditText(QStringLiteral("two"));
+    W().btnHistorySearch->click();
+    ASSERT_EQ(Rows(grid), 1);
+    commandsEnabled(true);
 }
 
 TEST_F(MainViewsTest, AHistorySearchShowsItsFirstScreenAtOnceAndItsCountAndScrollRangeFollow)

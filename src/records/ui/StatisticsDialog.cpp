@@ -646,7 +646,7 @@ void StatisticsDialog::DrawGroupActivity()
     dxGrpActivity->setColumnHidden(1, scale != sgMonthly);
     dxGrpActivity->setColumnHidden(2, scale != sgQuarterly);
     dxGrpActivity->setColumnHidden(3, scale != sgYearly);
-    // The response the group combo names; all of them for "ALL".
+    // The response the group combo names; every message's counts for "ALL".
     const QVariant chosen = cmbGroupActivity->currentData();
     const int key = chosen.isValid() ? chosen.toInt() : -1;
     try {

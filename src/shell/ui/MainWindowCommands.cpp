@@ -131,10 +131,20 @@ MainWindowCommands::MainWindowCommands(MainWindow &Main) : QObject(&Main), m(Mai
     if (m.trvMode && m.trvMode->selectionModel())
         connect(m.trvMode->selectionModel(), &QItemSelectionModel::currentChanged, this,
                 [this] { QueueToolbarUpdate(); });
+    // A grid's selection also changes without the user's hand: a refilled
+    // list (another display, a search, a filter) selects its current row
+    // again, or none.
     for (QAbstractItemView *grid : {static_cast<QAbstractItemView *>(m.dxgMessages),
-                                    static_cast<QAbstractItemView *>(m.dxgRespondents)})
-        if (grid)
-            grid->viewport()->installEventFilter(this);
+                                    static_cast<QAbstractItemView *>(m.dxgRespondents)}) {
+        if (!grid)
+            continue;
+        grid->viewport()->installEventFilter(this);
+        if (grid->selectionModel())
+            connect(grid->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                    [this] { QueueToolbarUpdate(); });
+        if (grid->model())
+            connect(grid->model(), &QAbstractItemModel::modelReset, this, [this] { QueueToolbarUpdate(); });
+    }
     UpdateToolbarButtons();
 }
 
