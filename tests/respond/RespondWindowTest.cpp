@@ -1141,5 +1141,50 @@ TEST_F(RespondWindowTest, TypingAfterTheProgramsOwnWorkStillAsksBeforeClosing)
     }
 }
 
+// A new message with a default stationery and no response starts as plain
+// text with an empty body; the stationery waits in the HTML editor. Choosing
+// HTML shows it, untouched or with the text typed before the switch in it,
+// and the program's own loading leaves the message unmodified.
+TEST_F(RespondWindowTest, ANewMessageOffersTheDefaultStationeryOnceItIsHtml)
+{
+    Options().SendMethod = smSMTP;
+    const QString folder = dir.path() + QStringLiteral("/stationery");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString paper = folder + QStringLiteral("/paper.htm");
+    WriteTestFile(paper, "<html><body style=\"background-color:#ffeecc\"><p>Paper top</p></body></html>");
+    Options().edtStationeryFolder = folder;
+    Options().SetDefaultStationeryFile(paper);
+    const struct {
+        const char *typed;
+        const char *text;
+    } rows[] = {{"", "Paper top"}, {"Typed first", "Typed first"}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.typed);
+        open(rmNewMessage);
+        show();
+        ResponseComposer &panel = *window->ResponsePanel;
+        ASSERT_TRUE(ReplySettled(panel));
+        MessageEditorFrame &editor = *panel.Editor;
+        EXPECT_FALSE(editor.HTMLMode());
+        EXPECT_EQ(editor.TextEditor->toPlainText(), QString());
+        const QString typed = QString::fromLatin1(row.typed);
+        if (!typed.isEmpty()) {
+            editor.TextEditor->setFocus();
+            QTest::keyClicks(editor.TextEditor, typed);
+        }
+        editor.cmbFormat->setCurrentIndex(1);
+        Q_EMIT editor.cmbFormat->activated(1);
+        ASSERT_TRUE(ReplySettled(panel));
+        EXPECT_TRUE(editor.HTMLMode());
+        const QString body = editor.GetMessageBody(true);
+        EXPECT_TRUE(body.contains(QStringLiteral("#ffeecc"))) << body.toStdString();
+        EXPECT_EQ(editor.GetPlainTextBody(), QString::fromLatin1(row.text));
+        EXPECT_EQ(editor.Modified, !typed.isEmpty());
+        KeepScreenshot(window.get(), typed.isEmpty() ? QStringLiteral("new_message_stationery")
+                                                     : QStringLiteral("new_message_stationery_typed"));
+        editor.SetModified(false);
+        window.reset();
+    }
+}
 
 } // namespace
