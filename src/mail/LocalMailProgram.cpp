@@ -3,6 +3,7 @@
 #include "mail/SendingTexts.h"
 #include "data/AttachmentSets.h"
 #include "platform/MimeComposer.h"
+#include "shared/GeneralRoutines.h"
 
 #include <QEventLoop>
 #include <QFileInfo>
@@ -19,6 +20,14 @@ struct ProgramRun {
     bool crashed = false;
     QString errorOutput;
 };
+
+// The seconds a program is given to finish (at least one).
+int AllowedSeconds(int timeoutSeconds) { return qMax(1, timeoutSeconds); }
+
+QString SecondsText(int timeoutSeconds)
+{
+    return CountOf(AllowedSeconds(timeoutSeconds), QStringLiteral("second"), QStringLiteral("seconds"));
+}
 
 // Runs a program with Input on its standard input and waits for its end
 // without blocking the event loop (user input is held back meanwhile).
@@ -49,7 +58,7 @@ ProgramRun RunProgram(const QString &program, const QStringList &arguments, cons
         loop.quit();
     });
     process.start();
-    timer.start(qMax(1, timeoutSeconds) * 1000);
+    timer.start(AllowedSeconds(timeoutSeconds) * 1000);
     // Written data is kept until the program runs; nothing happens to it
     // when the program cannot start.
     process.write(input);
@@ -180,7 +189,7 @@ LocalMailProgramResult LocalMailProgram::sendThroughSendmail()
         return fail(LocalMailProgramResult::Failed, QStringLiteral("The sendmail program could not be started: ") + program);
     if (run.timedOut)
         return fail(LocalMailProgramResult::Failed, QStringLiteral("The sendmail program did not finish within ") +
-                                        QString::number(TimeoutSeconds) + QStringLiteral(" seconds"));
+                                        SecondsText(TimeoutSeconds));
     if (run.crashed || run.exitCode != 0)
         return fail(LocalMailProgramResult::Failed, QStringLiteral("The sendmail program did not accept the message (") +
                                         Outcome(run) + QLatin1Char(')'));
@@ -209,7 +218,7 @@ LocalMailProgramResult LocalMailProgram::openComposeWindow()
         return fail(LocalMailProgramResult::Failed, QStringLiteral("Your e-mail software could not be opened (xdg-email)"));
     if (run.timedOut)
         return fail(LocalMailProgramResult::Failed, QStringLiteral("Your e-mail software did not answer within ") +
-                                        QString::number(TimeoutSeconds) + QStringLiteral(" seconds"));
+                                        SecondsText(TimeoutSeconds));
     if (run.crashed || run.exitCode != 0)
         return fail(run.exitCode == 2 ? LocalMailProgramResult::AttachmentNotFound : LocalMailProgramResult::Failed,
                     QStringLiteral("Your e-mail software did not take the message (") + Outcome(run) +

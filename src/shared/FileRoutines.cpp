@@ -428,7 +428,7 @@ QString FormatFileSize(qint64 Size, int Precision)
             if (figure.size() > 7)
                 figure.insert(figure.size() - 7, QLatin1Char(','));
         }
-        unit = SBytes;
+        unit = Size == 1 ? QStringLiteral("byte") : SBytes;
     }
     return figure + QLatin1Char(' ') + unit;
 }

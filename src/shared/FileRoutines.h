@@ -104,7 +104,7 @@ QString CreateDatedTempFolder(const QString &Prefix, bool ShowErrors);
 qint64 FileSizeByName(const QString &FileName);
 // Size of a file in bytes; 0 when there is no such file.
 qint64 GetFileSize64(const QString &FileName);
-// "999 bytes", "2 KB", "4.77 MB" (Precision 1 in every caller).
+// "1 byte", "999 bytes", "2 KB", "4.77 MB" (Precision 1 in every caller).
 QString FormatFileSize(qint64 Size, int Precision = 1);
 // The date-time read in the regional formats; Default for an empty text, one
 // that does not convert, or a date past the year 2203.

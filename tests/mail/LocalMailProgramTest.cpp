@@ -20,6 +20,7 @@ namespace {
 // Puts capturing "sendmail" and "xdg-email" scripts first on PATH. Each call
 // leaves its arguments (one a line) and its standard input in the capture
 // folder; the exit code comes from the file "exit" there (0 when missing).
+// With a file "hang" there, the script does not end by itself.
 class LocalMailProgramTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -38,6 +39,7 @@ protected:
                                         "n=$(ls \"$dir\" | grep -c '^%2-args') ; n=$((n+1))\n"
                                         "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$dir/%2-args-$n\"\n"
                                         "cat > \"$dir/%2-input-$n\"\n"
+                                        "if [ -f \"$dir/hang\" ]; then exec sleep 600; fi\n"
                                         "if [ -f \"$dir/exit\" ]; then cat \"$dir/stderr\" >&2 2>/dev/null; "
                                         "exit $(cat \"$dir/exit\"); fi\n"
                                         "exit 0\n")
@@ -159,6 +161,33 @@ TEST_F(LocalMailProgramTest, ANonZeroExitIsAFailureWithItsText)
                                                     "exit code 75: sendmail: cannot connect to relay)"));
     EXPECT_TRUE(prompter.calls().isEmpty());
     EXPECT_TRUE(services.logContains(QStringLiteral("[MAPISend] Send Error:The sendmail program did not accept")));
+}
+
+// A mail program that does not finish in the time it was given is stopped,
+// and the failure says how long that was.
+TEST_F(LocalMailProgramTest, AProgramThatDoesNotFinishIsStoppedAndItsTimeNamed)
+{
+    WriteTestFile(capture + QStringLiteral("/hang"), "");
+    const struct {
+        bool window;
+        int seconds;
+        const char *text;
+    } cases[] = {
+        {false, 1, "The sendmail program did not finish within 1 second"},
+        {false, 2, "The sendmail program did not finish within 2 seconds"},
+        {true, 1, "Your e-mail software did not answer within 1 second"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        LocalMailProgram mailProgram;
+        mailProgram.Subject = QStringLiteral("Order");
+        mailProgram.Body = QStringLiteral("Body");
+        mailProgram.Recipients << QStringLiteral("bob@example.org");
+        mailProgram.ShowDialog = c.window;
+        mailProgram.TimeoutSeconds = c.seconds;
+        EXPECT_TRUE(mailProgram.SendMail() == LocalMailProgramResult::Failed);
+        EXPECT_EQ(mailProgram.LastErrorText(), QString::fromLatin1(c.text));
+    }
 }
 
 // A send whose method lacks what it needs says what, in the words the

@@ -58,6 +58,72 @@ TEST(MessageEditorFrameStart, BodyGivenBeforeTheEditorIsReadyIsKeptAndThenLoaded
     EXPECT_FALSE(frame.Modified) << "a load is no change of the user's";
 }
 
+// The user switches a plain message to HTML before the HTML editor has come
+// up, back to plain text and to HTML again: the text is there at every step,
+// the document holds it once it can be written, and only the user's typing
+// leaves the message modified.
+TEST(MessageEditorFrameStart, TextSwitchedToHtmlBeforeTheEditorIsReadyIsKept)
+{
+    const struct {
+        bool typed;
+    } rows[] = {{true}, {false}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.typed ? "typed by the user" : "given by the program");
+        TestAppServices services;
+        ScriptedPrompter prompter;
+        const LiveSettings saved = Options();
+        const auto restore = qScopeGuard([&saved] { Options() = saved; });
+        Options().SendMethod = smSMTP;
+        MessageEditorFrame frame;
+        frame.InitializeForEditing(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, true, {});
+        frame.show();
+        const auto choose = [&frame](int index) {
+            frame.cmbFormat->setCurrentIndex(index);
+            Q_EMIT frame.cmbFormat->activated(index);
+        };
+        ASSERT_FALSE(frame.IsHTMLEditorReady());
+        if (row.typed) {
+            frame.TextEditor->setFocus();
+            QTest::keyClicks(frame.TextEditor, QStringLiteral("Hello there"));
+        } else {
+            frame.SetPlainTextBody(QStringLiteral("Hello there"));
+            frame.SetModified(false);
+        }
+        ASSERT_EQ(frame.Modified, row.typed);
+
+        choose(1);
+        ASSERT_FALSE(frame.IsHTMLEditorReady()) << "the editor came up before the test could switch";
+        EXPECT_TRUE(frame.HTMLMode());
+        EXPECT_EQ(frame.TextEditor->toPlainText(), QString());
+        EXPECT_EQ(frame.GetPlainTextBody(), QStringLiteral("Hello there"));
+        EXPECT_TRUE(frame.HasBody());
+        EXPECT_EQ(frame.Modified, row.typed);
+
+        choose(0);
+        ASSERT_FALSE(frame.IsHTMLEditorReady());
+        EXPECT_FALSE(frame.HTMLMode());
+        EXPECT_EQ(frame.TextEditor->toPlainText(), QStringLiteral("Hello there"));
+        EXPECT_EQ(frame.Modified, row.typed);
+
+        choose(1);
+        ASSERT_FALSE(frame.IsHTMLEditorReady());
+        ASSERT_TRUE(WaitFor([&] { return frame.IsHTMLEditorReady() && !frame.HTMLEditor->IsWaiting(); }, 40000));
+        // Every event the document sent until now has been handled once the
+        // display change asked for here arrives.
+        int changes = 0;
+        QObject::connect(frame.HTMLEditor, &HtmlEditor::OnDisplayChanged, &frame, [&changes] { ++changes; });
+        frame.HTMLEditor->engine()->RunScript(QStringLiteral("document.dispatchEvent(new Event('selectionchange'))"),
+                                             [](const QVariant &) {});
+        ASSERT_TRUE(WaitFor([&] { return changes > 0; }));
+        EXPECT_EQ(frame.HTMLEditor->GetBodyText(), QStringLiteral("Hello there"));
+        EXPECT_EQ(frame.GetPlainTextBody(), QStringLiteral("Hello there"));
+        EXPECT_TRUE(frame.GetMessageBody(true).contains(QStringLiteral("Hello there")));
+        EXPECT_EQ(frame.TextEditor->toPlainText(), QString());
+        EXPECT_EQ(frame.Modified, row.typed);
+        EXPECT_TRUE(prompter.calls().isEmpty());
+    }
+}
+
 namespace {
 using MessageEditorFrameTest = EditorFrameTest;
 } // namespace

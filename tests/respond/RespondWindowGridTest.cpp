@@ -193,7 +193,7 @@ TEST_F(RespondWindowGridTest, ReplyToNextDeletesThroughTheGridAndClosesAfterTheL
     WhenRespondWindowShows([&](RespondWindow &w) {
         for (int step = 0; step < 3 && w.isVisible(); ++step) {
             shown << w.GetOriginalMessage().Subject;
-            QTest::keyRelease(&w, Qt::Key_D, Qt::ControlModifier);   // Delete
+            QTest::keyClick(&w, Qt::Key_D, Qt::ControlModifier);   // Delete
             rows << Model().rowCount();
             if (w.isVisible()) {
                 // The grid focuses the message the window shows now.

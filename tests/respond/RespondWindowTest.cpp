@@ -25,6 +25,7 @@
 #include "platform/ProgramServices.h"
 #include "FixedProfileProductLists.h"
 #include "ScopedService.h"
+#include "platform/ui/DialogPrompter.h"
 #include "shell/MessageCommands.h"
 #include "WaitFor.h"
 #include "SettledReply.h"
@@ -40,6 +41,8 @@
 #include <QImage>
 #include <QTextEdit>
 #include <QMainWindow>
+#include <QMessageBox>
+#include <QPointer>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -53,6 +56,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -637,7 +641,7 @@ TEST_F(RespondWindowTest, ShortcutsWithCtrlOrAltSelectAResponseAndShiftAloneNeve
 
     auto responseAfter = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
         dm->tblResponses->GotoKey(plain);
-        QTest::keyRelease(target, key, modifiers);
+        QTest::keyClick(target, key, modifiers);
         return dm->tblResponses->CurrentKey();
     };
     EXPECT_EQ(responseAfter(Qt::Key_R, Qt::ControlModifier), ctrlR);
@@ -652,12 +656,105 @@ TEST_F(RespondWindowTest, ShortcutsWithCtrlOrAltSelectAResponseAndShiftAloneNeve
 
     // Fixed keys: Alt+Q shows the Quick Text panel, F4 the Search panel; Esc closes.
     dock()->SetAutoHide(window->dpnQuickText, true);
-    QTest::keyRelease(target, Qt::Key_Q, Qt::AltModifier);
+    QTest::keyClick(target, Qt::Key_Q, Qt::AltModifier);
     EXPECT_EQ(dock()->SlidOutPanel(), window->dpnQuickText);
-    QTest::keyRelease(window->QuickTextPanel->trvQuickText, Qt::Key_F4);
+    QTest::keyClick(window->QuickTextPanel->trvQuickText, Qt::Key_F4);
     EXPECT_EQ(dock()->SlidOutPanel(), window->dpnSearch);
-    QTest::keyRelease(window->SearchPanel->dxgHistory, Qt::Key_Escape);
+    QTest::keyClick(window->SearchPanel->dxgHistory, Qt::Key_Escape);
     EXPECT_FALSE(window->isVisible());
+}
+
+// A message box closes on the press of the key that answers it; the release
+// of that key then comes to the respond window behind it. The window does
+// not act on it: Esc does not close it (nor ask again whether to close a
+// modified reply), Ctrl+Enter does not apply the response it is the shortcut
+// of. Pressed in the window, both keys still do.
+TEST_F(RespondWindowTest, TheKeyThatAnswersABoxDoesNotActOnTheWindowBehindIt)
+{
+    const qint64 ctrlEnter = addResponse(QStringLiteral("Ctrl Enter"), 0x4000 | 0x0D);
+    const qint64 plain = addResponse(QStringLiteral("Plain"), 0);
+    Options().DefaultResponse = QStringLiteral("Plain");
+    dm->DefaultResponseName = QStringLiteral("Plain");
+    open();
+    showReady();
+    ASSERT_EQ(window->GetResponseIndex(), plain);
+    MessageEditorFrame &editor = *window->ResponsePanel->Editor;
+    window->activateWindow();
+    QWidget *subject = window->ResponsePanel->RecipientsPanel->edtSubject;
+    subject->setFocus();
+    QCoreApplication::processEvents();
+
+    DialogPrompter realBoxes;
+    ScopedService<Prompter> boxes{&ProgramServices::prompter, &realBoxes};
+    // Each box that shows is noted; the next one is answered with the key
+    // given, pressed as a keyboard presses it. Any further box is closed
+    // without a key.
+    QStringList shown;
+    Qt::Key answerKey = Qt::Key_unknown;
+    Qt::KeyboardModifiers answerModifiers;
+    QPointer<QMessageBox> seen;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || box == seen)
+            return;
+        seen = box;
+        shown << box->text();
+        if (answerKey == Qt::Key_unknown) {
+            box->reject();
+            return;
+        }
+        QWidget *focused = QApplication::focusWidget();
+        QTest::keyPress(focused && box->isAncestorOf(focused) ? focused : box, std::exchange(answerKey, Qt::Key_unknown),
+                        answerModifiers);
+    });
+    watch.start();
+    // Once the box has gone the window is active again, and the box's key is
+    // released where its focus is.
+    const auto releaseAfterBox = [this](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        window->activateWindow();
+        EXPECT_TRUE(WaitFor([this] { return QApplication::activeWindow() == window.get(); }));
+        QWidget *focused = QApplication::focusWidget();
+        QTest::keyRelease(focused && focused->window() == window.get() ? focused : window.get(), key, modifiers);
+    };
+    const auto answerBoxWith = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        answerKey = key;
+        answerModifiers = modifiers;
+        Services().prompter->Message(QStringLiteral("The message was saved."), MsgKind::Information, mbOK);
+        releaseAfterBox(key, modifiers);
+    };
+
+    dm->tblResponses->GotoKey(plain);
+    answerBoxWith(Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(shown.size(), 1);
+    EXPECT_EQ(dm->tblResponses->CurrentKey(), plain) << "the box's Ctrl+Enter looked for a response";
+    EXPECT_EQ(window->GetResponseIndex(), plain);
+    QTest::keyClick(subject, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(window->GetResponseIndex(), ctrlEnter);
+
+    answerBoxWith(Qt::Key_Escape, Qt::NoModifier);
+    EXPECT_TRUE(window->isVisible()) << "the box's Esc closed the window";
+
+    // A modified reply: Esc asks whether to close, and Esc answers No.
+    ASSERT_FALSE(editor.HTMLMode());
+    editor.TextEditor->setFocus();
+    QTest::keyClicks(editor.TextEditor, QStringLiteral("Thanks"));
+    ASSERT_TRUE(editor.Modified);
+    shown.clear();
+    answerKey = Qt::Key_Escape;
+    answerModifiers = Qt::NoModifier;
+    QTest::keyClick(editor.TextEditor, Qt::Key_Escape);
+    releaseAfterBox(Qt::Key_Escape, Qt::NoModifier);
+    EXPECT_EQ(shown, QStringList{QStringLiteral("You have modified this message.  Are you sure you want to close?")});
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(editor.TextEditor->toPlainText(), QStringLiteral("Thanks"));
+
+    // Esc pressed in the window closes it.
+    editor.SetModified(false);
+    QTest::keyClick(editor.TextEditor, Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(shown.size(), 1) << shown.join(QLatin1Char('|')).toStdString();
 }
 
 TEST(RespondShortcut, KeyValues)
@@ -1050,7 +1147,7 @@ TEST_F(RespondWindowTest, TypingAfterTheProgramsOwnWorkStillAsksBeforeClosing)
         ASSERT_TRUE(ReplySettled(panel));
         prompter.clear();
         prompter.answer(mrNo);
-        QTest::keyRelease(window.get(), Qt::Key_Escape);
+        QTest::keyClick(window.get(), Qt::Key_Escape);
         EXPECT_EQ(prompter.messages(), QStringList{closeQuestion});
         EXPECT_TRUE(window->isVisible());
         editor.SetModified(false);
@@ -1058,5 +1155,50 @@ TEST_F(RespondWindowTest, TypingAfterTheProgramsOwnWorkStillAsksBeforeClosing)
     }
 }
 
+// A new message with a default stationery and no response starts as plain
+// text with an empty body; the stationery waits in the HTML editor. Choosing
+// HTML shows it, untouched or with the text typed before the switch in it,
+// and the program's own loading leaves the message unmodified.
+TEST_F(RespondWindowTest, ANewMessageOffersTheDefaultStationeryOnceItIsHtml)
+{
+    Options().SendMethod = smSMTP;
+    const QString folder = dir.path() + QStringLiteral("/stationery");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString paper = folder + QStringLiteral("/paper.htm");
+    WriteTestFile(paper, "<html><body style=\"background-color:#ffeecc\"><p>Paper top</p></body></html>");
+    Options().edtStationeryFolder = folder;
+    Options().SetDefaultStationeryFile(paper);
+    const struct {
+        const char *typed;
+        const char *text;
+    } rows[] = {{"", "Paper top"}, {"Typed first", "Typed first"}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.typed);
+        open(rmNewMessage);
+        show();
+        ResponseComposer &panel = *window->ResponsePanel;
+        ASSERT_TRUE(ReplySettled(panel));
+        MessageEditorFrame &editor = *panel.Editor;
+        EXPECT_FALSE(editor.HTMLMode());
+        EXPECT_EQ(editor.TextEditor->toPlainText(), QString());
+        const QString typed = QString::fromLatin1(row.typed);
+        if (!typed.isEmpty()) {
+            editor.TextEditor->setFocus();
+            QTest::keyClicks(editor.TextEditor, typed);
+        }
+        editor.cmbFormat->setCurrentIndex(1);
+        Q_EMIT editor.cmbFormat->activated(1);
+        ASSERT_TRUE(ReplySettled(panel));
+        EXPECT_TRUE(editor.HTMLMode());
+        const QString body = editor.GetMessageBody(true);
+        EXPECT_TRUE(body.contains(QStringLiteral("#ffeecc"))) << body.toStdString();
+        EXPECT_EQ(editor.GetPlainTextBody(), QString::fromLatin1(row.text));
+        EXPECT_EQ(editor.Modified, !typed.isEmpty());
+        KeepScreenshot(window.get(), typed.isEmpty() ? QStringLiteral("new_message_stationery")
+                                                     : QStringLiteral("new_message_stationery_typed"));
+        editor.SetModified(false);
+        window.reset();
+    }
+}
 
 } // namespace

@@ -352,6 +352,8 @@ TEST(FileRoutinesSizes, FormatFileSize)
         const char *text;
     } cases[] = {
         {0, 1, "0 bytes"},
+        {1, 1, "1 byte"},
+        {2, 1, "2 bytes"},
         {999, 1, "999 bytes"},
         {1000, 1, "1 KB"},
         {1536, 1, "2 KB"},

@@ -62,6 +62,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <memory>
+#include <utility>
 #include "shared/ui/ControlRoutines.h"
 
 namespace {
@@ -567,6 +568,8 @@ void MessageEditorFrame::Initialize(bool bottomPanelAllowed, const QuickTextPers
     m_pendingCharSet = o.OverrideCharSet.isEmpty() ? QStringLiteral("-") : o.OverrideCharSet;
     m_hasPendingSource = false;
     m_pendingHTMLSource.clear();
+    m_hasPendingBodyText = false;
+    m_pendingBodyText.clear();
     m_pendingCaretPos = -1;
     m_pendingBasePath.clear();
     m_pendingStartMarker = m_pendingWordCheck = m_pendingLiveOptions = false;
@@ -756,13 +759,23 @@ void MessageEditorFrame::_SetHTMLMode(bool html, bool byUser, bool keepStartMark
                 HTMLEditor->SetSelStart(0);
             }
             if (!text.isEmpty()) {
-                HTMLEditor->SetBodyText(text);
+                // An editor still loading takes the text once its document
+                // can be written.
+                m_hasPendingBodyText = !IsHTMLEditorReady();
+                m_pendingBodyText = m_hasPendingBodyText ? text : QString();
+                if (!m_hasPendingBodyText)
+                    HTMLEditor->SetBodyText(text);
                 TextEditor->clear();
             }
         } else {
             QString text = m_customPlainTextBody;
-            if (text.isEmpty() && HTMLEditor->IsReady())
+            if (text.isEmpty() && m_hasPendingBodyText)
+                text = m_pendingBodyText;
+            else if (text.isEmpty() && HTMLEditor->IsReady())
                 text = HTMLEditor->GetBodyText();
+            // The plain-text editor holds the text now.
+            m_hasPendingBodyText = false;
+            m_pendingBodyText.clear();
             if (!text.isEmpty() && !IsBusy(text))
                 TextEditor->setPlainText(text);
         }
@@ -857,6 +870,12 @@ void MessageEditorFrame::HTMLEditorCanGetDOM()
             m_pendingHTMLSource.clear();
             LogLine("HTMLEditorCanGetDOM", QStringLiteral("SetPendingText: ") + text, true);
             HTMLEditor->WriteDocumentSource(text);
+        }
+        if (m_hasPendingBodyText && ready()) {
+            const QString text = std::exchange(m_pendingBodyText, QString());
+            m_hasPendingBodyText = false;
+            LogLine("HTMLEditorCanGetDOM", QStringLiteral("SetPendingBodyText: ") + text, true);
+            HTMLEditor->SetBodyText(text);
         }
         if (m_pendingWordCheck && ready())
             RunWordCheck();
@@ -1005,7 +1024,10 @@ QString MessageEditorFrame::GetDocumentBody(bool raiseWhenBusy)
         LogLine("GetMessageBody", QStringLiteral("Text Source: ") + body, true);
         return body;
     }
-    if (m_hasPendingSource) {
+    if (m_hasPendingBodyText) {
+        // The document has yet to take the text the body is to hold.
+        body = EditorBusyText;
+    } else if (m_hasPendingSource) {
         body = m_pendingHTMLSource;
         LogLine("GetMessageBody", QStringLiteral("Pending HTML Source: ") + body, true);
     } else {
@@ -1028,6 +1050,8 @@ QString MessageEditorFrame::GetPlainTextBody()
         return TextEditor->toPlainText();
     if (!m_customPlainTextBody.isEmpty())
         return m_customPlainTextBody;
+    if (m_hasPendingBodyText)
+        return m_pendingBodyText;
     const QString text = IsHTMLEditorReady() ? HTMLEditor->GetBodyText() : EditorBusyText;
     return IsBusy(text) ? QString() : text;
 }
@@ -1043,6 +1067,8 @@ bool MessageEditorFrame::HasBody()
 {
     if (!m_htmlMode)
         return !TextEditor->toPlainText().isEmpty();
+    if (m_hasPendingBodyText)
+        return true;
     if (IsHTMLEditorReady()) {
         const QString text = HTMLEditor->GetBodyText();
         return !IsBusy(text) && !text.isEmpty();
@@ -1064,6 +1090,9 @@ void MessageEditorFrame::SetHTMLBody(const QString &text)
 {
     Hourglass hourglass = ShowHourglass();
     SetHTMLMode(true);
+    // The whole document: a text still waiting for it goes.
+    m_hasPendingBodyText = false;
+    m_pendingBodyText.clear();
     if (IsHTMLEditorReady()) {
         LogLine("SetHTMLBody", QStringLiteral("HTML: ") + text);
         HTMLEditor->WriteDocumentSource(text);
@@ -1580,6 +1609,8 @@ void MessageEditorFrame::LoadHTMLFile(const QString &fileName, bool registerImag
 {
     const QString text = LoadFileToString(fileName);
     SetHTMLMode(true);
+    m_hasPendingBodyText = false;
+    m_pendingBodyText.clear();
     LoadFileSuspendingLiveSpelling(fileName);
     if (registerImages)
         RegisterEmbeddedImages(text, true);

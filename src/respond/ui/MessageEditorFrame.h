@@ -255,6 +255,10 @@ private:
     bool m_editorCreated = false;
     bool m_hasPendingSource = false;
     QString m_pendingHTMLSource;
+    // The plain text a switch to HTML made the body's text while the HTML
+    // editor could not take it yet.
+    bool m_hasPendingBodyText = false;
+    QString m_pendingBodyText;
     int m_pendingCaretPos = -1;
     QString m_pendingBasePath;
     QString m_charSetOverride;

@@ -19,6 +19,7 @@
 #include "respond/ui/ResponseComposer.h"
 #include "settings/LiveSettings.h"
 #include "shared/ui/FormPlacement.h"
+#include "shared/ui/WindowKeyPresses.h"
 #include "shell/MessageCommands.h"
 
 #include <QAction>
@@ -65,10 +66,12 @@ void TriggerComposerItem(QWidget *composer, const char *name)
 } // namespace
 
 // Key preview: a release sent to the focused control of the window (or of
-// one of its floating panels) goes to FormKeyUp first.
+// one of its floating panels) goes to FormKeyUp first. The release of a key
+// pressed elsewhere (the Esc or Enter that answered a message box) reaches
+// neither FormKeyUp nor any control of the window.
 class RespondKeyPreview : public QObject {
 public:
-    explicit RespondKeyPreview(RespondWindow *window) : QObject(window), m_window(window)
+    explicit RespondKeyPreview(RespondWindow *window) : QObject(window), m_window(window), m_keyPresses(window)
     {
         qApp->installEventFilter(this);
     }
@@ -77,6 +80,8 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (m_keyPresses.IsStrayRelease(watched, event))
+            return true;
         if (event->type() == QEvent::KeyRelease && watched->isWidgetType()) {
             auto *w = static_cast<QWidget *>(watched);
             if (w != m_window && w == QApplication::focusWidget() && m_window->isAncestorOf(w)) {
@@ -91,6 +96,7 @@ protected:
 
 private:
     RespondWindow *m_window;
+    WindowKeyPresses m_keyPresses;
 };
 
 // ---------------------------------------------------------------------------
@@ -1011,6 +1017,17 @@ void RespondWindow::MessageProcessedMoveToNext(bool advance)
 
 // ---------------------------------------------------------------------------
 // Keyboard
+
+void RespondWindow::keyPressEvent(QKeyEvent *event)
+{
+    // Esc acts when it is released (FormKeyUp), through the key preview that
+    // knows whether the window received its press.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    DialogBase::keyPressEvent(event);
+}
 
 void RespondWindow::keyReleaseEvent(QKeyEvent *event)
 {

@@ -136,6 +136,7 @@ public:
 protected:
     bool FormCloseQuery(int result) override;
     void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
 
 private:
