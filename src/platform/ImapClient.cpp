@@ -455,16 +455,14 @@ void ImapClient::handle(const ImapResponse &r)
             return;
         }
         loseSession(EImapError::ConnectFailed, QStringLiteral("The IMAP server ") + ServerName() +
-                                                   QStringLiteral(" refused the connection: ") +
-                                                   QString::fromUtf8(r.text));
+                                                   QStringLiteral(" refused the connection: ") + userText(r.text));
         return;
     }
     if (r.name == "BYE") {
         if (m_loggingOut)
             return;
         loseSession(EImapError::Disconnected, QStringLiteral("The IMAP server ") + ServerName() +
-                                                  QStringLiteral(" closed the connection: ") +
-                                                  QString::fromUtf8(r.text));
+                                                  QStringLiteral(" closed the connection: ") + userText(r.text));
         return;
     }
     if (r.name == "CAPABILITY") {
@@ -652,9 +650,18 @@ ImapResponse ImapClient::run(const QList<Piece> &pieces, const QString &logText)
     throwRefusal(result);
 }
 
+QString ImapClient::userText(const QByteArray &Text)
+{
+    const QString full = QString::fromUtf8(Text);
+    const QString text = ImapTextForUser(Text);
+    if (text != full)
+        Q_EMIT LogStatus(QStringLiteral("The IMAP server ") + ServerName() + QStringLiteral(" answered: ") + full);
+    return text;
+}
+
 void ImapClient::throwRefusal(const ImapResponse &Tagged)
 {
-    const QString text = QString::fromUtf8(Tagged.text);
+    const QString text = userText(Tagged.text);
     if (Tagged.name == "NO")
         throw EImapError(EImapError::ServerRefused,
                          QStringLiteral("The IMAP server ") + ServerName() + QStringLiteral(" refused: ") + text,

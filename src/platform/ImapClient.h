@@ -207,6 +207,9 @@ private:
     // Waits until every command of the fetch under way has its tagged reply.
     void completeFetch();
     [[noreturn]] void throwRefusal(const ImapResponse &Tagged);
+    // The server's human text for a message to the user (ImapTextForUser);
+    // the log keeps the text as the server sent it.
+    QString userText(const QByteArray &Text);
 
     QSslSocket *m_socket = nullptr;
     NestedWaitSlot m_wait;

@@ -1,5 +1,7 @@
 #include "platform/ImapResponse.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 // A line of text (outside literals) longer than this is not IMAP.
@@ -501,4 +503,15 @@ QByteArray ImapQuote(const QByteArray &Text, bool &Literal)
     }
     out += '"';
     return out;
+}
+
+QString ImapTextForUser(const QByteArray &Text)
+{
+    // "(0.001 secs)", "(0.002 + 0.000 + 0.001 secs)", before an optional
+    // closing full stop at the end of the text.
+    static const QRegularExpression timing(
+        QStringLiteral(R"(\s*\(\d+(?:\.\d+)?(?:\s*\+\s*\d+(?:\.\d+)?)*\s+secs?\)(?=\.?\s*$))"));
+    QString text = QString::fromUtf8(Text);
+    text.remove(timing);
+    return text;
 }

@@ -89,3 +89,8 @@ QString DecodeMailboxName(const QByteArray &Name);
 // break, a NUL or bytes above 127: then Literal is set and the result is the
 // raw bytes).
 QByteArray ImapQuote(const QByteArray &Text, bool &Literal);
+
+// The human text of a status response as the user is shown it: a trailing
+// timing note some servers append ("Mailbox already exists (0.002 + 0.000 +
+// 0.001 secs).") is left out, the rest is kept as sent.
+QString ImapTextForUser(const QByteArray &Text);

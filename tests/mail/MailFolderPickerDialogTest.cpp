@@ -2,10 +2,12 @@
 // tree, the refusals of OK, and a new folder under the selected one or at the
 // top of the account.
 
+#include "ScriptedImapServer.h"
 #include "ScriptedPrompter.h"
 #include "KeptScreenshot.h"
 #include "TestUtil.h"
 #include "mail/ui/MailFolderPickerDialog.h"
+#include "shared/MailRecords.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -125,4 +127,43 @@ TEST(MailFolderPickerDialog, TreeRefusalsAndNewFolder)
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_EQ(dlg.ModalResult(), mrOK);
     EXPECT_TRUE(prompter.messages().isEmpty());
+}
+
+// A folder the account already has: the server's refusal reaches the user as
+// its words, without the timings some servers append to every answer.
+TEST(MailFolderPickerDialog, NewFolderRefusedShowsTheServersWordsWithoutItsTimings)
+{
+    ScriptedPrompter prompter;
+    ScriptedImapServer server;
+    server.Reply = [](const QByteArray &tag, const QByteArray &command) -> QList<QByteArray> {
+        const QByteArray name = command.split(' ').value(0).toUpper();
+        if (name == "LIST")
+            return {"* LIST (\\HasNoChildren) \"/\" INBOX\r\n* LIST (\\HasNoChildren) \"/\" Archive\r\n" + tag +
+                    " OK List completed (0.001 + 0.000 secs).\r\n"};
+        if (name == "CREATE")
+            return {tag + " NO [ALREADYEXISTS] Mailbox already exists (0.002 + 0.000 + 0.001 secs).\r\n"};
+        return ScriptedImapServer::Ok(tag, "Done (0.001 secs).");
+    };
+    ImapServerSettings account;
+    server.ServeAccount(account);
+
+    MailFolderPickerDialog dlg;
+    dlg.UseAccount(account);
+    dlg.show();
+    dlg.tmrLoadFoldersTimer();
+    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
+    QTreeWidget *tree = dlg.findChild<QTreeWidget *>(QStringLiteral("trvOutlookFolders"));
+    ASSERT_TRUE(tree && tree->topLevelItemCount() == 1);
+    EXPECT_EQ(Texts(tree->topLevelItem(0)), (QStringList{QStringLiteral("Inbox"), QStringLiteral("Archive")}));
+
+    tree->setCurrentItem(tree->topLevelItem(0));
+    prompter.answerText(QStringLiteral("Archive"));
+    dlg.findChild<QPushButton *>(QStringLiteral("btnNewFolder"))->click();
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_TRUE(prompter.messages().first().startsWith(
+        QStringLiteral("An error was encountered creating the mail account folder, Archive: The IMAP server ")))
+        << prompter.messages().first().toStdString();
+    EXPECT_TRUE(prompter.messages().first().endsWith(QStringLiteral(" refused: Mailbox already exists.")))
+        << prompter.messages().first().toStdString();
+    EXPECT_TRUE(dlg.isVisible());
 }

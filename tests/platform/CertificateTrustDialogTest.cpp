@@ -47,6 +47,14 @@ TEST(CertificateTrustDialogTest, ShowsTheCertificateAndRefusesUnlessTrustIsClick
                                                            "trusted for it")),
                       changed)
                 << intro->text().toStdString();
+            // Why it could not be verified, on a line of its own as a sentence.
+            if (!changed) {
+                EXPECT_TRUE(intro->text().startsWith(
+                    QStringLiteral("The certificate of the IMAP server mail.example.org:993 could not be verified "
+                                   "against the certificates of this computer:\n") +
+                    d.Problems + QStringLiteral(".\n\nTrust this certificate only when")))
+                    << intro->text().toStdString();
+            }
             auto *trustButton = dialog.findChild<QPushButton *>(QStringLiteral("btnTrust"));
             auto *cancel = dialog.findChild<QPushButton *>(QStringLiteral("btnCancel"));
             ASSERT_TRUE(trustButton && cancel);

@@ -121,6 +121,37 @@ TEST_F(ImapScriptedTest, NoKeepsTheSessionByeEndsIt)
     EXPECT_EQ(Failure([&] { client.UidSearch("ALL"); }).kind(), EImapError::Disconnected);
 }
 
+// A server that appends its timings to its answers: the errors the user is
+// shown leave them out, the log keeps the answer as it came.
+TEST_F(ImapScriptedTest, ServerTimingNoteIsLeftOutOfErrorsButLogged)
+{
+    QStringList logged;
+    QObject::connect(&client, &ImapClient::LogStatus, [&](const QString &t) { logged << t; });
+    Script([](const QByteArray &tag, const QByteArray &command) -> QList<QByteArray> {
+        if (command.startsWith("CREATE"))
+            return {tag + " NO [ALREADYEXISTS] Mailbox already exists (0.002 + 0.000 + 0.001 secs).\r\n"};
+        if (command.startsWith("UID SEARCH"))
+            return {"* BYE Server shutting down (0.001 secs).\r\n"};
+        return {tag + " BAD no\r\n"};
+    });
+    client.Connect();
+    const EImapError no = Failure([&] { client.Create(QStringLiteral("Archive")); });
+    EXPECT_EQ(no.kind(), EImapError::ServerRefused);
+    EXPECT_EQ(no.message(), QStringLiteral("The IMAP server ") + client.ServerName() +
+                                QStringLiteral(" refused: Mailbox already exists."));
+    EXPECT_TRUE(logged.contains(QStringLiteral("The IMAP server ") + client.ServerName() +
+                                QStringLiteral(" answered: Mailbox already exists (0.002 + 0.000 + 0.001 secs).")))
+        << logged.join(QLatin1Char('|')).toStdString();
+
+    client.Select(QStringLiteral("INBOX"));
+    const EImapError bye = Failure([&] { client.UidSearch("ALL"); });
+    EXPECT_EQ(bye.kind(), EImapError::Disconnected);
+    EXPECT_TRUE(bye.message().endsWith(QLatin1String(" closed the connection: Server shutting down.")))
+        << bye.message().toStdString();
+    EXPECT_TRUE(logged.contains(QStringLiteral("The IMAP server ") + client.ServerName() +
+                                QStringLiteral(" answered: Server shutting down (0.001 secs).")));
+}
+
 // A server that closes the connection ends the session with what happened:
 // cut in the middle of its reply (inside a message, or between the messages
 // of a fetch), gone before it answered, or gone between two commands.

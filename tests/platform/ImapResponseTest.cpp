@@ -263,3 +263,24 @@ TEST(ImapResponse, QuotingForCommands)
     ImapQuote("p\xc3\xa4ss", literal);
     EXPECT_TRUE(literal);
 }
+
+TEST(ImapResponse, TimingNoteIsLeftOutOfTheTextForTheUser)
+{
+    const struct {
+        QByteArray sent;
+        QString shown;
+    } cases[] = {
+        {"Mailbox already exists (0.002 + 0.000 + 0.001 secs).", QStringLiteral("Mailbox already exists.")},
+        {"Select completed (0.001 + 0.000 secs).", QStringLiteral("Select completed.")},
+        {"Logged in (0.001 secs)", QStringLiteral("Logged in")},
+        {"Fertig (0.010 + 0.000 secs). ", QStringLiteral("Fertig. ")},
+        {"M\xc3\xa4il exists (1 sec)", QStringLiteral("M\u00e4il exists")},
+        // Anything else in parentheses, or a timing note before more text, stays.
+        {"Quota exceeded (mailbox full).", QStringLiteral("Quota exceeded (mailbox full).")},
+        {"Took (0.5 secs) then failed", QStringLiteral("Took (0.5 secs) then failed")},
+        {"Try again (3 times)", QStringLiteral("Try again (3 times)")},
+        {"", QString()},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ImapTextForUser(c.sent), c.shown) << c.sent.constData();
+}

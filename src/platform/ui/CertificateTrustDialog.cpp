@@ -45,8 +45,8 @@ CertificateTrustDialog::CertificateTrustDialog(const CertificateDetails &details
                                       "server with the new certificate only, in place of the one trusted until now."));
     else
         intro->setText(QStringLiteral("The certificate of the ") + details.Server +
-                       QStringLiteral(" could not be verified against the certificates of this computer:  ") +
-                       details.Problems +
+                       QStringLiteral(" could not be verified against the certificates of this computer:\n") +
+                       details.Problems + QStringLiteral(".") +
                        QStringLiteral("\n\nTrust this certificate only when you know that the server uses it (for "
                                       "example a server with a self-signed certificate or one from your "
                                       "organisation's own authority); compare the fingerprint with the one your "
