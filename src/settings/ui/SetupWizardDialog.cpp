@@ -927,6 +927,21 @@ bool SetupWizardDialog::CheckPage(int page)
         return true;
     };
     switch (page) {
+    case swpEmailSoftware: {
+        // Every later page of the mail account's road works in the account.
+        if (!rdbOutlook->isChecked())
+            return true;
+        const ImapServerSettings account = imapAccount->Account();
+        if (Trim(account.Server).isEmpty()) {
+            ShowInfo(QStringLiteral("You have not specified your IMAP server."));
+            imapAccount->edtImapServer->setFocus();
+            return false;
+        }
+        return (!account.UserName.isEmpty() && !account.Password.isEmpty()) ||
+               MessageDlg(QStringLiteral("You have not specified a username or password for your IMAP server.  Are "
+                                         "you sure you want to continue?"),
+                          MsgKind::Confirmation, mbYesNo) == mrYes;
+    }
     case swpUserDetails:
         if (edtEmail->isEnabled()) {
             if (Trim(edtEmail->text()).isEmpty()) {
