@@ -393,6 +393,7 @@ TEST_F(SetupWizardTest, FirstRunWithPopAndSmtpWritesEverySetting)
     // the POP page; going back and forth keeps it.
     EXPECT_EQ(dlg->ActivePage(), int(swpRetrieveEmail));
     EXPECT_FALSE(dlg->rdbRetrieveSoftware->isEnabled());
+    EXPECT_FALSE(dlg->lblRetrieveSoftware->isEnabled()) << "the explanation is greyed with its choice";
     EXPECT_TRUE(dlg->rdbRetrievePOP->isChecked());
     EXPECT_FALSE(dlg->rdbRetrieveNowhere->isHidden());
     EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Vandor Relay Setup Wizard (Step 4 of 10)"));
@@ -419,6 +420,7 @@ TEST_F(SetupWizardTest, FirstRunWithPopAndSmtpWritesEverySetting)
     EXPECT_EQ(dlg->ActivePage(), int(swpSendEmail));
     EXPECT_TRUE(dlg->rdbSendSMTP->isChecked());
     EXPECT_FALSE(dlg->rdbSendSoftware->isEnabled());
+    EXPECT_FALSE(dlg->lblSendSoftware->isEnabled()) << "the explanation is greyed with its choice";
     Shot(*dlg, QStringLiteral("6_send"));
     // Once: the user's own choice stays when the page is entered again.
     Click(dlg->rdbSendNone);
@@ -855,6 +857,9 @@ TEST_F(SetupWizardTest, EveryPathThroughThePages)
                     dlg->imapAccount->chkImapSSL->setChecked(c.imapSsl);
                 return true;
             case swpRetrieveEmail:
+                // The explanation under the software's choice is greyed with it.
+                EXPECT_EQ(dlg->rdbRetrieveSoftware->isEnabled(), c.software != 0);
+                EXPECT_EQ(dlg->lblRetrieveSoftware->isEnabled(), c.software != 0);
                 road(c.retrieve, dlg->rdbRetrieveSoftware, dlg->rdbRetrievePOP, dlg->rdbRetrieveNowhere);
                 return true;
             case swpPopServer:
@@ -862,7 +867,11 @@ TEST_F(SetupWizardTest, EveryPathThroughThePages)
                 Type(dlg->edtPOPUserName, QStringLiteral("ann"));
                 Type(dlg->edtPOPPassword, QStringLiteral("pw"));
                 return false;
-            case swpSendEmail: road(c.send, dlg->rdbSendSoftware, dlg->rdbSendSMTP, dlg->rdbSendNone); return true;
+            case swpSendEmail:
+                EXPECT_EQ(dlg->rdbSendSoftware->isEnabled(), c.software != 0);
+                EXPECT_EQ(dlg->lblSendSoftware->isEnabled(), c.software != 0);
+                road(c.send, dlg->rdbSendSoftware, dlg->rdbSendSMTP, dlg->rdbSendNone);
+                return true;
             case swpSmtpServer: Type(dlg->edtSMTPServer, QStringLiteral("smtp.example.com")); return false;
             default: return false;
             }

@@ -1049,6 +1049,7 @@ void SetupWizardDialog::EnteredPage(int page)
     const bool mailAccount = software == 1;
     if (page == swpRetrieveEmail) {
         rdbRetrieveSoftware->setEnabled(software != 0);
+        lblRetrieveSoftware->setEnabled(software != 0);   // greyed with its choice
         rdbRetrieveNowhere->setVisible(software == 0);
         rdbRetrieveSoftware->setText(mailAccount ? QStringLiteral("From my Mail Account (IMAP)")
                                              : QStringLiteral("From my E-mail Software"));
@@ -1062,6 +1063,7 @@ void SetupWizardDialog::EnteredPage(int page)
         SetRetrieveCode(PlannedRetrieveCode());
     } else if (page == swpSendEmail) {
         rdbSendSoftware->setEnabled(software != 0);
+        lblSendSoftware->setEnabled(software != 0);
         rdbSendNone->setVisible(software == 0);
         SetSendCode(PlannedSendCode());
         m_sendPageEntered = true;
