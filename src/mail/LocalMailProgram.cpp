@@ -2,7 +2,6 @@
 #include "mail/SendMethodLack.h"
 #include "mail/SendingTexts.h"
 #include "data/AttachmentSets.h"
-#include "platform/MimeComposer.h"
 #include "shared/GeneralRoutines.h"
 
 #include <QEventLoop>
@@ -133,6 +132,10 @@ void LocalMailProgram::Reset()
     MessageIdLocalPart.clear();
     InReplyTo.clear();
     References.clear();
+    Mailer.clear();
+    ExtraHeaders.clear();
+    ReadReceiptTo = MimeMailbox();
+    TransferEncoding.clear();
     m_displayFileName.clear();
 }
 
@@ -178,6 +181,10 @@ LocalMailProgramResult LocalMailProgram::sendThroughSendmail()
     spec.MessageIdLocalPart = MessageIdLocalPart;
     spec.InReplyTo = InReplyTo;
     spec.References = References;
+    spec.Mailer = Mailer;
+    spec.ExtraHeaders = ExtraHeaders;
+    spec.ReadReceiptTo = ReadReceiptTo;
+    spec.TransferEncoding = TransferEncoding;
     for (const QString &file : AttachedFiles)
         spec.Attachments << MimeAttachment{file, false, QString(), AttachmentSentName(file)};
     QByteArray message;

@@ -5,6 +5,8 @@
 // show, to "xdg-email", which opens its compose window filled in. A program
 // that ends with a non-zero exit code is a failed send.
 
+#include "platform/MimeComposer.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -55,6 +57,13 @@ public:
     // MimeMessageSpec); empty for a new message.
     QString InReplyTo;
     QStringList References;
+    // What the message carries as the SMTP road's messages do (see
+    // MimeMessageSpec): the X-Mailer (empty: none), further headers, where a
+    // read receipt goes (no address: none) and the content transfer encoding.
+    QString Mailer;
+    QList<QPair<QString, QString>> ExtraHeaders;
+    MimeMailbox ReadReceiptTo;
+    QString TransferEncoding;
     // Seconds a mail program may take before it is stopped.
     int TimeoutSeconds = 120;
 
@@ -65,8 +74,8 @@ public:
     std::function<void(LocalMailProgram *, LocalMailProgramResult result)> OnFailure;
     std::function<void(LocalMailProgram *)> OnSuccess;
 
-    // Empties the texts, the Message-ID part and all five lists, and clears
-    // the urgency.
+    // Empties the texts, the Message-ID part, the headers and all five lists,
+    // and clears the urgency.
     void Reset();
     // Hands the message over; Sent when done.
     LocalMailProgramResult SendMail();

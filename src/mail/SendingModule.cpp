@@ -54,6 +54,20 @@ QString TransferEncodingSetting(bool html)
     return setting;
 }
 
+// The headers a mail agent naming Outlook adds to every message it sends.
+QList<QPair<QString, QString>> MailAgentHeaders(const QString &mailAgent, bool urgent)
+{
+    QList<QPair<QString, QString>> headers;
+    if (UpperCase(mailAgent).contains(QLatin1String("OUTLOOK"))) {
+        headers << qMakePair(QStringLiteral("X-MSMail-Priority"),
+                             urgent ? QStringLiteral("High") : QStringLiteral("Normal"));
+        if (!urgent)
+            headers << qMakePair(QStringLiteral("X-Priority"), QStringLiteral("3"));
+        headers << qMakePair(QStringLiteral("X-MimeOLE"), QStringLiteral("Produced By Microsoft MimeOLE V6.00.2800.1409"));
+    }
+    return headers;
+}
+
 QString FirstServer(const QString &list) { return Trim(list.section(QLatin1Char(','), 0, 0)); }
 
 // The SMTP road's key: the address as that road reads it (ExtractAddressPart).
@@ -421,21 +435,21 @@ bool SendingModule::LocalMailProgramSend(bool ShowDialog, const QStringList &To,
         mailProgram.FromAdress = Trim(Sender.Address);
         mailProgram.CharSet = Msg.CharSet;
         mailProgram.Urgent = Msg.Urgent;
-        for (const QString &item : To) {
-            const QString address = ExtractAddressPart(item);
-            AddToSendLog(QStringLiteral("Adding Recipient: ") + address);
-            mailProgram.Recipients << address;
-        }
-        for (const QString &item : Cc) {
-            const QString address = ExtractAddressPart(item);
-            AddToSendLog(QStringLiteral("Adding CC Recipient: ") + address);
-            mailProgram.CopyTo << address;
-        }
-        for (const QString &item : Bcc) {
-            const QString address = ExtractAddressPart(item);
-            AddToSendLog(QStringLiteral("Adding BCC Recipient: ") + address);
-            mailProgram.BlindCopyTo << address;
-        }
+        // The recipients keep their names: the headers are the SMTP road's.
+        const auto addRecipients = [this](const QStringList &list, QStringList &entries, const QString &logText) {
+            for (const QString &item : list) {
+                AddToSendLog(logText + ExtractAddressPart(item));
+                entries << item;
+            }
+        };
+        addRecipients(To, mailProgram.Recipients, QStringLiteral("Adding Recipient: "));
+        addRecipients(Cc, mailProgram.CopyTo, QStringLiteral("Adding CC Recipient: "));
+        addRecipients(Bcc, mailProgram.BlindCopyTo, QStringLiteral("Adding BCC Recipient: "));
+        mailProgram.Mailer = MailAgent;
+        mailProgram.ExtraHeaders = MailAgentHeaders(MailAgent, Msg.Urgent);
+        if (Options().ReadReceipt)
+            mailProgram.ReadReceiptTo = MimeMailbox{Sender.Name, Sender.Address};
+        mailProgram.TransferEncoding = Options().OverrideContentTransferEncoding;
         mailProgram.ShowDialog = ShowDialog;
         // The same Message-ID as any earlier send of the same Outbox record.
         mailProgram.MessageIdLocalPart = m_messageIdLocalPart;
@@ -559,14 +573,7 @@ bool SendingModule::buildSmtpMessage(const QStringList &To, const QStringList &C
     addRecipients(Cc, spec.Cc, QStringLiteral("Adding CC Recipient: "));
     addRecipients(Bcc, spec.Bcc, QStringLiteral("Adding BCC Recipient: "));
 
-    if (UpperCase(MailAgent).contains(QLatin1String("OUTLOOK"))) {
-        spec.ExtraHeaders << qMakePair(QStringLiteral("X-MSMail-Priority"),
-                                       Msg.Urgent ? QStringLiteral("High") : QStringLiteral("Normal"));
-        if (!Msg.Urgent)
-            spec.ExtraHeaders << qMakePair(QStringLiteral("X-Priority"), QStringLiteral("3"));
-        spec.ExtraHeaders << qMakePair(QStringLiteral("X-MimeOLE"),
-                                       QStringLiteral("Produced By Microsoft MimeOLE V6.00.2800.1409"));
-    }
+    spec.ExtraHeaders = MailAgentHeaders(MailAgent, Msg.Urgent);
     spec.Mailer = MailAgent;
     spec.Subject = Msg.Subject;
     spec.InReplyTo = Msg.Threading.InReplyTo;

@@ -115,8 +115,8 @@ TEST_F(LocalMailProgramTest, TheMessageGoesToSendmailWithItsRecipientsInTheHeade
     const ParsedMessage m = ParseMessage(input);
     ASSERT_TRUE(m.ok);
     EXPECT_EQ(m.subject, QStringLiteral("Status report"));
-    // The mail software is given the bare addresses.
-    EXPECT_EQ(m.to, QStringLiteral("bob@example.org"));
+    // The recipients keep their names, as on the SMTP road.
+    EXPECT_EQ(m.to, QStringLiteral("Bob <bob@example.org>"));
     EXPECT_EQ(m.cc, QStringLiteral("carol@example.org"));
     EXPECT_EQ(m.bcc, QStringLiteral("dave@example.org"));
     // Plain text only; an embedded image's reference is resolved to its file.
@@ -305,16 +305,16 @@ TEST_F(LocalMailProgramTest, AReplyIsThreadedOnTheSendmailRoad)
     EXPECT_LE(wire.longestHeaderLine, 78);
 }
 
-// A reply handed to sendmail carries its sender in a From line, as the SMTP
-// road's messages do: the headers of the two roads match but for what a
-// road adds itself (the SMTP road's X-Mailer).
-TEST_F(LocalMailProgramTest, AReplyCarriesItsSenderAsOnTheSmtpRoad)
+// A reply handed to sendmail carries the headers the SMTP road's messages
+// carry (sender, recipients with their names, X-Mailer and what the mail
+// agent adds, read receipt, encoding): the headers of the two roads match but
+// for the Bcc line, which only sendmail reads (and removes).
+TEST_F(LocalMailProgramTest, AReplyCarriesTheHeadersOfTheSmtpRoad)
 {
     FixedClock clock(2024, 3, 5, 9, 30, 0);
     ScriptedSmtpServer server;
     Options().SmtpServer = MakeSmtpServerSettings(QStringLiteral("127.0.0.1"), false, QString(), QString(), false,
                                                   server.Port());
-    theSendingModule->MailAgent = QStringLiteral("Vandor Relay 1.0");
     const SmtpAddress sender = MakeSmtpAddress(QStringLiteral("help@shop.example"), QStringLiteral("Shop Help"));
     OutgoingMessage plain = MakeOutgoingMessage(QStringLiteral("RE: Order"), QString(), QStringLiteral("It is on its way."),
                                                 false, QString(), false);
@@ -324,36 +324,52 @@ TEST_F(LocalMailProgramTest, AReplyCarriesItsSenderAsOnTheSmtpRoad)
     const struct {
         const char *name;
         OutgoingMessage message;
-    } cases[] = {{"a plain reply in a thread", plain}, {"an urgent one in Latin-1", urgent}};
+        const char *mailer;
+        bool readReceipt;
+        const char *encoding;
+        QStringList to, cc, bcc;
+    } cases[] = {
+        {"a plain reply in a thread", plain, "Vandor Relay 1.0", false, "", {QStringLiteral("Bob Stone <bob@example.org>")},
+         {QStringLiteral("carol@example.org")}, {}},
+        {"an urgent one in Latin-1 as Outlook, with a receipt and a blind copy", urgent,
+         "Microsoft Office Outlook, Build 11.0.5510", true, "quoted-printable",
+         {QStringLiteral("bob@example.org"), QStringLiteral("\"Müller, Eva\" <eva@example.org>")},
+         {QStringLiteral("Carol <carol@example.org>")}, {QStringLiteral("Dave <dave@example.org>")}},
+        {"a plain one without a mailer", plain, "", false, "", {QStringLiteral("Bob <bob@example.org>")}, {}, {}},
+    };
     int handed = 0;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        theSendingModule->MailAgent = QString::fromUtf8(c.mailer);
+        Options().ReadReceipt = c.readReceipt;
+        Options().OverrideContentTransferEncoding = QString::fromUtf8(c.encoding);
         for (const int method : {smSMTP, smLocalMailProgram}) {
             theSendingModule->MessageIdLocalPart = QStringLiteral("reply.42");
-            ASSERT_TRUE(theSendingModule->SendMessage({QStringLiteral("bob@example.org")},
-                                                      {QStringLiteral("carol@example.org")}, {}, c.message, {}, sender,
-                                                      false, method, false))
+            ASSERT_TRUE(theSendingModule->SendMessage(c.to, c.cc, c.bcc, c.message, {}, sender, false, method, false))
                 << theSendingModule->LastError.toStdString();
         }
         const ParsedMessage smtp = ParseMessage(server.Messages().last());
         const ParsedMessage local = ParseMessage(Input(QStringLiteral("sendmail"), ++handed));
         ASSERT_TRUE(smtp.ok && local.ok);
         EXPECT_EQ(local.from, QStringLiteral("Shop Help <help@shop.example>"));
-        EXPECT_EQ(local.from, smtp.from);
-        QStringList smtpNames;
-        for (const QString &name : smtp.headerNames)
-            if (name.compare(QLatin1String("X-Mailer"), Qt::CaseInsensitive) != 0)
-                smtpNames << name.toLower();
-        QStringList localNames;
-        for (const QString &name : local.headerNames)
-            localNames << name.toLower();
-        smtpNames.sort();
-        localNames.sort();
-        EXPECT_EQ(localNames, smtpNames);
+        EXPECT_EQ(local.to, smtp.to);
+        EXPECT_EQ(local.headers.contains(QStringLiteral("x-mailer")), *c.mailer != 0);
+        EXPECT_EQ(local.headers.contains(QStringLiteral("disposition-notification-to")), c.readReceipt);
+        const auto names = [](const ParsedMessage &m) {
+            QStringList list;
+            for (const QString &name : m.headerNames)
+                if (name.compare(QLatin1String("Bcc"), Qt::CaseInsensitive) != 0)
+                    list << name.toLower();
+            list.sort();
+            return list;
+        };
+        const QStringList localNames = names(local);
+        EXPECT_EQ(localNames, names(smtp));
         // (folded at the same places; sendmail's lines end in LF alone)
-        for (const QString &name : std::as_const(localNames))
+        for (const QString &name : localNames)
             EXPECT_EQ(local.headers.value(name).simplified(), smtp.headers.value(name).simplified())
                 << name.toStdString();
+        EXPECT_EQ(local.headers.contains(QStringLiteral("bcc")), !c.bcc.isEmpty());
     }
 }
 

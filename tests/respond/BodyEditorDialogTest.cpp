@@ -161,6 +161,10 @@ TEST_F(BodyEditorDialogTest, APlainBodyGetsAFieldAConditionAndDefaultValuesAndIs
         EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Edit Response Plain Text Body"));
         EXPECT_FALSE(dlg->Editor->HTMLMode());
         EXPECT_TRUE(dlg->Editor->cmbFormat->isHidden());
+        // No image goes into plain text, from a file or from the web.
+        dlg->UpdateCommands();
+        EXPECT_FALSE(dlg->tbiInsertImage->isEnabled());
+        EXPECT_FALSE(dlg->tbiLinkToImage->isEnabled());
         dlg->Editor->TextEditor->moveCursor(QTextCursor::End);
         // A field from the menu goes in as its token.
         Q_EMIT dlg->tbiInsertFields->aboutToShow();

@@ -512,6 +512,36 @@ TEST_F(ResponseComposerTest, SwitchingFormatMergesTheResponseAgain)
     EXPECT_FALSE(panel->Editor->Modified);
 }
 
+// The image items insert into an HTML body only: "Insert Image from File" and
+// "Link to Image on Web" are enabled together, in HTML, and disabled together
+// in a plain-text reply.
+TEST_F(ResponseComposerTest, TheImageItemsAgreeInEitherFormat)
+{
+    Options().cmbMessageFormat = mfAlwaysHTML;
+    panel->UpdateSelection(profileIndex, QString());
+    Settle();
+    ASSERT_TRUE(panel->Editor->HTMLMode());
+    const auto choose = [&](int format) {
+        panel->Editor->cmbFormat->setCurrentIndex(format);
+        Q_EMIT panel->Editor->cmbFormat->activated(format);
+        Settle();
+    };
+    for (const int format : {0, 1}) {
+        SCOPED_TRACE(format == 0 ? "plain text" : "HTML");
+        choose(format);
+        ASSERT_EQ(panel->Editor->HTMLMode(), format == 1);
+        EXPECT_TRUE(WaitFor([&] { return panel->tbiInsertImage->isEnabled() == (format == 1); }));
+        Q_EMIT panel->mnuImage->aboutToShow();
+        EXPECT_EQ(panel->tbiLinkToImage->isEnabled(), format == 1);
+        if (format == 0 && qEnvironmentVariableIsSet("VR_SCREENSHOTS")) {
+            panel->mnuImage->popup(panel->mapToGlobal(QPoint(40, 40)));
+            QTest::qWait(50);
+            KeepScreenshot(panel->mnuImage, QStringLiteral("compose_image_menu_plain"));
+            panel->mnuImage->hide();
+        }
+    }
+}
+
 TEST_F(ResponseComposerTest, ArchiveMovesTheOriginalToTheHistory)
 {
     panel->UpdateSelection(profileIndex, QString());

@@ -101,8 +101,11 @@ TEST_F(AccountDialogsTest, PopTestButtonLogsOnWithTheEnteredAccount)
                       QStringLiteral("Vandor Relay connected and logged on to the POP server successfully."));
             EXPECT_TRUE(server.Commands.contains(QStringLiteral("QUIT")));
         } else {
-            EXPECT_TRUE(prompter.messages().first().startsWith(
-                QStringLiteral("Vandor Relay could not connect to the POP server: ")));
+            // It did connect: the refused log-on is what is told.
+            EXPECT_EQ(prompter.messages().first(),
+                      QStringLiteral("The test of the POP server failed: The POP server 127.0.0.1:%1 refused the "
+                                     "log-on: -ERR [AUTH] failed")
+                          .arg(server.Port()));
         }
         EXPECT_TRUE(server.Commands.contains(QStringLiteral("USER alice")));
         EXPECT_TRUE(dlg.isVisible()) << "testing does not close the dialog";
@@ -121,7 +124,10 @@ TEST_F(AccountDialogsTest, PopTestButtonLogsOnWithTheEnteredAccount)
     dlg.spnPort->SetValue(port);
     Click(dlg.btnTest);
     ASSERT_EQ(prompter.messages().size(), 1);
-    EXPECT_TRUE(prompter.messages().first().startsWith(QStringLiteral("Vandor Relay could not connect")));
+    EXPECT_TRUE(prompter.messages().first().startsWith(QStringLiteral("The test of the POP server failed: ")));
+    EXPECT_TRUE(prompter.messages().first().contains(QStringLiteral("Unable to reach the POP server 127.0.0.1:%1")
+                                                         .arg(port)))
+        << prompter.messages().first().toStdString();
 }
 
 // "Test Settings" of the SMTP dialog connects and authenticates.
@@ -153,8 +159,10 @@ TEST_F(AccountDialogsTest, SmtpTestButtonAuthenticatesWithTheEnteredAccount)
             EXPECT_EQ(prompter.messages().first(),
                       QStringLiteral("Vandor Relay connected to the SMTP server successfully."));
         else
-            EXPECT_TRUE(prompter.messages().first().startsWith(
-                QStringLiteral("Vandor Relay could not connect to the SMTP server: ")));
+            EXPECT_EQ(prompter.messages().first(),
+                      QStringLiteral("The test of the SMTP server failed: The SMTP server 127.0.0.1:%1 refused the "
+                                     "login of bob: 535 5.7.8 Authentication credentials invalid")
+                          .arg(sink.Port()));
         EXPECT_TRUE(dlg.isVisible());
         EXPECT_EQ(Options().SmtpServer.Server, QStringLiteral("127.0.0.1"));
         EXPECT_EQ(Options().SmtpServer.Port, 25) << "testing stores nothing";
@@ -401,7 +409,7 @@ TEST_F(AccountDialogsTest, MailAccountSendingSettingsNameTheAccountAndItsOutgoin
         Click(dlg.btnTest);
         ASSERT_EQ(prompter.messages().size(), 1);
         EXPECT_TRUE(prompter.messages().first().startsWith(
-            QStringLiteral("Vandor Relay could not connect to the outgoing server: ")))
+            QStringLiteral("The test of the outgoing server failed: Could not connect to the SMTP server ")))
             << prompter.messages().first().toStdString();
         EXPECT_TRUE(prompter.messages().first().contains(QString::number(port)));
 

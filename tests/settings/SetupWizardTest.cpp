@@ -393,6 +393,7 @@ TEST_F(SetupWizardTest, FirstRunWithPopAndSmtpWritesEverySetting)
     // the POP page; going back and forth keeps it.
     EXPECT_EQ(dlg->ActivePage(), int(swpRetrieveEmail));
     EXPECT_FALSE(dlg->rdbRetrieveSoftware->isEnabled());
+    EXPECT_FALSE(dlg->lblRetrieveSoftware->isEnabled()) << "the explanation is greyed with its choice";
     EXPECT_TRUE(dlg->rdbRetrievePOP->isChecked());
     EXPECT_FALSE(dlg->rdbRetrieveNowhere->isHidden());
     EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Vandor Relay Setup Wizard (Step 4 of 10)"));
@@ -419,6 +420,7 @@ TEST_F(SetupWizardTest, FirstRunWithPopAndSmtpWritesEverySetting)
     EXPECT_EQ(dlg->ActivePage(), int(swpSendEmail));
     EXPECT_TRUE(dlg->rdbSendSMTP->isChecked());
     EXPECT_FALSE(dlg->rdbSendSoftware->isEnabled());
+    EXPECT_FALSE(dlg->lblSendSoftware->isEnabled()) << "the explanation is greyed with its choice";
     Shot(*dlg, QStringLiteral("6_send"));
     // Once: the user's own choice stays when the page is entered again.
     Click(dlg->rdbSendNone);
@@ -834,6 +836,8 @@ TEST_F(SetupWizardTest, EveryPathThroughThePages)
         }
         // A mail account that can send.
         Options().ImapServer.Server = QStringLiteral("127.0.0.1");
+        Options().ImapServer.UserName = QStringLiteral("ann");
+        Options().ImapServer.Password = QStringLiteral("pw");
         Options().ImapServer.Outgoing.Server = QStringLiteral("127.0.0.1");
         host.loaded.Sender = MakeSmtpAddress(QStringLiteral("ann@example.com"), QStringLiteral("Ann Example"));
         prompter.clear();
@@ -853,6 +857,9 @@ TEST_F(SetupWizardTest, EveryPathThroughThePages)
                     dlg->imapAccount->chkImapSSL->setChecked(c.imapSsl);
                 return true;
             case swpRetrieveEmail:
+                // The explanation under the software's choice is greyed with it.
+                EXPECT_EQ(dlg->rdbRetrieveSoftware->isEnabled(), c.software != 0);
+                EXPECT_EQ(dlg->lblRetrieveSoftware->isEnabled(), c.software != 0);
                 road(c.retrieve, dlg->rdbRetrieveSoftware, dlg->rdbRetrievePOP, dlg->rdbRetrieveNowhere);
                 return true;
             case swpPopServer:
@@ -860,7 +867,11 @@ TEST_F(SetupWizardTest, EveryPathThroughThePages)
                 Type(dlg->edtPOPUserName, QStringLiteral("ann"));
                 Type(dlg->edtPOPPassword, QStringLiteral("pw"));
                 return false;
-            case swpSendEmail: road(c.send, dlg->rdbSendSoftware, dlg->rdbSendSMTP, dlg->rdbSendNone); return true;
+            case swpSendEmail:
+                EXPECT_EQ(dlg->rdbSendSoftware->isEnabled(), c.software != 0);
+                EXPECT_EQ(dlg->lblSendSoftware->isEnabled(), c.software != 0);
+                road(c.send, dlg->rdbSendSoftware, dlg->rdbSendSMTP, dlg->rdbSendNone);
+                return true;
             case swpSmtpServer: Type(dlg->edtSMTPServer, QStringLiteral("smtp.example.com")); return false;
             default: return false;
             }
@@ -1259,6 +1270,7 @@ TEST_F(SetupWizardTest, ASendingRoadThatCannotSendIsToldWhenChosen)
     o.SendMethod = smMailAccount;
     o.ImapServer.Server = QStringLiteral("imap.example.org");
     o.ImapServer.UserName = QStringLiteral("desk");
+    o.ImapServer.Password = QStringLiteral("pw");
     o.ImapServer.Outgoing.Server.clear();
     host.loaded.Sender = MakeSmtpAddress(QStringLiteral("desk@example.com"), QStringLiteral("Help Desk"));
     const QString question = QStringLiteral("You have selected your mail account (IMAP) as your sending method but "
@@ -1315,18 +1327,18 @@ TEST_F(SetupWizardTest, ASendingRoadThatCannotSendIsToldWhenChosen)
         EXPECT_TRUE(o.OutlookDeleteMessageAfterSend);
     }
 
-    // No server in the account's box: Yes goes back to it.
+    // No server in the account's box: the page that shows the box says so
+    // when it is left, before any page works in the account, and keeps the
+    // focus in the box.
     o.ImapServer = ImapServerSettings();
     {
         auto dlg = Open(false);
-        toTheSendingPage(*dlg);
-        prompter.clear();
-        prompter.answer(mrYes);
         Next(*dlg);
-        EXPECT_EQ(prompter.messages(),
-                  QStringList{QStringLiteral("You have selected your mail account (IMAP) as your sending method but "
-                                             "have not specified the mail account (IMAP server) on the page \"Specify "
-                                             "your Email Software\".  Do you want to do this now?")});
+        ASSERT_EQ(dlg->ActivePage(), int(swpEmailSoftware));
+        ASSERT_TRUE(dlg->rdbOutlook->isChecked());
+        prompter.clear();
+        Next(*dlg);
+        EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("You have not specified your IMAP server.")});
         EXPECT_EQ(dlg->ActivePage(), int(swpEmailSoftware));
         EXPECT_TRUE(dlg->windowTitle().startsWith(QStringLiteral("Vandor Relay Setup Wizard (Step 2 of ")))
             << dlg->windowTitle().toStdString();
@@ -1405,6 +1417,8 @@ TEST_F(SetupWizardTest, PageRefusals)
     };
     const QString popLogin = QStringLiteral("You have not specified a username or password for your POP server.  Are "
                                             "you sure you want to continue?");
+    const QString imapLogin = QStringLiteral("You have not specified a username or password for your IMAP server.  "
+                                             "Are you sure you want to continue?");
     const QList<Case> cases{
         {"odd reply address, refused", swpUserDetails,
          [](SetupWizardDialog &d) { d.edtEmail->setText(QStringLiteral("ann.example.com")); }, mrNo,
@@ -1422,6 +1436,25 @@ TEST_F(SetupWizardTest, PageRefusals)
          false},
         {"no POP login, refused", swpPopServer,
          [](SetupWizardDialog &d) { d.edtPOPServer->setText(QStringLiteral("pop.example.com")); }, mrNo, popLogin, false},
+        // The mail account's road works in the account from the next pages
+        // on: its server is needed, its log-on asked for.
+        {"mail account without a server", swpEmailSoftware, [](SetupWizardDialog &d) { Click(d.rdbOutlook); }, mrOK,
+         QStringLiteral("You have not specified your IMAP server."), false},
+        {"mail account without a log-on, refused", swpEmailSoftware,
+         [](SetupWizardDialog &d) {
+             Click(d.rdbOutlook);
+             Type(d.imapAccount->edtImapServer, QStringLiteral("imap.example.com"));
+             Type(d.imapAccount->edtImapUserName, QStringLiteral("ann"));
+         },
+         mrNo, imapLogin, false},
+        {"mail account without a password, confirmed", swpEmailSoftware,
+         [](SetupWizardDialog &d) {
+             Click(d.rdbOutlook);
+             Type(d.imapAccount->edtImapServer, QStringLiteral("imap.example.com"));
+         },
+         mrYes, imapLogin, true},
+        {"no mail account chosen: its empty boxes are not asked for", swpEmailSoftware,
+         [](SetupWizardDialog &d) { Click(d.rdbNoSoftware); }, mrOK, QString(), true},
         {"import file missing", swpQTImport, [](SetupWizardDialog &d) { d.rdbImportQTFromFile->setChecked(true); },
          mrOK, QStringLiteral("You have not specified a file from which to import your quick text"), false},
         {"import folder missing", swpQTImport, [](SetupWizardDialog &d) { d.rdbImportQTFromFolder->setChecked(true); },
@@ -1445,9 +1478,15 @@ TEST_F(SetupWizardTest, PageRefusals)
         c.fill(*dlg);
         prompter.answer(c.answer);
         Next(*dlg);
-        ASSERT_FALSE(prompter.messages().isEmpty());
-        EXPECT_EQ(prompter.messages().first(), c.message);
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('|')).toStdString();
+        } else {
+            ASSERT_FALSE(prompter.messages().isEmpty());
+            EXPECT_EQ(prompter.messages().first(), c.message);
+        }
         EXPECT_EQ(dlg->ActivePage() != c.page, c.passes);
+        if (c.page == swpEmailSoftware && !c.passes)
+            Shot(*dlg, QStringLiteral("imap_refused_%1").arg(int(c.answer)));
     }
 }
 

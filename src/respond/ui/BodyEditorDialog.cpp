@@ -226,6 +226,7 @@ void BodyEditorDialog::BuildToolbar()
             Editor->HTMLEditor->ShowImageDialog();
     });
     connect(tbiLinkToImage, &QAction::triggered, this, [this] { LinkToImageClick(); });
+    FollowImageFromFile(tbiInsertImage, tbiLinkToImage);
     tbrSending->addAction(tbiImage);
     tbiLink = add(QStringLiteral("Insert Link"), "tbiLink",
                   QStringLiteral("Insert a web or email link into the message (Requires the message be sent in HTML "

@@ -66,6 +66,12 @@ void ConnectImageItems(MessageEditorFrame *Editor, QMenu *ImageMenu, QAction *Im
     QObject::connect(Properties, &QAction::triggered, Editor, ShowProperties);
 }
 
+void FollowImageFromFile(QAction *FromFile, QAction *FromWeb)
+{
+    FromWeb->setEnabled(FromFile->isEnabled());
+    QObject::connect(FromFile, &QAction::enabledChanged, FromWeb, &QAction::setEnabled);
+}
+
 QMenu *BuildSpellingMenu(QWidget *Owner, QAction *Button, QAction *&LiveSpellCheck, QAction *&AutoCorrect,
                          QAction *&Spelling, QAction *&SpellingOptions)
 {

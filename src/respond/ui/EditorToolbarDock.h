@@ -31,6 +31,9 @@ void SaveDockedToolbars(QMainWindow *Dock, const QString &PositionsName);
 // properties item is enabled when the menu opens on a selected image.
 void ConnectImageItems(MessageEditorFrame *Editor, QMenu *ImageMenu, QAction *Image, QAction *Properties,
                        const std::function<void()> &ShowProperties);
+// "Link to Image on Web" (FromWeb) is enabled exactly when "Insert Image from
+// File" (FromFile) is: both insert into an HTML body, none into plain text.
+void FollowImageFromFile(QAction *FromFile, QAction *FromWeb);
 // The Spelling drop-down under Button: the menu mnuSpell with the check items
 // "Live Spell Checking" and "Auto-Correct Text", "Check for Spelling
 // Errors..." between separators and "Spelling Options..." (owned by Owner).

@@ -538,6 +538,7 @@ void ResponseComposer::BuildToolbar()
     mnuImage->addAction(tbiImageProps);
     ConnectImageItems(Editor, mnuImage, tbiImage, tbiImageProps, [this] { ImagePropertiesClick(); });
     connect(tbiLinkToImage, &QAction::triggered, this, [this] { LinkToImageClick(); });
+    FollowImageFromFile(tbiInsertImage, tbiLinkToImage);
     tbrSending->addAction(tbiImage);
     tbiLink = add(QStringLiteral("Insert Link"), "tbiLink");
     tbrSending->addAction(tbiLink);

@@ -46,7 +46,7 @@ const QStringList XMailerItems{QStringLiteral("Vandor Relay %VERSION%"),
 
 // The OK and Cancel row of an account dialog with "Test Settings" first: the
 // test runs under the hourglass and its outcome is shown (Failed followed by
-// the server's error).
+// the error, which says itself whether the connection or the log-on failed).
 QHBoxLayout *TestOkCancelButtons(DialogBase *Dialog, GlyphButton *&Test, GlyphButton *&OK, GlyphButton *&Cancel,
                                  const std::function<bool(QString &)> &Run, const QString &Succeeded,
                                  const QString &Failed)
@@ -139,7 +139,7 @@ PopSettingsDialog::PopSettingsDialog(QWidget *parent) : DialogBase(parent)
     v->addLayout(TestOkCancelButtons(
         this, btnTest, btnOK, btnCancel, [this](QString &error) { return TestPopAccount(Account(), error); },
         QStringLiteral("Vandor Relay connected and logged on to the POP server successfully."),
-        QStringLiteral("Vandor Relay could not connect to the POP server: ")));
+        QStringLiteral("The test of the POP server failed: ")));
     edtServer->setMinimumWidth(260);
 
     connect(chkUseDefaultPOP, &QCheckBox::toggled, this, &PopSettingsDialog::chkUseDefaultPOPClick);
@@ -263,7 +263,7 @@ SmtpSettingsDialog::SmtpSettingsDialog(QWidget *parent) : DialogBase(parent)
         this, btnTest, btnOK, btnCancel,
         [this](QString &error) { return TestSmtpAccount(Account(), spnTimeOut->Value(), error); },
         QStringLiteral("Vandor Relay connected to the SMTP server successfully."),
-        QStringLiteral("Vandor Relay could not connect to the SMTP server: ")));
+        QStringLiteral("The test of the SMTP server failed: ")));
 
     // Show.
     Boxes().Show(o.SmtpServer);
@@ -560,7 +560,7 @@ ImapAccountDialog::ImapAccountDialog(const ImapServerSettings &Account, const Ma
         this, btnTest, btnOK, btnCancel,
         [this](QString &error) { return TestSmtpAccount(OutgoingServer(), Options().SMTPTimeOut, error); },
         QStringLiteral("Vandor Relay connected to the outgoing server successfully."),
-        QStringLiteral("Vandor Relay could not connect to the outgoing server: ")));
+        QStringLiteral("The test of the outgoing server failed: ")));
 
     // The outgoing server set, or while there is none a proposal, which is
     // taken once the user confirms it with OK.

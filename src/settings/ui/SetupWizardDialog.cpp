@@ -927,6 +927,21 @@ bool SetupWizardDialog::CheckPage(int page)
         return true;
     };
     switch (page) {
+    case swpEmailSoftware: {
+        // Every later page of the mail account's road works in the account.
+        if (!rdbOutlook->isChecked())
+            return true;
+        const ImapServerSettings account = imapAccount->Account();
+        if (Trim(account.Server).isEmpty()) {
+            ShowInfo(QStringLiteral("You have not specified your IMAP server."));
+            imapAccount->edtImapServer->setFocus();
+            return false;
+        }
+        return (!account.UserName.isEmpty() && !account.Password.isEmpty()) ||
+               MessageDlg(QStringLiteral("You have not specified a username or password for your IMAP server.  Are "
+                                         "you sure you want to continue?"),
+                          MsgKind::Confirmation, mbYesNo) == mrYes;
+    }
     case swpUserDetails:
         if (edtEmail->isEnabled()) {
             if (Trim(edtEmail->text()).isEmpty()) {
@@ -1034,6 +1049,7 @@ void SetupWizardDialog::EnteredPage(int page)
     const bool mailAccount = software == 1;
     if (page == swpRetrieveEmail) {
         rdbRetrieveSoftware->setEnabled(software != 0);
+        lblRetrieveSoftware->setEnabled(software != 0);   // greyed with its choice
         rdbRetrieveNowhere->setVisible(software == 0);
         rdbRetrieveSoftware->setText(mailAccount ? QStringLiteral("From my Mail Account (IMAP)")
                                              : QStringLiteral("From my E-mail Software"));
@@ -1047,6 +1063,7 @@ void SetupWizardDialog::EnteredPage(int page)
         SetRetrieveCode(PlannedRetrieveCode());
     } else if (page == swpSendEmail) {
         rdbSendSoftware->setEnabled(software != 0);
+        lblSendSoftware->setEnabled(software != 0);
         rdbSendNone->setVisible(software == 0);
         SetSendCode(PlannedSendCode());
         m_sendPageEntered = true;
