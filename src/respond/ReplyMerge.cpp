@@ -89,6 +89,7 @@ ReplyComposer::ReplyComposer(ComposerView &view) : m_view(view) {}
 void ReplyComposer::ResetMergeState()
 {
     LastAppliedResponse = -1;
+    BodyResponse = -1;
     LastBody = QStringLiteral("-");
 }
 
@@ -252,10 +253,16 @@ MergeOutcome ReplyComposer::SetReplyToResponse(int ResponseIndex, bool KeepForma
     const bool matches = !modified && m_view.EditorHTML() == html && subject == m_view.Subject() &&
                          (html ? LastBody == body : m_view.EditorPlainText() == body);
     Log(MatchRoutine, QStringLiteral("Matches existing text? ") + BoolText(matches));
-    if (matches)
+    if (matches) {
+        BodyResponse = ResponseIndex;
         return moMatched;
-    if (modified && !ConfirmDiscardChanges(QStringLiteral("replace your text with the selected response")))
+    }
+    if (modified && !ConfirmDiscardChanges(QStringLiteral("replace your text with the selected response"))) {
+        // The text stays that of the response merged before: choosing this
+        // one again asks again.
+        LastAppliedResponse = BodyResponse;
         return moDeclined;
+    }
 
     Log(MergeRoutine, QStringLiteral("Warn user text has changed"));
     m_view.ClearAttachments();
@@ -275,6 +282,7 @@ MergeOutcome ReplyComposer::SetReplyToResponse(int ResponseIndex, bool KeepForma
     m_view.PlaceCursorAtStartMarker();
     Log(MergeRoutine, QStringLiteral("ResetModified"));
     m_view.SetEditorModified(false);
+    BodyResponse = ResponseIndex;
     return moApplied;
 }
 

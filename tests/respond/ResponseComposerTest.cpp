@@ -270,7 +270,15 @@ TEST_F(ResponseComposerTest, ModifiedTextIsKeptWhenTheUserSaysNo)
                                                               "want to replace your text with the selected response?")});
     EXPECT_EQ(panel->Editor->TextEditor->toPlainText(), QStringLiteral("My own text"));
     EXPECT_EQ(panel->Editor->Attachments->GetAttachments(), QStringList{own});
-    EXPECT_EQ(panel->GetResponseIndex(), plainResponse);
+    // The box shows the response the text was made from, not the one refused;
+    // choosing that one again asks again.
+    EXPECT_EQ(panel->GetResponseIndex(), htmlResponse);
+    prompter.clear();
+    prompter.answer(mrNo);
+    panel->ApplyResponse(plainResponse);
+    EXPECT_EQ(prompter.messages().size(), 1);
+    EXPECT_EQ(panel->GetResponseIndex(), htmlResponse);
+    EXPECT_EQ(panel->Editor->TextEditor->toPlainText(), QStringLiteral("My own text"));
 
     // Delete asks the same question while modified; No keeps everything.
     prompter.clear();

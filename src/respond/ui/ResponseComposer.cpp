@@ -968,7 +968,14 @@ void ResponseComposer::RefreshResponses(bool resetHeader)
 void ResponseComposer::SetReplyToResponse(bool keepFormat)
 {
     try {
-        m_composer->SetReplyToResponse(GetResponseIndex(), keepFormat);
+        // Kept text: the box goes back to the response that text came from
+        // (when the list still offers it).
+        if (m_composer->SetReplyToResponse(GetResponseIndex(), keepFormat) == moDeclined) {
+            const QString prefix = QString::number(m_composer->BodyResponse) + QLatin1Char('~');
+            for (int i = 0; i < cmbResponse->count(); ++i)
+                if (m_composer->BodyResponse >= 0 && cmbResponse->itemText(i).startsWith(prefix))
+                    SelectResponse(m_composer->BodyResponse);
+        }
     } catch (const std::exception &e) {
         LogError(Routine("SetReplyToResponse"), e);
         Services().prompter->Message(ErrorText(e), MsgKind::Error, mbOK);
@@ -995,6 +1002,7 @@ void ResponseComposer::LoadOutboxMessage()
         const int responseIndex = outbox.FieldByName(FieldNames::Outbox::ResponseID).AsInteger();
         SelectResponse(responseIndex);
         m_composer->LastAppliedResponse = responseIndex;
+        m_composer->BodyResponse = responseIndex;
         MergeResponse response;
         if (LoadMergeResponse(responseIndex, response)) {
             m_composer->WebFormFields = response.WebFormFields;
