@@ -206,12 +206,14 @@ MergeOutcome ReplyComposer::SetReplyToResponse(int ResponseIndex, bool KeepForma
     QString subject;
     const bool quote = hasOriginal && response.AppendOriginalMessage;
     if (html && response.HTML.BodyType == 2) {
-        body = PersonalizeText(AddStandardFieldsIfEnabled(response.HTML.Body, true), true, false, &files);
+        body = PersonalizeText(AddStandardFieldsIfEnabled(WithStartMarkerAfterGreeting(response.HTML.Body, true), true), true,
+                               false, &files);
         if (quote)
             body = InsertAtHtmlBodyEnd(body, QuoteOriginal(true));
         subject = response.HTML.Subject;
     } else if (html && response.HTML.BodyType == 1 && response.Plain.BodyType == 2) {
-        body = PersonalizeText(AddStandardFieldsIfEnabled(response.Plain.Body, false), false, false, &files);
+        body = PersonalizeText(AddStandardFieldsIfEnabled(WithStartMarkerAfterGreeting(response.Plain.Body, false), false),
+                               false, false, &files);
         // Without a size of its own the text has the desktop's normal size.
         const LiveSettings &o = Options();
         body = TextToHtmlDocument(body, o.UnformattedTextSetFontName,
@@ -222,7 +224,8 @@ MergeOutcome ReplyComposer::SetReplyToResponse(int ResponseIndex, bool KeepForma
             body = InsertAtHtmlBodyEnd(body, QuoteOriginal(true));
         subject = response.Plain.Subject;
     } else if (!html && response.Plain.BodyType == 2) {
-        body = PersonalizeText(AddStandardFieldsIfEnabled(response.Plain.Body, false), false, false, &files);
+        body = PersonalizeText(AddStandardFieldsIfEnabled(WithStartMarkerAfterGreeting(response.Plain.Body, false), false),
+                               false, false, &files);
         if (quote)
             body += QuoteOriginal(false);
         subject = response.Plain.Subject;

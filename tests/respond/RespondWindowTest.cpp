@@ -1060,3 +1060,69 @@ TEST_F(RespondWindowTest, TypingAfterTheProgramsOwnWorkStillAsksBeforeClosing)
 
 
 } // namespace
+
+namespace {
+// A reply made from a response that names no caret place opens with the
+// caret at the end of its greeting, in plain text and in HTML: what the user
+// types first follows the greeting instead of standing before it.
+TEST_F(RespondWindowTest, AReplyOpensWithTheCaretAfterTheGreeting)
+{
+    ResponseMessage plain, html;
+    SetResponseMessage(plain, QStringLiteral("%SALUTATION%\r\n\r\nThank you for writing.\r\n\r\nRegards"),
+                       QStringLiteral("RE: %MESSAGE_SUBJECT%"), 2);
+    SetResponseMessage(html, QStringLiteral("<html><body><p>%SALUTATION%</p><p>Thank you for writing.</p>"
+                                            "<p>Regards</p></body></html>"),
+                       QStringLiteral("RE: %MESSAGE_SUBJECT%"), 2);
+    const QStringList none;
+    ASSERT_GT(SaveResponse({.Name = QStringLiteral("Greeting"),
+                            .Description = QStringLiteral("A greeting"),
+                            .Plain = plain,
+                            .HTML = html,
+                            .AppendOriginalMessage = false,
+                            .Attachments = &none,
+                            .WebFormFields = &none}),
+              0);
+    Options().SetSalutation(QStringLiteral("Hi %MESSAGE_SENDER_FIRST_NAME%,"));
+    Options().DefaultResponse = QStringLiteral("Greeting");
+    dm->DefaultResponseName = QStringLiteral("Greeting");
+    addInbox(QStringLiteral("Question"), 0);
+
+    for (const bool htmlReply : {false, true}) {
+        SCOPED_TRACE(htmlReply ? "HTML" : "plain text");
+        Options().cmbMessageFormat = htmlReply ? mfAlwaysHTML : mfAlwaysPlain;
+        prompter.clear();
+        dm->tblInbox->First();
+        open(rmReply, dm->tblInbox);
+        ResponseComposer &panel = *window->ResponsePanel;
+        MessageEditorFrame &editor = *panel.Editor;
+        show();
+        ASSERT_TRUE(ReplySettled(panel));
+        ASSERT_EQ(editor.HTMLMode(), htmlReply);
+        const QString greeting = editor.GetPlainTextBody().section(QLatin1Char('\n'), 0, 0).trimmed();
+        ASSERT_FALSE(greeting.isEmpty()) << editor.GetPlainTextBody().toStdString();
+        ASSERT_FALSE(greeting.startsWith(QLatin1String("Thank you")));
+        if (htmlReply) {
+            window->activateWindow();
+            editor.HTMLEditor->setFocus();
+            QWidget *document = editor.HTMLEditor->GetDocumentWindow();
+            ASSERT_TRUE(document);
+            for (const QChar c : QStringLiteral("More")) {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QString(c));
+                QCoreApplication::sendEvent(document, &press);
+                QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QString(c));
+                QCoreApplication::sendEvent(document, &release);
+            }
+        } else {
+            editor.TextEditor->setFocus();
+            QTest::keyClicks(editor.TextEditor, QStringLiteral("More"));
+        }
+        ASSERT_TRUE(WaitFor([&] { return editor.GetPlainTextBody().contains(QStringLiteral("More")); }));
+        const QString text = editor.GetPlainTextBody();
+        EXPECT_EQ(text.section(QLatin1Char('\n'), 0, 0).trimmed(), greeting + QStringLiteral("More")) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Thank you for writing."))) << text.toStdString();
+        KeepScreenshot(window.get(), QStringLiteral("respond_caret_after_greeting_") + (htmlReply ? "html" : "plain"));
+        editor.SetModified(false);
+        window.reset();
+    }
+}
+} // namespace
