@@ -850,4 +850,26 @@ TEST_F(ResponseComposerTest, NothingElseRunsInsideALoad)
     EXPECT_TRUE(WaitFor([&] { return panel == nullptr; }));
 }
 
+// A long subject and To line the merge fills show their start (the caret at
+// the start of each box), not their end.
+TEST_F(ResponseComposerTest, ALongSubjectShowsItsStart)
+{
+    ResponseSpec longOne{QStringLiteral("Long subject")};
+    longOne.plainBody = QStringLiteral("Thanks.");
+    longOne.plainSubject = QStringLiteral("RE: %MESSAGE_SUBJECT% and a very long subject line that goes on and on "
+                                          "well past the width of the box, and further still, so that no window of any size shows all of it at once");
+    longOne.htmlType = 0;
+    const int index = AddResponse(longOne);
+    dm->tblResponses->Refresh();
+    panel->UpdateSelection(profileIndex, QString());
+    Settle();
+    panel->ApplyResponse(index);
+    Settle();
+    QLineEdit *subject = panel->RecipientsPanel->edtSubject;
+    ASSERT_TRUE(subject->text().startsWith(QStringLiteral("RE: Where is my order? and a very long"))) << subject->text().toStdString();
+    EXPECT_EQ(subject->cursorPosition(), 0);
+    EXPECT_EQ(panel->RecipientsPanel->edtTo->cursorPosition(), 0);
+    KeepScreenshot(panel, QStringLiteral("composer_long_subject"));
+}
+
 } // namespace
