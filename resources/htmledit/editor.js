@@ -1062,7 +1062,7 @@
       var needle = args.matchCase ? args.text : (args.text || '').toLowerCase();
       if (!document.body || !needle) return -1;
       var hay = args.matchCase ? m.text : m.text.toLowerCase();
-      var at = hay.indexOf(needle);
+      var at = args.last ? hay.lastIndexOf(needle) : hay.indexOf(needle);
       if (at < 0) return -1;
       // The selection stays where it is.
       var top = caretTop(m, at);

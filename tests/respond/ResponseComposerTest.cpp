@@ -872,4 +872,69 @@ TEST_F(ResponseComposerTest, ALongSubjectShowsItsStart)
     KeepScreenshot(panel, QStringLiteral("composer_long_subject"));
 }
 
+// The spelling check of an HTML reply finds the same words as that of a plain
+// one: a line of the reply's own that names the original's date (as the
+// header of the quoted original below it does) is checked, and so is what
+// follows it; the quoted original is not.
+TEST_F(ResponseComposerTest, SpellingAnHtmlReplyChecksItsOwnTextWhateverDatesItNames)
+{
+    QTemporaryDir dictionaryDir;
+    HunspellChecker checker(QStringLiteral("/usr/share/hunspell"), QStringLiteral("en_US"),
+                             dictionaryDir.filePath(QStringLiteral("user_sp.adl")));
+    SetEditorSpellChecker(&checker);
+    const struct Reset {
+        ~Reset()
+        {
+            SetEditorSpellChecker(nullptr);
+            SetSpellCheckerOptions(DefaultSpellOptions);
+        }
+    } reset;
+    Options().ReplyHeaderHTML = QStringList{
+        QStringLiteral("<DIV style=\"font-family: Tahoma, Arial, sans-serif; font-size: 10pt\">"),
+        QStringLiteral("<b>From:</b> %MESSAGE_SENDER_FULL_EMAIL%"), QStringLiteral("<BR><b>Sent:</b> %MESSAGE_LONG_DATE%"),
+        QStringLiteral("<BR><b>Subject:</b> %MESSAGE_SUBJECT%"), QStringLiteral("</DIV>")};
+    Options().ReplyHeaderText = QStringList{QStringLiteral("On %MESSAGE_LONG_DATE%, %MESSAGE_SENDER_FULL_NAME% wrote:")};
+    view.original.Body = view.original.PlainTextBody = QStringLiteral("I ordred a gizmo.");
+    ResponseSpec quoting{QStringLiteral("Quoting")};
+    quoting.htmlBody = QStringLiteral("<p>Dear %MESSAGE_SENDER_FIRST_NAME%,</p><p>Thank you for contacting us.</p>"
+                                      "<p>Your message came: %MESSAGE_LONG_DATE% Thnaks agian</p>"
+                                      "<p>Our reply is sure.</p><p>%PROFILE_SIGNATURE%</p>");
+    quoting.htmlSubject = QStringLiteral("RE: %MESSAGE_SUBJECT%");
+    quoting.plainBody = QStringLiteral("Dear %MESSAGE_SENDER_FIRST_NAME%,\r\n\r\nThank you for contacting us.\r\n\r\n"
+                                       "Your message came: %MESSAGE_LONG_DATE% Thnaks agian\r\n\r\nOur reply is sure.");
+    quoting.plainSubject = quoting.htmlSubject;
+    quoting.append = true;
+    const int index = AddResponse(quoting);
+    dm->tblResponses->Refresh();
+    auto check = [&] {
+        QStringList asked;
+        QTimer answer;
+        answer.setInterval(20);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            if (auto *dlg = qobject_cast<SpellingDialog *>(QApplication::activeModalWidget())) {
+                asked << dlg->edtNotInDictionary->text();
+                QTest::mouseClick(dlg->btnIgnore, Qt::LeftButton);
+            }
+        });
+        answer.start();
+        panel->tbiSpelling->trigger();
+        answer.stop();
+        return asked;
+    };
+    for (const bool html : {false, true}) {
+        SCOPED_TRACE(html ? "HTML" : "plain");
+        Options().cmbMessageFormat = html ? mfAlwaysHTML : mfAlwaysPlain;
+        panel->UpdateSelection(profileIndex, QString());
+        Settle();
+        panel->ApplyResponse(index);
+        Settle();
+        ASSERT_EQ(panel->Editor->HTMLMode(), html);
+        const QString text = panel->Editor->GetPlainTextBody();
+        ASSERT_TRUE(text.contains(QStringLiteral("ordred"))) << text.toStdString();
+        prompter.clear();
+        EXPECT_EQ(check(), (QStringList{QStringLiteral("Thnaks"), QStringLiteral("agian")})) << text.toStdString();
+        EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("The spelling check is complete.")});
+    }
+}
+
 } // namespace

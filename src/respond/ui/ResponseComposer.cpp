@@ -769,7 +769,9 @@ int ResponseComposer::SpellCheckStart() const
 {
     if (!Editor->HTMLMode() || !(SpellCheckerOptions() & soQuoted) || !m_context->HasOriginalMessage())
         return 0;
-    return Editor->HTMLEditor->FindText(QuotedOriginalMarker(m_context->GetOriginalDate()), false);
+    // The quoted original follows the reply's own text: the last header that
+    // names its date begins it (the reply itself may name that date too).
+    return Editor->HTMLEditor->FindText(QuotedOriginalMarker(m_context->GetOriginalDate()), false, true);
 }
 
 bool ResponseComposer::Sent() const { return m_composer->Sent; }
