@@ -146,6 +146,35 @@ protected:
         QTest::qWait(300);
     }
     template <class T> T *Find(const char *name) { return panel->findChild<T *>(QString::fromLatin1(name)); }
+    // The US English dictionary as the editor's spell checker while it lives.
+    struct InstalledSpellChecker {
+        QTemporaryDir dictionaryDir;
+        HunspellChecker checker{QStringLiteral("/usr/share/hunspell"), QStringLiteral("en_US"),
+                                dictionaryDir.filePath(QStringLiteral("user_sp.adl"))};
+        InstalledSpellChecker() { SetEditorSpellChecker(&checker); }
+        ~InstalledSpellChecker()
+        {
+            SetEditorSpellChecker(nullptr);
+            SetSpellCheckerOptions(DefaultSpellOptions);
+        }
+    };
+    // Runs a spelling item, ignoring every word the dialog asks about; the words asked.
+    static QStringList IgnoringSpelling(QAction *item)
+    {
+        QStringList asked;
+        QTimer answer;
+        answer.setInterval(20);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            if (auto *dlg = qobject_cast<SpellingDialog *>(QApplication::activeModalWidget())) {
+                asked << dlg->edtNotInDictionary->text();
+                QTest::mouseClick(dlg->btnIgnore, Qt::LeftButton);
+            }
+        });
+        answer.start();
+        item->trigger();
+        answer.stop();
+        return asked;
+    }
 };
 
 TEST_F(ResponseComposerTest, CommandsCarryTheirNamesAndCaptions)
@@ -751,17 +780,7 @@ TEST_F(ResponseComposerTest, ImagePropertiesEditTheSelectedImage)
 
 TEST_F(ResponseComposerTest, SpellingStopsAtTheQuotedOriginal)
 {
-    QTemporaryDir dictionaryDir;
-    HunspellChecker checker(QStringLiteral("/usr/share/hunspell"), QStringLiteral("en_US"),
-                             dictionaryDir.filePath(QStringLiteral("user_sp.adl")));
-    SetEditorSpellChecker(&checker);
-    const struct Reset {
-        ~Reset()
-        {
-            SetEditorSpellChecker(nullptr);
-            SetSpellCheckerOptions(DefaultSpellOptions);
-        }
-    } reset;
+    const InstalledSpellChecker installed;
     Options().cmbMessageFormat = mfAlwaysHTML;
     panel->UpdateSelection(profileIndex, QString());
     Settle();
@@ -774,22 +793,7 @@ TEST_F(ResponseComposerTest, SpellingStopsAtTheQuotedOriginal)
     panel->RecipientsPanel->SetSubject(QStringLiteral("Your order"));
     EXPECT_EQ(panel->SpellCheckStart(), 3) << "the Sent line is the fourth display line";
 
-    // Runs a spelling item, ignoring every word the dialog asks about.
-    auto check = [&](QAction *item) {
-        QStringList asked;
-        QTimer answer;
-        answer.setInterval(20);
-        QObject::connect(&answer, &QTimer::timeout, [&] {
-            if (auto *dlg = qobject_cast<SpellingDialog *>(QApplication::activeModalWidget())) {
-                asked << dlg->edtNotInDictionary->text();
-                QTest::mouseClick(dlg->btnIgnore, Qt::LeftButton);
-            }
-        });
-        answer.start();
-        item->trigger();
-        answer.stop();
-        return asked;
-    };
+    const auto check = &ResponseComposerTest::IgnoringSpelling;
     // "Check for Spelling Errors..." and the Spelling button: the reply's
     // own words, not the quoted original.
     EXPECT_EQ(check(panel->tbiSpelling), (QStringList{QStringLiteral("Thsi"), QStringLiteral("replyy")}));
@@ -878,17 +882,7 @@ TEST_F(ResponseComposerTest, ALongSubjectShowsItsStart)
 // follows it; the quoted original is not.
 TEST_F(ResponseComposerTest, SpellingAnHtmlReplyChecksItsOwnTextWhateverDatesItNames)
 {
-    QTemporaryDir dictionaryDir;
-    HunspellChecker checker(QStringLiteral("/usr/share/hunspell"), QStringLiteral("en_US"),
-                             dictionaryDir.filePath(QStringLiteral("user_sp.adl")));
-    SetEditorSpellChecker(&checker);
-    const struct Reset {
-        ~Reset()
-        {
-            SetEditorSpellChecker(nullptr);
-            SetSpellCheckerOptions(DefaultSpellOptions);
-        }
-    } reset;
+    const InstalledSpellChecker installed;
     Options().ReplyHeaderHTML = QStringList{
         QStringLiteral("<DIV style=\"font-family: Tahoma, Arial, sans-serif; font-size: 10pt\">"),
         QStringLiteral("<b>From:</b> %MESSAGE_SENDER_FULL_EMAIL%"), QStringLiteral("<BR><b>Sent:</b> %MESSAGE_LONG_DATE%"),
@@ -906,21 +900,6 @@ TEST_F(ResponseComposerTest, SpellingAnHtmlReplyChecksItsOwnTextWhateverDatesItN
     quoting.append = true;
     const int index = AddResponse(quoting);
     dm->tblResponses->Refresh();
-    auto check = [&] {
-        QStringList asked;
-        QTimer answer;
-        answer.setInterval(20);
-        QObject::connect(&answer, &QTimer::timeout, [&] {
-            if (auto *dlg = qobject_cast<SpellingDialog *>(QApplication::activeModalWidget())) {
-                asked << dlg->edtNotInDictionary->text();
-                QTest::mouseClick(dlg->btnIgnore, Qt::LeftButton);
-            }
-        });
-        answer.start();
-        panel->tbiSpelling->trigger();
-        answer.stop();
-        return asked;
-    };
     for (const bool html : {false, true}) {
         SCOPED_TRACE(html ? "HTML" : "plain");
         Options().cmbMessageFormat = html ? mfAlwaysHTML : mfAlwaysPlain;
@@ -932,7 +911,8 @@ TEST_F(ResponseComposerTest, SpellingAnHtmlReplyChecksItsOwnTextWhateverDatesItN
         const QString text = panel->Editor->GetPlainTextBody();
         ASSERT_TRUE(text.contains(QStringLiteral("ordred"))) << text.toStdString();
         prompter.clear();
-        EXPECT_EQ(check(), (QStringList{QStringLiteral("Thnaks"), QStringLiteral("agian")})) << text.toStdString();
+        EXPECT_EQ(IgnoringSpelling(panel->tbiSpelling), (QStringList{QStringLiteral("Thnaks"), QStringLiteral("agian")}))
+            << text.toStdString();
         EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("The spelling check is complete.")});
     }
 }
