@@ -2,6 +2,7 @@
 // relevance to the reply, filtering as the user types, keyword highlighting,
 // the preview and the commands with their messages.
 #include "DataModuleFixture.h"
+#include "KeptScreenshot.h"
 #include "RecordingPanelHost.h"
 #include "fields/QuickTexts.h"
 #include "platform/IniFile.h"
@@ -309,6 +310,8 @@ TEST_F(QuickTextPanelTest, ThePreviewFollowsTheReplyAndItsFormat)
         host.html = row.html;
         panel->SetRelevance(-1, {}, true, row.message);
         EXPECT_EQ(panel->memQTPreview->toPlainText(), row.preview) << row.name;
+        if (row.html)
+            KeepScreenshot(panel.get(), QStringLiteral("quick_text_preview_html"));
     }
 }
 } // namespace
