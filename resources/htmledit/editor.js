@@ -138,6 +138,30 @@
     }
     return null;
   }
+  // Pasted text that ends with a table leaves the caret in its last cell:
+  // the caret goes after the table instead, into the empty paragraph that
+  // follows it (made when none does), so that what comes next is not typed
+  // into the table. Before is the table the caret was in before the paste.
+  function caretAfterPastedTable(before) {
+    var sel = document.getSelection();
+    var t = sel && sel.rangeCount ? closest(sel.anchorNode, ['table']) : null;
+    if (!t || t === before) return;
+    for (var up = closest(t.parentNode, ['table']); up && up !== before; up = closest(up.parentNode, ['table'])) t = up;
+    var next = t.nextSibling;
+    while (next && next.nodeType === 3 && !/\S/.test(next.data)) next = next.nextSibling;
+    var empty = next && next.nodeType === 1 && next.tagName.toLowerCase() === 'p' && !/\S/.test(next.textContent) &&
+                !next.querySelector('img,table');
+    if (!empty) {
+      next = document.createElement('p');
+      next.appendChild(document.createElement('br'));
+      t.parentNode.insertBefore(next, t.nextSibling);
+    }
+    var r = document.createRange();
+    r.setStart(next, 0);
+    r.collapse(true);
+    sel.removeAllRanges();
+    sel.addRange(r);
+  }
   function cellOf(node) {
     var cell = closest(node, ['td', 'th']);
     if (!cell) return null;
@@ -949,7 +973,10 @@
                 var sel = document.getSelection(); sel.removeAllRanges(); sel.addRange(r); }
       var holder = document.createElement('div'); holder.appendChild(r.cloneContents());
       if (holder.innerHTML === args.html) return true;
-      return document.execCommand('insertHTML', false, args.html);
+      var before = closest(r.startContainer, ['table']);
+      if (!document.execCommand('insertHTML', false, args.html)) return false;
+      caretAfterPastedTable(before);
+      return true;
     },
     dom: function () { return domSnapshot(document.documentElement); },
     arm: function (args) {
@@ -1035,7 +1062,7 @@
       var needle = args.matchCase ? args.text : (args.text || '').toLowerCase();
       if (!document.body || !needle) return -1;
       var hay = args.matchCase ? m.text : m.text.toLowerCase();
-      var at = hay.indexOf(needle);
+      var at = args.last ? hay.lastIndexOf(needle) : hay.indexOf(needle);
       if (at < 0) return -1;
       // The selection stays where it is.
       var top = caretTop(m, at);

@@ -747,7 +747,7 @@ void LoadQuickTextMessagesByField(const PersonalizationField &Field, QuickTextMe
     LoadQuickTextMessages(index, Plain, HTML, Files, MarkUsed);
 }
 
-QString GetQuickTextPreviewText(int Index, bool Hint, int MaxLength, bool RaiseIfMissing)
+QString GetQuickTextPreviewText(int Index, bool Hint, int MaxLength, bool RaiseIfMissing, bool HTMLFirst)
 {
     if (Index <= 0)
         return QString();
@@ -760,9 +760,14 @@ QString GetQuickTextPreviewText(int Index, bool Hint, int MaxLength, bool RaiseI
     QString text;
     const int type = t.FieldByName(FieldNames::QuickText::Type).AsInteger();
     if (type == 0) {
-        text = t.FieldByName(FieldNames::QuickText::PlainBody).AsString();
-        if (text.isEmpty() && t.FieldByName(FieldNames::QuickText::HTMLBodyType).AsInteger() == 2)
-            text = HtmlBodyToText(t.FieldByName(FieldNames::QuickText::HTMLBody).AsString());
+        const bool ownHtml = t.FieldByName(FieldNames::QuickText::HTMLBodyType).AsInteger() == 2;
+        const QString html = ownHtml ? t.FieldByName(FieldNames::QuickText::HTMLBody).AsString() : QString();
+        if (HTMLFirst && !html.isEmpty())
+            text = HtmlBodyToText(html);
+        else
+            text = t.FieldByName(FieldNames::QuickText::PlainBody).AsString();
+        if (text.isEmpty() && ownHtml)
+            text = HtmlBodyToText(html);
         text = TrimText(text, true);
         if (MaxLength > 0)
             text = text.left(MaxLength);

@@ -177,7 +177,10 @@ void LoadQuickTextMessages(int Index, QuickTextMessage &Plain, QuickTextMessage 
                            bool MarkUsed);
 void LoadQuickTextMessagesByField(const PersonalizationField &Field, QuickTextMessage &Plain, QuickTextMessage &HTML,
                                   QStringList *Files, bool MarkUsed);
-QString GetQuickTextPreviewText(int Index, bool Hint, int MaxLength, bool RaiseIfMissing);
+// The text a quick text shows before it is inserted: its plain body (its HTML
+// body as text when it has no plain one; with HTMLFirst, its HTML body as text
+// whenever it has one of its own), or the names of its files.
+QString GetQuickTextPreviewText(int Index, bool Hint, int MaxLength, bool RaiseIfMissing, bool HTMLFirst = false);
 
 // Everything SaveQuickText writes: every column of the item except its
 // search hits, and how to save it. Attachments that are not given (null)

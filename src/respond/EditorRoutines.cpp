@@ -30,6 +30,33 @@ QString HideStartMarker(const QString &Text, bool IsHTML)
     return Text;
 }
 
+QString WithStartMarkerAfterGreeting(const QString &Text, bool IsHTML)
+{
+    if (Text.contains(StartMarker, Qt::CaseInsensitive) || Text.contains(QLatin1String("%START%"), Qt::CaseInsensitive))
+        return Text;
+    const QString greeting = QStringLiteral("%SALUTATION%");
+    const qsizetype found = Text.indexOf(greeting, 0, Qt::CaseInsensitive);
+    if (found < 0)
+        return Text;
+    const qsizetype after = found + greeting.size();
+    qsizetype at = -1;
+    if (IsHTML) {
+        // Before the tag that ends the greeting's paragraph or line.
+        static const QRegularExpression end(
+            QStringLiteral("<(/(p|div|td|th|li|h[1-6]|blockquote|body)\\b|(br|p|div|table|ul|ol|blockquote)\\b)"),
+            QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch match = end.match(Text, after);
+        at = match.hasMatch() ? match.capturedStart() : Text.size();
+    } else {
+        static const QRegularExpression lineEnd(QStringLiteral("[\r\n]"));
+        at = Text.indexOf(lineEnd, after);
+        if (at < 0)
+            at = Text.size();
+    }
+    QString result = Text;
+    return result.insert(at, StartMarker);
+}
+
 QString WithoutCaretMarker(const QString &Text)
 {
     QString result = Text;

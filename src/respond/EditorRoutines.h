@@ -17,6 +17,12 @@ extern const QString CaretMarker;
 // The text with its first start marker (in HTML, the first one outside a tag)
 // written as the caret marker.
 QString HideStartMarker(const QString &Text, bool IsHTML);
+// A response text without a start marker (neither "#START#" nor the field
+// "%START%") with one at the end of its greeting: after the line (plain) or
+// inside the paragraph (HTML) of its first "%SALUTATION%" field, so that the
+// reply opens with the caret after the greeting. Other texts come back as
+// they are.
+QString WithStartMarkerAfterGreeting(const QString &Text, bool IsHTML);
 // The text without a caret marker that was left in it, written as it is or
 // as character references; nothing of it is ever sent.
 QString WithoutCaretMarker(const QString &Text);

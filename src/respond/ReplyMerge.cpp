@@ -89,6 +89,7 @@ ReplyComposer::ReplyComposer(ComposerView &view) : m_view(view) {}
 void ReplyComposer::ResetMergeState()
 {
     LastAppliedResponse = -1;
+    BodyResponse = -1;
     LastBody = QStringLiteral("-");
 }
 
@@ -205,12 +206,14 @@ MergeOutcome ReplyComposer::SetReplyToResponse(int ResponseIndex, bool KeepForma
     QString subject;
     const bool quote = hasOriginal && response.AppendOriginalMessage;
     if (html && response.HTML.BodyType == 2) {
-        body = PersonalizeText(AddStandardFieldsIfEnabled(response.HTML.Body, true), true, false, &files);
+        body = PersonalizeText(AddStandardFieldsIfEnabled(WithStartMarkerAfterGreeting(response.HTML.Body, true), true), true,
+                               false, &files);
         if (quote)
             body = InsertAtHtmlBodyEnd(body, QuoteOriginal(true));
         subject = response.HTML.Subject;
     } else if (html && response.HTML.BodyType == 1 && response.Plain.BodyType == 2) {
-        body = PersonalizeText(AddStandardFieldsIfEnabled(response.Plain.Body, false), false, false, &files);
+        body = PersonalizeText(AddStandardFieldsIfEnabled(WithStartMarkerAfterGreeting(response.Plain.Body, false), false),
+                               false, false, &files);
         // Without a size of its own the text has the desktop's normal size.
         const LiveSettings &o = Options();
         body = TextToHtmlDocument(body, o.UnformattedTextSetFontName,
@@ -221,7 +224,8 @@ MergeOutcome ReplyComposer::SetReplyToResponse(int ResponseIndex, bool KeepForma
             body = InsertAtHtmlBodyEnd(body, QuoteOriginal(true));
         subject = response.Plain.Subject;
     } else if (!html && response.Plain.BodyType == 2) {
-        body = PersonalizeText(AddStandardFieldsIfEnabled(response.Plain.Body, false), false, false, &files);
+        body = PersonalizeText(AddStandardFieldsIfEnabled(WithStartMarkerAfterGreeting(response.Plain.Body, false), false),
+                               false, false, &files);
         if (quote)
             body += QuoteOriginal(false);
         subject = response.Plain.Subject;
@@ -252,10 +256,16 @@ MergeOutcome ReplyComposer::SetReplyToResponse(int ResponseIndex, bool KeepForma
     const bool matches = !modified && m_view.EditorHTML() == html && subject == m_view.Subject() &&
                          (html ? LastBody == body : m_view.EditorPlainText() == body);
     Log(MatchRoutine, QStringLiteral("Matches existing text? ") + BoolText(matches));
-    if (matches)
+    if (matches) {
+        BodyResponse = ResponseIndex;
         return moMatched;
-    if (modified && !ConfirmDiscardChanges(QStringLiteral("replace your text with the selected response")))
+    }
+    if (modified && !ConfirmDiscardChanges(QStringLiteral("replace your text with the selected response"))) {
+        // The text stays that of the response merged before: choosing this
+        // one again asks again.
+        LastAppliedResponse = BodyResponse;
         return moDeclined;
+    }
 
     Log(MergeRoutine, QStringLiteral("Warn user text has changed"));
     m_view.ClearAttachments();
@@ -275,6 +285,7 @@ MergeOutcome ReplyComposer::SetReplyToResponse(int ResponseIndex, bool KeepForma
     m_view.PlaceCursorAtStartMarker();
     Log(MergeRoutine, QStringLiteral("ResetModified"));
     m_view.SetEditorModified(false);
+    BodyResponse = ResponseIndex;
     return moApplied;
 }
 

@@ -50,6 +50,7 @@ public:
 
     // ---- the state of the merge ----
     int LastAppliedResponse = -1;          // -1 forces the next merge
+    int BodyResponse = -1;                 // the response the reply's text was made from (-1: none)
     QString LastTo = QStringLiteral("-");
     QString LastSubject = QStringLiteral("-");
     QString LastBody = QStringLiteral("-"); // "plain" after a plain merge

@@ -110,22 +110,24 @@ QString ReplyComposer::GetTrueAttachmentsList(const QString &HtmlBody)
     qint64 total = 0;
     QString out;
 
-    auto listed = [this](const QString &file) {
+    // Whether File is already carried as an embedded image (of its path or
+    // of its cleaned name), or, unless OnlyEmbedded, as an attached file.
+    auto listed = [this](const QString &file, bool onlyEmbedded) {
         const QString clean = CleanImageFileName(file);
         for (const QString &entry : std::as_const(TrueAttachments)) {
-            if (entry == file)
-                return true;
             if (IsCidReference(entry)) {
                 const QString entryFile = CidReferenceFileName(entry);
                 if (entryFile == file || CleanImageFileName(entryFile) == clean)
                     return true;
+            } else if (!onlyEmbedded && entry == file) {
+                return true;
             }
         }
         return false;
     };
 
     for (const QString &file : m_view.Attachments()) {
-        if (listed(file))
+        if (listed(file, false))
             continue;
         TrueAttachments.append(file);
         Log(routine, QStringLiteral("True Attachment: ") + file);
@@ -156,7 +158,10 @@ QString ReplyComposer::GetTrueAttachmentsList(const QString &HtmlBody)
                 Log(routine, QStringLiteral("NOT FOUND in body: ") + image);
                 continue;
             }
-            if (listed(image))
+            // A picture the body shows travels as an inline part even when the
+            // same file is attached as well: the body's "cid:" reference
+            // names that part, and the attached copy stays the file to save.
+            if (listed(image, true))
                 continue;
             TrueAttachments.append(MakeCidReference(image, true, CleanImageFileName(image)));
             ++embedded;

@@ -43,3 +43,34 @@ TEST(EditorDefaultFontRule, GoesFirstIntoTheHeadOnce)
     EXPECT_TRUE(WithDefaultFontRule(QStringLiteral("<html><head></head></html>"), QString(), 11)
                     .contains(QStringLiteral("body { font-size: 11pt; }")));
 }
+
+// A response that names no caret place opens with the caret at the end of
+// its greeting; one that names it, or has no greeting, is left alone.
+TEST(EditorGreetingCaret, MarkerGoesAfterTheFirstGreeting)
+{
+    const struct {
+        const char *name;
+        bool html;
+        QString text, expected;
+    } cases[] = {
+        {"plain, greeting line", false, QStringLiteral("%SALUTATION%,\r\n\r\nThanks.\r\n%SALUTATION%"),
+         QStringLiteral("%SALUTATION%,#START#\r\n\r\nThanks.\r\n%SALUTATION%")},
+        {"plain, greeting last", false, QStringLiteral("Text\r\n%salutation% and more"),
+         QStringLiteral("Text\r\n%salutation% and more#START#")},
+        {"plain, LF only", false, QStringLiteral("%SALUTATION%\nThanks"), QStringLiteral("%SALUTATION%#START#\nThanks")},
+        {"plain, no greeting", false, QStringLiteral("Prices attached."), QStringLiteral("Prices attached.")},
+        {"plain, own marker", false, QStringLiteral("%SALUTATION%\r\n\r\n#START#Thanks"),
+         QStringLiteral("%SALUTATION%\r\n\r\n#START#Thanks")},
+        {"plain, START field", false, QStringLiteral("%SALUTATION%\r\n%START%"), QStringLiteral("%SALUTATION%\r\n%START%")},
+        {"html, paragraph", true, QStringLiteral("<html><body><p>%SALUTATION%,</p><p>Thanks</p></body></html>"),
+         QStringLiteral("<html><body><p>%SALUTATION%,#START#</p><p>Thanks</p></body></html>")},
+        {"html, bold greeting then break", true, QStringLiteral("<P><B>%SALUTATION%</B><BR>Thanks</P>"),
+         QStringLiteral("<P><B>%SALUTATION%</B>#START#<BR>Thanks</P>")},
+        {"html, no tag after", true, QStringLiteral("%SALUTATION%, hello"), QStringLiteral("%SALUTATION%, hello#START#")},
+        {"html, no greeting", true, QStringLiteral("<p>Thanks</p>"), QStringLiteral("<p>Thanks</p>")},
+        {"html, own marker", true, QStringLiteral("<p>%SALUTATION%</p><p>#START#</p>"),
+         QStringLiteral("<p>%SALUTATION%</p><p>#START#</p>")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(WithStartMarkerAfterGreeting(c.text, c.html), c.expected) << c.name;
+}

@@ -194,6 +194,46 @@ TEST_F(MessageEditorFrameTest, StartMarkerLeavesTheCaretWhereItWas)
     EXPECT_EQ(frame->TextEditor->textCursor().position(), 3);
 }
 
+// A quick text that ends with a table leaves the caret after the table, so
+// that what is typed or inserted next does not land in its last cell; one
+// pasted inside a table's cell stays there.
+TEST_F(MessageEditorFrameTest, TextPastedAfterATableQuickTextFollowsTheTable)
+{
+    const QString table = QStringLiteral("<p>Open:</p><table border=\"1\"><tr><td>Monday</td><td>9am to 5pm</td></tr>"
+                                         "<tr><td>Saturday</td><td>10am to 1pm</td></tr></table>");
+    const struct {
+        const char *name;
+        QString body;
+    } rows[] = {
+        {"greeting and signature", QStringLiteral("<html><body><p>Dear Ann,#START#</p><p>Regards</p></body></html>")},
+        {"nothing after the greeting", QStringLiteral("<html><body><p>Dear Ann,#START#</p></body></html>")},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        LoadHtml(row.body);
+        frame->PlaceCursorAtStartMarker();
+        ASSERT_TRUE(frame->HTMLEditor->SetSelectionSource(table));
+        frame->SetSelectedText(QStringLiteral("Today"));
+        const QString body = frame->GetMessageBody(false);
+        EXPECT_TRUE(body.contains(QStringLiteral("10am to 1pm</td>"), Qt::CaseInsensitive)) << body.toStdString();
+        EXPECT_FALSE(body.contains(QStringLiteral("1pmToday"))) << body.toStdString();
+        const QString text = frame->GetPlainTextBody();
+        EXPECT_GT(text.indexOf(QStringLiteral("Today")), text.indexOf(QStringLiteral("10am to 1pm"))) << text.toStdString();
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Dear Ann,"))) << text.toStdString();
+    }
+    KeepScreenshot(frame, QStringLiteral("editor_after_table_quick_text"));
+
+    // Inside a cell, the pasted words stay in the cell.
+    LoadHtml(QStringLiteral("<html><body><table><tr><td>A#START#</td><td>B</td></tr></table></body></html>"));
+    frame->PlaceCursorAtStartMarker();
+    ASSERT_TRUE(frame->HTMLEditor->SetSelectionSource(QStringLiteral("<b>x</b>")));
+    frame->SetSelectedText(QStringLiteral("y"));
+    const QString cell = frame->GetMessageBody(false);
+    EXPECT_TRUE(cell.contains(QStringLiteral("<td>A<b>xy</b></td>"), Qt::CaseInsensitive) ||
+                cell.contains(QStringLiteral("<td>A<b>x</b>y</td>"), Qt::CaseInsensitive))
+        << cell.toStdString();
+}
+
 TEST_F(MessageEditorFrameTest, ResetModifiedSurvivesTheLoadThatFollows)
 {
     LoadHtml(QStringLiteral("<html><body><p>one</p></body></html>"));

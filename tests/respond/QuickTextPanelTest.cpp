@@ -2,6 +2,7 @@
 // relevance to the reply, filtering as the user types, keyword highlighting,
 // the preview and the commands with their messages.
 #include "DataModuleFixture.h"
+#include "KeptScreenshot.h"
 #include "RecordingPanelHost.h"
 #include "fields/QuickTexts.h"
 #include "platform/IniFile.h"
@@ -270,4 +271,47 @@ TEST_F(QuickTextPanelTest, ThePreviewHeightIsKeptInTheLayoutFile)
     EXPECT_EQ(panel->pnlBottom->height(), height);
 }
 
+
+// The preview is filled for the reply on screen: a message loaded with the
+// same items (the window refreshes the panel after the response is merged)
+// shows its own fields, and an HTML reply previews the HTML text.
+TEST_F(QuickTextPanelTest, ThePreviewFollowsTheReplyAndItsFormat)
+{
+    QuickTextMessage plain{2, QStringLiteral("Plain: %NAME%")},
+        html{2, QStringLiteral("<html><body><p>Formatted: <b>%NAME%</b></p></body></html>")};
+    ASSERT_GT(SaveQuickText({.Name = QStringLiteral("Greeting"),
+                             .FolderPath = QString(),
+                             .Field = MakeQuickTextField(QStringLiteral("Greeting")),
+                             .Plain = plain,
+                             .HTML = html,
+                             .ShowErrors = true}),
+              0);
+    open();
+    panel->SetRelevance(-1, {}, true, QStringLiteral("First message"));
+    panel->trvQuickText->setCurrentItem(find(QStringLiteral("Greeting")));
+    EXPECT_EQ(panel->memQTPreview->toPlainText(), QStringLiteral("Plain: Ann"));
+
+    const struct {
+        const char *name;
+        QString sender, message;
+        bool html;
+        QString preview;
+    } rows[] = {
+        {"next message, same text", QStringLiteral("Ravi"), QStringLiteral("First message"), false,
+         QStringLiteral("Plain: Ravi")},
+        {"next message, other text", QStringLiteral("Grace"), QStringLiteral("Second message"), false,
+         QStringLiteral("Plain: Grace")},
+        {"HTML reply", QStringLiteral("Grace"), QStringLiteral("Second message"), true,
+         QStringLiteral("Formatted: Grace")},
+        {"plain again", QStringLiteral("Grace"), QStringLiteral("Second message"), false, QStringLiteral("Plain: Grace")},
+    };
+    for (const auto &row : rows) {
+        host.name = row.sender;
+        host.html = row.html;
+        panel->SetRelevance(-1, {}, true, row.message);
+        EXPECT_EQ(panel->memQTPreview->toPlainText(), row.preview) << row.name;
+        if (row.html)
+            KeepScreenshot(panel.get(), QStringLiteral("quick_text_preview_html"));
+    }
+}
 } // namespace

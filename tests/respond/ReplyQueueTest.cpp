@@ -347,6 +347,49 @@ TEST_F(ReplyQueueTest, TrueAttachmentsLeaveOutImagesTheBodyDoesNotUse)
               QStringLiteral("No Attachments"));
 }
 
+// A picture that the body shows and that the user also attached (an image
+// quick text and a file quick text of the same file) travels twice: as the
+// inline part the body's "cid:" reference names, and as the attached file.
+// A file attached twice is still carried once.
+TEST_F(ReplyQueueTest, APictureTheBodyShowsStaysInlineWhenTheSameFileIsAttached)
+{
+    const QString image = WriteFile(QStringLiteral("Widget.gif"), QByteArray(100, 'g'));
+    const QString other = WriteFile(QStringLiteral("terms.txt"), QByteArray(50, 't'));
+    ReplyComposer composer(view);
+    Merge(composer);
+    view.html = true;
+    view.htmlBody = QStringLiteral("<HTML><BODY><P>Our widget:</P><IMG src=\"file://") + image +
+                    QStringLiteral("\"></BODY></HTML>");
+    view.attachments = QStringList{image, other, image};
+    composer.EmbeddedImages = QStringList{image};
+    const QString inlineEntry = MakeCidReference(image, true, QStringLiteral("Widget.gif"));
+
+    const QString text = composer.GetTrueAttachmentsList();
+    EXPECT_EQ(composer.TrueAttachments, (QStringList{image, other, inlineEntry}));
+    EXPECT_TRUE(text.endsWith(QStringLiteral("3 Attachments (1 Embedded) , ") + FormatFileSize(250)))
+        << text.toStdString();
+
+    // The queued reply's set holds the inline picture and the attached file.
+    ASSERT_TRUE(composer.Send(response)) << prompter.messages().join(QLatin1Char('|')).toStdString();
+    const int set = Value(*dm, QStringLiteral("SELECT AttachmentSetIndex FROM Outbox")).toInt();
+    QStringList files, images;
+    ReadAttachmentSet(set, files, &images);
+    ASSERT_EQ(files.size(), 2);
+    ASSERT_EQ(images.size(), 1);
+    EXPECT_EQ(LoadFileToString(images.first()), QString(100, QLatin1Char('g')));
+    EXPECT_EQ(AttachmentSentName(images.first()), QStringLiteral("Widget.gif"));
+    EXPECT_EQ(AttachmentSentName(files.first()), QStringLiteral("Widget.gif"));
+    QStringList entries;
+    GetAttachmentSetEntries(set, entries);
+    QString path, contentId;
+    bool embedded = false;
+    for (const QString &entry : std::as_const(entries))
+        if (IsCidReference(entry))
+            ParseAttachmentReference(entry, path, embedded, contentId);
+    EXPECT_TRUE(embedded);
+    EXPECT_EQ(contentId, QStringLiteral("Widget.gif"));
+}
+
 TEST_F(ReplyQueueTest, AnEmbeddedImageThatVanishedStopsTheSend)
 {
     const QString image = WriteFile(QStringLiteral("photo.jpg"), "jpg");

@@ -370,18 +370,22 @@ TEST_F(RespondWindowGridTest, TypedReplyAsksBeforeItIsReplacedOrClosed)
 
         QStringList asked;
         QString kept;
-        bool openAfterNo = false;
+        bool openAfterNo = false, boxAfterNo = false;
         WhenRespondWindowShows([&](RespondWindow &w) {
             ResponseComposer &panel = *w.ResponsePanel;
             ASSERT_TRUE(ReplySettled(panel));
             TypeIntoReply(panel, QStringLiteral("Thanks"));
             ASSERT_TRUE(WaitFor([&] { return ReplyText(panel).contains(QStringLiteral("Thanks")); }));
             ASSERT_TRUE(ReplySettled(panel));
+            const int merged = panel.GetResponseIndex();
             prompter.answer(mrNo);
             ChooseResponse(panel, QStringLiteral("Prices"));
             ASSERT_TRUE(WaitFor([&] { return !panel.tmrUpdate->isActive(); }));
             asked << prompter.messages();
             kept = ReplyText(panel);
+            // The Response box names the response the kept text came from.
+            boxAfterNo = panel.GetResponseIndex() == merged;
+            KeepScreenshot(&w, QStringLiteral("respond-kept-response-html%1").arg(int(row.html)));
             prompter.clear();
             prompter.answer(mrNo);
             PressEscape(w);
@@ -394,6 +398,7 @@ TEST_F(RespondWindowGridTest, TypedReplyAsksBeforeItIsReplacedOrClosed)
         EXPECT_EQ(asked, (QStringList{replaceQuestion, closeQuestion}));
         EXPECT_TRUE(kept.contains(QStringLiteral("Thanks"))) << kept.toStdString();
         EXPECT_TRUE(kept.contains(QStringLiteral("We are glad to help."))) << kept.toStdString();
+        EXPECT_TRUE(boxAfterNo);
         EXPECT_TRUE(openAfterNo);
     }
 }

@@ -90,6 +90,44 @@ protected:
         QCoreApplication::processEvents();
     }
     // The editor takes the focus once its document is ready.
+    // Saves a response of a plain and an HTML body (the subject "RE:" the
+    // original's) and makes it the default response.
+    void saveDefaultResponse(const QString &name, const QString &plainBody, const QString &htmlBody)
+    {
+        ResponseMessage plain, html;
+        SetResponseMessage(plain, plainBody, QStringLiteral("RE: %MESSAGE_SUBJECT%"), 2);
+        SetResponseMessage(html, htmlBody, QStringLiteral("RE: %MESSAGE_SUBJECT%"), 2);
+        const QStringList none;
+        ASSERT_GT(SaveResponse({.Name = name,
+                                .Description = name,
+                                .Plain = plain,
+                                .HTML = html,
+                                .AppendOriginalMessage = false,
+                                .Attachments = &none,
+                                .WebFormFields = &none}),
+                  0);
+        Options().DefaultResponse = name;
+        dm->DefaultResponseName = name;
+    }
+    // Types Text where the reply's caret is, as keys.
+    void typeIntoReply(MessageEditorFrame &editor, const QString &text)
+    {
+        if (!editor.HTMLMode()) {
+            editor.TextEditor->setFocus();
+            QTest::keyClicks(editor.TextEditor, text);
+            return;
+        }
+        window->activateWindow();
+        editor.HTMLEditor->setFocus();
+        QWidget *document = editor.HTMLEditor->GetDocumentWindow();
+        ASSERT_TRUE(document);
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(document, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(document, &release);
+        }
+    }
     void showReady()
     {
         show();
@@ -1087,21 +1125,8 @@ TEST_F(RespondWindowTest, TypingAfterTheProgramsOwnWorkStillAsksBeforeClosing)
 {
     Options().SendMethod = smSMTP;
     Options().SmtpServer.Server = QStringLiteral("127.0.0.1");
-    ResponseMessage plain, html;
-    SetResponseMessage(plain, QStringLiteral("Dear Ann,\r\n\r\n#START#\r\n\r\nRegards"), QStringLiteral("RE: %MESSAGE_SUBJECT%"), 2);
-    SetResponseMessage(html, QStringLiteral("<html><body><p>Dear Ann,</p><p>#START#</p><p>Regards</p></body></html>"),
-                       QStringLiteral("RE: %MESSAGE_SUBJECT%"), 2);
-    const QStringList none;
-    ASSERT_GT(SaveResponse({.Name = QStringLiteral("Answer"),
-                            .Description = QStringLiteral("An answer"),
-                            .Plain = plain,
-                            .HTML = html,
-                            .AppendOriginalMessage = false,
-                            .Attachments = &none,
-                            .WebFormFields = &none}),
-              0);
-    Options().DefaultResponse = QStringLiteral("Answer");
-    dm->DefaultResponseName = QStringLiteral("Answer");
+    saveDefaultResponse(QStringLiteral("Answer"), QStringLiteral("Dear Ann,\r\n\r\n#START#\r\n\r\nRegards"),
+                        QStringLiteral("<html><body><p>Dear Ann,</p><p>#START#</p><p>Regards</p></body></html>"));
     addInbox(QStringLiteral("Question"), 0);
     const QString closeQuestion = QStringLiteral("You have modified this message.  Are you sure you want to close?");
 
@@ -1128,21 +1153,7 @@ TEST_F(RespondWindowTest, TypingAfterTheProgramsOwnWorkStillAsksBeforeClosing)
             ASSERT_FALSE(editor.IsHTMLEditorReady()) << "the editor came up before the test could type";
         }
         ASSERT_EQ(editor.HTMLMode(), row.html);
-        if (row.html) {
-            window->activateWindow();
-            editor.HTMLEditor->setFocus();
-            QWidget *document = editor.HTMLEditor->GetDocumentWindow();
-            ASSERT_TRUE(document);
-            for (const QChar c : QStringLiteral("More")) {
-                QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QString(c));
-                QCoreApplication::sendEvent(document, &press);
-                QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QString(c));
-                QCoreApplication::sendEvent(document, &release);
-            }
-        } else {
-            editor.TextEditor->setFocus();
-            QTest::keyClicks(editor.TextEditor, QStringLiteral("More"));
-        }
+        typeIntoReply(editor, QStringLiteral("More"));
         ASSERT_TRUE(WaitFor([&] { return editor.GetPlainTextBody().contains(QStringLiteral("More")); }));
         ASSERT_TRUE(ReplySettled(panel));
         prompter.clear();
@@ -1201,4 +1212,42 @@ TEST_F(RespondWindowTest, ANewMessageOffersTheDefaultStationeryOnceItIsHtml)
     }
 }
 
+} // namespace
+
+namespace {
+// A reply made from a response that names no caret place opens with the
+// caret at the end of its greeting, in plain text and in HTML: what the user
+// types first follows the greeting instead of standing before it.
+TEST_F(RespondWindowTest, AReplyOpensWithTheCaretAfterTheGreeting)
+{
+    saveDefaultResponse(QStringLiteral("Greeting"), QStringLiteral("%SALUTATION%\r\n\r\nThank you for writing.\r\n\r\nRegards"),
+                        QStringLiteral("<html><body><p>%SALUTATION%</p><p>Thank you for writing.</p>"
+                                       "<p>Regards</p></body></html>"));
+    Options().SetSalutation(QStringLiteral("Hi %MESSAGE_SENDER_FIRST_NAME%,"));
+    addInbox(QStringLiteral("Question"), 0);
+
+    for (const bool htmlReply : {false, true}) {
+        SCOPED_TRACE(htmlReply ? "HTML" : "plain text");
+        Options().cmbMessageFormat = htmlReply ? mfAlwaysHTML : mfAlwaysPlain;
+        prompter.clear();
+        dm->tblInbox->First();
+        open(rmReply, dm->tblInbox);
+        ResponseComposer &panel = *window->ResponsePanel;
+        MessageEditorFrame &editor = *panel.Editor;
+        show();
+        ASSERT_TRUE(ReplySettled(panel));
+        ASSERT_EQ(editor.HTMLMode(), htmlReply);
+        const QString greeting = editor.GetPlainTextBody().section(QLatin1Char('\n'), 0, 0).trimmed();
+        ASSERT_FALSE(greeting.isEmpty()) << editor.GetPlainTextBody().toStdString();
+        ASSERT_FALSE(greeting.startsWith(QLatin1String("Thank you")));
+        typeIntoReply(editor, QStringLiteral("More"));
+        ASSERT_TRUE(WaitFor([&] { return editor.GetPlainTextBody().contains(QStringLiteral("More")); }));
+        const QString text = editor.GetPlainTextBody();
+        EXPECT_EQ(text.section(QLatin1Char('\n'), 0, 0).trimmed(), greeting + QStringLiteral("More")) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Thank you for writing."))) << text.toStdString();
+        KeepScreenshot(window.get(), QStringLiteral("respond_caret_after_greeting_") + (htmlReply ? "html" : "plain"));
+        editor.SetModified(false);
+        window.reset();
+    }
+}
 } // namespace

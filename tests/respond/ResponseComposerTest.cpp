@@ -146,6 +146,35 @@ protected:
         QTest::qWait(300);
     }
     template <class T> T *Find(const char *name) { return panel->findChild<T *>(QString::fromLatin1(name)); }
+    // The US English dictionary as the editor's spell checker while it lives.
+    struct InstalledSpellChecker {
+        QTemporaryDir dictionaryDir;
+        HunspellChecker checker{QStringLiteral("/usr/share/hunspell"), QStringLiteral("en_US"),
+                                dictionaryDir.filePath(QStringLiteral("user_sp.adl"))};
+        InstalledSpellChecker() { SetEditorSpellChecker(&checker); }
+        ~InstalledSpellChecker()
+        {
+            SetEditorSpellChecker(nullptr);
+            SetSpellCheckerOptions(DefaultSpellOptions);
+        }
+    };
+    // Runs a spelling item, ignoring every word the dialog asks about; the words asked.
+    static QStringList IgnoringSpelling(QAction *item)
+    {
+        QStringList asked;
+        QTimer answer;
+        answer.setInterval(20);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            if (auto *dlg = qobject_cast<SpellingDialog *>(QApplication::activeModalWidget())) {
+                asked << dlg->edtNotInDictionary->text();
+                QTest::mouseClick(dlg->btnIgnore, Qt::LeftButton);
+            }
+        });
+        answer.start();
+        item->trigger();
+        answer.stop();
+        return asked;
+    }
 };
 
 TEST_F(ResponseComposerTest, CommandsCarryTheirNamesAndCaptions)
@@ -270,7 +299,15 @@ TEST_F(ResponseComposerTest, ModifiedTextIsKeptWhenTheUserSaysNo)
                                                               "want to replace your text with the selected response?")});
     EXPECT_EQ(panel->Editor->TextEditor->toPlainText(), QStringLiteral("My own text"));
     EXPECT_EQ(panel->Editor->Attachments->GetAttachments(), QStringList{own});
-    EXPECT_EQ(panel->GetResponseIndex(), plainResponse);
+    // The box shows the response the text was made from, not the one refused;
+    // choosing that one again asks again.
+    EXPECT_EQ(panel->GetResponseIndex(), htmlResponse);
+    prompter.clear();
+    prompter.answer(mrNo);
+    panel->ApplyResponse(plainResponse);
+    EXPECT_EQ(prompter.messages().size(), 1);
+    EXPECT_EQ(panel->GetResponseIndex(), htmlResponse);
+    EXPECT_EQ(panel->Editor->TextEditor->toPlainText(), QStringLiteral("My own text"));
 
     // Delete asks the same question while modified; No keeps everything.
     prompter.clear();
@@ -773,17 +810,7 @@ TEST_F(ResponseComposerTest, ImagePropertiesEditTheSelectedImage)
 
 TEST_F(ResponseComposerTest, SpellingStopsAtTheQuotedOriginal)
 {
-    QTemporaryDir dictionaryDir;
-    HunspellChecker checker(QStringLiteral("/usr/share/hunspell"), QStringLiteral("en_US"),
-                             dictionaryDir.filePath(QStringLiteral("user_sp.adl")));
-    SetEditorSpellChecker(&checker);
-    const struct Reset {
-        ~Reset()
-        {
-            SetEditorSpellChecker(nullptr);
-            SetSpellCheckerOptions(DefaultSpellOptions);
-        }
-    } reset;
+    const InstalledSpellChecker installed;
     Options().cmbMessageFormat = mfAlwaysHTML;
     panel->UpdateSelection(profileIndex, QString());
     Settle();
@@ -796,22 +823,7 @@ TEST_F(ResponseComposerTest, SpellingStopsAtTheQuotedOriginal)
     panel->RecipientsPanel->SetSubject(QStringLiteral("Your order"));
     EXPECT_EQ(panel->SpellCheckStart(), 3) << "the Sent line is the fourth display line";
 
-    // Runs a spelling item, ignoring every word the dialog asks about.
-    auto check = [&](QAction *item) {
-        QStringList asked;
-        QTimer answer;
-        answer.setInterval(20);
-        QObject::connect(&answer, &QTimer::timeout, [&] {
-            if (auto *dlg = qobject_cast<SpellingDialog *>(QApplication::activeModalWidget())) {
-                asked << dlg->edtNotInDictionary->text();
-                QTest::mouseClick(dlg->btnIgnore, Qt::LeftButton);
-            }
-        });
-        answer.start();
-        item->trigger();
-        answer.stop();
-        return asked;
-    };
+    const auto check = &ResponseComposerTest::IgnoringSpelling;
     // "Check for Spelling Errors..." and the Spelling button: the reply's
     // own words, not the quoted original.
     EXPECT_EQ(check(panel->tbiSpelling), (QStringList{QStringLiteral("Thsi"), QStringLiteral("replyy")}));
@@ -870,6 +882,69 @@ TEST_F(ResponseComposerTest, NothingElseRunsInsideALoad)
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->RecipientsPanel->GetSubject(), QStringLiteral("RE: Refund please"));
     EXPECT_TRUE(WaitFor([&] { return panel == nullptr; }));
+}
+
+// A long subject and To line the merge fills show their start (the caret at
+// the start of each box), not their end.
+TEST_F(ResponseComposerTest, ALongSubjectShowsItsStart)
+{
+    ResponseSpec longOne{QStringLiteral("Long subject")};
+    longOne.plainBody = QStringLiteral("Thanks.");
+    longOne.plainSubject = QStringLiteral("RE: %MESSAGE_SUBJECT% and a very long subject line that goes on and on "
+                                          "well past the width of the box, and further still, so that no window of any size shows all of it at once");
+    longOne.htmlType = 0;
+    const int index = AddResponse(longOne);
+    dm->tblResponses->Refresh();
+    panel->UpdateSelection(profileIndex, QString());
+    Settle();
+    panel->ApplyResponse(index);
+    Settle();
+    QLineEdit *subject = panel->RecipientsPanel->edtSubject;
+    ASSERT_TRUE(subject->text().startsWith(QStringLiteral("RE: Where is my order? and a very long"))) << subject->text().toStdString();
+    EXPECT_EQ(subject->cursorPosition(), 0);
+    EXPECT_EQ(panel->RecipientsPanel->edtTo->cursorPosition(), 0);
+    KeepScreenshot(panel, QStringLiteral("composer_long_subject"));
+}
+
+// The spelling check of an HTML reply finds the same words as that of a plain
+// one: a line of the reply's own that names the original's date (as the
+// header of the quoted original below it does) is checked, and so is what
+// follows it; the quoted original is not.
+TEST_F(ResponseComposerTest, SpellingAnHtmlReplyChecksItsOwnTextWhateverDatesItNames)
+{
+    const InstalledSpellChecker installed;
+    Options().ReplyHeaderHTML = QStringList{
+        QStringLiteral("<DIV style=\"font-family: Tahoma, Arial, sans-serif; font-size: 10pt\">"),
+        QStringLiteral("<b>From:</b> %MESSAGE_SENDER_FULL_EMAIL%"), QStringLiteral("<BR><b>Sent:</b> %MESSAGE_LONG_DATE%"),
+        QStringLiteral("<BR><b>Subject:</b> %MESSAGE_SUBJECT%"), QStringLiteral("</DIV>")};
+    Options().ReplyHeaderText = QStringList{QStringLiteral("On %MESSAGE_LONG_DATE%, %MESSAGE_SENDER_FULL_NAME% wrote:")};
+    view.original.Body = view.original.PlainTextBody = QStringLiteral("I ordred a gizmo.");
+    ResponseSpec quoting{QStringLiteral("Quoting")};
+    quoting.htmlBody = QStringLiteral("<p>Dear %MESSAGE_SENDER_FIRST_NAME%,</p><p>Thank you for contacting us.</p>"
+                                      "<p>Your message came: %MESSAGE_LONG_DATE% Thnaks agian</p>"
+                                      "<p>Our reply is sure.</p><p>%PROFILE_SIGNATURE%</p>");
+    quoting.htmlSubject = QStringLiteral("RE: %MESSAGE_SUBJECT%");
+    quoting.plainBody = QStringLiteral("Dear %MESSAGE_SENDER_FIRST_NAME%,\r\n\r\nThank you for contacting us.\r\n\r\n"
+                                       "Your message came: %MESSAGE_LONG_DATE% Thnaks agian\r\n\r\nOur reply is sure.");
+    quoting.plainSubject = quoting.htmlSubject;
+    quoting.append = true;
+    const int index = AddResponse(quoting);
+    dm->tblResponses->Refresh();
+    for (const bool html : {false, true}) {
+        SCOPED_TRACE(html ? "HTML" : "plain");
+        Options().cmbMessageFormat = html ? mfAlwaysHTML : mfAlwaysPlain;
+        panel->UpdateSelection(profileIndex, QString());
+        Settle();
+        panel->ApplyResponse(index);
+        Settle();
+        ASSERT_EQ(panel->Editor->HTMLMode(), html);
+        const QString text = panel->Editor->GetPlainTextBody();
+        ASSERT_TRUE(text.contains(QStringLiteral("ordred"))) << text.toStdString();
+        prompter.clear();
+        EXPECT_EQ(IgnoringSpelling(panel->tbiSpelling), (QStringList{QStringLiteral("Thnaks"), QStringLiteral("agian")}))
+            << text.toStdString();
+        EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("The spelling check is complete.")});
+    }
 }
 
 } // namespace

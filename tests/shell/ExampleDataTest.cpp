@@ -19,6 +19,7 @@
 #include "shared/HtmlText.h"
 #include "shared/RegexRoutines.h"
 #include "settings/SettingsFile.h"
+#include "settings/SetupWizardRules.h"
 #include "settings/LiveSettings.h"
 #include "shell/ExampleData.h"
 #include "shared/MailRecords.h"
@@ -405,6 +406,8 @@ protected:
         view.profile = SaveProfile(true, -1, QStringLiteral("Sales"), false, true, nullptr, nullptr, profile,
                                    QStringLiteral("Sales desk"));
         ASSERT_GT(view.profile, 0);
+        // The greeting the setup wizard offers first ("Hi First_Name", "Hi").
+        Options().SetSalutation(SetupWizardSalutation(1, 1, false, QString()));
         view.sender = profile.Sender;
         view.products = QStringList{Value(QStringLiteral("SELECT \"Index\" FROM Products WHERE Name='Widget'"))};
         view.productsUsed = true;
@@ -478,6 +481,11 @@ TEST_F(ExamplesSentTest, EveryResponseAndQuickTextSendsWholeMail)
             ASSERT_EQ(composer.SetReplyToResponse(row.value(0).toInt(), true), moApplied) << what.toStdString();
             EXPECT_EQ(view.html, html) << what.toStdString();
             const QString body = CheckSent(what);
+            // The reply greets the customer once.
+            const QString text = html ? HtmlBodyToText(body) : body;
+            static const QRegularExpression greeting(QStringLiteral("^(Hi|Hello|Dear)\\b"),
+                                                     QRegularExpression::MultilineOption);
+            EXPECT_EQ(text.count(greeting), 1) << what.toStdString() << ": " << text.toStdString();
             if (what == QLatin1String("Example HTML Response (HTML)")) {
                 EXPECT_TRUE(body.contains(QLatin1String("<a href=\"https://shop.example.com\""), Qt::CaseInsensitive))
                     << body.toStdString();

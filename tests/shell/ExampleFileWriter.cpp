@@ -90,7 +90,7 @@ ResponseFileRecord WebFormResponse()
     r.RulesUsage = 2;
     r.AppendOriginalMsg = false;
     SetPlain(r, QStringLiteral("Your enquiry to %PROFILE_COMPANY%"),
-             Lines({QStringLiteral("Dear %MESSAGE_WEB_FORM_FIELD:Name%"), QString(),
+             Lines({QStringLiteral("%SALUTATION%"), QString(),
                     QStringLiteral("Thank you for filling in the form on our web site.  You wrote:"), QString(),
                     QStringLiteral("%MESSAGE_WEB_FORM_FIELD:Comments%"), QString(),
                     QStringLiteral("We will reply to %MESSAGE_WEB_FORM_FIELD:Email% within one working day."),

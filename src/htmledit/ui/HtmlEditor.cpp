@@ -651,11 +651,14 @@ QString HtmlEditor::OpenFileWithDialog(const QString &initialDir)
     return name;
 }
 
-int HtmlEditor::FindText(const QString &text, bool matchCase)
+int HtmlEditor::FindText(const QString &text, bool matchCase, bool last)
 {
     bool ok = false;
-    const QJsonValue v =
-        Call(QStringLiteral("findText"), {{QStringLiteral("text"), text}, {QStringLiteral("matchCase"), matchCase}}, &ok);
+    const QJsonValue v = Call(QStringLiteral("findText"),
+                              {{QStringLiteral("text"), text},
+                               {QStringLiteral("matchCase"), matchCase},
+                               {QStringLiteral("last"), last}},
+                              &ok);
     return ok ? v.toInt(-1) : -1;
 }
 

@@ -45,7 +45,9 @@ public:
     bool SaveToFile(const QString &fileName);
     QString SaveFileWithDialog(const QString &initialDir);
     QString OpenFileWithDialog(const QString &initialDir);
-    int FindText(const QString &text, bool matchCase);
+    // The display line (from 0) of the first occurrence of Text in the
+    // body's text, of the last one with Last; -1 when it does not occur.
+    int FindText(const QString &text, bool matchCase, bool last = false);
     // The text position (as the selection and the spelling words count) of
     // the first character of display line Line, as FindText counts lines;
     // the text's length past the last line, -1 without a document.

@@ -180,10 +180,19 @@ void RecipientsFrame::LoadRecipients(Table &table, bool skipIgnored)
 }
 
 QString RecipientsFrame::GetSubject() const { return edtSubject->text(); }
-void RecipientsFrame::SetSubject(const QString &text) { edtSubject->setText(text); }
-void RecipientsFrame::SetTo(const QString &text) { edtTo->setText(text); }
-void RecipientsFrame::SetCc(const QString &text) { edtCC->setText(text); }
-void RecipientsFrame::SetBcc(const QString &text) { edtBCC->setText(text); }
+namespace {
+// A text the program gives a box shows from its start, however long it is.
+void SetFromStart(QLineEdit *edit, const QString &text)
+{
+    edit->setText(text);
+    edit->setCursorPosition(0);
+}
+} // namespace
+
+void RecipientsFrame::SetSubject(const QString &text) { SetFromStart(edtSubject, text); }
+void RecipientsFrame::SetTo(const QString &text) { SetFromStart(edtTo, text); }
+void RecipientsFrame::SetCc(const QString &text) { SetFromStart(edtCC, text); }
+void RecipientsFrame::SetBcc(const QString &text) { SetFromStart(edtBCC, text); }
 bool RecipientsFrame::IsSubjectFocused() const { return edtSubject->hasFocus(); }
 
 void RecipientsFrame::FocusSubject()

@@ -339,8 +339,12 @@ void QuickTextDockPanel::Refilter()
     btnFilter->setVisible(!Options().AutomaticQTFiltering);
     const QString search = edtFilter->text();
     const QString key = QuickTextFilterKey(m_profileIndex, m_productList, search);
-    if (key == m_filterKey)
+    if (key == m_filterKey) {
+        // The same items; the preview follows the reply (a new message, a
+        // response merged since).
+        UpdatePreview();
         return;
+    }
     m_filterKey = key;
     try {
         const bool ignoreRelevance = !m_productList.isEmpty() && m_productList.first() == IgnoreRelevanceLine;
@@ -430,7 +434,7 @@ void QuickTextDockPanel::UpdatePreview()
     QString text;
     try {
         if (index > 0)
-            text = Personalized(GetQuickTextPreviewText(index, false, 0, false));
+            text = Personalized(GetQuickTextPreviewText(index, false, 0, false, m_host && m_host->ReplyIsHTML()));
     } catch (const std::exception &e) {
         LogError(Routine("TrfmQuickTextPanel.UpdatePreview"), e);
         text.clear();

@@ -53,6 +53,8 @@ public:
     virtual int GetResponseIndex() const = 0;
     virtual SmtpAddress GetOriginalSender() const = 0;
     virtual int GetOriginalSenderContactIndex() const = 0;
+    // Whether the reply is written in HTML (quick texts preview in its format).
+    virtual bool ReplyIsHTML() const = 0;
     // Keys released in a panel's message view.
     virtual void FormKeyUp(int key, Qt::KeyboardModifiers modifiers) = 0;
 };

@@ -388,6 +388,8 @@ int RespondWindow::GetOriginalSenderContactIndex() const
     return GetContactIndexForAddress(sender, true, true);
 }
 
+bool RespondWindow::ReplyIsHTML() const { return ResponsePanel && ResponsePanel->Editor->HTMLMode(); }
+
 int RespondWindow::GetResponseIndex() const { return ResponsePanel ? ResponsePanel->GetResponseIndex() : -1; }
 
 void RespondWindow::SetCaption(const QString &text)

@@ -100,6 +100,7 @@ public:
     // ---- further operations ----
     SmtpAddress GetOriginalSender() const override;
     int GetOriginalSenderContactIndex() const override;
+    bool ReplyIsHTML() const override;
     int GetResponseIndex() const override;
     bool LoadCurrentMessage();
     bool CanNavigate() const;

@@ -770,7 +770,9 @@ int ResponseComposer::SpellCheckStart() const
 {
     if (!Editor->HTMLMode() || !(SpellCheckerOptions() & soQuoted) || !m_context->HasOriginalMessage())
         return 0;
-    return Editor->HTMLEditor->FindText(QuotedOriginalMarker(m_context->GetOriginalDate()), false);
+    // The quoted original follows the reply's own text: the last header that
+    // names its date begins it (the reply itself may name that date too).
+    return Editor->HTMLEditor->FindText(QuotedOriginalMarker(m_context->GetOriginalDate()), false, true);
 }
 
 bool ResponseComposer::Sent() const { return m_composer->Sent; }
@@ -969,7 +971,14 @@ void ResponseComposer::RefreshResponses(bool resetHeader)
 void ResponseComposer::SetReplyToResponse(bool keepFormat)
 {
     try {
-        m_composer->SetReplyToResponse(GetResponseIndex(), keepFormat);
+        // Kept text: the box goes back to the response that text came from
+        // (when the list still offers it).
+        if (m_composer->SetReplyToResponse(GetResponseIndex(), keepFormat) == moDeclined) {
+            const QString prefix = QString::number(m_composer->BodyResponse) + QLatin1Char('~');
+            for (int i = 0; i < cmbResponse->count(); ++i)
+                if (m_composer->BodyResponse >= 0 && cmbResponse->itemText(i).startsWith(prefix))
+                    SelectResponse(m_composer->BodyResponse);
+        }
     } catch (const std::exception &e) {
         LogError(Routine("SetReplyToResponse"), e);
         Services().prompter->Message(ErrorText(e), MsgKind::Error, mbOK);
@@ -996,6 +1005,7 @@ void ResponseComposer::LoadOutboxMessage()
         const int responseIndex = outbox.FieldByName(FieldNames::Outbox::ResponseID).AsInteger();
         SelectResponse(responseIndex);
         m_composer->LastAppliedResponse = responseIndex;
+        m_composer->BodyResponse = responseIndex;
         MergeResponse response;
         if (LoadMergeResponse(responseIndex, response)) {
             m_composer->WebFormFields = response.WebFormFields;

@@ -1,6 +1,6 @@
 #pragma once
 // The respond window as its panels see it: insertions and key-ups are
-// recorded, "%NAME%" is personalized as "Ann", and the reply's response and
+// recorded, "%NAME%" is personalized as name ("Ann"), and the reply's response and
 // contact are what the test sets.
 #include "respond/ui/RespondPanels.h"
 
@@ -13,12 +13,14 @@ public:
     QString layoutFile;
     int responseIndex = -1;
     int contactIndex = -1;
+    bool html = false;
+    QString name = QStringLiteral("Ann");   // what "%NAME%" gives
     SmtpAddress sender;
 
     void InsertQuickText(int index) override { inserted << index; }
     void PersonalizeQuickText(const QString &text, bool, QString &result, bool) override
     {
-        result = QString(text).replace(QStringLiteral("%NAME%"), QStringLiteral("Ann"));
+        result = QString(text).replace(QStringLiteral("%NAME%"), name);
     }
     void PersonalizeQuickText(const QString &text, bool isHTML, QString &result, bool isShortText,
                               QStringList &) override
@@ -32,5 +34,6 @@ public:
     int GetResponseIndex() const override { return responseIndex; }
     SmtpAddress GetOriginalSender() const override { return sender; }
     int GetOriginalSenderContactIndex() const override { return contactIndex; }
+    bool ReplyIsHTML() const override { return html; }
     void FormKeyUp(int key, Qt::KeyboardModifiers) override { keysUp << key; }
 };
