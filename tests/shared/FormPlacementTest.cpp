@@ -214,6 +214,57 @@ TEST_F(PlacementTest, AWindowKeepsItsStateAndPlaceWhenItsNativeWindowIsReplaced)
     }
 }
 
+// A dialog without a stored place opens with its own area centred on its
+// parent window at every opening, also after the user moved it. (Qt centres it
+// by a frame size it guesses from the other windows, and takes its result as
+// the frame's place once the dialog's frame is known: a parent without a frame
+// shows the guess here.)
+TEST_F(PlacementTest, ADialogWithoutAStoredPlaceOpensCentredOnItsParentEveryTime)
+{
+    QWidget parent(nullptr, Qt::FramelessWindowHint);
+    parent.setGeometry(100, 80, 800, 600);
+    parent.show();
+    QApplication::processEvents();
+    DialogBase dlg(&parent);
+    dlg.resize(300, 200);
+    for (int opening = 1; opening <= 3; ++opening) {
+        SCOPED_TRACE(opening);
+        dlg.show();
+        QApplication::processEvents();
+        EXPECT_EQ(dlg.geometry(), QRect(350, 280, 300, 200));
+        dlg.windowHandle()->setPosition(20 * opening, 30);   // the user moves it
+        QApplication::processEvents();
+        dlg.done(mrOK);
+    }
+}
+
+// A dialog with a stored place that lives on between its openings opens
+// where the user left it each time.
+TEST_F(PlacementTest, AKeptDialogOpensWhereItWasClosedAtEveryOpening)
+{
+    QWidget parent;
+    parent.setGeometry(100, 80, 800, 600);
+    parent.show();
+    QApplication::processEvents();
+    DialogBase *dlg = NewDialog();
+    dlg->setParent(&parent, dlg->windowFlags());
+    QRect closedAt;
+    for (int opening = 1; opening <= 3; ++opening) {
+        SCOPED_TRACE(opening);
+        dlg->show();
+        QApplication::processEvents();
+        if (opening > 1) {
+            EXPECT_EQ(dlg->geometry(), closedAt);
+        }
+        dlg->windowHandle()->setPosition(120 + 20 * opening, 130);   // the user moves it
+        QApplication::processEvents();
+        closedAt = dlg->geometry();
+        dlg->done(mrOK);
+    }
+    EXPECT_EQ(closedAt, QRect(180, 130, 300, 200));
+    delete dlg;
+}
+
 TEST_F(PlacementTest, OtherScreenResolutionRestoresNoPosition)
 {
     RegistryStore::WriteString(RegRoot::HKEY_CURRENT_USER, kSectionKey, QStringLiteral("NormPos"),
