@@ -5,7 +5,10 @@
 #include "shared/ui/FormPlacement.h"
 
 #include <QLineEdit>
+#include <QPlatformSurfaceEvent>
+#include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
@@ -131,6 +134,134 @@ TEST_F(PlacementTest, TheStoredPlaceIsTheWindowsOwnAreaBothWays)
     dlg->show();
     QApplication::processEvents();
     EXPECT_EQ(dlg->geometry(), QRect(420, 250, 320, 210));
+    delete dlg;
+}
+
+// A dialog whose native window is replaced while it shows, as Qt replaces it
+// when a control that draws through OpenGL (an HTML view) first shows in it.
+class NativeWindowDialog : public DialogBase {
+public:
+    void ReplaceNativeWindow()
+    {
+        destroy();
+        create();
+    }
+};
+
+// Plays a window system whose new native window starts in the normal state
+// (X11 does; the offscreen platform would keep the old window's state), at
+// the place and size the window had.
+class NormalStart : public QObject {
+public:
+    explicit NormalStart(QWidget *form) : m_form(form) { form->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_form && event->type() == QEvent::PlatformSurface &&
+            static_cast<QPlatformSurfaceEvent *>(event)->surfaceEventType() == QPlatformSurfaceEvent::SurfaceCreated)
+            m_form->windowHandle()->setWindowStates(Qt::WindowNoState);
+        return false;
+    }
+
+private:
+    QWidget *m_form;
+};
+
+// A window opens in the state it was closed in and keeps its state and place
+// when its native window is replaced while it shows; un-maximised, it takes
+// its stored place.
+TEST_F(PlacementTest, AWindowKeepsItsStateAndPlaceWhenItsNativeWindowIsReplaced)
+{
+    for (const bool maximised : {true, false}) {
+        SCOPED_TRACE(maximised);
+        RegistryStore::WriteString(RegRoot::HKEY_CURRENT_USER, kSectionKey, QStringLiteral("ShowCmd"),
+                                   maximised ? QStringLiteral("3") : QStringLiteral("1"));
+        RegistryStore::WriteString(RegRoot::HKEY_CURRENT_USER, kSectionKey, QStringLiteral("NormPos"),
+                                   QStringLiteral("60,50,460,350"));
+        RegistryStore::WriteString(RegRoot::HKEY_CURRENT_USER, kSectionKey, QStringLiteral("PixelsPerInch"),
+                                   QString::number(qRound(QGuiApplication::primaryScreen()->logicalDotsPerInch())));
+        auto *dlg = new NativeWindowDialog;
+        dlg->setObjectName(QStringLiteral("dlgEditing"));
+        dlg->UsePlacement(kKey, QStringLiteral("Editing"));
+        dlg->resize(300, 200);
+        const NormalStart normalStart(dlg);
+        dlg->show();
+        QApplication::processEvents();
+        EXPECT_EQ(dlg->isMaximized(), maximised);
+
+        dlg->ReplaceNativeWindow();
+        QApplication::processEvents();
+        EXPECT_TRUE(dlg->isVisible());
+        EXPECT_EQ(dlg->isMaximized(), maximised);
+        EXPECT_EQ(bool(dlg->windowHandle()->windowStates() & Qt::WindowMaximized), maximised);
+        if (maximised)
+            EXPECT_EQ(dlg->frameGeometry(), dlg->screen()->availableGeometry());
+        else
+            EXPECT_EQ(dlg->geometry(), QRect(60, 50, 400, 300));
+
+        dlg->showNormal();
+        QApplication::processEvents();
+        EXPECT_EQ(dlg->geometry(), QRect(60, 50, 400, 300));
+        if (maximised) {
+            dlg->showMaximized();
+            QApplication::processEvents();
+        }
+        dlg->done(mrOK);
+        delete dlg;
+        EXPECT_EQ(Stored(QStringLiteral("ShowCmd")), maximised ? QStringLiteral("3") : QStringLiteral("1"));
+        EXPECT_EQ(Stored(QStringLiteral("NormPos")), QStringLiteral("60,50,460,350"));
+    }
+}
+
+// A dialog without a stored place opens with its own area centred on its
+// parent window at every opening, also after the user moved it. (Qt centres it
+// by a frame size it guesses from the other windows, and takes its result as
+// the frame's place once the dialog's frame is known: a parent without a frame
+// shows the guess here.)
+TEST_F(PlacementTest, ADialogWithoutAStoredPlaceOpensCentredOnItsParentEveryTime)
+{
+    QWidget parent(nullptr, Qt::FramelessWindowHint);
+    parent.setGeometry(100, 80, 800, 600);
+    parent.show();
+    QApplication::processEvents();
+    DialogBase dlg(&parent);
+    dlg.resize(300, 200);
+    for (int opening = 1; opening <= 3; ++opening) {
+        SCOPED_TRACE(opening);
+        dlg.show();
+        QApplication::processEvents();
+        EXPECT_EQ(dlg.geometry(), QRect(350, 280, 300, 200));
+        dlg.windowHandle()->setPosition(20 * opening, 30);   // the user moves it
+        QApplication::processEvents();
+        dlg.done(mrOK);
+    }
+}
+
+// A dialog with a stored place that lives on between its openings opens
+// where the user left it each time.
+TEST_F(PlacementTest, AKeptDialogOpensWhereItWasClosedAtEveryOpening)
+{
+    QWidget parent;
+    parent.setGeometry(100, 80, 800, 600);
+    parent.show();
+    QApplication::processEvents();
+    DialogBase *dlg = NewDialog();
+    dlg->setParent(&parent, dlg->windowFlags());
+    QRect closedAt;
+    for (int opening = 1; opening <= 3; ++opening) {
+        SCOPED_TRACE(opening);
+        dlg->show();
+        QApplication::processEvents();
+        if (opening > 1) {
+            EXPECT_EQ(dlg->geometry(), closedAt);
+        }
+        dlg->windowHandle()->setPosition(120 + 20 * opening, 130);   // the user moves it
+        QApplication::processEvents();
+        closedAt = dlg->geometry();
+        dlg->done(mrOK);
+    }
+    EXPECT_EQ(closedAt, QRect(180, 130, 300, 200));
     delete dlg;
 }
 

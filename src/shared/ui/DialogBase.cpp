@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QScreen>
 
 DialogBase::DialogBase(QWidget *parent) : QDialog(parent) {}
 
@@ -47,6 +48,45 @@ void DialogBase::done(int result)
     QDialog::done(result);
 }
 
+namespace {
+
+// The frame the window manager draws around a shown window; none while it is
+// not known.
+QMargins FrameOf(const QWidget *window)
+{
+    const QRect inner = window->geometry();
+    const QRect outer = window->frameGeometry();
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                    outer.bottom() - inner.bottom());
+}
+
+} // namespace
+
+void DialogBase::Centre()
+{
+    const QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
+    if (owner && (!owner->isVisible() || owner->isMinimized()))
+        owner = nullptr;
+    const QScreen *screen = owner ? owner->screen() : this->screen();
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    const QPoint middle = owner ? owner->mapToGlobal(QPoint(owner->width() / 2, owner->height() / 2))
+                                : area.topLeft() + QPoint(area.width() / 2, area.height() / 2);
+    QRect place(middle - QPoint(width() / 2, height() / 2), size());
+    // On the screen with its frame (its own, or its owner's while its own is
+    // not known yet), the top left corner first when it does not fit.
+    if (area.isValid()) {
+        QMargins frame = FrameOf(this);
+        if (frame.isNull() && owner)
+            frame = FrameOf(owner);
+        const QRect inner = area.marginsRemoved(frame);
+        place.moveRight(qMin(place.right(), inner.right()));
+        place.moveBottom(qMin(place.bottom(), inner.bottom()));
+        place.moveLeft(qMax(place.left(), inner.left()));
+        place.moveTop(qMax(place.top(), inner.top()));
+    }
+    setGeometry(place);
+}
+
 void DialogBase::accept() { done(mrOK); }
 
 void DialogBase::reject() { done(mrCancel); }
@@ -54,7 +94,19 @@ void DialogBase::reject() { done(mrCancel); }
 void DialogBase::showEvent(QShowEvent *event)
 {
     m_modalResult = mrNone;
+    // Qt centres a dialog that was not placed at every opening, but takes the
+    // place it works out as the window's own area while the window manager's
+    // frame is unknown (the first opening) and as the frame's once it is
+    // known: from the second opening on the dialog would stand a title bar
+    // lower. The dialog is centred here instead, as its own area every time;
+    // it still counts as not placed, so it is centred again at the next
+    // opening. (A dialog with a stored place was placed before this.)
+    const bool centre = !event->spontaneous() && !testAttribute(Qt::WA_Moved) && !isMaximized() && !isFullScreen();
+    if (centre)
+        Centre();
     QDialog::showEvent(event);
+    if (centre)
+        setAttribute(Qt::WA_Moved, false);
 }
 
 void DialogBase::closeEvent(QCloseEvent *event)

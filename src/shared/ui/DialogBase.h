@@ -40,6 +40,8 @@ class FormPlacement;
 // - With UsePlacement(), the window's place and size are restored when it is
 //   shown and saved when it closes (or, when it was never closed, when it is
 //   destroyed).
+// - A dialog without a place of its own opens centred on its parent window
+//   (or the screen), at the same place at every opening.
 class DialogBase : public QDialog {
     Q_OBJECT
 public:
@@ -70,6 +72,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Centres the dialog's own area on its parent window, or on the screen.
+    void Centre();
+
     FormPlacement *m_placement = nullptr;
     int m_modalResult = mrNone;
     bool m_closing = false;

@@ -9,8 +9,10 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFileInfo>
+#include <QPlatformSurfaceEvent>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
 
@@ -352,6 +354,26 @@ void FormPlacement::FormDestroy()
 
 bool FormPlacement::eventFilter(QObject *watched, QEvent *event)
 {
+    // Qt makes a new native window for a shown form when a control that
+    // draws through OpenGL (an HTML view) first shows in it. On X11 the new
+    // window starts without the maximised or minimised state the old one had,
+    // and made at the maximised size it would keep that size when
+    // un-maximised: it is given the form's normal place first, then the state.
+    if (watched == m_form && event->type() == QEvent::PlatformSurface) {
+        const auto type = static_cast<QPlatformSurfaceEvent *>(event)->surfaceEventType();
+        if (type == QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed) {
+            m_stateBeforeNewWindow = m_form->isVisible() ? int(m_form->windowState()) : -1;
+            m_normalBeforeNewWindow = m_form->normalGeometry();
+        } else if (m_stateBeforeNewWindow >= 0 && m_form->isVisible() && m_form->windowHandle()) {
+            const auto state = Qt::WindowStates(m_stateBeforeNewWindow) & (Qt::WindowMinimized | Qt::WindowMaximized);
+            if (state) {
+                if (m_normalBeforeNewWindow.isValid())
+                    m_form->windowHandle()->setGeometry(m_normalBeforeNewWindow);
+                m_form->windowHandle()->setWindowStates(state);
+            }
+            m_stateBeforeNewWindow = -1;
+        }
+    }
     if (watched == m_form && event->type() == QEvent::Show && !event->spontaneous() && m_active) {
         try {
             RestoreFormPlacement();

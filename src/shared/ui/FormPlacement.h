@@ -135,4 +135,7 @@ private:
     QSize m_origMin;
     QSize m_origMax;
     bool m_limitsTaken = false;
+    // The shown form's state and normal place while Qt replaces its native window.
+    int m_stateBeforeNewWindow = -1;
+    QRect m_normalBeforeNewWindow;
 };
