@@ -1,5 +1,6 @@
 #include "EditorFixture.h"
 #include "HostilePage.h"
+#include "ui/KeptScreenshot.h"
 #include "htmledit/HtmlEditRoutines.h"
 #include "shared/GeneralRoutines.h"
 #include <QDir>
@@ -288,6 +289,52 @@ TEST_F(EditorLoads, FilesLoadAndRelativeImagesResolveFromTheirFolder)
     QObject::connect(editor, &HtmlEditor::OnOpenDialogCancel, [&] { ++cancelled; });
     EXPECT_EQ(editor->OpenFileWithDialog(dir.path()), page.fileName());
     EXPECT_EQ(cancelled, 1);
+}
+
+// The program's own texts name their pictures by bare file path, absolute or
+// relative to the base path the reply editor sets; a written document shows
+// them. A file that is no picture is not served to the page.
+TEST_F(EditorLoads, PicturesNamedByFilePathShowInAWrittenDocument)
+{
+    QTemporaryDir dir;
+    // A space in the folder, as in the program's own data folder.
+    const QString folder = dir.filePath(QStringLiteral("Relay Data/Example"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QImage wide(50, 20, QImage::Format_RGB32);
+    wide.fill(Qt::blue);
+    ASSERT_TRUE(wide.save(folder + QStringLiteral("/Wide Widget.gif"), "PNG"));
+    QImage tall(20, 70, QImage::Format_RGB32);
+    tall.fill(Qt::green);
+    ASSERT_TRUE(tall.save(folder + QStringLiteral("/tall.png")));
+    // A style sheet beside them is no picture: it stays out of the page.
+    QFile sheet(folder + QStringLiteral("/local.css"));
+    ASSERT_TRUE(sheet.open(QIODevice::WriteOnly));
+    sheet.write("#s { display: block; width: 77px; }");
+    sheet.close();
+
+    Write(QStringLiteral("<html><head><link rel=stylesheet href=\"%1/local.css\"></head><body>"
+                         "<img id=a src=\"%1/Wide Widget.gif\"><img id=m src=\"%1/none.png\"><span id=s>x</span>"
+                         "</body></html>")
+              .arg(folder));
+    // The reply editor sets its base path once the document is there; a
+    // picture inserted then is relative to it.
+    editor->SetBaseURL(folder + QStringLiteral("/"));
+    ASSERT_TRUE(RunProbe(editor, QStringLiteral("(function(){var i=document.createElement('img');i.id='r';"
+                                                "i.src='tall.png';document.body.appendChild(i);return true;})()"))
+                    .toBool());
+    const auto width = [&](const QString &id) {
+        return RunProbe(editor, QStringLiteral("document.getElementById('%1').naturalWidth").arg(id)).toInt();
+    };
+    const auto complete = [&](const QString &id) {
+        return RunProbe(editor, QStringLiteral("document.getElementById('%1').complete").arg(id)).toBool();
+    };
+    ASSERT_TRUE(WaitFor([&] { return complete(QStringLiteral("a")) && complete(QStringLiteral("r")); }));
+    EXPECT_EQ(width(QStringLiteral("a")), 50);
+    EXPECT_EQ(width(QStringLiteral("r")), 20);
+    EXPECT_EQ(width(QStringLiteral("m")), 0);
+    EXPECT_NE(RunProbe(editor, QStringLiteral("getComputedStyle(document.getElementById('s')).width")).toString(),
+              QStringLiteral("77px"));
+    KeepScreenshot(editor, QStringLiteral("editor_pictures_by_file_path"));
 }
 
 // A control whose loads the test can hang: a named pipe without a writer

@@ -14,6 +14,8 @@
 //   script dialogs are answered silently; console lines go to the debug log.
 // - Whole documents are served by our own URL scheme, so their size is not
 //   limited the way inline content is.
+// - A bare file path in a document (the program's own texts name their
+//   pictures so) is served by that scheme too, when the file is a picture.
 // - The engine itself is a module loaded the first time a control is made
 //   (HtmlEngineLoader). Where it cannot be loaded, the user has been told and
 //   the control shows nothing: every call to its page fails at once.

@@ -6,8 +6,10 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QJsonDocument>
+#include <QMimeDatabase>
 #include <QMutex>
 #include <QPageLayout>
 #include <QPointer>
@@ -55,6 +57,30 @@ DocumentStore &Documents()
 }
 
 class SchemeHandler : public QWebEngineUrlSchemeHandler {
+    // The program's own texts name their pictures by file path (the example
+    // texts, embedded images, the base path of a reply), and a bare path in
+    // a document of ours resolves to an address of our scheme. Such a path
+    // that is no document is served from the disk, and only when the file
+    // is a picture: nothing else of the machine reaches a page this way.
+    static void ServeLocalPicture(QWebEngineUrlRequestJob *job)
+    {
+        const QString path = job->requestUrl().path();
+        const QFileInfo info(path);
+        const QMimeType type = info.isAbsolute() && info.isFile() ? QMimeDatabase().mimeTypeForFile(info)
+                                                                  : QMimeType();
+        if (!type.isValid() || !type.name().startsWith(QLatin1String("image/"))) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        auto *file = new QFile(path, job);
+        if (!file->open(QIODevice::ReadOnly)) {
+            delete file;
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        job->reply(type.name().toLatin1(), file);
+    }
+
 public:
     using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
     void requestStarted(QWebEngineUrlRequestJob *job) override
@@ -70,7 +96,7 @@ public:
             }
         }
         if (!found) {
-            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            ServeLocalPicture(job);
             return;
         }
         auto *buffer = new QBuffer(job);
