@@ -263,7 +263,7 @@ SmtpSettingsDialog::SmtpSettingsDialog(QWidget *parent) : DialogBase(parent)
         this, btnTest, btnOK, btnCancel,
         [this](QString &error) { return TestSmtpAccount(Account(), spnTimeOut->Value(), error); },
         QStringLiteral("Vandor Relay connected to the SMTP server successfully."),
-        QStringLiteral("Vandor Relay could not connect to the SMTP server: ")));
+        QStringLiteral("The test of the SMTP server failed: ")));
 
     // Show.
     Boxes().Show(o.SmtpServer);
@@ -560,7 +560,7 @@ ImapAccountDialog::ImapAccountDialog(const ImapServerSettings &Account, const Ma
         this, btnTest, btnOK, btnCancel,
         [this](QString &error) { return TestSmtpAccount(OutgoingServer(), Options().SMTPTimeOut, error); },
         QStringLiteral("Vandor Relay connected to the outgoing server successfully."),
-        QStringLiteral("Vandor Relay could not connect to the outgoing server: ")));
+        QStringLiteral("The test of the outgoing server failed: ")));
 
     // The outgoing server set, or while there is none a proposal, which is
     // taken once the user confirms it with OK.
