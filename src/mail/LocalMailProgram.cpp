@@ -197,9 +197,14 @@ LocalMailProgramResult LocalMailProgram::sendThroughSendmail()
     if (run.timedOut)
         return fail(LocalMailProgramResult::Failed, QStringLiteral("The sendmail program did not finish within ") +
                                         SecondsText(TimeoutSeconds));
+    // Only EX_TEMPFAIL asks for another try; any other exit code is sendmail's
+    // final word on the message (a bad address, a message it cannot take).
+    constexpr int exTempFail = 75;
     if (run.crashed || run.exitCode != 0)
-        return fail(LocalMailProgramResult::Failed, QStringLiteral("The sendmail program did not accept the message (") +
-                                        Outcome(run) + QLatin1Char(')'));
+        return fail(run.crashed || run.exitCode == exTempFail ? LocalMailProgramResult::Failed
+                                                              : LocalMailProgramResult::Refused,
+                    QStringLiteral("The sendmail program did not accept the message (") + Outcome(run) +
+                        QLatin1Char(')'));
     return LocalMailProgramResult::Sent;
 }
 

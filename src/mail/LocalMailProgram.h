@@ -3,7 +3,8 @@
 // system's sendmail interface ("sendmail -i -t", which takes the recipients
 // from the To, Cc and Bcc headers); when the mail program's own window is to
 // show, to "xdg-email", which opens its compose window filled in. A program
-// that ends with a non-zero exit code is a failed send.
+// that ends with a non-zero exit code is a failed send: sendmail's 75
+// (EX_TEMPFAIL) one to try again later, any other one a refusal for good.
 
 #include "platform/MimeComposer.h"
 
@@ -17,7 +18,8 @@
 enum class LocalMailProgramResult : int {
     Sent = 0,
     UserAborted = 1,
-    Failed = 2,
+    Failed = 2,     // may go through later
+    Refused = 3,    // sendmail refused the message for good
     AttachmentNotFound = 11,
     AttachmentUnreadable = 12,
 };

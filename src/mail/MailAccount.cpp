@@ -732,6 +732,9 @@ bool SendThroughMailAccount(SendingModule &Module, const SendRequest &Request)
                                                           "folder: ")) +
                              ErrorText(e);
         Module.AddToSendLog(text);
+        // The caller tells it with the message's outcome (the sending run in
+        // its summary); a caller that shows its errors shows it now.
+        Module.LastWarning = text;
         if (Request.ShowErrors)
             Module.ShowSendError(text);
     }

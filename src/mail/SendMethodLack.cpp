@@ -54,7 +54,7 @@ QString SendingLackQuestion(SendingLack Lack, const QString &AccountPlace)
         return account.arg(QStringLiteral("the mail account (IMAP server) ") + AccountPlace);
     case SendingLack::OutgoingServer: return account.arg(QStringLiteral("its outgoing (SMTP) server"));
     case SendingLack::SmtpServer:
-        return QStringLiteral("You have selected SMTP as your sending method but have not specified a SMTP Server to "
+        return QStringLiteral("You have selected SMTP as your sending method but have not specified an SMTP Server to "
                               "use to.  Do you want to do this now?");
     case SendingLack::Sendmail:
     case SendingLack::None: break;

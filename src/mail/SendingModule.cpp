@@ -251,6 +251,7 @@ bool SendingModule::SendMail(const SendMailInputs &Mail)
     m_prepared = std::exchange(Prepared, std::nullopt);
     const auto dropPrepared = qScopeGuard([this] { m_prepared.reset(); });
     LastFailure = SendFailure::Temporary;
+    LastWarning.clear();
     SMTP->OnProtocolLine = nullptr;
     if (Options().DebugLogging) {
         SMTP->OnProtocolLine = [](const QString &direction, const QString &text) {
@@ -469,6 +470,8 @@ bool SendingModule::LocalMailProgramSend(bool ShowDialog, const QStringList &To,
                                      : mailProgram.LastErrorText();
             Log(routine, QStringLiteral("Send Error:") + text);
             SetLastError(text);
+            if (code == LocalMailProgramResult::Refused)
+                LastFailure = SendFailure::Permanent;
             AddToSendLog(QStringLiteral("SEND FAILURE: ") + text);
             if (ShowErrors)
                 ShowSendError(QStringLiteral("Sending of message with sendmail failed with the error: ") + CRLF2 + text);
@@ -971,6 +974,32 @@ QString OutboxSendState::MessageIdLocalPart(Table &Outbox)
     const qint64 key = Outbox.CurrentKey();
     const SerialDateTime date = Outbox.FieldByName(FieldNames::Outbox::Date).AsDateTime();
     return HashHex(databaseId() + QLatin1Char('/') + QString::number(key) + QLatin1Char('/') + DateText(date));
+}
+
+int OutboxSendState::SendableCount(Table &Outbox)
+{
+    Database *db = Outbox.GetDatabase();
+    if (!db || !db->IsOpen())
+        return 0;
+    const SqlResult rows = db->Select(QStringLiteral("SELECT %1, %2, %3 FROM %4")
+                                          .arg(Database::QuoteName(FieldNames::Outbox::Index),
+                                               Database::QuoteName(FieldNames::Outbox::Date),
+                                               Database::QuoteName(FieldNames::Outbox::Status),
+                                               Database::QuoteName(Outbox.TableName())));
+    IniFile ini(db->Folder() + FileName);
+    int count = 0;
+    for (int row = 0; row < rows.rows.size(); ++row) {
+        const QString key = QString::number(rows.value(row, 0).toLongLong());
+        const QString queued = DateText(rows.value(row, 1).toDouble());
+        if (ini.ReadString(kHeldBackSection, key, QString()) == queued)
+            continue;
+        // "queue date;due", due 0: until the record is edited.
+        const QStringList retry = ini.ReadString(kRetrySection, key, QString()).split(QLatin1Char(';'));
+        if (rows.value(row, 2).toInt() == 9 && retry.size() == 2 && retry[0] == queued && retry[1].toDouble() == 0)
+            continue;
+        ++count;
+    }
+    return count;
 }
 
 bool OutboxSendState::HeldBack(Table &Outbox) const

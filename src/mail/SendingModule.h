@@ -95,6 +95,9 @@ public:
     QString LastError;
     // How the last failed SendMail failed; set back to Temporary by each.
     SendFailure LastFailure = SendFailure::Temporary;
+    // What went wrong with a message that was sent all the same (its copy
+    // could not be filed in the Sent folder); cleared by each SendMail.
+    QString LastWarning;
     // Cleared by the main window for the length of an automated run.
     bool PauseAllowed = true;
     // The X-Mailer text; taken from the main window at creation.
@@ -266,6 +269,11 @@ public:
     QString MessageIdLocalPart(Table &Outbox);
     // The current record was sent but could not leave the Outbox.
     bool HeldBack(Table &Outbox) const;
+    // How many records of the Outbox a run the user asks for would try: all
+    // but the ones refused for good (they wait for the user's edit) and the
+    // ones sent that could not leave the Outbox. Reads the files beside the
+    // database and changes nothing.
+    static int SendableCount(Table &Outbox);
 
     // The current record is about to be sent. False when the sent list
     // cannot be written: the caller then marks the record as failed in the

@@ -182,6 +182,7 @@ int DeliveryEngine::Start()
 
         m_slots.clear();
         m_mxCache.clear();
+        m_noSuchDomain.clear();
         m_nextRecipient = 0;
         m_hostCounter = 0;
         const int count = qMin(m_connections, int(m_recipients.size()));
@@ -374,6 +375,12 @@ QStringList DeliveryEngine::RefusedRecipients(int Index) const
 {
     const DeliverySlot *s = slot(Index);
     return s ? s->Client()->RefusedRecipients : QStringList();
+}
+
+DeliveryDnsVerdict DeliveryEngine::DnsVerdict(int Index) const
+{
+    const DeliverySlot *s = slot(Index);
+    return s ? s->DnsVerdict() : DeliveryDnsVerdict::Answered;
 }
 
 QString DeliveryEngine::ErrorMessage(int Index) const

@@ -13,6 +13,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -26,6 +27,12 @@ enum DeliverySendStyle { Progressive, Selective };
 enum DeliveryHostType { htInternal, htExternal };
 enum DeliveryAuthType { atAuthNone, atAuthPlain, atAuthLogin, atAuthCramMD5, atAuthAutoDetect };
 enum DeliveryPriority { ptHigh, ptNormal, ptLow };
+// What the MX look-up of a recipient's domain came to.
+enum class DeliveryDnsVerdict {
+    Answered,       // an answer (with exchangers or none)
+    NoSuchDomain,   // the DNS server said the name does not exist
+    NoAnswer,       // no answer (time-out, or the query could not be sent)
+};
 
 class DeliveryEngineError : public EVandorError {
 public:
@@ -141,6 +148,10 @@ public:
     // The mail exchangers a slot found for its current recipient (0 before
     // the look-up or without a slot).
     int MXHostCount(int Index) const;
+    // What the DNS said of the current recipient's domain at slot Index.
+    DeliveryDnsVerdict DnsVerdict(int Index) const;
+    // The DNS server the slots ask (the first of the list).
+    QString DnsServer() const { return m_dnsList.value(0); }
     // The recipients a slot's server refused while it took the message for
     // the others (see DeliverySmtpClient::RefusedRecipients).
     QStringList RefusedRecipients(int Index) const;
@@ -191,6 +202,8 @@ private:
     QStringList m_dnsList;
     // The mail exchangers of each domain (lower case) asked for in the run.
     QHash<QString, QStringList> m_mxCache;
+    // The domains of m_mxCache that the DNS said do not exist (lower case).
+    QSet<QString> m_noSuchDomain;
     QTimer *m_finishTimer = nullptr;
     QTimer *m_timeOutTimer = nullptr;
 };

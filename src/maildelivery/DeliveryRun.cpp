@@ -53,6 +53,15 @@ struct RecipientFailure {
     int Code = 0;
     QString Reply;
     QString Server;
+    // A mail server not found: what the DNS said of the domain, and which
+    // DNS server said it.
+    DeliveryDnsVerdict Dns = DeliveryDnsVerdict::Answered;
+    QString DnsServer{};
+    // No such domain: no later try can deliver.
+    bool Final() const
+    {
+        return Code == StatusCode(DeliverySocketFailure::HostNotFound) && Dns == DeliveryDnsVerdict::NoSuchDomain;
+    }
 };
 
 // One row of the progress list: one delivery slot.
@@ -159,6 +168,7 @@ private:
     // the reason ("a@b.test (Send Error: ... (451))").
     QStringList m_delivered;
     QStringList m_notDelivered;
+    QSet<QString> m_failedForGood;   // RecipientKey of the ones no later try can serve
     QStringList m_all;
     QString m_notDeliveredText;
     qint64 m_started = 0;
@@ -377,8 +387,14 @@ QString DeliveryRun::failureText(int index, const RecipientFailure &failure) con
             return QStringLiteral("The SMTP server ") + failure.Server + QStringLiteral(" could not be found");
         QString domain;
         if (m_opt.Direct && DeliverySlot::GetDomain(m_rows.at(index).Recipients.value(0), domain) &&
-            !domain.trimmed().isEmpty())
+            !domain.trimmed().isEmpty()) {
+            if (failure.Dns == DeliveryDnsVerdict::NoSuchDomain)
+                return QStringLiteral("The domain ") + domain.trimmed() + QStringLiteral(" does not exist");
+            if (failure.Dns == DeliveryDnsVerdict::NoAnswer && !failure.DnsServer.isEmpty())
+                return QStringLiteral("The mail server of ") + domain.trimmed() +
+                       QStringLiteral(" could not be found: no answer from the DNS server ") + failure.DnsServer;
             return QStringLiteral("The mail server of ") + domain.trimmed() + QStringLiteral(" could not be found");
+        }
     }
     // A connection that ended before the server answered a request: the
     // server's words when it refused the connection in its greeting.
@@ -409,8 +425,11 @@ void DeliveryRun::reportSendError(int index, const RecipientFailure &failure)
     QString entry = serverReply ? QString::number(code) + QLatin1Char(' ') + name : name;
     if (!failure.Server.isEmpty() && code != StatusCode(DeliverySocketFailure::HostNotFound))
         entry += QStringLiteral("; mail server ") + failure.Server;
-    for (const QString &r : std::as_const(m_rows.at(index).Recipients))
+    for (const QString &r : std::as_const(m_rows.at(index).Recipients)) {
         m_notDelivered << QStringLiteral("%1 (%2)").arg(r.trimmed(), entry);
+        if (failure.Final())
+            m_failedForGood.insert(RecipientKey(r));
+    }
     ++m_processed;
     if (DeliveryEngine::IsMajorSendingError(code)) {
         if (m_opt.ShowErrors)
@@ -445,9 +464,15 @@ void DeliveryRun::onProcessed(int index, int code, int mx, int rc, const QString
     }
     if (code <= 0)
         return;
-    m_rows[index].LastFailure = RecipientFailure{code, m_server.ErrorMessage(index), host.trimmed()};
-    // Only direct delivery retries: a relay has no further exchanger.
-    if (m_opt.Direct && rc < 2) {
+    RecipientFailure failure{code, m_server.ErrorMessage(index), host.trimmed()};
+    if (m_opt.Direct && code == StatusCode(DeliverySocketFailure::HostNotFound)) {
+        failure.Dns = m_server.DnsVerdict(index);
+        failure.DnsServer = m_server.DnsServer();
+    }
+    m_rows[index].LastFailure = failure;
+    // Only direct delivery retries: a relay has no further exchanger; a
+    // domain that does not exist has none at all.
+    if (m_opt.Direct && rc < 2 && !failure.Final()) {
         // An exchanger that cannot be reached is passed over for the next
         // one while there is one; trying the same one again comes after.
         const bool nextExchanger = m_opt.MXRetry && mx >= 0 && mx + 1 < m_server.MXHostCount(index);
@@ -751,7 +776,10 @@ bool DeliveryRun::Run(const QStringList &recipients, const SmtpAddress &sender, 
         if (!missing.isEmpty())
             m_notDeliveredText = QStringLiteral("The message was not delivered to: ") + missing.join(QStringLiteral(", "));
         if (!result && !m_aborted && !missing.isEmpty() &&
-            std::all_of(missing.cbegin(), missing.cend(), RefusedForGoodEntry))
+            std::all_of(missing.cbegin(), missing.cend(), [this](const QString &entry) {
+                return RefusedForGoodEntry(entry) ||
+                       m_failedForGood.contains(RecipientKey(entry.section(QStringLiteral(" ("), 0, 0)));
+            }))
             m_host.RefusedForGood();
     }
     if (m_window) {

@@ -170,9 +170,12 @@ void DeliverySlot::startDelivery()
         } else {
             const quint64 lookup = ++m_lookup;
             const auto cached = m_owner->m_mxCache.constFind(m_domain.toLower());
+            m_dnsVerdict = DeliveryDnsVerdict::Answered;
             if (cached == m_owner->m_mxCache.constEnd()) {
                 m_dns->StartMxQuery(m_domain);
             } else {
+                if (m_owner->m_noSuchDomain.contains(m_domain.toLower()))
+                    m_dnsVerdict = DeliveryDnsVerdict::NoSuchDomain;
                 // The domain was asked for earlier in the run: its answer
                 // comes as the server's would, after the current handler.
                 m_dns->Cancel();
@@ -239,6 +242,7 @@ void DeliverySlot::dnsRequestDone(int Error)
     if (m_released)
         return;
     if (Error != 0) {
+        m_dnsVerdict = DeliveryDnsVerdict::NoAnswer;
         mxHostsKnown(false, {});
         return;
     }
@@ -257,8 +261,14 @@ void DeliverySlot::dnsRequestDone(int Error)
     // the domain's other recipients for the rest of the run; a failed query,
     // a server failure or a truncated answer is asked again.
     const DnsAnswer &answer = m_dns->Answer();
-    if ((answer.ResponseCode == 0 || answer.ResponseCode == 3) && !answer.Truncated)
+    // A name error (3) is the DNS's word that the domain does not exist.
+    if (answer.ResponseCode == 3)
+        m_dnsVerdict = DeliveryDnsVerdict::NoSuchDomain;
+    if ((answer.ResponseCode == 0 || answer.ResponseCode == 3) && !answer.Truncated) {
         m_owner->m_mxCache.insert(m_domain.toLower(), hosts);
+        if (answer.ResponseCode == 3)
+            m_owner->m_noSuchDomain.insert(m_domain.toLower());
+    }
     mxHostsKnown(true, hosts);
 }
 

@@ -48,6 +48,8 @@ public:
     int MXIndex() const { return m_mxIndex; }
     int TryCount() const { return m_tryCount; }
     const QStringList &MXHosts() const { return m_mxHosts; }
+    // What the MX look-up of the current recipient's domain came to.
+    DeliveryDnsVerdict DnsVerdict() const { return m_dnsVerdict; }
     const QStringList &BodyLines() const { return m_body; }
     int Seconds() const { return m_seconds; }
     qint64 StartTick() const { return m_startTick; }
@@ -126,4 +128,5 @@ private:
     int m_closingQuits = 0;
     // Counts the MX look-ups, so that a cached answer for an earlier one is dropped.
     quint64 m_lookup = 0;
+    DeliveryDnsVerdict m_dnsVerdict = DeliveryDnsVerdict::Answered;
 };

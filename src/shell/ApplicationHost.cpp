@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include "shell/ProgramSettings.h"
 #include "mail/EmailAddressCheck.h"
+#include "mail/SendingModule.h"
 #include "data/RecordRoutines.h"
 #include "platform/Errors.h"
 #include "platform/Table.h"
@@ -393,6 +394,14 @@ bool ApplicationHost::OutboxLetsWindowClose(bool &SendNow)
     SendNow = false;
     if (!PendingMessagesInOutbox())
         return true;
+    // Messages refused for good wait for the user's edit: a send would not
+    // try them, so they are not asked about.
+    try {
+        if (OutboxSendState::SendableCount(*theDataModule->tblOutbox) == 0)
+            return true;
+    } catch (const std::exception &e) {
+        AddToDebugLog(QStringLiteral("Error: ") + ErrorText(e), QStringLiteral("OutboxLetsWindowClose"));
+    }
     const ModalResult answer = Services().prompter->Message(
         QStringLiteral("You have messages awaiting delivery in your Outbox.  Do you want to send these now?"),
         MsgKind::Confirmation, mbYesNoCancel);

@@ -287,11 +287,16 @@ void SendingRun::NoteFailed(qint64 Key, const QString &Error, bool Permanent, bo
     if (!m_outbox.GotoKey(Key))
         return;
     m_tried = true;
-    const QString text = Error.isEmpty() ? QStringLiteral("Unknown error encountered") : Error;
+    const QString error = Error.isEmpty() ? QStringLiteral("Unknown error encountered") : Error;
     const SerialDateTime queued = QueueDate(m_outbox);
     const int attempts = m_outbox.FieldByName(FieldNames::Outbox::SendAttempts).AsInteger() + 1;
     SerialDateTime due = 0;
     const QString wait = m_sendState->NoteRetry(m_outbox, attempts, Permanent, &due);
+    // The wait in brackets ends the error's sentence: an error that ends with
+    // a full stop gives it up.
+    QString text = error;
+    if (!wait.isEmpty() && text.endsWith(QLatin1Char('.')) && !text.endsWith(QLatin1String("..")))
+        text.chop(1);
     const QString to = recipientsOfCurrent();
     SetOutboxSendError(text + wait, true);
     noteDue(due);
@@ -305,6 +310,7 @@ void SendingRun::NoteFailed(qint64 Key, const QString &Error, bool Permanent, bo
         return;
     m_told.Note(Key, queued, text);
     const QString head = QStringLiteral("Sending to ") + to + QStringLiteral(" failed with the error: ");
+    m_failures << head + text + wait;
     // Each error is shown in a window once a run; the others with it are
     // told when the run ends.
     if (ShowWindow && !m_shownErrors.contains(text) && theSendingModule->ShowSendError(head + CRLF + CRLF + text + wait)) {
@@ -312,6 +318,19 @@ void SendingRun::NoteFailed(qint64 Key, const QString &Error, bool Permanent, bo
         return;
     }
     m_untold << head + text + wait;
+}
+
+void SendingRun::NoteWarning(qint64 Key, const QString &Warning, bool ShowWindow)
+{
+    if (Warning.isEmpty() || !m_outbox.GotoKey(Key))
+        return;
+    const QString line = QStringLiteral("To ") + recipientsOfCurrent() + QStringLiteral(": ") + Warning;
+    m_warnings << line;
+    if (ShowWindow && !m_shownErrors.contains(Warning) && theSendingModule->ShowSendError(line)) {
+        m_shownErrors.insert(Warning);
+        return;
+    }
+    m_warningUntold = true;
 }
 
 void SendingRun::SendAll()
@@ -358,7 +377,10 @@ void SendingRun::SendAll()
             continue;
         OutboxSendInputs inputs = inputsFor(key);
         switch (Send(inputs)) {
-        case Outcome::Sent: NoteSent(key); break;
+        case Outcome::Sent:
+            NoteWarning(key, theSendingModule->LastWarning, true);
+            NoteSent(key);
+            break;
         case Outcome::Failed:
             NoteFailed(key, theSendingModule->LastError, theSendingModule->LastFailure == SendFailure::Permanent,
                        true);
@@ -405,20 +427,37 @@ void SendingRun::Finish()
 
 void SendingRun::TellUser(bool RunFailed)
 {
-    if (!m_untold.isEmpty()) {
-        Services().prompter->Message(
-            Listed(m_untold.size() == 1 ? QStringLiteral("1 message could not be sent:")
-                                        : QStringLiteral("%1 messages could not be sent:").arg(m_untold.size()),
-                   m_untold, QStringLiteral("... and %1 more (the Outbox keeps each message's error).")),
-            MsgKind::Warning, mbOK);
-    } else if (m_kind == Kind::Asked && m_wentThrough && !m_tried && !m_notTried.isEmpty() && !RunFailed) {
-        // The user asked, and every record waits: nothing is sent, and why.
-        Services().prompter->Message(
-            Listed(m_notTried.size() == 1
-                       ? QStringLiteral("Nothing was sent: the message below waits until it is edited or queued anew.")
-                       : QStringLiteral("Nothing was sent: the messages below wait until they are edited or queued "
-                                        "anew."),
-                   m_notTried, QStringLiteral("... and %1 more.")),
-            MsgKind::Information, mbOK);
+    // A failure or warning no window showed: the user reads them all, so
+    // that the count is the run's.
+    QStringList parts;
+    if (!m_untold.isEmpty() || m_warningUntold) {
+        if (!m_failures.isEmpty())
+            parts << Listed(m_failures.size() == 1
+                                ? QStringLiteral("1 message could not be sent:")
+                                : QStringLiteral("%1 messages could not be sent:").arg(m_failures.size()),
+                            m_failures, QStringLiteral("... and %1 more (the Outbox keeps each message's error)."));
+        if (!m_warnings.isEmpty())
+            parts << Listed(m_warnings.size() == 1
+                                ? QStringLiteral("1 message was sent with a warning:")
+                                : QStringLiteral("%1 messages were sent with a warning:").arg(m_warnings.size()),
+                            m_warnings, QStringLiteral("... and %1 more."));
     }
+    const bool warn = !parts.isEmpty();
+    // The user asked, and records wait for an edit: they were not tried.
+    if (m_kind == Kind::Asked && m_wentThrough && !m_notTried.isEmpty() && !RunFailed) {
+        const bool one = m_notTried.size() == 1;
+        QString head;
+        if (!m_tried)
+            head = one ? QStringLiteral("Nothing was sent: the message below waits until it is edited or queued anew.")
+                       : QStringLiteral("Nothing was sent: the messages below wait until they are edited or queued "
+                                        "anew.");
+        else
+            head = one ? QStringLiteral("Not sent: the message below waits until it is edited or queued anew.")
+                       : QStringLiteral("Not sent: the messages below wait until they are edited or queued anew.");
+        // A run that tried nothing has nothing else to tell.
+        if (m_tried || parts.isEmpty())
+            parts << Listed(head, m_notTried, QStringLiteral("... and %1 more."));
+    }
+    if (!parts.isEmpty())
+        Services().prompter->Message(parts.join(CRLF + CRLF), warn ? MsgKind::Warning : MsgKind::Information, mbOK);
 }

@@ -103,13 +103,17 @@ public:
     //    "Sending Error" window, when the Options show errors).
     void NoteSent(qint64 Key);
     void NoteFailed(qint64 Key, const QString &Error, bool Permanent, bool ShowWindow);
+    //    A message sent with a warning (its copy could not be filed in the
+    //    Sent folder): told as a failure is, before the record is filed.
+    void NoteWarning(qint64 Key, const QString &Warning, bool ShowWindow);
 
     // After the last record: the sent records that wait are filed, the
     // record of retries is saved, the connection is closed.
     void Finish();
-    // 5. Tells the user the failures no window showed, counted by message;
-    //    and, when the user's run tried nothing, which records wait and why.
-    //    RunFailed: an error ended the run (it is told apart).
+    // 5. When a failure or warning was not shown in a window, tells the
+    //    user every failure and warning of the run, counted by message; and,
+    //    for the user's run, which records wait for an edit and were not
+    //    tried. RunFailed: an error ended the run (it is told apart).
     void TellUser(bool RunFailed);
 
     // The run visited every chosen record.
@@ -150,6 +154,9 @@ private:
     // Each error is shown in a window once a run.
     QSet<QString> m_shownErrors;
     QStringList m_untold;
+    QStringList m_failures;   // every failure told, one line a record, shown in a window or not
+    QStringList m_warnings;   // every warning told, one line a record
+    bool m_warningUntold = false;
     QStringList m_notTried;   // records on hold, for a run that tried none
     Hourglass m_hourglass;
 

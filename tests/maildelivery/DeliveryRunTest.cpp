@@ -201,6 +201,51 @@ TEST(EmailServerSendTest, ARecipientNotDeliveredIsNamedWithTheServersReplyOrTheD
     }
 }
 
+// A domain the DNS says does not exist has no mail server now or later: the
+// recipient fails at once and for good. A DNS server that does not answer
+// may answer later: the failure is temporary and says so. (The names begin
+// with a hyphen, so the system's resolver refuses them without asking.)
+TEST(EmailServerSendTest, ADomainThatDoesNotExistFailsForGoodAndASilentDnsServerIsNamed)
+{
+    const struct {
+        const char *name;
+        QString recipient;
+        bool answer;          // the DNS server answers (a name error) or stays silent
+        QString entry;
+        bool forGood;
+    } cases[] = {
+        {"no such domain", QStringLiteral("erin@-gone.test"), true,
+         QStringLiteral("erin@-gone.test (The domain -gone.test does not exist)"), true},
+        {"a silent DNS server", QStringLiteral("fay@-silent.test"), false,
+         QStringLiteral("fay@-silent.test (The mail server of -silent.test could not be found: no answer from the DNS "
+                        "server 127.0.0.1)"),
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        DnsTestServer dns([answer = c.answer](const QByteArray &query) {
+            return answer ? QList<QByteArray>{DnsResponse(IdOf(query), QuestionOf(query), {}, 3)} : QList<QByteArray>{};
+        });
+        Road road(dns, 25);
+        road.options.EveryRecipient = true;
+        // One look-up: a silent server costs its time-out once.
+        road.options.ConnectRetry = c.answer;
+        bool refusedForGood = false;
+        road.host.RefusedForGood = [&refusedForGood] { refusedForGood = true; };
+        OutgoingMessage msg;
+        msg.Subject = QStringLiteral("RE: Your order");
+        msg.Body = QStringLiteral("Thanks!");
+        EXPECT_FALSE(EmailServerSend({c.recipient}, Sender(), msg, {}, road.options, road.host));
+        EXPECT_EQ(road.lastErrors.value(road.lastErrors.size() - 1),
+                  QStringLiteral("The message was not delivered to: ") + c.entry);
+        EXPECT_EQ(refusedForGood, c.forGood);
+        // Asked once: no try of a domain that does not exist is repeated.
+        if (c.answer) {
+            EXPECT_EQ(dns.queries.size(), 1);
+        }
+    }
+}
+
 // An exchanger that drops the connection at once (closed or reset), or
 // refuses it in its greeting: the recipient's entry says what happened in
 // words (the server's own for a refusal), never by a socket's number, which

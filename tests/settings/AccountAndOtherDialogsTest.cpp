@@ -168,6 +168,23 @@ TEST_F(AccountDialogsTest, SmtpTestButtonAuthenticatesWithTheEnteredAccount)
         EXPECT_EQ(Options().SmtpServer.Port, 25) << "testing stores nothing";
     }
     EXPECT_TRUE(sink.Messages().isEmpty()) << "a test sends no message";
+
+    // Nothing listening: the connection's failure, said once.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    prompter.clear();
+    SmtpSettingsDialog dlg;
+    dlg.show();
+    dlg.edtServer->setText(QStringLiteral("127.0.0.1"));
+    dlg.spnPort->SetValue(port);
+    dlg.chkSSL->setChecked(false);
+    Click(dlg.btnTest);
+    EXPECT_EQ(prompter.messages(),
+              QStringList{QStringLiteral("The test of the SMTP server failed: Could not connect to the SMTP server "
+                                         "127.0.0.1:%1 (Connection refused)")
+                              .arg(port)});
 }
 
 // OK with a user name and no password asks first: No keeps the dialog open
@@ -408,10 +425,11 @@ TEST_F(AccountDialogsTest, MailAccountSendingSettingsNameTheAccountAndItsOutgoin
         prompter.clear();
         Click(dlg.btnTest);
         ASSERT_EQ(prompter.messages().size(), 1);
-        EXPECT_TRUE(prompter.messages().first().startsWith(
-            QStringLiteral("The test of the outgoing server failed: Could not connect to the SMTP server ")))
-            << prompter.messages().first().toStdString();
-        EXPECT_TRUE(prompter.messages().first().contains(QString::number(port)));
+        // The server's words follow, said once.
+        EXPECT_EQ(prompter.messages().first(),
+                  QStringLiteral("The test of the outgoing server failed: Could not connect to the SMTP server "
+                                 "127.0.0.1:%1 (Connection refused)")
+                      .arg(port));
 
         // No server: refused, and the dialog stays.
         dlg.edtOutgoingServer->clear();

@@ -482,7 +482,7 @@ TEST_F(OptionsDialogTest, SmtpWithoutServerAsksOnceAndCompletes)
     Click(dlg->btnOK);
     EXPECT_FALSE(dlg->isVisible());
     EXPECT_EQ(prompter.messages(),
-              QStringList{QStringLiteral("You have selected SMTP as your sending method but have not specified a SMTP "
+              QStringList{QStringLiteral("You have selected SMTP as your sending method but have not specified an SMTP "
                                          "Server to use to.  Do you want to do this now?")});
 }
 
@@ -861,7 +861,7 @@ TEST_F(OptionsDialogTest, ChoosingAMethodThatCannotSendSaysWhatItLacks)
 {
     const QString noSendmail = QStringLiteral("No sendmail program was found on this computer.  Install a mail "
                                               "transfer agent (for example the package \"msmtp-mta\").");
-    const QString noSmtp = QStringLiteral("You have selected SMTP as your sending method but have not specified a SMTP "
+    const QString noSmtp = QStringLiteral("You have selected SMTP as your sending method but have not specified an SMTP "
                                           "Server to use to.  Do you want to do this now?");
     Options().SmtpServer.Server.clear();
     Options().SendMethod = smDirect;

@@ -1687,8 +1687,8 @@ TEST_F(AutomationTest, AFailedSendIsShownAsTheOptionsSayAndKeptWithTheRecord)
 }
 
 
-// A run the user asked for tells every failure that no "Sending Error"
-// window showed; the sending timer's runs tell a message's first failure,
+// A run the user asked for tells every failure (once one went untold by
+// a "Sending Error" window, all in its summary); the sending timer's runs tell a message's first failure,
 // and leave the ones after it to the Outbox's mark.
 TEST_F(AutomationTest, AFailureOfTheUsersRunIsToldNotOnlyMarked)
 {
@@ -1728,7 +1728,7 @@ TEST_F(AutomationTest, AFailureOfTheUsersRunIsToldNotOnlyMarked)
     }
 
     // The window shows the first failure and the user unticks its box: the
-    // later one is told when the run ends.
+    // later one is told when the run ends, counted with the first.
     ScriptedSmtpServer::Script script;
     script.refuseRecipients = QStringList{QStringLiteral("erin@example.org"), QStringLiteral("fay@example.org")};
     ScriptedSmtpServer server(script);
@@ -1737,14 +1737,17 @@ TEST_F(AutomationTest, AFailureOfTheUsersRunIsToldNotOnlyMarked)
     RecordedSendErrorWindow window;
     window.keepShowing = false;
     ScopedService installed(&ProgramServices::sendErrorWindow, &window);
-    Queue({QStringLiteral("erin@example.org")}, QStringLiteral("E"));
+    const qint64 e = Queue({QStringLiteral("erin@example.org")}, QStringLiteral("E"));
     const qint64 f = Queue({QStringLiteral("fay@example.org")}, QStringLiteral("F"));
     prompter.clear();
     automation->SendAutomatedMessages(true);
     ASSERT_EQ(window.shown.size(), 1);
     EXPECT_TRUE(window.shown[0].startsWith(QStringLiteral("Sending to erin@example.org failed")));
-    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("1 message could not be sent:\r\n\r\nSending to "
-                                                              "fay@example.org failed with the error: ") +
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("2 messages could not be sent:\r\n\r\nSending to "
+                                                              "erin@example.org failed with the error: ") +
+                                               Row(e).lastError +
+                                               QStringLiteral("\r\n\r\nSending to fay@example.org failed with "
+                                                              "the error: ") +
                                                Row(f).lastError});
 }
 
@@ -1786,6 +1789,164 @@ TEST_F(AutomationTest, ASendWithOnlyAMessageOnHoldSaysNothingWasSentAndWhy)
     EXPECT_TRUE(prompter.messages()[0].startsWith(QStringLiteral("1 message could not be sent:\r\n\r\nSending to "
                                                                  "carol@example.org failed")))
         << prompter.messages()[0].toStdString();
+}
+
+// A reply sent through the mail account whose copy cannot be filed in the
+// Sent folder (its IMAP server does not listen) is sent, filed in the
+// History, and the user is told: in the "Sending Error" window when the
+// Options show errors, else (and for what no window showed) in the run's
+// summary, counted by message.
+TEST_F(AutomationTest, ASentMessageWhoseCopyCannotBeFiledIsToldAndStaysSent)
+{
+    quint16 closed = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        closed = probe.serverPort();
+    }
+    const struct {
+        const char *name;
+        bool windows;
+        int messages;
+        int shown;       // in the window
+        bool summary;    // a summary at the end
+    } cases[] = {
+        {"errors not shown, one", false, 1, 0, true},
+        {"errors not shown, two", false, 2, 0, true},
+        {"errors shown, one", true, 1, 1, false},
+        {"errors shown, two", true, 2, 1, true},
+    };
+    for (const auto &c : cases) {
+        for (const bool timed : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (timed ? ", timer" : ", user"));
+            RoadPeers peers({}, true);
+            ASSERT_TRUE(peers.Ready());
+            UseRoad(Road::MailAccount, peers);
+            Options().ImapServer.ServerFilesSent = false;
+            Options().ImapServer.Port = closed;
+            Options().ImapServer.UseSSL = false;
+            Options().AlwaysShowSendingErrors = c.windows;
+            RecordedSendErrorWindow window;
+            ScopedService installed(&ProgramServices::sendErrorWindow, &window);
+            const QStringList to{QStringLiteral("bob@example.org"), QStringLiteral("carol@example.org")};
+            for (int i = 0; i < c.messages; ++i)
+                Queue({to[i]}, QStringLiteral("Filed %1 %2").arg(c.name).arg(timed));
+            prompter.clear();
+            const int filed = int(HistorySubjects(4).size());
+            automation->SendAutomatedMessages(false, timed);
+            EXPECT_EQ(dm->tblOutbox->RecordCount(), 0);
+            EXPECT_EQ(HistorySubjects(4).size(), filed + c.messages);
+            ASSERT_EQ(window.shown.size(), c.shown);
+            const QString head = QStringLiteral(": The message was sent, but could not be filed in your Sent folder: ");
+            if (c.shown) {
+                EXPECT_TRUE(window.shown[0].startsWith(QStringLiteral("To bob@example.org") + head))
+                    << window.shown[0].toStdString();
+            }
+            if (!c.summary) {
+                EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join('\n').toStdString();
+                continue;
+            }
+            ASSERT_EQ(prompter.messages().size(), 1);
+            const QStringList parts = prompter.messages()[0].split(QStringLiteral("\r\n\r\n"));
+            ASSERT_EQ(parts.size(), 1 + c.messages) << prompter.messages()[0].toStdString();
+            EXPECT_EQ(parts[0], c.messages == 1 ? QStringLiteral("1 message was sent with a warning:")
+                                                : QStringLiteral("2 messages were sent with a warning:"));
+            for (int i = 0; i < c.messages; ++i)
+                EXPECT_TRUE(parts[1 + i].startsWith(QStringLiteral("To ") + to[i] + head)) << parts[1 + i].toStdString();
+            EXPECT_EQ(prompter.calls().value(0).kind, MsgKind::Warning);
+        }
+    }
+}
+
+// The summary of a run counts every message that failed, also the one the
+// "Sending Error" window showed, and names each.
+TEST_F(AutomationTest, TheSummaryCountsEveryFailedMessage)
+{
+    // The server refuses the sender: every message fails with the same error.
+    ScriptedSmtpServer::Script script;
+    script.mail = "550 5.7.1 Sender refused";
+    ScriptedSmtpServer server(script);
+    UseServer(server.Port());
+    const QStringList to{QStringLiteral("ann@example.org"), QStringLiteral("bob@example.org"),
+                         QStringLiteral("cy@example.org")};
+    for (const bool windows : {false, true}) {
+        for (int failing = 1; failing <= 3; ++failing) {
+            SCOPED_TRACE(QStringLiteral("%1 failing, errors %2").arg(failing).arg(windows ? "shown" : "not shown").toStdString());
+            Options().AlwaysShowSendingErrors = windows;
+            RecordedSendErrorWindow window;
+            ScopedService installed(&ProgramServices::sendErrorWindow, &window);
+            QList<qint64> keys;
+            for (int i = 0; i < failing; ++i)
+                keys << Queue({to[i]}, QStringLiteral("For ") + to[i]);
+            prompter.clear();
+            automation->SendAutomatedMessages(false);
+            // One error text: the window shows the first message's.
+            EXPECT_EQ(window.shown.size(), windows ? 1 : 0);
+            if (windows && failing == 1) {
+                EXPECT_TRUE(prompter.messages().isEmpty());
+            } else {
+                QStringList lines;
+                for (int i = 0; i < failing; ++i)
+                    lines << QStringLiteral("Sending to ") + to[i] + QStringLiteral(" failed with the error: ") +
+                                 Row(keys[i]).lastError;
+                const QString head = failing == 1 ? QStringLiteral("1 message could not be sent:")
+                                                  : QStringLiteral("%1 messages could not be sent:").arg(failing);
+                EXPECT_EQ(prompter.messages(), QStringList{head + QStringLiteral("\r\n\r\n") +
+                                                           lines.join(QStringLiteral("\r\n\r\n"))});
+            }
+            for (const qint64 key : keys) {
+                ASSERT_TRUE(dm->tblOutbox->GotoKey(key));
+                dm->tblOutbox->Delete();
+            }
+        }
+    }
+}
+
+// The user's Send Messages that tries some messages and skips others on
+// hold (refused for good, waiting to be edited) names the skipped ones too,
+// whether the tried ones went or failed.
+TEST_F(AutomationTest, ASendThatSkipsMessagesOnHoldSaysSo)
+{
+    ScriptedSmtpServer::Script script;
+    script.refuseRecipients = QStringList{QStringLiteral("bob@example.org"), QStringLiteral("dan@example.org"),
+                                          QStringLiteral("erin@example.org")};
+    ScriptedSmtpServer server(script);
+    UseServer(server.Port());
+    const qint64 bob = Queue({QStringLiteral("bob@example.org")}, QStringLiteral("Held"));
+    automation->SendAutomatedMessages(false);
+    const QString held = QStringLiteral("To bob@example.org: ") + Row(bob).lastError;
+    ASSERT_TRUE(held.endsWith(QStringLiteral(" (not tried again until the message is edited or queued anew)")));
+
+    // Another message goes.
+    Queue({QStringLiteral("carol@example.org")}, QStringLiteral("Goes"));
+    prompter.clear();
+    automation->SendAutomatedMessages(false);
+    EXPECT_EQ(server.Delivered(), 1);
+    EXPECT_EQ(prompter.messages(),
+              QStringList{QStringLiteral("Not sent: the message below waits until it is edited or queued anew.\r\n\r\n") +
+                          held});
+    EXPECT_EQ(prompter.calls().value(0).kind, MsgKind::Information);
+
+    // Another fails; a second held one: both are named after the failure.
+    const qint64 dan = Queue({QStringLiteral("dan@example.org")}, QStringLiteral("Held too"));
+    automation->SendAutomatedMessages(false);
+    const qint64 erin = Queue({QStringLiteral("erin@example.org")}, QStringLiteral("Fails"));
+    prompter.clear();
+    automation->SendAutomatedMessages(false);
+    EXPECT_EQ(prompter.messages(),
+              QStringList{QStringLiteral("1 message could not be sent:\r\n\r\nSending to erin@example.org failed with the "
+                                         "error: ") +
+                          Row(erin).lastError +
+                          QStringLiteral("\r\n\r\nNot sent: the messages below wait until they are edited or queued "
+                                         "anew.\r\n\r\n") +
+                          held + QStringLiteral("\r\n\r\nTo dan@example.org: ") + Row(dan).lastError});
+    EXPECT_EQ(prompter.calls().value(0).kind, MsgKind::Warning);
+
+    // The timer's runs say nothing of them.
+    Queue({QStringLiteral("fay@example.org")}, QStringLiteral("Goes too"));
+    prompter.clear();
+    automation->SendAutomatedMessages(false, true);
+    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join('\n').toStdString();
 }
 
 // ---- each record once a run ------------------------------------------------------
@@ -1929,6 +2090,77 @@ TEST_F(AutomationTest, AFiveHundredReplyRefusesForGoodAndAFourHundredOneDefersOn
     }
 }
 
+// sendmail's exit code 75 (EX_TEMPFAIL) asks for another try; any other
+// non-zero code is its final word on the message: it waits for the user's
+// edit, and neither the timer nor Send Messages hands it over again.
+TEST_F(AutomationTest, SendmailsTemporaryExitDefersAndAnyOtherRefusesForGood)
+{
+    QTemporaryDir given;
+    SendmailPlace sendmail(QStringLiteral("f=$(mktemp '%1/message.XXXXXX')\n"
+                                          "cat > \"$f\"\n"
+                                          "if grep -qi '^To:.*@later\\.test' \"$f\"; then echo 'try later' >&2; exit 75; fi\n"
+                                          "if grep -qi '^To:.*@bad\\.test' \"$f\"; then echo 'bad address' >&2; exit 1; fi\n"
+                                          "if grep -qi '^To:.*@worse\\.test' \"$f\"; then exit 67; fi\n"
+                                          "exit 0\n")
+                               .arg(given.path())
+                               .toUtf8());
+    Options().SendMethod = smLocalMailProgram;
+    const auto tries = [&](const QString &address) {
+        int n = 0;
+        for (const QFileInfo &file : QDir(given.path()).entryInfoList(QDir::Files)) {
+            QFile f(file.filePath());
+            if (f.open(QIODevice::ReadOnly) && f.readAll().contains(address.toUtf8()))
+                ++n;
+        }
+        return n;
+    };
+    const struct {
+        const char *address;
+        const char *exit;
+        bool forGood;
+    } cases[] = {
+        {"ann@later.test", "exit code 75: try later", false},
+        {"bob@bad.test", "exit code 1: bad address", true},
+        {"cy@worse.test", "exit code 67", true},
+    };
+    FixedClock clock(2024, 3, 5, 9, 0, 0);
+    QList<qint64> keys;
+    for (const auto &c : cases)
+        keys << Queue({QString::fromLatin1(c.address)}, QString::fromLatin1(c.address));
+    automation->SendAutomatedMessages(false);
+    RunTimerFor(*automation, shell, clock, 10);
+    automation->SendAutomatedMessages(false);
+    for (int i = 0; i < keys.size(); ++i) {
+        SCOPED_TRACE(cases[i].address);
+        const OutboxRow row = Row(keys[i]);
+        EXPECT_EQ(row.status, 9);
+        EXPECT_TRUE(row.lastError.contains(QLatin1String(cases[i].exit))) << row.lastError.toStdString();
+        if (cases[i].forGood) {
+            EXPECT_TRUE(row.lastError.endsWith(
+                QStringLiteral(" (not tried again until the message is edited or queued anew)")))
+                << row.lastError.toStdString();
+            EXPECT_EQ(tries(QString::fromLatin1(cases[i].address)), 1);
+        } else {
+            EXPECT_TRUE(row.lastError.contains(QLatin1String(" (next attempt after "))) << row.lastError.toStdString();
+            EXPECT_GE(tries(QString::fromLatin1(cases[i].address)), 3);
+        }
+    }
+}
+
+// The next try follows the error in brackets, inside its sentence: an error
+// text that ends with a full stop gives it up there.
+TEST_F(AutomationTest, TheNextTryEndsTheErrorsSentence)
+{
+    SendmailPlace none(false);
+    Options().SendMethod = smLocalMailProgram;
+    FixedClock clock(2024, 3, 5, 9, 0, 0);
+    const qint64 key = Queue({QStringLiteral("bob@example.org")}, QStringLiteral("No sendmail"));
+    automation->SendAutomatedMessages(false);
+    EXPECT_EQ(Row(key).lastError,
+              QStringLiteral("No sendmail program was found on this computer.  Install a mail transfer agent (for "
+                             "example the package \"msmtp-mta\") (next attempt after 3/5/2024 9:01:00 AM)"));
+}
+
 // ---- telling the user --------------------------------------------------------------
 
 // Every failure is told once, counted by message and naming each: the
@@ -1966,19 +2198,18 @@ TEST_F(AutomationTest, EveryFailureIsToldOnceCountedByMessage)
             return QStringLiteral("Sending to ") + to[i] + QStringLiteral(" failed with the error: \r\n\r\n") +
                    Row(keys[i]).lastError;
         };
-        // The failures no window showed, in one message.
-        const auto summary = [&](int from) {
+        // Every failure of the run, the one a window showed too, in one message.
+        const auto summary = [&] {
             QStringList lines;
-            for (int i = from; i < to.size(); ++i)
+            for (int i = 0; i < to.size(); ++i)
                 lines << line(i);
             return QStringLiteral("%1 messages could not be sent:\r\n\r\n").arg(lines.size()) +
                    lines.join(QStringLiteral("\r\n\r\n"));
         };
-        const int first = windows ? 1 : 0;   // the failures the window shows
 
         automation->tmrSendMessagesTimer();
         EXPECT_EQ(window.shown, windows ? QStringList{windowText(0)} : QStringList());
-        EXPECT_EQ(prompter.messages(), QStringList{summary(first)});
+        EXPECT_EQ(prompter.messages(), QStringList{summary()});
         EXPECT_EQ(prompter.calls().value(0).kind, MsgKind::Warning);
 
         // The timer's retries fail the same way: nothing is told again.
@@ -2000,14 +2231,14 @@ TEST_F(AutomationTest, EveryFailureIsToldOnceCountedByMessage)
         RunTimerFor(*automation, shell, clock, 11);
         EXPECT_TRUE(Row(keys[0]).lastError.contains(QLatin1String("452 4.3.1")));
         EXPECT_EQ(window.shown, windows ? QStringList{windowText(0)} : QStringList());
-        EXPECT_EQ(prompter.messages(), windows ? QStringList{summary(1)} : QStringList());
+        EXPECT_EQ(prompter.messages(), windows ? QStringList{summary()} : QStringList());
 
         // The user's Send Messages tells every failure.
         prompter.clear();
         window.shown.clear();
         automation->SendAutomatedMessages(true);
         EXPECT_EQ(window.shown, windows ? QStringList{windowText(0)} : QStringList());
-        EXPECT_EQ(prompter.messages(), QStringList{summary(first)});
+        EXPECT_EQ(prompter.messages(), QStringList{summary()});
 
         prompter.clear();
         for (const qint64 key : keys) {

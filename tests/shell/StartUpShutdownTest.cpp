@@ -1,6 +1,7 @@
 #include "ShellFixture.h"
 #include "TestAppServices.h"
 #include "data/RecordRoutines.h"
+#include "mail/SendingModule.h"
 #include "platform/IniFile.h"
 #include "shell/ui/SplashScreen.h"
 #include "shell/ui/MessageGridModel.h"
@@ -535,6 +536,43 @@ TEST_F(ShellTest, ExitAndSessionEndStillAskAboutTheOutbox)
         EXPECT_EQ(theDataModule->tblOutbox->RecordCount(), 1);
         ShutDown(objects);
     }
+}
+
+// Exit asks about the Outbox only when a send would try one of its
+// messages: one refused for good waits for the user's edit; one deferred
+// is tried again.
+TEST_F(ShellTest, ExitAsksAboutTheOutboxOnlyWhenSomethingCanBeSent)
+{
+    Start();
+    ASSERT_TRUE(objects.ok);
+    objects.theMainWindow->show();
+    Options().CloseToTray = true;
+    EmptyOutbox();
+    Table *outbox = theDataModule->tblOutbox;
+    // A message whose send failed, as a sending run leaves it.
+    const auto addFailed = [outbox](bool forGood) {
+        AddOutboxMessage();
+        const qint64 key = outbox->CurrentKey();
+        outbox->Edit();
+        outbox->FieldByName(QStringLiteral("Status")).SetAsInteger(9);
+        outbox->Post();
+        ASSERT_TRUE(outbox->GotoKey(key));
+        OutboxSendState state(*outbox, [](Table &) {});
+        state.NoteRetry(*outbox, 1, forGood);
+    };
+    addFailed(true);
+    addFailed(true);
+    prompter.clear();
+    bool sendNow = true;
+    EXPECT_TRUE(objects.theMainWindow->Host().OutboxLetsWindowClose(sendNow));
+    EXPECT_FALSE(sendNow);
+    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join('\n').toStdString();
+
+    addFailed(false);
+    prompter.answer(mrNo);
+    EXPECT_TRUE(objects.theMainWindow->Host().OutboxLetsWindowClose(sendNow));
+    EXPECT_EQ(prompter.messages(), QStringList{OutboxQuestion});
+    ShutDown(objects);
 }
 
 // A derived window's start-up steps are its own: the creation steps run
