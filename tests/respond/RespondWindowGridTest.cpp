@@ -1,6 +1,7 @@
 // The respond window opened from the main window's Inbox grid, as a user
 // opens it: moving from message to message through the grid, and the grid
 // as the window leaves it.
+#include "TypedReply.h"
 #include "../shell/ShellFixture.h"
 #include "KeptScreenshot.h"
 #include "WaitFor.h"
@@ -133,26 +134,6 @@ protected:
         ADD_FAILURE() << "the composer offers no response " << name.toStdString();
     }
     static QString ReplyText(ResponseComposer &panel) { return panel.Editor->GetPlainTextBody(); }
-    // Types Text into the reply where its caret is, as keys.
-    static void TypeIntoReply(ResponseComposer &panel, const QString &text)
-    {
-        MessageEditorFrame &editor = *panel.Editor;
-        if (!editor.HTMLMode()) {
-            editor.TextEditor->setFocus();
-            QTest::keyClicks(editor.TextEditor, text);
-            return;
-        }
-        editor.window()->activateWindow();
-        editor.HTMLEditor->setFocus();
-        QWidget *document = editor.HTMLEditor->GetDocumentWindow();
-        ASSERT_TRUE(document);
-        for (const QChar c : text) {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QString(c));
-            QCoreApplication::sendEvent(document, &press);
-            QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QString(c));
-            QCoreApplication::sendEvent(document, &release);
-        }
-    }
     static void PressEscape(RespondWindow &w)
     {
         QWidget *focus = QApplication::focusWidget();
@@ -374,7 +355,7 @@ TEST_F(RespondWindowGridTest, TypedReplyAsksBeforeItIsReplacedOrClosed)
         WhenRespondWindowShows([&](RespondWindow &w) {
             ResponseComposer &panel = *w.ResponsePanel;
             ASSERT_TRUE(ReplySettled(panel));
-            TypeIntoReply(panel, QStringLiteral("Thanks"));
+            TypeIntoReply(*panel.Editor, QStringLiteral("Thanks"));
             ASSERT_TRUE(WaitFor([&] { return ReplyText(panel).contains(QStringLiteral("Thanks")); }));
             ASSERT_TRUE(ReplySettled(panel));
             const int merged = panel.GetResponseIndex();

@@ -1,5 +1,6 @@
 // The respond window offscreen: its layouts, the panels it puts in and out of
 // use, its captions, moving through the Inbox and its keyboard shortcuts.
+#include "TypedReply.h"
 #include "DataModuleFixture.h"
 #include "KeptScreenshot.h"
 #include "WindowManagerTitle.h"
@@ -108,25 +109,6 @@ protected:
                   0);
         Options().DefaultResponse = name;
         dm->DefaultResponseName = name;
-    }
-    // Types Text where the reply's caret is, as keys.
-    void typeIntoReply(MessageEditorFrame &editor, const QString &text)
-    {
-        if (!editor.HTMLMode()) {
-            editor.TextEditor->setFocus();
-            QTest::keyClicks(editor.TextEditor, text);
-            return;
-        }
-        window->activateWindow();
-        editor.HTMLEditor->setFocus();
-        QWidget *document = editor.HTMLEditor->GetDocumentWindow();
-        ASSERT_TRUE(document);
-        for (const QChar c : text) {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QString(c));
-            QCoreApplication::sendEvent(document, &press);
-            QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QString(c));
-            QCoreApplication::sendEvent(document, &release);
-        }
     }
     void showReady()
     {
@@ -1153,7 +1135,7 @@ TEST_F(RespondWindowTest, TypingAfterTheProgramsOwnWorkStillAsksBeforeClosing)
             ASSERT_FALSE(editor.IsHTMLEditorReady()) << "the editor came up before the test could type";
         }
         ASSERT_EQ(editor.HTMLMode(), row.html);
-        typeIntoReply(editor, QStringLiteral("More"));
+        TypeIntoReply(editor, QStringLiteral("More"));
         ASSERT_TRUE(WaitFor([&] { return editor.GetPlainTextBody().contains(QStringLiteral("More")); }));
         ASSERT_TRUE(ReplySettled(panel));
         prompter.clear();
@@ -1240,7 +1222,7 @@ TEST_F(RespondWindowTest, AReplyOpensWithTheCaretAfterTheGreeting)
         const QString greeting = editor.GetPlainTextBody().section(QLatin1Char('\n'), 0, 0).trimmed();
         ASSERT_FALSE(greeting.isEmpty()) << editor.GetPlainTextBody().toStdString();
         ASSERT_FALSE(greeting.startsWith(QLatin1String("Thank you")));
-        typeIntoReply(editor, QStringLiteral("More"));
+        TypeIntoReply(editor, QStringLiteral("More"));
         ASSERT_TRUE(WaitFor([&] { return editor.GetPlainTextBody().contains(QStringLiteral("More")); }));
         const QString text = editor.GetPlainTextBody();
         EXPECT_EQ(text.section(QLatin1Char('\n'), 0, 0).trimmed(), greeting + QStringLiteral("More")) << text.toStdString();
