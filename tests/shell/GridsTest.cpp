@@ -550,8 +550,12 @@ TEST_F(GridsTest, TheKeyThatAnswersABoxDoesNotReachTheGridBehindIt)
     // the release to the control that has the focus once it has closed.
     auto answerBoxWith = [&](Qt::KeyboardModifiers mods) {
         WhenShown<QMessageBox>([mods](QMessageBox &box) {
+            // The key goes where the box's focus is: its default button,
+            // also while the box's activation has not moved the focus yet
+            // (the box itself takes no Ctrl+Enter).
             QWidget *focused = QApplication::focusWidget();
-            QTest::keyPress(focused && box.isAncestorOf(focused) ? focused : &box, Qt::Key_Return, mods);
+            QWidget *target = focused && box.isAncestorOf(focused) ? focused : box.defaultButton();
+            QTest::keyPress(target ? target : &box, Qt::Key_Return, mods);
         });
         Services().prompter->Message(QStringLiteral("1 contact was imported into your database."),
                                      MsgKind::Information, mbOK);
