@@ -186,7 +186,8 @@ TEST_F(MessageEditorFrameTest, StartMarkerLeavesTheCaretWhereItWas)
     frame->PlaceCursorAtStartMarker();
     EXPECT_FALSE(frame->GetPlainTextBody().contains(QStringLiteral("#START#")));
     frame->SetSelectedText(QStringLiteral("Thanks"));
-    EXPECT_EQ(frame->GetPlainTextBody(), QStringLiteral("Dear Ann,\r\nThanks\r\nRegards"));
+    // (the plain text keeps the paragraphs apart)
+    EXPECT_EQ(frame->GetPlainTextBody(), QStringLiteral("Dear Ann,\r\n\r\nThanks\r\n\r\nRegards"));
 
     frame->SetPlainTextBody(QStringLiteral("Hi\n#START#\nBye"));
     frame->PlaceCursorAtStartMarker();

@@ -23,6 +23,7 @@
 #include "settings/MainServices.h"
 #include "shared/ClipboardBlocks.h"
 #include "shared/FileRoutines.h"
+#include "shared/HtmlPlainText.h"
 #include "shared/HtmlText.h"
 #include "shared/GeneralRoutines.h"
 #include "shared/RegexRoutines.h"
@@ -1052,8 +1053,11 @@ QString MessageEditorFrame::GetPlainTextBody()
         return m_customPlainTextBody;
     if (m_hasPendingBodyText)
         return m_pendingBodyText;
-    const QString text = IsHTMLEditorReady() ? HTMLEditor->GetBodyText() : EditorBusyText;
-    return IsBusy(text) ? QString() : text;
+    // What the HTML says, laid out for a plain-text reader: the text/plain
+    // part beside the HTML of a sent message.
+    const QString source =
+        m_hasPendingSource ? m_pendingHTMLSource : (IsHTMLEditorReady() ? HTMLEditor->GetSource() : EditorBusyText);
+    return IsBusy(source) || source == EditorErrorText ? QString() : HtmlMessagePlainText(source);
 }
 
 QString MessageEditorFrame::GetEditorSource()
