@@ -772,8 +772,8 @@ void MessageEditorFrame::_SetHTMLMode(bool html, bool byUser, bool keepStartMark
             QString text = m_customPlainTextBody;
             if (text.isEmpty() && m_hasPendingBodyText)
                 text = m_pendingBodyText;
-            else if (text.isEmpty() && HTMLEditor->IsReady())
-                text = HTMLEditor->GetBodyText();
+            else if (text.isEmpty())
+                text = DocumentPlainText();
             // The plain-text editor holds the text now.
             m_hasPendingBodyText = false;
             m_pendingBodyText.clear();
@@ -1053,8 +1053,14 @@ QString MessageEditorFrame::GetPlainTextBody()
         return m_customPlainTextBody;
     if (m_hasPendingBodyText)
         return m_pendingBodyText;
-    // What the HTML says, laid out for a plain-text reader: the text/plain
-    // part beside the HTML of a sent message.
+    return DocumentPlainText();
+}
+
+// What the HTML says, laid out for a plain-text reader: the text/plain part
+// beside the HTML of a sent message, and the text a switch to plain text
+// leaves in the plain editor.
+QString MessageEditorFrame::DocumentPlainText()
+{
     const QString source =
         m_hasPendingSource ? m_pendingHTMLSource : (IsHTMLEditorReady() ? HTMLEditor->GetSource() : EditorBusyText);
     return IsBusy(source) || source == EditorErrorText ? QString() : HtmlMessagePlainText(source);

@@ -209,6 +209,9 @@ private:
     void BuildMenus();
     void Initialize(bool bottomPanelAllowed, const QuickTextPersonalizer &onPersonalize);
     void _SetHTMLMode(bool html, bool byUser, bool keepStartMarker, bool confirm);
+    // The HTML document (or the source waiting for it) laid out as plain
+    // text; empty while there is none.
+    QString DocumentPlainText();
     void FormatChosen(int index);
     void HTMLEditorCreate();
     void HTMLEditorCanGetDOM();
