@@ -7,6 +7,7 @@
 #include <QList>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QStringView>
 #include <QUrl>
 
 namespace {
@@ -97,6 +98,7 @@ int SkipElement(const QString &Html, int From, const QString &Name)
     return close < 0 ? Html.size() : close + 1;
 }
 
+// Blocks that start a line and end it.
 bool IsLineBlock(const QString &Name)
 {
     static const QStringList names{
@@ -105,19 +107,22 @@ bool IsLineBlock(const QString &Name)
         QStringLiteral("section"), QStringLiteral("article"), QStringLiteral("header"),     QStringLiteral("footer"),
         QStringLiteral("nav"),     QStringLiteral("main"),    QStringLiteral("aside"),      QStringLiteral("figure"),
         QStringLiteral("caption"), QStringLiteral("details"), QStringLiteral("figcaption"), QStringLiteral("summary"),
-        QStringLiteral("body"),    QStringLiteral("html"),    QStringLiteral("table"),      QStringLiteral("tbody"),
-        QStringLiteral("thead"),   QStringLiteral("tfoot")};
+        QStringLiteral("body"),    QStringLiteral("html"),    QStringLiteral("tbody"),      QStringLiteral("thead"),
+        QStringLiteral("tfoot")};
     return names.contains(Name);
 }
 
+// Blocks that stand apart from what is around them (besides paragraphs,
+// lists, quotations and preformatted blocks).
 bool IsParagraphBlock(const QString &Name)
 {
-    static const QStringList names{QStringLiteral("p"),  QStringLiteral("h1"), QStringLiteral("h2"),
-                                   QStringLiteral("h3"), QStringLiteral("h4"), QStringLiteral("h5"),
-                                   QStringLiteral("h6"), QStringLiteral("dl")};
+    static const QStringList names{QStringLiteral("h1"), QStringLiteral("h2"), QStringLiteral("h3"),
+                                   QStringLiteral("h4"), QStringLiteral("h5"), QStringLiteral("h6"),
+                                   QStringLiteral("dl")};
     return names.contains(Name);
 }
 
+// Elements whose content is no text of the message.
 bool IsSkipped(const QString &Name)
 {
     static const QStringList names{QStringLiteral("head"), QStringLiteral("style"), QStringLiteral("script"),
@@ -237,7 +242,7 @@ private:
     // Handles the markup at From ("<" there); returns where the text goes on.
     int markup(int From)
     {
-        if (m_html.mid(From, 4) == QLatin1String("<!--")) {
+        if (QStringView(m_html).mid(From, 4) == QLatin1String("<!--")) {
             const int end = m_html.indexOf(QLatin1String("-->"), From + 4);
             return end < 0 ? m_html.size() : end + 3;
         }

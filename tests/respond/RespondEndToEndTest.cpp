@@ -213,14 +213,19 @@ TEST_F(RespondEndToEndTest, RetrievedMessageIsAnsweredSentAndFiled)
               1);
 }
 
+// A line holds more than blanks and quote marks.
+bool HoldsText(QString Line)
+{
+    return !Line.remove(QLatin1Char(' ')).remove(QLatin1Char('\t')).remove(QLatin1Char('>')).isEmpty();
+}
+
 // The lines of a plain text that end in a blank, quote marks of an empty
 // quoted line ("> ") aside: a reader shows each as a line broken early.
 QStringList LinesEndingInABlank(const QString &Text)
 {
     QStringList lines;
     for (const QString &line : SplitLines(Text))
-        if ((line.endsWith(QLatin1Char(' ')) || line.endsWith(QLatin1Char('\t'))) &&
-            !line.trimmed().remove(QLatin1Char(' ')).remove(QLatin1Char('>')).isEmpty())
+        if ((line.endsWith(QLatin1Char(' ')) || line.endsWith(QLatin1Char('\t'))) && HoldsText(line))
             lines << line;
     return lines;
 }
@@ -325,7 +330,7 @@ QStringList QuotedTextLines(const QString &Text)
 {
     QStringList quoted;
     for (const QString &line : SplitLines(Text))
-        if (line.startsWith(QLatin1Char('>')) && !line.trimmed().remove(QLatin1Char(' ')).remove(QLatin1Char('>')).isEmpty())
+        if (line.startsWith(QLatin1Char('>')) && HoldsText(line))
             quoted << line;
     return quoted;
 }
@@ -429,7 +434,8 @@ TEST_F(RespondEndToEndTest, TheHtmlReplysPlainPartReadsAsItsHtml)
     EXPECT_EQ(lines.last(), QStringLiteral("> Ann"));
     // No line of blanks, none ending in one.
     for (const QString &line : lines)
-        EXPECT_TRUE(line.isEmpty() || line == QLatin1String("> ") || !line.back().isSpace()) << line.toStdString();
+        EXPECT_TRUE(line.isEmpty() || line == QLatin1String("> ") || HoldsText(line)) << line.toStdString();
+    EXPECT_EQ(LinesEndingInABlank(htmlPlainPart), QStringList());
 }
 
 } // namespace
