@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QStringView>
 #include <QUrl>
+#include <utility>
 
 namespace {
 
@@ -212,10 +213,16 @@ private:
         bool ordered;
         int next;
     };
+    // The breaks a block's edge or a line break makes.
+    enum class Break { Line, Paragraph, Hard };
     struct TableLevel {
         bool inCell = false;
         bool rowHasCell = false;
         bool separatorDue = false;
+        // Breaks inside the cell wait for more of its text: those at its
+        // start and its end (a paragraph around the whole cell) are none.
+        bool cellHasText = false;
+        QList<Break> breaks;
     };
 
     const QString &m_html;
@@ -303,6 +310,8 @@ private:
                 return;
             TableLevel &table = m_tables.last();
             table.inCell = !T.closing;
+            table.cellHasText = false;
+            table.breaks.clear();
             if (!T.closing && table.rowHasCell)
                 table.separatorDue = true;
         } else if (name == QLatin1String("a")) {
@@ -325,7 +334,7 @@ private:
     void list(const Tag &T)
     {
         if (T.closing) {
-            endLine(false);
+            blockBreak();
             if (!m_lists.isEmpty())
                 m_lists.removeLast();
             while (m_itemIndents.size() > m_lists.size())
@@ -338,14 +347,14 @@ private:
         if (m_lists.isEmpty())
             margin();
         else
-            endLine(false);
+            blockBreak();
         const int start = T.attributes.value(QStringLiteral("start")).toInt();
         m_lists.append({T.name == QLatin1String("ol"), start > 0 ? start : 1});
     }
 
     void item(bool Closing)
     {
-        endLine(false);
+        blockBreak();
         m_bullet.clear();
         if (!m_itemIndents.isEmpty() && int(m_itemIndents.size()) >= qMax(1, int(m_lists.size())))
             m_itemIndents.removeLast();
@@ -438,6 +447,12 @@ private:
     // Puts S on the line, after the blank or cell separator due before it.
     void append(const QString &S, bool Verbatim = false)
     {
+        if (inCell()) {
+            const QList<Break> breaks = std::exchange(m_tables.last().breaks, {});
+            for (const Break b : breaks)
+                apply(b);
+            m_tables.last().cellHasText = true;
+        }
         startLine();
         QString gap;
         if (!m_tables.isEmpty()) {
@@ -489,35 +504,38 @@ private:
         m_spaceDue = false;
     }
 
-    // Inside a table cell a line break or a block's edge is a blank: the
-    // row stays on one line.
+    // A table row stays on one line: inside a cell, a break waits until
+    // more of the cell's text comes (see TableLevel).
     bool inCell() const { return !m_tables.isEmpty() && m_tables.last().inCell; }
 
-    void hardBreak()
+    void breakAt(Break B)
     {
-        if (inCell())
-            m_spaceDue = true;
+        if (!inCell())
+            apply(B);
+        else if (m_tables.last().cellHasText)
+            m_tables.last().breaks.append(B);
         else
-            endLine(true);
+            m_spaceDue = true;
     }
 
-    // The edge of a block: what comes next starts a new line.
-    void blockBreak()
+    void apply(Break B)
     {
-        if (inCell())
-            m_spaceDue = true;
-        else
+        switch (B) {
+        case Break::Line: endLine(false); break;
+        case Break::Hard: endLine(true); break;
+        case Break::Paragraph:
             endLine(false);
+            m_marginDue = true;
+            break;
+        }
     }
 
+    void hardBreak() { breakAt(Break::Hard); }
+    // The edge of a block: what comes next starts a new line.
+    void blockBreak() { breakAt(Break::Line); }
     // Space around a paragraph: one empty line before what comes next (none
     // inside a list).
-    void margin()
-    {
-        blockBreak();
-        if (m_lists.isEmpty() && !inCell())
-            m_marginDue = true;
-    }
+    void margin() { breakAt(m_lists.isEmpty() ? Break::Paragraph : Break::Line); }
 
     QString finish()
     {

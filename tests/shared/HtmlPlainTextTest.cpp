@@ -38,9 +38,13 @@ TEST(HtmlPlainText, LaysTheMessageOutForAPlainTextReader)
          "- a\r\n  - b\r\n  - c\r\n- d\r\n  more\r\n- e\r\n\r\nafter"},
         {"a table row stays on one line, its cells apart",
          "<div>open:</div><table><tbody><tr><td>Monday to Friday</td><td>9am to 5pm</td></tr>\r\n"
-         "<tr><td>Saturday</td><td></td></tr><tr><th>Sunday<p>(winter)</p></th><td>closed</td></tr></tbody></table>"
-         "<div>Thanks</div>",
-         "open:\r\nMonday to Friday | 9am to 5pm\r\nSaturday\r\nSunday (winter) | closed\r\nThanks"},
+         "<tr><td>Saturday</td><td></td></tr><tr><th><p class=MsoNormal>Sunday</p></th>\r\n"
+         "<td><div><p>closed</p></div><br></td></tr></tbody></table><div>Thanks</div>",
+         "open:\r\nMonday to Friday | 9am to 5pm\r\nSaturday\r\nSunday | closed\r\nThanks"},
+        {"a table that lays a message out keeps its lines",
+         "<table><tr><td><p>Dear Ann,</p><p>Thanks.<br>Bye</p><ul><li>a</li><li>b</li></ul></td></tr></table>"
+         "<table><tr><td>Left<br>side</td><td>right</td></tr></table>",
+         "Dear Ann,\r\n\r\nThanks.\r\nBye\r\n\r\n- a\r\n- b\r\nLeft\r\nside | right"},
         {"the quoted original: quoted as a plain reply quotes, with its header's addresses",
          "<div>Thanks.</div><DIV>&nbsp;</DIV>\r\n<BR>\r\n<BLOCKQUOTE Style=\"PADDING-LEFT: 5px\">\r\n"
          "<DIV class=\"MessageHeader\" Align=left>\r\n<HR TabIndex=-1>\r\n<DIV style=\"font-size: 10pt\">\r\n"
