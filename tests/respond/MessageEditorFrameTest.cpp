@@ -198,6 +198,7 @@ TEST_F(MessageEditorFrameTest, TheHtmlBodysPlainTextIsLaidOutForAPlainTextReader
     ASSERT_FALSE(frame->HTMLMode());
     EXPECT_EQ(frame->TextEditor->toPlainText(), plain);
     EXPECT_EQ(frame->GetPlainTextBody(), frame->TextEditor->toPlainText());
+    KeepScreenshot(frame, QStringLiteral("html_switched_to_plain"));
 }
 
 TEST_F(MessageEditorFrameTest, StartMarkerLeavesTheCaretWhereItWas)

@@ -36,6 +36,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <functional>
 #include <QLineEdit>
 #include <QTest>
 
@@ -213,21 +214,26 @@ TEST_F(RespondEndToEndTest, RetrievedMessageIsAnsweredSentAndFiled)
               1);
 }
 
-// A line holds more than blanks and quote marks.
-bool HoldsText(QString Line)
+// The lines of a plain text that hold more than blanks and quote marks and
+// that Keep takes.
+QStringList TextLines(const QString &Text, const std::function<bool(const QString &)> &Keep)
 {
-    return !Line.remove(QLatin1Char(' ')).remove(QLatin1Char('\t')).remove(QLatin1Char('>')).isEmpty();
+    QStringList lines;
+    for (const QString &line : SplitLines(Text)) {
+        QString bare = line;
+        if (!bare.remove(QLatin1Char(' ')).remove(QLatin1Char('\t')).remove(QLatin1Char('>')).isEmpty() && Keep(line))
+            lines << line;
+    }
+    return lines;
 }
 
 // The lines of a plain text that end in a blank, quote marks of an empty
 // quoted line ("> ") aside: a reader shows each as a line broken early.
 QStringList LinesEndingInABlank(const QString &Text)
 {
-    QStringList lines;
-    for (const QString &line : SplitLines(Text))
-        if ((line.endsWith(QLatin1Char(' ')) || line.endsWith(QLatin1Char('\t'))) && HoldsText(line))
-            lines << line;
-    return lines;
+    return TextLines(Text, [](const QString &line) {
+        return line.endsWith(QLatin1Char(' ')) || line.endsWith(QLatin1Char('\t'));
+    });
 }
 
 // A plain reply quotes each line of the original whole, however long, and
@@ -328,11 +334,7 @@ const char *const HtmlReplyHeader = "<DIV style=\"font-family: Tahoma, Arial, sa
 // The quoted lines of a plain text that hold more than the quote marks.
 QStringList QuotedTextLines(const QString &Text)
 {
-    QStringList quoted;
-    for (const QString &line : SplitLines(Text))
-        if (line.startsWith(QLatin1Char('>')) && HoldsText(line))
-            quoted << line;
-    return quoted;
+    return TextLines(Text, [](const QString &line) { return line.startsWith(QLatin1Char('>')); });
 }
 
 // The plain-text part of an HTML reply says what the reply's HTML says, the
@@ -433,8 +435,8 @@ TEST_F(RespondEndToEndTest, TheHtmlReplysPlainPartReadsAsItsHtml)
     EXPECT_TRUE(lines.contains(QStringLiteral("> ") + longLine));
     EXPECT_EQ(lines.last(), QStringLiteral("> Ann"));
     // No line of blanks, none ending in one.
-    for (const QString &line : lines)
-        EXPECT_TRUE(line.isEmpty() || line == QLatin1String("> ") || HoldsText(line)) << line.toStdString();
+    EXPECT_EQ(lines.size(), TextLines(htmlPlainPart, [](const QString &) { return true; }).size() +
+                                lines.count(QString()) + lines.count(QStringLiteral("> ")));
     EXPECT_EQ(LinesEndingInABlank(htmlPlainPart), QStringList());
 }
 
