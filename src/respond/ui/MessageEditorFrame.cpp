@@ -56,6 +56,8 @@
 #include <QRegularExpression>
 #include <QSplitter>
 #include <QStackedLayout>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
 #include <QToolBar>
@@ -1438,17 +1440,34 @@ void MessageEditorFrame::InsertQuickText(int index)
         _SetHTMLMode(false, true, true, false);
     else if (!m_htmlMode && plain.BodyType == 0 && htmlText)
         _SetHTMLMode(true, true, true, false);
+    // The text goes in where a user expects it: a block on lines of its own,
+    // a few words a space apart from the words beside them.
     if (m_htmlMode && html.BodyType == 2) {
-        HTMLEditor->SetSelectionSource(html.Body);
+        HTMLEditor->InsertHtmlSnippet(html.Body);
         RegisterEmbeddedImages(html.Body, false);
     } else if (m_htmlMode && html.BodyType == 1 && plain.BodyType == 2) {
-        HTMLEditor->SetSelectedText(plain.Body);
+        HTMLEditor->InsertTextSnippet(plain.Body);
     } else if (!m_htmlMode && plain.BodyType == 2) {
-        TextEditor->textCursor().insertText(plain.Body);
+        InsertPlainSnippet(plain.Body);
     }
     Attachments->AddFiles(files);
     Modified = true;
     LogLine("InsertQuickText", QStringLiteral("Set Modified (Safe) = True"));
+}
+
+void MessageEditorFrame::InsertPlainSnippet(const QString &text)
+{
+    QTextCursor cursor = TextEditor->textCursor();
+    cursor.removeSelectedText();
+    const QTextBlock line = cursor.block();
+    const int at = cursor.position() - line.position();
+    const QTextBlock next = line.next();
+    const PlainSnippetInsertion insertion =
+        PlainSnippet(text, line.text().left(at), line.text().mid(at), next.isValid() && next.text().trimmed().isEmpty());
+    cursor.insertText(insertion.Text);
+    if (insertion.ToNextLine)
+        cursor.movePosition(QTextCursor::NextBlock);
+    TextEditor->setTextCursor(cursor);
 }
 
 void MessageEditorFrame::InsertImage(const QString &fileName)
