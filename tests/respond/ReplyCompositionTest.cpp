@@ -239,4 +239,93 @@ TEST_F(ReplyCompositionTest, QuickTextsOfTheExamplesStandApartInAPlainReply)
         << text.toStdString();
 }
 
+// A font and a size picked in the editor's toolbar for a few selected words
+// are those words' own, in that reply: the default font of the program (the
+// one every reply opens and is sent in) stays as it was, in the settings and
+// in Settings.ini, and the next reply, after a restart, is written and sent
+// in it. The Options' font is every reply's.
+TEST_F(ReplyCompositionTest, AFontPickedForSelectedWordsStaysInThatReply)
+{
+    UseResponse(QStringLiteral("Hi %MESSAGE_SENDER_FIRST_NAME%#START#"),
+                QStringLiteral("<html><body><p>Hi %MESSAGE_SENDER_FIRST_NAME%#START#</p></body></html>"));
+    const qint64 first = AddInboxMessage(QStringLiteral("Prices"), QStringLiteral("<p>Your prices?</p>"), true);
+    const qint64 second = AddInboxMessage(QStringLiteral("Delivery"), QStringLiteral("<p>When?</p>"), true);
+    const QString settingsFolder = dir.path() + QStringLiteral("/settings/");
+    SettingsRunState state;
+    state.SettingsSaveable = true;
+    BareSettingsHost settingsHost;
+    const QString defaultName = Options().DefaultFontName;
+    const int defaultSize = Options().DefaultFontSize;
+
+    MessageEditorFrame &editor = Answer(first);
+    const QString defaultFamily = editor.HTMLEditor->DefaultFontFamily();
+    const QString picked = defaultFamily == QStringLiteral("DejaVu Serif") ? QStringLiteral("DejaVu Sans Mono")
+                                                                          : QStringLiteral("DejaVu Serif");
+    Press(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    TypeIntoReply(editor, QStringLiteral("Please see our price list"));
+    ASSERT_TRUE(ReplySettled(*window->ResponsePanel));
+    Press(Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier);
+    Press(Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(editor.GetSelectedText(), QStringLiteral("price list"));
+    ChooseComboItem(editor.cmbFontName, picked);
+    ChooseComboItem(editor.cmbFontSize, QStringLiteral("18"));
+    ASSERT_TRUE(ReplySettled(*window->ResponsePanel));
+    KeepScreenshot(window.get(), QStringLiteral("respond_font_for_selected_words"));
+    EXPECT_EQ(Options().DefaultFontName, defaultName);
+    EXPECT_EQ(Options().DefaultFontSize, defaultSize);
+    const QString firstHtml = PartText(Send(), QStringLiteral("text/html"));
+
+    // The words picked are in that font and size, the words before them not.
+    QTextDocument read;
+    read.setHtml(firstHtml);
+    const auto format = [&](const QString &words) {
+        QTextCursor at = read.find(words);
+        EXPECT_FALSE(at.isNull()) << words.toStdString() << " in " << firstHtml.toStdString();
+        return at.charFormat();
+    };
+    EXPECT_TRUE(format(QStringLiteral("price list")).fontFamilies().toStringList().contains(picked))
+        << firstHtml.toStdString();
+    EXPECT_FALSE(format(QStringLiteral("Please see")).fontFamilies().toStringList().contains(picked));
+    EXPECT_GT(format(QStringLiteral("price list")).font().pointSizeF(), format(QStringLiteral("Please see")).font().pointSizeF())
+        << firstHtml.toStdString();
+
+    // The program ends, keeping its settings, and starts again.
+    SaveEntries(settingsFolder, Options(), state, settingsHost);
+    const IniFile ini(settingsFolder + SettingsFileName);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Defaults"), QStringLiteral("DefaultFontName"), QStringLiteral("?")),
+              defaultName);
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("Defaults"), QStringLiteral("DefaultFontSize"), -1), defaultSize);
+    LiveSettings restarted;
+    SettingsRunState restartedState;
+    LoadEntries(settingsFolder, restarted, restartedState, false, settingsHost);
+    Options().DefaultFontName = restarted.DefaultFontName;
+    Options().DefaultFontSize = restarted.DefaultFontSize;
+    Options().UnformattedTextSetFontName = restarted.UnformattedTextSetFontName;
+    Options().UnformattedTextSetFontSize = restarted.UnformattedTextSetFontSize;
+
+    MessageEditorFrame &next = Answer(second);
+    EXPECT_EQ(next.HTMLEditor->DefaultFontFamily(), defaultFamily);
+    EXPECT_EQ(next.cmbFontName->currentText(), defaultFamily);
+    EXPECT_NE(next.cmbFontSize->currentText(), QStringLiteral("18"));
+    TypeIntoReply(next, QStringLiteral(" Thanks."));
+    const QString secondHtml = PartText(Send(), QStringLiteral("text/html"));
+    EXPECT_EQ(HtmlBlockTexts(secondHtml), (QStringList{QStringLiteral("Hi Ann Thanks.")})) << secondHtml.toStdString();
+    EXPECT_TRUE(secondHtml.contains(defaultFamily)) << secondHtml.toStdString();
+    EXPECT_FALSE(secondHtml.contains(picked)) << secondHtml.toStdString();
+    EXPECT_FALSE(secondHtml.contains(QStringLiteral("18pt"))) << secondHtml.toStdString();
+
+    // Where the program offers the default font (the Options' font for all
+    // unformatted text), the choice is every reply's.
+    Options().UnformattedTextSetFontName = picked;
+    Options().UnformattedTextSetFontSize = 12;
+    const qint64 third = AddInboxMessage(QStringLiteral("Returns"), QStringLiteral("<p>How?</p>"), true);
+    MessageEditorFrame &chosen = Answer(third);
+    EXPECT_EQ(chosen.HTMLEditor->DefaultFontFamily(), picked);
+    EXPECT_EQ(Options().DefaultFontName, picked);
+    TypeIntoReply(chosen, QStringLiteral(" Thanks."));
+    const QString thirdHtml = PartText(Send(), QStringLiteral("text/html"));
+    EXPECT_TRUE(thirdHtml.contains(picked)) << thirdHtml.toStdString();
+    EXPECT_TRUE(thirdHtml.contains(QStringLiteral("12pt"))) << thirdHtml.toStdString();
+}
+
 } // namespace

@@ -447,17 +447,16 @@ void MessageEditorFrame::BuildToolbar()
                 f();
         };
     };
+    // A font chosen here is the selection's, in this message: the default
+    // font of every message is the one the Options set.
     connect(cmbFontName, &QComboBox::activated, this, guarded([this] {
-                const QString name = cmbFontName->FontName();
-                HTMLEditor->SetFontName(name);
-                Options().DefaultFontName = name;
+                HTMLEditor->SetFontName(cmbFontName->FontName());
                 FocusEditor();
             }));
     connect(cmbFontSize, &QComboBox::activated, this, guarded([this] {
                 bool ok = false;
                 const int points = cmbFontSize->currentText().toInt(&ok);
                 HTMLEditor->SetFontSize(PointSizeToHtmlFontSize(ok ? points : 0));
-                Options().DefaultFontSize = ok ? points : 0;
                 FocusEditor();
             }));
     connect(cmbFontColour, &ColorComboBox::OnChange, this, guarded([this] {
@@ -896,8 +895,8 @@ void MessageEditorFrame::HTMLEditorCanGetDOM()
         }
         if (m_pendingDefaultFont && ready()) {
             m_pendingDefaultFont = false;
-            // The font of text the message gives none: the one chosen last,
-            // else the desktop's normal font and size. The editor shows that
+            // The font of text the message gives none: the default font of
+            // the settings, else the desktop's normal font and size. The editor shows that
             // text in it, and the message says so when it leaves the editor
             // (GetMessageBody), so that it reads as it was written.
             if (!m_readOnly) {
