@@ -96,7 +96,7 @@ TEST_F(EditorText, PastingAndReplacingElements)
 // own, whatever stood before and after the caret (a picture too) on the lines
 // around it, and the caret on the line after it, so that the next snippet
 // starts there; a few words a space apart from the words beside them, never
-// glued to a word.
+// glued to a word. Undo takes it back.
 TEST_F(EditorText, SnippetsStandApartFromTheWordsAroundThem)
 {
     const QString hours = QStringLiteral("<p>Our desk is open:</p><table border=\"1\"><tr><td>Monday</td>"
@@ -176,5 +176,9 @@ TEST_F(EditorText, SnippetsStandApartFromTheWordsAroundThem)
         // A block split from another gives up the id it was copied with.
         EXPECT_EQ(RunProbe(editor, QStringLiteral("document.querySelectorAll('[id=p]').length")).toInt(), 1)
             << Body().toStdString();
+        // Undo after undo takes it all back.
+        for (int undone = 0; editor->CanUndo() && undone < 20; ++undone)
+            editor->Undo();
+        EXPECT_EQ(HtmlBlockTexts(Body()), HtmlBlockTexts(c.body)) << Body().toStdString();
     }
 }
