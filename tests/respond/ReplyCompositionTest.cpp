@@ -17,7 +17,6 @@
 #include "fields/QuickTexts.h"
 #include "htmledit/ui/HtmlEditor.h"
 #include "mail/SendingModule.h"
-#include "platform/DesktopFont.h"
 #include "platform/IniFile.h"
 #include "platform/MimeMessage.h"
 #include "respond/ui/MessageEditorFrame.h"
