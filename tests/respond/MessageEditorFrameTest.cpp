@@ -791,7 +791,7 @@ QString FontInAnotherReader(const QString &html, const QString &selector)
 } // namespace
 
 // Text for which the message names no font is written in the default font:
-// the desktop's normal font and size, unless another was chosen last. The
+// the desktop's normal font and size, unless the settings name another. The
 // toolbar shows it, and the message names it when it leaves the editor, so
 // that it reads elsewhere as it was written; the message's own fonts win.
 TEST_F(MessageEditorFrameTest, TheDefaultFontIsShownAndNamedByTheMessage)
@@ -812,7 +812,7 @@ TEST_F(MessageEditorFrameTest, TheDefaultFontIsShownAndNamedByTheMessage)
         QString shown;   // "family|points" of the paragraph
     } cases[] = {
         {"the desktop's font", QString(), 0, QStringLiteral("<html><body><p id=t>Thank you</p></body></html>"), desktop},
-        {"the font chosen last", other, 14, QStringLiteral("<html><body><p id=t>Thank you</p></body></html>"),
+        {"the default font of the settings", other, 14, QStringLiteral("<html><body><p id=t>Thank you</p></body></html>"),
          other + QStringLiteral("|14")},
         {"the message's own font", QString(), 0,
          QStringLiteral("<html><head><style>body { font-family: '%1'; font-size: 18pt }</style></head>"

@@ -230,6 +230,8 @@ private:
     void ApplyReadOnly();
     void ShowOptionsMenu();
     void InsertFieldText(const QString &text);
+    // A quick text's plain text at the plain-text editor's caret.
+    void InsertPlainSnippet(const QString &text);
     void PasteTextIntoEditor();
     void SetBackgroundColour();
     void SetBackgroundTexture();
