@@ -36,9 +36,9 @@ bool IsWelcomeMessage(Table &Inbox);
 
 // ---- Quoting and display ----------------------------------------------------
 
-// The original below a plain reply: Body wrapped at column 70, Header's lines
-// above it, every line prefixed "> ", two empty lines on top; each line ends
-// with CR LF.
+// The original below a plain reply: Body's lines each whole (blanks at their
+// ends dropped), Header's lines above them, every line prefixed "> ", two
+// empty lines on top; each line ends with CR LF.
 QString QuotePlainMessage(const QString &Body, const QString &Header);
 // The original below an HTML reply, in a blue-ruled block quote.
 QString QuoteHTMLMessage(const QString &Body, const QString &Header);

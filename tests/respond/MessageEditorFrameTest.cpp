@@ -180,13 +180,35 @@ TEST_F(MessageEditorFrameTest, ASendingMethodWithoutHtmlKeepsPlainText)
     EXPECT_EQ(prompter.messages().size(), 1);
 }
 
+// The plain text of an HTML message, as its plain part goes out and as a
+// switch to plain text leaves it in the plain editor: paragraphs apart, list
+// items with bullets, a table row on one line, a quotation quoted with the
+// addresses of its links.
+TEST_F(MessageEditorFrameTest, TheHtmlBodysPlainTextIsLaidOutForAPlainTextReader)
+{
+    LoadHtml(QStringLiteral("<html><body><p>Dear Ann,</p><ul><li>one</li><li>two</li></ul>"
+                            "<table><tr><td>Monday</td><td>9am</td></tr></table>"
+                            "<blockquote>From: <a href=\"mailto:bob@x.example\">Bob</a><br>A question?</blockquote>"
+                            "</body></html>"));
+    const QString plain = QStringLiteral("Dear Ann,\n\n- one\n- two\n\nMonday | 9am\n\n> From: Bob <bob@x.example>\n"
+                                         "> A question?");
+    EXPECT_EQ(frame->GetPlainTextBody().replace(QLatin1String("\r\n"), QLatin1String("\n")), plain);
+    frame->ResetModified();
+    ChooseFormat(0);
+    ASSERT_FALSE(frame->HTMLMode());
+    EXPECT_EQ(frame->TextEditor->toPlainText(), plain);
+    EXPECT_EQ(frame->GetPlainTextBody(), frame->TextEditor->toPlainText());
+    KeepScreenshot(frame, QStringLiteral("html_switched_to_plain"));
+}
+
 TEST_F(MessageEditorFrameTest, StartMarkerLeavesTheCaretWhereItWas)
 {
     LoadHtml(QStringLiteral("<html><body><p>Dear Ann,</p><p>#START#</p><p>Regards</p></body></html>"));
     frame->PlaceCursorAtStartMarker();
     EXPECT_FALSE(frame->GetPlainTextBody().contains(QStringLiteral("#START#")));
     frame->SetSelectedText(QStringLiteral("Thanks"));
-    EXPECT_EQ(frame->GetPlainTextBody(), QStringLiteral("Dear Ann,\r\nThanks\r\nRegards"));
+    // (the plain text keeps the paragraphs apart)
+    EXPECT_EQ(frame->GetPlainTextBody(), QStringLiteral("Dear Ann,\r\n\r\nThanks\r\n\r\nRegards"));
 
     frame->SetPlainTextBody(QStringLiteral("Hi\n#START#\nBye"));
     frame->PlaceCursorAtStartMarker();

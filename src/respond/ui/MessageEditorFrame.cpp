@@ -23,6 +23,7 @@
 #include "settings/MainServices.h"
 #include "shared/ClipboardBlocks.h"
 #include "shared/FileRoutines.h"
+#include "shared/HtmlPlainText.h"
 #include "shared/HtmlText.h"
 #include "shared/GeneralRoutines.h"
 #include "shared/RegexRoutines.h"
@@ -771,8 +772,8 @@ void MessageEditorFrame::_SetHTMLMode(bool html, bool byUser, bool keepStartMark
             QString text = m_customPlainTextBody;
             if (text.isEmpty() && m_hasPendingBodyText)
                 text = m_pendingBodyText;
-            else if (text.isEmpty() && HTMLEditor->IsReady())
-                text = HTMLEditor->GetBodyText();
+            else if (text.isEmpty())
+                text = DocumentPlainText();
             // The plain-text editor holds the text now.
             m_hasPendingBodyText = false;
             m_pendingBodyText.clear();
@@ -1052,8 +1053,17 @@ QString MessageEditorFrame::GetPlainTextBody()
         return m_customPlainTextBody;
     if (m_hasPendingBodyText)
         return m_pendingBodyText;
-    const QString text = IsHTMLEditorReady() ? HTMLEditor->GetBodyText() : EditorBusyText;
-    return IsBusy(text) ? QString() : text;
+    return DocumentPlainText();
+}
+
+// What the HTML says, laid out for a plain-text reader: the text/plain part
+// beside the HTML of a sent message, and the text a switch to plain text
+// leaves in the plain editor.
+QString MessageEditorFrame::DocumentPlainText()
+{
+    const QString source =
+        m_hasPendingSource ? m_pendingHTMLSource : (IsHTMLEditorReady() ? HTMLEditor->GetSource() : EditorBusyText);
+    return IsBusy(source) || source == EditorErrorText ? QString() : HtmlMessagePlainText(source);
 }
 
 QString MessageEditorFrame::GetEditorSource()
