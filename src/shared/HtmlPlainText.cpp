@@ -495,8 +495,14 @@ private:
         if (m_started) {
             QString line = m_lead + m_text;
             line.replace(NoBreakSpace, QLatin1Char(' '));
-            if (!m_text.isEmpty() || Always)
-                m_lines.append({m_lineDepth, TrimRight(line)});
+            if (!m_text.isEmpty() || Always) {
+                line = TrimRight(line);
+                // The line that opens a signature keeps the blank after its
+                // dashes, by which mail readers know it.
+                if (line == QLatin1String("--"))
+                    line = QStringLiteral("-- ");
+                m_lines.append({m_lineDepth, line});
+            }
         }
         m_started = false;
         m_lead.clear();

@@ -78,6 +78,7 @@ TEST(HtmlPlainText, LaysTheMessageOutForAPlainTextReader)
          "Hello Bob,\r\n\r\nLine one\r\nLine two"},
         {"plain text", "plain text only", "plain text only"},
         {"an unclosed tag takes the rest", "text<img src=\"a", "text"},
+        {"a signature's dashes keep their blank", "<p>Regards</p><p>-- <br>Anna<br>--</p>", "Regards\r\n\r\n-- \r\nAnna\r\n-- "},
         {"nothing", "", ""},
     };
     for (const Case &c : cases) {
