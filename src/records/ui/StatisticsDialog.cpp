@@ -37,6 +37,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineSeries>
 #include <QListWidget>
@@ -955,7 +956,16 @@ void StatisticsDialog::btnPrintClick()
         const int chartTop = dateTop + dateMetrics.height() * 2;
         const QSize size = chart->size().scaled(QSize(area.width(), qMax(1, area.height() - chartTop)),
                                                 Qt::KeepAspectRatio);
-        chart->render(&painter, QRectF(QPointF(0, chartTop), size));
+        // The chart as the window shows it, drawn at three times its size so
+        // that its labels stay sharp on paper.
+        QImage picture(chart->size() * 3, QImage::Format_ARGB32);
+        picture.setDevicePixelRatio(3);
+        picture.fill(Qt::white);
+        {
+            QPainter chartPainter(&picture);
+            chart->render(&chartPainter, QRectF(QPointF(0, 0), chart->size()), chart->viewport()->rect());
+        }
+        painter.drawImage(QRectF(QPointF(0, chartTop), size), picture);
     }
 }
 
