@@ -433,7 +433,9 @@ bool ForwardCurrentMessageInMessageTable(Table &Table, const QStringList &Addres
         content.Subject = NormalizeSubjectPrefix(QStringLiteral("FW: ") + content.Subject);
         content.Threading = ThreadingForForward(F(Table, FieldNames::Message::Header).AsString());
         content.Body = content.HTMLFormat ? InsertAtHtmlBodyStart(content.Body, header) : header + CRLF2 + content.Body;
-        if (Options().GetForwardReplyAddressIsSender() && IsMailboxAddress(Trim(sender.Address)))
+        // (A message of the user's own, from the Outbox, needs none.)
+        if (Options().GetForwardReplyAddressIsSender() && IsMailboxAddress(Trim(sender.Address)) &&
+            !SameText(Trim(sender.Address), Trim(from.Address)))
             content.ReplyTo = sender;
 
         result = AddMessageToOutbox(Addresses, QStringList(), QStringList(), true, internalId, flag, 0, profile, true,

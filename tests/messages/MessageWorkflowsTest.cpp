@@ -533,6 +533,10 @@ TEST_F(MessageWorkflowsTest, ForwardingQueuesAFilledHeaderAndTheAttachmentsInThe
     ASSERT_TRUE(ForwardCurrentMessageInMessageTable(*dm->tblInbox, {QStringLiteral("boss@x.com")}));
     EXPECT_EQ(str(o, "SenderEmail"), QStringLiteral("desk@vandor.test"));
     EXPECT_EQ(str(o, "Header"), QString());
+    // Nor does a message the user sent, forwarded from the Outbox.
+    ASSERT_TRUE(ForwardCurrentMessageInMessageTable(*o, {QStringLiteral("boss@x.com")}));
+    EXPECT_EQ(str(o, "Subject"), QStringLiteral("FW: Bounce"));
+    EXPECT_EQ(str(o, "Header"), QString());
 
     // HTML: the header goes right after the opening BODY tag.
     const OutgoingMessage html = MakeOutgoingMessage(QStringLiteral("Offer"), QStringLiteral("<HTML><BODY><P>Hi</P></BODY></HTML>"),
