@@ -582,7 +582,7 @@ TEST_F(RecordFilesTest, ImportedRecordsKeepTheirFilesInTheDataFolder)
     ASSERT_TRUE(ImportQuickTextFile(stick + QStringLiteral("Picture.kqt"), 1));
     ASSERT_TRUE(ImportResponseFile(stick + QStringLiteral("Prices.krs"), 1));
     EXPECT_EQ(filesKept(), kept);
-    EXPECT_EQ(kept.size(), 3) << kept.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(kept.size(), 3) << kept.join(QLatin1Char('|')).toStdString();
     // A copy of a record that is there already, its files now kept elsewhere,
     // would add nothing.
     for (const bool response : {true, false}) {

@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -393,14 +394,17 @@ void ImportWizard::FocusSourceBox()
 
 bool ImportWizard::eventFilter(QObject *watched, QEvent *event)
 {
-    // Entered by a click too: the click places the cursor first, so the
-    // text is selected once it has.
     if (event->type() == QEvent::FocusIn && (watched == edtImportFromFile || watched == edtImportFromFolder)) {
         auto *box = static_cast<QLineEdit *>(watched);
-        QTimer::singleShot(0, box, [box] {
-            if (box->hasFocus())
-                box->selectAll();
-        });
+        // Entered by a click, the click places the cursor after this: the
+        // text is selected once it has.
+        if (static_cast<QFocusEvent *>(event)->reason() == Qt::MouseFocusReason)
+            QTimer::singleShot(0, box, [box] {
+                if (box->hasFocus())
+                    box->selectAll();
+            });
+        else
+            box->selectAll();
     }
     return RecordExchangeWizard::eventFilter(watched, event);
 }
