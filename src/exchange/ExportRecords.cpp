@@ -611,7 +611,12 @@ bool ArchiveRecordsBefore(int Kind, Table &Table, const QString &DateFieldName, 
     run.Kind = Kind;
     run.Source = &Table;
     run.FileName = FileName;
+    // What an export writes, and all a restore needs: the archived records
+    // leave the database.
     run.Fields = RecordFieldIndexesWithStatistics(Kind);
+    for (int field : ImportFieldIndexes(Kind))
+        if (!run.Fields.contains(field))
+            run.Fields << field;
     run.CurrentRecords = true;
     run.Report = true;
     run.DeleteArchived = DeleteArchived;
