@@ -40,6 +40,18 @@ protected:
         return w;
     }
     static QString Page(ImportWizard &w) { return w.pgcWiz->currentWidget()->objectName(); }
+    // The wizard on the mapping page of File, imported as the kind whose
+    // button Kind is.
+    std::unique_ptr<ImportWizard> OnMapping(QRadioButton *ImportWizard::*Kind, const QString &File)
+    {
+        auto w = Open();
+        (w.get()->*Kind)->click();
+        Next(*w);
+        w->edtImportFromFile->setText(File);
+        Next(*w);
+        EXPECT_EQ(Page(*w), QStringLiteral("tab_2_Map_Fields"));
+        return w;
+    }
     // Next, or Finish on the last step.
     static void Next(ImportWizard &w) { (w.btnNext->isVisible() ? w.btnNext : w.btnFinish)->click(); }
     void Look(QWidget &w, const QString &name)
@@ -169,11 +181,7 @@ TEST_F(ImportWizardTest, TheDelimiterIsFoundAndCanBeChanged)
     const QString file = Csv(QStringLiteral("people.csv"), "Email;First Name;Last Name;City\r\n"
                                                            "ann@example.com;Ann;Lee;Rome, Italy\r\n"
                                                            "bob@example.com;Bob;Stone;Oslo\r\n");
-    auto w = Open();
-    w->rdbImportContacts->click();
-    Next(*w);
-    w->edtImportFromFile->setText(file);
-    Next(*w);
+    auto w = OnMapping(&ImportWizard::rdbImportContacts, file);
     ASSERT_EQ(Page(*w), QStringLiteral("tab_2_Map_Fields"));
     ImportMappingPanel *panel = w->MappingPanel();
     EXPECT_TRUE(w->cmbDelimiter->isVisible());
@@ -218,11 +226,7 @@ TEST_F(ImportWizardTest, TheDelimiterIsFoundAndCanBeChanged)
     writer.WriteString(0, 0, -1, QStringLiteral("Email"));
     writer.WriteString(0, 1, -1, QStringLiteral("carl@example.com"));
     writer.CloseFile();
-    auto again = Open();
-    again->rdbImportContacts->click();
-    Next(*again);
-    again->edtImportFromFile->setText(book);
-    Next(*again);
+    auto again = OnMapping(&ImportWizard::rdbImportContacts, book);
     ASSERT_EQ(Page(*again), QStringLiteral("tab_2_Map_Fields"));
     EXPECT_FALSE(again->cmbDelimiter->isVisible());
     EXPECT_FALSE(again->lblDelimiter->isVisible());
@@ -391,11 +395,7 @@ TEST_F(ImportWizardTest, ABackUpOfTheHistoryIsRestored)
         t.Delete();
     }
 
-    auto w = Open();
-    w->rdbImportMessages->click();
-    Next(*w);
-    w->edtImportFromFile->setText(file);
-    Next(*w);
+    auto w = OnMapping(&ImportWizard::rdbImportMessages, file);
     ASSERT_EQ(Page(*w), QStringLiteral("tab_2_Map_Fields"));
     const QStringList destinations = GridColumn(w->MappingPanel()->grdFieldMap, 2);
     EXPECT_EQ(destinations, GridColumn(w->MappingPanel()->grdFieldMap, 0));
@@ -468,11 +468,7 @@ TEST_F(ImportWizardTest, ABrokenLineIsSkippedAndTold)
 {
     const QString file = Csv(QStringLiteral("people.csv"), "Email;Name\r\nann@example.com;Ann\r\n"
                                                            "bob@example.com;\"Bob\r\ncarl@example.com;Carl\r\n");
-    auto w = Open();
-    w->rdbImportContacts->click();
-    Next(*w);
-    w->edtImportFromFile->setText(file);
-    Next(*w);
+    auto w = OnMapping(&ImportWizard::rdbImportContacts, file);
     ASSERT_EQ(Page(*w), QStringLiteral("tab_2_Map_Fields"));
     // "Name" is the full name.
     EXPECT_EQ(GridColumn(w->MappingPanel()->grdFieldMap, 2), (QStringList{"Email", "Full Name"}));
