@@ -470,8 +470,14 @@ TEST_F(ImportWizardTest, ABrokenLineIsSkippedAndTold)
                                                            "bob@example.com;\"Bob\r\ncarl@example.com;Carl\r\n");
     auto w = OnMapping(&ImportWizard::rdbImportContacts, file);
     ASSERT_EQ(Page(*w), QStringLiteral("tab_2_Map_Fields"));
-    // "Name" is the full name.
-    EXPECT_EQ(GridColumn(w->MappingPanel()->grdFieldMap, 2), (QStringList{"Email", "Full Name"}));
+    // "Name" is the full name, guessed again by "Guess Best Mapping".
+    ImportMappingPanel *panel = w->MappingPanel();
+    EXPECT_EQ(GridColumn(panel->grdFieldMap, 2), (QStringList{"Email", "Full Name"}));
+    panel->grdFieldMap->selectRow(1);
+    panel->tbiSelectFieldClick(CustomFieldMapIndex);
+    EXPECT_EQ(GridColumn(panel->grdFieldMap, 2), (QStringList{"Email", "Add as Custom Field"}));
+    Q_EMIT panel->lnkGuessMapping->linkActivated(QStringLiteral("#"));
+    EXPECT_EQ(GridColumn(panel->grdFieldMap, 2), (QStringList{"Email", "Full Name"}));
     Next(*w);
     prompter.clear();
     Next(*w);
