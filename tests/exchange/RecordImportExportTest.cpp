@@ -141,6 +141,14 @@ TEST_F(RecordImportExportTest, LongSubjectsMakeFiftyCharacterFileNames)
     const QString out = Folder(QStringLiteral("out"));
     ASSERT_TRUE(ExportMessage(out, 0));
     EXPECT_TRUE(QFileInfo::exists(out + QString(50, QLatin1Char('s')) + QStringLiteral(".kmsg")));
+
+    // A character outside the basic plane across the cut is left out whole.
+    const QString emoji = QString(49, QLatin1Char('e')) + QStringLiteral("😀 and more");
+    ASSERT_TRUE(ImportMessageFile(WriteMessage(QStringLiteral("emoji.kmsg"), emoji, QString())));
+    ASSERT_TRUE(dm->tblHistory->Locate(FieldNames::History::Subject, emoji));
+    ASSERT_TRUE(ExportMessage(out, 0));
+    EXPECT_TRUE(QFileInfo::exists(out + QString(49, QLatin1Char('e')) + QStringLiteral(".kmsg")))
+        << QDir(out).entryList().join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(RecordImportExportTest, MappableFieldLists)
