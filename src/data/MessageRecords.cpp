@@ -468,7 +468,7 @@ bool AddMessageToHistory(const HistoryEntry &Entry)
         F(*t, FieldNames::History::ResponseID).SetAsInteger(Entry.ResponseID);
         F(*t, FieldNames::History::IssueID).SetAsInteger(0);
         F(*t, FieldNames::History::HistoryCode).SetAsInteger(Entry.HistoryCode);
-        F(*t, FieldNames::History::HistoryDate).SetAsDateTime(Now());
+        F(*t, FieldNames::History::HistoryDate).SetAsDateTime(Entry.HistoryDate > 0 ? Entry.HistoryDate : Now());
         t->Post();
         return true;
     } catch (const std::exception &e) {

@@ -118,6 +118,7 @@ struct HistoryEntry {
     OutgoingMessage Message{};
     SmtpAddress Sender{};
     SerialDateTime Date = 0;
+    SerialDateTime HistoryDate = 0;   // when it was filed; 0: now
 };
 
 // A new History record; on a database error the user is told and the result
