@@ -31,6 +31,7 @@
 #include <QStorageInfo>
 #include <QTextBoundaryFinder>
 #include <QScopeGuard>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -84,7 +85,10 @@ bool IsDiskFull(const std::exception &e)
 }
 
 // How much a message may take beyond the size the server announced for it
-// before it counts as endless.
+// before it counts as endless. The sizes come bounded from the client, so
+// neither this nor the look ahead's sum of a few sizes can overflow.
+static_assert(MaxAnnouncedSize < std::numeric_limits<qint64>::max() / 64);
+static_assert(kAheadMessages < 32);
 qint64 MessageLimit(qint64 Announced)
 {
     return Announced < 0 ? -1 : Announced + Announced / 16 + 64 * 1024;
