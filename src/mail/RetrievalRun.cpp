@@ -5,6 +5,7 @@
 #include "data/FieldNames.h"
 #include "data/AttachmentSets.h"
 #include "data/MessageRecords.h"
+#include "mail/MailAccountChange.h"
 #include "mail/RuleRecords.h"
 #include "platform/AppServices.h"
 #include "platform/Clock.h"
@@ -443,6 +444,13 @@ bool RetrievalRun::Start()
             g_current = nullptr;
         Q_EMIT PassEnded();
     });
+    // Records of another account than the one the settings name now would
+    // be swept (or acted on in the wrong account): that change is asked
+    // about first.
+    if (!ConfirmMailAccountChange(Options(), AccountChangeMoment::Retrieval)) {
+        Log(Routine("StartRetrieval"), QStringLiteral("The mail account changed; nothing retrieved"));
+        return true;
+    }
     Hourglass hourglass = ShowHourglass();
     const RetrievalMethod method = Options().RetrieveMethod;
     Log(Routine("StartRetrieval"), QStringLiteral("RetrievalMethod=%1").arg(StoredRetrievalMethod(method)));
