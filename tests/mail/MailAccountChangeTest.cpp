@@ -5,6 +5,7 @@
 #include "DataModuleFixture.h"
 #include "data/FieldNames.h"
 #include "data/MessageRecords.h"
+#include "data/TableHelpers.h"
 #include "mail/MailAccountChange.h"
 #include "mail/MailStore.h"
 #include "platform/Table.h"
