@@ -990,6 +990,15 @@ TEST_F(MailAccountTest, AChangeOfAccountKeepsTheOldRecordsAsTheUserSays)
     RunHiddenRetrieval(true);
     EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(inboxCount(), 4);
+    // A copy leaves pending and comes back without moving anything.
+    ASSERT_TRUE(locate(QStringLiteral("Order 2")));
+    EXPECT_TRUE(SetMessagePending(PendingMessageRecord(), false));
+    ASSERT_TRUE(locate(QStringLiteral("Order 2")));
+    EXPECT_TRUE(SetMessagePending(pending, true));
+    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(locate(QStringLiteral("Order 2")));
+    EXPECT_EQ(messageId(), QString());
+    EXPECT_TRUE(dm->IsInboxMessagePending());
 
     // An alice copy goes without a word to any account.
     Options().cmbAfterDeletionAction = QStringLiteral("4");
