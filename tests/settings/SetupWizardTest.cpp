@@ -36,6 +36,7 @@
 #include <QAction>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTreeWidget>
@@ -1458,7 +1459,7 @@ TEST_F(SetupWizardTest, PageRefusals)
         {"import file missing", swpQTImport, [](SetupWizardDialog &d) { d.rdbImportQTFromFile->setChecked(true); },
          mrOK, QStringLiteral("You have not specified a file from which to import your quick text"), false},
         {"import folder missing", swpQTImport, [](SetupWizardDialog &d) { d.rdbImportQTFromFolder->setChecked(true); },
-         mrOK, QStringLiteral("You have not specified a file from which to folder your quick text"), false},
+         mrOK, QStringLiteral("You have not specified a folder from which to import your quick text"), false},
         {"no processed-messages folder", swpMailAccountFolders,
          [](SetupWizardDialog &d) { d.edtARAMoveProcessed->clear(); }, mrOK,
          QStringLiteral("You have not specified a mail account folder to move your processed messages"), false},
@@ -1537,6 +1538,59 @@ TEST_F(SetupWizardTest, ImportChoicesComeBackToTheMainWindow)
             EXPECT_TRUE(outcome.chkImportQTSubfolders);
         }
     }
+}
+
+
+// The quick text page's choosers and its refusals say what they are for, as
+// the import wizard's do, and each file type the file chooser names is one
+// it lists (and no other).
+TEST_F(SetupWizardTest, TheQuickTextPageSaysWhatItImports)
+{
+    Options().EmailSoftware = 5;
+    Options().RetrieveMethod = RetrievalMethod::NotSpecified;
+    host.loaded.Sender = MakeSmtpAddress(QStringLiteral("ann@example.com"), QStringLiteral("Ann"));
+    auto dlg = Open(false);
+    for (int i = 0; i < 20 && dlg->ActivePage() != swpQTImport; ++i)
+        Next(*dlg);
+    ASSERT_EQ(dlg->ActivePage(), int(swpQTImport));
+
+    prompter.clear();
+    Click(dlg->rdbImportQTFromFile);
+    Type(dlg->edtImportQTFromFile, QStringLiteral("/data/answers.csv"));
+    Click(dlg->btnImportQTFromFile);   // cancelled: the box keeps its file
+    Click(dlg->rdbImportQTFromFolder);
+    Next(*dlg);
+    Click(dlg->btnImportQTFromFolder);
+    Shot(*dlg, QStringLiteral("A_import_folder"));
+    ASSERT_EQ(prompter.calls().size(), 3);
+    const ScriptedPrompter::Call file = prompter.calls().at(0);
+    EXPECT_EQ(file.what, QStringLiteral("open"));
+    EXPECT_EQ(file.caption, QStringLiteral("Select a File to Import"));
+    EXPECT_EQ(file.folder, QStringLiteral("/data/answers.csv"));
+    EXPECT_EQ(dlg->edtImportQTFromFile->text(), QStringLiteral("/data/answers.csv"));
+    EXPECT_EQ(prompter.calls().at(1).text,
+              QStringLiteral("You have not specified a folder from which to import your quick text"));
+    EXPECT_EQ(prompter.calls().at(1).kind, MsgKind::Error);
+    EXPECT_EQ(prompter.calls().at(2).what, QStringLiteral("folder"));
+    EXPECT_EQ(prompter.calls().at(2).caption, QStringLiteral("Select a Folder to Import From"));
+    EXPECT_EQ(dlg->ActivePage(), int(swpQTImport));
+
+    // "Name (*.a, *.b)|*.a;*.b|...": what each entry names is what it matches.
+    const QStringList parts = file.filter.split(QLatin1Char('|'));
+    ASSERT_EQ(parts.size(), 8) << file.filter.toStdString();
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        SCOPED_TRACE(parts.at(i).toStdString());
+        QStringList named = QRegularExpression(QStringLiteral("\\(([^)]*)\\)"))
+                                .match(parts.at(i))
+                                .captured(1)
+                                .split(QStringLiteral(", "));
+        QStringList matched = parts.at(i + 1).split(QLatin1Char(';'));
+        named.sort();
+        matched.sort();
+        EXPECT_EQ(named, matched);
+    }
+    EXPECT_TRUE(parts.at(1).split(QLatin1Char(';')).contains(QStringLiteral("*.txt")))
+        << "the import reads a .txt file as comma separated values";
 }
 
 } // namespace

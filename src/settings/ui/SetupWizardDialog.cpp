@@ -550,15 +550,16 @@ void SetupWizardDialog::BuildPages()
         for (QRadioButton *r : {rdbImportQTFromFile, rdbImportQTFromFolder, rdbImportQTNothing})
             connect(r, &QRadioButton::toggled, this, &SetupWizardDialog::UpdateEnabled);
         connect(btnImportQTFromFile, &QPushButton::clicked, this, [this] {
+            // The import wizard reads a .txt file as comma separated values.
             const QString file = Services().prompter->OpenFile(
-                QStringLiteral("Select a File to SetupWizard"), edtImportQTFromFile->text(),
-                QStringLiteral("Supported File Types (*.xls, *.csv, *.txt)|*.xls;*.csv|Microsoft Excel Files "
-                               "(*.xls)|*.xls|Comma Separated Files (*.csv, *.txt)|*.csv|All Files (*.*)|*.*"));
+                QStringLiteral("Select a File to Import"), edtImportQTFromFile->text(),
+                QStringLiteral("Supported File Types (*.xls, *.csv, *.txt)|*.xls;*.csv;*.txt|Microsoft Excel Files "
+                               "(*.xls)|*.xls|Comma Separated Files (*.csv, *.txt)|*.csv;*.txt|All Files (*.*)|*.*"));
             if (!file.isEmpty())
                 edtImportQTFromFile->setText(file);
         });
         connect(btnImportQTFromFolder, &QPushButton::clicked, this, [this] {
-            const QString folder = Services().prompter->ChooseFolder(QStringLiteral("Select a Folder to SetupWizard From"),
+            const QString folder = Services().prompter->ChooseFolder(QStringLiteral("Select a Folder to Import From"),
                                                                      edtImportQTFromFolder->text());
             if (!folder.isEmpty())
                 edtImportQTFromFolder->setText(folder);
@@ -1007,7 +1008,7 @@ bool SetupWizardDialog::CheckPage(int page)
             return false;
         }
         if (rdbImportQTFromFolder->isChecked() && Trim(edtImportQTFromFolder->text()).isEmpty()) {
-            ShowError(QStringLiteral("You have not specified a file from which to folder your quick text"));
+            ShowError(QStringLiteral("You have not specified a folder from which to import your quick text"));
             return false;
         }
         return true;
