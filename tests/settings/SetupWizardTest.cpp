@@ -1292,7 +1292,31 @@ TEST_F(SetupWizardTest, ASendingRoadThatCannotSendIsToldWhenChosen)
         EXPECT_EQ(prompter.messages(), QStringList{question});
         EXPECT_EQ(dlg->ActivePage(), int(swpSignature));
 
+        // Yes, then Cancel in the settings: still no server, so the page
+        // stays and says why.
         Click(dlg->btnPrevious);
+        const QString title = dlg->windowTitle();
+        prompter.clear();
+        prompter.answer(mrYes);
+        bool cancelled = false;
+        QTimer::singleShot(0, [&] {
+            auto *settings = qobject_cast<ImapAccountDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(settings, nullptr);
+            cancelled = true;
+            Click(settings->btnCancel);
+        });
+        Next(*dlg);
+        EXPECT_TRUE(cancelled);
+        EXPECT_EQ(prompter.messages(), QStringList{question});
+        EXPECT_EQ(dlg->ActivePage(), int(swpSendEmail));
+        EXPECT_EQ(dlg->windowTitle(), title);
+        EXPECT_FALSE(dlg->lblSendLack->isHidden());
+        EXPECT_EQ(dlg->lblSendLack->text(),
+                  QStringLiteral("Your mail account has no outgoing (SMTP) server, so Vandor Relay cannot send "
+                                 "through it yet.  Click Next to set the server, or choose another way to send your "
+                                 "messages."));
+        Shot(*dlg, QStringLiteral("6_send_no_outgoing_server"));
+
         prompter.clear();
         prompter.answer(mrYes);
         bool shown = false;
@@ -1346,7 +1370,9 @@ TEST_F(SetupWizardTest, ASendingRoadThatCannotSendIsToldWhenChosen)
         EXPECT_EQ(dlg->focusWidget(), dlg->imapAccount->edtImapServer);
     }
 
-    // The local mail program without a sendmail program: warned, and on.
+    // The local mail program without a sendmail program: nothing here can
+    // mend it. The page stays (and says why) until another road is chosen or
+    // the user says to go on without one.
     o.EmailSoftware = 5;
     o.SendMethod = smLocalMailProgram;
     {
@@ -1354,14 +1380,43 @@ TEST_F(SetupWizardTest, ASendingRoadThatCannotSendIsToldWhenChosen)
         auto dlg = Open(false);
         toTheSendingPage(*dlg);
         ASSERT_TRUE(dlg->rdbSendSoftware->isChecked());
+        const QString noSendmail = QStringLiteral("No sendmail program was found on this computer.  Install a mail "
+                                                  "transfer agent (for example the package \"msmtp-mta\").");
         prompter.clear();
+        prompter.answer(mrNo);
         Next(*dlg);
         ASSERT_EQ(prompter.calls().size(), 1);
-        EXPECT_EQ(prompter.calls()[0].text, QStringLiteral("No sendmail program was found on this computer.  Install a "
-                                                           "mail transfer agent (for example the package "
-                                                           "\"msmtp-mta\")."));
+        EXPECT_EQ(prompter.calls()[0].text,
+                  noSendmail + QStringLiteral("\r\n\r\nDo you want to continue without a way to send your messages?"));
         EXPECT_EQ(prompter.calls()[0].kind, MsgKind::Warning);
+        EXPECT_EQ(prompter.calls()[0].buttons, mbYesNo);
+        EXPECT_EQ(dlg->ActivePage(), int(swpSendEmail));
+        EXPECT_FALSE(dlg->lblSendLack->isHidden());
+        EXPECT_EQ(dlg->lblSendLack->text(), noSendmail + QStringLiteral("  Choose another way to send your messages, "
+                                                                        "or click Next and say to continue without "
+                                                                        "one."));
+        Shot(*dlg, QStringLiteral("6_send_no_sendmail"));
+
+        // Another road: the reason goes, and the SMTP road asks for its
+        // server on the next page.
+        Click(dlg->rdbSendSMTP);
+        EXPECT_TRUE(dlg->lblSendLack->isHidden());
+        prompter.clear();
+        Next(*dlg);
+        EXPECT_TRUE(prompter.messages().isEmpty());
+        EXPECT_EQ(dlg->ActivePage(), int(swpSmtpServer));
+
+        // Back to sendmail, and on without a way to send, said plainly.
+        Click(dlg->btnPrevious);
+        Click(dlg->rdbSendSoftware);
+        prompter.answer(mrYes);
+        Next(*dlg);
         EXPECT_EQ(dlg->ActivePage(), int(swpSignature));
+        while (dlg->isVisible() && dlg->ActivePage() != int(swpQTImport))
+            Next(*dlg);
+        Next(*dlg);
+        ASSERT_FALSE(dlg->isVisible());
+        EXPECT_EQ(o.SendMethod, int(smLocalMailProgram));
     }
 }
 

@@ -127,16 +127,17 @@ QHBoxLayout *SelectRow(QLineEdit *edit, QPushButton *button, int indent = 0, QLa
 }
 
 // A page that asks which road the mail takes: through the mail software
-// (with its explanation under it), through a server, or none yet.
-void BuildRoadPage(QWidget *page, const QString &question, QRadioButton *software, QLabel *explanation,
-                   QRadioButton *server, QRadioButton *none)
+// (with its explanation under it), through a server, or none yet. The
+// page's layout, for what follows the choices.
+QVBoxLayout *BuildRoadPage(QWidget *page, const QString &question, QRadioButton *software, QLabel *explanation,
+                           QRadioButton *server, QRadioButton *none)
 {
     auto *v = new QVBoxLayout(page);
     v->addWidget(new QLabel(question, page));
     explanation->setContentsMargins(20, 0, 0, 8);
     for (QWidget *w : std::initializer_list<QWidget *>{software, explanation, server, none})
         v->addWidget(w);
-    v->addStretch();
+    return v;
 }
 
 QStringList NonEmptyLines(const QString &text)
@@ -309,7 +310,8 @@ void SetupWizardDialog::BuildPages()
         rdbRetrieveNowhere = Named(new QRadioButton(QStringLiteral("Nowhere.  I will configure it later"), page),
                                    "rdbRetrieveNowhere");
         BuildRoadPage(page, QStringLiteral("Where should Vandor Relay look for messages to reply to?"),
-                      rdbRetrieveSoftware, lblRetrieveSoftware, rdbRetrievePOP, rdbRetrieveNowhere);
+                      rdbRetrieveSoftware, lblRetrieveSoftware, rdbRetrievePOP, rdbRetrieveNowhere)
+            ->addStretch();
     }
     // The mail program's folders.
     {
@@ -408,8 +410,16 @@ void SetupWizardDialog::BuildPages()
         rdbSendSMTP = Named(new QRadioButton(QStringLiteral("Via a mail server (SMTP)  - Requires Configuration"), page),
                             "rdbSendSMTP");
         rdbSendNone = Named(new QRadioButton(QStringLiteral("None.  I will configure it later"), page), "rdbSendNone");
-        BuildRoadPage(page, QStringLiteral("How should Vandor Relay send your messages?"), rdbSendSoftware,
-                      lblSendSoftware, rdbSendSMTP, rdbSendNone);
+        QVBoxLayout *v = BuildRoadPage(page, QStringLiteral("How should Vandor Relay send your messages?"),
+                                       rdbSendSoftware, lblSendSoftware, rdbSendSMTP, rdbSendNone);
+        // Why Next stayed on the page: the chosen way cannot send yet.
+        lblSendLack = Named(WrapLabel(QString(), page), "lblSendLack");
+        lblSendLack->hide();
+        v->addSpacing(12);
+        v->addWidget(lblSendLack);
+        v->addStretch();
+        for (QRadioButton *r : {rdbSendSoftware, rdbSendSMTP, rdbSendNone})
+            connect(r, &QRadioButton::toggled, lblSendLack, &QWidget::hide);
     }
     // SMTP.
     {
@@ -1019,8 +1029,10 @@ bool SetupWizardDialog::CheckPage(int page)
 
 // Leaving the sending page with a road that cannot send: told as the
 // Options tell it, and mended on request (the mail account's outgoing server
-// in the method's Settings, kept until Finish). The SMTP road's server is
-// asked for on the page that follows.
+// in the method's Settings, kept until Finish). The page is left only once
+// the road can send or the user has said to go on without it; otherwise it
+// stays and says why. The SMTP road's server is asked for on the page that
+// follows.
 bool SetupWizardDialog::SendRoadChosen()
 {
     const int method = SendCode();
@@ -1030,7 +1042,20 @@ bool SetupWizardDialog::SendRoadChosen()
     const MailAccountSending sending = m_accountSending ? *m_accountSending : MailAccountSending::FromOptions();
     account.Outgoing = sending.Outgoing;
     const SendingLack lack = SendMethodLack(method, account, SmtpServerSettings());
-    if (!AskToMendSendingLack(lack, QStringLiteral("on the page \"Specify your Email Software\"")))
+    if (lack == SendingLack::None)
+        return true;
+    if (!SendingLackMendable(lack)) {
+        // Nothing here can mend it: another road, or on without one.
+        if (Services().prompter->Message(SendingLackText(lack) +
+                                             QStringLiteral("\r\n\r\nDo you want to continue without a way to send "
+                                                            "your messages?"),
+                                         MsgKind::Warning, mbYesNo, QString(), mbNo) == mrYes)
+            return true;
+        return RefuseSendRoad(lack);
+    }
+    // No: not now, the user goes on without it.
+    if (MessageDlg(SendingLackQuestion(lack, QStringLiteral("on the page \"Specify your Email Software\"")),
+                   MsgKind::Warning, mbYesNo) != mrYes)
         return true;
     if (lack == SendingLack::MailAccount) {
         SetActivePage(swpEmailSoftware);
@@ -1039,9 +1064,22 @@ bool SetupWizardDialog::SendRoadChosen()
         return false;
     }
     ImapAccountDialog dlg(account, sending, this);
-    if (dlg.exec() == mrOK)
-        m_accountSending = dlg.Values();
+    if (dlg.exec() != mrOK)
+        return RefuseSendRoad(lack);
+    m_accountSending = dlg.Values();
     return true;
+}
+
+bool SetupWizardDialog::RefuseSendRoad(SendingLack lack)
+{
+    lblSendLack->setText(lack == SendingLack::Sendmail
+                             ? SendingLackText(lack) + QStringLiteral("  Choose another way to send your messages, or "
+                                                                      "click Next and say to continue without one.")
+                             : QStringLiteral("Your mail account has no outgoing (SMTP) server, so Vandor Relay cannot "
+                                              "send through it yet.  Click Next to set the server, or choose another "
+                                              "way to send your messages."));
+    lblSendLack->show();
+    return false;
 }
 
 void SetupWizardDialog::EnteredPage(int page)
@@ -1066,6 +1104,7 @@ void SetupWizardDialog::EnteredPage(int page)
         rdbSendSoftware->setEnabled(software != 0);
         lblSendSoftware->setEnabled(software != 0);
         rdbSendNone->setVisible(software == 0);
+        lblSendLack->hide();
         SetSendCode(PlannedSendCode());
         m_sendPageEntered = true;
         rdbSendSoftware->setText(mailAccount ? QStringLiteral("Via my Mail Account (IMAP)")

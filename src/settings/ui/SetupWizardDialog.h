@@ -123,6 +123,7 @@ public:
     // Sending
     QRadioButton *rdbSendSoftware, *rdbSendSMTP, *rdbSendNone;
     QLabel *lblSendSoftware;
+    QLabel *lblSendLack;
     // SMTP
     QLineEdit *edtSMTPServer, *edtSMTPUserName, *edtSMTPPassword;
     SpinEdit *spnSMTPPort;
@@ -172,6 +173,8 @@ private:
     void SetSendCode(int code);
     void AccountChosen(const MailProgramAccount &account);
     bool SendRoadChosen();
+    // Keeps the sending page, saying why: the road lacks what it needs.
+    bool RefuseSendRoad(SendingLack lack);
 
     bool m_firstRun = false;
     bool m_loaded = false;
