@@ -732,4 +732,54 @@ TEST_F(AccountDialogsTest, HelpPageShowsTheWelcomePageAndSendsWebLinksOut)
     EXPECT_EQ(help.LoadedUrl(), welcome);
 }
 
+
+// The account dialogs of the Options: the port follows the encryption
+// switch from a usual port (POP3 110 and 995, SMTP 25 and 465, the mail
+// account's outgoing server likewise); SMTP's submission port and a typed
+// port stay.
+TEST_F(AccountDialogsTest, PortsFollowTheEncryption)
+{
+    {
+        PopSettingsDialog dlg;
+        dlg.SetAccount(DefaultPopServerSettings());
+        dlg.show();
+        Click(dlg.chkSSL);
+        EXPECT_EQ(dlg.spnPort->Value(), 995);
+        KeepScreenshot(&dlg, QStringLiteral("pop_settings_ssl"));
+        Click(dlg.chkSSL);
+        EXPECT_EQ(dlg.spnPort->Value(), 110);
+        Type(dlg.spnPort, QStringLiteral("110"));
+        Click(dlg.chkSSL);
+        EXPECT_EQ(dlg.spnPort->Value(), 110) << "typed by the user";
+    }
+    {
+        Options().SmtpServer.Port = 25;
+        Options().SmtpServer.UseSSL = false;
+        SmtpSettingsDialog dlg;
+        dlg.show();
+        Click(dlg.chkSSL);
+        EXPECT_EQ(dlg.spnPort->Value(), 465);
+        KeepScreenshot(&dlg, QStringLiteral("smtp_settings_ssl"));
+        Click(dlg.chkSSL);
+        EXPECT_EQ(dlg.spnPort->Value(), 25);
+        dlg.spnPort->SetValue(587);
+        Click(dlg.chkSSL);
+        EXPECT_EQ(dlg.spnPort->Value(), 587);
+    }
+    {
+        ImapServerSettings account;
+        account.Server = QStringLiteral("imap.example.org");
+        MailAccountSending sending;
+        sending.Outgoing = MakeSmtpServerSettings(QStringLiteral("smtp.example.org"), true, QString(), QString(), true,
+                                                  465);
+        ImapAccountDialog dlg(account, sending);
+        dlg.show();
+        Click(dlg.chkOutgoingSSL);
+        EXPECT_EQ(dlg.spnOutgoingPort->Value(), 25);
+        Click(dlg.chkOutgoingSSL);
+        EXPECT_EQ(dlg.spnOutgoingPort->Value(), 465);
+        KeepScreenshot(&dlg, QStringLiteral("mail_account_sending_ssl"));
+    }
+}
+
 } // namespace

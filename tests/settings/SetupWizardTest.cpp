@@ -1648,4 +1648,76 @@ TEST_F(SetupWizardTest, TheQuickTextPageSaysWhatItImports)
         << "the import reads a .txt file as comma separated values";
 }
 
+
+// Every server box of the wizard (IMAP and IMAPS on the software page, POP3
+// and POP3S, SMTP with and without SSL): turning the encryption on or off
+// moves a usual port to the usual port of the new choice; a port the user
+// typed, and one of the user's own, stay.
+TEST_F(SetupWizardTest, ThePortsFollowTheEncryption)
+{
+    host.loaded.Sender = MakeSmtpAddress(QStringLiteral("ann@example.com"), QStringLiteral("Ann Example"));
+    auto dlg = Open(false);
+    Next(*dlg);
+    ASSERT_EQ(dlg->ActivePage(), int(swpEmailSoftware));
+    Click(dlg->rdbOutlook);
+    ImapAccountBox *imap = dlg->imapAccount;
+    ASSERT_TRUE(imap->chkImapSSL->isChecked());
+    EXPECT_EQ(imap->spnImapPort->Value(), 993);
+    Click(imap->chkImapSSL);
+    EXPECT_EQ(imap->spnImapPort->Value(), 143) << "IMAP";
+    Click(imap->chkImapStartTLS);
+    EXPECT_EQ(imap->spnImapPort->Value(), 143) << "STARTTLS upgrades the plain port";
+    Click(imap->chkImapSSL);
+    EXPECT_EQ(imap->spnImapPort->Value(), 993) << "IMAPS";
+    Type(imap->edtImapServer, QStringLiteral("imap.example.com"));
+    Type(imap->edtImapUserName, QStringLiteral("ann"));
+    Type(imap->edtImapPassword, QStringLiteral("pw"));
+    Shot(*dlg, QStringLiteral("2_software_imaps"));
+    Next(*dlg);
+
+    Click(dlg->rdbRetrievePOP);
+    Next(*dlg);
+    ASSERT_EQ(dlg->ActivePage(), int(swpPopServer));
+    EXPECT_EQ(dlg->spnPOPPort->Value(), 110);
+    Click(dlg->chkPOPSSL);
+    EXPECT_EQ(dlg->spnPOPPort->Value(), 995) << "POP3S";
+    Click(dlg->chkPOPSSL);
+    EXPECT_EQ(dlg->spnPOPPort->Value(), 110) << "POP3";
+    Type(dlg->spnPOPPort, QStringLiteral("110"));
+    Click(dlg->chkPOPSSL);
+    EXPECT_EQ(dlg->spnPOPPort->Value(), 110) << "typed by the user";
+    Click(dlg->chkPOPSSL);
+    Type(dlg->spnPOPPort, QStringLiteral("1110"));
+    Click(dlg->chkPOPSSL);
+    EXPECT_EQ(dlg->spnPOPPort->Value(), 1110);
+    Type(dlg->edtPOPServer, QStringLiteral("pop.example.com"));
+    Type(dlg->edtPOPUserName, QStringLiteral("ann"));
+    Type(dlg->edtPOPPassword, QStringLiteral("pw"));
+    Next(*dlg);
+
+    ASSERT_EQ(dlg->ActivePage(), int(swpSendEmail));
+    Click(dlg->rdbSendSMTP);
+    Next(*dlg);
+    ASSERT_EQ(dlg->ActivePage(), int(swpSmtpServer));
+    EXPECT_EQ(dlg->spnSMTPPort->Value(), 25);
+    Click(dlg->chkSMTPSSL);
+    EXPECT_EQ(dlg->spnSMTPPort->Value(), 465);
+    Shot(*dlg, QStringLiteral("7_smtp_ssl"));
+    Click(dlg->chkSMTPSSL);
+    EXPECT_EQ(dlg->spnSMTPPort->Value(), 25);
+    Type(dlg->spnSMTPPort, QStringLiteral("587"));
+    Click(dlg->chkSMTPSSL);
+    EXPECT_EQ(dlg->spnSMTPPort->Value(), 587) << "the submission port, made secure with STARTTLS";
+    Type(dlg->edtSMTPServer, QStringLiteral("smtp.example.com"));
+
+    for (int i = 0; i < 8 && dlg->isVisible(); ++i)
+        Next(*dlg);
+    ASSERT_FALSE(dlg->isVisible());
+    EXPECT_EQ(Options().ImapServer.Port, 993);
+    EXPECT_EQ(Options().PopServer.Port, 1110);
+    EXPECT_TRUE(Options().PopServer.UseSSL);
+    EXPECT_EQ(Options().SmtpServer.Port, 587);
+    EXPECT_TRUE(Options().SmtpServer.UseSSL);
+}
+
 } // namespace

@@ -456,6 +456,7 @@ void SetupWizardDialog::BuildPages()
         v->addWidget(lnkSMTP);
         v->addStretch();
         connect(chkSMTPAuthentication, &QCheckBox::toggled, this, &SetupWizardDialog::UpdateEnabled);
+        PortFollowsEncryption(chkSMTPSSL, spnSMTPPort, MailServerKind::Smtp);
         connect(lnkSMTP, &QLabel::linkActivated, this,
                 [this] { Host().ShowHelpTopic(this, HelpTopics::SmtpSettings); });
     }
