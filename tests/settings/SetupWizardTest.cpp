@@ -1720,4 +1720,49 @@ TEST_F(SetupWizardTest, ThePortsFollowTheEncryption)
     EXPECT_TRUE(Options().SmtpServer.UseSSL);
 }
 
+
+// An IMAPS server whose certificate the user does not trust (Cancel, or
+// Return, on the question): "Select..." lists nothing and says why, and every
+// new try asks about the certificate again.
+TEST_F(SetupWizardTest, AnUntrustedCertificateIsAskedAboutAtEveryTry)
+{
+    if (!DovecotServer::Available())
+        GTEST_SKIP() << DovecotServer::SkipReason();
+    DovecotServer dovecot;
+    QString error;
+    ASSERT_TRUE(dovecot.Start(error)) << error.toStdString();
+    ImapClient::SetDefaultAdditionalCaCertificates({});
+    ImapClient::SetDefaultTimeouts(30000, 60000);
+    const ImapServerSettings account = DovecotAccount(dovecot);
+    auto dlg = OpenOnTheMailAccount();
+    EnterImapAccount(*dlg, account, dovecot.ImapsPort());
+    Next(*dlg);
+    Next(*dlg);
+    ASSERT_EQ(dlg->ActivePage(), int(swpMailAccountFolders));
+
+    const QString why = QStringLiteral("The folders of your mail account could not be read: The certificate of the "
+                                       "IMAP server 127.0.0.1:%1 could not be verified: ")
+                            .arg(dovecot.ImapsPort());
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        int nodes = -1;
+        QString said;
+        WhenPickerShows([&](MailFolderPickerDialog *picker) {
+            nodes = picker->trvOutlookFolders->topLevelItemCount();
+            said = picker->lblLoadError->isHidden() ? QString() : picker->lblLoadError->text();
+            if (round == 0)
+                KeepScreenshot(picker, QStringLiteral("wizard_4_folder_picker_untrusted"));
+        });
+        prompter.clear();   // no answer: the certificate is not trusted
+        Click(dlg->btnARAMoveProcessed);
+        EXPECT_EQ(prompter.certificates().size(), 1);
+        ASSERT_EQ(prompter.messages().size(), 1);
+        EXPECT_EQ(prompter.calls().last().kind, MsgKind::Warning);
+        EXPECT_EQ(nodes, 0);
+        EXPECT_TRUE(said.startsWith(why)) << said.toStdString();
+        EXPECT_TRUE(said.contains(QLatin1String("you did not trust it"))) << said.toStdString();
+        EXPECT_EQ(dlg->edtARAMoveProcessed->text(), QStringLiteral("Archive"));
+    }
+}
+
 } // namespace
