@@ -31,6 +31,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMap>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QAction>
@@ -44,6 +46,46 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+namespace {
+
+// The texts a window shows a reader: its labels (links as their words), the
+// captions of its buttons and groups, blanks run together.
+QStringList ShownTexts(const QWidget *window)
+{
+    QStringList texts;
+    for (const QLabel *l : window->findChildren<QLabel *>())
+        texts << QString(l->text()).remove(QRegularExpression(QStringLiteral("<[^>]*>"))).simplified();
+    for (const QAbstractButton *b : window->findChildren<QAbstractButton *>())
+        texts << QString(b->text()).remove(QLatin1Char('&')).simplified();
+    for (const QGroupBox *g : window->findChildren<QGroupBox *>())
+        texts << g->title().simplified();
+    return texts;
+}
+
+// The fields a help page lists (the terms of its definition lists), or those
+// of the list with the id Section.
+QStringList HelpFields(const QString &page, const QString &section = QString())
+{
+    QFile f(QStringLiteral(VR_TEST_DATA_DIR "/../../resources/help/") + page);
+    if (!f.open(QIODevice::ReadOnly))
+        return {QStringLiteral("(no page %1)").arg(page)};
+    QString html = QString::fromUtf8(f.readAll());
+    if (!section.isEmpty()) {
+        const QRegularExpression list(QStringLiteral("<dl id=\"%1\">(.*?)</dl>").arg(section),
+                                      QRegularExpression::DotMatchesEverythingOption);
+        html = list.match(html).captured(1);
+        if (html.isEmpty())
+            return {QStringLiteral("(no list %1 on %2)").arg(section, page)};
+    }
+    QStringList fields;
+    const QRegularExpression term(QStringLiteral("<dt>(.*?)</dt>"), QRegularExpression::DotMatchesEverythingOption);
+    for (auto m = term.globalMatch(html); m.hasNext();)
+        fields << m.next().captured(1).remove(QRegularExpression(QStringLiteral("<[^>]*>"))).simplified();
+    return fields;
+}
+
+} // namespace
 
 namespace {
 
@@ -1762,6 +1804,96 @@ TEST_F(SetupWizardTest, AnUntrustedCertificateIsAskedAboutAtEveryTry)
         EXPECT_TRUE(said.startsWith(why)) << said.toStdString();
         EXPECT_TRUE(said.contains(QLatin1String("you did not trust it"))) << said.toStdString();
         EXPECT_EQ(dlg->edtARAMoveProcessed->text(), QStringLiteral("Archive"));
+    }
+}
+
+
+// Each step's Help opens the page about that step (the welcome step the
+// wizard's own page), and every field that page lists is one the step
+// shows. Every road is walked for its steps.
+TEST_F(SetupWizardTest, EachStepsHelpIsAboutThatStep)
+{
+    const QMap<int, QString> expected{
+        {swpWelcome, QStringLiteral("index65.htm")},        {swpUserDetails, QStringLiteral("index651.htm")},
+        {swpEmailSoftware, QStringLiteral("index652.htm")}, {swpRetrieveEmail, QStringLiteral("index653.htm")},
+        {swpMailAccountFolders, QStringLiteral("index654.htm")}, {swpPopServer, QStringLiteral("index655.htm")},
+        {swpSendEmail, QStringLiteral("index656.htm")},     {swpSmtpServer, QStringLiteral("index657.htm")},
+        {swpSignature, QStringLiteral("index658.htm")},     {swpProducts, QStringLiteral("index659.htm")},
+        {swpQTImport, QStringLiteral("index660.htm")},      {swpLocalMailOptions, QStringLiteral("index661.htm")},
+    };
+    QMap<int, QString> opened;
+    const auto help = [&](SetupWizardDialog &dlg) {
+        const int page = dlg.ActivePage();
+        SCOPED_TRACE(dlg.lblHeading->text().toStdString());
+        host.topics.clear();
+        Click(dlg.btnHelp);
+        ASSERT_EQ(host.topics.size(), 1);
+        opened[page] = host.topics.first();
+        if (page == swpWelcome)
+            return;
+        const QStringList shown = ShownTexts(dlg.pages[page]);
+        const QStringList fields = HelpFields(host.topics.first());
+        EXPECT_FALSE(fields.isEmpty());
+        for (const QString &field : fields)
+            EXPECT_TRUE(shown.contains(field)) << field.toStdString() << " is not on the step";
+    };
+    // Walks on with Next, Help on every step, until Stop is showing.
+    const auto walk = [&](SetupWizardDialog &dlg, int stop) {
+        for (int i = 0; i < 12 && dlg.isVisible(); ++i) {
+            help(dlg);
+            if (dlg.ActivePage() == stop)
+                return;
+            prompter.answer(mrYes);   // an empty POP server or log-on: go on
+            prompter.answer(mrYes);
+            Next(dlg);
+            prompter.clear();
+        }
+    };
+
+    // A first start without mail software: POP and SMTP.
+    auto first = Open(true);
+    Type(first->edtEmail, QStringLiteral("ann@example.com"));
+    Type(first->edtFullName, QStringLiteral("Ann Example"));
+    Type(first->edtSMTPServer, QStringLiteral("smtp.example.com"));
+    walk(*first, swpQTImport);
+    first->reject();
+    // The mail account (IMAP), then the local mail program.
+    host.loaded.Sender = MakeSmtpAddress(QStringLiteral("ann@example.com"), QStringLiteral("Ann Example"));
+    Options().ImapServer.Server = QStringLiteral("imap.example.com");
+    Options().ImapServer.UserName = QStringLiteral("ann");
+    Options().ImapServer.Password = QStringLiteral("pw");
+    for (QRadioButton *SetupWizardDialog::*software :
+         {&SetupWizardDialog::rdbOutlook, &SetupWizardDialog::rdbOtherSoftware}) {
+        auto dlg = Open(false);
+        Next(*dlg);
+        Click((*dlg).*software);
+        Next(*dlg);
+        Click(dlg->rdbRetrieveSoftware);
+        Next(*dlg);
+        help(*dlg);
+        dlg->reject();
+    }
+    EXPECT_EQ(opened, expected);
+}
+
+// The page on SMTP settings describes each place that asks for them as it
+// is: the Options' SMTP Settings window and the wizard's SMTP step, which
+// has fewer fields.
+TEST_F(SetupWizardTest, TheSmtpHelpDescribesEachPlaceAsItIs)
+{
+    SmtpSettingsDialog window;
+    SetupWizardDialog wizard;
+    struct Place {
+        const char *section;
+        QStringList shown;
+    };
+    for (const Place &p : {Place{"SmtpSettingsWindow", ShownTexts(&window)},
+                           Place{"WizardSmtpStep", ShownTexts(wizard.pages[swpSmtpServer])}}) {
+        SCOPED_TRACE(p.section);
+        const QStringList fields = HelpFields(QStringLiteral("index64.htm"), QLatin1String(p.section));
+        EXPECT_GE(fields.size(), 4);
+        for (const QString &field : fields)
+            EXPECT_TRUE(p.shown.contains(field)) << field.toStdString() << " is not there";
     }
 }
 

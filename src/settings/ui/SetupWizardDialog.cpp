@@ -50,20 +50,21 @@ namespace {
 struct PageInfo {
     const char *name;
     const char *heading;
+    QLatin1String help;   // the page Help opens on it
 };
 const PageInfo Pages[swpPageCount] = {
-    {"tab_0_Welcome", "Vandor Relay Configuration Wizard"},
-    {"tab_1_User_Details", "Specify your Details"},
-    {"tab_2_Email_Software", "Specify your Email Software"},
-    {"tab_3_Retrieve_Email", "Retrieval of Email"},
-    {"tab_4_Outlook_Folders", "Mail Account Options"},
-    {"tab_4_Pop_Server", "POP Server Settings"},
-    {"tab_5_Send_Email", "Sending of Email"},
-    {"tab_6_Smtp_Server", "SMTP Server Settings"},
-    {"tab_7_Signature", "Salutation and Signature"},
-    {"tab_8_Products", "Specify Products (Advanced)"},
-    {"tab_9_QT_Import", "Add Quick Text Items"},
-    {"tab_4_Local_Mail_Options", "Local Mail Program Options"},
+    {"tab_0_Welcome", "Vandor Relay Configuration Wizard", HelpTopics::SetupWizard},
+    {"tab_1_User_Details", "Specify your Details", HelpTopics::SetupWizardDetails},
+    {"tab_2_Email_Software", "Specify your Email Software", HelpTopics::SetupWizardSoftware},
+    {"tab_3_Retrieve_Email", "Retrieval of Email", HelpTopics::SetupWizardRetrieval},
+    {"tab_4_Outlook_Folders", "Mail Account Options", HelpTopics::SetupWizardFolders},
+    {"tab_4_Pop_Server", "POP Server Settings", HelpTopics::SetupWizardPop},
+    {"tab_5_Send_Email", "Sending of Email", HelpTopics::SetupWizardSending},
+    {"tab_6_Smtp_Server", "SMTP Server Settings", HelpTopics::SetupWizardSmtp},
+    {"tab_7_Signature", "Salutation and Signature", HelpTopics::SetupWizardSignature},
+    {"tab_8_Products", "Specify Products (Advanced)", HelpTopics::SetupWizardProducts},
+    {"tab_9_QT_Import", "Add Quick Text Items", HelpTopics::SetupWizardQuickText},
+    {"tab_4_Local_Mail_Options", "Local Mail Program Options", HelpTopics::SetupWizardLocalMail},
 };
 
 const QString CustomEntry = QStringLiteral("Custom");
@@ -684,7 +685,11 @@ void SetupWizardDialog::PageShown(int page)
     UpdateStep();
 }
 
-void SetupWizardDialog::ShowHelp() { Host().ShowHelpTopic(this, HelpTopics::SetupWizard); }
+void SetupWizardDialog::ShowHelp()
+{
+    const int page = ActivePage();
+    Host().ShowHelpTopic(this, page >= 0 && page < swpPageCount ? Pages[page].help : HelpTopics::SetupWizard);
+}
 
 void SetupWizardDialog::UpdateEnabled()
 {
