@@ -10,6 +10,7 @@
 #include "platform/FormatSettings.h"
 #include "platform/Hourglass.h"
 #include "platform/MessageThreading.h"
+#include "platform/MimeComposer.h"
 #include "platform/Prompter.h"
 #include "platform/Text.h"
 #include "records/Contacts.h"
@@ -17,6 +18,8 @@
 #include "settings/LiveSettings.h"
 #include "shared/HtmlText.h"
 #include "shared/MailRecords.h"
+
+#include <initializer_list>
 
 namespace {
 
@@ -57,6 +60,32 @@ QStringList ForwardAddresses(const QString &Text)
     return result;
 }
 
+// The contact a sent message belongs to: the first of its recipients who is
+// a contact, else the one its answers go to (a forward's original sender),
+// else its sender; -1 when none is.
+int ContactOfSentMessage(std::initializer_list<const QStringList *> Recipients, const QString &Header,
+                         const SmtpAddress &Sender)
+{
+    for (const QStringList *list : Recipients)
+        for (const QString &entry : *list) {
+            SmtpAddress address;
+            SetSmtpAddressFromText(address, entry);
+            if (!HasSmtpAddress(address))
+                continue;
+            const int contact = GetContactIndexForAddress(address, true, false);
+            if (contact >= 0)
+                return contact;
+        }
+    OutgoingMessage queued;
+    ReadQueuedMessageHeader(Header, queued);
+    if (HasSmtpAddress(queued.ReplyTo)) {
+        const int contact = GetContactIndexForAddress(queued.ReplyTo, true, false);
+        if (contact >= 0)
+            return contact;
+    }
+    return GetContactIndexForAddress(Sender, true, false);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -92,7 +121,8 @@ bool MoveMessageToHistory(Table &Table, int HistoryCode, int ContactIndex, int R
         const int flag = F(Table, FieldNames::Message::Flag).AsInteger();
         const int internalId = F(Table, FieldNames::Message::InternalMessageID).AsInteger();
         if (ContactIndex < 0)
-            ContactIndex = GetContactIndexForAddress(sender, true, false);
+            ContactIndex = fromOutbox ? ContactOfSentMessage({&to, &cc, &bcc}, header, sender)
+                                      : GetContactIndexForAddress(sender, true, false);
         // The History record takes over the attachment set.
         result = AddMessageToHistory({.To = to,
                                       .Cc = cc,
@@ -173,6 +203,8 @@ bool MarkMessageAsReplied(Table *Table, int Profile, int ResponseID, const QStri
             F(*Table, FieldNames::History::HistoryCode).SetAsInteger(hcReplied);
             F(*Table, FieldNames::History::HistoryDate).SetAsDateTime(Now());
             Table->Post();
+            // A reply to a message of the History counts as every reply does.
+            dm.RecordStatisticsEvent(Profile, ResponseID, seReplied, Products);
             return true;
         }
         if (IsTable(Table, dm.tblInbox)) {
@@ -196,12 +228,15 @@ bool MarkMessageAsForwarded(Table *Table, const QString &Folder)
     try {
         DataModule &dm = MessageDataModule();
         if (IsTable(Table, dm.tblHistory)) {
+            const int profile = F(*Table, FieldNames::Message::Profile).AsInteger();
             if (F(*Table, FieldNames::History::HistoryCode).AsInteger() != hcReplied) {
                 Table->Edit();
                 F(*Table, FieldNames::History::HistoryCode).SetAsInteger(hcForwarded);
                 F(*Table, FieldNames::History::HistoryDate).SetAsDateTime(Now());
                 Table->Post();
             }
+            // A forward of a message of the History counts as every forward does.
+            dm.RecordStatisticsEvent(profile, -1, seForwarded, nullptr);
             return true;
         }
         if (IsTable(Table, dm.tblInbox)) {
@@ -211,6 +246,9 @@ bool MarkMessageAsForwarded(Table *Table, const QString &Folder)
             dm.RecordStatisticsEvent(profile, -1, seForwarded, nullptr);
             return moved;
         }
+        // A queued message forwarded stays queued; the forward counts.
+        if (IsTable(Table, dm.tblOutbox))
+            dm.RecordStatisticsEvent(F(*Table, FieldNames::Message::Profile).AsInteger(), -1, seForwarded, nullptr);
         return true;
     } catch (const std::exception &e) {
         Log(Routine(QStringLiteral("MarkMessageAsForwarded")), QStringLiteral("ERROR: ") + ErrorText(e));
@@ -373,13 +411,13 @@ bool ForwardCurrentMessageInMessageTable(Table &Table, const QStringList &Addres
         const int flag = F(Table, FieldNames::Message::Flag).AsInteger();
         const int internalId = F(Table, FieldNames::Message::InternalMessageID).AsInteger();
 
-        const SmtpAddress replyAddress = Options().GetForwardReplyAddressIsSender()
-                                              ? sender
-                                              : GetProfileSenderAddress(profile, true);
+        // The forward goes out from the user, through the user's own server:
+        // From is the profile's address. "Original sender of message" names
+        // where answers go: the Reply-To is the sender of the forwarded message.
+        const SmtpAddress from = GetProfileSenderAddress(profile, true);
         const int contact = GetContactIndexForAddress(sender, true, false);
 
-        content.Subject = NormalizeSubjectPrefix(QStringLiteral("FW: ") + content.Subject);
-        content.Threading = ThreadingForForward(F(Table, FieldNames::Message::Header).AsString());
+        // The header block shows the forwarded message as it was.
         QString header;
         PersonalizeTextForProfile(Options().GetReplyHeader(content.HTMLFormat), profile,
                                   {.HTML = content.HTMLFormat,
@@ -392,10 +430,16 @@ bool ForwardCurrentMessageInMessageTable(Table &Table, const QStringList &Addres
                                    .ContactIndex = contact,
                                    .ShowErrors = true},
                                   nullptr, header);
+        content.Subject = NormalizeSubjectPrefix(QStringLiteral("FW: ") + content.Subject);
+        content.Threading = ThreadingForForward(F(Table, FieldNames::Message::Header).AsString());
         content.Body = content.HTMLFormat ? InsertAtHtmlBodyStart(content.Body, header) : header + CRLF2 + content.Body;
+        // (A message of the user's own, from the Outbox, needs none.)
+        if (Options().GetForwardReplyAddressIsSender() && IsMailboxAddress(Trim(sender.Address)) &&
+            !SameText(Trim(sender.Address), Trim(from.Address)))
+            content.ReplyTo = sender;
 
         result = AddMessageToOutbox(Addresses, QStringList(), QStringList(), true, internalId, flag, 0, profile, true,
-                                    entries, content, replyAddress);
+                                    entries, content, from);
     } catch (const std::exception &e) {
         LogError(routine, e);
         result = false;

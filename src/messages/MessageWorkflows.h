@@ -16,7 +16,9 @@ class Table;
 // ---- Filing and deleting ------------------------------------------------------
 
 // Table is the Inbox or the Outbox; the current record moves to the History
-// with HistoryCode. ContactIndex -1: the contact of the sender's address.
+// with HistoryCode. ContactIndex -1: the contact the message belongs to: of
+// a received message its sender's; of a sent one the first recipient's that
+// is a contact, else its Reply-To's, else its sender's.
 // A message that cannot be filed stays in the Inbox; a sent one leaves the
 // Outbox all the same (the log keeps what it was).
 bool MoveMessageToHistory(Table &Table, int HistoryCode, int ContactIndex, int ResponseID);
@@ -25,9 +27,13 @@ bool MarkOutboxMessageAsSent(Table *Table);
 
 // An answered Inbox message: its original is disposed of, the record moves
 // to the History (code "replied") and the reply is counted for the profile,
-// the response and Products. A History record is only recoded.
+// the response and Products. A History record is recoded and the reply
+// counted the same way.
 bool MarkMessageAsReplied(Table *Table, int Profile, int ResponseID, const QString &Folder,
                           const QStringList *Products);
+// A forwarded message: from the Inbox as a reply is (code "forwarded"); a
+// History record is recoded unless it was replied; a queued Outbox message
+// stays. Every forward is counted for the record's profile.
 bool MarkMessageAsForwarded(Table *Table, const QString &Folder);
 bool MarkMessageAsArchived(Table *Table, const QString &Folder);
 // Deletes the current record of Table with its attachment set; an Inbox

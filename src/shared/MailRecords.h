@@ -27,6 +27,9 @@ struct OutgoingMessage {
     // Where the message stands in a conversation: the headers a reply or a
     // forward carries (empty for a new message).
     MessageThreading Threading;
+    // Where answers to the message go when not to its sender (the Reply-To
+    // header); no address: to the sender.
+    SmtpAddress ReplyTo{};
 };
 
 // One POP3 account. The password is held in plain text in memory.
