@@ -1171,4 +1171,26 @@ TEST_F(OptionsDialogTest, EveryCaptionShowsItsWholeText)
     }
 }
 
+
+// The mail account's box on the Inbox page: its port follows SSL/TLS from
+// the usual port (993 and 143), and OK keeps what the box shows.
+TEST_F(OptionsDialogTest, TheMailAccountsPortFollowsItsEncryption)
+{
+    Options().ImapServer.Server = QStringLiteral("imap.example.org");
+    auto dlg = Open();
+    dlg->pgcOptions->setCurrentIndex(OptionsDialog::pgInbox);
+    ImapAccountBox *imap = dlg->imapAccount;
+    ASSERT_TRUE(imap->chkImapSSL->isChecked());
+    ASSERT_EQ(imap->spnImapPort->Value(), 993);
+    Click(imap->chkImapSSL);
+    EXPECT_EQ(imap->spnImapPort->Value(), 143);
+    Click(imap->chkImapSSL);
+    EXPECT_EQ(imap->spnImapPort->Value(), 993);
+    Click(imap->chkImapSSL);
+    Click(dlg->btnOK);
+    const LiveSettings next = Reloaded();
+    EXPECT_FALSE(next.ImapServer.UseSSL);
+    EXPECT_EQ(next.ImapServer.Port, 143);
+}
+
 } // namespace

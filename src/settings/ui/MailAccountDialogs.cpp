@@ -287,6 +287,7 @@ SmtpSettingsDialog::SmtpSettingsDialog(QWidget *parent) : DialogBase(parent)
         lnkOutlookSMTP->setVisible(!offered.isEmpty());
     }
     UpdateEnabled();
+    PortFollowsEncryption(chkSSL, spnPort, MailServerKind::Smtp);
 
     connect(chkSMTPAuthentication, &QCheckBox::toggled, this, &SmtpSettingsDialog::UpdateEnabled);
     connect(chkAuthenticateSMTPViaPOP, &QCheckBox::toggled, this, &SmtpSettingsDialog::UpdateEnabled);
@@ -585,6 +586,7 @@ ImapAccountDialog::ImapAccountDialog(const ImapServerSettings &Account, const Ma
     (Values.UseCustomSender ? rdbCustom : rdbDefault)->setChecked(true);
     lblNote->setEnabled(rdbCustom->isChecked());
     connect(rdbCustom, &QRadioButton::toggled, lblNote, &QWidget::setEnabled);
+    PortFollowsEncryption(chkOutgoingSSL, spnOutgoingPort, MailServerKind::Smtp);
 }
 
 MailAccountSending ImapAccountDialog::Values() const
