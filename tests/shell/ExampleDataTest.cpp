@@ -21,6 +21,8 @@
 #include "platform/Text.h"
 #include "records/Products.h"
 #include "records/Profiles.h"
+#include "htmledit/TextSpellTarget.h"
+#include "respond/EditorSpelling.h"
 #include "respond/ReplyMerge.h"
 #include "shared/HtmlPlainText.h"
 #include "shared/HtmlText.h"
@@ -515,6 +517,8 @@ protected:
         Options().SmtpServer = MakeSmtpServerSettings(QStringLiteral("127.0.0.1"), false, QString(), QString(), false,
                                                       sink.Port());
         automation = std::make_unique<AutomationTimers>(automationHost);
+        // The editors' spelling checker of this user's settings.
+        ResetEditorSpellChecker();
         const ExampleScenario &scenario = GetParam();
         ProfileRecord profile;
         profile.Sender = MakeSmtpAddress(QStringLiteral("sales@shop.example.com"), QStringLiteral("Sam Seller"));
@@ -563,6 +567,7 @@ protected:
 
     void TearDown() override
     {
+        ResetEditorSpellChecker();
         automation.reset();
         FreeMailSendModule();
         NewDatabaseExamplesTest::TearDown();
@@ -624,9 +629,27 @@ protected:
         EXPECT_EQ(PlainFaults(read.subject, false), QStringList()) << read.subject.toStdString();
         if (!TokensShown) {
             EXPECT_EQ(SentenceFaults(OwnPart(read.plain)), QStringList()) << read.plain.toStdString();
+            // Nothing the reply says is marked as misspelt in the editor.
+            EXPECT_EQ(Misspelt(OwnPart(read.html.isEmpty() ? read.plain : read.htmlText)), QStringList());
         }
         EXPECT_EQ(SentenceFaults(read.subject), QStringList()) << read.subject.toStdString();
         return read;
+    }
+
+    // The words of Text that the editor's live spelling marks.
+    QStringList Misspelt(const QString &Text)
+    {
+        TextSpellTarget target;
+        target.Text = [&Text] { return Text; };
+        MarkMisspelledWords(target, Text, EditorSpellChecker(),
+                            [this](const QString &word, int &checkType, QString &replacement) {
+                                checkType = composer.WordCheck(word, checkType, replacement);
+                            },
+                            SpellCheckerOptions());
+        QStringList words;
+        for (const auto &mark : target.Marks())
+            words << Text.mid(mark.first, mark.second - mark.first);
+        return words;
     }
 
     void Clear(bool Html)
