@@ -217,8 +217,8 @@ QString MakeBodyStyleBlock(const QString &FontName, int PointSize, const QString
         return QString();
     // A table takes the body's size: a document without a document type,
     // as mail is, would give it the reader's own.
-    return StyleBlockStart + QStringLiteral("  body { ") + rule + QStringLiteral("}\r\n  table { font-size: inherit; }") +
-           StyleBlockEnd;
+    return StyleBlockStart + QStringLiteral("  body { ") + rule + QLatin1Char('}') +
+           QStringLiteral("\r\n  table { font-size: inherit; }") + StyleBlockEnd;
 }
 
 QString FontFamilyName(const QString &Name)

@@ -353,11 +353,11 @@ TEST_F(ResponseWizardWalk, TheHtmlPageAndItsPreviewShowTheRepliesFont)
         // The preview of the reply.
         QString previewed;
         WhenModal<PreviewDialog>(w.get(), [&](PreviewDialog *dlg) {
+            dlg->UpdatePreview();   // (without the pause after the opening)
             MessageEditorFrame *editor = dlg->PreviewMsgEditor;
-            WaitFor([&] {
-                return editor->IsHTMLEditorReady() && editor->HasBody() &&
-                       editor->GetMessageBody(false).contains(QLatin1String("Thank you"));
-            });
+            EXPECT_TRUE(editor->HTMLMode());
+            EXPECT_TRUE(WaitFor([&] { return editor->IsHTMLEditorReady() && editor->HasBody(); }, 40000));
+            EXPECT_TRUE(editor->HTMLEditor->GetBodyText().contains(QLatin1String("Thank you")));
             previewed = DrawnFont(editor->HTMLEditor, QStringLiteral("p, body"));
             KeepPicture(dlg, QStringLiteral("response_wizard_preview_%1").arg(&c - cases));
             dlg->close();

@@ -271,9 +271,10 @@ TEST_F(NewDatabaseExamplesTest, TheProductResponseSpeaksOfAProductOnlyWhenOneIsK
 
 // The composer's controls; the editors take out the caret's marker when
 // they place the caret there, and the HTML editor gives the plain text of
-// its page as the message's plain part, as the program's editor does. (Outside the
-// anonymous namespace: the fixture below holds one, and a fixture's members
-// may not be of a type local to one file when the file is built in a batch.)
+// its page as the message's plain part, as the program's editor does.
+// (Outside the anonymous namespace: the fixture below holds one, and a
+// fixture's members may not be of a type local to one file when the file is
+// built in a batch.)
 class PageTextComposerView : public FakeComposerView {
 public:
     QString EditorPlainBody() override { return html ? HtmlMessagePlainText(htmlBody) : plainText; }
@@ -512,8 +513,7 @@ protected:
         NewDatabaseExamplesTest::SetUp();
         if (HasFatalFailure())
             return;
-        if (!sink.Start())
-            GTEST_SKIP() << sink.Error().toStdString();
+        ASSERT_TRUE(sink.Start()) << sink.Error().toStdString();
         Options().SmtpServer = MakeSmtpServerSettings(QStringLiteral("127.0.0.1"), false, QString(), QString(), false,
                                                       sink.Port());
         automation = std::make_unique<AutomationTimers>(automationHost);
