@@ -229,41 +229,46 @@ TEST_F(NewDatabaseExamplesTest, ExampleResponsesSignOffOnceWithTheProfileSignatu
 
 // The example product response tells what the product is and costs only when
 // the message names one; without a product the reply reads as a whole, with
-// no sentence left with holes.
+// no sentence left with holes, with the program's default field values or
+// without any (a user may clear them).
 TEST_F(NewDatabaseExamplesTest, TheProductResponseSpeaksOfAProductOnlyWhenOneIsKnown)
 {
-    // The program's own default values of the product fields.
-    Options().DefaultFieldValues = QStringList{QStringLiteral("PRODUCT_NAME=our products"),
-                                               QStringLiteral("PRODUCT_WEB_PAGE=%PROFILE_WEB_SITE%"),
-                                               QStringLiteral("PRODUCT_LONG_WEB_PAGE=%PROFILE_LONG_WEB_SITE%")};
     const QStringList widget{Value(QStringLiteral("SELECT \"Index\" FROM Products WHERE Name='Widget'"))};
     ASSERT_FALSE(widget.first().isEmpty());
-    for (const bool html : {false, true}) {
-        SCOPED_TRACE(html ? "HTML" : "plain");
-        const QString body = Value(html ? QStringLiteral("SELECT HTMLBody FROM Responses WHERE Name=?")
-                                        : QStringLiteral("SELECT PlainBody FROM Responses WHERE Name=?"),
-                                   {QStringLiteral("Example Product Response")});
-        ASSERT_FALSE(body.isEmpty());
-        PersonalizeInputs in;
-        in.HTML = html;
-        in.StartLeavesNothing = true;
-        const QStringList none;
-        in.Products = &none;
-        QString unknown;
-        PersonalizeText(body, in, nullptr, unknown);
-        EXPECT_TRUE(unknown.contains(html ? QStringLiteral("interest in <b>our products</b>.")
-                                          : QStringLiteral("interest in our products.")))
-            << unknown.toStdString();
-        EXPECT_FALSE(unknown.contains(QStringLiteral("costs"))) << unknown.toStdString();
-        EXPECT_FALSE(unknown.contains(QStringLiteral("read more"))) << unknown.toStdString();
-        EXPECT_FALSE(unknown.contains(QStringLiteral("%"))) << unknown.toStdString();
+    // The program's own default values of the product fields, and none.
+    const QStringList programDefaults{QStringLiteral("PRODUCT_NAME=our products"),
+                                      QStringLiteral("PRODUCT_WEB_PAGE=%PROFILE_WEB_SITE%"),
+                                      QStringLiteral("PRODUCT_LONG_WEB_PAGE=%PROFILE_LONG_WEB_SITE%")};
+    for (const QStringList &defaults : {programDefaults, QStringList()}) {
+        Options().DefaultFieldValues = defaults;
+        for (const bool html : {false, true}) {
+            SCOPED_TRACE(std::string(html ? "HTML" : "plain") + (defaults.isEmpty() ? ", no defaults" : ""));
+            const QString body = Value(html ? QStringLiteral("SELECT HTMLBody FROM Responses WHERE Name=?")
+                                            : QStringLiteral("SELECT PlainBody FROM Responses WHERE Name=?"),
+                                       {QStringLiteral("Example Product Response")});
+            ASSERT_FALSE(body.isEmpty());
+            PersonalizeInputs in;
+            in.HTML = html;
+            in.StartLeavesNothing = true;
+            const QStringList none;
+            in.Products = &none;
+            QString unknown;
+            PersonalizeText(body, in, nullptr, unknown);
+            EXPECT_TRUE(unknown.contains(QStringLiteral("interest in our products."))) << unknown.toStdString();
+            EXPECT_FALSE(unknown.contains(QStringLiteral("costs"))) << unknown.toStdString();
+            EXPECT_FALSE(unknown.contains(QStringLiteral("read more"))) << unknown.toStdString();
+            EXPECT_FALSE(unknown.contains(QStringLiteral("%"))) << unknown.toStdString();
 
-        in.Products = &widget;
-        QString known;
-        PersonalizeText(body, in, nullptr, known);
-        EXPECT_TRUE(known.contains(QStringLiteral("Widget costs $1.99.")) &&
-                    known.contains(QStringLiteral("You can read more about Widget at")))
-            << known.toStdString();
+            in.Products = &widget;
+            QString known;
+            PersonalizeText(body, in, nullptr, known);
+            EXPECT_TRUE(known.contains(html ? QStringLiteral("interest in <b>Widget</b>.")
+                                            : QStringLiteral("interest in Widget.")))
+                << known.toStdString();
+            EXPECT_TRUE(known.contains(QStringLiteral("Widget costs $1.99.")) &&
+                        known.contains(QStringLiteral("You can read more about Widget at")))
+                << known.toStdString();
+        }
     }
 }
 

@@ -112,11 +112,13 @@ ResponseFileRecord ProductResponse()
                                      QStringLiteral("Tells the customer about the product the message mentions"));
     // Each detail of the product is told only when the product has it;
     // without a product the reply thanks for the interest in "our products"
-    // (the field's default value) and goes on to the signature. (The HTML
-    // text writes the conditions' "<>" as the HTML editor stores it.)
+    // and goes on to the signature. (The HTML text writes the conditions'
+    // "<>" as the HTML editor stores it.)
     SetPlain(r, QStringLiteral("RE: %MESSAGE_SUBJECT%"),
              Lines({QStringLiteral("%SALUTATION%"), QString(),
-                    QStringLiteral("Thank you for your interest in %PRODUCT_NAME%."), QString(),
+                    QStringLiteral("Thank you for your interest in %CONDITION:PRODUCT_NAME<>NOTHING%%PRODUCT_NAME%"
+                                   "%CONDITION:ELSE%our products%CONDITION:END%."),
+                    QString(),
                     QStringLiteral("%CONDITION:PRODUCT_DESCRIPTION<>NOTHING%%PRODUCT_DESCRIPTION%"), QString(),
                     QStringLiteral("%CONDITION:END%%CONDITION:PRODUCT_CUSTOM_FIELD:Price<>NOTHING%%PRODUCT_NAME% costs "
                                    "%PRODUCT_CUSTOM_FIELD:Price%."),
@@ -128,7 +130,8 @@ ResponseFileRecord ProductResponse()
     r.HTML.Subject = QStringLiteral("RE: %MESSAGE_SUBJECT%");
     r.HTML.Body = Lines(
         {QStringLiteral("<p>%SALUTATION%</p>"),
-         QStringLiteral("<p>Thank you for your interest in <b>%PRODUCT_NAME%</b>.</p>"),
+         QStringLiteral("<p>Thank you for your interest in %CONDITION:PRODUCT_NAME&lt;&gt;NOTHING%<b>%PRODUCT_NAME%</b>"
+                        "%CONDITION:ELSE%our products%CONDITION:END%.</p>"),
          QStringLiteral("%CONDITION:PRODUCT_IMAGE_EMBEDDED&lt;&gt;NOTHING%<p>%PRODUCT_IMAGE_EMBEDDED%</p>"
                         "%CONDITION:END%"),
          QStringLiteral("%CONDITION:PRODUCT_DESCRIPTION&lt;&gt;NOTHING%<p>%PRODUCT_DESCRIPTION%</p>%CONDITION:END%"),
