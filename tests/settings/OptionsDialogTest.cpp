@@ -53,7 +53,6 @@ public:
     SettingsRunState state;
     BareSettingsHost settingsHost;
     int saves = 0;
-    int loads = 0;
     int removals = 0;
     QStringList profiles{QStringLiteral("4"), QStringLiteral("7"), QStringLiteral("9")};
     QList<QPair<int, int>> priorities;
@@ -63,11 +62,6 @@ public:
         ++saves;
         state.SettingsSaveable = true;
         ::SaveEntries(folder, Options(), state, settingsHost);
-    }
-    void LoadEntries() override
-    {
-        ++loads;
-        ::LoadEntries(folder, Options(), state, false, settingsHost);
     }
     QString SettingsFolder() const override { return folder; }
     // The addresses are asked for in an input box the test answers.
@@ -244,7 +238,9 @@ TEST_F(OptionsDialogTest, ShowingChangesNothingAndShowsTheSettings)
     EXPECT_TRUE(prompter.messages().isEmpty());
 }
 
-TEST_F(OptionsDialogTest, LiveControlsWriteThroughAndOkCopiesTheRestThenSurvivesARestart)
+// The controls edit the dialog's copy of the settings; the live settings
+// change only at OK, the values taken from the controls at OK among them.
+TEST_F(OptionsDialogTest, ControlsEditACopyThatOkKeepsThenSurvivesARestart)
 {
     // As at start-up: the settings were loaded before the dialog shows.
     Options() = Reloaded();
@@ -252,15 +248,21 @@ TEST_F(OptionsDialogTest, LiveControlsWriteThroughAndOkCopiesTheRestThenSurvives
     Options().SmtpServer.Server = QStringLiteral("127.0.0.1");
     auto dlg = Open();
     LiveSettings &o = Options();
+    const LiveSettings &edited = dlg->EditedSettings();
     Click(dlg->chkAutoRetrieve);
-    EXPECT_TRUE(o.chkAutoRetrieve) << "live at once";
+    EXPECT_TRUE(edited.chkAutoRetrieve);
     TypeInto(dlg->spnAutoRetrieveDelay, QStringLiteral("45"));
-    EXPECT_EQ(o.spnAutoRetrieveDelay.Value(), 45);
+    EXPECT_EQ(edited.spnAutoRetrieveDelay.Value(), 45);
     dlg->cmbProcessOrder->setCurrentIndex(poSubject);
-    EXPECT_EQ(o.cmbProcessOrder, int(poSubject));
+    EXPECT_EQ(edited.cmbProcessOrder, int(poSubject));
     Click(dlg->chkContactsForRecipients);
-    EXPECT_TRUE(o.chkContactsForRecipients);
-    // Values copied only by OK.
+    EXPECT_TRUE(edited.chkContactsForRecipients);
+    // Nothing is live before OK.
+    EXPECT_FALSE(o.chkAutoRetrieve);
+    EXPECT_EQ(o.spnAutoRetrieveDelay.Value(), 20);
+    EXPECT_EQ(o.cmbProcessOrder, int(poOldestFirst));
+    EXPECT_FALSE(o.chkContactsForRecipients);
+    // Values taken from their controls at OK.
     TypeInto(dlg->spn1StarStatus, QStringLiteral("15"));
     Click(dlg->chkCloseToTray);
     Click(dlg->chkFastDB);
@@ -271,6 +273,8 @@ TEST_F(OptionsDialogTest, LiveControlsWriteThroughAndOkCopiesTheRestThenSurvives
     Click(dlg->btnOK);
     EXPECT_FALSE(dlg->isVisible());
     EXPECT_EQ(dlg->result(), int(mrOK));
+    EXPECT_TRUE(o.chkAutoRetrieve);
+    EXPECT_EQ(o.spnAutoRetrieveDelay.Value(), 45);
     EXPECT_EQ(o.StarStatus1Star, 15);
     EXPECT_TRUE(o.CloseToTray);
     EXPECT_TRUE(o.DisableHistory);
@@ -393,17 +397,20 @@ TEST_F(OptionsDialogTest, MailSoftwareRecordsGoOnlyWhenOkSucceeds)
     Options().chkReplyOverdueColor = true;
     auto dlg = Open();
     dlg->cmbRetrievalMethod->setCurrentIndex(StoredRetrievalMethod(RetrievalMethod::LocalMaildir));
-    EXPECT_EQ(Options().RetrieveMethod, RetrievalMethod::LocalMaildir) << "the method changes at once";
+    EXPECT_EQ(dlg->EditedSettings().RetrieveMethod, RetrievalMethod::LocalMaildir);
+    EXPECT_EQ(Options().RetrieveMethod, RetrievalMethod::ImapAccount) << "the method changes at OK";
     dlg->cmbReplyOverdueDelay->setCurrentText(QStringLiteral("later"));
     prompter.answer(mrNo);
     Click(dlg->btnOK);
     ASSERT_TRUE(dlg->isVisible());
     EXPECT_EQ(host.removals, 0) << "a refused OK removes nothing";
+    EXPECT_EQ(Options().RetrieveMethod, RetrievalMethod::ImapAccount) << "and changes nothing";
 
     prompter.answer(mrYes);
     Click(dlg->btnOK);
     EXPECT_FALSE(dlg->isVisible());
     EXPECT_EQ(host.removals, 1);
+    EXPECT_EQ(Options().RetrieveMethod, RetrievalMethod::LocalMaildir);
     EXPECT_EQ(Options().cmbReplyOverdueDelay, QStringLiteral("3 days"));
 }
 
@@ -432,7 +439,8 @@ TEST_F(OptionsDialogTest, MailAccountOnlyActionsFallBackWhenNotRetrievingFromThe
     auto dlg = Open();
     // Switching away turns the stored action into 4 without a message.
     dlg->cmbRetrievalMethod->setCurrentIndex(StoredRetrievalMethod(RetrievalMethod::Pop3));
-    EXPECT_EQ(Options().cmbAfterReplyingAction, QStringLiteral("4"));
+    EXPECT_EQ(dlg->EditedSettings().cmbAfterReplyingAction, QStringLiteral("4"));
+    EXPECT_EQ(Options().cmbAfterReplyingAction, QStringLiteral("2")) << "until OK";
     EXPECT_TRUE(prompter.messages().isEmpty());
     EXPECT_EQ(dlg->btnRetrievalFolder->text(), QStringLiteral("Settings..."));
     EXPECT_EQ(dlg->edtRetrievalFolder->text(), QStringLiteral("POP Server"));
@@ -441,7 +449,7 @@ TEST_F(OptionsDialogTest, MailAccountOnlyActionsFallBackWhenNotRetrievingFromThe
     EXPECT_EQ(prompter.messages(),
               QStringList{QStringLiteral("The selected processing method is only available when retrieving from "
                                          "your mail account (IMAP).")});
-    EXPECT_EQ(Options().cmbAfterReplyingAction, QStringLiteral("4"));
+    EXPECT_EQ(dlg->EditedSettings().cmbAfterReplyingAction, QStringLiteral("4"));
     EXPECT_EQ(dlg->cmbAfterReplyingAction->currentData().toInt(), 4);
 }
 
@@ -457,12 +465,18 @@ TEST_F(OptionsDialogTest, UnsetSendingMethodQuestion)
         prompter.answer(answer);
         auto dlg = Open();
         EXPECT_EQ(prompter.messages().size(), 1);
-        EXPECT_EQ(Options().SendMethod, answer == mrOK ? int(smLocalMailProgram) : int(smNotSpecified));
-        EXPECT_FALSE(Options().chkAutoSend);
+        EXPECT_EQ(dlg->EditedSettings().SendMethod, answer == mrOK ? int(smLocalMailProgram) : int(smNotSpecified));
+        EXPECT_FALSE(dlg->EditedSettings().chkAutoSend);
         if (answer == mrOK) {
             EXPECT_FALSE(dlg->cmbMessageFormat->isEnabled()) << "MAPI sends no HTML";
             EXPECT_FALSE(dlg->btnSMTPSettings->isEnabled());
         }
+        // Taken by OK; Cancel leaves it unset, to be asked again.
+        EXPECT_EQ(Options().SendMethod, int(smNotSpecified));
+        Click(answer == mrOK ? dlg->btnOK : dlg->btnCancel);
+        EXPECT_FALSE(dlg->isVisible());
+        EXPECT_EQ(Options().SendMethod, answer == mrOK ? int(smLocalMailProgram) : int(smNotSpecified));
+        EXPECT_FALSE(Options().chkAutoSend);
     }
     const SendmailPlace none(false);
     Options().SendMethod = smNotSpecified;
@@ -471,7 +485,7 @@ TEST_F(OptionsDialogTest, UnsetSendingMethodQuestion)
     EXPECT_EQ(prompter.messages().value(1), QStringLiteral("No sendmail program was found on this computer.  Install "
                                                            "a mail transfer agent (for example the package "
                                                            "\"msmtp-mta\")."));
-    EXPECT_EQ(Options().SendMethod, int(smLocalMailProgram));
+    EXPECT_EQ(dlg->EditedSettings().SendMethod, int(smLocalMailProgram));
 }
 
 TEST_F(OptionsDialogTest, SmtpWithoutServerAsksOnceAndCompletes)
@@ -531,8 +545,8 @@ TEST_F(OptionsDialogTest, SalutationLosesItsOwnToken)
 {
     auto dlg = Open();
     dlg->cmbSalutation->setCurrentText(QStringLiteral("Dear %salutation%%MESSAGE_SENDER_FIRST_NAME%"));
-    EXPECT_EQ(Options().cmbSalutation, QStringLiteral("Dear %MESSAGE_SENDER_FIRST_NAME%"));
-    EXPECT_EQ(dlg->cmbSalutation->currentText(), Options().cmbSalutation);
+    EXPECT_EQ(dlg->EditedSettings().cmbSalutation, QStringLiteral("Dear %MESSAGE_SENDER_FIRST_NAME%"));
+    EXPECT_EQ(dlg->cmbSalutation->currentText(), dlg->EditedSettings().cmbSalutation);
     EXPECT_EQ(dlg->lblSalutationPreview2->text(),
               QStringLiteral("Preview (Name Unknown): Dear %MESSAGE_SENDER_FIRST_NAME%[unknown]"));
 }
@@ -542,9 +556,10 @@ TEST_F(OptionsDialogTest, OverdueDelayThatDoesNotReadBecomesOneDayOnShow)
     Options().cmbReplyOverdueDelay = QStringLiteral("5");
     auto dlg = Open();
     EXPECT_EQ(dlg->cmbReplyOverdueDelay->currentText(), QStringLiteral("1 day"));
-    EXPECT_EQ(Options().cmbReplyOverdueDelay, QStringLiteral("1 day"));
+    EXPECT_EQ(dlg->EditedSettings().cmbReplyOverdueDelay, QStringLiteral("1 day"));
+    dlg->reject();
     Options().cmbReplyOverdueDelay = QStringLiteral("90 minutes");
-    dlg->RefreshControls();
+    dlg->show();
     EXPECT_EQ(dlg->cmbReplyOverdueDelay->currentText(), QStringLiteral("90 minutes"));
 }
 
@@ -564,11 +579,15 @@ TEST_F(OptionsDialogTest, PopAccountIsStoredScrambledAndNeverLogged)
             QTest::mouseClick(pop->btnOK, Qt::LeftButton);
         },
         [&] { dlg->btnRetrievalFolderClick(); });
-    EXPECT_EQ(Options().PopServer.Server, QStringLiteral("127.0.0.1"));
-    EXPECT_EQ(Options().PopServer.Port, 1995);
+    const LiveSettings &edited = dlg->EditedSettings();
+    EXPECT_EQ(edited.PopServer.Server, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(edited.PopServer.Port, 1995);
     // The POP-before-SMTP account followed the retrieval account.
-    EXPECT_EQ(Options().AuthenticatePopServer.Password, password);
+    EXPECT_EQ(edited.AuthenticatePopServer.Password, password);
+    EXPECT_TRUE(Options().PopServer.Server.isEmpty()) << "kept only if Options is OK'd";
     Click(dlg->btnOK);
+    EXPECT_EQ(Options().PopServer.Port, 1995);
+    EXPECT_EQ(Options().AuthenticatePopServer.Password, password);
     ASSERT_FALSE(dlg->isVisible());
     const QString ini = SettingsText();
     EXPECT_FALSE(ini.contains(password));
@@ -774,7 +793,7 @@ TEST_F(OptionsDialogTest, SendingMethodChosenInTheListIsStoredAndExplained)
     prompter.clear();
     for (const auto &method : methods) {
         ChooseComboItem(dlg->cmbSendMethod, OptionsDialog::SendMethodAsLongString(method.code));
-        EXPECT_EQ(Options().SendMethod, method.code);
+        EXPECT_EQ(dlg->EditedSettings().SendMethod, method.code);
         EXPECT_EQ(dlg->lblSendMethodDescription->text(), OptionsDialog::SendMethodDescription(method.code));
         EXPECT_FALSE(dlg->lblSendMethodDescription->text().isEmpty());
         EXPECT_EQ(dlg->btnSMTPSettings->isEnabled(), method.settings) << method.code;
@@ -804,7 +823,7 @@ TEST_F(OptionsDialogTest, ChoosingTheMailAccountAsSendingMethodAsksForWhatItLack
 
     prompter.clear();
     ChooseComboItem(dlg->cmbSendMethod, caption);
-    EXPECT_EQ(Options().SendMethod, int(smMailAccount));
+    EXPECT_EQ(dlg->EditedSettings().SendMethod, int(smMailAccount));
     EXPECT_EQ(prompter.messages(),
               QStringList{QStringLiteral("You have selected your mail account (IMAP) as your sending method but have "
                                          "not specified the mail account (IMAP server) on the Inbox page.  Do you "
@@ -833,7 +852,7 @@ TEST_F(OptionsDialogTest, ChoosingTheMailAccountAsSendingMethodAsksForWhatItLack
     EXPECT_EQ(prompter.messages(),
               QStringList{QStringLiteral("You have selected your mail account (IMAP) as your sending method but have "
                                          "not specified its outgoing (SMTP) server.  Do you want to do this now?")});
-    EXPECT_EQ(Options().ImapServer.Outgoing.Server, QStringLiteral("mail.example.org"));
+    EXPECT_EQ(dlg->EditedSettings().ImapServer.Outgoing.Server, QStringLiteral("mail.example.org"));
 
     // It can send now: nothing is asked, and the account's box keeps the
     // server when it changes.
@@ -873,7 +892,7 @@ TEST_F(OptionsDialogTest, ChoosingAMethodThatCannotSendSaysWhatItLacks)
         if (answer != mrNone)
             prompter.answer(answer);
         ChooseComboItem(dlg->cmbSendMethod, OptionsDialog::SendMethodAsLongString(method));
-        EXPECT_EQ(Options().SendMethod, method);
+        EXPECT_EQ(dlg->EditedSettings().SendMethod, method);
     };
     {
         const SendmailPlace sendmail(false);
@@ -904,7 +923,8 @@ TEST_F(OptionsDialogTest, ChoosingAMethodThatCannotSendSaysWhatItLacks)
     choose(smSMTP, mrYes);
     EXPECT_TRUE(opened);
     EXPECT_EQ(prompter.messages().value(0), noSmtp);
-    EXPECT_EQ(Options().SmtpServer.Server, QStringLiteral("smtp.example.org"));
+    EXPECT_EQ(dlg->EditedSettings().SmtpServer.Server, QStringLiteral("smtp.example.org"));
+    EXPECT_TRUE(Options().SmtpServer.Server.isEmpty()) << "kept only if Options is OK'd";
     choose(smDirect);
     choose(smSMTP);
     EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('|')).toStdString();
@@ -925,7 +945,7 @@ TEST_F(OptionsDialogTest, ForwardingAddressAddedIsListedAndKept)
     ASSERT_EQ(dlg->lbxForwards->count(), 2);
     EXPECT_EQ(dlg->lbxForwards->item(0)->text(), QStringLiteral("ann@example.com,bob@example.com"));
     EXPECT_EQ(dlg->lbxForwards->item(1)->text(), QStringLiteral("zed@example.com"));
-    EXPECT_EQ(Options().lbxForwards, (QStringList{QStringLiteral("ann@example.com,bob@example.com"),
+    EXPECT_EQ(dlg->EditedSettings().lbxForwards, (QStringList{QStringLiteral("ann@example.com,bob@example.com"),
                                                   QStringLiteral("zed@example.com")}));
     KeepScreenshot(dlg.get(), QStringLiteral("options_forward_added"));
     Click(dlg->btnOK);
@@ -973,8 +993,8 @@ TEST_F(OptionsDialogTest, TheRespondingOptionsShowTheStoredFontAndSize)
         EXPECT_EQ(on, c.on);
         EXPECT_EQ(name, c.shownName ? QString::fromLatin1(c.shownName) : DesktopFontFamily());
         EXPECT_EQ(size, QString::fromLatin1(c.shownSize));
-        EXPECT_EQ(Options().UnformattedTextSetFontName, c.on ? QString::fromLatin1(c.shownName) : QString());
-        EXPECT_EQ(Options().UnformattedTextSetFontSize, c.on ? QString::fromLatin1(c.shownSize).toInt() : 0);
+        EXPECT_EQ(dlg->EditedSettings().UnformattedTextSetFontName, c.on ? QString::fromLatin1(c.shownName) : QString());
+        EXPECT_EQ(dlg->EditedSettings().UnformattedTextSetFontSize, c.on ? QString::fromLatin1(c.shownSize).toInt() : 0);
         dlg->close();
     }
 }

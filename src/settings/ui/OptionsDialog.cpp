@@ -255,12 +255,14 @@ OptionsDialog::OptionsDialog(QWidget *parent) : DialogBase(parent)
     BuildHidden();
 
     connect(btnOK, &QPushButton::clicked, this, &OptionsDialog::btnOKClick);
-    connect(btnCancel, &QPushButton::clicked, this, &OptionsDialog::btnCancelClick);
+    // Cancel (its modal result), Esc and the close button drop the edited
+    // settings: nothing needs undoing.
     connect(btnHelp, &QPushButton::clicked, this, [this] {
         const int page = pgcOptions->currentIndex();
         Host().ShowHelpTopic(this, page >= 0 && page < PageCount ? Pages[page].help : Pages[pgHidden].help);
     });
-    ConnectLive();
+    ConnectEditing();
+    SetToolTips();
 
     pgcOptions->setCurrentIndex(pgGeneral);
     pgcOptions->setTabVisible(pgHidden, false);
@@ -368,11 +370,11 @@ void OptionsDialog::BuildGeneral()
                            edtBlockedAttach, 129, this);
     });
     connect(btnResetAttachments, &QPushButton::clicked, this, [this] {
-        Options().SetBlockedAttachmentExtensions(QString());
-        ShowLiveValues();
+        m_edited.SetBlockedAttachmentExtensions(QString());
+        ShowEditedValues();
     });
     connect(btnSettingsWizard, &QPushButton::clicked, this, [this] {
-        Host().SetUpWizard();
+        RunOnEditedSettings([] { Host().SetUpWizard(); });
         RefreshControls();
         UpdateSendMethodControls(true);
     });
@@ -390,7 +392,7 @@ void OptionsDialog::BuildProfiles()
             const int profile = StrToIntDef(index.data().toString(), -1);
             const QString name = Host().GetProfileName(profile);
             DrawListItemWithSuffix(lbxProfiles, p, option, name, -1, -1, -1, -1, true, 155, ImageList::Grid,
-                                   name == Options().DefaultProfile ? QStringLiteral(" *") : QString());
+                                   name == m_edited.DefaultProfile ? QStringLiteral(" *") : QString());
         },
         18);
     h->addWidget(lbxProfiles, 1);
@@ -473,7 +475,7 @@ void OptionsDialog::BuildProfiles()
         QListWidgetItem *item = lbxProfiles->takeItem(row);
         lbxProfiles->insertItem(other, item);
         lbxProfiles->setCurrentRow(other);
-        Options().lbxProfiles = ListItems(lbxProfiles);
+        m_edited.lbxProfiles = ListItems(lbxProfiles);
         m_profilesReordered = true;
     };
     connect(btnProfileUp, &QPushButton::clicked, this, [move] { move(-1); });
@@ -633,8 +635,10 @@ void OptionsDialog::BuildInbox()
     v->addStretch();
 
     connect(btnRetrievalFolder, &QPushButton::clicked, this, &OptionsDialog::btnRetrievalFolderClick);
-    connect(btnAdvancedInbox, &QPushButton::clicked, this, [this] { RunAdvInboxSettings(this); });
-    connect(btnPendingOptions, &QPushButton::clicked, this, [] { Host().ShowPendingOptions(); });
+    connect(btnAdvancedInbox, &QPushButton::clicked, this,
+            [this] { RunOnEditedSettings([this] { RunAdvInboxSettings(this); }); });
+    connect(btnPendingOptions, &QPushButton::clicked, this,
+            [this] { RunOnEditedSettings([] { Host().ShowPendingOptions(); }); });
 }
 
 // The account of the mail software: the IMAP account its messages live in,
@@ -648,20 +652,19 @@ void OptionsDialog::BuildMailSoftwareAccount(QWidget *page, QVBoxLayout *v)
     edtMaildirPath = Named(new QLineEdit(grpMailAccount), "edtMaildirPath");
     btnMaildirPath = NamedButton(QStringLiteral("Select..."), "btnMaildirPath", grpMailAccount);
     g->addWidget(imapAccount, 0, 0, 1, 3);
-    g->addWidget(new QLabel(QStringLiteral("Mail Folder:"), grpMailAccount), 1, 0);
+    lblMaildirPath = Named(new QLabel(QStringLiteral("Mail Folder:"), grpMailAccount), "lblMaildirPath");
+    g->addWidget(lblMaildirPath, 1, 0);
     g->addWidget(edtMaildirPath, 1, 1);
     g->addWidget(btnMaildirPath, 1, 2);
     v->addWidget(grpMailAccount);
 
-    // Live, as the retrieval method itself.
     connect(imapAccount, &ImapAccountBox::Changed, this, [this] {
         // The outgoing server is the sending method's Settings' to change.
         ImapServerSettings account = imapAccount->Account();
-        account.Outgoing = Options().ImapServer.Outgoing;
-        Options().ImapServer = account;
+        account.Outgoing = m_edited.ImapServer.Outgoing;
+        m_edited.ImapServer = account;
     });
-    connect(edtMaildirPath, &QLineEdit::textChanged, this,
-            [](const QString &t) { Options().MaildirPath = Trim(t); });
+    connect(edtMaildirPath, &QLineEdit::textChanged, this, [this](const QString &t) { m_edited.MaildirPath = Trim(t); });
     ConnectFolderChooser(btnMaildirPath, edtMaildirPath, QStringLiteral("Select Folder"));
 }
 
@@ -737,7 +740,9 @@ void OptionsDialog::BuildProcessing()
     const auto selectFolder = [this](QLineEdit *edit, const QString &prompt) {
         QString folder = edit->text();
         const bool allowInbox = PosText(QStringLiteral("INBOX"), edtRetrievalFolder->text()) == 0;
-        if (Host().SelectMailAccountFolder(prompt, allowInbox, folder))
+        bool chosen = false;
+        RunOnEditedSettings([&] { chosen = Host().SelectMailAccountFolder(prompt, allowInbox, folder); });
+        if (chosen)
             edit->setText(folder);
     };
     connect(btnARAMoveProcessed, &QPushButton::clicked, this, [this, selectFolder] {
@@ -749,9 +754,11 @@ void OptionsDialog::BuildProcessing()
         selectFolder(edtADAMoveProcessed, QStringLiteral("Select the mail account folder where Vandor Relay should "
                                                          "move the original message after deleting"));
     });
-    const auto specify = [](QLineEdit *edit) {
+    const auto specify = [this](QLineEdit *edit) {
         QString text = edit->text();
-        if (Host().EditForwardingRecipients(text))
+        bool confirmed = false;
+        RunOnEditedSettings([&] { confirmed = Host().EditForwardingRecipients(text); });
+        if (confirmed)
             edit->setText(text);
     };
     connect(btnARAForwardProcessed, &QPushButton::clicked, this, [this, specify] { specify(edtARAForwardProcessed); });
@@ -830,14 +837,20 @@ void OptionsDialog::BuildReply()
     v->addLayout(h);
     v->addStretch();
 
-    connect(btnSalutation, &QPushButton::clicked, this, [this] { Host().ShowInsertFieldPopup(btnSalutation, cmbSalutation); });
+    connect(btnSalutation, &QPushButton::clicked, this, [this] {
+        RunOnEditedSettings([this] { Host().ShowInsertFieldPopup(btnSalutation, cmbSalutation); });
+    });
     connect(btnIgnoredAddresses, &QPushButton::clicked, this, [this] {
-        QStringList list = Options().lbxIgnoredAddresses;
-        if (!Host().EditEmailAddressList(
+        QStringList list = m_edited.lbxIgnoredAddresses;
+        bool confirmed = false;
+        RunOnEditedSettings([&] {
+            confirmed = Host().EditEmailAddressList(
                 QStringLiteral("Specify the e-mail addresses or domains that should not be added as destination "
                                "addresses when replying (add a separate address on each line; domains may be "
                                "given as *@domain.com):"),
-                list))
+                list);
+        });
+        if (!confirmed)
             return;
         Hourglass hourglass = ShowHourglass();
         QStringList bare;
@@ -847,10 +860,11 @@ void OptionsDialog::BuildReply()
                 bare << address;
         }
         SortListBoxItems(bare);
-        Options().lbxIgnoredAddresses = bare;
+        m_edited.lbxIgnoredAddresses = bare;
         FillListWidget(lbxIgnoredAddresses, bare);
     });
-    connect(btnRespondingOptions, &QPushButton::clicked, this, [this] { RunRespondingOptions(this); });
+    connect(btnRespondingOptions, &QPushButton::clicked, this,
+            [this] { RunOnEditedSettings([this] { RunRespondingOptions(this); }); });
 }
 
 void OptionsDialog::BuildSending()
@@ -918,17 +932,18 @@ void OptionsDialog::BuildSending()
 
     connect(btnSMTPSettings, &QPushButton::clicked, this, &OptionsDialog::btnSMTPSettingsClick);
     connect(btninvalidentries, &QPushButton::clicked, this, [this] {
-        QStringList items = Options().lbxExceptions;
+        QStringList items = m_edited.lbxExceptions;
         if (!EditListItems(QStringLiteral("Edit Invalid Address Text"),
                            QStringLiteral("Block any addresses that contain text specified in the following "
                                           "list:\r\n(Specify each item on a separate line)"),
                            items, 1, this))
             return;
         SortListBoxItems(items);
-        Options().lbxExceptions = items;
+        m_edited.lbxExceptions = items;
         FillListWidget(lbxExceptions, items);
     });
-    connect(btnAdvancedSending, &QPushButton::clicked, this, [this] { RunAdvSendingSettings(this); });
+    connect(btnAdvancedSending, &QPushButton::clicked, this,
+            [this] { RunOnEditedSettings([this] { RunAdvSendingSettings(this); }); });
 }
 
 void OptionsDialog::BuildForward()
@@ -982,31 +997,42 @@ void OptionsDialog::BuildForward()
     h->addWidget(btnEditReplyHeader, 0, Qt::AlignTop);
     v->addLayout(h);
 
-    const auto store = [this] {
-        QStringList items = ListItems(lbxForwards);
+    // The forwarding-recipients dialog can change the quick-forward list
+    // itself: each change starts from the list as edited after it.
+    const auto store = [this](QStringList items) {
         SortListBoxItems(items);
-        Options().lbxForwards = items;
+        m_edited.lbxForwards = items;
         FillListWidget(lbxForwards, items);
     };
-    connect(btnAddForward, &QPushButton::clicked, this, [this, store] {
+    const auto editRecipients = [this](QString &text) {
+        bool confirmed = false;
+        RunOnEditedSettings([&] { confirmed = Host().EditForwardingRecipients(text); });
+        return confirmed;
+    };
+    connect(btnAddForward, &QPushButton::clicked, this, [this, store, editRecipients] {
         QString text;
-        if (Host().EditForwardingRecipients(text) && !text.isEmpty()) {
-            // The list widget is what store() reads back.
-            lbxForwards->addItem(text);
-            store();
-        }
+        const bool added = editRecipients(text) && !text.isEmpty();
+        store(added ? m_edited.lbxForwards + QStringList{text} : m_edited.lbxForwards);
     });
-    const auto edit = [this, store] {
+    const auto edit = [this, store, editRecipients] {
         QListWidgetItem *item = lbxForwards->currentItem();
         if (!item) {
             ShowError(QStringLiteral("You have not selected an address to edit"));
             return;
         }
-        QString text = item->text();
-        if (Host().EditForwardingRecipients(text)) {
-            item->setText(text);
-            store();
+        const QString old = item->text();
+        QString text = old;
+        if (!editRecipients(text)) {
+            store(m_edited.lbxForwards);
+            return;
         }
+        QStringList items = m_edited.lbxForwards;
+        const qsizetype at = items.indexOf(old);
+        if (at >= 0)
+            items[at] = text;
+        else
+            items << text;
+        store(items);
     };
     connect(btnEditForward, &QPushButton::clicked, this, edit);
     connect(lbxForwards, &QListWidget::itemDoubleClicked, this, edit);
@@ -1019,15 +1045,18 @@ void OptionsDialog::BuildForward()
         if (MessageDlg(QStringLiteral("Are you sure you want to remove the address, %1?").arg(item->text()),
                        MsgKind::Confirmation, mbYesNo) != mrYes)
             return;
-        delete item;
-        store();
+        QStringList items = m_edited.lbxForwards;
+        items.removeOne(item->text());
+        store(items);
     });
     connect(btnEditReplyHeader, &QPushButton::clicked, this, [this] {
-        QStringList plain = Options().ReplyHeaderText;
-        QStringList html = Options().ReplyHeaderHTML;
-        if (Host().EditReplyHeader(plain, html)) {
-            Options().ReplyHeaderText = plain;
-            Options().ReplyHeaderHTML = html;
+        QStringList plain = m_edited.ReplyHeaderText;
+        QStringList html = m_edited.ReplyHeaderHTML;
+        bool confirmed = false;
+        RunOnEditedSettings([&] { confirmed = Host().EditReplyHeader(plain, html); });
+        if (confirmed) {
+            m_edited.ReplyHeaderText = plain;
+            m_edited.ReplyHeaderHTML = html;
         }
         UpdateReplyHeaderPreview();
     });
@@ -1139,21 +1168,22 @@ void OptionsDialog::BuildHidden()
             edtStationeryFolder->setText(folder);
     });
     connect(btnStationeryFile, &QPushButton::clicked, this, [this] {
-        QString file;
-        if (Options().SelectStationery(false, file)) {
-            Options().SetDefaultStationeryFile(file);
-            edtStationeryFile->setText(Options().edtStationeryFile);
-        }
+        RunOnEditedSettings([] {
+            QString file;
+            if (Options().SelectStationery(false, file))
+                Options().SetDefaultStationeryFile(file);
+        });
+        edtStationeryFile->setText(m_edited.edtStationeryFile);
     });
 }
 
-// ---- Live values ------------------------------------------------------------------------
+// ---- The edited settings -----------------------------------------------------------------
 
-void OptionsDialog::ConnectLive()
+// Every control writes its value into the edited settings as it changes.
+void OptionsDialog::ConnectEditing()
 {
-    LiveSettings &o = Options();
     const auto check = [this](QAbstractButton *box, bool LiveSettings::*field) {
-        connect(box, &QAbstractButton::toggled, this, [field](bool on) { Options().*field = on; });
+        connect(box, &QAbstractButton::toggled, this, [this, field](bool on) { m_edited.*field = on; });
     };
     check(chkDisplayEmailInFromColumn, &LiveSettings::chkDisplayEmailInFromColumn);
     check(chkGuessProducts, &LiveSettings::chkGuessProducts);
@@ -1180,14 +1210,14 @@ void OptionsDialog::ConnectLive()
     check(rdbBlockedAttachSelected, &LiveSettings::rdbBlockedAttachSelected);
 
     const auto spin = [this](SpinEdit *edit, SpinValue LiveSettings::*field) {
-        connect(edit, &QLineEdit::textChanged, this, [edit, field] { (Options().*field).SetValue(edit->Value()); });
+        connect(edit, &QLineEdit::textChanged, this, [this, edit, field] { (m_edited.*field).SetValue(edit->Value()); });
     };
     spin(spnAutoRetrieveDelay, &LiveSettings::spnAutoRetrieveDelay);
     spin(spnMinimumBayesianUsagePercent, &LiveSettings::spnMinimumBayesianUsagePercent);
     spin(spnAutoSendDelay, &LiveSettings::spnAutoSendDelay);
 
     const auto index = [this](QComboBox *combo, int LiveSettings::*field) {
-        connect(combo, &QComboBox::currentIndexChanged, this, [field](int i) { Options().*field = i; });
+        connect(combo, &QComboBox::currentIndexChanged, this, [this, field](int i) { m_edited.*field = i; });
     };
     index(cmbDoubleClickAction, &LiveSettings::cmbDoubleClickAction);
     index(cmbAfterSingleReplyAction, &LiveSettings::cmbAfterSingleReplyAction);
@@ -1197,7 +1227,7 @@ void OptionsDialog::ConnectLive()
     index(cmbAutoBackUp, &LiveSettings::cmbAutoBackUp);
 
     const auto text = [this](QLineEdit *edit, QString LiveSettings::*field) {
-        connect(edit, &QLineEdit::textChanged, this, [field](const QString &t) { Options().*field = t; });
+        connect(edit, &QLineEdit::textChanged, this, [this, field](const QString &t) { m_edited.*field = t; });
     };
     text(edtBlockedAttach, &LiveSettings::edtBlockedAttach);
     text(edtARAMoveProcessed, &LiveSettings::edtARAMoveProcessed);
@@ -1207,10 +1237,10 @@ void OptionsDialog::ConnectLive()
     text(edtBackUpFolder, &LiveSettings::edtBackUpFolder);
     text(edtStationeryFolder, &LiveSettings::edtStationeryFolder);
     connect(edtStationeryFile, &QLineEdit::textChanged, this,
-            [](const QString &t) { Options().SetDefaultStationeryFile(t == NoStationeryText ? QString() : t); });
+            [this](const QString &t) { m_edited.SetDefaultStationeryFile(t == NoStationeryText ? QString() : t); });
 
     const auto time = [this](QTimeEdit *edit, SerialDateTime LiveSettings::*field) {
-        connect(edit, &QTimeEdit::timeChanged, this, [field](const QTime &t) { Options().*field = FromTime(t); });
+        connect(edit, &QTimeEdit::timeChanged, this, [this, field](const QTime &t) { m_edited.*field = FromTime(t); });
     };
     time(dtpRetrieveIgnoreFrom, &LiveSettings::dtpRetrieveIgnoreFrom);
     time(dtpRetrieveIgnoreTo, &LiveSettings::dtpRetrieveIgnoreTo);
@@ -1218,28 +1248,29 @@ void OptionsDialog::ConnectLive()
     time(dtpSendIgnoreTo, &LiveSettings::dtpSendIgnoreTo);
 
     connect(cmbReplyOverdueDelay, &QComboBox::currentTextChanged, this,
-            [](const QString &t) { Options().cmbReplyOverdueDelay = t; });
+            [this](const QString &t) { m_edited.cmbReplyOverdueDelay = t; });
     connect(cmbReplyOverdueColor, &ColorComboBox::OnChange, this,
-            [this] { Options().cmbReplyOverdueColor = cmbReplyOverdueColor->ColorValue(); });
+            [this] { m_edited.cmbReplyOverdueColor = cmbReplyOverdueColor->ColorValue(); });
     connect(cmbSalutation, &QComboBox::currentTextChanged, this, [this] { SalutationChanged(); });
 
     connect(cmbRetrievalMethod, &QComboBox::currentIndexChanged, this, [this](int i) {
-        Options().RetrieveMethod = RetrievalMethodFromStored(i);
+        m_edited.RetrieveMethod = RetrievalMethodFromStored(i);
         ShowEmailSoftwareOptions();
+        UpdateMailAccountEnabled();
     });
     connect(cmbSendMethod, &QComboBox::currentIndexChanged, this, [this](int i) {
         // The method's code is the item's data; its caption is the method's name.
-        Options().SendMethod = cmbSendMethod->itemData(i).toInt();
+        m_edited.SendMethod = cmbSendMethod->itemData(i).toInt();
         UpdateSendMethodControls(false);
     });
     // Chosen by the user: a method that cannot send says so at once.
     connect(cmbSendMethod, &QComboBox::activated, this, &OptionsDialog::SendMethodChosen);
     connect(cmbAfterReplyingAction, &QComboBox::currentIndexChanged, this, [this](int i) {
-        Options().SetAfterReplyingAction(cmbAfterReplyingAction->itemData(i).toInt());
+        m_edited.SetAfterReplyingAction(cmbAfterReplyingAction->itemData(i).toInt());
         AfterActionChanged(true);
     });
     connect(cmbAfterDeletionAction, &QComboBox::currentIndexChanged, this, [this](int i) {
-        Options().SetAfterDeletionAction(cmbAfterDeletionAction->itemData(i).toInt());
+        m_edited.SetAfterDeletionAction(cmbAfterDeletionAction->itemData(i).toInt());
         AfterActionChanged(false);
     });
 
@@ -1250,7 +1281,6 @@ void OptionsDialog::ConnectLive()
         connect(box, &QCheckBox::toggled, this, &OptionsDialog::UpdateEnabled);
     connect(rdbBlockedAttachSelected, &QRadioButton::toggled, this, &OptionsDialog::UpdateEnabled);
     connect(edtStationeryFolder, &QLineEdit::textChanged, this, &OptionsDialog::UpdateEnabled);
-    Q_UNUSED(o)
 }
 
 void OptionsDialog::FillListWidget(QListWidget *list, const QStringList &items)
@@ -1263,10 +1293,11 @@ void OptionsDialog::FillListWidget(QListWidget *list, const QStringList &items)
         list->setCurrentRow(std::min(row, list->count() - 1));
 }
 
-// Shows every live value of the settings in its control; nothing is written back.
-void OptionsDialog::ShowLiveValues()
+// Shows every value of the edited settings in its control; nothing is
+// written back.
+void OptionsDialog::ShowEditedValues()
 {
-    const LiveSettings &o = Options();
+    const LiveSettings &o = m_edited;
     std::list<QSignalBlocker> blockers;
     for (QWidget *w : findChildren<QWidget *>())
         blockers.emplace_back(w);
@@ -1329,6 +1360,7 @@ void OptionsDialog::ShowLiveValues()
     edtMaildirPath->setPlaceholderText(LocalMaildirPath());
     blockers.clear();
     UpdateEnabled();
+    UpdateMailAccountEnabled();
     AfterActionChanged(true);
     AfterActionChanged(false);
 }
@@ -1373,7 +1405,7 @@ void OptionsDialog::UpdateEnabled()
 
 void OptionsDialog::RefreshControls()
 {
-    LiveSettings &o = Options();
+    LiveSettings &o = m_edited;
     Hourglass hourglass = ShowHourglass();
     m_refreshing = true;
     const auto done = qScopeGuard([this] { m_refreshing = false; });
@@ -1387,7 +1419,7 @@ void OptionsDialog::RefreshControls()
         // Chosen for the user: told as when the user chooses it.
         AskToMendSendingLack(SendMethodLack(smLocalMailProgram), QString());
     }
-    ShowLiveValues();
+    ShowEditedValues();
     std::list<QSignalBlocker> blockers;
     for (QWidget *w : findChildren<QWidget *>())
         blockers.emplace_back(w);
@@ -1439,7 +1471,7 @@ void OptionsDialog::RefreshControls()
 
 void OptionsDialog::ShowEmailSoftwareOptions()
 {
-    LiveSettings &o = Options();
+    LiveSettings &o = m_edited;
     if (o.RetrieveMethod != RetrievalMethod::ImapAccount) {
         const int replying = o.GetAfterReplyingAction();
         if (replying == omaMoveToFolder || replying == omaPromptForFolder)
@@ -1476,7 +1508,7 @@ void OptionsDialog::ShowEmailSoftwareOptions()
 
 void OptionsDialog::UpdateSendMethodControls(bool selectCurrent)
 {
-    LiveSettings &o = Options();
+    LiveSettings &o = m_edited;
     if (selectCurrent) {
         const QSignalBlocker blocker(cmbSendMethod);
         cmbSendMethod->setCurrentIndex(cmbSendMethod->findData(o.SendMethod));
@@ -1489,13 +1521,27 @@ void OptionsDialog::UpdateSendMethodControls(bool selectCurrent)
     const bool html = o.CheckSendMethodSupportsHTML(false);
     lblMessageFormat->setEnabled(html);
     cmbMessageFormat->setEnabled(html);
+    UpdateMailAccountEnabled();
+}
+
+void OptionsDialog::UpdateMailAccountEnabled()
+{
+    // The mail account is where messages are retrieved from, or what they
+    // are sent through; the local mail folder is read by its retrieval only.
+    const bool account = m_edited.RetrieveMethod == RetrievalMethod::ImapAccount || m_edited.SendMethod == smMailAccount;
+    const bool maildir = m_edited.RetrieveMethod == RetrievalMethod::LocalMaildir;
+    imapAccount->setEnabled(account);
+    for (QWidget *w : {static_cast<QWidget *>(lblMaildirPath), static_cast<QWidget *>(edtMaildirPath),
+                       static_cast<QWidget *>(btnMaildirPath)})
+        w->setEnabled(maildir);
+    grpMailAccount->setEnabled(account || maildir);
 }
 
 void OptionsDialog::AfterActionChanged(bool replying)
 {
     QComboBox *combo = replying ? cmbAfterReplyingAction : cmbAfterDeletionAction;
     // The setter may have replaced an action only a mail account can take.
-    const QString stored = replying ? Options().cmbAfterReplyingAction : Options().cmbAfterDeletionAction;
+    const QString stored = replying ? m_edited.cmbAfterReplyingAction : m_edited.cmbAfterDeletionAction;
     if (combo->currentData().toString() != stored) {
         const QSignalBlocker blocker(combo);
         SelectByData(combo, StrToIntDef(stored, -1));
@@ -1524,7 +1570,7 @@ void OptionsDialog::SalutationChanged()
         const QSignalBlocker blocker(cmbSalutation);
         cmbSalutation->setCurrentText(stripped);
     }
-    Options().cmbSalutation = stripped;
+    m_edited.cmbSalutation = stripped;
     if (!isVisible() && !m_refreshing)
         return;
     lblSalutationPreview1->setText(QStringLiteral("Preview (Name is Known): ") +
@@ -1535,17 +1581,15 @@ void OptionsDialog::SalutationChanged()
 
 void OptionsDialog::UpdateReplyHeaderPreview()
 {
-    memReplyHeaderPreview->setPlainText(Host().PersonalizeReplyHeader(JoinLinesCRLF(Options().ReplyHeaderText)));
+    memReplyHeaderPreview->setPlainText(Host().PersonalizeReplyHeader(JoinLinesCRLF(m_edited.ReplyHeaderText)));
 }
 
 // ---- Profiles and products ----------------------------------------------------------------
 
 void OptionsDialog::FillProfileList()
 {
-    QStringList list;
-    Host().GetProfileIndexList(list);
-    Options().lbxProfiles = list;
-    FillListWidget(lbxProfiles, list);
+    TakeRecordValues();
+    FillListWidget(lbxProfiles, m_edited.lbxProfiles);
     if (lbxProfiles->currentRow() < 0 && lbxProfiles->count() > 0) {
         const QSignalBlocker blocker(lbxProfiles);
         lbxProfiles->setCurrentRow(0);
@@ -1555,10 +1599,22 @@ void OptionsDialog::FillProfileList()
 
 void OptionsDialog::FillProductList()
 {
-    QStringList list;
-    Host().GetProductList(list);
-    Options().lbxProducts = list;
-    FillListWidget(lbxProducts, list);
+    TakeRecordValues();
+    FillListWidget(lbxProducts, m_edited.lbxProducts);
+}
+
+void OptionsDialog::TakeRecordValues()
+{
+    LiveSettings &live = Options();
+    QStringList profiles;
+    Host().GetProfileIndexList(profiles);   // may name another default profile
+    live.lbxProfiles = profiles;
+    m_edited.lbxProfiles = profiles;
+    m_edited.DefaultProfile = live.DefaultProfile;
+    QStringList products;
+    Host().GetProductList(products);
+    live.lbxProducts = products;
+    m_edited.lbxProducts = products;
 }
 
 void OptionsDialog::ShowProfileDetails()
@@ -1600,6 +1656,10 @@ void OptionsDialog::SaveProfileOrder()
     m_profilesReordered = false;
 }
 
+// ---- Tool tips ----------------------------------------------------------------------------
+
+void OptionsDialog::SetToolTips() {}
+
 // ---- Pages ---------------------------------------------------------------------------------
 
 void OptionsDialog::ShowOnlyPage(bool all, int page)
@@ -1628,9 +1688,12 @@ bool OptionsDialog::eventFilter(QObject *watched, QEvent *event)
 
 void OptionsDialog::showEvent(QShowEvent *event)
 {
+    // The dialog edits a copy of the settings as they are now.
+    m_edited = Options();
+    m_edited.OptionsDialogVisible = true;
     Options().OptionsDialogVisible = true;
+    m_profilesReordered = false;
     DialogBase::showEvent(event);
-    m_okPassed = false;
     RefreshControls();
     m_retrieveMethodAtShow = cmbRetrievalMethod->currentIndex();
 }
@@ -1638,31 +1701,56 @@ void OptionsDialog::showEvent(QShowEvent *event)
 void OptionsDialog::hideEvent(QHideEvent *event)
 {
     Options().OptionsDialogVisible = false;
+    m_edited.OptionsDialogVisible = false;
     DialogBase::hideEvent(event);
+}
+
+void OptionsDialog::RunOnEditedSettings(const std::function<void()> &run)
+{
+    if (m_runningOnEdited) {
+        run();
+        return;
+    }
+    LiveSettings live = Options();
+    Options() = m_edited;
+    m_runningOnEdited = true;
+    const auto back = qScopeGuard([this, &live] {
+        m_edited = Options();
+        // The default profile is a profile record's name: a profile saved
+        // meanwhile (the set-up wizard saves one) is saved for good.
+        live.DefaultProfile = m_edited.DefaultProfile;
+        Options() = live;
+        m_runningOnEdited = false;
+    });
+    run();
 }
 
 // ---- Buttons -----------------------------------------------------------------------------
 
 void OptionsDialog::btnRetrievalFolderClick()
 {
-    LiveSettings &o = Options();
-    if (o.RetrieveMethod == RetrievalMethod::LocalMaildir) {
+    if (m_edited.RetrieveMethod == RetrievalMethod::LocalMaildir) {
         ShowInfo(QStringLiteral("You are not using the mail account (IMAP) option, so only the default folder can "
                                 "be accessed."));
-    } else if (o.RetrieveMethod == RetrievalMethod::Pop3) {
-        EditPOPSettings(o.PopServer, true, false);
+    } else if (m_edited.RetrieveMethod == RetrievalMethod::Pop3) {
+        RunOnEditedSettings([this] { EditPOPSettings(this, Options().PopServer, true, false); });
+        ShowEmailSoftwareOptions();
     } else {
         QString folder = edtRetrievalFolder->text();
-        if (Host().SelectMailAccountFolder(QStringLiteral("Select the mail account folder that Vandor Relay should check for "
-                                                      "new messages"),
-                                       true, folder))
+        bool chosen = false;
+        RunOnEditedSettings([&] {
+            chosen = Host().SelectMailAccountFolder(
+                QStringLiteral("Select the mail account folder that Vandor Relay should check for new messages"), true,
+                folder);
+        });
+        if (chosen)
             edtRetrievalFolder->setText(folder);
     }
 }
 
 void OptionsDialog::btnSMTPSettingsClick()
 {
-    switch (Options().SendMethod) {
+    switch (m_edited.SendMethod) {
     case smMailAccount: GetMailAccountSettings(); break;
     case smSMTP: GetSMTPSettings(); break;
     default: GetSMTPServerSettings(); break;
@@ -1672,7 +1760,7 @@ void OptionsDialog::btnSMTPSettingsClick()
 
 void OptionsDialog::SendMethodChosen()
 {
-    const SendingLack lack = SendMethodLack(Options().SendMethod);
+    const SendingLack lack = SendMethodLack(m_edited.SendMethod, m_edited.ImapServer, m_edited.SmtpServer);
     if (!AskToMendSendingLack(lack, QStringLiteral("on the Inbox page")))
         return;
     if (lack == SendingLack::MailAccount) {
@@ -1683,14 +1771,25 @@ void OptionsDialog::SendMethodChosen()
     }
 }
 
-bool OptionsDialog::GetSMTPSettings() { return RunSMTPSettings(this); }
-bool OptionsDialog::GetMailAccountSettings() { return RunMailAccountSettings(this); }
-bool OptionsDialog::GetSMTPServerSettings() { return RunSMTPServerSettings(this); }
-
-void OptionsDialog::EditPOPSettings(PopServerSettings &account, bool retrievalAccount, bool offerSameAsRetrieval)
+bool OptionsDialog::GetSMTPSettings()
 {
-    ::EditPOPSettings(this, account, retrievalAccount, offerSameAsRetrieval);
-    ShowEmailSoftwareOptions();
+    bool ok = false;
+    RunOnEditedSettings([&] { ok = RunSMTPSettings(this); });
+    return ok;
+}
+
+bool OptionsDialog::GetMailAccountSettings()
+{
+    bool ok = false;
+    RunOnEditedSettings([&] { ok = RunMailAccountSettings(this); });
+    return ok;
+}
+
+bool OptionsDialog::GetSMTPServerSettings()
+{
+    bool ok = false;
+    RunOnEditedSettings([&] { ok = RunSMTPServerSettings(this); });
+    return ok;
 }
 
 bool OptionsDialog::Refuse(const QString &text, MsgKind kind, int page)
@@ -1703,7 +1802,7 @@ bool OptionsDialog::Refuse(const QString &text, MsgKind kind, int page)
 
 void OptionsDialog::btnOKClick()
 {
-    LiveSettings &o = Options();
+    const LiveSettings &o = m_edited;
     LogOK(QStringLiteral("Commence"));
     const auto refuse = [this](const QString &text, MsgKind kind, int page) { return Refuse(text, kind, page); };
 
@@ -1713,10 +1812,6 @@ void OptionsDialog::btnOKClick()
                MsgKind::Information, pgInbox);
         return;
     }
-    // Removing the mail software's Inbox records waits until every check has
-    // passed, so that a refused OK changes nothing.
-    const bool removeMailSoftwareMessages = RetrievalMethodFromStored(m_retrieveMethodAtShow) != RetrievalMethod::Pop3 &&
-                                            cmbRetrievalMethod->currentIndex() != m_retrieveMethodAtShow;
     double days = 0;
     if (chkReplyOverdueColor->isChecked() && !PendingDelayToDays(cmbReplyOverdueDelay->currentText(), days)) {
         if (MessageDlg(QStringLiteral("You have not specified a valid value for overdue message coloring.  Do you "
@@ -1786,18 +1881,21 @@ void OptionsDialog::btnOKClick()
         pgcOptions->setCurrentIndex(pgProcessing);
         return;
     }
-    if (o.SendMethod == smSMTP && SendMethodLack(smSMTP) == SendingLack::SmtpServer &&
+    if (o.SendMethod == smSMTP && SendMethodLack(smSMTP, o.ImapServer, o.SmtpServer) == SendingLack::SmtpServer &&
         AskToMendSendingLack(SendingLack::SmtpServer, QString()))
         GetSMTPSettings();
+    ApplyEditedSettings();
+    done(mrOK);
+    LogOK(QStringLiteral("End"));
+}
 
-    if (removeMailSoftwareMessages) {
-        try {
-            Host().RemoveMailSoftwareInboxMessages();
-        } catch (const std::exception &e) {
-            LogError(Routine("RemoveMailSoftwareInboxMessages"), e);
-            ShowError(ErrorText(e));
-        }
-    }
+void OptionsDialog::ApplyEditedSettings()
+{
+    LiveSettings &o = m_edited;
+    // Another retrieval method than at showing (but for POP): the Inbox
+    // records the mail program's messages made go.
+    const bool removeMailSoftwareMessages = RetrievalMethodFromStored(m_retrieveMethodAtShow) != RetrievalMethod::Pop3 &&
+                                            cmbRetrievalMethod->currentIndex() != m_retrieveMethodAtShow;
     o.SetShowNewMessageButton(chkShowNewMessageButton->isChecked());
     if (chkInternalAutoCorrect->checkState() != Qt::PartiallyChecked) {
         o.AutoCorrectQuickText = chkInternalAutoCorrect->isChecked();
@@ -1807,8 +1905,6 @@ void OptionsDialog::btnOKClick()
         o.DisableHistory = chkFastDB->isChecked();
         o.DisableStatistics = chkFastDB->isChecked();
     }
-    if (m_profilesReordered)
-        SaveProfileOrder();
     LogOK(QStringLiteral("Other settings"));
     if (chkStrictChangeDetection->isChecked() != o.StrictChangeDetection) {
         ShowInfo(QStringLiteral("The changes to the database settings you have made will not take effect until you "
@@ -1819,31 +1915,32 @@ void OptionsDialog::btnOKClick()
         o.RetrieveMethod = RetrievalMethodFromStored(cmbRetrievalMethod->currentIndex());
     LogOK(QStringLiteral("Other Settings"));
     o.MessageRetrievalFolder = NormalizeRetrievalFolder(edtRetrievalFolder->text(), o.MessageRetrievalFolder);
-    Host().SetCloseToTray(chkCloseToTray->isChecked());
     o.AlwaysStartInInfo = chkAlwaysStartInInfo->isChecked();
     o.BeepOnCompletingSlowOperation = chkBeepOnCompletingSlowOperation->isChecked();
     o.ConfirmSingleItemDeletion = chkConfirmSingleItemDeletion->isChecked();
-    Host().SetUISkin(cmbUISkin->currentIndex());
     o.StarStatus1Star = spn1StarStatus->Value();
     o.StarStatus2Star = spn2StarStatus->Value();
     o.ExpiredUserStatusMonths = spnExpiredUserStatusMonths->Value();
+
+    // The live settings change here, and nowhere else in the dialog.
+    o.OptionsDialogVisible = Options().OptionsDialogVisible;
+    Options() = o;
+
+    // What acts on the settings, now that they hold.
+    if (removeMailSoftwareMessages) {
+        try {
+            Host().RemoveMailSoftwareInboxMessages();
+        } catch (const std::exception &e) {
+            LogError(Routine("RemoveMailSoftwareInboxMessages"), e);
+            ShowError(ErrorText(e));
+        }
+    }
+    if (m_profilesReordered)
+        SaveProfileOrder();
+    Host().SetCloseToTray(chkCloseToTray->isChecked());
+    Host().SetUISkin(cmbUISkin->currentIndex());
     LogOK(QStringLiteral("Save Entries"));
     Host().SaveEntries();
-    m_okPassed = true;
-    done(mrOK);
-    LogOK(QStringLiteral("End"));
-}
-
-void OptionsDialog::btnCancelClick()
-{
-    if (pgcOptions->currentIndex() == pgProfiles)
-        Host().LoadEntries();
-}
-
-bool OptionsDialog::FormCloseQuery(int result)
-{
-    Q_UNUSED(result)
-    return true;
 }
 
 // ---- Entry routines -----------------------------------------------------------------------
@@ -1864,7 +1961,6 @@ bool ShowOptionsDialog(int page, QWidget *parent)
         if (dlg)
             dlg->ShowOnlyPage(true, -1);
     });
-    Services().optionsDialogHost->SaveEntries();
     if (page >= 0)
         dlg->ShowOnlyPage(false, page);
     hourglass.reset();
