@@ -34,6 +34,11 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include "mail/ui/PendingMessageDialog.h"
+#include "shared/ui/EditEntriesDialog.h"
+#include <QAbstractItemView>
+#include <QPlainTextEdit>
+#include <QTimeEdit>
 #include <QScopeGuard>
 #include <QTimer>
 #include <functional>
@@ -71,6 +76,15 @@ public:
                                                QStringLiteral("Specify the forwarding address(es):"), text);
     }
     void RemoveMailSoftwareInboxMessages() override { ++removals; }
+    // The mail account's folder the user picks.
+    QString folderToPick;
+    bool SelectMailAccountFolder(const QString &, bool, QString &folder) override
+    {
+        if (folderToPick.isEmpty())
+            return false;
+        folder = folderToPick;
+        return true;
+    }
     void GetProfileIndexList(QStringList &list) override { list = profiles; }
     QString GetProfileName(int index) override { return QStringLiteral("Profile %1").arg(index); }
     bool ProfileDetails(int index, QString &name, QString &description, QString &email, QString &company,
@@ -295,6 +309,463 @@ TEST_F(OptionsDialogTest, ControlsEditACopyThatOkKeepsThenSurvivesARestart)
     Options() = next;
     host.SaveEntries();
     EXPECT_EQ(SettingsText(), first);
+}
+
+// ---- Every control of every page ------------------------------------------------------
+
+// What every control of the pages shows, by name: check states, choices,
+// texts, times and list entries.
+QMap<QString, QString> ShownValues(OptionsDialog &dlg)
+{
+    QMap<QString, QString> values;
+    for (QWidget *page : dlg.tabs) {
+        for (QWidget *w : page->findChildren<QWidget *>()) {
+            const QString name = w->objectName();
+            if (name.isEmpty() || name.startsWith(QLatin1String("qt_")))
+                continue;
+            if (auto *box = qobject_cast<QCheckBox *>(w))
+                values[name] = QString::number(int(box->checkState()));
+            else if (auto *b = qobject_cast<QAbstractButton *>(w); b && b->isCheckable())
+                values[name] = QString::number(int(b->isChecked()));
+            else if (auto *c = qobject_cast<QComboBox *>(w))
+                values[name] = QString::number(c->currentIndex()) + QLatin1Char('|') + c->currentText();
+            else if (auto *t = qobject_cast<QTimeEdit *>(w))
+                values[name] = t->time().toString();
+            else if (auto *e = qobject_cast<QLineEdit *>(w))
+                values[name] = e->text();
+            else if (auto *l = qobject_cast<QListWidget *>(w)) {
+                QStringList items;
+                for (int i = 0; i < l->count(); ++i)
+                    items << l->item(i)->text();
+                values[name] = items.join(QLatin1Char('|'));
+            }
+            else if (auto *m = qobject_cast<QPlainTextEdit *>(w))
+                values[name] = m->toPlainText();
+        }
+    }
+    return values;
+}
+
+// Every file the settings are kept in, as a save of Settings writes them.
+QMap<QString, QString> SettingsFiles(const LiveSettings &settings)
+{
+    QTemporaryDir dir;
+    SettingsRunState state;
+    state.SettingsSaveable = true;
+    BareSettingsHost host;
+    ::SaveEntries(dir.path() + QLatin1Char('/'), settings, state, host);
+    QMap<QString, QString> files;
+    for (const QString &name : QDir(dir.path()).entryList(QDir::Files)) {
+        QFile f(dir.filePath(name));
+        if (f.open(QIODevice::ReadOnly))
+            files[name] = QString::fromUtf8(f.readAll());
+    }
+    return files;
+}
+
+// A user's choice of the item at Index in a combo box's list.
+void ChooseItemAt(QComboBox *combo, int index)
+{
+    combo->showPopup();
+    QAbstractItemView *view = combo->view();
+    const QModelIndex item = combo->model()->index(index, combo->modelColumn());
+    view->scrollTo(item);
+    const QPoint centre = view->visualRect(item).center();
+    QTest::mouseMove(view->viewport(), centre);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centre);
+    QCoreApplication::processEvents();
+}
+
+// Changes, as a user does, every control of the page on show that can be
+// changed now and was not changed before: boxes and times first, then
+// choices, then switches (which may enable more), again and again until
+// nothing more can be changed. Changed collects the names.
+void ChangeEveryControlOfThePage(QWidget *page, QSet<QString> &changed)
+{
+    const auto usable = [&changed](QWidget *w) {
+        const QString name = w->objectName();
+        return !name.isEmpty() && !name.startsWith(QLatin1String("qt_")) && !changed.contains(name) &&
+               w->isVisible() && w->isEnabled();
+    };
+    // One change of a control that can be changed now: boxes, times and
+    // choices first, then switches turned on (which may enable more), and
+    // only when nothing else is left a switch turned off.
+    enum Stage { Boxes, Choices, SwitchesOn, SwitchesOff };
+    const auto changeOne = [&](Stage stage) {
+        const QList<QWidget *> widgets = page->findChildren<QWidget *>();
+        for (QWidget *w : widgets) {
+            if (!usable(w) || (stage != Boxes && stage != Choices) ||
+                (qobject_cast<QComboBox *>(w) != nullptr) != (stage == Choices))
+                continue;
+            if (auto *spin = qobject_cast<SpinEdit *>(w)) {
+                const int value = spin->Value();
+                const bool atTop = spin->MaxValue() > spin->MinValue() && value >= spin->MaxValue();
+                Type(spin, QString::number(atTop ? value - 1 : value + 1));
+            } else if (auto *time = qobject_cast<QTimeEdit *>(w)) {
+                QTest::keyClick(time, Qt::Key_Up);
+            } else if (auto *edit = qobject_cast<QLineEdit *>(w)) {
+                if (edit->isReadOnly())
+                    continue;
+                Type(edit, QStringLiteral("changed@example.org"));
+            } else if (auto *combo = qobject_cast<QComboBox *>(w)) {
+                // The next item that the combo box keeps (some fall back from
+                // a choice that does not suit the other settings); an
+                // editable one takes it typed.
+                const QString before = combo->currentText();
+                const int at = std::max(combo->currentIndex(), 0);
+                for (int i = 1; i < combo->count() && combo->currentText() == before; ++i) {
+                    const int next = (at + i) % combo->count();
+                    if (combo->isEditable())
+                        Type(combo->lineEdit(), combo->itemText(next));
+                    else
+                        ChooseItemAt(combo, next);
+                }
+                if (combo->currentText() == before)
+                    continue;
+            } else {
+                continue;
+            }
+            changed << w->objectName();
+            return true;
+        }
+        for (QWidget *w : widgets) {
+            auto *button = qobject_cast<QAbstractButton *>(w);
+            if (!button || !button->isCheckable() || !usable(w) || stage < SwitchesOn ||
+                button->isChecked() != (stage == SwitchesOff))
+                continue;
+            Click(button);
+            changed << w->objectName();
+            if (qobject_cast<QRadioButton *>(w))   // its group changed with it
+                for (QRadioButton *other : w->parentWidget()->findChildren<QRadioButton *>())
+                    changed << other->objectName();
+            return true;
+        }
+        return false;
+    };
+    while (changeOne(Boxes) || changeOne(Choices) || changeOne(SwitchesOn) || changeOne(SwitchesOff)) {
+    }
+}
+
+class OptionsEveryControlTest : public OptionsDialogTest {
+protected:
+    void SetUp() override
+    {
+        OptionsDialogTest::SetUp();
+        ASSERT_TRUE(stationery.isValid());
+        LiveSettings &o = Options();
+        o.RetrieveMethod = RetrievalMethod::ImapAccount;
+        o.ImapServer.Server = QStringLiteral("imap.example.org");
+        o.ImapServer.UserName = QStringLiteral("desk");
+        o.ImapServer.Outgoing.Server = QStringLiteral("smtp.example.org");
+        o.SendMethod = smMailAccount;
+        o.cmbAfterReplyingAction = QStringLiteral("4");
+        o.cmbAfterDeletionAction = QStringLiteral("4");
+        o.DefaultProfile = QStringLiteral("Profile 4");
+        QFile letter(stationery.filePath(QStringLiteral("letter.htm")));
+        ASSERT_TRUE(letter.open(QIODevice::WriteOnly));
+        letter.write("<html><body>Letter</body></html>");
+        letterFile = letter.fileName();
+        letter.close();
+        host.SaveEntries();   // the settings as the program keeps them
+        host.saves = 0;
+        host.folderToPick = QStringLiteral("Done");
+        // The repeat run of the set-up wizard changes a setting of its own.
+        host.wizard = [] { Options().ConfirmAllAutomatedActions = true; };
+    }
+
+    // Every window the pages open, each changing what it shows, then every
+    // control of every page, as a user does. The names of the controls
+    // changed.
+    QSet<QString> ChangeEverything(OptionsDialog &dlg)
+    {
+        QTabWidget *tabs = dlg.pgcOptions;
+        QTest::mouseClick(dlg.Panel1, Qt::LeftButton, Qt::ControlModifier | Qt::AltModifier);   // the Hidden page
+        const auto page = [tabs](int index) {
+            tabs->setCurrentIndex(index);
+            QCoreApplication::processEvents();
+        };
+        prompter.clear();
+
+        page(OptionsDialog::pgGeneral);
+        Click(dlg.btnSettingsWizard);
+        page(OptionsDialog::pgProfiles);
+        dlg.lbxProfiles->setCurrentRow(0);
+        Click(dlg.btnProfileDown);
+
+        // While messages come from the mail account: the folders the
+        // originals go to.
+        page(OptionsDialog::pgProcessing);
+        ChooseComboItem(dlg.cmbAfterReplyingAction, dlg.cmbAfterReplyingAction->itemText(0));
+        Click(dlg.btnARAMoveProcessed);
+        ChooseComboItem(dlg.cmbAfterDeletionAction, dlg.cmbAfterDeletionAction->itemText(0));
+        host.folderToPick = QStringLiteral("Deleted");
+        Click(dlg.btnADAMoveProcessed);
+
+        page(OptionsDialog::pgInbox);
+        WhenShown<AdvancedRetrievalDialog>([](AdvancedRetrievalDialog &d) {
+            Click(d.chkUnreadMessagesOnly);
+            Click(d.btnOK);
+        });
+        Click(dlg.btnAdvancedInbox);
+        WhenShown<PendingOptionsDialog>([](PendingOptionsDialog &d) {
+            Click(d.chkOverdueColor);
+            Click(d.btnOK);
+        });
+        Click(dlg.btnPendingOptions);
+        ChooseComboItem(dlg.cmbRetrievalMethod, dlg.cmbRetrievalMethod->itemText(StoredRetrievalMethod(RetrievalMethod::Pop3)));
+        WhenShown<PopSettingsDialog>([](PopSettingsDialog &d) {
+            Type(d.edtServer, QStringLiteral("pop.example.org"));
+            Type(d.edtUserName, QStringLiteral("desk"));
+            Type(d.edtPassword, QStringLiteral("pop-Pw"));
+            Click(d.btnOK);
+        });
+        Click(dlg.btnRetrievalFolder);
+        // Back to the local mail program: its folder is one of the controls.
+        ChooseComboItem(dlg.cmbRetrievalMethod,
+                        dlg.cmbRetrievalMethod->itemText(StoredRetrievalMethod(RetrievalMethod::LocalMaildir)));
+
+        page(OptionsDialog::pgReply);
+        WhenShown<AddressListDialog>([](AddressListDialog &d) {
+            d.memEmailList->setPlainText(QStringLiteral("ann@example.org"));
+            Click(d.btnOK);
+        });
+        Click(dlg.btnIgnoredAddresses);
+        WhenShown<RespondingOptionsDialog>([](RespondingOptionsDialog &d) {
+            Click(d.chkExpandAllQTFolders);
+            Click(d.btnOK);
+        });
+        Click(dlg.btnRespondingOptions);
+
+        page(OptionsDialog::pgSending);
+        WhenShown<ImapAccountDialog>([](ImapAccountDialog &d) {
+            Type(d.spnOutgoingPort, QStringLiteral("2525"));
+            Click(d.btnOK);
+        });
+        Click(dlg.btnSMTPSettings);
+        WhenShown<EditEntriesDialog>([](EditEntriesDialog &d) {
+            d.Memo1->appendPlainText(QStringLiteral("yahooo"));
+            Click(d.btnOK);
+        });
+        Click(dlg.btninvalidentries);
+        WhenShown<AdvancedSendingDialog>([](AdvancedSendingDialog &d) {
+            Click(d.chkCheck4InternetConnection);
+            Click(d.btnOK);
+        });
+        Click(dlg.btnAdvancedSending);
+
+        page(OptionsDialog::pgForward);
+        prompter.answerText(QStringLiteral("sales@example.org"));
+        Click(dlg.btnAddForward);
+        WhenShown<SnippetEditDialog>([](SnippetEditDialog &d) {
+            d.memPlain->setPlainText(QStringLiteral("On %MESSAGE_DATE% you wrote:"));
+            Click(d.btnOK);
+        });
+        Click(dlg.btnEditReplyHeader);
+
+        page(OptionsDialog::pgDatabase);
+        prompter.answerText(backUp.path());
+        Click(dlg.btnBackUpFolder);
+
+        page(OptionsDialog::pgHidden);
+        prompter.answerText(stationery.path());
+        Click(dlg.btnStationeryFolder);
+        WhenShown<StationeryDialog>([this](StationeryDialog &d) {
+            const QList<QListWidgetItem *> found = d.lbxFiles->findItems(letterFile, Qt::MatchExactly);
+            if (!found.isEmpty())
+                d.lbxFiles->setCurrentItem(found.first());
+            Click(d.btnOK);
+        });
+        Click(dlg.btnStationeryFile);
+
+        QSet<QString> changed;
+        for (int i = 0; i < OptionsDialog::PageCount; ++i) {
+            page(i);
+            ChangeEveryControlOfThePage(dlg.tabs[i], changed);
+        }
+        return changed;
+    }
+
+    // The controls that show no setting: the details of the profile
+    // selected, the settings folder, the product records and the header's
+    // preview.
+    static bool ShowsASetting(const QString &name)
+    {
+        static const QStringList others{"edtProfileName",    "edtProfileDescription", "edtProfileEmail",
+                                        "edtProfileCompany", "memProfileSignature",   "edtSettingsFolder",
+                                        "lbxProducts",       "memReplyHeaderPreview"};
+        return !others.contains(name);
+    }
+
+    QTemporaryDir stationery;
+    QTemporaryDir backUp;
+    QString letterFile;
+};
+
+// Cancel, Esc and the window's close button, after every control of every
+// page and every window they open changed something: the settings, the
+// settings file and what the dialog shows when it opens again are as before,
+// and nothing acted on the changes.
+TEST_F(OptionsEveryControlTest, ClosingWithoutOkLeavesEverySettingAsItWas)
+{
+    const LiveSettings before = Options();
+    const QMap<QString, QString> filesBefore = SettingsFiles(before);
+    const QString iniBefore = SettingsText();
+    ASSERT_FALSE(iniBefore.isEmpty());
+    QMap<QString, QString> shownBefore;
+    {
+        auto dlg = Open();
+        shownBefore = ShownValues(*dlg);
+        dlg->reject();
+    }
+    const struct {
+        const char *how;
+        std::function<void(OptionsDialog &)> close;
+    } ways[] = {
+        {"Cancel", [](OptionsDialog &d) { Click(d.btnCancel); }},
+        {"Esc", [](OptionsDialog &d) { QTest::keyClick(&d, Qt::Key_Escape); }},
+        {"the window's close button", [](OptionsDialog &d) { d.close(); }},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.how);
+        auto dlg = Open();
+        const QSet<QString> changed = ChangeEverything(*dlg);
+        // Every control that shows a setting was changed (directly or by its
+        // button or window).
+        const QMap<QString, QString> shown = ShownValues(*dlg);
+        for (auto it = shownBefore.cbegin(); it != shownBefore.cend(); ++it) {
+            if (ShowsASetting(it.key())) {
+                EXPECT_NE(shown.value(it.key()), it.value()) << it.key().toStdString() << " was not changed";
+            }
+        }
+        EXPECT_TRUE(changed.contains(QStringLiteral("spnAutoSendDelay")));
+        EXPECT_TRUE(changed.contains(QStringLiteral("spnMinimumBayesianUsagePercent")));
+        EXPECT_TRUE(changed.contains(QStringLiteral("cmbProcessOrder")));
+        KeepScreenshot(dlg.get(), QStringLiteral("options_everything_changed"));
+
+        way.close(*dlg);
+        ASSERT_FALSE(dlg->isVisible());
+        EXPECT_EQ(SettingsFiles(Options()), filesBefore);
+        EXPECT_EQ(SettingsText(), iniBefore);
+        EXPECT_EQ(host.saves, 0);
+        EXPECT_EQ(host.removals, 0);
+        EXPECT_TRUE(host.priorities.isEmpty());
+        EXPECT_FALSE(Options().ConfirmAllAutomatedActions) << "the wizard's change went with the rest";
+        EXPECT_EQ(Options().SendMethod, int(smMailAccount));
+        EXPECT_EQ(Options().spnAutoSendDelay.Value(), before.spnAutoSendDelay.Value());
+
+        dlg->show();
+        const QMap<QString, QString> again = ShownValues(*dlg);
+        for (auto it = shownBefore.cbegin(); it != shownBefore.cend(); ++it) {
+            if (ShowsASetting(it.key())) {
+                EXPECT_EQ(again.value(it.key()), it.value()) << it.key().toStdString();
+            }
+        }
+        dlg->reject();
+    }
+}
+
+// OK keeps every change, in the settings and in the file: after the settings
+// are read back from it the dialog shows what it showed at OK, and the
+// windows' own settings hold.
+TEST_F(OptionsEveryControlTest, OkKeepsEveryChangeAlsoAfterReadingTheFileAgain)
+{
+    const LiveSettings before = Options();
+    auto dlg = Open();
+    ChangeEverything(*dlg);
+    QMap<QString, QString> expected = ShownValues(*dlg);
+    prompter.clear();
+    Click(dlg->btnOK);
+    ASSERT_FALSE(dlg->isVisible()) << prompter.messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(host.saves, 1);
+    EXPECT_EQ(host.removals, 1) << "the mail account's Inbox records, for another retrieval method";
+    EXPECT_EQ(host.priorities, (QList<QPair<int, int>>{{7, 1}, {4, 2}, {9, 3}}));
+    EXPECT_EQ(SettingsFiles(Options()), SettingsFiles(Reloaded()));
+
+    Options() = Reloaded();
+    const LiveSettings &o = Options();
+    EXPECT_TRUE(o.ConfirmAllAutomatedActions) << "the wizard";
+    EXPECT_NE(o.UnreadMessagesOnly, before.UnreadMessagesOnly);
+    EXPECT_NE(o.PendingMessageOverdueColor, before.PendingMessageOverdueColor);
+    EXPECT_EQ(o.PopServer.Server, QStringLiteral("pop.example.org"));
+    EXPECT_EQ(o.PopServer.Password, QStringLiteral("pop-Pw"));
+    EXPECT_NE(o.ExpandAllQTFolders, before.ExpandAllQTFolders);
+    EXPECT_EQ(o.ImapServer.Outgoing.Port, 2525);
+    EXPECT_TRUE(o.lbxExceptions.contains(QStringLiteral("yahooo")));
+    EXPECT_NE(o.CheckForInternetConnection, before.CheckForInternetConnection);
+    EXPECT_TRUE(o.lbxForwards.contains(QStringLiteral("sales@example.org")));
+    EXPECT_EQ(o.ReplyHeaderText, QStringList{QStringLiteral("On %MESSAGE_DATE% you wrote:")});
+    EXPECT_EQ(o.edtBackUpFolder, backUp.path());
+    EXPECT_EQ(o.GetDefaultStationeryFile(), letterFile);
+
+    host.profiles = {QStringLiteral("7"), QStringLiteral("4"), QStringLiteral("9")};   // as stored
+    dlg->show();
+    const QMap<QString, QString> shown = ShownValues(*dlg);
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        if (ShowsASetting(it.key())) {
+            EXPECT_EQ(shown.value(it.key()), it.value()) << it.key().toStdString();
+        }
+    }
+    dlg->reject();
+}
+
+// The Inbox page's mail account boxes apply where messages come from the
+// mail account or are sent through it, the local mail folder where they come
+// from the local mail program; the others are disabled, when the dialog
+// shows and as the methods are chosen.
+TEST_F(OptionsDialogTest, TheMailAccountBoxesApplyOnlyToTheMethodsThatUseThem)
+{
+    const struct {
+        RetrievalMethod retrieval;
+        int sending;
+        bool account, maildir;
+    } cases[] = {
+        {RetrievalMethod::ImapAccount, smSMTP, true, false},   {RetrievalMethod::LocalMaildir, smSMTP, false, true},
+        {RetrievalMethod::Pop3, smSMTP, false, false},         {RetrievalMethod::Pop3, smMailAccount, true, false},
+        {RetrievalMethod::LocalMaildir, smMailAccount, true, true}, {RetrievalMethod::NeverSet, smDirect, false, false},
+    };
+    const auto check = [](OptionsDialog &dlg, bool account, bool maildir) {
+        // (STARTTLS only ever for a plain connection.)
+        for (QWidget *w : dlg.imapAccount->findChildren<QWidget *>()) {
+            if (!w->objectName().isEmpty()) {
+                EXPECT_EQ(w->isEnabled(), account && w != dlg.imapAccount->chkImapStartTLS)
+                    << w->objectName().toStdString();
+            }
+        }
+        EXPECT_EQ(dlg.imapAccount->edtImapServer->isEnabled(), account);
+        EXPECT_EQ(dlg.edtMaildirPath->isEnabled(), maildir);
+        EXPECT_EQ(dlg.btnMaildirPath->isEnabled(), maildir);
+        EXPECT_EQ(dlg.lblMaildirPath->isEnabled(), maildir);
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << StoredRetrievalMethod(c.retrieval) << "/" << c.sending);
+        Options().RetrieveMethod = c.retrieval;
+        Options().SendMethod = c.sending;
+        Options().PopServer.Server = QStringLiteral("pop.example.org");
+        auto dlg = Open();
+        dlg->pgcOptions->setCurrentIndex(OptionsDialog::pgInbox);
+        check(*dlg, c.account, c.maildir);
+        if (c.retrieval == RetrievalMethod::Pop3 && c.sending == smSMTP)
+            KeepScreenshot(dlg.get(), QStringLiteral("options_inbox_pop"));
+        dlg->reject();
+    }
+
+    // As the user chooses the methods.
+    Options().RetrieveMethod = RetrievalMethod::Pop3;
+    Options().SendMethod = smSMTP;
+    auto dlg = Open();
+    dlg->pgcOptions->setCurrentIndex(OptionsDialog::pgInbox);
+    check(*dlg, false, false);
+    ChooseComboItem(dlg->cmbRetrievalMethod, dlg->cmbRetrievalMethod->itemText(StoredRetrievalMethod(RetrievalMethod::ImapAccount)));
+    check(*dlg, true, false);
+    ChooseComboItem(dlg->cmbRetrievalMethod, dlg->cmbRetrievalMethod->itemText(StoredRetrievalMethod(RetrievalMethod::LocalMaildir)));
+    check(*dlg, false, true);
+    dlg->pgcOptions->setCurrentIndex(OptionsDialog::pgSending);
+    Options().ImapServer.Server = QString();
+    prompter.answer(mrNo);   // no account yet: not set now
+    ChooseComboItem(dlg->cmbSendMethod, OptionsDialog::SendMethodAsLongString(smMailAccount));
+    check(*dlg, true, true);
+    ChooseComboItem(dlg->cmbSendMethod, OptionsDialog::SendMethodAsLongString(smDirect));
+    check(*dlg, false, true);
 }
 
 // Every refusal of OK: the message, the page it switches to, and nothing
