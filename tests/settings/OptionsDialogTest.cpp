@@ -34,6 +34,9 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QAbstractSpinBox>
+#include <QToolTip>
+#include <QHelpEvent>
 #include "mail/ui/PendingMessageDialog.h"
 #include "shared/ui/EditEntriesDialog.h"
 #include <QAbstractItemView>
@@ -766,6 +769,48 @@ TEST_F(OptionsDialogTest, TheMailAccountBoxesApplyOnlyToTheMethodsThatUseThem)
     check(*dlg, true, true);
     ChooseComboItem(dlg->cmbSendMethod, OptionsDialog::SendMethodAsLongString(smDirect));
     check(*dlg, false, true);
+}
+
+// The General page says to hover over any item for more on it: every
+// control of every page, and the dialog's buttons, says what it does.
+TEST_F(OptionsDialogTest, EveryControlSaysWhatItDoesOnHover)
+{
+    auto dlg = Open();
+    QStringList without;
+    QSet<QString> tips;
+    int controls = 0;
+    const auto isControl = [](const QWidget *w) {
+        return qobject_cast<const QAbstractButton *>(w) || qobject_cast<const QComboBox *>(w) ||
+               qobject_cast<const QLineEdit *>(w) || qobject_cast<const QAbstractSpinBox *>(w) ||
+               qobject_cast<const QListWidget *>(w) || qobject_cast<const QPlainTextEdit *>(w);
+    };
+    // The controls of the pages and of the button panel, not their own parts
+    // (the arrows of a number box).
+    QList<QWidget *> all = dlg->Panel1->findChildren<QWidget *>();
+    for (QWidget *page : dlg->tabs)
+        all += page->findChildren<QWidget *>();
+    for (QWidget *w : all) {
+        const QString name = w->objectName();
+        if (!isControl(w) || isControl(w->parentWidget()) || name.isEmpty() || name.startsWith(QLatin1String("qt_")))
+            continue;
+        ++controls;
+        if (w->toolTip().trimmed().isEmpty())
+            without << name;
+        else
+            tips << w->toolTip();
+    }
+    EXPECT_GT(controls, 100);
+    EXPECT_TRUE(without.isEmpty()) << without.join(QLatin1Char(' ')).toStdString();
+    EXPECT_GT(tips.size(), 100) << "each its own text";
+
+    // Shown where the cursor rests.
+    dlg->pgcOptions->setCurrentIndex(OptionsDialog::pgSending);
+    QCoreApplication::processEvents();
+    QHelpEvent hover(QEvent::ToolTip, QPoint(5, 5), dlg->spnAutoSendDelay->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(dlg->spnAutoSendDelay, &hover);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("Minutes between two automatic sending runs"));
+    QToolTip::hideText();
 }
 
 // Every refusal of OK: the message, the page it switches to, and nothing

@@ -1658,7 +1658,188 @@ void OptionsDialog::SaveProfileOrder()
 
 // ---- Tool tips ----------------------------------------------------------------------------
 
-void OptionsDialog::SetToolTips() {}
+// What each control does, shown when the cursor rests on it (the General
+// page promises it).
+void OptionsDialog::SetToolTips()
+{
+    static const struct {
+        const char *name;
+        const char *tip;
+    } tips[] = {
+        // General
+        {"cmbUISkin", "The style of the toolbars.  On Linux the toolbars and panels are drawn in the style of your "
+                      "desktop whichever is chosen: the choice is only kept in the settings"},
+        {"chkDisplayEmailInFromColumn", "Show the e-mail address beside the name in the From and To columns of the "
+                                        "message lists, instead of the name alone"},
+        {"chkCloseToTray", "Closing the main window keeps Vandor Relay running in the system tray, so that it goes on "
+                           "retrieving and sending; File, Exit ends it"},
+        {"chkAlwaysStartInInfo", "Start in the Message Center, instead of the view that was shown when Vandor Relay "
+                                 "was closed"},
+        {"spn1StarStatus", "The number of messages you have sent to a contact from which the contact is shown with "
+                           "a star in the Contacts view"},
+        {"spn2StarStatus", "The number of messages you have sent to a contact from which the contact is shown with "
+                           "a double star"},
+        {"spnExpiredUserStatusMonths", "Contacts who have not written to you for this many months are shown "
+                                       "grayed in the Contacts view"},
+        {"chkConfirmSingleItemDeletion", "Ask before a message or a contact is deleted"},
+        {"chkBeepOnCompletingSlowOperation", "Beep when a long operation has finished: an import or export of more "
+                                             "than 100 records, a command on more than 100 messages, optimizing "
+                                             "the database"},
+        {"rdbBlockedAttachAll", "Ask before any attachment is opened"},
+        {"rdbBlockedAttachSelected", "Ask before an attachment is opened only when its file name matches one of "
+                                     "the extensions listed below"},
+        {"edtBlockedAttach", "The file types that are confirmed before they are opened, separated by commas (for "
+                             "example *.exe,*.js)"},
+        {"btnEditAttachments", "Edit the list of file types, one on each line"},
+        {"btnResetAttachments", "Put back the list of hazardous file types that Vandor Relay starts with"},
+        {"btnSettingsWizard", "Run the set-up wizard again: your mail account, sending method, profile and greeting, "
+                              "step by step"},
+        // Profiles
+        {"lbxProfiles", "Your profiles, in the order their rules are checked (a message gets the first profile "
+                        "whose rules match it); * marks the default profile.  Double-click to edit one"},
+        {"btnAddProfile", "Create a new profile"},
+        {"btnEditProfile", "Edit the selected profile: its name, sender, signature and rules"},
+        {"btnDeleteProfile", "Delete the selected profile (you always keep one)"},
+        {"edtProfileName", "The name of the selected profile"},
+        {"edtProfileDescription", "The description of the selected profile"},
+        {"edtProfileEmail", "The sender of the messages answered with the selected profile"},
+        {"edtProfileCompany", "The company of the selected profile"},
+        {"memProfileSignature", "The signature of the selected profile, as it is added to a reply"},
+        // Products
+        {"chkGuessProducts", "Look for the names of your products in each message, so that the product fields of "
+                             "a response can name the products the sender asks about"},
+        {"lbxProducts", "The products Vandor Relay looks for.  Double-click to edit one"},
+        {"btnAddProduct", "Add a product"},
+        {"btnEditProduct", "Edit the selected product: its name, the words that find it and its fields"},
+        {"btnDeleteProduct", "Delete the selected product"},
+        // Inbox
+        {"cmbRetrievalMethod", "Where Vandor Relay collects your messages from: an IMAP account, the Maildir of "
+                               "your local mail program, or a POP server"},
+        {"edtRetrievalFolder", "The folder of the mail account whose messages are collected"},
+        {"btnRetrievalFolder", "Choose the folder of the mail account to collect from (with POP: the server's "
+                               "details)"},
+        {"edtMaildirPath", "The Maildir folder of your local mail program; empty for the usual place ($MAIL, or "
+                           "~/Maildir)"},
+        {"btnMaildirPath", "Choose the Maildir folder"},
+        {"chkRetrieveMailBeforeProcess", "Collect new messages first each time you start processing your messages"},
+        {"chkAutoRetrieve", "Collect new messages on a timer while Vandor Relay runs"},
+        {"spnAutoRetrieveDelay", "Minutes between two automatic collections of new messages"},
+        {"chkRetrieveIgnoreTime", "Do not collect messages automatically between the two times of day (for example "
+                                  "at night)"},
+        {"dtpRetrieveIgnoreFrom", "The time of day from which messages are not collected automatically"},
+        {"dtpRetrieveIgnoreTo", "The time of day from which messages are collected automatically again"},
+        {"cmbDoubleClickAction", "What a double-click on an Inbox message does: show it in the View Message window, "
+                                 "or open the respond window on it"},
+        {"chkReplyOverdueColor", "Show the Inbox messages you have not answered in time in the color chosen"},
+        {"cmbReplyOverdueColor", "The color of the Inbox messages that wait too long for a reply"},
+        {"cmbReplyOverdueDelay", "How long a message may wait for your reply before it is shown in the color (a "
+                                 "number with minutes, hours, days or weeks)"},
+        {"chkAutoPreviewOnlyUnread", "With View, Auto Preview Messages on, show the first lines only of the Inbox "
+                                     "messages that are unread"},
+        {"cmbAfterSingleReplyAction", "When you answer a single message (not a processing run): go back to the "
+                                      "Inbox afterwards, or go on to the next message"},
+        {"btnAdvancedInbox", "More settings of the collection of messages"},
+        {"btnPendingOptions", "How pending messages are shown and the defaults for putting messages aside"},
+        // Processing
+        {"cmbAfterReplyingAction", "What becomes of the original message in your mail software once you have "
+                                   "answered, forwarded or archived it in Vandor Relay (moving needs the mail account)"},
+        {"edtARAMoveProcessed", "The folder of the mail account the originals are moved to"},
+        {"btnARAMoveProcessed", "Choose the folder of the mail account the originals are moved to"},
+        {"edtARAForwardProcessed", "The address or addresses the originals are forwarded to"},
+        {"btnARAForwardProcessed", "Choose the addresses the originals are forwarded to"},
+        {"cmbAfterDeletionAction", "What becomes of the original message in your mail software when you delete it "
+                                   "in Vandor Relay (moving needs the mail account)"},
+        {"edtADAMoveProcessed", "The folder of the mail account deleted messages are moved to"},
+        {"btnADAMoveProcessed", "Choose the folder of the mail account deleted messages are moved to"},
+        {"edtADAForwardProcessed", "The address or addresses deleted messages are forwarded to"},
+        {"btnADAForwardProcessed", "Choose the addresses deleted messages are forwarded to"},
+        {"cmbProcessOrder", "The order in which Process Messages goes through the Inbox when the Inbox is not the "
+                            "view shown (otherwise the order of its list)"},
+        {"chkDontUseInboxOrder", "Keep the order above also when the Inbox is shown, instead of the order of its "
+                                 "list"},
+        {"chkOnlyProcessInboxUnread", "Process Messages goes through the unread messages only"},
+        // Replying
+        {"chkIncludeToRecips", "A reply also goes to the other addresses the original message was sent to"},
+        {"chkIncludeCcRecips", "A reply also goes to the addresses the original message was copied to"},
+        {"lbxIgnoredAddresses", "Addresses and domains (*@example.com) that are never added to a reply this way, "
+                                "such as your own"},
+        {"btnIgnoredAddresses", "Edit the addresses and domains left out, one on each line"},
+        {"cmbSalutation", "The greeting at the top of your replies; its fields are filled in for each message "
+                          "(%SALUTATION% in a response)"},
+        {"btnSalutation", "Insert a field into the greeting"},
+        {"cmbMessageFormat", "Whether your messages are sent as plain text or as HTML"},
+        {"chkBayesianDetection", "Let Vandor Relay propose the response that answered similar messages before"},
+        {"spnMinimumBayesianUsagePercent", "Below this match probability the default response is proposed "
+                                           "instead"},
+        {"btnRespondingOptions", "Settings of the respond window: quick text, panels, fields shown, spelling and "
+                                 "font"},
+        // Sending
+        {"cmbSendMethod", "How your messages are sent: the local mail program, your mail account's outgoing "
+                          "server, your own SMTP server, or Vandor Relay's built-in server"},
+        {"btnSMTPSettings", "The settings of the sending method chosen"},
+        {"chkSendMailImmediately", "Send each reply as soon as it reaches the Outbox, instead of at the interval "
+                                   "below"},
+        {"chkAutoSend", "Send the messages waiting in the Outbox on a timer while Vandor Relay runs"},
+        {"spnAutoSendDelay", "Minutes between two automatic sending runs"},
+        {"chkSendIgnoreTime", "Do not send automatically between the two times of day"},
+        {"dtpSendIgnoreFrom", "The time of day from which messages are not sent automatically"},
+        {"dtpSendIgnoreTo", "The time of day from which messages are sent automatically again"},
+        {"lbxExceptions", "Texts that are frequent typing errors in addresses: an address that contains one is "
+                          "questioned before it is used"},
+        {"btninvalidentries", "Edit the texts, one on each line"},
+        {"chkCheckAddressesValid", "Question an address that does not look like a valid e-mail address before it is "
+                                   "used"},
+        {"btnAdvancedSending", "More sending settings: copies of every message, read receipts, errors and the "
+                               "sending software's name"},
+        // Forwarding
+        {"lbxForwards", "The addresses offered by the arrow beside Forward, for one-click forwarding.  Double-click "
+                        "to edit one"},
+        {"btnAddForward", "Add an address, several addresses or a named group"},
+        {"btnEditForward", "Edit the selected entry"},
+        {"btnDeleteForward", "Remove the selected entry"},
+        {"chkForwardIncludeRecent", "Also offer the five addresses you forwarded to most recently"},
+        {"cmbForwardReplyAddress", "Where an answer to a forwarded message goes: to the original sender, or to "
+                                   "your profile's address (the sending method must allow another sender)"},
+        {"memReplyHeaderPreview", "The header above the original message in a reply or forward, as it would read"},
+        {"btnEditReplyHeader", "Edit the header, with its fields, for plain text and HTML messages"},
+        // Database
+        {"chkStrictChangeDetection", "Kept in the settings for a database that several copies of Vandor Relay "
+                                     "use.  The database is always opened so that other copies can use it too, "
+                                     "whether this is on or off"},
+        {"chkFastDB", "Keep no statistics (the charts stay empty) and show no history in the contact records "
+                      "(grayed: only one of the two is off)"},
+        {"edtSettingsFolder", "The folder that holds your database, your settings and the debug log"},
+        {"btnViewFiles", "Open the folder in your file manager"},
+        {"cmbAutoBackUp", "When the database is backed up by itself: never, each time Vandor Relay closes, or once "
+                          "a day and when it closes"},
+        {"chknewBUfilename", "Give each back up a file name of its own (with the date), instead of replacing the last "
+                             "one"},
+        {"edtBackUpFolder", "The folder the back ups are written to"},
+        {"btnBackUpFolder", "Choose the folder the back ups are written to"},
+        {"chkContactsForResponses", "Keep a contact for the sender of every message you answer"},
+        {"chkContactsForForwards", "Keep a contact for the sender of every message you forward"},
+        {"chkContactsForArchives", "Keep a contact for the sender of every message you archive without a reply"},
+        {"chkContactsForRecipients", "Also keep a contact for every other address you send a message to"},
+        // Hidden
+        {"edtStationeryFolder", "The folder of the HTML stationery offered for new messages"},
+        {"btnStationeryFolder", "Choose the stationery folder"},
+        {"edtStationeryFile", "The stationery a new HTML message starts with"},
+        {"btnStationeryFile", "Choose the stationery a new HTML message starts with"},
+        {"chkShowNewMessageButton", "Show the New Message button in the toolbar of the main window"},
+        {"chkInternalAutoCorrect", "As you type a reply, the name of a quick text or a field is replaced by the "
+                                   "quick text or the field (grayed: for one of the two only)"},
+        // The buttons of the dialog
+        {"btnOK", "Keep the changes made on every page"},
+        {"btnCancel", "Close without keeping any change"},
+        {"btnHelp", "Open the help page of the page shown (F1)"},
+    };
+    for (const auto &t : tips) {
+        QWidget *w = findChild<QWidget *>(QLatin1String(t.name));
+        Q_ASSERT_X(w, "OptionsDialog::SetToolTips", t.name);
+        if (w)
+            w->setToolTip(QString::fromLatin1(t.tip));
+    }
+}
 
 // ---- Pages ---------------------------------------------------------------------------------
 
