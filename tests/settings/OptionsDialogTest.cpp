@@ -809,7 +809,7 @@ TEST_F(OptionsDialogTest, EveryControlSaysWhatItDoesOnHover)
     QHelpEvent hover(QEvent::ToolTip, QPoint(5, 5), dlg->spnAutoSendDelay->mapToGlobal(QPoint(5, 5)));
     QCoreApplication::sendEvent(dlg->spnAutoSendDelay, &hover);
     EXPECT_TRUE(QToolTip::isVisible());
-    EXPECT_EQ(QToolTip::text(), QStringLiteral("Minutes between two automatic sending runs"));
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("<p>Minutes between two automatic sending runs</p>"));
     QToolTip::hideText();
 }
 

@@ -1836,8 +1836,9 @@ void OptionsDialog::SetToolTips()
     for (const auto &t : tips) {
         QWidget *w = findChild<QWidget *>(QLatin1String(t.name));
         Q_ASSERT_X(w, "OptionsDialog::SetToolTips", t.name);
+        // As a paragraph, which the tip wraps to a readable width.
         if (w)
-            w->setToolTip(QString::fromLatin1(t.tip));
+            w->setToolTip(QStringLiteral("<p>") + QString::fromLatin1(t.tip).toHtmlEscaped() + QStringLiteral("</p>"));
     }
 }
 
