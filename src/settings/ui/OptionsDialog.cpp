@@ -370,7 +370,7 @@ void OptionsDialog::BuildGeneral()
                            edtBlockedAttach, 129, this);
     });
     connect(btnResetAttachments, &QPushButton::clicked, this, [this] {
-        m_edited.SetBlockedAttachmentExtensions(QString());
+        Edited().SetBlockedAttachmentExtensions(QString());
         ShowEditedValues();
     });
     connect(btnSettingsWizard, &QPushButton::clicked, this, [this] {
@@ -392,7 +392,7 @@ void OptionsDialog::BuildProfiles()
             const int profile = StrToIntDef(index.data().toString(), -1);
             const QString name = Host().GetProfileName(profile);
             DrawListItemWithSuffix(lbxProfiles, p, option, name, -1, -1, -1, -1, true, 155, ImageList::Grid,
-                                   name == m_edited.DefaultProfile ? QStringLiteral(" *") : QString());
+                                   name == Edited().DefaultProfile ? QStringLiteral(" *") : QString());
         },
         18);
     h->addWidget(lbxProfiles, 1);
@@ -475,7 +475,7 @@ void OptionsDialog::BuildProfiles()
         QListWidgetItem *item = lbxProfiles->takeItem(row);
         lbxProfiles->insertItem(other, item);
         lbxProfiles->setCurrentRow(other);
-        m_edited.lbxProfiles = ListItems(lbxProfiles);
+        Edited().lbxProfiles = ListItems(lbxProfiles);
         m_profilesReordered = true;
     };
     connect(btnProfileUp, &QPushButton::clicked, this, [move] { move(-1); });
@@ -661,10 +661,10 @@ void OptionsDialog::BuildMailSoftwareAccount(QWidget *page, QVBoxLayout *v)
     connect(imapAccount, &ImapAccountBox::Changed, this, [this] {
         // The outgoing server is the sending method's Settings' to change.
         ImapServerSettings account = imapAccount->Account();
-        account.Outgoing = m_edited.ImapServer.Outgoing;
-        m_edited.ImapServer = account;
+        account.Outgoing = Edited().ImapServer.Outgoing;
+        Edited().ImapServer = account;
     });
-    connect(edtMaildirPath, &QLineEdit::textChanged, this, [this](const QString &t) { m_edited.MaildirPath = Trim(t); });
+    connect(edtMaildirPath, &QLineEdit::textChanged, this, [this](const QString &t) { Edited().MaildirPath = Trim(t); });
     ConnectFolderChooser(btnMaildirPath, edtMaildirPath, QStringLiteral("Select Folder"));
 }
 
@@ -837,11 +837,11 @@ void OptionsDialog::BuildReply()
     v->addLayout(h);
     v->addStretch();
 
-    connect(btnSalutation, &QPushButton::clicked, this, [this] {
-        RunOnEditedSettings([this] { Host().ShowInsertFieldPopup(btnSalutation, cmbSalutation); });
-    });
+    // The popup inserts into the box, which writes the edited settings.
+    connect(btnSalutation, &QPushButton::clicked, this,
+            [this] { Host().ShowInsertFieldPopup(btnSalutation, cmbSalutation); });
     connect(btnIgnoredAddresses, &QPushButton::clicked, this, [this] {
-        QStringList list = m_edited.lbxIgnoredAddresses;
+        QStringList list = Edited().lbxIgnoredAddresses;
         bool confirmed = false;
         RunOnEditedSettings([&] {
             confirmed = Host().EditEmailAddressList(
@@ -860,7 +860,7 @@ void OptionsDialog::BuildReply()
                 bare << address;
         }
         SortListBoxItems(bare);
-        m_edited.lbxIgnoredAddresses = bare;
+        Edited().lbxIgnoredAddresses = bare;
         FillListWidget(lbxIgnoredAddresses, bare);
     });
     connect(btnRespondingOptions, &QPushButton::clicked, this,
@@ -932,14 +932,14 @@ void OptionsDialog::BuildSending()
 
     connect(btnSMTPSettings, &QPushButton::clicked, this, &OptionsDialog::btnSMTPSettingsClick);
     connect(btninvalidentries, &QPushButton::clicked, this, [this] {
-        QStringList items = m_edited.lbxExceptions;
+        QStringList items = Edited().lbxExceptions;
         if (!EditListItems(QStringLiteral("Edit Invalid Address Text"),
                            QStringLiteral("Block any addresses that contain text specified in the following "
                                           "list:\r\n(Specify each item on a separate line)"),
                            items, 1, this))
             return;
         SortListBoxItems(items);
-        m_edited.lbxExceptions = items;
+        Edited().lbxExceptions = items;
         FillListWidget(lbxExceptions, items);
     });
     connect(btnAdvancedSending, &QPushButton::clicked, this,
@@ -1001,7 +1001,7 @@ void OptionsDialog::BuildForward()
     // itself: each change starts from the list as edited after it.
     const auto store = [this](QStringList items) {
         SortListBoxItems(items);
-        m_edited.lbxForwards = items;
+        Edited().lbxForwards = items;
         FillListWidget(lbxForwards, items);
     };
     const auto editRecipients = [this](QString &text) {
@@ -1012,7 +1012,7 @@ void OptionsDialog::BuildForward()
     connect(btnAddForward, &QPushButton::clicked, this, [this, store, editRecipients] {
         QString text;
         const bool added = editRecipients(text) && !text.isEmpty();
-        store(added ? m_edited.lbxForwards + QStringList{text} : m_edited.lbxForwards);
+        store(added ? Edited().lbxForwards + QStringList{text} : Edited().lbxForwards);
     });
     const auto edit = [this, store, editRecipients] {
         QListWidgetItem *item = lbxForwards->currentItem();
@@ -1023,10 +1023,10 @@ void OptionsDialog::BuildForward()
         const QString old = item->text();
         QString text = old;
         if (!editRecipients(text)) {
-            store(m_edited.lbxForwards);
+            store(Edited().lbxForwards);
             return;
         }
-        QStringList items = m_edited.lbxForwards;
+        QStringList items = Edited().lbxForwards;
         const qsizetype at = items.indexOf(old);
         if (at >= 0)
             items[at] = text;
@@ -1045,18 +1045,18 @@ void OptionsDialog::BuildForward()
         if (MessageDlg(QStringLiteral("Are you sure you want to remove the address, %1?").arg(item->text()),
                        MsgKind::Confirmation, mbYesNo) != mrYes)
             return;
-        QStringList items = m_edited.lbxForwards;
+        QStringList items = Edited().lbxForwards;
         items.removeOne(item->text());
         store(items);
     });
     connect(btnEditReplyHeader, &QPushButton::clicked, this, [this] {
-        QStringList plain = m_edited.ReplyHeaderText;
-        QStringList html = m_edited.ReplyHeaderHTML;
+        QStringList plain = Edited().ReplyHeaderText;
+        QStringList html = Edited().ReplyHeaderHTML;
         bool confirmed = false;
         RunOnEditedSettings([&] { confirmed = Host().EditReplyHeader(plain, html); });
         if (confirmed) {
-            m_edited.ReplyHeaderText = plain;
-            m_edited.ReplyHeaderHTML = html;
+            Edited().ReplyHeaderText = plain;
+            Edited().ReplyHeaderHTML = html;
         }
         UpdateReplyHeaderPreview();
     });
@@ -1173,7 +1173,7 @@ void OptionsDialog::BuildHidden()
             if (Options().SelectStationery(false, file))
                 Options().SetDefaultStationeryFile(file);
         });
-        edtStationeryFile->setText(m_edited.edtStationeryFile);
+        edtStationeryFile->setText(Edited().edtStationeryFile);
     });
 }
 
@@ -1183,7 +1183,7 @@ void OptionsDialog::BuildHidden()
 void OptionsDialog::ConnectEditing()
 {
     const auto check = [this](QAbstractButton *box, bool LiveSettings::*field) {
-        connect(box, &QAbstractButton::toggled, this, [this, field](bool on) { m_edited.*field = on; });
+        connect(box, &QAbstractButton::toggled, this, [this, field](bool on) { Edited().*field = on; });
     };
     check(chkDisplayEmailInFromColumn, &LiveSettings::chkDisplayEmailInFromColumn);
     check(chkGuessProducts, &LiveSettings::chkGuessProducts);
@@ -1210,14 +1210,14 @@ void OptionsDialog::ConnectEditing()
     check(rdbBlockedAttachSelected, &LiveSettings::rdbBlockedAttachSelected);
 
     const auto spin = [this](SpinEdit *edit, SpinValue LiveSettings::*field) {
-        connect(edit, &QLineEdit::textChanged, this, [this, edit, field] { (m_edited.*field).SetValue(edit->Value()); });
+        connect(edit, &QLineEdit::textChanged, this, [this, edit, field] { (Edited().*field).SetValue(edit->Value()); });
     };
     spin(spnAutoRetrieveDelay, &LiveSettings::spnAutoRetrieveDelay);
     spin(spnMinimumBayesianUsagePercent, &LiveSettings::spnMinimumBayesianUsagePercent);
     spin(spnAutoSendDelay, &LiveSettings::spnAutoSendDelay);
 
     const auto index = [this](QComboBox *combo, int LiveSettings::*field) {
-        connect(combo, &QComboBox::currentIndexChanged, this, [this, field](int i) { m_edited.*field = i; });
+        connect(combo, &QComboBox::currentIndexChanged, this, [this, field](int i) { Edited().*field = i; });
     };
     index(cmbDoubleClickAction, &LiveSettings::cmbDoubleClickAction);
     index(cmbAfterSingleReplyAction, &LiveSettings::cmbAfterSingleReplyAction);
@@ -1227,7 +1227,7 @@ void OptionsDialog::ConnectEditing()
     index(cmbAutoBackUp, &LiveSettings::cmbAutoBackUp);
 
     const auto text = [this](QLineEdit *edit, QString LiveSettings::*field) {
-        connect(edit, &QLineEdit::textChanged, this, [this, field](const QString &t) { m_edited.*field = t; });
+        connect(edit, &QLineEdit::textChanged, this, [this, field](const QString &t) { Edited().*field = t; });
     };
     text(edtBlockedAttach, &LiveSettings::edtBlockedAttach);
     text(edtARAMoveProcessed, &LiveSettings::edtARAMoveProcessed);
@@ -1237,10 +1237,10 @@ void OptionsDialog::ConnectEditing()
     text(edtBackUpFolder, &LiveSettings::edtBackUpFolder);
     text(edtStationeryFolder, &LiveSettings::edtStationeryFolder);
     connect(edtStationeryFile, &QLineEdit::textChanged, this,
-            [this](const QString &t) { m_edited.SetDefaultStationeryFile(t == NoStationeryText ? QString() : t); });
+            [this](const QString &t) { Edited().SetDefaultStationeryFile(t == NoStationeryText ? QString() : t); });
 
     const auto time = [this](QTimeEdit *edit, SerialDateTime LiveSettings::*field) {
-        connect(edit, &QTimeEdit::timeChanged, this, [this, field](const QTime &t) { m_edited.*field = FromTime(t); });
+        connect(edit, &QTimeEdit::timeChanged, this, [this, field](const QTime &t) { Edited().*field = FromTime(t); });
     };
     time(dtpRetrieveIgnoreFrom, &LiveSettings::dtpRetrieveIgnoreFrom);
     time(dtpRetrieveIgnoreTo, &LiveSettings::dtpRetrieveIgnoreTo);
@@ -1248,29 +1248,29 @@ void OptionsDialog::ConnectEditing()
     time(dtpSendIgnoreTo, &LiveSettings::dtpSendIgnoreTo);
 
     connect(cmbReplyOverdueDelay, &QComboBox::currentTextChanged, this,
-            [this](const QString &t) { m_edited.cmbReplyOverdueDelay = t; });
+            [this](const QString &t) { Edited().cmbReplyOverdueDelay = t; });
     connect(cmbReplyOverdueColor, &ColorComboBox::OnChange, this,
-            [this] { m_edited.cmbReplyOverdueColor = cmbReplyOverdueColor->ColorValue(); });
+            [this] { Edited().cmbReplyOverdueColor = cmbReplyOverdueColor->ColorValue(); });
     connect(cmbSalutation, &QComboBox::currentTextChanged, this, [this] { SalutationChanged(); });
 
     connect(cmbRetrievalMethod, &QComboBox::currentIndexChanged, this, [this](int i) {
-        m_edited.RetrieveMethod = RetrievalMethodFromStored(i);
+        Edited().RetrieveMethod = RetrievalMethodFromStored(i);
         ShowEmailSoftwareOptions();
         UpdateMailAccountEnabled();
     });
     connect(cmbSendMethod, &QComboBox::currentIndexChanged, this, [this](int i) {
         // The method's code is the item's data; its caption is the method's name.
-        m_edited.SendMethod = cmbSendMethod->itemData(i).toInt();
+        Edited().SendMethod = cmbSendMethod->itemData(i).toInt();
         UpdateSendMethodControls(false);
     });
     // Chosen by the user: a method that cannot send says so at once.
     connect(cmbSendMethod, &QComboBox::activated, this, &OptionsDialog::SendMethodChosen);
     connect(cmbAfterReplyingAction, &QComboBox::currentIndexChanged, this, [this](int i) {
-        m_edited.SetAfterReplyingAction(cmbAfterReplyingAction->itemData(i).toInt());
+        Edited().SetAfterReplyingAction(cmbAfterReplyingAction->itemData(i).toInt());
         AfterActionChanged(true);
     });
     connect(cmbAfterDeletionAction, &QComboBox::currentIndexChanged, this, [this](int i) {
-        m_edited.SetAfterDeletionAction(cmbAfterDeletionAction->itemData(i).toInt());
+        Edited().SetAfterDeletionAction(cmbAfterDeletionAction->itemData(i).toInt());
         AfterActionChanged(false);
     });
 
@@ -1297,7 +1297,7 @@ void OptionsDialog::FillListWidget(QListWidget *list, const QStringList &items)
 // written back.
 void OptionsDialog::ShowEditedValues()
 {
-    const LiveSettings &o = m_edited;
+    const LiveSettings &o = Edited();
     std::list<QSignalBlocker> blockers;
     for (QWidget *w : findChildren<QWidget *>())
         blockers.emplace_back(w);
@@ -1405,7 +1405,7 @@ void OptionsDialog::UpdateEnabled()
 
 void OptionsDialog::RefreshControls()
 {
-    LiveSettings &o = m_edited;
+    LiveSettings &o = Edited();
     Hourglass hourglass = ShowHourglass();
     m_refreshing = true;
     const auto done = qScopeGuard([this] { m_refreshing = false; });
@@ -1471,7 +1471,7 @@ void OptionsDialog::RefreshControls()
 
 void OptionsDialog::ShowEmailSoftwareOptions()
 {
-    LiveSettings &o = m_edited;
+    LiveSettings &o = Edited();
     if (o.RetrieveMethod != RetrievalMethod::ImapAccount) {
         const int replying = o.GetAfterReplyingAction();
         if (replying == omaMoveToFolder || replying == omaPromptForFolder)
@@ -1508,7 +1508,7 @@ void OptionsDialog::ShowEmailSoftwareOptions()
 
 void OptionsDialog::UpdateSendMethodControls(bool selectCurrent)
 {
-    LiveSettings &o = m_edited;
+    LiveSettings &o = Edited();
     if (selectCurrent) {
         const QSignalBlocker blocker(cmbSendMethod);
         cmbSendMethod->setCurrentIndex(cmbSendMethod->findData(o.SendMethod));
@@ -1528,8 +1528,8 @@ void OptionsDialog::UpdateMailAccountEnabled()
 {
     // The mail account is where messages are retrieved from, or what they
     // are sent through; the local mail folder is read by its retrieval only.
-    const bool account = m_edited.RetrieveMethod == RetrievalMethod::ImapAccount || m_edited.SendMethod == smMailAccount;
-    const bool maildir = m_edited.RetrieveMethod == RetrievalMethod::LocalMaildir;
+    const bool account = Edited().RetrieveMethod == RetrievalMethod::ImapAccount || Edited().SendMethod == smMailAccount;
+    const bool maildir = Edited().RetrieveMethod == RetrievalMethod::LocalMaildir;
     imapAccount->setEnabled(account);
     for (QWidget *w : {static_cast<QWidget *>(lblMaildirPath), static_cast<QWidget *>(edtMaildirPath),
                        static_cast<QWidget *>(btnMaildirPath)})
@@ -1541,7 +1541,7 @@ void OptionsDialog::AfterActionChanged(bool replying)
 {
     QComboBox *combo = replying ? cmbAfterReplyingAction : cmbAfterDeletionAction;
     // The setter may have replaced an action only a mail account can take.
-    const QString stored = replying ? m_edited.cmbAfterReplyingAction : m_edited.cmbAfterDeletionAction;
+    const QString stored = replying ? Edited().cmbAfterReplyingAction : Edited().cmbAfterDeletionAction;
     if (combo->currentData().toString() != stored) {
         const QSignalBlocker blocker(combo);
         SelectByData(combo, StrToIntDef(stored, -1));
@@ -1570,7 +1570,7 @@ void OptionsDialog::SalutationChanged()
         const QSignalBlocker blocker(cmbSalutation);
         cmbSalutation->setCurrentText(stripped);
     }
-    m_edited.cmbSalutation = stripped;
+    Edited().cmbSalutation = stripped;
     if (!isVisible() && !m_refreshing)
         return;
     lblSalutationPreview1->setText(QStringLiteral("Preview (Name is Known): ") +
@@ -1581,7 +1581,7 @@ void OptionsDialog::SalutationChanged()
 
 void OptionsDialog::UpdateReplyHeaderPreview()
 {
-    memReplyHeaderPreview->setPlainText(Host().PersonalizeReplyHeader(JoinLinesCRLF(m_edited.ReplyHeaderText)));
+    memReplyHeaderPreview->setPlainText(Host().PersonalizeReplyHeader(JoinLinesCRLF(Edited().ReplyHeaderText)));
 }
 
 // ---- Profiles and products ----------------------------------------------------------------
@@ -1589,7 +1589,7 @@ void OptionsDialog::UpdateReplyHeaderPreview()
 void OptionsDialog::FillProfileList()
 {
     TakeRecordValues();
-    FillListWidget(lbxProfiles, m_edited.lbxProfiles);
+    FillListWidget(lbxProfiles, Edited().lbxProfiles);
     if (lbxProfiles->currentRow() < 0 && lbxProfiles->count() > 0) {
         const QSignalBlocker blocker(lbxProfiles);
         lbxProfiles->setCurrentRow(0);
@@ -1600,7 +1600,7 @@ void OptionsDialog::FillProfileList()
 void OptionsDialog::FillProductList()
 {
     TakeRecordValues();
-    FillListWidget(lbxProducts, m_edited.lbxProducts);
+    FillListWidget(lbxProducts, Edited().lbxProducts);
 }
 
 void OptionsDialog::TakeRecordValues()
@@ -1609,12 +1609,12 @@ void OptionsDialog::TakeRecordValues()
     QStringList profiles;
     Host().GetProfileIndexList(profiles);   // may name another default profile
     live.lbxProfiles = profiles;
-    m_edited.lbxProfiles = profiles;
-    m_edited.DefaultProfile = live.DefaultProfile;
+    Edited().lbxProfiles = profiles;
+    Edited().DefaultProfile = live.DefaultProfile;
     QStringList products;
     Host().GetProductList(products);
     live.lbxProducts = products;
-    m_edited.lbxProducts = products;
+    Edited().lbxProducts = products;
 }
 
 void OptionsDialog::ShowProfileDetails()
@@ -1911,10 +1911,10 @@ void OptionsDialog::RunOnEditedSettings(const std::function<void()> &run)
 
 void OptionsDialog::btnRetrievalFolderClick()
 {
-    if (m_edited.RetrieveMethod == RetrievalMethod::LocalMaildir) {
+    if (Edited().RetrieveMethod == RetrievalMethod::LocalMaildir) {
         ShowInfo(QStringLiteral("You are not using the mail account (IMAP) option, so only the default folder can "
                                 "be accessed."));
-    } else if (m_edited.RetrieveMethod == RetrievalMethod::Pop3) {
+    } else if (Edited().RetrieveMethod == RetrievalMethod::Pop3) {
         RunOnEditedSettings([this] { EditPOPSettings(this, Options().PopServer, true, false); });
         ShowEmailSoftwareOptions();
     } else {
@@ -1932,7 +1932,7 @@ void OptionsDialog::btnRetrievalFolderClick()
 
 void OptionsDialog::btnSMTPSettingsClick()
 {
-    switch (m_edited.SendMethod) {
+    switch (Edited().SendMethod) {
     case smMailAccount: GetMailAccountSettings(); break;
     case smSMTP: GetSMTPSettings(); break;
     default: GetSMTPServerSettings(); break;
@@ -1942,7 +1942,7 @@ void OptionsDialog::btnSMTPSettingsClick()
 
 void OptionsDialog::SendMethodChosen()
 {
-    const SendingLack lack = SendMethodLack(m_edited.SendMethod, m_edited.ImapServer, m_edited.SmtpServer);
+    const SendingLack lack = SendMethodLack(Edited().SendMethod, Edited().ImapServer, Edited().SmtpServer);
     if (!AskToMendSendingLack(lack, QStringLiteral("on the Inbox page")))
         return;
     if (lack == SendingLack::MailAccount) {
@@ -1984,7 +1984,7 @@ bool OptionsDialog::Refuse(const QString &text, MsgKind kind, int page)
 
 void OptionsDialog::btnOKClick()
 {
-    const LiveSettings &o = m_edited;
+    const LiveSettings &o = Edited();
     LogOK(QStringLiteral("Commence"));
     const auto refuse = [this](const QString &text, MsgKind kind, int page) { return Refuse(text, kind, page); };
 
@@ -2073,7 +2073,7 @@ void OptionsDialog::btnOKClick()
 
 void OptionsDialog::ApplyEditedSettings()
 {
-    LiveSettings &o = m_edited;
+    LiveSettings &o = Edited();
     // Another retrieval method than at showing (but for POP): the Inbox
     // records the mail program's messages made go.
     const bool removeMailSoftwareMessages = RetrievalMethodFromStored(m_retrieveMethodAtShow) != RetrievalMethod::Pop3 &&

@@ -124,7 +124,7 @@ public:
     int RetrieveMethodAtShow() const { return m_retrieveMethodAtShow; }
     // The settings as edited: the copy taken when the dialog showed, with
     // the changes made since.
-    const LiveSettings &EditedSettings() const { return m_edited; }
+    const LiveSettings &EditedSettings() const { return m_runningOnEdited ? Options() : m_edited; }
 
     // Controls, by the names the settings are known under.
     QTabWidget *pgcOptions;
@@ -274,6 +274,10 @@ private:
     // The profile and product lists and the default profile's name as the
     // records have them now, in the live and the edited settings.
     void TakeRecordValues();
+    // The settings as edited: while a window the dialog opened runs, they
+    // stand in for the live settings (what the window and the dialog's own
+    // controls change goes there).
+    LiveSettings &Edited() { return m_runningOnEdited ? Options() : m_edited; }
     void SetToolTips();
     void AfterActionChanged(bool replying);
     void SalutationChanged();
