@@ -2104,7 +2104,9 @@ void OptionsDialog::ApplyEditedSettings()
     o.StarStatus2Star = spn2StarStatus->Value();
     o.ExpiredUserStatusMonths = spnExpiredUserStatusMonths->Value();
 
-    // The live settings change here, and nowhere else in the dialog.
+    // The live settings change here, and nowhere else in the dialog: what
+    // must be settled before they change (comparing the edited values with
+    // the live ones) belongs before this line.
     o.OptionsDialogVisible = Options().OptionsDialogVisible;
     Options() = o;
 
