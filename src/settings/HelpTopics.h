@@ -10,9 +10,10 @@
 namespace HelpTopics {
 // The main window: "Help...", F1 and "Help" (also the maker's manual).
 inline constexpr QLatin1String Contents("index1.htm");
-// "View Tutorial...", "Tutorial", and "Help" of the View Message window
-// (also the maker's on-line tutorial).
+// "View Tutorial..." and "Tutorial" (also the maker's on-line tutorial).
 inline constexpr QLatin1String Tutorial("index60.htm");
+// "Help" and F1 of the View Message window.
+inline constexpr QLatin1String ViewMessage("index61.htm");
 // "Keyboard Shortcuts...".
 inline constexpr QLatin1String KeyboardShortcuts("index70.htm");
 // "What are Fields?", the field dialogs and the message editor's fields.
@@ -78,6 +79,6 @@ inline constexpr QLatin1String All[] = {
     CreateRule,        ResponseList,     QuickTextList,     ContactRecord,   ImportWizard,
     Statistics,        SetupWizardDetails, SetupWizardSoftware, SetupWizardRetrieval, SetupWizardFolders,
     SetupWizardPop,    SetupWizardSending, SetupWizardSmtp,  SetupWizardSignature, SetupWizardProducts,
-    SetupWizardQuickText, SetupWizardLocalMail,
+    SetupWizardQuickText, SetupWizardLocalMail, ViewMessage,
 };
 } // namespace HelpTopics

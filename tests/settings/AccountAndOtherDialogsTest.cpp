@@ -233,13 +233,17 @@ TEST_F(AccountDialogsTest, SslAccountIsAcceptedWhereSecureConnectionsCanBeMade)
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
 }
 
-// The mail software's account sits beside the retrieval method and writes
-// through at once, like the method itself.
-TEST_F(AccountDialogsTest, OptionsMailSoftwareAccountIsLiveAndStoredScrambled)
+// The mail software's account is edited with the other options and kept at
+// OK, its password scrambled in the settings file. (Sending through the
+// account while messages come from the local mail program: both the
+// account and the mail folder apply.)
+TEST_F(AccountDialogsTest, OptionsMailSoftwareAccountIsKeptAtOkAndStoredScrambled)
 {
     Options().ImapServer.Server = QStringLiteral("imap.example.com");
     Options().ImapServer.UserName = QStringLiteral("desk");
-    Options().RetrieveMethod = RetrievalMethod::ImapAccount;
+    Options().ImapServer.Outgoing.Server = QStringLiteral("smtp.example.com");
+    Options().RetrieveMethod = RetrievalMethod::LocalMaildir;
+    Options().SendMethod = smMailAccount;
     OptionsDialog dlg;
     dlg.show();
     dlg.pgcOptions->setCurrentIndex(OptionsDialog::pgInbox);
@@ -257,7 +261,7 @@ TEST_F(AccountDialogsTest, OptionsMailSoftwareAccountIsLiveAndStoredScrambled)
     Click(dlg.imapAccount->chkImapStartTLS);
     Click(dlg.imapAccount->chkImapServerFilesSent);
     Type(dlg.edtMaildirPath, QStringLiteral("/var/mail/desk"));
-    const ImapServerSettings &a = Options().ImapServer;
+    const ImapServerSettings &a = dlg.EditedSettings().ImapServer;
     EXPECT_EQ(a.Server, QStringLiteral("127.0.0.1"));
     EXPECT_EQ(a.Port, 1143);
     EXPECT_EQ(a.UserName, QStringLiteral("desk"));
@@ -265,6 +269,15 @@ TEST_F(AccountDialogsTest, OptionsMailSoftwareAccountIsLiveAndStoredScrambled)
     EXPECT_FALSE(a.UseSSL);
     EXPECT_TRUE(a.UseStartTLS);
     EXPECT_TRUE(a.ServerFilesSent);
+    EXPECT_EQ(a.Outgoing.Server, QStringLiteral("smtp.example.com")) << "the sending settings' own";
+    EXPECT_EQ(dlg.EditedSettings().MaildirPath, QStringLiteral("/var/mail/desk"));
+    EXPECT_EQ(Options().ImapServer.Server, QStringLiteral("imap.example.com")) << "nothing before OK";
+    EXPECT_TRUE(Options().MaildirPath.isEmpty());
+
+    Click(dlg.btnOK);
+    ASSERT_FALSE(dlg.isVisible());
+    EXPECT_EQ(Options().ImapServer.Server, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(Options().ImapServer.Password, QStringLiteral("imap-Pw9"));
     EXPECT_EQ(Options().MaildirPath, QStringLiteral("/var/mail/desk"));
 
     const QString folder = dir.path() + QLatin1Char('/');
@@ -285,9 +298,10 @@ TEST_F(AccountDialogsTest, OptionsMailSoftwareAccountIsLiveAndStoredScrambled)
 
     // Showing again shows the stored account and writes nothing back.
     Options().ImapServer.Server = QStringLiteral("mail.example.org");
-    dlg.RefreshControls();
+    dlg.show();
     EXPECT_EQ(dlg.imapAccount->edtImapServer->text(), QStringLiteral("mail.example.org"));
     EXPECT_EQ(Options().ImapServer.Password, QStringLiteral("imap-Pw9"));
+    dlg.reject();
 }
 
 // The accounts of the user's mail programs (a fixture home with Thunderbird

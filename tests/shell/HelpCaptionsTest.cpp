@@ -34,6 +34,7 @@
 #include "settings/MainServices.h"
 #include "settings/ui/MailAccountDialogs.h"
 #include "settings/ui/OptionsDialog.h"
+#include "respond/ui/MessageViewWindow.h"
 #include "settings/ui/OtherOptionDialogs.h"
 #include "settings/ui/SetupWizardDialog.h"
 #include "settings/ui/SettingsControls.h"
@@ -262,6 +263,12 @@ TEST_F(HelpCaptionsTest, EveryCaptionAPageQuotesIsShownByItsWindows)
         {QStringLiteral("index30.htm"), all({statistics, main, options})},
         {QStringLiteral("index49.htm"), all({pending, main, respond})},
         {QStringLiteral("index60.htm"), all({setup, main, respond, options})},
+        {QStringLiteral("index61.htm"), all({TextsOf<MessageViewWindow>([] {
+                                                 auto *view = new MessageViewWindow;
+                                                 view->setAttribute(Qt::WA_DeleteOnClose, false);
+                                                 return view;
+                                             }),
+                                             main, options})},
         {QStringLiteral("index64.htm"), all({options, setup})},
         {QStringLiteral("index65.htm"), all({setup, options})},
         {QStringLiteral("index651.htm"), all({setup, options})},

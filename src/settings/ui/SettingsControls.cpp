@@ -172,6 +172,16 @@ ImapAccountBox::ImapAccountBox(QWidget *parent) : QWidget(parent)
     g->setColumnStretch(1, 1);
 
     PortFollowsEncryption(chkImapSSL, spnImapPort, MailServerKind::Imap);
+    edtImapServer->setToolTip(QStringLiteral("The IMAP server of your mail account, such as imap.example.com"));
+    spnImapPort->setToolTip(QStringLiteral("The port of the IMAP server: usually 993 with SSL/TLS, 143 otherwise"));
+    edtImapUserName->setToolTip(QStringLiteral("The user name you log on to the mail account with"));
+    edtImapPassword->setToolTip(QStringLiteral("The password of the mail account (kept scrambled in the settings)"));
+    chkImapSSL->setToolTip(QStringLiteral("Connect to the server encrypted from the start (SSL/TLS)"));
+    chkImapStartTLS->setToolTip(QStringLiteral("On a plain connection, switch to an encrypted one before logging on "
+                                               "(STARTTLS)"));
+    chkImapServerFilesSent->setToolTip(QStringLiteral("The server files a copy of each message sent through it in the "
+                                                      "Sent folder itself, so Vandor Relay files none"));
+    lnkImapAccounts->setToolTip(QStringLiteral("Fill the boxes from an account set up in your mail program"));
     for (QLineEdit *e : {edtImapServer, static_cast<QLineEdit *>(spnImapPort), edtImapUserName, edtImapPassword})
         connect(e, &QLineEdit::textChanged, this, &ImapAccountBox::Changed);
     for (QCheckBox *c : {chkImapSSL, chkImapStartTLS, chkImapServerFilesSent})

@@ -33,12 +33,6 @@ void ProgramOptionsDialogHost::SaveEntries()
         RegisteredMainWindow()->Host().Settings().SaveEntries();
 }
 
-void ProgramOptionsDialogHost::LoadEntries()
-{
-    if (RegisteredMainWindow())
-        RegisteredMainWindow()->Host().Settings().LoadEntries(false);
-}
-
 void ProgramOptionsDialogHost::SetUpWizard()
 {
     if (RegisteredMainWindow())

@@ -6,10 +6,8 @@
 
 class ProgramOptionsDialogHost : public OptionsDialogHost {
 public:
-    // Settings files: written before the dialog shows and on OK, read back by
-    // Cancel on the Profiles page.
+    // Writes the settings files (on OK).
     void SaveEntries() override;
-    void LoadEntries() override;
     QString SettingsFolder() const override;
     void SetUISkin(int index) override;
     int GetUISkin() const override;
