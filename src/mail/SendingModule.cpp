@@ -118,6 +118,11 @@ void ConnectEmailServerRoad(SendingModule &Module)
         // served does not get it again.
         options.EveryRecipient = true;
         options.Served = r.Served;
+        // Each recipient's copy shows the To and Cc lines as written; only
+        // the envelope names the one it goes to.
+        options.WrittenHeaders = true;
+        options.HeaderTo = r.To;
+        options.HeaderCc = r.Cc;
         DeliverySendHost host = HostReportingTo(m);
         host.RecipientServed = r.OnServed;
         return EmailServerSend(r.To + r.Cc + r.Bcc, r.Sender, r.Msg, r.Attachments, options, host);
@@ -152,6 +157,7 @@ void ConnectEmailServerRoad(SendingModule &Module)
                     queue << entry;
                 }
             options.HeaderMode = 2;
+            options.WrittenHeaders = true;
             options.HeaderTo = r.To;
             options.HeaderCc = r.Cc;
             options.RecipientsPerMessage = qMax(1, int(queue.size()));

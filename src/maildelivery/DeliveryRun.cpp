@@ -346,7 +346,7 @@ void DeliveryRun::prepareData(int index, QString &headerTo, QString &headerCC, Q
         headerCC.clear();
         addCustomLists(RecipientKey(headerTo));
     }
-    if (!m_opt.Direct && (!m_opt.HeaderTo.isEmpty() || !m_opt.HeaderCc.isEmpty())) {
+    if (m_opt.WrittenHeaders) {
         headerTo.clear();
         headerCC.clear();
         for (const QString &entry : std::as_const(m_opt.HeaderTo))
@@ -522,9 +522,13 @@ bool DeliveryRun::Run(const QStringList &recipients, const SmtpAddress &sender, 
     QSet<QString> served;
     for (const QString &r : std::as_const(m_opt.Served))
         served.insert(RecipientKey(r));
+    // Each mailbox once: one named in two lists, or twice in other letter
+    // case, gets one copy.
+    QSet<QString> named;
     for (const QString &r : recipients) {
-        if (r.trimmed().isEmpty())
+        if (r.trimmed().isEmpty() || named.contains(RecipientKey(r)))
             continue;
+        named.insert(RecipientKey(r));
         if (served.contains(RecipientKey(r))) {
             // Accepted by an earlier try: it has the message.
             m_host.AddToSendLog(QStringLiteral("Delivered before: ") + r.trimmed());

@@ -77,9 +77,13 @@ struct DeliverySendOptions {
     QStringList CustomTo;
     QStringList CustomCc;
     QStringList CustomBcc;
-    // Relay: when either is given, the To and Cc header lines of every
-    // message, whatever its envelope holds (a reply's recipients as written,
-    // also on a try that sends it to some of them only).
+    // One message to its recipients (a reply), by either road: every copy,
+    // whatever its envelope holds, carries the To and Cc lines as the user
+    // wrote them (HeaderTo and HeaderCc; a line with nobody is left out),
+    // also a copy of direct delivery that goes to one recipient only, and a
+    // try that sends it to some of them only. Otherwise a copy names its
+    // own recipients (and the custom lists).
+    bool WrittenHeaders = false;
     QStringList HeaderTo;
     QStringList HeaderCc;
 };

@@ -569,3 +569,91 @@ TEST(EmailServerSendTest, OnlyAWholeAnswerServesTheDomainsNextRecipients)
     EXPECT_EQ(smtp.Delivered(), 3);
     EXPECT_EQ(dns.queries.size(), 2);
 }
+
+// A reply to two people with a copy and a blind copy, by each road of the
+// sending module: each recipient gets one copy, and every copy shows To and
+// Cc as the user wrote them (direct delivery sends a copy a recipient; only
+// its envelope names the one it goes to). The blind copy's recipient is in
+// no header.
+TEST(EmailServerSendTest, EveryCopyShowsToAndCcAsWrittenOnEveryRoad)
+{
+    SmtpSink sink;
+    ASSERT_TRUE(sink.Start()) << sink.Error().toStdString();
+    DnsTestServer dns(AnswerMx({{10, "127.0.0.1"}}));
+    OutgoingMessage msg;
+    msg.Subject = QStringLiteral("RE: Your order");
+    msg.Body = QStringLiteral("Thanks!");
+    msg.CharSet = QStringLiteral("iso-8859-1");
+    enum Road { Direct, Relay, SmtpClient };
+    const struct {
+        const char *name;
+        QStringList to, cc, bcc;
+        QString toLine, ccLine;
+    } replies[] = {
+        {"two in To, one in Cc, one in Bcc",
+         {QStringLiteral("Bob <bob@example.org>"), QStringLiteral("cyd@example.org")},
+         {QStringLiteral("dee@example.org")},
+         {QStringLiteral("eve@example.org")},
+         QStringLiteral("Bob <bob@example.org>, cyd@example.org"),
+         QStringLiteral("dee@example.org")},
+        {"one in To, two in Cc",
+         {QStringLiteral("bob@example.org")},
+         {QStringLiteral("Cyd <cyd@example.org>"), QStringLiteral("dee@example.org")},
+         {},
+         QStringLiteral("bob@example.org"),
+         QStringLiteral("Cyd <cyd@example.org>, dee@example.org")},
+        {"one in To, the same in other case in Bcc",
+         {QStringLiteral("bob@example.org")},
+         {},
+         {QStringLiteral("BOB@example.org")},
+         QStringLiteral("bob@example.org"),
+         QString()},
+    };
+    for (const Road road : {Direct, Relay, SmtpClient}) {
+        SCOPED_TRACE(road == Direct ? "direct delivery" : road == Relay ? "the built-in relay" : "the SMTP client");
+        for (const auto &reply : replies) {
+            SCOPED_TRACE(reply.name);
+            const int before = int(sink.Messages().size());
+            TestAppServices services;
+            Options() = LiveSettings();
+            Options().DNSHost = QStringLiteral("127.0.0.1");
+            Options().SMTPServerThreadCount = 3;
+            Options().AlwaysUseMultiThreadSMTPEngine = road == Relay;
+            Options().SmtpServer = MakeSmtpServerSettings(QStringLiteral("127.0.0.1"), false, QString(), QString(),
+                                                          false, sink.Port());
+            SetDirectDeliveryPorts(QString::number(dns.Port()), QString::number(sink.Port()));
+            CreateMailSendModule();
+            ConnectEmailServerRoad(*theSendingModule);
+            EXPECT_TRUE(theSendingModule->SendMessage(reply.to, reply.cc, reply.bcc, msg, {}, Sender(), false,
+                                                      road == Direct ? smDirect : smSMTP, false))
+                << theSendingModule->LastError.toStdString();
+            FreeMailSendModule();
+            SetDirectDeliveryPorts(QStringLiteral("53"), QStringLiteral("25"));
+            Options() = LiveSettings();
+
+            const QList<SmtpSink::Received> got = sink.Messages().mid(before);
+            QStringList envelope;
+            for (const SmtpSink::Received &m : got) {
+                envelope += m.rcptTos;
+                const ParsedMessage p = ParseMessage(m.data);
+                ASSERT_TRUE(p.ok);
+                EXPECT_EQ(p.to, reply.toLine);
+                EXPECT_EQ(p.cc, reply.ccLine);
+                EXPECT_FALSE(p.headerNames.contains(QStringLiteral("Bcc"), Qt::CaseInsensitive));
+                const int headerEnd = int(m.data.indexOf("\r\n\r\n"));
+                EXPECT_FALSE(m.data.left(headerEnd).contains("eve@")) << "a blind copy's recipient in a header";
+            }
+            // Each mailbox once, whichever list and letter case named it.
+            QStringList expected;
+            for (const QString &r : reply.to + reply.cc + reply.bcc)
+                if (!expected.contains(ExtractBareAddress(r).toLower()))
+                    expected << ExtractBareAddress(r).toLower();
+            for (QString &r : envelope)
+                r = r.toLower();
+            envelope.sort();
+            expected.sort();
+            EXPECT_EQ(envelope, expected);
+            EXPECT_EQ(got.size(), road == Direct ? expected.size() : 1);
+        }
+    }
+}
