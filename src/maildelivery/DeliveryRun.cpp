@@ -53,14 +53,14 @@ struct RecipientFailure {
     int Code = 0;
     QString Reply;
     QString Server;
-    // A mail server not found: what the DNS said of the domain, and which
-    // DNS server said it.
-    DeliveryDnsVerdict Dns = DeliveryDnsVerdict::Answered;
-    QString DnsServer{};
+    // A mail server not found: which step of the look-up failed, and how.
+    DeliveryDnsFailure Dns{};
     // No such domain: no later try can deliver.
     bool Final() const
     {
-        return Code == StatusCode(DeliverySocketFailure::HostNotFound) && Dns == DeliveryDnsVerdict::NoSuchDomain;
+        return Code == StatusCode(DeliverySocketFailure::HostNotFound) &&
+               Dns.step == DeliveryDnsFailure::Step::MailExchanger &&
+               Dns.Verdict == DeliveryDnsVerdict::NoSuchDomain;
     }
 };
 
@@ -387,14 +387,8 @@ QString DeliveryRun::failureText(int index, const RecipientFailure &failure) con
             return QStringLiteral("The SMTP server ") + failure.Server + QStringLiteral(" could not be found");
         QString domain;
         if (m_opt.Direct && DeliverySlot::GetDomain(m_rows.at(index).Recipients.value(0), domain) &&
-            !domain.trimmed().isEmpty()) {
-            if (failure.Dns == DeliveryDnsVerdict::NoSuchDomain)
-                return QStringLiteral("The domain ") + domain.trimmed() + QStringLiteral(" does not exist");
-            if (failure.Dns == DeliveryDnsVerdict::NoAnswer && !failure.DnsServer.isEmpty())
-                return QStringLiteral("The mail server of ") + domain.trimmed() +
-                       QStringLiteral(" could not be found: no answer from the DNS server ") + failure.DnsServer;
-            return QStringLiteral("The mail server of ") + domain.trimmed() + QStringLiteral(" could not be found");
-        }
+            !domain.trimmed().isEmpty())
+            return MailServerNotFoundText(domain.trimmed(), failure.Dns);
     }
     // A connection that ended before the server answered a request: the
     // server's words when it refused the connection in its greeting.
@@ -466,8 +460,7 @@ void DeliveryRun::onProcessed(int index, int code, int mx, int rc, const QString
         return;
     RecipientFailure failure{code, m_server.ErrorMessage(index), host.trimmed()};
     if (m_opt.Direct && code == StatusCode(DeliverySocketFailure::HostNotFound)) {
-        failure.Dns = m_server.DnsVerdict(index);
-        failure.DnsServer = m_server.DnsServer();
+        failure.Dns = m_server.DnsFailure(index);
     }
     m_rows[index].LastFailure = failure;
     // Only direct delivery retries: a relay has no further exchanger; a
@@ -811,6 +804,36 @@ QString DeliveryFailureWords(int Code)
         SocketFailureText(Code) != QLatin1String("Not a socket error"))
         name = SocketFailureText(Code);
     return name;
+}
+
+QString MailServerNotFoundText(const QString &Domain, const DeliveryDnsFailure &Failure)
+{
+    const QString head = QStringLiteral("The mail server of ") + Domain + QStringLiteral(" could not be found");
+    const QString server = QStringLiteral("the DNS server ") + Failure.Server;
+    const bool atAddress = Failure.step == DeliveryDnsFailure::Step::Address;
+    const QString ofHost = atAddress ? QStringLiteral(" for the address of ") + Failure.Host : QString();
+    if (Failure.step == DeliveryDnsFailure::Step::None || Failure.Server.isEmpty())
+        return head;
+    switch (Failure.Verdict) {
+    case DeliveryDnsVerdict::NoSuchDomain:
+        if (!atAddress)
+            return QStringLiteral("The domain ") + Domain + QStringLiteral(" does not exist");
+        break;
+    case DeliveryDnsVerdict::NoAnswer:
+        return head + QStringLiteral(": no answer from ") + server + ofHost;
+    case DeliveryDnsVerdict::ServerFailure:
+        return head + QStringLiteral(": ") + server + QStringLiteral(" answered ") +
+               DnsResponseCodeName(Failure.ResponseCode) + ofHost;
+    case DeliveryDnsVerdict::NoAddress:
+        if (Failure.DomainItself)
+            return head + QStringLiteral(": the domain has no MX record and no address (") + server +
+                   QLatin1Char(')');
+        return head + QStringLiteral(": its exchanger ") + Failure.Host + QStringLiteral(" has no address (") +
+               server + QLatin1Char(')');
+    case DeliveryDnsVerdict::Answered:
+        break;
+    }
+    return head;
 }
 
 QString NextMessageCaption(int &Counter) { return QStringLiteral("Message #%1").arg(++Counter); }

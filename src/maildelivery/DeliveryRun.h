@@ -13,6 +13,7 @@
 // "Sending Error" window through DeliverySendHost; nothing here raises to
 // the caller.
 
+#include "maildelivery/DeliveryEngine.h"
 #include "shared/MailRecords.h"
 
 #include <QString>
@@ -147,6 +148,13 @@ DeliverySendOptions EmailServerSendOptionsFromSettings(bool ShowErrors, const QS
 // one connection, the SMTP time-out, the account's servers, port and
 // credentials.
 DeliverySendOptions MultiThreadSMTPSendOptionsFromSettings(bool ShowErrors, const QString &XMailer);
+
+// Why a recipient's mail server could not be found by direct delivery, in
+// words that name the step that failed: the domain does not exist, the DNS
+// server did not answer or failed (for the MX record, or for the address of
+// the exchanger), or the exchanger (or the domain without one) has no
+// address.
+QString MailServerNotFoundText(const QString &Domain, const DeliveryDnsFailure &Failure);
 
 // The caption of the n-th message slot (from 1): "Message #n".
 QString NextMessageCaption(int &Counter);

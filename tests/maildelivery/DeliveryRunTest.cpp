@@ -157,14 +157,13 @@ TEST(EmailServerSendTest, ARecipientNotDeliveredIsNamedWithTheServersReplyOrTheD
         {"a hostile reply", hostile, QStringLiteral("dave@c.test"),
          QStringLiteral("dave@c.test (451 4.7.1 busy\\x01 xxxxxxxxxx"), QStringLiteral("xxx...; mail server 127.0.0.4)"),
          QString()},
-        // No name service answers for the domain, and the system's resolver
-        // cannot find it either (a name it refuses without asking anyone:
-        // no label begins with a hyphen).
+        // The DNS server fails for the domain (SERVFAIL): the failure says so.
         {"no mail server", "250 ok", QStringLiteral("erin@-no-server.test"),
-         QStringLiteral("erin@-no-server.test (The mail server of -no-server.test could not be found)"),
-         QStringLiteral("could not be found)"),
+         QStringLiteral("erin@-no-server.test (The mail server of -no-server.test could not be found: the DNS server "
+                        "127.0.0.1 answered SERVFAIL)"),
+         QStringLiteral("answered SERVFAIL)"),
          QStringLiteral("Mail Delivery Error for erin@-no-server.test: Send Error: The mail server of -no-server.test could "
-                        "not be found (11001)")},
+                        "not be found: the DNS server 127.0.0.1 answered SERVFAIL (11001)")},
         // The exchanger of d.test takes no connections.
         {"a refused connection", "250 ok", QStringLiteral("frank@d.test"),
          QStringLiteral("frank@d.test (Connection attempt was forcefully rejected; mail server 127.0.0.5)"),
@@ -654,6 +653,115 @@ TEST(EmailServerSendTest, EveryCopyShowsToAndCcAsWrittenOnEveryRoad)
             expected.sort();
             EXPECT_EQ(envelope, expected);
             EXPECT_EQ(got.size(), road == Direct ? expected.size() : 1);
+        }
+    }
+}
+
+// Every look-up of a run goes to the DNS server the user chose (or, without
+// one, the machine's first): the MX record of the domain, the address of its
+// exchanger, and the domain's own address when it has no MX record. None of
+// these names is known to the system's resolver. A mail server that cannot
+// be found is named with the step that failed.
+TEST(EmailServerSendTest, EveryLookUpOfARunGoesToTheChosenDnsServerAndAFailureNamesItsStep)
+{
+    LoopbackExchanger exchanger(QHostAddress(QStringLiteral("127.0.0.7")), 0, "250 2.1.5 ok");
+    ASSERT_TRUE(exchanger.listening);
+    // What the DNS server holds: "name type" to the records' data; a type
+    // not listed has no record, "rcode N" answers with that code, "silent"
+    // not at all.
+    using Zone = QMap<QByteArray, QList<QByteArray>>;
+    const QByteArray exchangerAddress = AddressData(QHostAddress(QStringLiteral("127.0.0.7")));
+    const QString head = QStringLiteral("The message was not delivered to: bob@example.test (The mail server of "
+                                        "example.test could not be found: ");
+    const struct {
+        const char *name;
+        Zone zone;
+        QStringList asked;    // "name type" of every query, in order
+        QString error;        // empty: delivered
+    } cases[] = {
+        {"the exchanger's name",
+         {{"example.test 15", {MxData(10, DnsName("mx.example.test"))}}, {"mx.example.test 1", {exchangerAddress}}},
+         {QStringLiteral("example.test 15"), QStringLiteral("mx.example.test 1")},
+         QString()},
+        {"no MX record: the domain's own address",
+         {{"example.test 1", {exchangerAddress}}},
+         {QStringLiteral("example.test 15"), QStringLiteral("example.test 1")},
+         QString()},
+        {"the first exchanger has no address, the second has",
+         {{"example.test 15", {MxData(10, DnsName("mx1.example.test")), MxData(20, DnsName("mx2.example.test"))}},
+          {"mx2.example.test 1", {exchangerAddress}}},
+         {QStringLiteral("example.test 15"), QStringLiteral("mx1.example.test 1"), QStringLiteral("mx1.example.test 28"),
+          QStringLiteral("mx2.example.test 1")},
+         QString()},
+        {"an exchanger without an address",
+         {{"example.test 15", {MxData(10, DnsName("mx.example.test"))}}},
+         {QStringLiteral("example.test 15"), QStringLiteral("mx.example.test 1"), QStringLiteral("mx.example.test 28")},
+         head + QStringLiteral("its exchanger mx.example.test has no address (the DNS server 127.0.0.1))")},
+        {"no MX record and no address",
+         {},
+         {QStringLiteral("example.test 15"), QStringLiteral("example.test 1"), QStringLiteral("example.test 28")},
+         head + QStringLiteral("the domain has no MX record and no address (the DNS server 127.0.0.1))")},
+        {"SERVFAIL for the exchanger's address",
+         {{"example.test 15", {MxData(10, DnsName("mx.example.test"))}}, {"mx.example.test 1", {"rcode 2"}}},
+         {QStringLiteral("example.test 15"), QStringLiteral("mx.example.test 1")},
+         head + QStringLiteral("the DNS server 127.0.0.1 answered SERVFAIL for the address of mx.example.test)")},
+        {"no answer for the exchanger's address",
+         {{"example.test 15", {MxData(10, DnsName("mx.example.test"))}}, {"mx.example.test 1", {"silent"}}},
+         {QStringLiteral("example.test 15"), QStringLiteral("mx.example.test 1")},
+         head + QStringLiteral("no answer from the DNS server 127.0.0.1 for the address of mx.example.test)")},
+        {"SERVFAIL for the MX record",
+         {{"example.test 15", {"rcode 2"}}},
+         {QStringLiteral("example.test 15")},
+         head + QStringLiteral("the DNS server 127.0.0.1 answered SERVFAIL)")},
+    };
+    QTemporaryDir dir;
+    const QString resolvConf = dir.filePath(QStringLiteral("resolv.conf"));
+    {
+        QFile f(resolvConf);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("nameserver 127.0.0.1\n");
+    }
+    for (const bool chosen : {true, false}) {
+        SCOPED_TRACE(chosen ? "the DNS server the user chose" : "the machine's DNS server");
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.name);
+            exchanger.delivered.clear();
+            DnsTestServer dns([&c](const QByteArray &query) {
+                const QByteArray key = QuestionNameOf(query) + ' ' + QByteArray::number(QuestionTypeOf(query));
+                const QList<QByteArray> data = c.zone.value(key);
+                if (data.value(0) == "silent")
+                    return QList<QByteArray>();
+                if (data.value(0).startsWith("rcode "))
+                    return QList<QByteArray>{
+                        DnsResponse(IdOf(query), QuestionOf(query), {}, data.value(0).mid(6).toInt())};
+                QList<DnsRecord> answers;
+                for (const QByteArray &rdata : data)
+                    answers << DnsRecord{DnsPointer(12), QuestionTypeOf(query), 1, 60, rdata};
+                return QList<QByteArray>{DnsResponse(IdOf(query), QuestionOf(query), answers)};
+            });
+            Road road(dns, exchanger.Port());
+            road.options.EveryRecipient = true;
+            // One try: the queries are the run's first.
+            road.options.ConnectRetry = false;
+            if (!chosen) {
+                road.options.DnsHost.clear();
+                road.options.ResolvConf = resolvConf;
+            }
+            OutgoingMessage msg;
+            msg.Subject = QStringLiteral("RE: Your order");
+            msg.Body = QStringLiteral("Thanks!");
+            const bool sent =
+                EmailServerSend({QStringLiteral("bob@example.test")}, Sender(), msg, {}, road.options, road.host);
+            EXPECT_EQ(sent, c.error.isEmpty()) << road.lastErrors.join(QLatin1Char('|')).toStdString();
+            EXPECT_EQ(exchanger.delivered,
+                      c.error.isEmpty() ? QStringList{QStringLiteral("bob@example.test")} : QStringList());
+            if (!c.error.isEmpty()) {
+                EXPECT_EQ(road.lastErrors.value(road.lastErrors.size() - 1), c.error);
+            }
+            QStringList asked;
+            for (const QByteArray &query : dns.queries)
+                asked << QString::fromLatin1(QuestionNameOf(query) + ' ' + QByteArray::number(QuestionTypeOf(query)));
+            EXPECT_EQ(asked, c.asked);
         }
     }
 }
