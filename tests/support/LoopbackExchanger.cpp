@@ -28,6 +28,7 @@ void LoopbackExchanger::onRead(QTcpSocket *s, Session &st)
             const int end = st.buffer.indexOf("\r\n.\r\n");
             if (end < 0)
                 return;
+            messages << st.buffer.left(end + 2);
             st.buffer.remove(0, end + 5);
             st.inData = false;
             delivered += st.rcpts;

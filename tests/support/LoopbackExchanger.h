@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QHostAddress>
+#include <QList>
 #include <QObject>
 #include <QStringList>
 #include <QTcpServer>
@@ -22,6 +23,7 @@ public:
     int connections = 0;
     QStringList delivered;   // one entry per recipient of an accepted message
     QStringList rcpts;       // the address of every RCPT, in order
+    QList<QByteArray> messages;   // each accepted message, as sent after DATA (without the final dot)
 
 private:
     struct Session {
