@@ -853,14 +853,19 @@ OutboxSendState::OutboxSendState(Table &Outbox, FileInHistory File) : m_file(std
         }
         // "queue date;Message-ID date;address,address,..." (ServedRecipients).
         for (const QString &keyText : ini.ReadSection(kServedSection)) {
-            const ServedRecipients served =
-                ServedRecipients::FromText(ini.ReadString(kServedSection, keyText, QString()));
+            const QString value = ini.ReadString(kServedSection, keyText, QString());
+            ServedRecipients served = ServedRecipients::FromText(value);
             bool keyOk = false;
             const qint64 key = keyText.toLongLong(&keyOk);
             SerialDateTime date = 0;
-            if (keyOk && StoredQueueDate(*db, Outbox.TableName(), key, date) &&
-                !served.Addresses(DateText(date)).isEmpty()) {
+            if (keyOk && StoredQueueDate(*db, Outbox.TableName(), key, date))
+                served.Resume(DateText(date));
+            if (keyOk && !served.Addresses(DateText(date)).isEmpty()) {
                 m_servedKeys.insert(key);
+                if (served.ToText() != value) {
+                    ini.WriteString(kServedSection, keyText, served.ToText());
+                    changed = true;
+                }
             } else {
                 ini.DeleteKey(kServedSection, keyText);
                 changed = true;
@@ -1146,8 +1151,9 @@ OutboxRequeue OutboxSendState::BeforeRequeue(Table &Outbox, const QStringList &R
     r.Key = Outbox.CurrentKey();
     r.QueueDate = DateText(Outbox.FieldByName(FieldNames::Outbox::Date).AsDateTime());
     try {
-        const ServedRecipients served =
+        ServedRecipients served =
             ServedRecipients::FromText(IniFile(fileName).ReadString(kServedSection, QString::number(r.Key), QString()));
+        served.Resume(r.QueueDate);
         r.Have = served.Have(r.QueueDate, Recipients);
     } catch (const std::exception &e) {
         LogError(Routine("TOutboxSendState"), e);
@@ -1155,7 +1161,7 @@ OutboxRequeue OutboxSendState::BeforeRequeue(Table &Outbox, const QStringList &R
     return r;
 }
 
-bool OutboxSendState::AskBeforeRequeue(OutboxRequeue &Requeue)
+bool OutboxSendState::ConfirmRequeue(Table &Outbox, OutboxRequeue &Requeue)
 {
     if (Requeue.Have.isEmpty())
         return true;
@@ -1167,10 +1173,15 @@ bool OutboxSendState::AskBeforeRequeue(OutboxRequeue &Requeue)
     if (answer == mrCancel || answer == mrNone)
         return false;
     Requeue.SendAgain = answer == mrYes;
+    if (!Requeue.SendAgain)
+        changeServed(Outbox, Requeue, [&Requeue](ServedRecipients &served, const QString &) {
+            served.RequeueStarting(Requeue.QueueDate);
+        });
     return true;
 }
 
-void OutboxSendState::Requeued(Table &Outbox, const OutboxRequeue &Requeue)
+void OutboxSendState::changeServed(Table &Outbox, const OutboxRequeue &Requeue,
+                                   const std::function<void(ServedRecipients &, const QString &)> &Change)
 {
     const QString fileName = SendStateFile(Outbox);
     if (fileName.isEmpty() || Requeue.Key < 0)
@@ -1184,7 +1195,7 @@ void OutboxSendState::Requeued(Table &Outbox, const OutboxRequeue &Requeue)
         ServedRecipients served = ServedRecipients::FromText(ini.ReadString(kServedSection, keyText, QString()));
         if (served.Addresses(Requeue.QueueDate).isEmpty())
             return;
-        served.Requeued(Requeue.QueueDate, DateText(date), Requeue.SendAgain);
+        Change(served, DateText(date));
         if (served.IsEmpty())
             ini.DeleteKey(kServedSection, keyText);
         else
@@ -1194,6 +1205,13 @@ void OutboxSendState::Requeued(Table &Outbox, const OutboxRequeue &Requeue)
     } catch (const std::exception &e) {
         LogError(Routine("TOutboxSendState"), e);
     }
+}
+
+void OutboxSendState::Requeued(Table &Outbox, const OutboxRequeue &Requeue)
+{
+    changeServed(Outbox, Requeue, [&Requeue](ServedRecipients &served, const QString &date) {
+        served.Requeued(Requeue.QueueDate, date, Requeue.SendAgain);
+    });
 }
 
 bool OutboxSendState::NoteSending(Table &Outbox) { return note('S', Outbox); }

@@ -343,16 +343,22 @@ public:
     void NoteServed(qint64 Key, SerialDateTime QueueDate, const QString &Recipient);
 
     // Queuing an edited message of the Outbox anew. Before the current record
-    // is written: who of its new Recipients has it already. The question
-    // names them and asks whether to send it to them again (false: the user
-    // cancelled the queuing). Once the record holds its new queue date:
-    // their note goes on with it, or, to send it to them again, is dropped.
+    // is written: who of its new Recipients has it already. Then the question
+    // that names them and asks whether to send it to them again (false: the
+    // user cancelled the queuing); their note is marked to go on with the
+    // record's next queue date, unless it is sent to them again. Once the
+    // record holds its new queue date: their note goes on with it, or, to
+    // send it to them again, is dropped.
     static OutboxRequeue BeforeRequeue(Table &Outbox, const QStringList &Recipients);
-    static bool AskBeforeRequeue(OutboxRequeue &Requeue);
+    static bool ConfirmRequeue(Table &Outbox, OutboxRequeue &Requeue);
     static void Requeued(Table &Outbox, const OutboxRequeue &Requeue);
 
 private:
     ServedRecipients servedOf(qint64 Key) const;
+    // Changes the note of the record a re-queue is about, as its file holds
+    // it, given the queue date the record holds.
+    static void changeServed(Table &Outbox, const OutboxRequeue &Requeue,
+                             const std::function<void(ServedRecipients &, const QString &)> &Change);
     struct SentRecord {
         qint64 key;
         QString queueDate;

@@ -6,9 +6,13 @@
 ServedRecipients ServedRecipients::FromText(const QString &Text)
 {
     ServedRecipients s;
-    const QStringList parts = Text.split(QLatin1Char(';'));
+    QStringList parts = Text.split(QLatin1Char(';'));
+    if (parts.size() == 4 && parts.last() == QLatin1String("requeue")) {
+        s.m_requeuing = true;
+        parts.removeLast();
+    }
     if (parts.size() != 2 && parts.size() != 3)
-        return s;
+        return ServedRecipients();
     s.m_queueDate = parts.first().trimmed();
     s.m_idDate = parts.size() == 3 ? parts.at(1).trimmed() : s.m_queueDate;
     if (s.m_idDate.isEmpty())
@@ -23,7 +27,8 @@ ServedRecipients ServedRecipients::FromText(const QString &Text)
 
 QString ServedRecipients::ToText() const
 {
-    return m_queueDate + QLatin1Char(';') + m_idDate + QLatin1Char(';') + m_addresses.join(QLatin1Char(','));
+    return m_queueDate + QLatin1Char(';') + m_idDate + QLatin1Char(';') + m_addresses.join(QLatin1Char(',')) +
+           (m_requeuing ? QStringLiteral(";requeue") : QString());
 }
 
 QStringList ServedRecipients::Addresses(const QString &QueueDate) const
@@ -81,6 +86,21 @@ void ServedRecipients::Requeued(const QString &OldDate, const QString &NewDate, 
         return;
     }
     m_queueDate = NewDate;
+    m_requeuing = false;
+}
+
+void ServedRecipients::RequeueStarting(const QString &QueueDate)
+{
+    if (applies(QueueDate))
+        m_requeuing = true;
+}
+
+void ServedRecipients::Resume(const QString &StoredDate)
+{
+    if (!m_requeuing || StoredDate.isEmpty())
+        return;
+    m_queueDate = StoredDate;
+    m_requeuing = false;
 }
 
 QString ServedRecipients::MessageIdDate(const QString &QueueDate) const

@@ -7,7 +7,9 @@
 // - the program was killed: each one was noted as its server accepted it;
 // - others were deferred or refused: the next try goes to those still owed;
 // - the user edited the message and queued it anew: the note goes on with
-//   the new queue date, unless the user asked to send it to them again;
+//   the new queue date, unless the user asked to send it to them again
+//   (the note is marked before the record is written, so that a program
+//   ended between the two still carries it over);
 //   a recipient the edit removed stays noted (added back later, he still has
 //   the message), one the edit added is owed;
 // - an address in other letter case is the same mailbox.
@@ -23,8 +25,9 @@
 class ServedRecipients {
 public:
     // The value kept in the send state: "queue date;Message-ID date;address,..."
-    // (a value without the Message-ID date, "queue date;address,...", is read
-    // with the queue date in its place).
+    // with ";requeue" after it while a re-queue is under way (a value without
+    // the Message-ID date, "queue date;address,...", is read with the queue
+    // date in its place).
     static ServedRecipients FromText(const QString &Text);
     QString ToText() const;
 
@@ -44,6 +47,13 @@ public:
     // on with NewDate, or, with SendAgain, is dropped (everybody gets the
     // message anew, as a new one).
     void Requeued(const QString &OldDate, const QString &NewDate, bool SendAgain);
+    // The message of QueueDate is about to be queued anew, its note going on
+    // with it: Resume then carries the note over to whatever queue date the
+    // record holds, should the program end before Requeued.
+    void RequeueStarting(const QString &QueueDate);
+    // Reads the note against the queue date the record holds: a re-queue
+    // that was under way carries the note over to it.
+    void Resume(const QString &StoredDate);
     // The queue date that the Message-ID of the message queued at QueueDate
     // is made from.
     QString MessageIdDate(const QString &QueueDate) const;
@@ -56,4 +66,5 @@ private:
     QString m_queueDate;
     QString m_idDate;
     QStringList m_addresses;   // bare, lower case
+    bool m_requeuing = false;
 };

@@ -283,7 +283,7 @@ bool ReplyComposer::SaveMessageTask(int ResponseIndex, const QStringList &To, co
         OutboxRequeue requeue;
         if (mode == 3) {
             requeue = OutboxSendState::BeforeRequeue(*dm.tblOutbox, To + Cc + Bcc);
-            if (!OutboxSendState::AskBeforeRequeue(requeue))
+            if (!OutboxSendState::ConfirmRequeue(*dm.tblOutbox, requeue))
                 return false;
             if (!dm.LocateMessageByIndex(dm.tblOutbox, m_view.OutboxIndex(), true, false))
                 throw EVandorError(QStringLiteral("Unable to locate message in Outbox"));

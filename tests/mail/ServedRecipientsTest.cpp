@@ -12,11 +12,17 @@ namespace {
 // One step of a case: "note <queue date> <recipient>" (a try served him),
 // "requeue <old> <new>" and "again <old> <new>" (the user queued the message
 // anew, keeping the note or asking to send it to everybody again), "reload"
-// (the program ended, however, and read its state back).
+// (the program ended, however, and read its state back), "mark <date>" (a
+// re-queue keeping the note is about to write the record), "resume <date>"
+// (the note read against the queue date the record holds).
 void Apply(ServedRecipients &served, const QString &step)
 {
     const QStringList w = step.split(QLatin1Char(' '));
-    if (w.at(0) == QLatin1String("note"))
+    if (w.at(0) == QLatin1String("mark"))
+        served.RequeueStarting(w.at(1));
+    else if (w.at(0) == QLatin1String("resume"))
+        served.Resume(w.at(1));
+    else if (w.at(0) == QLatin1String("note"))
         served.Note(w.at(1), w.at(2));
     else if (w.at(0) == QLatin1String("requeue"))
         served.Requeued(w.at(1), w.at(2), false);
@@ -64,6 +70,21 @@ TEST(ServedRecipientsTest, WhoHasTheMessageAcrossTriesKillsAndRequeues)
          {QStringLiteral("note 1 more3@example.org"), QStringLiteral("requeue 1 2"), QStringLiteral("reload"),
           QStringLiteral("requeue 2 3")},
          QStringLiteral("3"), corrected, {corrected.at(0)}, {corrected.at(1)}, QStringLiteral("1")},
+        {"queued anew as the respond window does it",
+         {QStringLiteral("note 1 more3@example.org"), QStringLiteral("mark 1"), QStringLiteral("requeue 1 2"),
+          QStringLiteral("reload"), QStringLiteral("resume 2")},
+         QStringLiteral("2"), corrected, {corrected.at(0)}, {corrected.at(1)}, QStringLiteral("1")},
+        {"the program ended between the record's write and the note's",
+         {QStringLiteral("note 1 more3@example.org"), QStringLiteral("mark 1"), QStringLiteral("reload"),
+          QStringLiteral("resume 2")},
+         QStringLiteral("2"), corrected, {corrected.at(0)}, {corrected.at(1)}, QStringLiteral("1")},
+        {"the record's write failed after the mark",
+         {QStringLiteral("note 1 more3@example.org"), QStringLiteral("mark 1"), QStringLiteral("reload"),
+          QStringLiteral("resume 1"), QStringLiteral("resume 3")},
+         QStringLiteral("1"), reply, {reply.at(0)}, {reply.at(1)}, QStringLiteral("1")},
+        {"a mark of another queue date changes nothing",
+         {QStringLiteral("note 1 more3@example.org"), QStringLiteral("mark 7"), QStringLiteral("resume 2")},
+         QStringLiteral("1"), reply, {reply.at(0)}, {reply.at(1)}, QStringLiteral("1")},
         {"queued anew, the user sends it to everybody again",
          {QStringLiteral("note 1 more3@example.org"), QStringLiteral("again 1 2")},
          QStringLiteral("2"), corrected, {}, corrected, QStringLiteral("2")},
@@ -123,7 +144,11 @@ TEST(ServedRecipientsTest, TheKeptValueReadsBack)
     EXPECT_EQ(earlier.Addresses(QStringLiteral("45000.5")),
               (QStringList{QStringLiteral("bob@example.org"), QStringLiteral("cyd@example.org")}));
     EXPECT_EQ(earlier.MessageIdDate(QStringLiteral("45000.5")), QStringLiteral("45000.5"));
-    for (const char *bad : {"", "no separator", "1;2;3;4"})
+    ServedRecipients marked = ServedRecipients::FromText(QStringLiteral("45001.25;45000.5;bob@example.org"));
+    marked.RequeueStarting(QStringLiteral("45001.25"));
+    EXPECT_EQ(marked.ToText(), QStringLiteral("45001.25;45000.5;bob@example.org;requeue"));
+    EXPECT_EQ(ServedRecipients::FromText(marked.ToText()).ToText(), marked.ToText());
+    for (const char *bad : {"", "no separator", "1;2;3;4", "1;2;3;4;requeue"})
         EXPECT_TRUE(ServedRecipients::FromText(QString::fromLatin1(bad)).IsEmpty()) << bad;
     // Dropped when the user sends it to everybody again.
     served.Requeued(QStringLiteral("45001.25"), QStringLiteral("45002"), true);

@@ -902,7 +902,7 @@ TEST_F(AutomationTest, AReplyPartlyDeliveredThenCorrectedReachesOnlyThoseStillOw
         OutboxRequeue requeue = OutboxSendState::BeforeRequeue(*dm->tblOutbox, to + cc);
         if (c.answer != mrNone)
             prompter.answer(c.answer);
-        ASSERT_TRUE(OutboxSendState::AskBeforeRequeue(requeue));
+        ASSERT_TRUE(OutboxSendState::ConfirmRequeue(*dm->tblOutbox, requeue));
         if (c.answer == mrNone) {
             EXPECT_TRUE(prompter.messages().isEmpty());
         } else {
