@@ -6,8 +6,16 @@
 // delivery slots, retries a recipient on a socket error or on its next mail
 // exchanger as the settings say, ends a slot that stays silent longer than
 // the time-out, and waits (without stopping the event loop) until the run is
-// over. By direct delivery each recipient gets a message of its own; by
-// relay a message may carry several recipients (a "Message #n" slot).
+// over. By direct delivery each recipient gets a copy of its own (only the
+// envelope names the one it goes to); by relay a message may carry several
+// recipients (a "Message #n" slot).
+//
+// The run goes in steps: who gets the message (each mailbox once, the ones
+// an earlier try served left out), the message built once, where the
+// recipients' exchangers are found (the DNS server every look-up of the run
+// goes to) or the relay servers, the first connections opened, each
+// recipient handed over as a slot gets free and what was served noted, then
+// the outcome told.
 //
 // The sending module above provides the send log, its last error and its
 // "Sending Error" window through DeliverySendHost; nothing here raises to
