@@ -17,10 +17,11 @@ ours (a header of src/ or tests/support/ named after the class and defining
 it); the file must reach that header through its own includes.
 
     check-includes.py BUILD_DIR [FILE...]
+    check-includes.py --rules
 
 BUILD_DIR holds compile_commands.json (batched or not); FILE limits the check
 to those sources or headers. Exits 1 and lists what is missing when a file
-lacks an include.
+lacks an include. --rules runs the check's own cases of pointer conversions.
 """
 import concurrent.futures
 import json
@@ -99,6 +100,7 @@ def qt_classes():
                     continue
             if re.search(r'\b(?:class|struct)\s+(?:Q_[A-Z_]*EXPORT\s+)?%s\s*(?:final\s*)?[:{]' % name, text):
                 classes.setdefault(name, header)
+    QT_HEADER_TEXTS.update(texts)
     return classes
 
 
@@ -255,10 +257,119 @@ def members_used(declarations, code, known):
     return used
 
 
-def used_classes(path, known, members):
+# A function that returns a pointer ("QPushButton *defaultButton() const;").
+POINTER_FUNCTION = re.compile(
+    r'\b([A-Z][A-Za-z0-9]*)\s*\*\s*([a-z_]\w*)\s*\([^;{}()]*(?:\([^()]*\)[^;{}()]*)*\)\s*'
+    r'(?:const\s*)?(?:noexcept\s*)?(?:override\s*)?(?:final\s*)?[;{]')
+# A function that returns a value or a reference ("Type type() const;").
+VALUE_FUNCTION = re.compile(
+    r'[\w>&]\s+([a-z_]\w*)\s*\([^;{}()]*(?:\([^()]*\)[^;{}()]*)*\)\s*'
+    r'(?:const\s*)?(?:noexcept\s*)?(?:override\s*)?(?:final\s*)?[;{]')
+QT_HEADER_TEXTS = {}
+
+
+def pointer_returns(known):
+    """Each function name with the classes our headers and Qt's return a
+    pointer to under that name."""
+    returns = {}
+    texts = list(QT_HEADER_TEXTS.values())
+    for top in OWN_HEADER_FOLDERS:
+        for folder, _, files in os.walk(os.path.join(ROOT, top)):
+            for name in files:
+                if name.endswith('.h'):
+                    with open(os.path.join(folder, name), errors='replace') as f:
+                        texts.append(code_of(f.read()))
+    other = set()
+    for text in texts:
+        for cls, function in POINTER_FUNCTION.findall(text):
+            returns.setdefault(function, set()).add(cls)
+        other.update(VALUE_FUNCTION.findall(text))
+    # A name that some function returns a value under ("QEvent::Type type()")
+    # says nothing certain about the pointer a call of it gives.
+    return {f: classes for f, classes in returns.items() if f not in other and classes <= known.keys()}
+
+
+# A value that is a pointer: a variable, or a chain of members that ends in a
+# call ("box.defaultButton()", "w->layout()->parentWidget()").
+POINTER_EXPRESSION = r'[A-Za-z_]\w*(?:\s*(?:\.|->)\s*[A-Za-z_]\w*(?:\s*\([^()]*\))?)*'
+NULL_POINTER = re.compile(r'^(?:nullptr|NULL|0)$')
+
+
+def operand_end(code, i, stops):
+    """Where an operand that starts at i ends: at one of stops at its own
+    depth, or where a bracket it did not open closes."""
+    depth = 0
+    while i < len(code):
+        c = code[i]
+        if c in '([{':
+            depth += 1
+        elif c in ')]}':
+            if depth == 0:
+                return i
+            depth -= 1
+        elif depth == 0 and c in stops:
+            if c == ':' and (code.startswith('::', i) or code[i - 1] == ':'):
+                i += 2
+                continue
+            return i
+        i += 1
+    return i
+
+
+def converted_pointers(code, known, returns):
+    """The classes whose pointers the code converts to another pointer type
+    or compares with one, which needs the class's definition: an operand of
+    a conditional beside a pointer of another class ("focused ? focused :
+    box.defaultButton()"), a comparison ("button == widget"), a pointer of
+    another class set from it ("QWidget *w = box.defaultButton();")."""
+    variables = {}
+    for cls, name, _ in POINTER_DECLARATION.findall(code):
+        variables.setdefault(name, set()).add(cls)
+
+    def class_of(expression):
+        expression = expression.strip()
+        if not re.fullmatch(POINTER_EXPRESSION, expression):
+            return None
+        call = re.search(r'(\w+)\s*\([^()]*\)$', expression)
+        if call:
+            classes = returns.get(call.group(1), set())
+        elif re.fullmatch(r'\w+', expression):
+            classes = variables.get(expression, set())
+        else:
+            return None
+        return next(iter(classes)) if len(classes) == 1 and next(iter(classes)) in known else None
+
+    def pair(a, b):
+        """The classes a conversion between two operands needs."""
+        a, b = a.strip(), b.strip()
+        if NULL_POINTER.match(a) or NULL_POINTER.match(b):
+            return set()
+        ca, cb = class_of(a), class_of(b)
+        if ca and cb and ca == cb:
+            return set()
+        return {c for c in (ca, cb) if c}
+
+    used = set()
+    for m in re.finditer(r'\?', code):
+        colon = operand_end(code, m.end(), ':;,')
+        if colon >= len(code) or code[colon] != ':':
+            continue
+        end = operand_end(code, colon + 1, ';,')
+        used |= pair(code[m.end():colon], code[colon + 1:end])
+    for m in re.finditer(r'(?<![\w:.>])(%s)\s*[!=]=\s*(%s)(?!\s*(?:::|\(|\.|->|\[))' % (POINTER_EXPRESSION, POINTER_EXPRESSION),
+                         code):
+        used |= pair(m.group(1), m.group(2))
+    for m in re.finditer(r'\b([A-Z][A-Za-z0-9]*)\s*\*\s*\w+\s*=\s*(%s)\s*;' % POINTER_EXPRESSION, code):
+        cls = class_of(m.group(2))
+        if cls and cls != m.group(1):
+            used.add(cls)
+    return used
+
+
+def used_classes(path, known, members, returns):
     with open(path, errors='replace') as f:
         code = code_of(f.read())
-    used = complete_uses(code, known) | pointers_used(code, known)
+    used = complete_uses(code, known) | pointers_used(code, known) | converted_pointers(code, known, returns)
     # A member of another class, reached through an object.
     for name in re.findall(r'(?:\.|->)\s*(\w+)\s*->', code):
         owners = members.get(name, set())
@@ -306,7 +417,41 @@ def pointer_members(known):
     return members
 
 
+# The uses of a converted pointer, held against what the compiler needs: each
+# case names the classes it must count as used (both sides of a conversion
+# between two classes, whose relation only their definitions tell).
+RULE_CASES = [
+    # a conditional between a pointer of one class and a call that gives another
+    ('QWidget *focused = f(); QWidget *t = focused && c ? focused : box.defaultButton();', {'QPushButton', 'QWidget'}),
+    ('QWidget *t = c ? box.defaultButton() : nullptr;', set()),
+    ('QPushButton *a = f(); QPushButton *t = c ? a : box.defaultButton();', set()),
+    # a comparison with a pointer of another class
+    ('QWidget *w = f(); if (w == box.defaultButton()) {}', {'QPushButton', 'QWidget'}),
+    ('if (box.defaultButton() != nullptr) {}', set()),
+    ('if (event->type() == QEvent::KeyPress) {}', set()),
+    # a pointer of another class set from it
+    ('QWidget *w = box.defaultButton();', {'QPushButton'}),
+    ('QPushButton *b = box.defaultButton();', set()),
+]
+
+
+def check_rules():
+    """Runs RULE_CASES; the result is the number of cases that failed."""
+    known = qt_classes()
+    returns = pointer_returns(known)
+    failed = 0
+    for code, expected in RULE_CASES:
+        found = converted_pointers(code, known, returns)
+        if found != expected:
+            failed += 1
+            print('%s: found %s, expected %s' % (code, sorted(found), sorted(expected)))
+    print('%d of %d rule cases failed' % (failed, len(RULE_CASES)))
+    return failed
+
+
 def main():
+    if sys.argv[1:] == ['--rules']:
+        return 1 if check_rules() else 0
     if len(sys.argv) < 2:
         print(__doc__)
         return 2
@@ -316,6 +461,7 @@ def main():
     QT_NAMES.update(known)
     known.update(own_classes())
     members = pointer_members(known)
+    returns = pointer_returns(known)
     sources = sources_and_flags(build)
     # A header is checked with the command of a source beside it (the same
     # library's flags); one with no source of its own folder is left to the
@@ -338,7 +484,7 @@ def main():
         if reached is None:
             return path, ['does not preprocess alone: ' + ' | '.join(error)]
         missing = ['%s more than once' % h for h in repeated_includes(path)]
-        for cls in sorted(used_classes(path, known, members)):
+        for cls in sorted(used_classes(path, known, members, returns)):
             header = known[cls]
             if header != os.path.realpath(path) and header not in reached:
                 missing.append('uses %s without including %s' % (cls, os.path.relpath(header, ROOT) if header.startswith(ROOT)

@@ -10,8 +10,9 @@ PACKAGES=(
   libsqlite3-dev libgmime-3.0-dev libhunspell-dev hunspell-en-us
   libgsf-1-dev libssl-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  # fonts-dejavu-core: the font families the editor's tests name.
-  xvfb xdg-utils python3 openssl poppler-utils fonts-dejavu-core
+  # fonts-dejavu-core: the font families the editor's tests name; fonts-urw-base35
+  # and fonts-opensymbol: symbol fonts, whose names the font list must show readably.
+  xvfb xdg-utils python3 openssl poppler-utils fonts-dejavu-core fonts-urw-base35 fonts-opensymbol
   dovecot-pop3d dovecot-imapd python3-aiosmtpd python3-xlrd libreoffice-calc-nogui
 )
 

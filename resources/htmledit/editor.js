@@ -831,6 +831,137 @@
     return true;
   }
 
+  // ---- snippets ---------------------------------------------------------------------
+  // A snippet (a quick text) goes in where a user expects it. One that is a
+  // block (paragraphs, a table, a picture's paragraph, lines of text) stands
+  // on lines of its own between what stood before and after the caret, and
+  // leaves the caret at the start of the line after it; a few words go in at
+  // the caret, a space apart from the words beside them. Every step is an
+  // editing command, so that one undo after another takes it back.
+
+  // Elements that show as a thing of their own on a line, as a word does.
+  var objectTags = ['img', 'input', 'select', 'textarea', 'button', 'iframe', 'object', 'embed', 'video', 'audio',
+                    'canvas', 'svg'];
+  // The block that holds Node's line: its nearest block element, the body at most.
+  function lineBlock(node) {
+    for (var n = elementOf(node); n && n !== document.body; n = n.parentNode)
+      if (objectTags.indexOf(tagOf(n)) < 0 && isBlockNode(n)) return n;
+    return document.body;
+  }
+  // What the caret's line shows before (or after) the caret, up to the
+  // nearest line break or block edge; objects as U+FFFC.
+  function lineText(r, before) {
+    var block = lineBlock(r.startContainer);
+    var part = document.createRange();
+    if (before) { part.setStart(block, 0); part.setEnd(r.startContainer, r.startOffset); }
+    else { part.setStart(r.startContainer, r.startOffset); part.setEnd(block, block.childNodes.length); }
+    var lines = [''];
+    (function walk(n) {
+      for (var c = n.firstChild; c; c = c.nextSibling) {
+        var t = tagOf(c);
+        if (c.nodeType === 3) lines[lines.length - 1] += c.data;
+        else if (c.nodeType !== 1 || rawTags.indexOf(t) >= 0) continue;
+        else if (t === 'br') lines.push('');
+        else if (objectTags.indexOf(t) >= 0) lines[lines.length - 1] += '\ufffc';
+        else if (isBlockNode(c)) { lines.push(''); walk(c); lines.push(''); }
+        else walk(c);
+      }
+    })(part.cloneContents());
+    return before ? lines[lines.length - 1] : lines[0];
+  }
+  function shows(text) { return /[^\s\u00a0]/.test(text); }
+  // Words that need a space between them and the snippet: the last character
+  // before it is neither a space nor an opening bracket or quote; the first
+  // after it is a letter, a digit or an object.
+  function spaceBefore(text) { return text.length > 0 && !/[\s\u00a0(\[{<"'\u201c\u2018\/]$/.test(text); }
+  function spaceAfter(text) { return /^[\p{L}\p{N}\ufffc]/u.test(text); }
+  // The snippet's HTML without the source's line breaks between its blocks
+  // (they would join what follows them to the text after the caret), the body
+  // of a whole document; and whether it is a block: it holds an element that
+  // is no inline one, or a line break before its end.
+  function snippetHtml(html) {
+    var doc = new DOMParser().parseFromString(html, 'text/html');
+    var body = doc.body;
+    var nodes = Array.prototype.slice.call(body.childNodes);
+    var block = false;
+    nodes.forEach(function (n, i) {
+      if (n.nodeType === 3 && !/[^ \t\r\n]/.test(n.data) &&
+          (i === 0 || i === nodes.length - 1 || isBlockNode(n.previousSibling) || isBlockNode(n.nextSibling)))
+        body.removeChild(n);
+    });
+    for (var c = body.firstChild; c; c = c.nextSibling) {
+      if (c.nodeType !== 1 || rawTags.indexOf(tagOf(c)) >= 0) continue;
+      if ((isBlockNode(c) && objectTags.indexOf(tagOf(c)) < 0) || (tagOf(c) === 'br' && c.nextSibling)) block = true;
+    }
+    return { html: body.innerHTML, block: block };
+  }
+  function exec(name, value) { return document.execCommand(name, false, value === undefined ? null : value); }
+  // After a block: the caret to the start of the line after it, an empty
+  // paragraph that follows or a new one.
+  function caretBelow() {
+    var r = range();
+    if (!r || !shows(lineText(r, true))) return;
+    var b = lineBlock(r.startContainer);
+    var next = b !== document.body ? b.nextSibling : null;
+    while (next && next.nodeType === 3 && !/\S/.test(next.data)) next = next.nextSibling;
+    if (next && ['p', 'div'].indexOf(tagOf(next)) >= 0 && !shows(next.textContent) &&
+        !next.querySelector('img,table,hr,' + objectTags.join(','))) {
+      var below = document.createRange();
+      below.setStart(next, 0);
+      below.collapse(true);
+      var sel = document.getSelection(); sel.removeAllRanges(); sel.addRange(below);
+      return;
+    }
+    if (!shows(lineText(r, false))) exec('insertParagraph');
+  }
+  function insertSnippet(args) {
+    if (document.designMode !== 'on' || !document.body) return false;
+    var snippet = args.html !== undefined ? snippetHtml(String(args.html)) : null;
+    var text = snippet ? '' : String(args.text || '');
+    var block = snippet ? snippet.block : /[\r\n]/.test(text);
+    var sel = document.getSelection();
+    var r = range();
+    if (!r) {
+      r = document.createRange(); r.selectNodeContents(document.body); r.collapse(false);
+      sel.removeAllRanges(); sel.addRange(r);
+    }
+    if (selectedElement(r) || !r.collapsed) { exec('delete'); r = range(); }
+    var elements = new Set(document.body.getElementsByTagName('*'));
+    var before = lineText(r, true), after = lineText(r, false);
+    var done;
+    if (!block) {
+      var lead = spaceBefore(before) ? ' ' : '', trail = spaceAfter(after) ? ' ' : '';
+      if (snippet)
+        done = (!lead || exec('insertText', lead)) && exec('insertHTML', snippet.html) && (!trail || exec('insertText', trail));
+      else
+        done = exec('insertText', lead + text + trail);
+    } else {
+      var tableBefore = closest(r.startContainer, ['table']);
+      // Lines of its own: the line split at the caret, and an empty line
+      // between the halves for the snippet to take.
+      if (shows(before)) exec('insertParagraph');
+      var tail = null;
+      if (shows(after)) {
+        exec('insertParagraph');
+        var t = range();
+        tail = t ? { node: t.startContainer, offset: t.startOffset } : null;
+        sel.modify('move', 'backward', 'character');
+      }
+      done = snippet ? exec('insertHTML', snippet.html) : exec('insertText', text);
+      if (snippet) caretAfterPastedTable(tableBefore);
+      if (tail && tail.node.isConnected) select(tail, tail);
+      else caretBelow();
+    }
+    // A block split from another is a copy of it: it gives up a copied id.
+    var all = document.body.getElementsByTagName('*');
+    for (var i = 0; i < all.length; i++) {
+      var el = all[i];
+      if (!elements.has(el) && el.id && document.querySelectorAll('[id="' + CSS.escape(el.id) + '"]').length > 1)
+        el.removeAttribute('id');
+    }
+    return !!done;
+  }
+
   var ops = {
 
     // Words of the body for a spell checker: [start position, text, inside a
@@ -978,6 +1109,7 @@
       caretAfterPastedTable(before);
       return true;
     },
+    insertSnippet: insertSnippet,
     dom: function () { return domSnapshot(document.documentElement); },
     arm: function (args) {
       document.designMode = args.design ? 'on' : 'off';

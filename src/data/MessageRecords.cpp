@@ -9,6 +9,8 @@
 #include "platform/Errors.h"
 #include "platform/FormatSettings.h"
 #include "platform/Hourglass.h"
+#include "platform/MessageThreading.h"
+#include "platform/MimeComposer.h"
 #include "platform/Prompter.h"
 #include "platform/Text.h"
 #include "shared/FileRoutines.h"
@@ -33,84 +35,16 @@ Field F(Table &t, const QString &name) { return t.FieldByName(name); }
 
 int ClampToInt(qint64 v) { return int(qBound(qint64(INT_MIN), v, qint64(INT_MAX))); }
 
-// The word wrap of plain-text quoting: breaks after a blank, hyphen or tab
-// once a line passes MaxCol; text between double or single quotes is not
-// broken; existing line breaks (BreakStr) stay.
-QString WrapText(const QString &Line, const QString &BreakStr, const QString &BreakChars, int MaxCol)
+// A line of the original as it is quoted: whole, however long. A plain-text
+// reader wraps a long line to its window; a line broken here would reach it
+// as hard lines, the first ending in a blank, which no reader joins again.
+// Blanks at the end of the line show nothing and go.
+QString QuotedLine(const QString &Line)
 {
-    const QString quoteChars = QStringLiteral("'\"");
-    const QChar none = QLatin1Char(' ');
-    int col = 1, pos = 1, linePos = 1, breakPos = 0;
-    QChar quoteChar = none;
-    bool existingBreak = false;
-    const int lineLen = Line.size();
-    const int breakLen = BreakStr.size();
-    QString result;
-    auto at = [&Line](int i) { return Line.at(i - 1); };
-    while (pos <= lineLen) {
-        const QChar curChar = at(pos);
-        if (curChar == BreakStr.at(0)) {
-            if (quoteChar == none) {
-                existingBreak = Line.mid(pos - 1, breakLen) == BreakStr;
-                if (existingBreak) {
-                    pos += breakLen - 1;
-                    breakPos = pos;
-                }
-            }
-        } else if (BreakChars.contains(curChar)) {
-            if (quoteChar == none)
-                breakPos = pos;
-        } else if (quoteChars.contains(curChar)) {
-            if (curChar == quoteChar)
-                quoteChar = none;
-            else if (quoteChar == none)
-                quoteChar = curChar;
-        }
-        ++pos;
-        ++col;
-        if (quoteChar == none && (existingBreak || (col > MaxCol && breakPos > linePos))) {
-            col = pos - breakPos;
-            result += Line.mid(linePos - 1, breakPos - linePos + 1);
-            if (!quoteChars.contains(curChar)) {
-                while (pos <= lineLen) {
-                    if (BreakChars.contains(at(pos)))
-                        ++pos;
-                    else if (Line.mid(pos - 1, 2) == QLatin1String("\r\n"))
-                        pos += 2;
-                    else
-                        break;
-                }
-            }
-            if (!existingBreak && pos < lineLen)
-                result += BreakStr;
-            ++breakPos;
-            linePos = breakPos;
-            existingBreak = false;
-        }
-    }
-    result += Line.mid(linePos - 1);
-    return result;
-}
-
-// A line of the original as it is quoted. A line that fits in 78 characters
-// (the most a mail line should hold) was wrapped by its sender already and
-// stays whole: wrapping it again at 70 would leave its last word or two on a
-// line of their own. A longer line, a paragraph sent as one line, is wrapped
-// at 70, and every piece keeps the quote marks the line starts with.
-QStringList QuotedPieces(const QString &Line)
-{
-    constexpr int KeptWhole = 78;
-    constexpr int WrapColumn = 70;
-    if (Line.size() <= KeptWhole)
-        return {Line};
-    static const QRegularExpression quoteMarks(QStringLiteral("^(?:>[ \\t]?)+"));
-    const QString marks = quoteMarks.match(Line).captured(0);
-    const int width = qMax(WrapColumn - int(marks.size()), WrapColumn / 2);
-    QStringList pieces = SplitLines(
-        WrapText(Line.mid(marks.size()), QStringLiteral("\r\n"), QStringLiteral(" -\t"), width));
-    for (QString &piece : pieces)
-        piece.prepend(marks);
-    return pieces;
+    qsizetype end = Line.size();
+    while (end > 0 && (Line.at(end - 1) == QLatin1Char(' ') || Line.at(end - 1) == QLatin1Char('\t')))
+        --end;
+    return Line.left(end);
 }
 
 // Stores a received or imported message's attachments. A file that cannot be
@@ -200,7 +134,7 @@ QString QuotePlainMessage(const QString &Body, const QString &Header)
 {
     QStringList lines;
     for (const QString &line : SplitLines(Body))
-        lines.append(QuotedPieces(line));
+        lines.append(QuotedLine(line));
     const QStringList headerLines = SplitLines(Header);
     for (int i = headerLines.size() - 1; i >= 0; --i)
         lines.prepend(headerLines.at(i));
@@ -475,9 +409,9 @@ bool AddMessageToOutbox(const QStringList &To, const QStringList &Cc, const QStr
             });
             const qint64 size =
                 EstimateMessageSize(Message.PlainTextBody, Message.Body, Message.HTMLFormat) + totalSize;
-            // The header holds the reply's threading lines; an edited message
-            // keeps those of the message it answers.
-            QString header = ThreadingHeaderText(Message.Threading);
+            // The header holds the reply's threading lines and the forward's
+            // Reply-To; an edited message keeps those it was queued with.
+            QString header = QueuedMessageHeaderText(Message);
             if (header.isEmpty() && !NewRecord)
                 header = F(t, FieldNames::Message::Header).AsString();
             WriteMessageFields(t, {.Append = NewRecord,
@@ -534,7 +468,7 @@ bool AddMessageToHistory(const HistoryEntry &Entry)
         F(*t, FieldNames::History::ResponseID).SetAsInteger(Entry.ResponseID);
         F(*t, FieldNames::History::IssueID).SetAsInteger(0);
         F(*t, FieldNames::History::HistoryCode).SetAsInteger(Entry.HistoryCode);
-        F(*t, FieldNames::History::HistoryDate).SetAsDateTime(Now());
+        F(*t, FieldNames::History::HistoryDate).SetAsDateTime(Entry.HistoryDate > 0 ? Entry.HistoryDate : Now());
         t->Post();
         return true;
     } catch (const std::exception &e) {
@@ -645,6 +579,33 @@ void RemoveOldInboxMessages(const QString &Filter, bool KeepFound)
                 throw EError(QStringLiteral("Error encountered removing old messages"));
         }
     }
+}
+
+// ---------------------------------------------------------------------------
+// The header of a queued message
+
+namespace {
+const QString ReplyToHeader = QStringLiteral("Reply-To");
+}
+
+QString QueuedMessageHeaderText(const OutgoingMessage &Message)
+{
+    QStringList lines;
+    const QString threading = ThreadingHeaderText(Message.Threading);
+    if (!threading.isEmpty())
+        lines << threading;
+    if (HasSmtpAddress(Message.ReplyTo))
+        lines << ReplyToHeader + QStringLiteral(": ") +
+                     SanitizeHeaderText(FormatNameAddress(Trim(Message.ReplyTo.Address), Message.ReplyTo.Name));
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+void ReadQueuedMessageHeader(const QString &HeaderText, OutgoingMessage &Message)
+{
+    Message.Threading = ThreadingOfHeaderText(HeaderText);
+    const QString replyTo = HeaderValueOfBlock(HeaderText, ReplyToHeader).trimmed();
+    Message.ReplyTo = replyTo.isEmpty() ? SmtpAddress()
+                                        : MakeSmtpAddress(ExtractBareAddress(replyTo), ExtractNamePart(replyTo));
 }
 
 // ---------------------------------------------------------------------------

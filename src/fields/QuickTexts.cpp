@@ -15,7 +15,7 @@
 #include "platform/Table.h"
 #include "platform/Text.h"
 #include "shared/ClipboardBlocks.h"
-#include "shared/HtmlText.h"
+#include "shared/HtmlPlainText.h"
 #include "shared/GeneralRoutines.h"
 #include "settings/LiveSettings.h"
 
@@ -763,11 +763,11 @@ QString GetQuickTextPreviewText(int Index, bool Hint, int MaxLength, bool RaiseI
         const bool ownHtml = t.FieldByName(FieldNames::QuickText::HTMLBodyType).AsInteger() == 2;
         const QString html = ownHtml ? t.FieldByName(FieldNames::QuickText::HTMLBody).AsString() : QString();
         if (HTMLFirst && !html.isEmpty())
-            text = HtmlBodyToText(html);
+            text = HtmlMessagePlainText(html);
         else
             text = t.FieldByName(FieldNames::QuickText::PlainBody).AsString();
         if (text.isEmpty() && ownHtml)
-            text = HtmlBodyToText(html);
+            text = HtmlMessagePlainText(html);
         text = TrimText(text, true);
         if (MaxLength > 0)
             text = text.left(MaxLength);

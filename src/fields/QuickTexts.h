@@ -178,8 +178,9 @@ void LoadQuickTextMessages(int Index, QuickTextMessage &Plain, QuickTextMessage 
 void LoadQuickTextMessagesByField(const PersonalizationField &Field, QuickTextMessage &Plain, QuickTextMessage &HTML,
                                   QStringList *Files, bool MarkUsed);
 // The text a quick text shows before it is inserted: its plain body (its HTML
-// body as text when it has no plain one; with HTMLFirst, its HTML body as text
-// whenever it has one of its own), or the names of its files.
+// body as plain text, HtmlMessagePlainText, when it has no plain one; with
+// HTMLFirst, its HTML body so whenever it has one of its own), or the names of
+// its files.
 QString GetQuickTextPreviewText(int Index, bool Hint, int MaxLength, bool RaiseIfMissing, bool HTMLFirst = false);
 
 // Everything SaveQuickText writes: every column of the item except its

@@ -441,6 +441,7 @@ bool SendingModule::LocalMailProgramSend(bool ShowDialog, const QStringList &To,
         // The reply's sender, character set and urgency, as on the SMTP road.
         mailProgram.FromName = Sender.Name;
         mailProgram.FromAdress = Trim(Sender.Address);
+        mailProgram.ReplyTo = MimeMailbox{Msg.ReplyTo.Name, Msg.ReplyTo.Address};
         mailProgram.CharSet = Msg.CharSet;
         mailProgram.Urgent = Msg.Urgent;
         // The recipients keep their names: the headers are the SMTP road's.
@@ -563,6 +564,7 @@ bool SendingModule::buildSmtpMessage(const QStringList &To, const QStringList &C
     spec.Charset = Msg.CharSet;
     spec.AlwaysMultipartHtml = Options().AlwaysSendMultipartHTML;
     spec.From = MimeMailbox{Sender.Name, Sender.Address};
+    spec.ReplyTo = MimeMailbox{Msg.ReplyTo.Name, Msg.ReplyTo.Address};
 
     QSet<QString> seen;
     auto addRecipients = [&](const QStringList &list, QList<MimeMailbox> &boxes, const QString &logText) {

@@ -239,6 +239,7 @@ bool DeliveryRun::buildBody(const QStringList &recipients, const SmtpAddress &se
 {
     MimeMessageSpec spec;
     spec.From = MimeMailbox{sender.Name, sender.Address};
+    spec.ReplyTo = MimeMailbox{msg.ReplyTo.Name, msg.ReplyTo.Address};
     spec.To << MimeMailbox{QString(), ExtractBareAddress(recipients.value(0))};
     spec.Subject = msg.Subject;
     spec.Html = msg.HTMLFormat;
@@ -265,8 +266,9 @@ bool DeliveryRun::buildBody(const QStringList &recipients, const SmtpAddress &se
     QByteArray bytes;
     if (!ComposeMimeMessage(spec, bytes, error))
         return false;
-    // The composed header gives the content header lines, the Message-ID
-    // and the threading headers; the component writes the rest itself.
+    // The composed header gives the content header lines, the Message-ID,
+    // the threading headers and the Reply-To; the component writes the rest
+    // itself.
     const int end = bytes.indexOf("\r\n\r\n");
     const QString head = QString::fromLatin1(bytes.left(end < 0 ? 0 : end));
     const QString text = QString::fromLatin1(bytes.mid(end < 0 ? 0 : end + 4));
@@ -277,7 +279,8 @@ bool DeliveryRun::buildBody(const QStringList &recipients, const SmtpAddress &se
             const QString name = line.section(QLatin1Char(':'), 0, 0).toLower();
             take = name.startsWith(QLatin1String("content-")) ||
                    (name == QLatin1String("message-id") && !m_opt.ReadReceipt) ||
-                   name == QLatin1String("in-reply-to") || name == QLatin1String("references");
+                   name == QLatin1String("in-reply-to") || name == QLatin1String("references") ||
+                   name == QLatin1String("reply-to");
         }
         if (take)
             header += line + QStringLiteral("\r\n");

@@ -98,6 +98,31 @@ QString WithDefaultFontRule(const QString &Html, const QString &FontName, int Po
     return block + Html;
 }
 
+PlainSnippetInsertion PlainSnippet(const QString &Snippet, const QString &LineBefore, const QString &LineAfter,
+                                   bool NextLineBlank)
+{
+    const auto shows = [](const QString &line) { return !line.trimmed().isEmpty(); };
+    PlainSnippetInsertion result;
+    if (Snippet.contains(QLatin1Char('\n')) || Snippet.contains(QLatin1Char('\r'))) {
+        result.Text = shows(LineBefore) ? QStringLiteral("\r\n") + Snippet : Snippet;
+        if (!Snippet.endsWith(QLatin1Char('\n')) && !Snippet.endsWith(QLatin1Char('\r'))) {
+            if (!shows(LineAfter) && NextLineBlank)
+                result.ToNextLine = true;
+            else
+                result.Text += QStringLiteral("\r\n");
+        }
+        return result;
+    }
+    // Not after a space, nor after an opening bracket or quote; before a
+    // word, a space after it.
+    static const QString opening = QStringLiteral("([{<\"'\u201c\u2018/");
+    const QChar last = LineBefore.isEmpty() ? QChar() : LineBefore.back();
+    const bool before = !LineBefore.isEmpty() && !last.isSpace() && !opening.contains(last);
+    const bool after = !LineAfter.isEmpty() && LineAfter.front().isLetterOrNumber();
+    result.Text = (before ? QStringLiteral(" ") : QString()) + Snippet + (after ? QStringLiteral(" ") : QString());
+    return result;
+}
+
 bool LooksLikePastedHtmlBody(const QString &ClipboardText)
 {
     return ClipboardText.left(300).toUpper().contains(QLatin1String("<HTML"));

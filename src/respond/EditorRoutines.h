@@ -48,6 +48,19 @@ QString MakeImageElement(const QString &FileName);
 bool ImageNameClashes(const QStringList &Images, const QString &FileName);
 extern const QString ImageClashQuestion; // with %s for the file name
 
+// A quick text of plain text put in at the caret of the plain-text editor,
+// whose line holds LineBefore and LineAfter around the caret, as a user
+// expects it: one of several lines stands on lines of its own and leaves the
+// caret at the start of the line after it (the next line when that is
+// blank: ToNextLine), a few words go a space apart from the words beside
+// them. Text is what goes in at the caret.
+struct PlainSnippetInsertion {
+    QString Text;
+    bool ToNextLine = false;
+};
+PlainSnippetInsertion PlainSnippet(const QString &Snippet, const QString &LineBefore, const QString &LineAfter,
+                                   bool NextLineBlank);
+
 // The options menu's bits.
 enum EditorOptionItem : unsigned {
     eoiNone1 = 1,

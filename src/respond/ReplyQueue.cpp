@@ -370,8 +370,10 @@ bool ReplyComposer::Send(int ResponseIndex)
     // 11. The recipients.
     if (m_view.Mode() != 3)
         RecordMessageSentToContacts(&to, &cc, &bcc, Options().chkContactsForRecipients);
-    // 13. The original.
-    if (m_view.HasOriginal() && source) {
+    // 13. The original. A queued reply edited in the Outbox was sent for its
+    // original already: that stays as it was marked, and the reply is not
+    // counted again.
+    if (m_view.HasOriginal() && source && m_view.Mode() != 3) {
         const QStringList products = m_view.ProductIndexes();
         bool marked = theDataModule->LocateMessageByIndex(source, m_view.MessageIndex(), true, false);
         if (marked)

@@ -39,7 +39,19 @@ inline constexpr QLatin1String AdvancedInbox("index74.htm");
 inline constexpr QLatin1String AdvancedSending("index7.htm");
 // "Obtaining your SMTP Settings" of the SMTP dialog and the set-up wizard.
 inline constexpr QLatin1String SmtpSettings("index64.htm");
+// The set-up wizard: its welcome step, then one page for each step.
 inline constexpr QLatin1String SetupWizard("index65.htm");
+inline constexpr QLatin1String SetupWizardDetails("index651.htm");
+inline constexpr QLatin1String SetupWizardSoftware("index652.htm");
+inline constexpr QLatin1String SetupWizardRetrieval("index653.htm");
+inline constexpr QLatin1String SetupWizardFolders("index654.htm");
+inline constexpr QLatin1String SetupWizardPop("index655.htm");
+inline constexpr QLatin1String SetupWizardSending("index656.htm");
+inline constexpr QLatin1String SetupWizardSmtp("index657.htm");
+inline constexpr QLatin1String SetupWizardSignature("index658.htm");
+inline constexpr QLatin1String SetupWizardProducts("index659.htm");
+inline constexpr QLatin1String SetupWizardQuickText("index660.htm");
+inline constexpr QLatin1String SetupWizardLocalMail("index661.htm");
 
 // Other dialogs.
 inline constexpr QLatin1String MoveToPending("index49.htm");
@@ -64,6 +76,8 @@ inline constexpr QLatin1String All[] = {
     OptionsHidden,     RespondingOptions, AdvancedInbox,    AdvancedSending, SmtpSettings,
     SetupWizard,       MoveToPending,    PendingOptions,    ExportWizard,    ForwardingRecipients,
     CreateRule,        ResponseList,     QuickTextList,     ContactRecord,   ImportWizard,
-    Statistics,
+    Statistics,        SetupWizardDetails, SetupWizardSoftware, SetupWizardRetrieval, SetupWizardFolders,
+    SetupWizardPop,    SetupWizardSending, SetupWizardSmtp,  SetupWizardSignature, SetupWizardProducts,
+    SetupWizardQuickText, SetupWizardLocalMail,
 };
 } // namespace HelpTopics

@@ -179,3 +179,8 @@ QString HtmlToText(const QString &Html)
     s.replace(QLatin1String("  "), QLatin1String(" "));
     return StripPass(s, true);
 }
+
+QString DecodeHtmlEntities(const QString &Text)
+{
+    return StripPass(Text, true);
+}

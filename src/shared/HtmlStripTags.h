@@ -15,3 +15,7 @@ QString StripHtmlTags(const QString &S);
 // named Latin-1 and Windows-1252 entities as their characters; any other
 // entity is dropped.
 QString HtmlToText(const QString &Html);
+
+// The entities of a text that holds no tags, decoded as HtmlToText decodes
+// them; the blanks stay as they are.
+QString DecodeHtmlEntities(const QString &Text);

@@ -7,7 +7,6 @@
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/Errors.h"
-#include "platform/MessageThreading.h"
 #include "platform/ProgramServices.h"
 #include "platform/Prompter.h"
 #include "platform/SmtpClient.h"
@@ -153,8 +152,8 @@ void SendingRun::ReadInputs(Table &t, OutboxSendInputs &In)
     GetAttachmentSetEntries(t.FieldByName(FieldNames::Outbox::AttachmentSetIndex).AsInteger(), In.Attachments);
     RecipientListsOf(t, In.To, In.Cc, In.Bcc);
     ReadMessageContent(t, In.Message);
-    // The threading lines the reply was queued with.
-    In.Message.Threading = ThreadingOfHeaderText(t.FieldByName(FieldNames::Message::Header).AsString());
+    // The threading lines and the Reply-To the message was queued with.
+    ReadQueuedMessageHeader(t.FieldByName(FieldNames::Message::Header).AsString(), In.Message);
     In.Sender = MakeSmtpAddress(t.FieldByName(FieldNames::Outbox::SenderEmail).AsString(),
                                 t.FieldByName(FieldNames::Outbox::SenderFullName).AsString());
 }

@@ -21,24 +21,31 @@ TEST(MessageRecordsTest, PlainQuotesOfShortTexts)
         EXPECT_EQ(QuotePlainMessage(QLatin1String(c.body), QLatin1String(c.header)), QLatin1String(c.quoted)) << c.body;
 }
 
-TEST(MessageRecordsTest, PlainQuotesWrapLongLinesAtSeventyColumns)
+// A long line is quoted whole: broken, its first piece would reach a
+// plain-text reader as a hard line ending in a blank that no reader joins to
+// the next. Blanks at the ends of lines go; nothing else of the text is lost.
+TEST(MessageRecordsTest, PlainQuotesKeepLongLinesWholeWithoutTrailingBlanks)
 {
-    // Fourteen words of five letters: the break falls after the eleventh.
-    QStringList words;
-    for (int i = 0; i < 14; ++i)
-        words << QStringLiteral("w%1").arg(i, 3, 10, QLatin1Char('0')) + QLatin1Char('x');
-    const QString body = words.join(QLatin1Char(' '));
-    const QStringList lines = SplitLines(QuotePlainMessage(body, QString()));
-    ASSERT_EQ(lines.size(), 4);
-    EXPECT_EQ(lines[2], QStringLiteral("> ") + words.mid(0, 11).join(QLatin1Char(' ')) + QLatin1Char(' '));
-    EXPECT_EQ(lines[3], QStringLiteral("> ") + words.mid(11).join(QLatin1Char(' ')));
-
-    // Hyphens break too; nothing of the text is lost.
+    const QString sentence =
+        QStringLiteral("This is a rather long line that goes on and on and should not be broken in the middle of it.");
     const QString hyphenated = QString(60, QLatin1Char('a')) + QStringLiteral("-bbbbbbbbbbbbbbbbbbbb cc");
-    const QStringList h = SplitLines(QuotePlainMessage(hyphenated, QString()));
-    ASSERT_EQ(h.size(), 4);
-    EXPECT_EQ(h[2], QStringLiteral("> ") + QString(60, QLatin1Char('a')) + QLatin1Char('-'));
-    EXPECT_EQ(h[3], QStringLiteral("> bbbbbbbbbbbbbbbbbbbb cc"));
+    const struct {
+        const char *what;
+        QString body;
+        QStringList quoted;
+    } cases[] = {
+        {"one long line", sentence, {"> " + sentence}},
+        {"a hyphen past column 70", hyphenated, {"> " + hyphenated}},
+        {"first, middle and last line long", sentence + "\r\nshort\r\n" + sentence + "\r\n" + sentence,
+         {"> " + sentence, "> short", "> " + sentence, "> " + sentence}},
+        {"blanks and tabs at the ends", "soft break \r\n\t \r\n" + sentence + " \t",
+         {"> soft break", "> ", "> " + sentence}},
+        {"blanks in front stay", "   indented", {">    indented"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(SplitLines(QuotePlainMessage(c.body, QString())), QStringList({QString(), QString()}) + c.quoted);
+    }
 }
 
 TEST(MessageRecordsTest, PlainQuotesKeepQuotedTextTogether)
@@ -70,9 +77,8 @@ QString WordsLine(int length)
 }
 } // namespace
 
-// Each line of the original is quoted whole as long as it fits in a mail line
-// (78 characters); only longer lines are wrapped, at 70, and their pieces keep
-// the quote marks the line started with.
+// Each line of the original is quoted whole, whatever its length, under the
+// header; lines already quoted keep their marks.
 TEST(MessageRecordsTest, PlainQuotesKeepEachLineWhole)
 {
     const QString l60 = WordsLine(60), l72 = WordsLine(72), l76 = WordsLine(76), l78 = WordsLine(78),
@@ -80,29 +86,23 @@ TEST(MessageRecordsTest, PlainQuotesKeepEachLineWhole)
     ASSERT_EQ(l72.size(), 72);
     ASSERT_EQ(l200.size(), 200);
     const QString quoted = QStringLiteral("> > ") + WordsLine(96);
-    struct Line {
-        QString text;
-        bool whole; // quoted as it is, or wrapped
-    };
     const struct {
         const char *what;
         QString body;
-        QList<Line> lines;
+        QStringList lines;
     } cases[] = {
-        {"60", l60, {{l60, true}}},
-        {"72", l72, {{l72, true}}},
-        {"76", l76, {{l76, true}}},
-        {"78", l78, {{l78, true}}},
-        {"80", l80, {{l80, false}}},
-        {"200", l200, {{l200, false}}},
-        {"hard-wrapped paragraph, CR LF", l72 + "\r\n" + l76 + "\r\n" + l60 + "\r\nHi",
-         {{l72, true}, {l76, true}, {l60, true}, {"Hi", true}}},
-        {"hard-wrapped paragraph, LF", l72 + "\n" + l76 + "\n" + l60 + "\nHi\n",
-         {{l72, true}, {l76, true}, {l60, true}, {"Hi", true}}},
-        {"short and empty lines", "Hello Ann,\r\n\r\n\r\nBye", {{"Hello Ann,", true}, {"", true}, {"", true}, {"Bye", true}}},
-        {"quoted lines", "> > " + l72 + "\r\n> " + l72 + "\r\n>", {{"> > " + l72, true}, {"> " + l72, true}, {">", true}}},
-        {"long quoted line", quoted, {{quoted, false}}},
-        {"200 between lines of 72", l72 + "\r\n" + l200 + "\r\n" + l72, {{l72, true}, {l200, false}, {l72, true}}},
+        {"60", l60, {l60}},
+        {"72", l72, {l72}},
+        {"76", l76, {l76}},
+        {"78", l78, {l78}},
+        {"80", l80, {l80}},
+        {"200", l200, {l200}},
+        {"hard-wrapped paragraph, CR LF", l72 + "\r\n" + l76 + "\r\n" + l60 + "\r\nHi", {l72, l76, l60, "Hi"}},
+        {"hard-wrapped paragraph, LF", l72 + "\n" + l76 + "\n" + l60 + "\nHi\n", {l72, l76, l60, "Hi"}},
+        {"short and empty lines", "Hello Ann,\r\n\r\n\r\nBye", {"Hello Ann,", "", "", "Bye"}},
+        {"quoted lines", "> > " + l72 + "\r\n> " + l72 + "\r\n>", {"> > " + l72, "> " + l72, ">"}},
+        {"long quoted line", quoted, {quoted}},
+        {"200 between lines of 72", l72 + "\r\n" + l200 + "\r\n" + l72, {l72, l200, l72}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -114,29 +114,7 @@ TEST(MessageRecordsTest, PlainQuotesKeepEachLineWhole)
             ASSERT_TRUE(line.startsWith(QLatin1String("> "))) << line.toStdString();
             body.append(line.mid(2));
         }
-        int at = 0;
-        for (const Line &line : c.lines) {
-            ASSERT_LT(at, body.size()) << line.text.toStdString();
-            if (line.whole) {
-                EXPECT_EQ(body[at++], line.text);
-                continue;
-            }
-            // Pieces of at most 70 characters (a blank at the cut aside), each
-            // with the line's quote marks; together they are the line.
-            const QString marks = line.text.startsWith(QLatin1String("> > ")) ? QStringLiteral("> > ") : QString();
-            const QString rest = line.text.mid(marks.size());
-            QString joined;
-            const int first = at;
-            while (joined.size() < rest.size() && at < body.size()) {
-                ASSERT_TRUE(body[at].startsWith(marks)) << body[at].toStdString();
-                const QString piece = body[at++].mid(marks.size());
-                EXPECT_LE(piece.trimmed().size(), 70) << piece.toStdString();
-                joined += piece;
-            }
-            EXPECT_EQ(joined, rest);
-            EXPECT_GE(at - first, 2);
-        }
-        EXPECT_EQ(at, body.size()) << body.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(body, c.lines);
     }
 }
 

@@ -1,5 +1,6 @@
 // Selection and text access over the editor's one linear text model.
 #include "EditorFixture.h"
+#include "HtmlBlockTexts.h"
 #include <QScopeGuard>
 
 class EditorText : public EditorTest {};
@@ -87,4 +88,97 @@ TEST_F(EditorText, PastingAndReplacingElements)
     EXPECT_FALSE(editor->CanPasteHTML());
     EXPECT_FALSE(editor->PasteHTML(QStringLiteral("<b>no</b>")));
     EXPECT_EQ(Body(), before);
+}
+
+// A snippet (a quick text) goes in where a user expects it, at the start, in
+// the middle and at the end of a line and in place of a selection: a block
+// (paragraphs, a table, a picture's paragraph, lines of text) on lines of its
+// own, whatever stood before and after the caret (a picture too) on the lines
+// around it, and the caret on the line after it, so that the next snippet
+// starts there; a few words a space apart from the words beside them, never
+// glued to a word. Undo takes it back.
+TEST_F(EditorText, SnippetsStandApartFromTheWordsAroundThem)
+{
+    const QString hours = QStringLiteral("<p>Our desk is open:</p><table border=\"1\"><tr><td>Monday</td>"
+                                         "<td>9am</td></tr></table>");
+    // As the example data writes it: the source's line breaks between blocks.
+    const QString picture =
+        QStringLiteral("<p>Here is the <b>Widget</b>:</p>\r\n<p><img src=\"Widget.gif\" width=\"48\" height=\"48\"></p>\r\n");
+    const QString lines = QStringLiteral("Open:\r\n  Monday 9am\r\n  Saturday 10am");
+    const QString img = QString(QChar::ObjectReplacementCharacter);
+    struct Step {
+        bool html;
+        QString snippet;
+    };
+    const struct {
+        const char *name;
+        QString body;
+        int from, to;   // the selection in the text of #p
+        QList<Step> steps;
+        QStringList shown;
+    } cases[] = {
+        {"a table at the end of a paragraph", QStringLiteral("<p id=p>Thank you for answering.</p>"), 24, 24,
+         {{true, hours}, {false, QStringLiteral("Next.")}},
+         {QStringLiteral("Thank you for answering."), QStringLiteral("Our desk is open:"), QStringLiteral("Monday"),
+          QStringLiteral("9am"), QStringLiteral("Next.")}},
+        {"a table in the middle", QStringLiteral("<p id=p>Alpha Bravo</p>"), 6, 6,
+         {{true, hours}, {false, QStringLiteral("Next.")}},
+         {QStringLiteral("Alpha"), QStringLiteral("Our desk is open:"), QStringLiteral("Monday"), QStringLiteral("9am"),
+          QStringLiteral("Next. Bravo")}},
+        {"a table at the start", QStringLiteral("<p id=p>Alpha Bravo</p>"), 0, 0, {{true, hours}},
+         {QStringLiteral("Our desk is open:"), QStringLiteral("Monday"), QStringLiteral("9am"),
+          QStringLiteral("Alpha Bravo")}},
+        {"a picture after the greeting, then words", QStringLiteral("<div id=p>Hi Anna</div>"), 7, 7,
+         {{true, picture}, {false, QStringLiteral("I have attached it.")}, {false, QStringLiteral("Thanks.")}},
+         {QStringLiteral("Hi Anna"), QStringLiteral("Here is the Widget:"), img,
+          QStringLiteral("I have attached it. Thanks.")}},
+        {"a picture, then a table", QStringLiteral("<p id=p>Hi Anna</p><p>Regards</p>"), 7, 7,
+         {{true, picture}, {true, hours}},
+         {QStringLiteral("Hi Anna"), QStringLiteral("Here is the Widget:"), img, QStringLiteral("Our desk is open:"),
+          QStringLiteral("Monday"), QStringLiteral("9am"), QStringLiteral("Regards")}},
+        {"lines of text after a sentence", QStringLiteral("<p id=p>Thank you for answering.</p>"), 24, 24,
+         {{false, lines}, {false, QStringLiteral("Next.")}},
+         {QStringLiteral("Thank you for answering."), QStringLiteral("Open:"), QStringLiteral("Monday 9am"),
+          QStringLiteral("Saturday 10am"), QStringLiteral("Next.")}},
+        {"lines of text in the middle", QStringLiteral("<p id=p>Alpha Bravo</p>"), 5, 5, {{false, lines}},
+         {QStringLiteral("Alpha"), QStringLiteral("Open:"), QStringLiteral("Monday 9am"), QStringLiteral("Saturday 10am"),
+          QStringLiteral("Bravo")}},
+        {"words after a sentence", QStringLiteral("<p id=p>Thank you for your feedback.</p>"), 28, 28,
+         {{false, QStringLiteral("I have attached it.")}},
+         {QStringLiteral("Thank you for your feedback. I have attached it.")}},
+        {"words before a word", QStringLiteral("<p id=p>Alpha Bravo</p>"), 0, 0, {{false, QStringLiteral("Yes,")}},
+         {QStringLiteral("Yes, Alpha Bravo")}},
+        {"words after a word, before a space", QStringLiteral("<p id=p>Alpha Bravo</p>"), 5, 5,
+         {{false, QStringLiteral("Charlie")}}, {QStringLiteral("Alpha Charlie Bravo")}},
+        {"words after a space", QStringLiteral("<p id=p>Alpha Bravo</p>"), 6, 6, {{false, QStringLiteral("Charlie")}},
+         {QStringLiteral("Alpha Charlie Bravo")}},
+        {"words after an opening bracket", QStringLiteral("<p id=p>See (</p>"), 5, 5, {{false, QStringLiteral("page 2")}},
+         {QStringLiteral("See (page 2")}},
+        {"formatted words at the end", QStringLiteral("<p id=p>Alpha Bravo.</p>"), 12, 12,
+         {{true, QStringLiteral("<b>Open</b> daily")}}, {QStringLiteral("Alpha Bravo. Open daily")}},
+        {"words in place of a selected word", QStringLiteral("<p id=p>Alpha Bravo Charlie</p>"), 6, 11,
+         {{false, QStringLiteral("Delta")}}, {QStringLiteral("Alpha Delta Charlie")}},
+        {"a table in place of a selected word", QStringLiteral("<p id=p>Alpha Bravo Charlie</p>"), 6, 11,
+         {{true, hours}},
+         {QStringLiteral("Alpha"), QStringLiteral("Our desk is open:"), QStringLiteral("Monday"), QStringLiteral("9am"),
+          QStringLiteral("Charlie")}},
+        {"a table in a table's cell", QStringLiteral("<table><tr><td id=p>Monday</td><td>9am</td></tr></table>"), 6, 6,
+         {{true, QStringLiteral("<p>Closed</p>")}, {false, QStringLiteral("Next.")}},
+         {QStringLiteral("Monday"), QStringLiteral("Closed"), QStringLiteral("Next."), QStringLiteral("9am")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(QStringLiteral("<html><body>") + c.body + QStringLiteral("</body></html>"));
+        Select(QStringLiteral("p"), c.from, c.to);
+        for (const Step &step : c.steps)
+            EXPECT_TRUE(step.html ? editor->InsertHtmlSnippet(step.snippet) : editor->InsertTextSnippet(step.snippet));
+        EXPECT_EQ(HtmlBlockTexts(Body()), c.shown) << Body().toStdString();
+        // A block split from another gives up the id it was copied with.
+        EXPECT_EQ(RunProbe(editor, QStringLiteral("document.querySelectorAll('[id=p]').length")).toInt(), 1)
+            << Body().toStdString();
+        // Undo after undo takes it all back.
+        for (int undone = 0; editor->CanUndo() && undone < 20; ++undone)
+            editor->Undo();
+        EXPECT_EQ(HtmlBlockTexts(Body()), HtmlBlockTexts(c.body)) << Body().toStdString();
+    }
 }

@@ -74,3 +74,47 @@ TEST(EditorGreetingCaret, MarkerGoesAfterTheFirstGreeting)
     for (const auto &c : cases)
         EXPECT_EQ(WithStartMarkerAfterGreeting(c.text, c.html), c.expected) << c.name;
 }
+
+// A plain quick text at the plain-text editor's caret: one of several lines
+// on lines of its own, the caret on the line after it (the blank line that
+// follows, when there is one); a few words a space apart from the words
+// beside them, not after a space or an opening bracket.
+TEST(EditorPlainSnippet, StandsApartFromTheWordsAroundIt)
+{
+    const QString lines = QStringLiteral("Open:\r\n  Monday 9am");
+    const struct {
+        const char *name;
+        QString snippet, before, after;
+        bool nextLineBlank;
+        QString text;
+        bool toNextLine;
+    } cases[] = {
+        {"words after a sentence", QStringLiteral("I have attached it."), QStringLiteral("feedback."), QString(), false,
+         QStringLiteral(" I have attached it."), false},
+        {"words before a word", QStringLiteral("Yes,"), QString(), QStringLiteral("Alpha"), false,
+         QStringLiteral("Yes, "), false},
+        {"words between words", QStringLiteral("Charlie"), QStringLiteral("Alpha"), QStringLiteral("Bravo"), false,
+         QStringLiteral(" Charlie "), false},
+        {"words after a space, before a space", QStringLiteral("Charlie"), QStringLiteral("Alpha "),
+         QStringLiteral(" Bravo"), false, QStringLiteral("Charlie"), false},
+        {"words after an opening bracket, before a full stop", QStringLiteral("page 2"), QStringLiteral("See ("),
+         QStringLiteral(")."), false, QStringLiteral("page 2"), false},
+        {"words on an empty line", QStringLiteral("Thanks."), QString(), QString(), true, QStringLiteral("Thanks."), false},
+        {"lines after a sentence", lines, QStringLiteral("answering."), QString(), false,
+         QStringLiteral("\r\n") + lines + QStringLiteral("\r\n"), false},
+        {"lines after a sentence, a blank line below", lines, QStringLiteral("answering."), QString(), true,
+         QStringLiteral("\r\n") + lines, true},
+        {"lines in the middle of a line", lines, QStringLiteral("Alpha "), QStringLiteral("Bravo"), true,
+         QStringLiteral("\r\n") + lines + QStringLiteral("\r\n"), false},
+        {"lines at the start of a line", lines, QString(), QStringLiteral("Alpha"), false,
+         lines + QStringLiteral("\r\n"), false},
+        {"lines ending with a line break, on an empty line", lines + QStringLiteral("\r\n"), QStringLiteral("  "),
+         QString(), false, lines + QStringLiteral("\r\n"), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const PlainSnippetInsertion insertion = PlainSnippet(c.snippet, c.before, c.after, c.nextLineBlank);
+        EXPECT_EQ(insertion.Text, c.text);
+        EXPECT_EQ(insertion.ToNextLine, c.toNextLine);
+    }
+}

@@ -180,13 +180,35 @@ TEST_F(MessageEditorFrameTest, ASendingMethodWithoutHtmlKeepsPlainText)
     EXPECT_EQ(prompter.messages().size(), 1);
 }
 
+// The plain text of an HTML message, as its plain part goes out and as a
+// switch to plain text leaves it in the plain editor: paragraphs apart, list
+// items with bullets, a table row on one line, a quotation quoted with the
+// addresses of its links.
+TEST_F(MessageEditorFrameTest, TheHtmlBodysPlainTextIsLaidOutForAPlainTextReader)
+{
+    LoadHtml(QStringLiteral("<html><body><p>Dear Ann,</p><ul><li>one</li><li>two</li></ul>"
+                            "<table><tr><td>Monday</td><td>9am</td></tr></table>"
+                            "<blockquote>From: <a href=\"mailto:bob@x.example\">Bob</a><br>A question?</blockquote>"
+                            "</body></html>"));
+    const QString plain = QStringLiteral("Dear Ann,\n\n- one\n- two\n\nMonday | 9am\n\n> From: Bob <bob@x.example>\n"
+                                         "> A question?");
+    EXPECT_EQ(frame->GetPlainTextBody().replace(QLatin1String("\r\n"), QLatin1String("\n")), plain);
+    frame->ResetModified();
+    ChooseFormat(0);
+    ASSERT_FALSE(frame->HTMLMode());
+    EXPECT_EQ(frame->TextEditor->toPlainText(), plain);
+    EXPECT_EQ(frame->GetPlainTextBody(), frame->TextEditor->toPlainText());
+    KeepScreenshot(frame, QStringLiteral("html_switched_to_plain"));
+}
+
 TEST_F(MessageEditorFrameTest, StartMarkerLeavesTheCaretWhereItWas)
 {
     LoadHtml(QStringLiteral("<html><body><p>Dear Ann,</p><p>#START#</p><p>Regards</p></body></html>"));
     frame->PlaceCursorAtStartMarker();
     EXPECT_FALSE(frame->GetPlainTextBody().contains(QStringLiteral("#START#")));
     frame->SetSelectedText(QStringLiteral("Thanks"));
-    EXPECT_EQ(frame->GetPlainTextBody(), QStringLiteral("Dear Ann,\r\nThanks\r\nRegards"));
+    // (the plain text keeps the paragraphs apart)
+    EXPECT_EQ(frame->GetPlainTextBody(), QStringLiteral("Dear Ann,\r\n\r\nThanks\r\n\r\nRegards"));
 
     frame->SetPlainTextBody(QStringLiteral("Hi\n#START#\nBye"));
     frame->PlaceCursorAtStartMarker();
@@ -769,7 +791,7 @@ QString FontInAnotherReader(const QString &html, const QString &selector)
 } // namespace
 
 // Text for which the message names no font is written in the default font:
-// the desktop's normal font and size, unless another was chosen last. The
+// the desktop's normal font and size, unless the settings name another. The
 // toolbar shows it, and the message names it when it leaves the editor, so
 // that it reads elsewhere as it was written; the message's own fonts win.
 TEST_F(MessageEditorFrameTest, TheDefaultFontIsShownAndNamedByTheMessage)
@@ -790,7 +812,7 @@ TEST_F(MessageEditorFrameTest, TheDefaultFontIsShownAndNamedByTheMessage)
         QString shown;   // "family|points" of the paragraph
     } cases[] = {
         {"the desktop's font", QString(), 0, QStringLiteral("<html><body><p id=t>Thank you</p></body></html>"), desktop},
-        {"the font chosen last", other, 14, QStringLiteral("<html><body><p id=t>Thank you</p></body></html>"),
+        {"the default font of the settings", other, 14, QStringLiteral("<html><body><p id=t>Thank you</p></body></html>"),
          other + QStringLiteral("|14")},
         {"the message's own font", QString(), 0,
          QStringLiteral("<html><head><style>body { font-family: '%1'; font-size: 18pt }</style></head>"

@@ -314,4 +314,36 @@ TEST_F(QuickTextPanelTest, ThePreviewFollowsTheReplyAndItsFormat)
             KeepScreenshot(panel.get(), QStringLiteral("quick_text_preview_html"));
     }
 }
+
+// An HTML quick text previews as the plain text of an HTML message reads:
+// paragraphs apart, list items with their bullets, a table row on one line
+// with its cells apart; in a plain reply (it has no plain text of its own)
+// and in an HTML one.
+TEST_F(QuickTextPanelTest, AnHtmlQuickTextPreviewsAsItsPlainText)
+{
+    QuickTextMessage plain{0, QString()},
+        html{2, QStringLiteral("<html><body><p>Dear %NAME%, we are open:</p><table><tr><td>Monday to Friday</td>"
+                               "<td>9am to 5pm</td></tr><tr><td>Saturday</td><td>10am to 1pm</td></tr></table>"
+                               "<p>Bring:</p><ul><li>the receipt</li><li>the box</li></ul></body></html>")};
+    ASSERT_GT(SaveQuickText({.Name = QStringLiteral("Hours"),
+                             .FolderPath = QString(),
+                             .Field = MakeQuickTextField(QStringLiteral("Hours")),
+                             .Plain = plain,
+                             .HTML = html,
+                             .ShowErrors = true}),
+              0);
+    const QString preview = QStringLiteral("Dear Ann, we are open:\n\nMonday to Friday | 9am to 5pm\n"
+                                           "Saturday | 10am to 1pm\n\nBring:\n\n- the receipt\n- the box");
+    open();
+    for (const bool htmlReply : {false, true}) {
+        SCOPED_TRACE(htmlReply ? "HTML reply" : "plain reply");
+        host.html = htmlReply;
+        panel->SetRelevance(-1, {}, true, htmlReply ? QStringLiteral("Second message") : QStringLiteral("First message"));
+        panel->trvQuickText->setCurrentItem(find(QStringLiteral("Hours")));
+        EXPECT_EQ(panel->memQTPreview->toPlainText(), preview);
+    }
+    panel->resize(330, 500);
+    KeepScreenshot(panel.get(), QStringLiteral("quick_text_preview_table"));
+}
+
 } // namespace

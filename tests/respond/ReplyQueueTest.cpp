@@ -1,6 +1,7 @@
 // Queuing the reply: the checks, the Outbox record and its attachment set,
 // the side effects and the original.
 #include "ReplyFixture.h"
+#include "data/TableHelpers.h"
 #include "mail/MailAccount.h"
 #include "mail/SendingModule.h"
 #include "shared/FileRoutines.h"
@@ -520,4 +521,65 @@ TEST_F(ReplyQueueTest, QueuingAgainAMessageSomeRecipientsHaveNamesThemAndAsks)
         ASSERT_TRUE(outbox.GotoKey(key));
         EXPECT_EQ(OutboxSendState(outbox, [](Table &) {}).Served(outbox), c.haveAfter);
     }
+}
+
+// Each reply counts once, wherever its original was: one from the Inbox, one
+// on a Mail History entry (Reply on the History); editing the queued reply
+// in the Outbox sends no new reply and counts nothing again, and its
+// original, loaded from the History as the window loads it, is left alone.
+TEST_F(ReplyQueueTest, EveryReplyCountsOnceAndAnEditedOneDoesNotCountAgain)
+{
+    const auto replied = [this](const QString &where) {
+        dm->FlushStatisticsCounters();
+        return Value(*dm, QStringLiteral("SELECT SUM(Replied) FROM Stats WHERE Type=? AND IDForType=?"),
+                     {where == QLatin1String("response") ? 2 : 0, where == QLatin1String("response") ? response : 0})
+            .toInt();
+    };
+    {
+        ReplyComposer composer(view);
+        Merge(composer);
+        ASSERT_TRUE(composer.Send(response));
+    }
+    EXPECT_EQ(replied(QStringLiteral("all")), 1);
+
+    // Reply on the History entry.
+    Table &history = *dm->tblHistory;
+    history.Refresh();
+    ASSERT_TRUE(LocateFieldString(history, QStringLiteral("Subject"), QStringLiteral("Prices please"), false));
+    view.AnswerCurrent(history, view.original, view.originalSender, view.originalTo);
+    const qint64 historyKey = history.CurrentKey();
+    {
+        ReplyComposer composer(view);
+        composer.SetReplyToResponse(response, false);   // the window shows the response's text again
+        view.modified = true;
+        ASSERT_TRUE(composer.Send(response));
+    }
+    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(replied(QStringLiteral("all")), 2);
+    EXPECT_EQ(replied(QStringLiteral("response")), 2);
+    EXPECT_EQ(Rows(QStringLiteral("Outbox")), 2);
+    EXPECT_EQ(Value(*dm, QStringLiteral("SELECT HistoryCode FROM History WHERE \"Index\"=?"), {historyKey}).toInt(), 1);
+
+    // The second reply edited in the Outbox.
+    const qint64 outbox = Value(*dm, QStringLiteral("SELECT MAX(\"Index\") FROM Outbox")).toLongLong();
+    dm->tblOutbox->Refresh();
+    const double historyDate =
+        Value(*dm, QStringLiteral("SELECT HistoryDate FROM History WHERE \"Index\"=?"), {historyKey}).toDouble();
+    view.mode = 3;
+    view.outboxIndex = outbox;
+    view.messageIndex = -1;
+    view.hasOriginal = true;
+    ReplyComposer editor(view);
+    view.plainText = QStringLiteral("Edited text");
+    view.modified = true;
+    prompter.clear();
+    ASSERT_TRUE(editor.Send(response));
+    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(Value(*dm, QStringLiteral("SELECT Body FROM Outbox WHERE \"Index\"=?"), {outbox}).toString(),
+              QStringLiteral("Edited text"));
+    EXPECT_EQ(Rows(QStringLiteral("Outbox")), 2);
+    EXPECT_EQ(replied(QStringLiteral("all")), 2);
+    EXPECT_EQ(replied(QStringLiteral("response")), 2);
+    EXPECT_DOUBLE_EQ(Value(*dm, QStringLiteral("SELECT HistoryDate FROM History WHERE \"Index\"=?"), {historyKey}).toDouble(),
+                     historyDate);
 }

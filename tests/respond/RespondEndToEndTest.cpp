@@ -3,18 +3,24 @@
 // sent by the automated run to a recording SMTP server, and filed, with the
 // History, the contact, the statistics and the Bayes training updated.
 #include "RecordingDesktop.h"
+#include "DnsTestServer.h"
 #include "KeptScreenshot.h"
 #include "ScopedService.h"
 #include "../htmledit/EditorFixture.h"
 #include "MailTestServers.h"
 #include "ReplyFixture.h"
 #include "SendTestSupport.h"
+#include "SendmailPlace.h"
+#include "SettledReply.h"
 #include "TestAutomationHost.h"
+#include "TypedReply.h"
 #include "fields/ResponseSuggestion.h"
 #include "mail/RetrievalRun.h"
 #include "mail/SendingModule.h"
 #include "mail/ui/RetrievalDialog.h"
+#include "maildelivery/DeliveryRun.h"
 #include "platform/Pop3Client.h"
+#include "platform/Text.h"
 #include "respond/ui/MessageEditorFrame.h"
 #include "respond/ui/RecipientsFrame.h"
 #include "respond/ui/ReadOnlyMessageView.h"
@@ -26,6 +32,11 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <functional>
 #include <QLineEdit>
 #include <QTest>
 
@@ -201,6 +212,232 @@ TEST_F(RespondEndToEndTest, RetrievedMessageIsAnsweredSentAndFiled)
     EXPECT_EQ(Value(QStringLiteral("SELECT SUM(Replied) FROM Stats WHERE Type=0")).toInt(), 1);
     EXPECT_EQ(Value(QStringLiteral("SELECT SUM(Replied) FROM Stats WHERE Type=2 AND IDForType=%1").arg(response)).toInt(),
               1);
+}
+
+// The lines of a plain text that hold more than blanks and quote marks and
+// that Keep takes.
+QStringList TextLines(const QString &Text, const std::function<bool(const QString &)> &Keep)
+{
+    QStringList lines;
+    for (const QString &line : SplitLines(Text)) {
+        QString bare = line;
+        if (!bare.remove(QLatin1Char(' ')).remove(QLatin1Char('\t')).remove(QLatin1Char('>')).isEmpty() && Keep(line))
+            lines << line;
+    }
+    return lines;
+}
+
+// The lines of a plain text that end in a blank, quote marks of an empty
+// quoted line ("> ") aside: a reader shows each as a line broken early.
+QStringList LinesEndingInABlank(const QString &Text)
+{
+    return TextLines(Text, [](const QString &line) {
+        return line.endsWith(QLatin1Char(' ')) || line.endsWith(QLatin1Char('\t'));
+    });
+}
+
+// A plain reply quotes each line of the original whole, however long, and
+// the message reaches the receiver so on every road: no line of the quote is
+// broken into hard lines that end in a blank.
+TEST_F(RespondEndToEndTest, APlainReplyQuotesLongLinesWholeOnEveryRoad)
+{
+    SmtpSink sink;
+    if (!sink.Start())
+        GTEST_SKIP() << sink.Error().toStdString();
+    DnsTestServer dns(AnswerMx({{10, QByteArray("127.0.0.1")}}));
+    QTemporaryDir sendmailMessages;
+    SendmailPlace sendmail(QStringLiteral("cat > '%1/message.eml'\nexit 0\n").arg(sendmailMessages.path()).toUtf8());
+    const auto cleanUp = qScopeGuard([] { SetDirectDeliveryPorts(QStringLiteral("53"), QStringLiteral("25")); });
+
+    const QString longLine = QStringLiteral("This is a rather long line that goes on and on and should not be broken "
+                                            "in the middle, since the reader wraps it to the window.");
+    const QString original = QStringLiteral("Hello,\r\n\r\n") + longLine + QStringLiteral("\r\nA short line.\r\n") +
+                             longLine + longLine + QStringLiteral("\r\nAnn");
+    ResponseSpec spec{QStringLiteral("Thanks")};
+    spec.htmlType = 0;
+    spec.plainSubject = QStringLiteral("RE: %MESSAGE_SUBJECT%");
+    spec.plainBody = QStringLiteral("Dear %MESSAGE_SENDER_FIRST_NAME%,\r\n\r\nthank you for writing.");
+    spec.append = true;
+    const int response = AddResponse(spec);
+    Options().SMTPTimeOut = 60;
+    Options().AlwaysShowSendingErrors = false;
+    Options().CheckForInternetConnection = false;
+
+    const struct {
+        const char *road;
+        int method;
+        bool relay;
+    } roads[] = {
+        {"SMTP", smSMTP, false},
+        {"the built-in relay", smSMTP, true},
+        {"the mail account's outgoing server", smMailAccount, false},
+        {"direct delivery", smDirect, false},
+        {"sendmail", smLocalMailProgram, false},
+    };
+    for (const auto &road : roads) {
+        SCOPED_TRACE(road.road);
+        const QString subject = QStringLiteral("Question by ") + QLatin1String(road.road);
+        AddInboxMessage(subject, original);
+        ReplyComposer composer(view);
+        ASSERT_EQ(composer.SetReplyToResponse(response, false), moApplied);
+        ASSERT_FALSE(view.html);
+        ASSERT_TRUE(composer.Send(response)) << prompter.messages().join(QLatin1Char('|')).toStdString();
+
+        Options().SendMethod = SendingMethod(road.method);
+        Options().AlwaysUseMultiThreadSMTPEngine = road.relay;
+        const SmtpServerSettings server =
+            MakeSmtpServerSettings(QStringLiteral("127.0.0.1"), false, QString(), QString(), false, sink.Port());
+        Options().SmtpServer = server;
+        Options().ImapServer.Server = QStringLiteral("127.0.0.1");
+        Options().ImapServer.ServerFilesSent = true;
+        Options().ImapServer.Outgoing = server;
+        Options().DNSHost = QStringLiteral("127.0.0.1");
+        SetDirectDeliveryPorts(QString::number(dns.Port()), QString::number(sink.Port()));
+        const int before = sink.Messages().size();
+        TestAutomationHost host;
+        AutomationTimers automation(host);
+        automation.SendAutomatedMessages(false);
+
+        QByteArray data;
+        if (road.method == smLocalMailProgram) {
+            QFile file(sendmailMessages.filePath(QStringLiteral("message.eml")));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << prompter.messages().join(QLatin1Char('|')).toStdString();
+            data = file.readAll();
+        } else {
+            ASSERT_EQ(sink.Messages().size(), before + 1) << prompter.messages().join(QLatin1Char('|')).toStdString();
+            data = sink.Messages().last().data;
+        }
+        const ParsedMessage parsed = ParseMessage(data);
+        ASSERT_TRUE(parsed.ok);
+        EXPECT_EQ(parsed.subject, QStringLiteral("RE: ") + subject);
+        ASSERT_EQ(parsed.body.mimeType, QStringLiteral("text/plain"));
+        const QStringList lines = SplitLines(parsed.body.text);
+        EXPECT_EQ(lines.count(QStringLiteral("> ") + longLine), 1) << parsed.body.text.toStdString();
+        EXPECT_EQ(lines.count(QStringLiteral("> ") + longLine + longLine), 1) << parsed.body.text.toStdString();
+        EXPECT_TRUE(lines.contains(QStringLiteral("> A short line.")));
+        EXPECT_EQ(LinesEndingInABlank(parsed.body.text), QStringList()) << parsed.body.text.toStdString();
+        EXPECT_EQ(lines.mid(0, 3), (QStringList{QStringLiteral("Dear Ann,"), QString(),
+                                                QStringLiteral("thank you for writing.")}));
+    }
+}
+
+// The reply headers the program starts with: the sender's and the
+// recipients' addresses, the date and the subject.
+const char *const PlainReplyHeader = "From: %MESSAGE_SENDER_FULL_EMAIL%\r\nSent: %MESSAGE_LONG_DATE%\r\n"
+                                     "To: %MESSAGE_TO_RECIPIENTS%\r\nSubject: %MESSAGE_SUBJECT%";
+const char *const HtmlReplyHeader = "<DIV style=\"font-family: Tahoma, Arial, sans-serif; font-size: 10pt\">\r\n"
+                                    "<b>From:</b> %MESSAGE_SENDER_FULL_EMAIL%\r\n"
+                                    "<BR><b>Sent:</b> %MESSAGE_LONG_DATE%\r\n"
+                                    "<BR><b>To:</b> %MESSAGE_TO_RECIPIENTS%\r\n"
+                                    "<BR><b>Subject:</b> %MESSAGE_SUBJECT%\r\n</DIV>";
+
+// The quoted lines of a plain text that hold more than the quote marks.
+QStringList QuotedTextLines(const QString &Text)
+{
+    return TextLines(Text, [](const QString &line) { return line.startsWith(QLatin1Char('>')); });
+}
+
+// The plain-text part of an HTML reply says what the reply's HTML says, the
+// words the user typed into it included, laid out for a plain-text reader:
+// paragraphs apart, list items with their bullets, a table row on one line,
+// and the original quoted as the plain reply quotes it, its header with the
+// addresses.
+TEST_F(RespondEndToEndTest, TheHtmlReplysPlainPartReadsAsItsHtml)
+{
+    SmtpSink sink;
+    if (!sink.Start())
+        GTEST_SKIP() << sink.Error().toStdString();
+    Options().SendMethod = smSMTP;
+    Options().SmtpServer = MakeSmtpServerSettings(QStringLiteral("127.0.0.1"), false, QString(), QString(), false,
+                                                  sink.Port());
+    Options().AlwaysSendMultipartHTML = true;
+    Options().ReplyHeaderText = SplitLines(QLatin1String(PlainReplyHeader));
+    Options().ReplyHeaderHTML = SplitLines(QLatin1String(HtmlReplyHeader));
+
+    const QString longLine = QStringLiteral("We would like to know when your shop is open, since we could only come "
+                                            "by on a Saturday or late on a weekday.");
+    ResponseSpec spec{QStringLiteral("Opening hours")};
+    spec.plainSubject = spec.htmlSubject = QStringLiteral("RE: %MESSAGE_SUBJECT%");
+    spec.plainBody = QStringLiteral("Dear %MESSAGE_SENDER_FIRST_NAME%,\r\n\r\n#START#We are open every day.");
+    spec.htmlBody = QStringLiteral("<html><body><p>Dear %MESSAGE_SENDER_FIRST_NAME%,</p><p>#START#Our hours:</p>"
+                                   "<ul><li>Weekdays</li><li>Saturdays</li></ul>"
+                                   "<table><tr><td>Monday to Friday</td><td>9am to 5pm</td></tr>"
+                                   "<tr><td>Saturday</td><td>10am to 1pm</td></tr></table>"
+                                   "<p>Regards</p></body></html>");
+    spec.append = true;
+    AddResponse(spec);
+    Options().DefaultResponse = spec.name;
+    dm->DefaultResponseName = spec.name;
+    dm->tblResponses->Refresh();
+
+    // The reply in each format, with the user's words typed in where the
+    // response puts the caret; the plain text of what the server received.
+    const auto sendReply = [&](bool html) -> QString {
+        Options().cmbMessageFormat = html ? mfAlwaysHTML : mfAlwaysPlain;
+        const qint64 inboxIndex = AddInboxMessage(QStringLiteral("Opening hours"),
+                                                  QStringLiteral("Hello,\r\n\r\n") + longLine + QStringLiteral("\r\nAnn"));
+        RespondRequest request;
+        request.Mode = rmReply;
+        request.SourceTable = dm->tblInbox;
+        request.MessageIndex = inboxIndex;
+        auto window = std::make_unique<RespondWindow>();
+        window->Prepare(request);
+        window->show();
+        ResponseComposer *panel = window->ResponsePanel;
+        if (!ReplySettled(*panel) || panel->Editor->HTMLMode() != html) {
+            ADD_FAILURE() << "the reply did not come up";
+            return QString();
+        }
+        TypeIntoReply(*panel->Editor, QStringLiteral("Thanks for asking. "));
+        if (!ReplySettled(*panel)) {
+            ADD_FAILURE() << "the typing did not settle";
+            return QString();
+        }
+        KeepScreenshot(window.get(), html ? QStringLiteral("html_reply_plain_part") : QStringLiteral("plain_reply"));
+        panel->findChild<QAction *>(QStringLiteral("tbiSendMessage"))->trigger();
+        window.reset();
+        const int before = sink.Messages().size();
+        TestAutomationHost host;
+        AutomationTimers automation(host);
+        automation.SendAutomatedMessages(false);
+        if (sink.Messages().size() != before + 1) {
+            ADD_FAILURE() << prompter.messages().join(QLatin1Char('|')).toStdString();
+            return QString();
+        }
+        const ParsedMessage parsed = ParseMessage(sink.Messages().last().data);
+        EXPECT_TRUE(parsed.ok);
+        if (!html) {
+            EXPECT_EQ(parsed.body.Shape(), QStringLiteral("text/plain"));
+            return parsed.body.text;
+        }
+        EXPECT_EQ(parsed.body.Shape(), QStringLiteral("multipart/alternative(text/plain,text/html)"));
+        const ParsedPart *plain = parsed.body.Find(QStringLiteral("text/plain"));
+        return plain ? plain->text : QString();
+    };
+    const QString htmlPlainPart = sendReply(true);
+    ASSERT_FALSE(HasFailure());
+    const QString plainReply = sendReply(false);
+    ASSERT_FALSE(HasFailure());
+
+    // The reply's own words.
+    const QStringList lines = SplitLines(htmlPlainPart);
+    const int quoteStart = int(lines.indexOf(QRegularExpression(QStringLiteral("> From: .*"))));
+    ASSERT_GT(quoteStart, 0) << htmlPlainPart.toStdString();
+    EXPECT_EQ(lines.mid(0, quoteStart),
+              (QStringList{"Dear Ann,", "", "Thanks for asking. Our hours:", "", "- Weekdays", "- Saturdays", "",
+                           "Monday to Friday | 9am to 5pm", "Saturday | 10am to 1pm", "", "Regards", ""}))
+        << htmlPlainPart.toStdString();
+    // The original, quoted as the plain reply quotes it (an empty line
+    // between its header and its text aside).
+    EXPECT_EQ(lines.at(quoteStart), QStringLiteral("> From: Ann Lee <ann@customer.example>"));
+    EXPECT_EQ(QuotedTextLines(htmlPlainPart), QuotedTextLines(plainReply)) << htmlPlainPart.toStdString() << "\n----\n"
+                                                                           << plainReply.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("> ") + longLine));
+    EXPECT_EQ(lines.last(), QStringLiteral("> Ann"));
+    // No line of blanks, none ending in one.
+    EXPECT_EQ(lines.size(), TextLines(htmlPlainPart, [](const QString &) { return true; }).size() +
+                                lines.count(QString()) + lines.count(QStringLiteral("> ")));
+    EXPECT_EQ(LinesEndingInABlank(htmlPlainPart), QStringList());
 }
 
 } // namespace

@@ -29,6 +29,7 @@
 #include "platform/ui/DialogPrompter.h"
 #include "shell/MessageCommands.h"
 #include "WaitFor.h"
+#include "AnswerBox.h"
 #include "SettledReply.h"
 
 #include <QAbstractButton>
@@ -725,9 +726,7 @@ TEST_F(RespondWindowTest, TheKeyThatAnswersABoxDoesNotActOnTheWindowBehindIt)
             box->reject();
             return;
         }
-        QWidget *focused = QApplication::focusWidget();
-        QTest::keyPress(focused && box->isAncestorOf(focused) ? focused : box, std::exchange(answerKey, Qt::Key_unknown),
-                        answerModifiers);
+        PressKeyInBox(*box, std::exchange(answerKey, Qt::Key_unknown), answerModifiers);
     });
     watch.start();
     // Once the box has gone the window is active again, and the box's key is

@@ -9,6 +9,10 @@
 #include "SendTestSupport.h"
 #include "TestUtil.h"
 #include "MailProgramPlace.h"
+#include "MailTestServers.h"
+#include "mail/ui/MailFolderPickerDialog.h"
+#include "platform/ImapClient.h"
+#include "shell/ui/ProgramOptionsDialogHost.h"
 #include "mail/MailProgramAccounts.h"
 #include "platform/Folders.h"
 #include "platform/Text.h"
@@ -730,6 +734,100 @@ TEST_F(AccountDialogsTest, HelpPageShowsTheWelcomePageAndSendsWebLinksOut)
     EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("An error was encountered opening the following site: "
                                                               "\r\n\r\nhttps://example.com/news")});
     EXPECT_EQ(help.LoadedUrl(), welcome);
+}
+
+
+// The account dialogs of the Options: the port follows the encryption
+// switch from a usual port (POP3 110 and 995, SMTP 25 and 465, the mail
+// account's outgoing server likewise); SMTP's submission port and a typed
+// port stay.
+TEST_F(AccountDialogsTest, PortsFollowTheEncryption)
+{
+    {
+        PopSettingsDialog dlg;
+        dlg.SetAccount(DefaultPopServerSettings());
+        dlg.show();
+        Click(dlg.chkSSL);
+        EXPECT_EQ(dlg.spnPort->Value(), 995);
+        KeepScreenshot(&dlg, QStringLiteral("pop_settings_ssl"));
+        Click(dlg.chkSSL);
+        EXPECT_EQ(dlg.spnPort->Value(), 110);
+        Type(dlg.spnPort, QStringLiteral("110"));
+        Click(dlg.chkSSL);
+        EXPECT_EQ(dlg.spnPort->Value(), 110) << "typed by the user";
+    }
+    {
+        Options().SmtpServer.Port = 25;
+        Options().SmtpServer.UseSSL = false;
+        SmtpSettingsDialog dlg;
+        dlg.show();
+        Click(dlg.chkSSL);
+        EXPECT_EQ(dlg.spnPort->Value(), 465);
+        KeepScreenshot(&dlg, QStringLiteral("smtp_settings_ssl"));
+        Click(dlg.chkSSL);
+        EXPECT_EQ(dlg.spnPort->Value(), 25);
+        dlg.spnPort->SetValue(587);
+        Click(dlg.chkSSL);
+        EXPECT_EQ(dlg.spnPort->Value(), 587);
+    }
+    {
+        ImapServerSettings account;
+        account.Server = QStringLiteral("imap.example.org");
+        MailAccountSending sending;
+        sending.Outgoing = MakeSmtpServerSettings(QStringLiteral("smtp.example.org"), true, QString(), QString(), true,
+                                                  465);
+        ImapAccountDialog dlg(account, sending);
+        dlg.show();
+        Click(dlg.chkOutgoingSSL);
+        EXPECT_EQ(dlg.spnOutgoingPort->Value(), 25);
+        Click(dlg.chkOutgoingSSL);
+        EXPECT_EQ(dlg.spnOutgoingPort->Value(), 465);
+        KeepScreenshot(&dlg, QStringLiteral("mail_account_sending_ssl"));
+    }
+}
+
+
+// The folder picker of the Options' "Select..." buttons, on an IMAPS account
+// whose certificate the user does not trust: every try asks again, and the
+// empty list says why.
+TEST_F(AccountDialogsTest, TheOptionsFolderPickerAsksAgainAboutAnUntrustedCertificate)
+{
+    if (!DovecotServer::Available())
+        GTEST_SKIP() << DovecotServer::SkipReason();
+    DovecotServer dovecot;
+    QString error;
+    ASSERT_TRUE(dovecot.Start(error)) << error.toStdString();
+    ImapClient::SetDefaultAdditionalCaCertificates({});
+    ImapClient::SetDefaultTimeouts(30000, 60000);
+    LiveSettings &o = Options();
+    o.RetrieveMethod = RetrievalMethod::ImapAccount;
+    o.ImapServer.Server = QStringLiteral("127.0.0.1");
+    o.ImapServer.Port = dovecot.ImapsPort();
+    o.ImapServer.UseSSL = true;
+    o.ImapServer.UserName = dovecot.UserName();
+    o.ImapServer.Password = dovecot.Password();
+    ProgramOptionsDialogHost options;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        QString said;
+        QTimer::singleShot(0, [&said] {
+            auto *picker = qobject_cast<MailFolderPickerDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(picker, nullptr);
+            picker->tmrLoadFoldersTimer();
+            said = picker->lblLoadError->isHidden() ? QString() : picker->lblLoadError->text();
+            picker->reject();
+        });
+        prompter.clear();   // no answer: the certificate is not trusted
+        QString folder = QStringLiteral("Inbox");
+        EXPECT_FALSE(options.SelectMailAccountFolder(QStringLiteral("Select the mail account folder"), true, folder));
+        EXPECT_EQ(prompter.certificates().size(), 1);
+        EXPECT_TRUE(said.startsWith(QStringLiteral("The folders of your mail account could not be read: The "
+                                                   "certificate of the IMAP server 127.0.0.1:%1 could not be "
+                                                   "verified: ")
+                                        .arg(dovecot.ImapsPort())))
+            << said.toStdString();
+        EXPECT_EQ(folder, QStringLiteral("Inbox"));
+    }
 }
 
 } // namespace

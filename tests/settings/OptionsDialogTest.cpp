@@ -1,4 +1,7 @@
 #include "BareSettingsHost.h"
+#include "DataModuleFixture.h"
+#include "platform/Table.h"
+#include "platform/ui/DialogPrompter.h"
 #include "ComboChoice.h"
 #include "platform/DesktopFont.h"
 #include "KeptScreenshot.h"
@@ -8,6 +11,7 @@
 #include "TestAppServices.h"
 #include "TestUtil.h"
 #include "MailProgramPlace.h"
+#include "mail/MailAccountChange.h"
 #include "mail/MailProgramAccounts.h"
 #include "settings/SettingsFile.h"
 #include "settings/SubsystemServices.h"
@@ -31,6 +35,7 @@
 #include <QRadioButton>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -54,7 +59,7 @@ public:
     BareSettingsHost settingsHost;
     int saves = 0;
     int loads = 0;
-    int removals = 0;
+    int accountChecks = 0;
     QStringList profiles{QStringLiteral("4"), QStringLiteral("7"), QStringLiteral("9")};
     QList<QPair<int, int>> priorities;
 
@@ -76,7 +81,12 @@ public:
         return Services().prompter->InputQuery(QStringLiteral("Forwarding Address"),
                                                QStringLiteral("Specify the forwarding address(es):"), text);
     }
-    void RemoveMailSoftwareInboxMessages() override { ++removals; }
+    // The program's own question, counted.
+    bool ConfirmMailAccountChange(LiveSettings &settings) override
+    {
+        ++accountChecks;
+        return ProgramOptionsDialogHost::ConfirmMailAccountChange(settings);
+    }
     void GetProfileIndexList(QStringList &list) override { list = profiles; }
     QString GetProfileName(int index) override { return QStringLiteral("Profile %1").arg(index); }
     bool ProfileDetails(int index, QString &name, QString &description, QString &email, QString &company,
@@ -372,7 +382,7 @@ TEST_F(OptionsDialogTest, OkRefusalsInOrder)
         c.before(Options());
         prompter.clear();
         host.saves = 0;
-        host.removals = 0;
+        host.accountChecks = 0;
         auto dlg = Open();
         c.user(*dlg);
         dlg->pgcOptions->setCurrentIndex(OptionsDialog::pgGeneral);
@@ -383,45 +393,36 @@ TEST_F(OptionsDialogTest, OkRefusalsInOrder)
         EXPECT_EQ(prompter.messages().first(), c.message);
         EXPECT_EQ(dlg->pgcOptions->currentIndex(), c.page);
         EXPECT_EQ(host.saves, 0);
-        EXPECT_EQ(host.removals, 0);
+        EXPECT_EQ(host.accountChecks, 0) << "a refused OK meets no change of account";
     }
 }
 
-TEST_F(OptionsDialogTest, MailSoftwareRecordsGoOnlyWhenOkSucceeds)
-{
-    Options().RetrieveMethod = RetrievalMethod::ImapAccount;
-    Options().chkReplyOverdueColor = true;
-    auto dlg = Open();
-    dlg->cmbRetrievalMethod->setCurrentIndex(StoredRetrievalMethod(RetrievalMethod::LocalMaildir));
-    EXPECT_EQ(Options().RetrieveMethod, RetrievalMethod::LocalMaildir) << "the method changes at once";
-    dlg->cmbReplyOverdueDelay->setCurrentText(QStringLiteral("later"));
-    prompter.answer(mrNo);
-    Click(dlg->btnOK);
-    ASSERT_TRUE(dlg->isVisible());
-    EXPECT_EQ(host.removals, 0) << "a refused OK removes nothing";
-
-    prompter.answer(mrYes);
-    Click(dlg->btnOK);
-    EXPECT_FALSE(dlg->isVisible());
-    EXPECT_EQ(host.removals, 1);
-    EXPECT_EQ(Options().cmbReplyOverdueDelay, QStringLiteral("3 days"));
-}
-
-TEST_F(OptionsDialogTest, RetrievalChangesThatRemoveNothing)
+// Every OK that passes its checks meets the change of account once, before
+// it applies anything; without records to lose nothing is asked.
+TEST_F(OptionsDialogTest, EveryOkThatPassesMeetsTheAccountCheckOnce)
 {
     struct Case {
         RetrievalMethod atShow;
         RetrievalMethod chosen;
     };
-    for (const Case c : {Case{RetrievalMethod::Pop3, RetrievalMethod::ImapAccount}, Case{RetrievalMethod::ImapAccount, RetrievalMethod::ImapAccount}}) {
+    for (const Case c : {Case{RetrievalMethod::Pop3, RetrievalMethod::ImapAccount},
+                         Case{RetrievalMethod::ImapAccount, RetrievalMethod::LocalMaildir},
+                         Case{RetrievalMethod::ImapAccount, RetrievalMethod::ImapAccount}}) {
+        SCOPED_TRACE(QStringLiteral("%1 -> %2").arg(StoredRetrievalMethod(c.atShow)).arg(StoredRetrievalMethod(c.chosen))
+                         .toStdString());
         Options().RetrieveMethod = c.atShow;
         Options().PopServer.Server = QStringLiteral("127.0.0.1");
-        host.removals = 0;
+        Options().InboxAccount.clear();
+        AdoptInboxMailAccount(Options());
+        host.accountChecks = 0;
+        prompter.clear();
         auto dlg = Open();
         dlg->cmbRetrievalMethod->setCurrentIndex(StoredRetrievalMethod(c.chosen));
         Click(dlg->btnOK);
         EXPECT_FALSE(dlg->isVisible());
-        EXPECT_EQ(host.removals, 0) << StoredRetrievalMethod(c.atShow) << "->" << StoredRetrievalMethod(c.chosen);
+        EXPECT_EQ(host.accountChecks, 1);
+        EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(Options().InboxAccount, MailAccountKey(Options()));
     }
 }
 
@@ -695,9 +696,10 @@ TEST_F(OptionsDialogTest, AdvancedSendingXMailerAndCopyAddress)
 }
 
 // The advanced inbox settings offer the one switch the retrieval roads read:
-// unread messages only, for the mail account and the local Maildir (a POP
-// server keeps no read state). The stored values of the mail program's
-// switches that nothing reads on Linux stay as they were.
+// unread messages only and leaving the originals' read and answered marks
+// alone, for the mail account and the local Maildir (a POP server keeps no
+// read state). The stored values of the mail program's switches that
+// nothing reads on Linux stay as they were.
 TEST_F(OptionsDialogTest, AdvancedInboxOffersWhatTheRoadsRead)
 {
     const struct {
@@ -707,6 +709,7 @@ TEST_F(OptionsDialogTest, AdvancedInboxOffersWhatTheRoadsRead)
     for (const auto &r : roads) {
         SCOPED_TRACE(StoredRetrievalMethod(r.road));
         Options().UnreadMessagesOnly = false;
+        Options().LeaveOriginalMarks = false;
         Options().SenderEmailRetrievalMethod = 3;
         Options().RetrieveExchangeAddresses = -1;
         Options().UseRedemption = false;
@@ -718,15 +721,20 @@ TEST_F(OptionsDialogTest, AdvancedInboxOffersWhatTheRoadsRead)
         for (const QCheckBox *box : dlg.findChildren<QCheckBox *>())
             checkBoxes << box->text();
         EXPECT_EQ(checkBoxes,
-                  QStringList{QStringLiteral("Only retrieve unread messages from your mail account or local mail program")});
+                  (QStringList{QStringLiteral("Only retrieve unread messages from your mail account or local mail program"),
+                               QStringLiteral("Leave the read and answered marks of the original messages as they are")}));
         EXPECT_TRUE(dlg.findChildren<QComboBox *>().isEmpty());
         EXPECT_EQ(dlg.findChild<QWidget *>(QStringLiteral("btnProfiles")), nullptr);
         EXPECT_EQ(dlg.chkUnreadMessagesOnly->isEnabled(), r.offered);
-        if (r.offered)
-            QTest::mouseClick(dlg.chkUnreadMessagesOnly, Qt::LeftButton);
+        EXPECT_EQ(dlg.chkLeaveOriginalMarks->isEnabled(), r.offered);
+        if (r.offered) {
+            Click(dlg.chkUnreadMessagesOnly);
+            Click(dlg.chkLeaveOriginalMarks);
+        }
         QTest::mouseClick(dlg.btnOK, Qt::LeftButton);
         EXPECT_FALSE(dlg.isVisible());
         EXPECT_EQ(Options().UnreadMessagesOnly, r.offered);
+        EXPECT_EQ(Options().LeaveOriginalMarks, r.offered);
         EXPECT_EQ(Options().SenderEmailRetrievalMethod, 3);
         EXPECT_EQ(Options().RetrieveExchangeAddresses, -1);
         EXPECT_FALSE(Options().UseRedemption);
@@ -1028,6 +1036,127 @@ TEST_F(OptionsDialogTest, TextsNameWhatTheProgramDoesOnLinux)
     EXPECT_EQ(OptionsDialog::SendMethodAsLongString(smMailAccount), QStringLiteral("Via your mail account (IMAP)"));
 }
 
+// The Options' side of a change of the mail account, over a database whose
+// Inbox holds a record of alice's IMAP account: the user name typed in the
+// dialog is asked about only once OK has passed its other checks; Cancel
+// keeps the dialog open on the Inbox page with nothing changed, Yes keeps
+// the record as the program's own copy, applies the settings and saves them.
+class OptionsAccountChangeTest : public DataModuleFixture {
+protected:
+    void SetUp() override
+    {
+        DataModuleFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        host.folder = dir.path() + QStringLiteral("/settings/");
+        QDir().mkpath(host.folder);
+        Options().SendMethod = smSMTP;
+        Options().SmtpServer.Server = QStringLiteral("127.0.0.1");
+        Options().RetrieveMethod = RetrievalMethod::ImapAccount;
+        Options().ImapServer.Server = QStringLiteral("127.0.0.1");
+        Options().ImapServer.UserName = QStringLiteral("alice");
+        Options().ImapServer.Password = QStringLiteral("secret");
+        Options().InboxAccount.clear();
+        AdoptInboxMailAccount(Options());
+        Table &inbox = *dm->tblInbox;
+        inbox.Append();
+        inbox.FieldByName(QStringLiteral("Subject")).SetAsString(QStringLiteral("Order 1"));
+        inbox.FieldByName(QStringLiteral("MessageID")).SetAsString(QStringLiteral("imap/7/1/INBOX/order1%40example.com"));
+        inbox.Post();
+    }
+    QString MessageId()
+    {
+        return dm->DBVdr().SelectValue(QStringLiteral("SELECT MessageID FROM Inbox WHERE Subject='Order 1'")).toString();
+    }
+
+    MailProgramPlace mailPrograms;
+    TestOptionsHost host;
+    ScopedService<OptionsDialogHost> useHost{&ProgramServices::optionsDialogHost, &host};
+    StrictMail mail;
+    ScopedService<MailServices> mailInstalled{&ProgramServices::mailServices, &mail};
+};
+
+TEST_F(OptionsAccountChangeTest, AChangedUserNameIsAskedAboutOnlyWhenOkPasses)
+{
+    const QString alice = Options().InboxAccount;
+    Options().chkReplyOverdueColor = true;
+    OptionsDialog dlg;
+    dlg.show();
+    dlg.pgcOptions->setCurrentIndex(OptionsDialog::pgInbox);
+    QLineEdit *user = dlg.imapAccount->edtImapUserName;
+    user->selectAll();
+    QTest::keyClicks(user, QStringLiteral("carol"));
+    EXPECT_EQ(Options().ImapServer.UserName, QStringLiteral("carol"));
+    dlg.cmbReplyOverdueDelay->setCurrentText(QStringLiteral("later"));
+
+    // Refused for the overdue delay: no word of the account yet.
+    prompter.answer(mrNo);
+    Click(dlg.btnOK);
+    ASSERT_TRUE(dlg.isVisible());
+    EXPECT_EQ(prompter.messages().size(), 1);
+    EXPECT_EQ(host.accountChecks, 0);
+
+    // The delay is reset; the account question comes, and Cancel keeps the
+    // old account: nothing changed, the dialog open on the Inbox page.
+    prompter.clear();
+    prompter.answer(mrYes);
+    prompter.answer(mrCancel);
+    dlg.pgcOptions->setCurrentIndex(OptionsDialog::pgGeneral);
+    Click(dlg.btnOK);
+    ASSERT_TRUE(dlg.isVisible());
+    ASSERT_EQ(prompter.messages().size(), 2);
+    EXPECT_TRUE(prompter.messages().at(1).startsWith(
+        QStringLiteral("You are changing the mail account Vandor Relay retrieves your messages from:\r\n\r\nfrom the "
+                       "IMAP account alice on 127.0.0.1\r\nto the IMAP account carol on 127.0.0.1\r\n\r\nYour Inbox "
+                       "holds 1 message of the IMAP account alice on 127.0.0.1.")))
+        << prompter.messages().at(1).toStdString();
+    EXPECT_EQ(dlg.pgcOptions->currentIndex(), int(OptionsDialog::pgInbox));
+    EXPECT_EQ(MessageId(), QStringLiteral("imap/7/1/INBOX/order1%40example.com"));
+    EXPECT_EQ(Options().InboxAccount, alice);
+    EXPECT_EQ(host.saves, 0);
+
+    // Yes: the record stays as the program's own copy; the settings go on.
+    prompter.clear();
+    prompter.answer(mrYes);
+    Click(dlg.btnOK);
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(prompter.messages().size(), 1);
+    EXPECT_EQ(MessageId(), QString());
+    EXPECT_EQ(Options().InboxAccount, QStringLiteral("imap:carol@127.0.0.1"));
+    EXPECT_EQ(host.saves, 1);
+    QFile saved(host.folder + SettingsFileName);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().contains("\r\nInboxAccount=imap:carol@127.0.0.1\r\n"));
+}
+
+// The question as the user sees it: a box with the three answers, Yes the
+// default; closed without an answer, it keeps the old account.
+TEST_F(OptionsAccountChangeTest, TheQuestionIsABoxWithItsThreeAnswers)
+{
+    DialogPrompter boxes;
+    ScopedService<Prompter> useBoxes(&ProgramServices::prompter, &boxes);
+    OptionsDialog dlg;
+    dlg.show();
+    Options().ImapServer.Server = QStringLiteral("imap.example.org");
+    QStringList buttons;
+    QString text;
+    WhenShown<QMessageBox>([&](QMessageBox &box) {
+        KeepScreenshot(&box, QStringLiteral("account-change-question"));
+        text = box.text();
+        for (QAbstractButton *button : box.buttons())
+            buttons << button->text().remove(QLatin1Char('&'));
+        ASSERT_NE(box.defaultButton(), nullptr);
+        EXPECT_EQ(box.standardButton(box.defaultButton()), QMessageBox::Yes);
+        box.reject();
+    });
+    Click(dlg.btnOK);
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_TRUE(text.contains(QLatin1String("to the IMAP account alice on imap.example.org"))) << text.toStdString();
+    buttons.sort();
+    EXPECT_EQ(buttons, (QStringList{QStringLiteral("Cancel"), QStringLiteral("No"), QStringLiteral("Yes")}));
+    EXPECT_EQ(MessageId(), QStringLiteral("imap/7/1/INBOX/order1%40example.com"));
+}
+
 // Every caption on every page shows whole: none is cut off at its end.
 TEST_F(OptionsDialogTest, EveryCaptionShowsItsWholeText)
 {
@@ -1040,6 +1169,28 @@ TEST_F(OptionsDialogTest, EveryCaptionShowsItsWholeText)
         QCoreApplication::processEvents();
         EXPECT_EQ(CutTexts(tabs->widget(i)).join(QLatin1Char('|')).toStdString(), "") << tabs->tabText(i).toStdString();
     }
+}
+
+
+// The mail account's box on the Inbox page: its port follows SSL/TLS from
+// the usual port (993 and 143), and OK keeps what the box shows.
+TEST_F(OptionsDialogTest, TheMailAccountsPortFollowsItsEncryption)
+{
+    Options().ImapServer.Server = QStringLiteral("imap.example.org");
+    auto dlg = Open();
+    dlg->pgcOptions->setCurrentIndex(OptionsDialog::pgInbox);
+    ImapAccountBox *imap = dlg->imapAccount;
+    ASSERT_TRUE(imap->chkImapSSL->isChecked());
+    ASSERT_EQ(imap->spnImapPort->Value(), 993);
+    Click(imap->chkImapSSL);
+    EXPECT_EQ(imap->spnImapPort->Value(), 143);
+    Click(imap->chkImapSSL);
+    EXPECT_EQ(imap->spnImapPort->Value(), 993);
+    Click(imap->chkImapSSL);
+    Click(dlg->btnOK);
+    const LiveSettings next = Reloaded();
+    EXPECT_FALSE(next.ImapServer.UseSSL);
+    EXPECT_EQ(next.ImapServer.Port, 143);
 }
 
 } // namespace

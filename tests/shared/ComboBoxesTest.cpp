@@ -9,6 +9,8 @@
 
 #include <QAbstractItemView>
 #include <QFontDatabase>
+#include <QFontMetrics>
+#include <QImage>
 #include <QVBoxLayout>
 
 namespace {
@@ -195,6 +197,81 @@ TEST_F(ComboBoxesTest, RendersTheCombos)
     color->showPopup();
     Render(color->view()->window(), QStringLiteral("colorlist"));
     color->hidePopup();
+}
+
+// A symbol font draws the letters of its own name as its symbols. Every name
+// in the list, and the chosen one in the closed box, reads as the box's own
+// font writes it, with a sample of the symbols after a symbol font's name;
+// the other families keep their own typeface. The first, a middle and the
+// last row are symbol fonts.
+TEST_F(ComboBoxesTest, EveryFontNameReadsInTheList)
+{
+    const QStringList symbols{QStringLiteral("D050000L"), QStringLiteral("OpenSymbol"),
+                              QStringLiteral("Standard Symbols PS")};
+    for (const QString &family : symbols)
+        ASSERT_TRUE(QFontDatabase::hasFamily(family))
+            << family.toStdString() << " is not installed (fonts-urw-base35, fonts-opensymbol)";
+    const QStringList families{symbols[0], QStringLiteral("DejaVu Sans Mono"), symbols[1], QStringLiteral("DejaVu Serif"),
+                               symbols[2]};
+    // The same list with every name in the box's own font.
+    FontComboBox box, plain;
+    plain.SetUseItemFont(false);
+    for (FontComboBox *b : {&box, &plain}) {
+        b->SetInstalledFamilies(families);
+        b->resize(260, b->sizeHint().height());
+        b->show();
+    }
+    ASSERT_EQ(box.count(), families.size());
+    box.showPopup();
+    plain.showPopup();
+    Render(box.view()->window(), QStringLiteral("fontlist_symbols"));
+    // The rows as the list's viewport draws them (visualRect's coordinates).
+    const QImage list = box.view()->viewport()->grab().toImage();
+    const QImage reference = plain.view()->viewport()->grab().toImage();
+    box.hidePopup();
+    plain.hidePopup();
+    ASSERT_EQ(list.size(), reference.size());
+    const qreal dpr = list.devicePixelRatio();
+    const auto same = [&](const QRect &area) {
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (list.pixel(QPoint(x, y) * dpr) != reference.pixel(QPoint(x, y) * dpr))
+                    return false;
+        return true;
+    };
+    // Anything but the row's background (its colour at its right end in the reference).
+    const auto inked = [&](const QImage &image, const QRect &area) {
+        const QColor background = reference.pixelColor(QPoint(area.right(), area.top()) * dpr);
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (image.pixelColor(QPoint(x, y) * dpr) != background)
+                    return true;
+        return false;
+    };
+    const QRect shown(QPoint(0, 0), list.deviceIndependentSize().toSize());
+    for (int row = 0; row < box.count(); ++row) {
+        const QString family = box.itemText(row);
+        SCOPED_TRACE(family.toStdString());
+        const QRect item = box.view()->visualRect(box.model()->index(row, 0)).intersected(shown);
+        const int nameEnd = 22 + QFontMetrics(box.font()).horizontalAdvance(family) + 2;
+        const QRect name(item.left(), item.top(), nameEnd, item.height());
+        const QRect after(item.left() + nameEnd + 6, item.top(), item.width() - nameEnd - 6, item.height());
+        if (symbols.contains(family)) {
+            EXPECT_TRUE(same(name));
+            EXPECT_TRUE(inked(list, after)) << "no sample of the symbols";
+            EXPECT_FALSE(inked(reference, after));
+        } else if (!SameText(box.font().family(), family)) {
+            EXPECT_FALSE(same(item)) << "not in its own typeface";
+        }
+    }
+    // The chosen symbol font in the closed box.
+    for (const QString &family : symbols) {
+        SCOPED_TRACE(family.toStdString());
+        box.SetFontName(family);
+        plain.SetFontName(family);
+        EXPECT_EQ(box.grab().toImage(), plain.grab().toImage());
+    }
+    KeepScreenshot(&box, QStringLiteral("fontcombo_symbol_font"));
 }
 
 TEST_F(ComboBoxesTest, OpenDialogGoesThroughThePrompter)

@@ -520,13 +520,24 @@ TEST(HtmlTextBadInput, PathologicalMegabyteInputsStayFast)
         garbage[i] = QChar(ushort(rng.bounded(0x10000))); // lone surrogates included
     inputs << garbage;
 
-    // A backtracking pattern takes minutes on these inputs; linear ones take
-    // well under a second. The bound only separates the two, whatever the load.
+    // A backtracking pattern takes minutes on these inputs, where the
+    // routines' linear work takes about as long as on an ordinary page of the
+    // same size. Each input is held against such a page, timed just before
+    // it, so a slow build or a loaded machine slows both alike; the factor
+    // leaves room for inputs that are all tags, and for a burst of load.
+    const QString page =
+        QStringLiteral("<p>Thank you for your order, <b>Anna</b> &amp; team. <img src=\"a.gif\"></p>\r\n")
+            .repeated(mb / 76);
     QElapsedTimer timer;
     for (const QString &input : inputs) {
         timer.restart();
+        RunAll(page);
+        const qint64 linear = timer.elapsed();
+        timer.restart();
         RunAll(input);
-        EXPECT_LT(timer.elapsed(), 30000) << input.left(20).toStdString();
+        const qint64 took = timer.elapsed();
+        EXPECT_LT(took, 50 * linear + 1000) << input.left(20).toStdString() << ": " << took << " ms against "
+                                            << linear << " ms on an ordinary page";
     }
 }
 

@@ -605,7 +605,8 @@ protected:
 // The examples exported as record files and imported into an empty database
 // in another home (where the first user's files are not) arrive whole:
 // every response and quick text, each attachment and picture taken from
-// beside the record files. The progress names what is imported.
+// beside the record files and kept in the database folder. The progress
+// names what is imported.
 TEST_F(ExamplesToAnotherHomeTest, ExamplesTravelAsRecordFiles)
 {
     QStringList ownFiles;
@@ -648,8 +649,9 @@ TEST_F(ExamplesToAnotherHomeTest, ExamplesTravelAsRecordFiles)
     EXPECT_EQ(Records(ikResponses, arrivedFiles), responses);
     EXPECT_EQ(Records(ikQuickText, arrivedFiles), quickTexts);
     EXPECT_EQ(arrivedFiles.size(), ownFiles.size());
+    // Each is the import's own copy: the exported folder may go.
     for (const QString &file : arrivedFiles)
-        EXPECT_TRUE(file.startsWith(exported)) << file.toStdString();
+        EXPECT_TRUE(file.startsWith(database + QStringLiteral("Imported Files/"))) << file.toStdString();
     EXPECT_EQ(services.progressCaptions,
               (QStringList{QStringLiteral("Importing Responses"), QStringLiteral("Importing Quick Text")}));
 }

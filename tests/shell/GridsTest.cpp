@@ -15,6 +15,7 @@
 #include "shell/ui/MainWindowCommands.h"
 #include "ScriptedRecordDialogs.h"
 #include "WhenShown.h"
+#include "AnswerBox.h"
 #include "platform/ui/DialogPrompter.h"
 #include "records/RecordDialogs.h"
 #include "shared/ui/GridRoutines.h"
@@ -549,14 +550,7 @@ TEST_F(GridsTest, TheKeyThatAnswersABoxDoesNotReachTheGridBehindIt)
     // The box, answered as a keyboard answers it: the press goes to the box,
     // the release to the control that has the focus once it has closed.
     auto answerBoxWith = [&](Qt::KeyboardModifiers mods) {
-        WhenShown<QMessageBox>([mods](QMessageBox &box) {
-            // The key goes where the box's focus is: its default button,
-            // also while the box's activation has not moved the focus yet
-            // (the box itself takes no Ctrl+Enter).
-            QWidget *focused = QApplication::focusWidget();
-            QWidget *target = focused && box.isAncestorOf(focused) ? focused : box.defaultButton();
-            QTest::keyPress(target ? target : &box, Qt::Key_Return, mods);
-        });
+        WhenShown<QMessageBox>([mods](QMessageBox &box) { PressKeyInBox(box, Qt::Key_Return, mods); });
         Services().prompter->Message(QStringLiteral("1 contact was imported into your database."),
                                      MsgKind::Information, mbOK);
         QWidget *focused = QApplication::focusWidget();

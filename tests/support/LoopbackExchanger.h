@@ -5,8 +5,8 @@
 // Silent, it takes connections and never greets.
 
 #include <QByteArray>
-#include <QHostAddress>
 #include <QList>
+#include <QHostAddress>
 #include <QObject>
 #include <QStringList>
 #include <QTcpServer>
@@ -23,7 +23,8 @@ public:
     int connections = 0;
     QStringList delivered;   // one entry per recipient of an accepted message
     QStringList rcpts;       // the address of every RCPT, in order
-    QList<QByteArray> messages;   // each accepted message, as sent after DATA (without the final dot)
+    QStringList mailFroms;   // the address of every MAIL FROM, in order
+    QList<QByteArray> messages;   // every message accepted, as it came (without the final dot)
 
 private:
     struct Session {

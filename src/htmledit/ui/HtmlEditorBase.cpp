@@ -776,6 +776,20 @@ bool HtmlEditorBase::PasteHTML(const QString &html)
     return ok && done;
 }
 
+bool HtmlEditorBase::InsertHtmlSnippet(const QString &html)
+{
+    bool ok = false;
+    const bool done = Call(QStringLiteral("insertSnippet"), {{QStringLiteral("html"), html}}, &ok).toBool();
+    return ok && done;
+}
+
+bool HtmlEditorBase::InsertTextSnippet(const QString &text)
+{
+    bool ok = false;
+    const bool done = Call(QStringLiteral("insertSnippet"), {{QStringLiteral("text"), text}}, &ok).toBool();
+    return ok && done;
+}
+
 QString HtmlEditorBase::GetSelectedElementTag()
 {
     QJsonObject o;

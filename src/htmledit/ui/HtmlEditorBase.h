@@ -257,6 +257,12 @@ public:
     QString GetSelectionSource();
     bool SetSelectionSource(const QString &html) { return PasteHTML(html); }
     bool PasteHTML(const QString &html);
+    // A snippet (HTML, or plain text) put in at the caret in place of the
+    // selection as a user expects it: a block (paragraphs, a table, lines)
+    // on lines of its own with the caret on the line after it, a few words
+    // a space apart from the words beside them.
+    bool InsertHtmlSnippet(const QString &html);
+    bool InsertTextSnippet(const QString &text);
     bool CanPasteHTML();
     QString GetSelectedElementTag();
     QString GetSelectedElementSource();

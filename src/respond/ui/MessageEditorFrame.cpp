@@ -23,6 +23,7 @@
 #include "settings/MainServices.h"
 #include "shared/ClipboardBlocks.h"
 #include "shared/FileRoutines.h"
+#include "shared/HtmlPlainText.h"
 #include "shared/HtmlText.h"
 #include "shared/GeneralRoutines.h"
 #include "shared/RegexRoutines.h"
@@ -56,6 +57,8 @@
 #include <QRegularExpression>
 #include <QSplitter>
 #include <QStackedLayout>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
 #include <QToolBar>
@@ -445,17 +448,16 @@ void MessageEditorFrame::BuildToolbar()
                 f();
         };
     };
+    // A font chosen here is the selection's, in this message: the default
+    // font of every message is the one the Options set.
     connect(cmbFontName, &QComboBox::activated, this, guarded([this] {
-                const QString name = cmbFontName->FontName();
-                HTMLEditor->SetFontName(name);
-                Options().DefaultFontName = name;
+                HTMLEditor->SetFontName(cmbFontName->FontName());
                 FocusEditor();
             }));
     connect(cmbFontSize, &QComboBox::activated, this, guarded([this] {
                 bool ok = false;
                 const int points = cmbFontSize->currentText().toInt(&ok);
                 HTMLEditor->SetFontSize(PointSizeToHtmlFontSize(ok ? points : 0));
-                Options().DefaultFontSize = ok ? points : 0;
                 FocusEditor();
             }));
     connect(cmbFontColour, &ColorComboBox::OnChange, this, guarded([this] {
@@ -771,8 +773,8 @@ void MessageEditorFrame::_SetHTMLMode(bool html, bool byUser, bool keepStartMark
             QString text = m_customPlainTextBody;
             if (text.isEmpty() && m_hasPendingBodyText)
                 text = m_pendingBodyText;
-            else if (text.isEmpty() && HTMLEditor->IsReady())
-                text = HTMLEditor->GetBodyText();
+            else if (text.isEmpty())
+                text = DocumentPlainText();
             // The plain-text editor holds the text now.
             m_hasPendingBodyText = false;
             m_pendingBodyText.clear();
@@ -894,8 +896,8 @@ void MessageEditorFrame::HTMLEditorCanGetDOM()
         }
         if (m_pendingDefaultFont && ready()) {
             m_pendingDefaultFont = false;
-            // The font of text the message gives none: the one chosen last,
-            // else the desktop's normal font and size. The editor shows that
+            // The font of text the message gives none: the default font of
+            // the settings, else the desktop's normal font and size. The editor shows that
             // text in it, and the message says so when it leaves the editor
             // (GetMessageBody), so that it reads as it was written.
             if (!m_readOnly) {
@@ -1052,8 +1054,17 @@ QString MessageEditorFrame::GetPlainTextBody()
         return m_customPlainTextBody;
     if (m_hasPendingBodyText)
         return m_pendingBodyText;
-    const QString text = IsHTMLEditorReady() ? HTMLEditor->GetBodyText() : EditorBusyText;
-    return IsBusy(text) ? QString() : text;
+    return DocumentPlainText();
+}
+
+// What the HTML says, laid out for a plain-text reader: the text/plain part
+// beside the HTML of a sent message, and the text a switch to plain text
+// leaves in the plain editor.
+QString MessageEditorFrame::DocumentPlainText()
+{
+    const QString source =
+        m_hasPendingSource ? m_pendingHTMLSource : (IsHTMLEditorReady() ? HTMLEditor->GetSource() : EditorBusyText);
+    return IsBusy(source) || source == EditorErrorText ? QString() : HtmlMessagePlainText(source);
 }
 
 QString MessageEditorFrame::GetEditorSource()
@@ -1438,17 +1449,34 @@ void MessageEditorFrame::InsertQuickText(int index)
         _SetHTMLMode(false, true, true, false);
     else if (!m_htmlMode && plain.BodyType == 0 && htmlText)
         _SetHTMLMode(true, true, true, false);
+    // The text goes in where a user expects it: a block on lines of its own,
+    // a few words a space apart from the words beside them.
     if (m_htmlMode && html.BodyType == 2) {
-        HTMLEditor->SetSelectionSource(html.Body);
+        HTMLEditor->InsertHtmlSnippet(html.Body);
         RegisterEmbeddedImages(html.Body, false);
     } else if (m_htmlMode && html.BodyType == 1 && plain.BodyType == 2) {
-        HTMLEditor->SetSelectedText(plain.Body);
+        HTMLEditor->InsertTextSnippet(plain.Body);
     } else if (!m_htmlMode && plain.BodyType == 2) {
-        TextEditor->textCursor().insertText(plain.Body);
+        InsertPlainSnippet(plain.Body);
     }
     Attachments->AddFiles(files);
     Modified = true;
     LogLine("InsertQuickText", QStringLiteral("Set Modified (Safe) = True"));
+}
+
+void MessageEditorFrame::InsertPlainSnippet(const QString &text)
+{
+    QTextCursor cursor = TextEditor->textCursor();
+    cursor.removeSelectedText();
+    const QTextBlock line = cursor.block();
+    const int at = cursor.position() - line.position();
+    const QTextBlock next = line.next();
+    const PlainSnippetInsertion insertion =
+        PlainSnippet(text, line.text().left(at), line.text().mid(at), next.isValid() && next.text().trimmed().isEmpty());
+    cursor.insertText(insertion.Text);
+    if (insertion.ToNextLine)
+        cursor.movePosition(QTextCursor::NextBlock);
+    TextEditor->setTextCursor(cursor);
 }
 
 void MessageEditorFrame::InsertImage(const QString &fileName)

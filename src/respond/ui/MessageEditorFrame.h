@@ -74,6 +74,9 @@ public:
     // The body as the document holds it, without that rule: what a stored
     // text keeps, so that it is shown in the default font of the day.
     QString GetDocumentBody(bool raiseWhenBusy);
+    // The plain text of the body: the plain editor's text; in HTML, the
+    // custom plain text when one is set, else the HTML laid out for a
+    // plain-text reader (HtmlMessagePlainText).
     QString GetPlainTextBody();
     QString GetPlainText() { return GetPlainTextBody(); }
     QString GetEditorSource();
@@ -206,6 +209,9 @@ private:
     void BuildMenus();
     void Initialize(bool bottomPanelAllowed, const QuickTextPersonalizer &onPersonalize);
     void _SetHTMLMode(bool html, bool byUser, bool keepStartMarker, bool confirm);
+    // The HTML document (or the source waiting for it) laid out as plain
+    // text; empty while there is none.
+    QString DocumentPlainText();
     void FormatChosen(int index);
     void HTMLEditorCreate();
     void HTMLEditorCanGetDOM();
@@ -224,6 +230,8 @@ private:
     void ApplyReadOnly();
     void ShowOptionsMenu();
     void InsertFieldText(const QString &text);
+    // A quick text's plain text at the plain-text editor's caret.
+    void InsertPlainSnippet(const QString &text);
     void PasteTextIntoEditor();
     void SetBackgroundColour();
     void SetBackgroundTexture();

@@ -1713,10 +1713,6 @@ void OptionsDialog::btnOKClick()
                MsgKind::Information, pgInbox);
         return;
     }
-    // Removing the mail software's Inbox records waits until every check has
-    // passed, so that a refused OK changes nothing.
-    const bool removeMailSoftwareMessages = RetrievalMethodFromStored(m_retrieveMethodAtShow) != RetrievalMethod::Pop3 &&
-                                            cmbRetrievalMethod->currentIndex() != m_retrieveMethodAtShow;
     double days = 0;
     if (chkReplyOverdueColor->isChecked() && !PendingDelayToDays(cmbReplyOverdueDelay->currentText(), days)) {
         if (MessageDlg(QStringLiteral("You have not specified a valid value for overdue message coloring.  Do you "
@@ -1790,13 +1786,11 @@ void OptionsDialog::btnOKClick()
         AskToMendSendingLack(SendingLack::SmtpServer, QString()))
         GetSMTPSettings();
 
-    if (removeMailSoftwareMessages) {
-        try {
-            Host().RemoveMailSoftwareInboxMessages();
-        } catch (const std::exception &e) {
-            LogError(Routine("RemoveMailSoftwareInboxMessages"), e);
-            ShowError(ErrorText(e));
-        }
+    // A change of the mail account is told, and its old records dealt with,
+    // once every check has passed, so that a refused OK changes nothing.
+    if (!Host().ConfirmMailAccountChange(o)) {
+        pgcOptions->setCurrentIndex(pgInbox);
+        return;
     }
     o.SetShowNewMessageButton(chkShowNewMessageButton->isChecked());
     if (chkInternalAutoCorrect->checkState() != Qt::PartiallyChecked) {

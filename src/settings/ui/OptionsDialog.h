@@ -45,8 +45,10 @@ public:
     // The set-up wizard as a repeat run.
     virtual void SetUpWizard() = 0;
     virtual bool CheckSSLSupportFiles() = 0;
-    // Removes the Inbox records that came from the mail software.
-    virtual void RemoveMailSoftwareInboxMessages() = 0;
+    // Tells a change of the mail account that Settings make, and deals with
+    // the old account's Inbox records as the user says, before the settings
+    // are applied; false when the user keeps the old account.
+    virtual bool ConfirmMailAccountChange(LiveSettings &Settings) = 0;
 
     // Profiles and products.
     virtual void GetProfileIndexList(QStringList &list) = 0;

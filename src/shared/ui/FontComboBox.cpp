@@ -6,8 +6,10 @@
 #include <QEvent>
 #include <QFontDatabase>
 #include <QPainter>
+#include <QRawFont>
 #include <QStyledItemDelegate>
 #include <QStylePainter>
+#include <utility>
 
 namespace {
 
@@ -26,12 +28,16 @@ void DrawTTMark(QPainter *p, const QPoint &at, const QColor &background)
     drawT(4, 3, Qt::black);
 }
 
+// Each name in its own typeface; a symbol font's name (its letters would be
+// drawn as its symbols) in the control's font, a sample of its symbols after
+// it in the list.
 void DrawFontItem(QPainter *p, const QRect &r, const FontComboBox *box, const QString &family, bool selected,
                   bool inList, const QPalette &pal)
 {
     p->fillRect(r, selected ? pal.color(QPalette::Highlight) : pal.color(QPalette::Base));
+    const bool symbols = box->UseItemFont() && FontComboBox::IsSymbolFont(family);
     QFont f = box->font();
-    if (box->UseItemFont()) {
+    if (box->UseItemFont() && !symbols) {
         f.setFamily(family);
         f.setBold(box->font().bold());
     }
@@ -47,7 +53,15 @@ void DrawFontItem(QPainter *p, const QRect &r, const FontComboBox *box, const QS
                        selected ? pal.color(QPalette::Highlight) : pal.color(QPalette::Base));
         left = 22;
     }
-    p->drawText(r.adjusted(left, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, family);
+    QRect name;
+    p->drawText(r.adjusted(left, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, family, &name);
+    if (symbols && inList) {
+        QFont sample = box->font();
+        sample.setFamily(family);
+        p->setFont(sample);
+        p->drawText(r.adjusted(name.right() + 1 + 8, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                    box->SymbolSample(family));
+    }
 }
 
 class FontItemDelegate : public QStyledItemDelegate {
@@ -82,6 +96,29 @@ FontComboBox::FontComboBox(QWidget *parent) : QComboBox(parent)
 bool FontComboBox::IsTrueType(const QString &family)
 {
     return QFontDatabase::isSmoothlyScalable(family) && !QFontDatabase::isBitmapScalable(family);
+}
+
+bool FontComboBox::IsSymbolFont(const QString &family)
+{
+    return QFontDatabase::writingSystems(family).contains(QFontDatabase::Symbol);
+}
+
+QString FontComboBox::SymbolSample(const QString &family) const
+{
+    const auto kept = m_symbolSamples.constFind(family);
+    if (kept != m_symbolSamples.constEnd())
+        return *kept;
+    // The first few characters the font has among the capitals (a symbol
+    // font's letters stand for its symbols), the arrows, technical and
+    // geometric signs, and the private area where icon fonts keep theirs.
+    const QRawFont raw = QRawFont::fromFont(QFont(family));
+    QString sample;
+    for (const auto &[first, last] : {std::pair<char16_t, char16_t>{u'A', u'Z'}, {0x2190, 0x2BFF}, {0xE000, 0xF8FF}})
+        for (char16_t c = first; c <= last && sample.size() < 5; ++c)
+            if (raw.supportsCharacter(QChar(c)))
+                sample += QChar(c);
+    m_symbolSamples.insert(family, sample);
+    return sample;
 }
 
 void FontComboBox::Reload()

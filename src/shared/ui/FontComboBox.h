@@ -1,5 +1,6 @@
 #pragma once
 #include <QComboBox>
+#include <QHash>
 
 // A combo box of the installed font families, each drawn in its own typeface,
 // with a "TT" mark for scalable (outline) fonts. Each family is listed once,
@@ -28,6 +29,11 @@ public:
 
     // Whether a family is an outline (TrueType-like) font.
     static bool IsTrueType(const QString &family);
+    // Whether a family draws symbols in place of letters (a dingbat or a
+    // symbol font): its name is shown in the control's font.
+    static bool IsSymbolFont(const QString &family);
+    // A few of a symbol font's own glyphs, shown after its name.
+    QString SymbolSample(const QString &family) const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -40,4 +46,5 @@ private:
     bool m_ttOnly = false;
     bool m_useItemFont = true;
     QString m_fontName;
+    mutable QHash<QString, QString> m_symbolSamples;
 };

@@ -17,8 +17,9 @@ public:
     // The set-up wizard as a repeat run.
     void SetUpWizard() override;
     bool CheckSSLSupportFiles() override;
-    // Removes the Inbox records that came from the mail software.
-    void RemoveMailSoftwareInboxMessages() override;
+    // Tells a change of the mail account that Settings make, and deals with
+    // the old account's Inbox records as the user says (MailAccountChange).
+    bool ConfirmMailAccountChange(LiveSettings &Settings) override;
 
     // Profiles and products.
     void GetProfileIndexList(QStringList &list) override;

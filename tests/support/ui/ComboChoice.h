@@ -16,7 +16,8 @@ inline void ChooseComboItem(QComboBox *combo, const QString &caption)
     ASSERT_TRUE(view->isVisible()) << "the list did not drop down";
     const QModelIndex item = combo->model()->index(index, combo->modelColumn());
     view->scrollTo(item);
-    const QPoint centre = view->visualRect(item).center();
+    // The part of the row the list shows (a row may be wider than a narrow list).
+    const QPoint centre = view->visualRect(item).intersected(view->viewport()->rect()).center();
     QTest::mouseMove(view->viewport(), centre);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centre);
     QCoreApplication::processEvents();

@@ -1,0 +1,330 @@
+// Replies written in the respond window as a user writes them (typing, the
+// quick text panel, the editor's toolbar), sent to a recording SMTP server and
+// read back as the recipient gets them.
+#include "DataModuleFixture.h"
+#include "HtmlBlockTexts.h"
+#include "KeptScreenshot.h"
+#include "RecordingDesktop.h"
+#include "ReplyFixture.h"
+#include "ScopedService.h"
+#include "SendTestSupport.h"
+#include "BareSettingsHost.h"
+#include "ComboChoice.h"
+#include "SettledReply.h"
+#include "TestAutomationHost.h"
+#include "TypedReply.h"
+#include "WaitFor.h"
+#include "fields/QuickTexts.h"
+#include "htmledit/ui/HtmlEditor.h"
+#include "mail/SendingModule.h"
+#include "platform/IniFile.h"
+#include "platform/MimeMessage.h"
+#include "respond/ui/MessageEditorFrame.h"
+#include "respond/ui/RespondPanels.h"
+#include "respond/ui/RespondWindow.h"
+#include "respond/ui/ResponseComposer.h"
+#include "settings/LiveSettings.h"
+#include "settings/SettingsFile.h"
+#include "shared/ui/FontComboBox.h"
+#include "shell/AutomationTimers.h"
+#include "shell/ExampleData.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTest>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTreeWidget>
+#include <memory>
+
+namespace {
+
+class ReplyCompositionTest : public ReplyTest {
+protected:
+    // The beeps of the sending runs, heard by no one.
+    RecordingDesktop desktop;
+    ScopedService<Desktop> installedDesktop{&ProgramServices::desktop, &desktop};
+    SmtpSink sink;
+    std::unique_ptr<RespondWindow> window;
+
+    void SetUp() override
+    {
+        ReplyTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(sink.Start()) << sink.Error().toStdString();
+        Options().SendMethod = smSMTP;
+        Options().SmtpServer = MakeSmtpServerSettings(QStringLiteral("127.0.0.1"), false, QString(), QString(), false,
+                                                      sink.Port());
+        Options().SMTPTimeOut = 60;
+        Options().AlwaysShowSendingErrors = false;
+        Options().CheckForInternetConnection = false;
+        Options().CheckSpellingBeforeSending = false;
+        Options().cmbAfterSingleReplyAction = 0;
+        // The quick texts a new database starts with.
+        CreateExampleQuickTexts();
+        dm->tblQuickText->Refresh();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        FreeMailSendModule();
+        ReplyTest::TearDown();
+    }
+
+    // The default response: a greeting with the caret after it.
+    void UseResponse(const QString &plainBody, const QString &htmlBody)
+    {
+        ResponseSpec spec{QStringLiteral("Greeting")};
+        spec.plainSubject = spec.htmlSubject = QStringLiteral("RE: %MESSAGE_SUBJECT%");
+        spec.plainBody = plainBody;
+        spec.htmlBody = htmlBody;
+        AddResponse(spec);
+        Options().DefaultResponse = spec.name;
+        dm->DefaultResponseName = spec.name;
+        dm->tblResponses->Refresh();
+    }
+
+    // The respond window on the Inbox message, the response merged.
+    MessageEditorFrame &Answer(qint64 inboxIndex)
+    {
+        RespondRequest request;
+        request.Mode = rmReply;
+        request.SourceTable = dm->tblInbox;
+        request.MessageIndex = inboxIndex;
+        window = std::make_unique<RespondWindow>();
+        window->Prepare(request);
+        window->show();
+        EXPECT_TRUE(WaitFor([&] { return window->ResponsePanel->Editor->IsHTMLEditorReady(); }, 40000));
+        EXPECT_TRUE(ReplySettled(*window->ResponsePanel));
+        return *window->ResponsePanel->Editor;
+    }
+
+    // The user clicks the quick text in the panel, then "Insert Quick Text".
+    void InsertQuickText(const QString &name)
+    {
+        SCOPED_TRACE(name.toStdString());
+        QuickTextDockPanel *panel = window->QuickTextPanel;
+        const QList<QTreeWidgetItem *> found =
+            panel->trvQuickText->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_EQ(found.size(), 1);
+        panel->trvQuickText->scrollToItem(found.first());
+        const QRect item = panel->trvQuickText->visualItemRect(found.first());
+        QTest::mouseClick(panel->trvQuickText->viewport(), Qt::LeftButton, {}, item.center());
+        ASSERT_TRUE(panel->btnInsertQuickText->isEnabled());
+        QTest::mouseClick(panel->btnInsertQuickText, Qt::LeftButton);
+        ASSERT_TRUE(ReplySettled(*window->ResponsePanel));
+    }
+
+    // A key pressed in the reply's HTML document.
+    void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString &text = QString())
+    {
+        MessageEditorFrame &editor = *window->ResponsePanel->Editor;
+        editor.HTMLEditor->setFocus();
+        QWidget *document = editor.HTMLEditor->GetDocumentWindow();
+        ASSERT_TRUE(document);
+        QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+        QCoreApplication::sendEvent(document, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+        QCoreApplication::sendEvent(document, &release);
+        ASSERT_TRUE(ReplySettled(*window->ResponsePanel));
+    }
+
+    // Send queues the reply; the automated run delivers it. The message as
+    // the recipient gets it.
+    MimeMessage Send()
+    {
+        const qsizetype before = sink.Messages().size();
+        QAction *send = window->ResponsePanel->findChild<QAction *>(QStringLiteral("tbiSendMessage"));
+        EXPECT_NE(send, nullptr);
+        if (!send)
+            return {};
+        send->trigger();
+        EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('|')).toStdString();
+        window.reset();
+        TestAutomationHost host;
+        AutomationTimers automation(host);
+        automation.SendAutomatedMessages(false);
+        const QList<SmtpSink::Received> received = sink.Messages();
+        EXPECT_EQ(received.size(), before + 1) << prompter.messages().join(QLatin1Char('|')).toStdString();
+        return received.size() > before ? DecodeMimeMessage(received.last().data) : MimeMessage();
+    }
+
+    static QString PartText(const MimeMessage &message, const QString &type)
+    {
+        for (const MimePart &part : message.Parts)
+            if (!part.IsAttachment && part.ContentType == type)
+                return part.Text;
+        return message.ContentType == type ? message.Body : QString();
+    }
+};
+
+// The example quick texts inserted one after another into an HTML reply, as
+// a user does: a picture with its sentence after the greeting, a plain
+// sentence after the picture, another after that sentence, and the opening
+// hours (a paragraph and a table) after a paragraph the user typed. Each
+// stands where the user expects it: a block on lines of its own, a sentence
+// a space after the one before, and what the user types next on the line
+// after a block.
+TEST_F(ReplyCompositionTest, QuickTextsOfTheExamplesStandApartInAnHtmlReply)
+{
+    UseResponse(QStringLiteral("Hi %MESSAGE_SENDER_FIRST_NAME%#START#"),
+                QStringLiteral("<html><body><p>Hi %MESSAGE_SENDER_FIRST_NAME%#START#</p></body></html>"));
+    const qint64 question =
+        AddInboxMessage(QStringLiteral("Opening times"), QStringLiteral("<p>When are you open?</p>"), true);
+    MessageEditorFrame &editor = Answer(question);
+    ASSERT_TRUE(editor.HTMLMode());
+
+    InsertQuickText(QStringLiteral("Embedded Picture"));   // at the caret after the greeting
+    InsertQuickText(QStringLiteral("Thank You"));          // after the picture
+    InsertQuickText(QStringLiteral("Product Picture"));    // after that sentence
+    Press(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    TypeIntoReply(editor, QStringLiteral("We are glad you asked."));
+    InsertQuickText(QStringLiteral("Opening Hours"));      // at the end of the typed paragraph
+    TypeIntoReply(editor, QStringLiteral("Regards, Sam"));
+    ASSERT_TRUE(ReplySettled(*window->ResponsePanel));
+    KeepScreenshot(window.get(), QStringLiteral("respond_quick_texts_stand_apart"));
+
+    const MimeMessage received = Send();
+    const QString html = PartText(received, QStringLiteral("text/html"));
+    ASSERT_FALSE(html.isEmpty()) << received.Header.toStdString();
+    EXPECT_EQ(HtmlBlockTexts(html),
+              (QStringList{QStringLiteral("Hi Ann"), QStringLiteral("Here is the Widget:"),
+                           QString(QChar::ObjectReplacementCharacter),
+                           QStringLiteral("Thank you for taking the time to write to us. We appreciate your feedback. "
+                                          "I have attached a picture of the Widget for you."),
+                           QStringLiteral("We are glad you asked."), QStringLiteral("Our support desk is open:"),
+                           QStringLiteral("Monday to Friday"), QStringLiteral("9am to 5pm"), QStringLiteral("Saturday"),
+                           QStringLiteral("10am to 1pm"), QStringLiteral("Regards, Sam")}))
+        << html.toStdString();
+    // The picture travels with the message, and the file the quick text attaches.
+    QStringList files;
+    for (const MimePart &part : received.Parts)
+        if (part.IsAttachment)
+            files << part.FileName;
+    EXPECT_TRUE(files.contains(QStringLiteral("Widget.gif"))) << files.join(QLatin1Char('|')).toStdString();
+}
+
+// The same in a plain-text reply: a sentence a space after the one the user
+// typed, the lines of the opening hours on lines of their own, and what the
+// user types next on the line after them.
+TEST_F(ReplyCompositionTest, QuickTextsOfTheExamplesStandApartInAPlainReply)
+{
+    Options().cmbMessageFormat = mfSameOrPlain;
+    UseResponse(QStringLiteral("Hi %MESSAGE_SENDER_FIRST_NAME%,\r\n\r\n#START#"),
+                QStringLiteral("<html><body><p>Hi %MESSAGE_SENDER_FIRST_NAME%,</p><p>#START#</p></body></html>"));
+    const qint64 question = AddInboxMessage(QStringLiteral("Opening times"), QStringLiteral("When are you open?"));
+    MessageEditorFrame &editor = Answer(question);
+    ASSERT_FALSE(editor.HTMLMode());
+
+    TypeIntoReply(editor, QStringLiteral("We were glad to hear from you."));
+    InsertQuickText(QStringLiteral("Thank You"));
+    InsertQuickText(QStringLiteral("Opening Hours"));
+    TypeIntoReply(editor, QStringLiteral("Regards, Sam"));
+
+    const MimeMessage received = Send();
+    QString text = PartText(received, QStringLiteral("text/plain"));
+    if (text.endsWith(QStringLiteral("\r\n")))   // the message's last line break
+        text.chop(2);
+    EXPECT_EQ(text.split(QStringLiteral("\r\n")),
+              (QStringList{QStringLiteral("Hi Ann,"), QString(),
+                           QStringLiteral("We were glad to hear from you. Thank you for taking the time to write to us.  "
+                                          "We appreciate your feedback."),
+                           QStringLiteral("Our support desk is open:"), QStringLiteral("  Monday to Friday: 9am to 5pm"),
+                           QStringLiteral("  Saturday: 10am to 1pm"), QStringLiteral("Regards, Sam")}))
+        << text.toStdString();
+}
+
+// A font and a size picked in the editor's toolbar for a few selected words
+// are those words' own, in that reply: the default font of the program (the
+// one every reply opens and is sent in) stays as it was, in the settings and
+// in Settings.ini, and the next reply, after a restart, is written and sent
+// in it. The Options' font is every reply's.
+TEST_F(ReplyCompositionTest, AFontPickedForSelectedWordsStaysInThatReply)
+{
+    UseResponse(QStringLiteral("Hi %MESSAGE_SENDER_FIRST_NAME%#START#"),
+                QStringLiteral("<html><body><p>Hi %MESSAGE_SENDER_FIRST_NAME%#START#</p></body></html>"));
+    const qint64 first = AddInboxMessage(QStringLiteral("Prices"), QStringLiteral("<p>Your prices?</p>"), true);
+    const qint64 second = AddInboxMessage(QStringLiteral("Delivery"), QStringLiteral("<p>When?</p>"), true);
+    const QString settingsFolder = dir.path() + QStringLiteral("/settings/");
+    SettingsRunState state;
+    state.SettingsSaveable = true;
+    BareSettingsHost settingsHost;
+    const QString defaultName = Options().DefaultFontName;
+    const int defaultSize = Options().DefaultFontSize;
+
+    MessageEditorFrame &editor = Answer(first);
+    const QString defaultFamily = editor.HTMLEditor->DefaultFontFamily();
+    const QString picked = defaultFamily == QStringLiteral("DejaVu Serif") ? QStringLiteral("DejaVu Sans Mono")
+                                                                          : QStringLiteral("DejaVu Serif");
+    Press(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    TypeIntoReply(editor, QStringLiteral("Please see our price list"));
+    ASSERT_TRUE(ReplySettled(*window->ResponsePanel));
+    Press(Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier);
+    Press(Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(editor.GetSelectedText(), QStringLiteral("price list"));
+    ChooseComboItem(editor.cmbFontName, picked);
+    ChooseComboItem(editor.cmbFontSize, QStringLiteral("18"));
+    ASSERT_TRUE(ReplySettled(*window->ResponsePanel));
+    KeepScreenshot(window.get(), QStringLiteral("respond_font_for_selected_words"));
+    EXPECT_EQ(Options().DefaultFontName, defaultName);
+    EXPECT_EQ(Options().DefaultFontSize, defaultSize);
+    const QString firstHtml = PartText(Send(), QStringLiteral("text/html"));
+
+    // The words picked are in that font and size, the words before them not.
+    QTextDocument read;
+    read.setHtml(firstHtml);
+    const auto format = [&](const QString &words) {
+        QTextCursor at = read.find(words);
+        EXPECT_FALSE(at.isNull()) << words.toStdString() << " in " << firstHtml.toStdString();
+        return at.charFormat();
+    };
+    EXPECT_TRUE(format(QStringLiteral("price list")).fontFamilies().toStringList().contains(picked))
+        << firstHtml.toStdString();
+    EXPECT_FALSE(format(QStringLiteral("Please see")).fontFamilies().toStringList().contains(picked));
+    EXPECT_GT(format(QStringLiteral("price list")).font().pointSizeF(), format(QStringLiteral("Please see")).font().pointSizeF())
+        << firstHtml.toStdString();
+
+    // The program ends, keeping its settings, and starts again.
+    SaveEntries(settingsFolder, Options(), state, settingsHost);
+    const IniFile ini(settingsFolder + SettingsFileName);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Defaults"), QStringLiteral("DefaultFontName"), QStringLiteral("?")),
+              defaultName);
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("Defaults"), QStringLiteral("DefaultFontSize"), -1), defaultSize);
+    LiveSettings restarted;
+    SettingsRunState restartedState;
+    LoadEntries(settingsFolder, restarted, restartedState, false, settingsHost);
+    Options().DefaultFontName = restarted.DefaultFontName;
+    Options().DefaultFontSize = restarted.DefaultFontSize;
+    Options().UnformattedTextSetFontName = restarted.UnformattedTextSetFontName;
+    Options().UnformattedTextSetFontSize = restarted.UnformattedTextSetFontSize;
+
+    MessageEditorFrame &next = Answer(second);
+    EXPECT_EQ(next.HTMLEditor->DefaultFontFamily(), defaultFamily);
+    EXPECT_EQ(next.cmbFontName->currentText(), defaultFamily);
+    EXPECT_NE(next.cmbFontSize->currentText(), QStringLiteral("18"));
+    TypeIntoReply(next, QStringLiteral(" Thanks."));
+    const QString secondHtml = PartText(Send(), QStringLiteral("text/html"));
+    EXPECT_EQ(HtmlBlockTexts(secondHtml), (QStringList{QStringLiteral("Hi Ann Thanks.")})) << secondHtml.toStdString();
+    EXPECT_TRUE(secondHtml.contains(defaultFamily)) << secondHtml.toStdString();
+    EXPECT_FALSE(secondHtml.contains(picked)) << secondHtml.toStdString();
+    EXPECT_FALSE(secondHtml.contains(QStringLiteral("18pt"))) << secondHtml.toStdString();
+
+    // Where the program offers the default font (the Options' font for all
+    // unformatted text), the choice is every reply's.
+    Options().UnformattedTextSetFontName = picked;
+    Options().UnformattedTextSetFontSize = 12;
+    const qint64 third = AddInboxMessage(QStringLiteral("Returns"), QStringLiteral("<p>How?</p>"), true);
+    MessageEditorFrame &chosen = Answer(third);
+    EXPECT_EQ(chosen.HTMLEditor->DefaultFontFamily(), picked);
+    EXPECT_EQ(Options().DefaultFontName, picked);
+    TypeIntoReply(chosen, QStringLiteral(" Thanks."));
+    const QString thirdHtml = PartText(Send(), QStringLiteral("text/html"));
+    EXPECT_TRUE(thirdHtml.contains(picked)) << thirdHtml.toStdString();
+    EXPECT_TRUE(thirdHtml.contains(QStringLiteral("12pt"))) << thirdHtml.toStdString();
+}
+
+} // namespace
