@@ -347,8 +347,6 @@ bool SetMessagePending(const PendingMessageRecord &Settings, bool Pending)
 MessageMarks MarksForOriginal(Table &Inbox, MessageFate Fate)
 {
     MessageMarks marks;
-    if (Options().LeaveOriginalMarks)
-        return marks;
     marks.Answered = Fate == MessageFate::Replied;
     marks.Seen = marks.Answered || Inbox.FieldByName(FieldNames::Inbox::Status).AsInteger() == 1;
     return marks;

@@ -65,12 +65,11 @@ enum class OriginalDisposal {
 // deleted: acts on its original as the Options say (forward it, move it,
 // delete it). Folder is a folder chosen in advance for the prompting action.
 // The original goes marked as what became of it (answered; read when the
-// user opened it) unless the Options say to leave its marks alone. May write
-// a new MessageID into the record.
+// user opened it). May write a new MessageID into the record.
 OriginalDisposal DisposeOfOriginalMessage(Table &Inbox, MessageFate Fate, const QString &Folder);
 // The marks the original of the current Inbox record goes with: an answered
 // message is answered and read (it was read to be answered), any other one
-// read when its record is. None when the Options say to leave them alone.
+// read when its record is.
 MessageMarks MarksForOriginal(Table &Inbox, MessageFate Fate);
 
 // ---- Forwarding -----------------------------------------------------------------

@@ -822,7 +822,6 @@ const std::vector<KeyDef> &KeyTable()
         Bool("MessageChecking", "TreatMultipleSpacesAsDelimitersInWebForms",
              &L::TreatMultipleSpacesAsDelimitersInWebForms, false),
         Bool("MessageChecking", "MarkAsReadBeforeDelete", &L::MarkAsReadBeforeDelete, false),
-        Bool("MessageChecking", "LeaveOriginalMarks", &L::LeaveOriginalMarks, false),
         IntVia("MessageChecking", "RetrieveMethod", StoredRetrievalMethod(RetrievalMethod::NeverSet),
                &L::StoredRetrieveMethod, &L::SetStoredRetrieveMethod, -32768, 32767),
         Int("MessageChecking", "RetrieveExchangeAddresses", &L::RetrieveExchangeAddresses, -1),

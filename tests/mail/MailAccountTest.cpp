@@ -886,19 +886,18 @@ TEST_F(MailAccountTest, OriginalsGoMarkedAsWhatBecameOfThem)
         const char *subject;
         MessageFate fate;
         bool opened;
-        bool leaveMarks;
         const char *folder;
         QStringList marks;
     };
     const QString answered = QStringLiteral("\\Answered");
     const QString seen = QStringLiteral("\\Seen");
     const Case cases[] = {
-        {"Order 1", MessageFate::Replied, false, false, "Processed", {answered, seen}},
-        {"Order 2", MessageFate::Archived, true, false, "Processed", {seen}},
-        {"Order 3", MessageFate::Forwarded, false, false, "Processed", {}},
-        {"Order 4", MessageFate::Deleted, true, false, "Trash", {seen}},
-        {"Order 5", MessageFate::Deleted, false, false, "Trash", {}},
-        {"Order 6", MessageFate::Replied, true, true, "Processed", {}},
+        {"Order 1", MessageFate::Replied, false, "Processed", {answered, seen}},
+        {"Order 2", MessageFate::Archived, true, "Processed", {seen}},
+        {"Order 3", MessageFate::Forwarded, false, "Processed", {}},
+        {"Order 4", MessageFate::Deleted, true, "Trash", {seen}},
+        {"Order 5", MessageFate::Deleted, false, "Trash", {}},
+        {"Order 6", MessageFate::Replied, true, "Processed", {answered, seen}},
     };
     for (int n = 1; n <= 6; ++n)
         dovecot->Deliver(OrderMessage(n, false));
@@ -911,7 +910,6 @@ TEST_F(MailAccountTest, OriginalsGoMarkedAsWhatBecameOfThem)
     prompter.answer(mrYes);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.subject);
-        Options().LeaveOriginalMarks = c.leaveMarks;
         ASSERT_TRUE(locate(QLatin1String(c.subject)));
         if (c.opened)
             MarkRecordRead();
@@ -1431,10 +1429,8 @@ TEST_F(MailAccountTest, MaildirMarksFollowTheCommandsAndWhatBecameOfTheMessage)
     const struct {
         const char *subject;
         bool opened;
-        bool leaveMarks;
-    } deleted[] = {{"Order 2", true, false}, {"Order 3", true, true}, {"Order 1", false, false}};
+    } deleted[] = {{"Order 2", true}, {"Order 3", true}, {"Order 1", false}};
     for (const auto &d : deleted) {
-        Options().LeaveOriginalMarks = d.leaveMarks;
         ASSERT_TRUE(locate(QLatin1String(d.subject)));
         if (d.opened)
             MarkRecordRead();
@@ -1442,7 +1438,7 @@ TEST_F(MailAccountTest, MaildirMarksFollowTheCommandsAndWhatBecameOfTheMessage)
     }
     EXPECT_EQ(MaildirFiles(trash), (QStringList{QStringLiteral("cur/1700000001.M1P1.host:2,S"),
                                          QStringLiteral("cur/1700000002.M2P1.host:2,FS"),
-                                         QStringLiteral("cur/1700000003.M3P1.host:2,")}));
+                                         QStringLiteral("cur/1700000003.M3P1.host:2,S")}));
     EXPECT_EQ(inboxCount(), 0);
 }
 

@@ -1228,9 +1228,8 @@ TEST_F(OptionsDialogTest, AdvancedSendingXMailerAndCopyAddress)
 }
 
 // The advanced inbox settings offer the one switch the retrieval roads read:
-// unread messages only and leaving the originals' read and answered marks
-// alone, for the mail account and the local Maildir (a POP server keeps no
-// read state). The stored values of the mail program's switches that
+// unread messages only, for the mail account and the local Maildir (a POP
+// server keeps no read state). The stored values of the mail program's switches that
 // nothing reads on Linux stay as they were.
 TEST_F(OptionsDialogTest, AdvancedInboxOffersWhatTheRoadsRead)
 {
@@ -1241,7 +1240,6 @@ TEST_F(OptionsDialogTest, AdvancedInboxOffersWhatTheRoadsRead)
     for (const auto &r : roads) {
         SCOPED_TRACE(StoredRetrievalMethod(r.road));
         Options().UnreadMessagesOnly = false;
-        Options().LeaveOriginalMarks = false;
         Options().SenderEmailRetrievalMethod = 3;
         Options().RetrieveExchangeAddresses = -1;
         Options().UseRedemption = false;
@@ -1253,20 +1251,15 @@ TEST_F(OptionsDialogTest, AdvancedInboxOffersWhatTheRoadsRead)
         for (const QCheckBox *box : dlg.findChildren<QCheckBox *>())
             checkBoxes << box->text();
         EXPECT_EQ(checkBoxes,
-                  (QStringList{QStringLiteral("Only retrieve unread messages from your mail account or local mail program"),
-                               QStringLiteral("Leave the read and answered marks of the original messages as they are")}));
+                  (QStringList{QStringLiteral("Only retrieve unread messages from your mail account or local mail program")}));
         EXPECT_TRUE(dlg.findChildren<QComboBox *>().isEmpty());
         EXPECT_EQ(dlg.findChild<QWidget *>(QStringLiteral("btnProfiles")), nullptr);
         EXPECT_EQ(dlg.chkUnreadMessagesOnly->isEnabled(), r.offered);
-        EXPECT_EQ(dlg.chkLeaveOriginalMarks->isEnabled(), r.offered);
-        if (r.offered) {
+        if (r.offered)
             Click(dlg.chkUnreadMessagesOnly);
-            Click(dlg.chkLeaveOriginalMarks);
-        }
         QTest::mouseClick(dlg.btnOK, Qt::LeftButton);
         EXPECT_FALSE(dlg.isVisible());
         EXPECT_EQ(Options().UnreadMessagesOnly, r.offered);
-        EXPECT_EQ(Options().LeaveOriginalMarks, r.offered);
         EXPECT_EQ(Options().SenderEmailRetrievalMethod, 3);
         EXPECT_EQ(Options().RetrieveExchangeAddresses, -1);
         EXPECT_FALSE(Options().UseRedemption);

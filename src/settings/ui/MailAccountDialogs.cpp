@@ -650,16 +650,10 @@ AdvancedRetrievalDialog::AdvancedRetrievalDialog(int retrievalIndex, QWidget *pa
         new QCheckBox(QStringLiteral("Only retrieve unread messages from your mail account or local mail program"), this),
         "chkUnreadMessagesOnly");
     v->addWidget(chkUnreadMessagesOnly);
-    chkLeaveOriginalMarks =
-        Named(new QCheckBox(QStringLiteral("Leave the read and answered marks of the original messages as they are"),
-                            this),
-              "chkLeaveOriginalMarks");
-    v->addWidget(chkLeaveOriginalMarks);
     btnHelp = NamedButton(QStringLiteral("Help"), "btnHelp", this);
     v->addLayout(OkCancelButtons(this, btnOK, btnCancel, btnHelp));
 
     chkUnreadMessagesOnly->setChecked(Options().UnreadMessagesOnly);
-    chkLeaveOriginalMarks->setChecked(Options().LeaveOriginalMarks);
     UpdateDependentControls();
     connect(btnHelp, &QPushButton::clicked, this,
             [this] { Services().optionsDialogHost->ShowHelpTopic(this, HelpTopics::AdvancedInbox); });
@@ -670,14 +664,12 @@ void AdvancedRetrievalDialog::UpdateDependentControls()
     // A POP server keeps no read state, and its messages leave it at once.
     const bool keepsMarks = m_retrievalIndex != StoredRetrievalMethod(RetrievalMethod::Pop3);
     chkUnreadMessagesOnly->setEnabled(keepsMarks);
-    chkLeaveOriginalMarks->setEnabled(keepsMarks);
 }
 
 bool AdvancedRetrievalDialog::FormCloseQuery(int result)
 {
     if (result == mrOK) {
         Options().UnreadMessagesOnly = chkUnreadMessagesOnly->isChecked();
-        Options().LeaveOriginalMarks = chkLeaveOriginalMarks->isChecked();
     }
     return true;
 }
