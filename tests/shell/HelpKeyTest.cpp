@@ -96,7 +96,8 @@ TEST_F(HelpKeyTest, F1OpensThePageOfTheHelpButtonInEveryWindow)
          "index74.htm"},
         {"Advanced Sending Settings", [this] { return AskHelpOf<AdvancedSendingDialog>(); }, "index7.htm"},
         {"Responding Dialog Options", [this] { return AskHelpOf<RespondingOptionsDialog>(); }, "index29.htm"},
-        {"Setup Wizard", [this] { return AskHelpOf<SetupWizardDialog>(); }, "index65.htm"},
+        // Not the first run: the wizard opens on the user's details, whose page it is.
+        {"Setup Wizard", [this] { return AskHelpOf<SetupWizardDialog>(); }, "index651.htm"},
         {"Import Wizard", [this] { return AskHelpOf<ImportWizard>(); }, "index12.htm"},
         {"Export Wizard", [this] { return AskHelpOf<ExportWizard>(); }, "index14.htm"},
         {"Response Wizard", [this] { return AskHelpOf<ResponseWizard>(); }, "index4.htm"},
