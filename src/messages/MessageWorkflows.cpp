@@ -31,9 +31,13 @@ bool IsTable(const Table *t, const Table *which) { return t && t == which; }
 
 // Moves an original of the mail account to Folder; EntryID becomes its new
 // id. A pending message goes back to the retrieval folder, which is empty
-// when that is the Inbox.
+// when that is the Inbox. A message without an original there (the
+// program's own copy) stays as it is.
 bool MoveOriginal(QString &EntryID, const QString &Folder)
 {
+    ImapEntryId id;
+    if (!ImapEntryId::Parse(EntryID, id))
+        return false;
     return MoveMailAccountMessage(EntryID, Folder.trimmed().isEmpty() ? QStringLiteral("INBOX") : Folder);
 }
 
@@ -208,7 +212,7 @@ bool MarkMessageAsReplied(Table *Table, int Profile, int ResponseID, const QStri
             return true;
         }
         if (IsTable(Table, dm.tblInbox)) {
-            DisposeOfOriginalMessage(*Table, false, Folder);
+            DisposeOfOriginalMessage(*Table, MessageFate::Replied, Folder);
             const bool moved = MoveMessageToHistory(*Table, hcReplied, -1, ResponseID);
             dm.RecordStatisticsEvent(Profile, ResponseID, seReplied, Products);
             return moved;
@@ -241,7 +245,7 @@ bool MarkMessageAsForwarded(Table *Table, const QString &Folder)
         }
         if (IsTable(Table, dm.tblInbox)) {
             const int profile = F(*Table, FieldNames::Message::Profile).AsInteger();
-            DisposeOfOriginalMessage(*Table, false, Folder);
+            DisposeOfOriginalMessage(*Table, MessageFate::Forwarded, Folder);
             const bool moved = MoveMessageToHistory(*Table, hcForwarded, -1, 0);
             dm.RecordStatisticsEvent(profile, -1, seForwarded, nullptr);
             return moved;
@@ -264,7 +268,7 @@ bool MarkMessageAsArchived(Table *Table, const QString &Folder)
         if (!IsTable(Table, dm.tblInbox))
             return true;
         const int profile = F(*Table, FieldNames::Message::Profile).AsInteger();
-        DisposeOfOriginalMessage(*Table, false, Folder);
+        DisposeOfOriginalMessage(*Table, MessageFate::Archived, Folder);
         const bool moved = MoveMessageToHistory(*Table, hcArchived, -1, 0);
         dm.RecordStatisticsEvent(profile, -1, seArchived, nullptr);
         return moved;
@@ -285,7 +289,10 @@ bool DeleteMessage(Table *Table)
             if (IsWelcomeMessage(*Table))
                 return MoveMessageToHistory(*Table, hcArchived, -1, 0);
             const int profile = F(*Table, FieldNames::Message::Profile).AsInteger();
-            DisposeOfOriginalMessage(*Table, true, QString());
+            // The record goes only with its original: one that is still in
+            // the account or the Maildir keeps its record.
+            if (DisposeOfOriginalMessage(*Table, MessageFate::Deleted, QString()) == OriginalDisposal::NotDone)
+                return false;
             dm.RecordStatisticsEvent(profile, -1, seDeleted, nullptr);
         }
         return DeleteMessageRecord(Table);
@@ -337,9 +344,20 @@ bool SetMessagePending(const PendingMessageRecord &Settings, bool Pending)
 // ---------------------------------------------------------------------------
 // The original in the mail software
 
-bool DisposeOfOriginalMessage(Table &Inbox, bool Deleted, const QString &FolderIn)
+MessageMarks MarksForOriginal(Table &Inbox, MessageFate Fate)
+{
+    MessageMarks marks;
+    if (Options().LeaveOriginalMarks)
+        return marks;
+    marks.Answered = Fate == MessageFate::Replied;
+    marks.Seen = marks.Answered || Inbox.FieldByName(FieldNames::Inbox::Status).AsInteger() == 1;
+    return marks;
+}
+
+OriginalDisposal DisposeOfOriginalMessage(Table &Inbox, MessageFate Fate, const QString &FolderIn)
 {
     const Routine routine("DisposeOfOriginalMessage");
+    const bool Deleted = Fate == MessageFate::Deleted;
     const QString id = Inbox.FieldByName(FieldNames::Inbox::MessageID).AsString();
     Log(routine, QStringLiteral("ID: ") + id);
     const LiveSettings &options = Options();
@@ -356,7 +374,7 @@ bool DisposeOfOriginalMessage(Table &Inbox, bool Deleted, const QString &FolderI
             if (folder.isEmpty())
                 folder = SelectOriginalMessageMoveFolder();
             if (folder.isEmpty())
-                return false;
+                return OriginalDisposal::NotDone;
             moveFolder = folder;
         }
         break;
@@ -367,24 +385,29 @@ bool DisposeOfOriginalMessage(Table &Inbox, bool Deleted, const QString &FolderI
         break;
     }
     if (!recipients.isEmpty() && !ForwardCurrentMessageInMessageTable(Inbox, recipients))
-        return false;
+        return OriginalDisposal::NotDone;
     if (id.isEmpty()) {
         Log(routine, QStringLiteral("NO ID"));
-        return false;
+        return OriginalDisposal::NoOriginal;
     }
-    if (options.RetrieveMethod != RetrievalMethod::ImapAccount)
-        return DeleteOriginalMaildirMessage(id);
+    const MessageMarks marks = MarksForOriginal(Inbox, Fate);
+    const auto done = [](bool Done) { return Done ? OriginalDisposal::Done : OriginalDisposal::NotDone; };
+    // Where the original is, its entry ID says. The Maildir's is deleted
+    // whatever the action.
+    QString unique;
+    if (ParseMaildirEntryId(id, unique))
+        return done(DeleteOriginalMaildirMessage(id, marks));
     if (moveFolder.isEmpty())
-        return DeleteMailAccountMessage(id);
+        return done(DeleteMailAccountMessage(id, marks));
     QString moved = id;
-    if (!::MoveMailAccountMessage(moved, moveFolder))
-        return false;
+    if (!::MoveMailAccountMessage(moved, moveFolder, marks))
+        return OriginalDisposal::NotDone;
     if (moved != id) {
         Inbox.Edit();
         Inbox.FieldByName(FieldNames::Inbox::MessageID).SetAsString(moved);
         Inbox.Post();
     }
-    return true;
+    return OriginalDisposal::Done;
 }
 
 // ---------------------------------------------------------------------------

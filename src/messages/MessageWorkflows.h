@@ -7,6 +7,7 @@
 // contact and profile records, and call them directly.
 
 #include "data/MessageRecords.h"
+#include "mail/MailStore.h"
 
 #include <QString>
 #include <QStringList>
@@ -38,7 +39,8 @@ bool MarkMessageAsForwarded(Table *Table, const QString &Folder);
 bool MarkMessageAsArchived(Table *Table, const QString &Folder);
 // Deletes the current record of Table with its attachment set; an Inbox
 // message's original is disposed of and the deletion counted (the welcome
-// message is archived instead).
+// message is archived instead). A message whose original could not be dealt
+// with (it is still where it was) keeps its record: false.
 bool DeleteMessage(Table *Table);
 
 // ---- Pending ------------------------------------------------------------------
@@ -49,10 +51,27 @@ bool SetMessagePending(const PendingMessageRecord &Settings, bool Pending);
 
 // ---- The original in the mail software ------------------------------------------
 
-// After the current Inbox record was answered (Deleted false) or deleted:
-// acts on its original as the Options say (forward it, move it, delete it).
-// May write a new MessageID into the record. True when the action succeeded.
-bool DisposeOfOriginalMessage(Table &Inbox, bool Deleted, const QString &Folder);
+// What became of the Inbox message whose original is disposed of.
+enum class MessageFate { Replied, Forwarded, Archived, Deleted };
+
+// What the disposal did.
+enum class OriginalDisposal {
+    Done,         // the original was acted on as the Options say
+    NoOriginal,   // the message has none: a POP3 message, or one kept from an account no longer used
+    NotDone,      // the original is as it was: the action failed (and said so) or was cancelled
+};
+
+// After the current Inbox record was answered, forwarded, archived or
+// deleted: acts on its original as the Options say (forward it, move it,
+// delete it). Folder is a folder chosen in advance for the prompting action.
+// The original goes marked as what became of it (answered; read when the
+// user opened it) unless the Options say to leave its marks alone. May write
+// a new MessageID into the record.
+OriginalDisposal DisposeOfOriginalMessage(Table &Inbox, MessageFate Fate, const QString &Folder);
+// The marks the original of the current Inbox record goes with: an answered
+// message is answered and read (it was read to be answered), any other one
+// read when its record is. None when the Options say to leave them alone.
+MessageMarks MarksForOriginal(Table &Inbox, MessageFate Fate);
 
 // ---- Forwarding -----------------------------------------------------------------
 

@@ -103,6 +103,18 @@ PopServerSettings MakePopServerSettings(const QString &Server, const QString &Us
 SmtpServerSettings MakeSmtpServerSettings(const QString &Server, bool UseAuth, const QString &UserName,
                                            const QString &Password, bool UseSSL, int Port);
 
+// ---- Ports -------------------------------------------------------------------
+
+// The kinds of server whose port follows the choice of encryption.
+enum class MailServerKind { Pop3, Imap, Smtp };
+// The port a server's box shows once its encryption is turned on (Encrypted)
+// or off: the usual port of the new choice when Port is the usual one of the
+// other (POP3 995 and 110, IMAP 993 and 143, SMTP 465 and 25) or none;
+// otherwise Port as it is: a port of the user's own, or SMTP's submission
+// port 587, which serves either way (made secure with STARTTLS when
+// encrypted).
+int PortForEncryption(MailServerKind Kind, bool Encrypted, int Port);
+
 // ---- Address texts -----------------------------------------------------------
 
 // Cleans Name (or takes it from Address when empty), turns "Last, First" round

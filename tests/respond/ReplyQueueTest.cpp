@@ -3,6 +3,7 @@
 #include "ReplyFixture.h"
 #include "data/TableHelpers.h"
 #include "mail/MailAccount.h"
+#include "mail/SendingModule.h"
 #include "shared/FileRoutines.h"
 #include "ScopedService.h"
 #include "shell/MessageCommands.h"
@@ -451,6 +452,75 @@ TEST_F(ReplyQueueTest, TheQueuedReplyIsThreadedWithTheOriginal)
     ASSERT_TRUE(editor.Send(response));
     EXPECT_EQ(Value(*dm, QStringLiteral("SELECT Body FROM Outbox")).toString(), QStringLiteral("Edited text"));
     EXPECT_EQ(Value(*dm, QStringLiteral("SELECT Header FROM Outbox")).toString(), expected);
+}
+
+// An Outbox message that some recipients have already (an earlier try served
+// them), edited and queued again: the user is told who has it and asked
+// whether to send it to them again. Cancel queues nothing; No keeps them
+// noted for the message as now queued; Yes drops the note. A message nobody
+// has asks nothing.
+TEST_F(ReplyQueueTest, QueuingAgainAMessageSomeRecipientsHaveNamesThemAndAsks)
+{
+    const struct {
+        const char *name;
+        bool served;
+        ModalResult answer;
+        bool queued;
+        QStringList haveAfter;   // who has the message as queued afterwards
+    } cases[] = {
+        {"nobody has it", false, mrNone, true, {}},
+        {"cancelled", true, mrCancel, false, {QStringLiteral("bob@customer.example")}},
+        {"not sent to him again", true, mrNo, true, {QStringLiteral("bob@customer.example")}},
+        {"sent to him again", true, mrYes, true, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        clock.advanceSeconds(60);
+        const OutgoingMessage msg = MakePlainOutgoingMessage(QStringLiteral("Order"), QStringLiteral("Body"), false);
+        ASSERT_TRUE(AddMessageToOutbox({QStringLiteral("Bob <bob@customer.example>")},
+                                       {QStringLiteral("gone@customer.example")}, {}, true, 0, 0, response, -1, true,
+                                       {}, msg, view.sender));
+        const qint64 key = dm->DBVdr().LastAutoIncValue(QStringLiteral("Outbox"));
+        Table &outbox = *dm->tblOutbox;
+        const auto queueDate = [&] {
+            return Value(*dm, QStringLiteral("SELECT Date FROM Outbox WHERE \"Index\" = ?"), {key}).toDouble();
+        };
+        const double before = queueDate();
+        if (c.served)
+            OutboxSendState(outbox, [](Table &) {}).NoteServed(key, before, QStringLiteral("bob@customer.example"));
+
+        // The user corrects the other address and sends.
+        clock.advanceSeconds(5);
+        view.mode = 3;
+        view.outboxIndex = key;
+        view.source = nullptr;
+        view.hasOriginal = false;
+        view.to = QStringLiteral("Bob <BOB@customer.example>");
+        view.cc = QStringLiteral("fixed@customer.example");
+        view.subject = QStringLiteral("Order");
+        view.plainText = QStringLiteral("Body");
+        prompter.clear();
+        if (c.answer != mrNone)
+            prompter.answer(c.answer);
+        ReplyComposer composer(view);
+        EXPECT_EQ(composer.Send(response), c.queued);
+        if (c.served) {
+            EXPECT_EQ(prompter.messages(),
+                      QStringList{QStringLiteral("This message was already delivered to:\r\n\r\nBob "
+                                                 "<BOB@customer.example>\r\n\r\nDo you want to send it to them again?  "
+                                                 "Answer No to send it only to the recipients who do not have it "
+                                                 "yet.")});
+        } else {
+            EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('|')).toStdString();
+        }
+        EXPECT_EQ(queueDate() != before, c.queued);
+        EXPECT_EQ(Value(*dm, QStringLiteral("SELECT CCRecipients FROM Outbox WHERE \"Index\" = ?"), {key})
+                      .toString()
+                      .contains(QLatin1String("fixed@")),
+                  c.queued);
+        ASSERT_TRUE(outbox.GotoKey(key));
+        EXPECT_EQ(OutboxSendState(outbox, [](Table &) {}).Served(outbox), c.haveAfter);
+    }
 }
 
 // Each reply counts once, wherever its original was: one from the Inbox, one

@@ -834,6 +834,120 @@ TEST_F(AutomationTest, DirectDeliveryServesEachRecipientOnceAcrossTriesAndAKill)
     EXPECT_EQ(HistorySubjects(4), QStringList{QStringLiteral("Reply")});
 }
 
+// The addresses a scripted SMTP server took a message for: the RCPTs of each
+// transaction that reached DATA, less the ones it refused.
+static QStringList AcceptedBy(const ScriptedSmtpServer &server, const QStringList &refused)
+{
+    QStringList accepted, pending;
+    for (const QString &command : server.Commands()) {
+        const QString verb = command.section(QLatin1Char(' '), 0, 0).toUpper();
+        if (verb == QLatin1String("MAIL") || verb == QLatin1String("RSET")) {
+            pending.clear();
+        } else if (verb == QLatin1String("RCPT")) {
+            const QString address = command.section(QLatin1Char('<'), 1).section(QLatin1Char('>'), 0, 0);
+            if (!refused.contains(address, Qt::CaseInsensitive))
+                pending << address.toLower();
+        } else if (verb == QLatin1String("DATA")) {
+            accepted += pending;
+            pending.clear();
+        }
+    }
+    return accepted;
+}
+
+// A reply to two recipients, one of whom the mail server refuses (550): by
+// direct delivery and the built-in relay the other gets it, and the Outbox
+// says so. The user corrects the refused address and queues the reply
+// again: the one who has it is named and asked about; unless the user wants
+// it sent to him again, he does not get it twice, and the copy for the
+// corrected address carries the Message-ID of his. The SMTP client sends
+// such a reply to all or none: nobody had it, and the re-queue asks nothing.
+TEST_F(AutomationTest, AReplyPartlyDeliveredThenCorrectedReachesOnlyThoseStillOwed)
+{
+    const QString more3 = QStringLiteral("more3@ok.test");
+    const QString refuse5 = QStringLiteral("refuse5@fail.test");
+    const QString fixed5 = QStringLiteral("fixed5@ok.test");
+    const struct {
+        Road road;
+        ModalResult answer;   // to the question at the re-queue (mrNone: none is asked)
+        int more3Copies;
+    } cases[] = {
+        {Road::DirectDelivery, mrNo, 1},
+        {Road::DirectDelivery, mrYes, 2},
+        {Road::BuiltInRelay, mrNo, 1},
+        {Road::BuiltInRelay, mrYes, 2},
+        {Road::SmtpClient, mrNone, 1},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(RoadName(c.road));
+        SCOPED_TRACE(c.answer == mrYes ? "sent to him again" : "not sent to him again");
+        const QString subject = QStringLiteral("Reply %1").arg(++n);
+        RoadPeers peers({refuse5}, true);
+        ASSERT_TRUE(peers.Ready());
+        UseRoad(c.road, peers);
+        FixedClock clock(2024, 3, 5, 9, 0, 0);
+        const qint64 key = Queue({QStringLiteral("More Three <more3@ok.test>")}, subject, {refuse5});
+        automation->SendAutomatedMessages(false);
+        const QString error = Row(key).lastError;
+        EXPECT_TRUE(error.startsWith(QStringLiteral("The message was not delivered to: refuse5@fail.test (550")) ||
+                    c.road == Road::SmtpClient)
+            << error.toStdString();
+        EXPECT_EQ(error.contains(QStringLiteral(". Already delivered to: more3@ok.test; not sent to them again (not "
+                                                "tried again until the message is edited or queued anew)")),
+                  c.road != Road::SmtpClient)
+            << error.toStdString();
+
+        // Edited from the Outbox as the respond window does it: the refused
+        // address corrected, the other written in other letter case.
+        clock.advanceSeconds(5);
+        prompter.clear();
+        ASSERT_TRUE(dm->tblOutbox->GotoKey(key));
+        const QStringList to{QStringLiteral("More Three <MORE3@ok.test>")};
+        const QStringList cc{fixed5};
+        OutboxRequeue requeue = OutboxSendState::BeforeRequeue(*dm->tblOutbox, to + cc);
+        if (c.answer != mrNone)
+            prompter.answer(c.answer);
+        ASSERT_TRUE(OutboxSendState::ConfirmRequeue(*dm->tblOutbox, requeue));
+        if (c.answer == mrNone) {
+            EXPECT_TRUE(prompter.messages().isEmpty());
+        } else {
+            EXPECT_EQ(prompter.messages(),
+                      QStringList{QStringLiteral("This message was already delivered to:\r\n\r\nMore Three "
+                                                 "<MORE3@ok.test>\r\n\r\nDo you want to send it to them again?  Answer "
+                                                 "No to send it only to the recipients who do not have it yet.")});
+        }
+        const OutgoingMessage msg = MakePlainOutgoingMessage(subject, QStringLiteral("Body of ") + subject, false);
+        ASSERT_TRUE(AddMessageToOutbox(to, cc, {}, false, 0, 0, 7, -1, true, {}, msg,
+                                       MakeSmtpAddress(QStringLiteral("ann@example.com"), QStringLiteral("Ann Lee"))));
+        OutboxSendState::Requeued(*dm->tblOutbox, requeue);
+
+        automation->SendAutomatedMessages(false);
+        EXPECT_FALSE(dm->tblOutbox->GotoKey(key)) << Row(key).lastError.toStdString();
+        EXPECT_EQ(HistorySubjects(4).count(subject), 1);
+
+        // What the servers took, and under which Message-IDs.
+        QStringList accepted;
+        QSet<QString> ids;
+        if (c.road == Road::DirectDelivery) {
+            for (const QString &r : std::as_const(peers.okExchanger.delivered))
+                accepted << r.toLower();
+            EXPECT_TRUE(peers.failExchanger.delivered.isEmpty());
+            for (const QByteArray &m : std::as_const(peers.okExchanger.messages))
+                ids.insert(ParseMessage(m).headers.value(QStringLiteral("message-id")));
+        } else {
+            accepted = AcceptedBy(peers.smtp, {refuse5});
+            for (const QByteArray &m : peers.smtp.Messages())
+                ids.insert(ParseMessage(m).headers.value(QStringLiteral("message-id")));
+        }
+        EXPECT_EQ(accepted.count(more3), c.more3Copies) << accepted.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(accepted.count(fixed5), 1);
+        EXPECT_EQ(accepted.count(refuse5), 0);
+        // One message, one Message-ID; sent anew to everybody, a new one.
+        EXPECT_EQ(ids.size(), c.answer == mrYes ? 2 : 1);
+    }
+}
+
 TEST_F(AutomationTest, TheMessageIdBelongsToTheRecordAndTheDatabase)
 {
     FixedClock clock(2024, 3, 5, 14, 7, 9);
