@@ -821,11 +821,31 @@ TEST_F(RespondWindowTest, EditingAnOutboxMessageThatFailedShowsWhy)
         t.Post();
         return t.CurrentKey();
     };
+    const QString later = QStringLiteral("The SMTP server mail.example.com refused the sender: 450 4.7.1 Try again "
+                                         "later");
     const qint64 failed = add(QStringLiteral("Failed"), 9, error);
     const qint64 queued = add(QStringLiteral("Queued"), 0, QString());
+    const qint64 deferred =
+        add(QStringLiteral("Deferred"), 9, later + QStringLiteral(" (next attempt after 12/10/2025 9:01:00 AM)"));
 
-    for (const auto &[key, shown] : {std::pair<qint64, bool>{failed, true}, std::pair<qint64, bool>{queued, false}}) {
+    // While sending is paused no timer tries the deferred one: it says it
+    // waits for Send Messages.
+    const struct {
+        qint64 key;
+        bool paused;
+        QString shown;
+    } rows[] = {
+        {failed, false, error},
+        {failed, true, error},
+        {queued, false, QString()},
+        {deferred, false, later + QStringLiteral(" (next attempt after 12/10/2025 9:01:00 AM)")},
+        {deferred, true, later + QStringLiteral(" (sending is paused: it waits until you click Send Messages)")},
+    };
+    for (const auto &row : rows) {
+        const qint64 key = row.key;
+        const bool shown = !row.shown.isEmpty();
         SCOPED_TRACE(key);
+        Options().PauseMessageSending = row.paused;
         window = std::make_unique<RespondWindow>();
         RespondRequest request;
         request.Mode = rmEditOutbox;
@@ -837,11 +857,13 @@ TEST_F(RespondWindowTest, EditingAnOutboxMessageThatFailedShowsWhy)
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(label->isVisible(), shown);
         if (shown) {
-            EXPECT_EQ(label->text(), QStringLiteral("This message could not be sent: ") + error);
-            KeepScreenshot(window.get(), QStringLiteral("respond_send_error"));
+            EXPECT_EQ(label->text(), QStringLiteral("This message could not be sent: ") + row.shown);
+            if (key == failed)
+                KeepScreenshot(window.get(), QStringLiteral("respond_send_error"));
         }
         window.reset();
     }
+    Options().PauseMessageSending = false;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "respond/ui/RespondWindow.h"
 #include "mail/MailAccount.h"
+#include "mail/SendingTexts.h"
 #include "data/FieldNames.h"
 #include "data/DataModule.h"
 #include "fields/Responses.h"
@@ -810,7 +811,8 @@ bool RespondWindow::LoadCurrentMessage()
         if (outbox && outbox->Active() && (outbox->CurrentKey() == m_outboxIndex || outbox->GotoKey(m_outboxIndex))) {
             id = outbox->FieldByName(FieldNames::Message::InternalMessageID).AsLargeInt();
             if (outbox->FieldByName(FieldNames::Outbox::Status).AsInteger() == 9)
-                sendError = outbox->FieldByName(FieldNames::Outbox::LastError).AsString().trimmed();
+                sendError = OutboxErrorShown(outbox->FieldByName(FieldNames::Outbox::LastError).AsString(),
+                                             Options().PauseMessageSending);
         }
         m_originalLoaded = id > 0 && theDataModule && OriginalMessagePanel->ReloadByInternalID(theDataModule->tblHistory, id);
         m_messageIndex = m_originalLoaded ? OriginalMessagePanel->MessageIndex() : -1;
