@@ -403,9 +403,13 @@ void MainWindowCommands::BuildToolbar()
               [this] { ShowHelpTopic(HelpTopics::Tutorial); });
     addButton("tbiSupport", "Support", "Go to the Orvelt Support Site for assistance", 4,
               [this] { tbiWebsiteClick(SupportSite); });
-    for (QToolButton *b : tbrMain->findChildren<QToolButton *>())
-        if (b->menu())
-            b->setPopupMode(QToolButton::MenuButtonPopup);
+    // The items with menus open them from an arrow beside the button (a
+    // click on the button itself does its command). Their buttons were made
+    // before the menus were set, so the buttons take no mode of their own.
+    for (QAction *a : tbrMain->actions())
+        if (a->menu())
+            if (auto *button = qobject_cast<QToolButton *>(tbrMain->widgetForAction(a)))
+                button->setPopupMode(QToolButton::MenuButtonPopup);
 }
 
 void MainWindowCommands::BuildGridMenu()
