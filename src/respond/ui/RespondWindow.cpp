@@ -395,10 +395,15 @@ int RespondWindow::GetResponseIndex() const { return ResponsePanel ? ResponsePan
 
 void RespondWindow::SetCaption(const QString &text)
 {
-    if (m_mode == rmProcessAll)
-        setWindowTitle(ProcessAllCaption(m_processedCount, m_totalCount, m_pendingOnly));
-    else
+    if (m_mode != rmProcessAll) {
         setWindowTitle(text);
+        return;
+    }
+    // The place of the message on screen in the run, wherever Next and
+    // Previous took the user.
+    TakeRunKeys();
+    const int position = m_runAt >= 0 ? m_runAt + 1 : m_processedCount + 1;
+    setWindowTitle(ProcessAllCaption(position, m_processedCount, m_totalCount, m_pendingOnly));
 }
 
 namespace {
@@ -956,6 +961,8 @@ bool RespondWindow::ShowRunMessage(int at)
     if (table.CurrentKey() != key && !table.GotoKey(key))
         return false;
     LoadCurrentMessage();
+    if (m_mode == rmProcessAll)
+        SetCaption(QString());
     return true;
 }
 
