@@ -15,6 +15,7 @@
 #include "htmledit/ui/HtmlEditor.h"
 #include "respond/ui/AttachmentsFrame.h"
 #include "shared/ui/NoFocusListBox.h"
+#include "shared/ui/PriorityToolBar.h"
 #include "shared/ui/UrlTextEdit.h"
 #include "respond/ui/AutoHideDock.h"
 #include "respond/ui/RespondPanels.h"
@@ -33,6 +34,7 @@
 #include "SettledReply.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -790,6 +792,88 @@ TEST_F(RespondWindowTest, TheKeyThatAnswersABoxDoesNotActOnTheWindowBehindIt)
     QTest::keyClick(editor.TextEditor, Qt::Key_Escape);
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(shown.size(), 1) << shown.join(QLatin1Char('|')).toStdString();
+}
+
+// Esc that closes a popup of the respond window is the popup's: the "»"
+// menu of the composer's toolbar, the menu of a toolbar item, and the
+// editing toolbar opened by its own arrow (a toolbar too narrow for its
+// items shows them in a second row over the window until Esc closes it).
+// The window stays open and does not ask whether to close a modified reply.
+// The next Esc, pressed in the window, does ask.
+TEST_F(RespondWindowTest, EscapeThatClosesAPopupLeavesTheWindowOpen)
+{
+    open();
+    window->resize(760, 560);
+    showReady();
+    window->activateWindow();
+    ASSERT_TRUE(WaitFor([this] { return QApplication::activeWindow() == window.get(); }));
+    MessageEditorFrame &editor = *window->ResponsePanel->Editor;
+    TypeIntoReply(editor, QStringLiteral("Thanks"));
+    ASSERT_TRUE(WaitFor([&] { return editor.GetPlainTextBody().contains(QStringLiteral("Thanks")); }));
+    ASSERT_TRUE(editor.Modified);
+    auto *bar = window->ResponsePanel->findChild<PriorityToolBar *>();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(WaitFor([bar] { return bar->OverflowButton()->isVisible(); })) << "the toolbar is not too narrow";
+    QToolButton *spelling = qobject_cast<QToolButton *>(bar->widgetForAction(window->ResponsePanel->tbiSpell));
+    auto *editing = window->findChild<QToolBar *>(QStringLiteral("tbrEditing"));
+    ASSERT_NE(editing, nullptr);
+    auto *extension = editing->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
+    ASSERT_NE(extension, nullptr);
+    ASSERT_TRUE(WaitFor([extension] { return extension->isVisible(); })) << "the editing toolbar is not too narrow";
+
+    const struct {
+        const char *what;
+        QToolButton *button;
+        bool arrow;
+    } rows[] = {{"the overflow menu", bar->OverflowButton(), false},
+                {"a toolbar item's menu", spelling, true},
+                {"the editing toolbar opened by its arrow", extension, false}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        if (!row.button || !row.button->isVisible())
+            continue;   // the item went into the overflow menu at this width
+        prompter.clear();
+        bool menu = false;
+        QTimer press;
+        press.setInterval(10);
+        QObject::connect(&press, &QTimer::timeout, [&] {
+            if (QApplication::activePopupWidget()) {
+                press.stop();
+                menu = true;
+                // The press goes to the popup, as the window system delivers it.
+                QTest::keyPress(window->windowHandle(), Qt::Key_Escape);
+            }
+        });
+        press.start();
+        const QPoint at = row.arrow ? QPoint(row.button->width() - 4, row.button->height() / 2)
+                                    : row.button->rect().center();
+        // A menu runs its own loop until Esc closes it.
+        QTest::mouseClick(row.button, Qt::LeftButton, Qt::NoModifier, at);
+        press.stop();
+        if (!menu) {
+            // The toolbar opened over the window: the window has the focus.
+            ASSERT_TRUE(row.button->isChecked()) << "nothing opened";
+            KeepScreenshot(window.get(), QStringLiteral("respond_editing_toolbar_opened"));
+            QTest::keyPress(window->windowHandle(), Qt::Key_Escape);
+        }
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        EXPECT_FALSE(row.button->isChecked()) << "still open";
+        // The release comes to the window once the popup has gone.
+        QTest::keyRelease(window->windowHandle(), Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(window->isVisible());
+    }
+
+    // Esc pressed in the window asks, and No keeps the reply.
+    prompter.clear();
+    prompter.answer(mrNo);
+    QTest::keyPress(window->windowHandle(), Qt::Key_Escape);
+    QTest::keyRelease(window->windowHandle(), Qt::Key_Escape);
+    EXPECT_EQ(prompter.messages(),
+              QStringList{QStringLiteral("You have modified this message.  Are you sure you want to close?")});
+    EXPECT_TRUE(window->isVisible());
+    editor.SetModified(false);
 }
 
 TEST(RespondShortcut, KeyValues)

@@ -69,7 +69,8 @@ void TriggerComposerItem(QWidget *composer, const char *name)
 // Key preview: a release sent to the focused control of the window (or of
 // one of its floating panels) goes to FormKeyUp first. The release of a key
 // pressed elsewhere (the Esc or Enter that answered a message box) reaches
-// neither FormKeyUp nor any control of the window.
+// neither FormKeyUp nor any control of the window, and neither does an Esc
+// that closes a toolbar opened by its arrow.
 class RespondKeyPreview : public QObject {
 public:
     explicit RespondKeyPreview(RespondWindow *window) : QObject(window), m_window(window), m_keyPresses(window)
@@ -81,7 +82,7 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (m_keyPresses.IsStrayRelease(watched, event))
+        if (m_keyPresses.ClosesOpenedToolBar(watched, event) || m_keyPresses.IsStrayRelease(watched, event))
             return true;
         if (event->type() == QEvent::KeyRelease && watched->isWidgetType()) {
             auto *w = static_cast<QWidget *>(watched);

@@ -698,8 +698,9 @@ bool MainWindowCommands::eventFilter(QObject *watched, QEvent *event)
 {
     // The release of a key pressed in another window (the Enter that answered
     // a message box) reaches no control of this one: neither the grids nor
-    // the window's own keys act on it.
-    if (m_keyPresses.IsStrayRelease(watched, event))
+    // the window's own keys act on it. Esc that closes the toolbar opened by
+    // its arrow is the toolbar's too.
+    if (m_keyPresses.ClosesOpenedToolBar(watched, event) || m_keyPresses.IsStrayRelease(watched, event))
         return true;
     if ((event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::KeyRelease) &&
         ((m.dxgMessages && watched == m.dxgMessages->viewport()) ||
@@ -1473,8 +1474,19 @@ void MainWindowCommands::AnotherInstanceStarted(const QStringList &Params)
     if (!m_startGate.Accept(TickCount()))
         return;
     const QString p1 = Params.value(0), p2 = Params.value(1), p3 = Params.value(2);
-    if (m_inTray && !HasTraySwitch(p1, p2, p3))
-        pukOpenQVMClick();
+    // A second start brings the window back, out of the tray or minimised
+    // (a maximised window stays maximised), and in front; one that sends it
+    // to the tray does not.
+    if (m_inTray) {
+        if (!HasTraySwitch(p1, p2, p3))
+            pukOpenQVMClick();
+    } else if (!(HasTraySwitch(p1, p2, p3) && Options().CloseToTray)) {
+        if (m.isMinimized())
+            m.setWindowState(m.windowState() & ~Qt::WindowMinimized);
+        m.show();
+        m.raise();
+        m.activateWindow();
+    }
     const bool active = QApplication::activeModalWidget() == nullptr;
     if (Params.isEmpty() || active)
         DelayedProcessParams(p1, p2, p3);
