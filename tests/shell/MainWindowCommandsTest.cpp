@@ -438,9 +438,12 @@ TEST_F(MainWindowCommandsTest, OptimizeDatabaseDialogShowsSavesAndRunsTheChosenS
         };
         steps.ArchiveOldHistory = [&ran](int m) {
             ran << QStringLiteral("archive %1").arg(m);
+            return MaintenanceStep::Done;
+        };
+        steps.RepairAndOptimizeTables = [&ran](bool r, bool o) {
+            ran << QStringLiteral("repair %1 %2").arg(r).arg(o);
             return true;
         };
-        steps.RepairAndOptimizeTables = [&ran](bool r, bool o) { ran << QStringLiteral("repair %1 %2").arg(r).arg(o); };
         steps.OptimizeBayes = [&ran] { ran << QStringLiteral("bayes"); };
         dialog.PerformMaintenance(steps);
     };
@@ -468,11 +471,14 @@ TEST_F(MainWindowCommandsTest, OptimizeDatabaseDialogShowsSavesAndRunsTheChosenS
     });
     poll.start();
     C().UpdateToolbarButtons();
+    prompter.clear();
     W().findChild<QAction *>(QStringLiteral("mnuOptimizeDatabase"))->trigger();
     poll.stop();
     EXPECT_TRUE(looked);
     EXPECT_EQ(ran, (QStringList{QStringLiteral("files"), QStringLiteral("archive 12"), QStringLiteral("repair 0 1"),
                                 QStringLiteral("bayes")}));
+    // The user hears that it has finished.
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("Database maintenance is complete.")});
     const IniFile saved(ini);
     EXPECT_EQ(saved.ReadString(QStringLiteral("Optimize_Settings"), QStringLiteral("Repair"), QString()),
               QStringLiteral("False"));

@@ -1259,11 +1259,17 @@ void MainWindowCommands::OptimizeDatabase1Click()
         m.Host().BeepIfConfigured();
         m.Automation().AfterDialogDisplay(false, false);
     });
-    if (dialog.exec() == mrOK) {
+    if (dialog.exec() != mrOK)
+        return;
+    {
         Hourglass hourglass = ShowHourglass();
         m.Automation().PerformDailyTasks();
         RunMaintenance(dialog);
     }
+    // Told once the work is over, with the normal cursor.
+    Services().prompter->Message(MaintenanceEndText(dialog.RunEnd()),
+                                 dialog.RunEnd() == MaintenanceEnd::Finished ? MsgKind::Information : MsgKind::Warning,
+                                 mbOK);
 }
 
 int MainWindowCommands::ShowImportWizard(const QString &SourceFile, const QString &SourceFolder,
