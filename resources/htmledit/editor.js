@@ -324,10 +324,14 @@
   function showDetails(on) { return adoptSheet('details', on, detailRules); }
 
   // The font of text the document gives none (its own rules for the body
-  // come first): a family and a size in points, or neither.
+  // come first): a family and a size in points, or neither. Tables take it
+  // too, as the message says when it is sent (a document without a document
+  // type would give them the engine's own size).
   function defaultFont(font) {
     var on = !!font && (!!font.family || font.points > 0);
-    adoptSheet('defaultFont', on, function () { return ':where(body) {}'; });
+    adoptSheet('defaultFont', on, function () {
+      return ':where(body) {}\n:where(table) { font-size: inherit; }';
+    });
     if (!on) return true;
     var style = sheets.defaultFont.cssRules[0].style;
     style.removeProperty('font-family');

@@ -347,11 +347,17 @@ void StoreNamedAttachmentSet(const QStringList &Files, const QStringList &Names,
             QString path, contentId;
             bool embedded = false;
             ParseAttachmentReference(entry, path, embedded, contentId);
+            QString given = Names.value(row++);
+            // A file another set stored (a forward copies the original's) is
+            // named as that set names it: its copy's name may carry a number.
+            if (given.isEmpty() && Copy && path.startsWith(folder))
+                given = AttachmentSentName(path);
             const QString name = AsWritten(FileNamePart(path));
             QString target;
             qint64 size = -1;
             if (Copy) {
-                target = CopyToAttachmentFolder(path, folder, name, embedded, size);
+                target = CopyToAttachmentFolder(path, folder, given.isEmpty() ? name : AsWritten(given), embedded,
+                                                size);
                 if (target.isEmpty())
                     throw EAttachmentStoreError(QStringLiteral("Error copying attachment:\r\n\r\n") + path);
                 copies << target;
@@ -364,7 +370,6 @@ void StoreNamedAttachmentSet(const QStringList &Files, const QStringList &Names,
             if (!embedded)
                 ++Count;
             TotalSize += size;
-            const QString given = Names.value(row++);
             const QString originalName = given.isEmpty() ? name : given;
 
             t.Append();

@@ -9,6 +9,8 @@
 #include "platform/Errors.h"
 #include "platform/FormatSettings.h"
 #include "platform/Hourglass.h"
+#include "platform/MessageThreading.h"
+#include "platform/MimeComposer.h"
 #include "platform/Prompter.h"
 #include "platform/Text.h"
 #include "shared/FileRoutines.h"
@@ -407,9 +409,9 @@ bool AddMessageToOutbox(const QStringList &To, const QStringList &Cc, const QStr
             });
             const qint64 size =
                 EstimateMessageSize(Message.PlainTextBody, Message.Body, Message.HTMLFormat) + totalSize;
-            // The header holds the reply's threading lines; an edited message
-            // keeps those of the message it answers.
-            QString header = ThreadingHeaderText(Message.Threading);
+            // The header holds the reply's threading lines and the forward's
+            // Reply-To; an edited message keeps those it was queued with.
+            QString header = QueuedMessageHeaderText(Message);
             if (header.isEmpty() && !NewRecord)
                 header = F(t, FieldNames::Message::Header).AsString();
             WriteMessageFields(t, {.Append = NewRecord,
@@ -466,7 +468,7 @@ bool AddMessageToHistory(const HistoryEntry &Entry)
         F(*t, FieldNames::History::ResponseID).SetAsInteger(Entry.ResponseID);
         F(*t, FieldNames::History::IssueID).SetAsInteger(0);
         F(*t, FieldNames::History::HistoryCode).SetAsInteger(Entry.HistoryCode);
-        F(*t, FieldNames::History::HistoryDate).SetAsDateTime(Now());
+        F(*t, FieldNames::History::HistoryDate).SetAsDateTime(Entry.HistoryDate > 0 ? Entry.HistoryDate : Now());
         t->Post();
         return true;
     } catch (const std::exception &e) {
@@ -577,6 +579,33 @@ void RemoveOldInboxMessages(const QString &Filter, bool KeepFound)
                 throw EError(QStringLiteral("Error encountered removing old messages"));
         }
     }
+}
+
+// ---------------------------------------------------------------------------
+// The header of a queued message
+
+namespace {
+const QString ReplyToHeader = QStringLiteral("Reply-To");
+}
+
+QString QueuedMessageHeaderText(const OutgoingMessage &Message)
+{
+    QStringList lines;
+    const QString threading = ThreadingHeaderText(Message.Threading);
+    if (!threading.isEmpty())
+        lines << threading;
+    if (HasSmtpAddress(Message.ReplyTo))
+        lines << ReplyToHeader + QStringLiteral(": ") +
+                     SanitizeHeaderText(FormatNameAddress(Trim(Message.ReplyTo.Address), Message.ReplyTo.Name));
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+void ReadQueuedMessageHeader(const QString &HeaderText, OutgoingMessage &Message)
+{
+    Message.Threading = ThreadingOfHeaderText(HeaderText);
+    const QString replyTo = HeaderValueOfBlock(HeaderText, ReplyToHeader).trimmed();
+    Message.ReplyTo = replyTo.isEmpty() ? SmtpAddress()
+                                        : MakeSmtpAddress(ExtractBareAddress(replyTo), ExtractNamePart(replyTo));
 }
 
 // ---------------------------------------------------------------------------

@@ -118,6 +118,7 @@ struct HistoryEntry {
     OutgoingMessage Message{};
     SmtpAddress Sender{};
     SerialDateTime Date = 0;
+    SerialDateTime HistoryDate = 0;   // when it was filed; 0: now
 };
 
 // A new History record; on a database error the user is told and the result
@@ -141,6 +142,15 @@ bool SetFlagForMessages(Table *Table, const QString &IndexList, int Flag);
 void SetOutboxSendError(const QString &ErrorText, bool CountAttempt);
 // Raises "Error encountered removing old messages" when a record cannot be deleted.
 void RemoveOldInboxMessages(const QString &Filter, bool KeepFound);
+
+// ---- The header of a queued message ----------------------------------------------
+
+// The header lines a queued message keeps in its Header field: its threading
+// (In-Reply-To, References) and, when answers are to go elsewhere than to
+// its sender, its Reply-To. Empty when there is nothing to keep.
+QString QueuedMessageHeaderText(const OutgoingMessage &Message);
+// Message's threading and Reply-To as QueuedMessageHeaderText wrote them.
+void ReadQueuedMessageHeader(const QString &HeaderText, OutgoingMessage &Message);
 
 // ---- Reading ---------------------------------------------------------------------
 

@@ -42,6 +42,8 @@ void CsvParser::OpenBytes(const QByteArray &Content)
     Close();
     m_text = DecodeText(Content);
     m_pos = 0;
+    m_line = 0;
+    m_skipped.clear();
     m_open = true;
 }
 
@@ -49,6 +51,7 @@ void CsvParser::Close()
 {
     m_text.clear();
     m_pos = 0;
+    m_line = 0;
     m_open = false;
 }
 
@@ -62,6 +65,7 @@ QString CsvParser::ReadLine()
         --end;
     const QString line = m_text.mid(m_pos, end - m_pos);
     m_pos = next;
+    ++m_line;
     return line;
 }
 
@@ -70,9 +74,32 @@ bool CsvParser::Next()
     m_fields.clear();
     if (!m_open)
         throw EFileError(QStringLiteral("File not open"));
-    if (AtEnd())
-        return false;
+    for (;;) {
+        int brokenLine = 0;
+        qsizetype brokenPos = 0;
+        switch (ReadRecord(brokenLine, brokenPos)) {
+        case Read::Record: return true;
+        case Read::End: return false;
+        case Read::Broken: break;
+        }
+        if (!m_skipBroken)
+            throw ECsvError(QStringLiteral("Corrupt CSV File"));
+        // The line that opened the record is left out; reading goes on with
+        // the line after it.
+        m_pos = brokenPos;
+        m_line = brokenLine - 1;
+        ReadLine();
+        m_skipped << brokenLine;
+    }
+}
 
+CsvParser::Read CsvParser::ReadRecord(int &BrokenLine, qsizetype &BrokenPos)
+{
+    if (AtEnd())
+        return Read::End;
+
+    qsizetype firstPos = -1;   // where the record's first line that is not blank begins
+    int firstLine = 0;
     QStringList fields;
     QString field;
     CsvState state = CsvState::Between;
@@ -83,9 +110,14 @@ bool CsvParser::Next()
     };
 
     for (;;) {
+        const qsizetype linePos = m_pos;
         const QString line = ReadLine();
         const QChar delimiter = m_delimiter;
         const qsizetype n = line.size();
+        if (firstPos < 0 && n > 0) {
+            firstPos = linePos;
+            firstLine = m_line;
+        }
         for (qsizetype i = 0; i < n; ++i) {
             const QChar c = line.at(i);
             const bool last = i == n - 1;
@@ -147,12 +179,14 @@ bool CsvParser::Next()
             // Blank lines at the end of the file close no record: the file
             // simply ends there. Anything else open at the end is damage.
             if (state == CsvState::Between && fields.isEmpty())
-                return false;
-            throw ECsvError(QStringLiteral("Corrupt CSV File"));
+                return Read::End;
+            BrokenLine = firstLine;
+            BrokenPos = firstPos;
+            return Read::Broken;
         }
     }
     m_fields = fields;
-    return true;
+    return Read::Record;
 }
 
 bool ReadCsvHeader(const QString &FileName, QStringList &HeaderRow, QStringList *FirstRow, QChar Delimiter)

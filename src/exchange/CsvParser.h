@@ -39,6 +39,14 @@ public:
     QChar Delimiter() const { return m_delimiter; }
     void SetDelimiter(QChar Delimiter) { m_delimiter = Delimiter; }
 
+    // A broken line (one whose quote is never closed, so that the record it
+    // starts runs to the end of the file) raises ECsvError in Next; with
+    // Skip the line is left out instead, and the records after it are read
+    // as if it were not there.
+    void SetSkipBrokenLines(bool Skip) { m_skipBroken = Skip; }
+    // The numbers (from 1) of the lines left out, in file order.
+    const QList<int> &SkippedLines() const { return m_skipped; }
+
     // Empties Fields; false at the end of the file, else reads one record
     // into Fields. Raises ECsvError when the file ends inside the record
     // (Fields then stays empty) and EFileError when no file is open.
@@ -49,10 +57,17 @@ public:
 private:
     bool AtEnd() const { return m_pos >= m_text.size(); }
     QString ReadLine();
+    enum class Read { Record, End, Broken };
+    // Reads one record into m_fields; Broken: the file ended inside it,
+    // which began on line BrokenLine at BrokenPos.
+    Read ReadRecord(int &BrokenLine, qsizetype &BrokenPos);
 
     QString m_text;   // the whole file, decoded
     qsizetype m_pos = 0;   // start of the next line in m_text
+    int m_line = 0;        // the number of the line read last
     bool m_open = false;
+    bool m_skipBroken = false;
+    QList<int> m_skipped;
     QChar m_delimiter = QLatin1Char(',');
     QStringList m_fields;
 };

@@ -10,6 +10,7 @@
 #include "exchange/RecordImportExport.h"
 #include "fields/CustomFields.h"
 #include "fields/QuickTexts.h"
+#include "fields/Responses.h"
 #include "platform/AppServices.h"
 #include "platform/Errors.h"
 #include "platform/FileLayer.h"
@@ -181,6 +182,8 @@ QString RecordCellText(Table &Table, int Kind, int FieldIndex)
         }
         if (name == FieldNames::History::Profile)
             return GetProfileName(field.AsInteger());
+        if (name == FieldNames::History::ResponseID)
+            return field.AsInteger() > 0 ? GetResponseNameByIndex(field.AsInteger()) : QString();
     }
     switch (field.DataType()) {
     case FieldType::Smallint:
@@ -566,7 +569,8 @@ bool BackUpToCSVFile(int Kind, const QString &FileName, bool ShowErrors)
     run.Mode = emBackUp;
     run.Kind = Kind;
     run.FileName = FileName;
-    run.Fields = RecordFieldIndexes(Kind);
+    // Every field an import restores, so that the back-up comes back as it was.
+    run.Fields = ImportFieldIndexes(Kind);
     run.Report = ShowErrors;
     // An empty table backs up as its caption row: a database without quick
     // texts is no reason for the back-up to fail.
@@ -607,7 +611,12 @@ bool ArchiveRecordsBefore(int Kind, Table &Table, const QString &DateFieldName, 
     run.Kind = Kind;
     run.Source = &Table;
     run.FileName = FileName;
+    // What an export writes, and all a restore needs: the archived records
+    // leave the database.
     run.Fields = RecordFieldIndexesWithStatistics(Kind);
+    for (int field : ImportFieldIndexes(Kind))
+        if (!run.Fields.contains(field))
+            run.Fields << field;
     run.CurrentRecords = true;
     run.Report = true;
     run.DeleteArchived = DeleteArchived;

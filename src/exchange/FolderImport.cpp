@@ -76,23 +76,35 @@ private:
         return NormalizeQuickTextPath(NormalizeQuickTextPath(m_import.QuickTextFolder) + relative);
     }
 
-    bool ImportOne(const QFileInfo &file)
+    ImportOutcome ImportOne(const QFileInfo &file)
     {
         const QString name = file.filePath();
         const bool body = FileMatchesFilter(name, kBodyFiles);
+        ImportOutcome outcome = ImportOutcome::Refused;
         switch (m_import.Kind) {
         case ikResponses:
-            return body ? ImportBodyFileAsResponse(name, m_import.Profiles, m_import.Products, m_import.DuplicateAction)
-                        : ImportResponseFile(name, m_import.DuplicateAction);
+            if (body)
+                ImportBodyFileAsResponse(name, m_import.Profiles, m_import.Products, m_import.DuplicateAction, &outcome);
+            else
+                ImportResponseFile(name, m_import.DuplicateAction, &outcome);
+            break;
         case ikQuickText:
-            return body ? ImportBodyFileAsQuickText(name, QuickTextFolderOf(file), m_import.Keywords, m_import.Profiles,
-                                                    m_import.Products, m_import.DuplicateAction)
-                        : ImportQuickTextFile(name, m_import.DuplicateAction);
-        case ikContacts:
-            return ImportContactFile(name, m_import.DuplicateAction == 1);
-        default:
-            return ImportMessageFile(name);
+            if (body)
+                ImportBodyFileAsQuickText(name, QuickTextFolderOf(file), m_import.Keywords, m_import.Profiles,
+                                          m_import.Products, m_import.DuplicateAction, &outcome);
+            else
+                ImportQuickTextFile(name, m_import.DuplicateAction, &outcome);
+            break;
+        case ikContacts: ImportContactFile(name, m_import.DuplicateAction == 1, &outcome); break;
+        default: ImportMessageFile(name, &outcome); break;
         }
+        return outcome;
+    }
+
+    void Refused(const QFileInfo &file)
+    {
+        if (m_result.Errors++ == 0)
+            m_result.FirstError = QStringLiteral("Error importing ") + file.fileName();
     }
 
     // The progress of the file about to be imported; false once the user
@@ -120,13 +132,15 @@ private:
             return;
         }
         try {
-            if (ImportOne(file))
-                ++m_result.Imported;
-            else
-                ++m_result.Errors;
+            switch (ImportOne(file)) {
+            case ImportOutcome::Imported: ++m_result.Imported; break;
+            case ImportOutcome::Skipped: ++m_result.Skipped; break;
+            case ImportOutcome::Refused: Refused(file); break;
+            }
             ++m_result.Processed;
         } catch (const std::exception &e) {
             LogError(kRoutine, e);
+            Refused(file);
             if (!m_ask)
                 return;
             const ModalResult answer = MessageDlg(
@@ -191,15 +205,15 @@ int ReportFolderImport(int Kind, const FolderImportResult &Result, bool SetupWiz
 {
     if (Result.Stopped)
         return 0;
-    if (Result.Processed == 0) {
+    if (Result.Processed == 0 && Result.Errors == 0) {
         MessageDlg(QStringLiteral("No files were found to import in the specified folder."), MsgKind::Warning, mbOK);
         return 0;
     }
-    if (Result.Imported == 0) {
-        MessageDlg(AllRecordsFailedText(Result.Errors, QStringLiteral("folder")), MsgKind::Warning, mbOK);
-        return 0;
-    }
-    return ReportImported(Kind, Result.Imported, SetupWizard);
+    ImportCounts counts;
+    counts.Imported = Result.Imported;
+    counts.Skipped = Result.Skipped;
+    counts.Refused = Result.Errors;
+    return ReportImported(Kind, counts, SetupWizard, QStringLiteral("folder"), Result.FirstError);
 }
 
 QString AllRecordsFailedText(int Count, const QString &Source)
@@ -209,33 +223,47 @@ QString AllRecordsFailedText(int Count, const QString &Source)
     return QStringLiteral("Errors were encountered importing all %1 records from your %2.").arg(Count).arg(Source);
 }
 
-int ReportImported(int Kind, int Imported, bool SetupWizard)
+int ReportImported(int Kind, const ImportCounts &Counts, bool SetupWizard, const QString &Source,
+                   const QString &FirstError, const QString &Note)
 {
-    // "1 contact was imported", "2 contacts were imported".
-    const auto imported = [Imported](const char *one, const char *many) {
-        return QString::number(Imported) + QLatin1Char(' ') + QLatin1String(Imported == 1 ? one : many) +
-               QLatin1String(Imported == 1 ? " was" : " were") + QStringLiteral(" imported into your database.");
-    };
-    const QString viewNow = Imported == 1 ? QStringLiteral("  Would you like to view it now?")
-                                          : QStringLiteral("  Would you like to view them now?");
-    switch (Kind) {
-    case ikResponses:
-        return MessageDlg(imported("response", "responses") + viewNow, MsgKind::Information, mbYesNo) == mrYes ? 1001
-                                                                                                               : 1;
-    case ikQuickText:
-        if (SetupWizard) {
-            MessageDlg(imported("Quick Text item", "Quick Text items"), MsgKind::Information, mbOK);
-            return 1;
-        }
-        return MessageDlg(imported("Quick Text item", "Quick Text items") + viewNow, MsgKind::Information,
-                          mbYesNo) == mrYes
-                   ? 1002
-                   : 1;
-    case ikContacts:
-        MessageDlg(imported("contact", "contacts"), MsgKind::Information, mbOK);
-        return 1;
-    default:
-        MessageDlg(imported("message", "messages"), MsgKind::Information, mbOK);
+    const QString note = Note.isEmpty() ? QString() : QStringLiteral("  ") + Note;
+    if (Counts.Imported == 0 && Counts.Skipped == 0) {
+        MessageDlg(AllRecordsFailedText(Counts.Refused, Source) + note, MsgKind::Warning, mbOK);
+        return 0;
+    }
+    // "1 contact was imported", "2 contacts were imported", "No contacts were imported".
+    static const char *const nouns[][2] = {
+        {"response", "responses"}, {"Quick Text item", "Quick Text items"}, {"contact", "contacts"}, {"message", "messages"}};
+    const auto &noun = nouns[qBound(0, Kind, 3)];
+    const int imported = Counts.Imported;
+    QString text = imported == 0 ? QStringLiteral("No %1 were").arg(QLatin1String(noun[1]))
+                   : imported == 1 ? QStringLiteral("1 %1 was").arg(QLatin1String(noun[0]))
+                                   : QStringLiteral("%1 %2 were").arg(imported).arg(QLatin1String(noun[1]));
+    text += QStringLiteral(" imported into your database.");
+    if (Counts.Skipped == 1)
+        text += QStringLiteral("  1 was skipped: it is in your database already.");
+    else if (Counts.Skipped > 1)
+        text += QStringLiteral("  %1 were skipped: they are in your database already.").arg(Counts.Skipped);
+    if (Counts.Refused > 0) {
+        text += QStringLiteral("  %1 could not be imported").arg(Counts.Refused);
+        text += FirstError.isEmpty() ? QStringLiteral(".") : QStringLiteral(" (%1).").arg(FirstError);
+    }
+    text += note;
+    if (imported == 0) {
+        // Nothing new: the import is done unless something was refused.
+        MessageDlg(text, Counts.Refused > 0 ? MsgKind::Warning : MsgKind::Information, mbOK);
+        return Counts.Refused > 0 ? 0 : 1;
+    }
+    const bool offerToView = (Kind == ikResponses || Kind == ikQuickText) && !SetupWizard;
+    if (!offerToView) {
+        MessageDlg(text, MsgKind::Information, mbOK);
         return 1;
     }
+    text += imported == 1 ? QStringLiteral("  Would you like to view it now?")
+                          : QStringLiteral("  Would you like to view them now?");
+    // The question closes a report: pressing Enter on it, as on any report,
+    // opens no window.
+    if (Services().prompter->Message(text, MsgKind::Information, mbYesNo, QString(), mbNo) != mrYes)
+        return 1;
+    return Kind == ikResponses ? 1001 : 1002;
 }

@@ -19,7 +19,9 @@ struct FolderImport {
 struct FolderImportResult {
     int Processed = 0;          // files handed to a record routine
     int Imported = 0;           // of those, stored
-    int Errors = 0;             // of those, refused
+    int Skipped = 0;            // of those, left out: their records are there already
+    int Errors = 0;             // files refused (those that raised too)
+    QString FirstError;         // why the first of them was refused
     bool Cancelled = false;     // the user stopped at an error question or cancelled
     bool Stopped = false;       // cancelled on the progress display: nothing was kept
 };
@@ -46,6 +48,13 @@ int ReportFolderImport(int Kind, const FolderImportResult &Result, bool SetupWiz
 // importing the only record from your file."
 QString AllRecordsFailedText(int Count, const QString &Source);
 
-// The message that reports records imported (how many, and for responses and
-// quick texts whether to view them) and the modal result it gives.
-int ReportImported(int Kind, int Imported, bool SetupWizard);
+// The message that reports what an import did: the records it imported,
+// those it skipped because they are there already and those it could not
+// take (FirstError, when given, says why the first of them was refused),
+// and for responses and quick texts that were imported whether to view
+// them. Source ("file", "folder") names where the records came from. The
+// wizard's modal result: 1001 or 1002 to view, 1 done, 0 the wizard stays
+// (nothing imported and something refused).
+// Note, when given, is a sentence added after the counts.
+int ReportImported(int Kind, const ImportCounts &Counts, bool SetupWizard, const QString &Source = QStringLiteral("file"),
+                   const QString &FirstError = QString(), const QString &Note = QString());

@@ -27,6 +27,16 @@ bool NamesAnyField(int Kind, const QString &Heading)
             return true;
     }
 }
+// The field of a person's whole name: a contact's, a message's sender's; -1
+// for the other kinds.
+int FullNameCode(int Kind)
+{
+    if (Kind == ikContacts)
+        return ImportFieldMapping::FieldCode(Kind, FieldNames::Contacts::FullName);
+    if (Kind == ikHistory)
+        return ImportFieldMapping::FieldCode(Kind, FieldNames::History::SenderFullName);
+    return -1;
+}
 } // namespace
 
 QString ImportFieldMapping::CodeCaption(int Kind, const QString &Code)
@@ -164,6 +174,19 @@ void ImportFieldMapping::GuessDestinations()
             allFound = false;
     }
     Log(kBuild, QStringLiteral("AllFieldsAutomaticallyMapped=") + BooleanToString(allFound));
+    // A column headed "Name" (or "Display Name", "Contact Name": a name that
+    // names no field) holds a person's whole name.
+    const int fullName = FullNameCode(Kind);
+    if (fullName >= 0 && IsMapped(fullName) < 0) {
+        for (int row = 0; row < RowCount(); ++row) {
+            const QString heading = Trim(m_fields[row]);
+            if (m_codes[row].isEmpty() && (SameText(heading, QStringLiteral("Name")) ||
+                                           heading.endsWith(QStringLiteral(" Name"), Qt::CaseInsensitive))) {
+                m_codes[row] = QString::number(fullName);
+                break;
+            }
+        }
+    }
     // A column whose heading names no field is not handed a field it does
     // not hold: it is ignored, or for contacts kept as a custom field.
     for (int row = 0; row < RowCount(); ++row)

@@ -151,6 +151,19 @@ bool IsWorkbookFile(const QString &FileName)
     return QFileInfo(FileName).suffix().compare(QLatin1String("xls"), Qt::CaseInsensitive) == 0;
 }
 
+QString ImportFileProblem(const QString &FileName)
+{
+    const QFileInfo info(FileName);
+    if (!info.exists())
+        return QStringLiteral("The file %1 does not exist.").arg(FileName);
+    if (info.isDir())
+        return QStringLiteral("%1 is a folder, not a file.").arg(FileName);
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("The file %1 cannot be read: %2").arg(FileName, file.errorString());
+    return QString();
+}
+
 void LoadImportFile(const QString &FileName, ImportFileContent &Content, const std::function<void(int)> &Progress,
                     QChar Delimiter)
 {
@@ -190,6 +203,7 @@ MultiColumnImportResult ImportMultiColumnFile(const MultiColumnImport &Import)
         CsvParser parser;
         if (!workbook) {
             parser.SetDelimiter(Import.Delimiter);
+            parser.SetSkipBrokenLines(true);
             parser.Open(Import.FileName);
         }
         // One transaction for the whole file: a cancelled import leaves
@@ -242,29 +256,31 @@ MultiColumnImportResult ImportMultiColumnFile(const MultiColumnImport &Import)
                     continue;
                 }
                 QString error;
+                ImportOutcome outcome = ImportOutcome::Refused;
                 switch (Import.Kind) {
                 case ikResponses:
-                    ImportResponseRow(Import.Mapping, fields, Import.DuplicateAction, Import.UseProfiles,
-                                      Import.Profiles, Import.UseProducts, Import.Products, error);
+                    outcome = ImportResponseRow(Import.Mapping, fields, Import.DuplicateAction, Import.UseProfiles,
+                                                Import.Profiles, Import.UseProducts, Import.Products, error);
                     break;
                 case ikQuickText:
-                    ImportQuickTextRow(Import.Mapping, fields, Import.DuplicateAction, Import.UseProfiles,
-                                       Import.Profiles, Import.UseProducts, Import.Products, Import.UseFolder,
-                                       Import.Folder, Import.UseKeywords, Import.Keywords, error);
+                    outcome = ImportQuickTextRow(Import.Mapping, fields, Import.DuplicateAction, Import.UseProfiles,
+                                                 Import.Profiles, Import.UseProducts, Import.Products, Import.UseFolder,
+                                                 Import.Folder, Import.UseKeywords, Import.Keywords, error);
                     break;
                 case ikContacts:
                     if (!contacts && ContactImportBatch::Ready())
                         contacts = std::make_unique<ContactImportBatch>();
-                    ImportContactRow(Import.Mapping, fields, headings, Import.DuplicateAction == 1, error,
-                                     contacts.get());
+                    outcome = ImportContactRow(Import.Mapping, fields, headings, Import.DuplicateAction == 1, error,
+                                               contacts.get());
                     break;
-                default: ImportHistoryRow(Import.Mapping, fields, error); break;
+                default: outcome = ImportHistoryRow(Import.Mapping, fields, error); break;
                 }
                 ++result.Handed;
-                if (error.isEmpty())
-                    ++result.Imported;
-                else
-                    result.Errors << error;
+                switch (outcome) {
+                case ImportOutcome::Imported: ++result.Imported; break;
+                case ImportOutcome::Skipped: ++result.Skipped; break;
+                case ImportOutcome::Refused: result.Errors << error; break;
+                }
             } catch (const std::exception &e) {
                 LogError(kRoutine, e);
                 if (MessageDlg(QStringLiteral("An error was encountered processing line %1:\r\n\r\n%2\r\n\r\nDo you "
@@ -275,6 +291,9 @@ MultiColumnImportResult ImportMultiColumnFile(const MultiColumnImport &Import)
                     break;
             }
         }
+        result.SkippedLines = parser.SkippedLines();
+        for (int line : std::as_const(result.SkippedLines))
+            Log(kRoutine, QStringLiteral("Line %1 could not be read and was skipped").arg(line));
         if (result.Cancelled) {
             Log(kRoutine, QStringLiteral("Cancelled: nothing of the import is kept"));
         } else {
@@ -299,17 +318,31 @@ MultiColumnImportResult ImportMultiColumnFile(const MultiColumnImport &Import)
     return result;
 }
 
+QString SkippedLinesText(const QList<int> &Lines)
+{
+    if (Lines.isEmpty())
+        return QString();
+    if (Lines.size() == 1)
+        return QStringLiteral("1 line of the file could not be read and was skipped (line %1).").arg(Lines.first());
+    return QStringLiteral("%1 lines of the file could not be read and were skipped (the first is line %2).")
+        .arg(Lines.size())
+        .arg(Lines.first());
+}
+
 int ReportMultiColumnImport(int Kind, const MultiColumnImportResult &Result, bool SetupWizard)
 {
     if (Result.Cancelled || Result.Failed)
         return 0;
+    const QString lines = SkippedLinesText(Result.SkippedLines);
     if (Result.Handed == 0) {
-        MessageDlg(QStringLiteral("No records valid were found in your import file."), MsgKind::Warning, mbOK);
+        MessageDlg(QStringLiteral("No records valid were found in your import file.") +
+                       (lines.isEmpty() ? QString() : QStringLiteral("  ") + lines),
+                   MsgKind::Warning, mbOK);
         return 0;
     }
-    if (Result.Imported == 0) {
-        MessageDlg(AllRecordsFailedText(int(Result.Errors.size()), QStringLiteral("file")), MsgKind::Warning, mbOK);
-        return 0;
-    }
-    return ReportImported(Kind, Result.Imported, SetupWizard);
+    ImportCounts counts;
+    counts.Imported = Result.Imported;
+    counts.Skipped = Result.Skipped;
+    counts.Refused = int(Result.Errors.size());
+    return ReportImported(Kind, counts, SetupWizard, QStringLiteral("file"), Result.Errors.value(0), lines);
 }

@@ -24,6 +24,11 @@ struct ImportFileContent {
 // Whether the file is read as a workbook (".xls", any case).
 bool IsWorkbookFile(const QString &FileName);
 
+// What keeps an import file from being read, told to the user: "The file
+// /x/y.csv does not exist.", "... is a folder, not a file.", "The file ...
+// cannot be read: <reason>"; empty when it can be opened.
+QString ImportFileProblem(const QString &FileName);
+
 // Reads what the mapping needs of the file: a text file's first two records
 // with Delimiter, or, when it is null, with the delimiter told from the
 // file's first records (DetectCsvDelimiter; a ".csv" file falls back to the
@@ -56,16 +61,24 @@ struct MultiColumnImport {
 struct MultiColumnImportResult {
     int Handed = 0;        // rows handed to the row routine
     int Imported = 0;      // of those, stored
+    int Skipped = 0;       // of those, left out: their records are there already
     QStringList Errors;    // of those, refused, with why
+    QList<int> SkippedLines;  // lines of a text file that could not be read (from 1)
     bool Cancelled = false;   // the user cancelled the progress: nothing was kept
     bool Failed = false;      // the run failed as a whole: nothing was kept
 };
 
 // Runs the import in one transaction with a cancellable progress display.
-// A row that raises is logged and the user asked whether to go on; Cancel on
+// A broken line of a text file (a quote never closed) is left out and
+// listed, whatever the delimiter, and the records after it are read; a row
+// that raises is logged and the user asked whether to go on; Cancel on
 // the progress display rolls the whole import back, so nothing of it stays;
 // a failure of the run as a whole rolls back and is shown.
 MultiColumnImportResult ImportMultiColumnFile(const MultiColumnImport &Import);
+
+// What the report says of the lines a text file could not give: "1 line of
+// the file could not be read and was skipped (line 3)."; empty for none.
+QString SkippedLinesText(const QList<int> &Lines);
 
 // Tells the user how the import went; the wizard's modal result (1001 view
 // the responses, 1002 view the quick texts, 1 done, 0 the wizard stays).

@@ -3,6 +3,7 @@
 #include "data/FieldNames.h"
 #include "data/TableHelpers.h"
 #include "data/DataModule.h"
+#include "data/AttachmentSets.h"
 #include "platform/Errors.h"
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
@@ -13,6 +14,7 @@
 #include "records/Products.h"
 #include "records/Profiles.h"
 #include "settings/LiveSettings.h"
+#include "settings/MainServices.h"
 #include "shared/FileRoutines.h"
 #include "shared/HtmlText.h"
 #include "shared/GeneralRoutines.h"
@@ -21,10 +23,13 @@
 #include "shared/PostalAddress.h"
 #include "shared/StringLists.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <functional>
 #include <QUrl>
 
 const QString ResponseRecordFileExt = QStringLiteral(".krs");
@@ -550,6 +555,79 @@ void MakeAttachmentPathsAbsolute(QStringList &Attachments, const QString &Folder
 }
 
 // ---------------------------------------------------------------------------
+// Files an import brings in
+
+namespace {
+// Whether the file (canonical path) lies inside Folder or below it.
+bool LiesIn(const QString &File, const QString &Folder)
+{
+    const QString folder = QFileInfo(Folder).canonicalFilePath();
+    return !folder.isEmpty() && File.startsWith(folder + QLatin1Char('/'));
+}
+
+// The first 16 bytes of the file's SHA-256 as hex; empty when it cannot be read.
+QString ContentKey(const QString &FileName)
+{
+    QFile file(FileName);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        return QString();
+    return QString::fromLatin1(hash.result().left(16).toHex());
+}
+} // namespace
+
+QString ImportedFilesFolder() { return GetDatabaseFolder() + QStringLiteral("Imported Files/"); }
+
+QString KeepImportedFile(const QString &Path)
+{
+    const QFileInfo source(Folders::NormalizePath(Trim(Path)));
+    if (Trim(Path).isEmpty() || !source.isFile())
+        return Path;
+    const QString canonical = source.canonicalFilePath();
+    for (const QString &own : {ImportedFilesFolder(), GetAttachmentFolder(), Folders::ResourcesFolder(),
+                               ExampleCopyFolder()})
+        if (LiesIn(canonical, own))
+            return Path;
+    // Each copy lies in a folder named after its bytes: the same file imported
+    // again finds its copy, and two files of one name keep that name both.
+    const QString key = ContentKey(canonical);
+    if (key.isEmpty())
+        throw EFileError(QStringLiteral("Unable to read the file %1").arg(canonical));
+    const QString folder = ImportedFilesFolder() + key + QLatin1Char('/');
+    const QString copy = folder + source.fileName();
+    if (QFileInfo(copy).isFile() && SameFileContent(copy, canonical))
+        return copy;
+    if (!QDir().mkpath(folder) || !CopyFileChecked(canonical, copy, true))
+        throw EFileError(QStringLiteral("Unable to copy the file %1 to %2").arg(canonical, folder));
+    return copy;
+}
+
+QStringList KeepImportedFiles(const QStringList &Files)
+{
+    QStringList kept;
+    kept.reserve(Files.size());
+    for (const QString &file : Files)
+        kept << KeepImportedFile(file);
+    return kept;
+}
+
+QString KeepImportedImages(const QString &Html, const QString &Folder)
+{
+    const QString folder = Folders::WithTrailingSlash(Folders::NormalizePath(Folder));
+    QString result = Html;
+    for (const QString &source : ImageSources(Html)) {
+        // A name relative to the folder, or a path into it.
+        if (!IsLocalImageSource(source))
+            continue;
+        const QString inside = ConfinedImageSource(source, folder);
+        if (inside.isEmpty() || !QFileInfo(inside).isFile())
+            continue;
+        ReplaceImageSource(result, source, KeepImportedFile(inside));
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------------------
 // Responses
 
 bool ReadResponseFile(const QString &FileName, ResponseFileRecord &Record)
@@ -605,18 +683,148 @@ bool WriteResponseFile(const QString &FileName, const ResponseFileRecord &Record
 
 namespace {
 
+// The record of the table's current response as its record file carries it
+// (the files it names where they are).
+ResponseFileRecord StoredResponse(Table &t)
+{
+    namespace F = FieldNames::Responses;
+    ResponseFileRecord r;
+    r.Type = t.FieldByName(F::Type).AsInteger();
+    r.Name = t.FieldByName(F::Name).AsString();
+    r.Description = t.FieldByName(F::Description).AsString();
+    r.Field = PersonalizationField{ResponseFieldPrefix + t.FieldByName(F::FieldName).AsString()};
+    r.Plain.Body = t.FieldByName(F::PlainBody).AsString();
+    r.Plain.Subject = t.FieldByName(F::PlainBodySubject).AsString();
+    r.Plain.BodyType = t.FieldByName(F::PlainBodyType).AsInteger();
+    r.HTML.Body = t.FieldByName(F::HTMLBody).AsString();
+    r.HTML.Subject = t.FieldByName(F::HTMLBodySubject).AsString();
+    r.HTML.BodyType = t.FieldByName(F::HTMLBodyType).AsInteger();
+    r.AppendOriginalMsg = t.FieldByName(F::AppendOriginalMessage).AsBoolean();
+    r.Attachments = GetMemoLines(t.FieldByName(F::Attachments));
+    r.WebFormFields = GetMemoLines(t.FieldByName(F::WebFormFields));
+    r.WebFormDelimiter = t.FieldByName(F::WebFormDelimiter).AsString();
+    r.WebFormReplyEmail = t.FieldByName(F::WebFormEmail).AsString();
+    r.WebFormReplyFullName = t.FieldByName(F::WebFormFullName).AsString();
+    r.WebFormSubject = t.FieldByName(F::WebFormSubject).AsString();
+    r.RelevantProfiles = t.FieldByName(F::RelevantProfiles).AsString();
+    r.RelevantProducts = t.FieldByName(F::RelevantProducts).AsString();
+    r.Rules = GetMemoLines(t.FieldByName(F::Rules));
+    r.RulesUsage = t.FieldByName(F::RulesUsage).AsInteger();
+    r.Shortcut = quint16(t.FieldByName(F::Shortcut).AsInteger());
+    return r;
+}
+
+QuickTextFileRecord StoredQuickText(Table &t)
+{
+    namespace F = FieldNames::QuickText;
+    QuickTextFileRecord r;
+    r.Type = t.FieldByName(F::Type).AsInteger();
+    r.Name = t.FieldByName(F::Name).AsString();
+    r.Description = t.FieldByName(F::Description).AsString();
+    r.Path = t.FieldByName(F::Path).AsString();
+    r.Field = PersonalizationField{QuickTextFieldPrefix + t.FieldByName(F::FieldName).AsString()};
+    r.Plain.Body = t.FieldByName(F::PlainBody).AsString();
+    r.Plain.BodyType = t.FieldByName(F::PlainBodyType).AsInteger();
+    r.HTML.Body = t.FieldByName(F::HTMLBody).AsString();
+    r.HTML.BodyType = t.FieldByName(F::HTMLBodyType).AsInteger();
+    r.Attachments = GetMemoLines(t.FieldByName(F::Attachments));
+    r.RelevantProfiles = t.FieldByName(F::RelevantProfiles).AsString();
+    r.RelevantProducts = t.FieldByName(F::RelevantProducts).AsString();
+    r.Keywords = GetMemoLines(t.FieldByName(F::Keywords));
+    r.Shortcut = quint16(t.FieldByName(F::Shortcut).AsInteger());
+    r.AutoText = t.FieldByName(F::AutoText).AsString();
+    return r;
+}
+
+// What a record names for comparing records of two places: a file by its
+// name and bytes (the same picture imported before lies elsewhere now), an
+// entry that names no file by its text.
+QString FileIdentity(const QString &Entry)
+{
+    const QFileInfo file(Folders::NormalizePath(Trim(Entry)));
+    if (Trim(Entry).isEmpty() || !file.isFile())
+        return Entry;
+    return ContentKey(file.absoluteFilePath()) + QLatin1Char('/') + file.fileName();
+}
+
+QStringList FileIdentities(const QStringList &Entries)
+{
+    QStringList identities;
+    for (const QString &entry : Entries)
+        identities << FileIdentity(entry);
+    return identities;
+}
+
+// An HTML body with its local pictures named by FileIdentity.
+QString ImagesByIdentity(const QString &Html)
+{
+    QString result = Html;
+    for (const QString &source : ImageSources(Html)) {
+        if (!IsLocalImageSource(source) || !PlainImageSource(source))
+            continue;
+        const QString path = source.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)
+                                 ? QUrl(source).toLocalFile()
+                                 : source;
+        ReplaceImageSource(result, source, FileIdentity(path));
+    }
+    return result;
+}
+
+// A text as records compare: line breaks alike.
+QString Lines(const QString &Text) { return SplitLines(Text).join(QLatin1Char('\n')); }
+
+bool SameField(const PersonalizationField &A, const PersonalizationField &B)
+{
+    return SameText(GetFieldParameter(A), GetFieldParameter(B));
+}
+
+// Whether the response read from a file holds what the stored one holds:
+// every setting, and files of the same names and bytes.
+bool SameResponse(const ResponseFileRecord &File, const ResponseFileRecord &Stored)
+{
+    const auto same = [](const ResponseMessage &a, const ResponseMessage &b, bool html) {
+        return a.BodyType == b.BodyType && a.Subject == b.Subject &&
+               (html ? ImagesByIdentity(a.Body) == ImagesByIdentity(b.Body) : Lines(a.Body) == Lines(b.Body));
+    };
+    return File.Type == Stored.Type && Lines(File.Description) == Lines(Stored.Description) &&
+           SameField(File.Field, Stored.Field) && same(File.Plain, Stored.Plain, false) &&
+           same(File.HTML, Stored.HTML, true) && File.AppendOriginalMsg == Stored.AppendOriginalMsg &&
+           FileIdentities(File.Attachments) == FileIdentities(Stored.Attachments) &&
+           File.WebFormFields == Stored.WebFormFields && File.WebFormDelimiter == Stored.WebFormDelimiter &&
+           File.WebFormReplyEmail == Stored.WebFormReplyEmail &&
+           File.WebFormReplyFullName == Stored.WebFormReplyFullName && File.WebFormSubject == Stored.WebFormSubject &&
+           File.RelevantProfiles == Stored.RelevantProfiles && File.RelevantProducts == Stored.RelevantProducts &&
+           File.Rules == Stored.Rules && File.RulesUsage == Stored.RulesUsage && File.Shortcut == Stored.Shortcut;
+}
+
+bool SameQuickText(const QuickTextFileRecord &File, const QuickTextFileRecord &Stored)
+{
+    return File.Type == Stored.Type && Lines(File.Description) == Lines(Stored.Description) &&
+           NormalizeQuickTextPath(File.Path) == NormalizeQuickTextPath(Stored.Path) &&
+           SameField(File.Field, Stored.Field) && File.Plain.BodyType == Stored.Plain.BodyType &&
+           Lines(File.Plain.Body) == Lines(Stored.Plain.Body) && File.HTML.BodyType == Stored.HTML.BodyType &&
+           ImagesByIdentity(File.HTML.Body) == ImagesByIdentity(Stored.HTML.Body) &&
+           FileIdentities(File.Attachments) == FileIdentities(Stored.Attachments) &&
+           File.RelevantProfiles == Stored.RelevantProfiles && File.RelevantProducts == Stored.RelevantProducts &&
+           File.Keywords == Stored.Keywords && File.Shortcut == Stored.Shortcut && File.AutoText == Stored.AutoText;
+}
+
 // An imported record whose name another record has (Existing > 0), by the
 // duplicate action: 0 leaves it out (false), 2 takes it in under a new unique
 // name and its field, any other replaces the other record (IsNew false).
 template <typename Record>
 bool TakeDuplicate(int Existing, int DuplicateAction, Record &r, bool &IsNew,
-                   QString (*MakeUniqueName)(const QString &), PersonalizationField (*MakeField)(const QString &))
+                   QString (*MakeUniqueName)(const QString &), PersonalizationField (*MakeField)(const QString &),
+                   const std::function<bool(int)> &Same)
 {
     if (Existing <= 0)
         return true;
     if (DuplicateAction == 0)
         return false;
     if (DuplicateAction == 2) {
+        // A copy of the same record would add nothing: it is there already.
+        if (Same(Existing))
+            return false;
         r.Name = MakeUniqueName(r.Name);
         r.Field = MakeField(r.Name);
     } else {
@@ -627,8 +835,13 @@ bool TakeDuplicate(int Existing, int DuplicateAction, Record &r, bool &IsNew,
 
 } // namespace
 
-bool ImportResponseFile(const QString &FileName, int DuplicateAction)
+bool ImportResponseFile(const QString &FileName, int DuplicateAction, ImportOutcome *Outcome)
 {
+    ImportOutcome outcome = ImportOutcome::Refused;
+    const auto tell = qScopeGuard([&] {
+        if (Outcome)
+            *Outcome = outcome;
+    });
     try {
         ResponseFileRecord r;
         if (!ReadResponseFile(FileName, r))
@@ -638,8 +851,16 @@ bool ImportResponseFile(const QString &FileName, int DuplicateAction)
             throw EError(QStringLiteral("No valid response name in ") + FileName);
         const int existing = GetResponseIndexByName(r.Name, false);
         bool isNew = true;
-        if (!TakeDuplicate(existing, DuplicateAction, r, isNew, MakeUniqueResponseName, MakeResponseField))
+        const auto same = [&](int index) {
+            Table &t = RequireTable(theDataModule ? theDataModule->tblResponses : nullptr, "Responses");
+            return t.GotoKey(index) && SameResponse(r, StoredResponse(t));
+        };
+        if (!TakeDuplicate(existing, DuplicateAction, r, isNew, MakeUniqueResponseName, MakeResponseField, same)) {
+            outcome = ImportOutcome::Skipped;
             return false;
+        }
+        r.Attachments = KeepImportedFiles(r.Attachments);
+        r.HTML.Body = KeepImportedImages(r.HTML.Body, FolderOf(FileName));
         const int index = SaveResponse({.IsNew = isNew,
                                         .Index = existing,
                                         .Type = r.Type,
@@ -661,6 +882,8 @@ bool ImportResponseFile(const QString &FileName, int DuplicateAction)
                                         .RulesUsage = ResponseRulesUsage(r.RulesUsage),
                                         .Shortcut = r.Shortcut,
                                         .ShowErrors = false});
+        if (index > 0)
+            outcome = ImportOutcome::Imported;
         return index > 0;
     } catch (const std::exception &e) {
         LogError(Routine("ImportResponseFile"), e);
@@ -714,8 +937,13 @@ bool WriteQuickTextFile(const QString &FileName, const QuickTextFileRecord &Reco
     }
 }
 
-bool ImportQuickTextFile(const QString &FileName, int DuplicateAction)
+bool ImportQuickTextFile(const QString &FileName, int DuplicateAction, ImportOutcome *Outcome)
 {
+    ImportOutcome outcome = ImportOutcome::Refused;
+    const auto tell = qScopeGuard([&] {
+        if (Outcome)
+            *Outcome = outcome;
+    });
     try {
         QuickTextFileRecord r;
         if (!ReadQuickTextFile(FileName, r))
@@ -724,8 +952,16 @@ bool ImportQuickTextFile(const QString &FileName, int DuplicateAction)
             throw EError(QStringLiteral("No valid quick text name in ") + FileName);
         const int existing = GetQuickTextIndexByName(r.Name, false);
         bool isNew = true;
-        if (!TakeDuplicate(existing, DuplicateAction, r, isNew, MakeUniqueQuickTextName, MakeQuickTextField))
+        const auto same = [&](int index) {
+            Table &t = RequireTable(theDataModule ? theDataModule->tblQuickText : nullptr, "Quick Text");
+            return t.GotoKey(index) && SameQuickText(r, StoredQuickText(t));
+        };
+        if (!TakeDuplicate(existing, DuplicateAction, r, isNew, MakeUniqueQuickTextName, MakeQuickTextField, same)) {
+            outcome = ImportOutcome::Skipped;
             return false;
+        }
+        r.Attachments = KeepImportedFiles(r.Attachments);
+        r.HTML.Body = KeepImportedImages(r.HTML.Body, FolderOf(FileName));
         const int index = SaveQuickText({.IsNew = isNew,
                                          .Index = existing,
                                          .Name = r.Name,
@@ -742,6 +978,8 @@ bool ImportQuickTextFile(const QString &FileName, int DuplicateAction)
                                          .Shortcut = r.Shortcut,
                                          .AutoText = r.AutoText,
                                          .ShowErrors = false});
+        if (index > 0)
+            outcome = ImportOutcome::Imported;
         return index > 0;
     } catch (const std::exception &e) {
         LogError(Routine("ImportQuickTextFile"), e);
@@ -830,19 +1068,30 @@ bool WriteContactFile(const QString &FileName, const ContactFileRecord &Record)
     }
 }
 
-bool ImportContactFile(const QString &FileName, bool Replace)
+bool ImportContactFile(const QString &FileName, bool Replace, ImportOutcome *Outcome)
 {
+    ImportOutcome outcome = ImportOutcome::Refused;
+    const auto tell = qScopeGuard([&] {
+        if (Outcome)
+            *Outcome = outcome;
+    });
     try {
         ContactFileRecord r;
         if (!ReadContactFile(FileName, r))
             throw EError(QStringLiteral("Unable to read ") + FileName);
         if (!HasSmtpAddress(r.Sender))
             throw EError(QStringLiteral("No email specified for record"));
-        if (!Replace && GetContactIndexForAddress(r.Sender, true, false) > 0)
+        if (!Replace && GetContactIndexForAddress(r.Sender, true, false) > 0) {
+            outcome = ImportOutcome::Skipped;
             return true;
-        return ProcessSubscribe(r.Sender, MakeSmtpAddress(r.Email2, QString()), MakeSmtpAddress(r.Email3, QString()),
-                                r.Address, QString(), &r.CustomFields, true, false, false) &&
-               SetContactComments(r.Sender, r.Comments);
+        }
+        const bool stored =
+            ProcessSubscribe(r.Sender, MakeSmtpAddress(r.Email2, QString()), MakeSmtpAddress(r.Email3, QString()),
+                             r.Address, QString(), &r.CustomFields, true, false, false) &&
+            SetContactComments(r.Sender, r.Comments);
+        if (stored)
+            outcome = ImportOutcome::Imported;
+        return stored;
     } catch (const std::exception &e) {
         LogError(Routine("ImportContactFile"), e);
         return false;
@@ -904,10 +1153,46 @@ bool SetContactStatistics(const SmtpAddress &Address, const ContactStatistics &S
 // ---------------------------------------------------------------------------
 // Exporting
 
+namespace {
+// How many letters' room a name takes: a sign of the scripts written in
+// square signs (Chinese, Japanese, Korean) takes two, so that a name of two
+// of them ("王明") counts as a name, as one of four letters does.
+int NameWidth(const QString &Name)
+{
+    int width = 0;
+    for (const char32_t c : Name.toUcs4()) {
+        switch (QChar::script(c)) {
+        case QChar::Script_Han:
+        case QChar::Script_Hiragana:
+        case QChar::Script_Katakana:
+        case QChar::Script_Hangul:
+        case QChar::Script_Bopomofo:
+        case QChar::Script_Yi: width += 2; break;
+        default: width += 1; break;
+        }
+    }
+    return width;
+}
+
+// Name cut, at a whole character, to what a file name of the file system
+// holds (255 bytes) with Ext and room for a number " (n)" after it.
+QString FitFileName(const QString &Name, const QString &Ext)
+{
+    const qsizetype room = 255 - Ext.toUtf8().size() - 8;
+    QString name = Name;
+    while (!name.isEmpty() && name.toUtf8().size() > room)
+        name.chop(name.size() >= 2 && name.at(name.size() - 1).isLowSurrogate() ? 2 : 1);
+    return Trim(name);
+}
+} // namespace
+
 QString BuildExportFileName(const QString &Folder, const QString &RecordName, const QString &Ext)
 {
-    QString name = Trim(RemoveInvalidFileNameChars(RecordName, false));
-    if (name.size() < 4)
+    // Control characters (a line break in a name) name no file either.
+    QString name = RemoveInvalidFileNameChars(RecordName, false);
+    name.removeIf([](QChar c) { return c.unicode() < 32; });
+    name = FitFileName(Trim(name), Ext);
+    if (NameWidth(name) < 4)
         name = DefaultExportRecordName;
     const QString file = Folders::WithTrailingSlash(Folders::NormalizePath(Folder)) + name + Ext;
     // Every export of short names shares the default name, so it is the one
@@ -921,17 +1206,7 @@ bool ExportCurrentResponse(const QString &Folder, int Mode)
 {
     try {
         Table &t = RequireTable(theDataModule ? theDataModule->tblResponses : nullptr, "Responses");
-        ResponseFileRecord r;
-        r.Type = t.FieldByName(FieldNames::Responses::Type).AsInteger();
-        r.Name = t.FieldByName(FieldNames::Responses::Name).AsString();
-        r.Description = t.FieldByName(FieldNames::Responses::Description).AsString();
-        r.Field = PersonalizationField{ResponseFieldPrefix + t.FieldByName(FieldNames::Responses::FieldName).AsString()};
-        r.Plain.Body = t.FieldByName(FieldNames::Responses::PlainBody).AsString();
-        r.Plain.Subject = t.FieldByName(FieldNames::Responses::PlainBodySubject).AsString();
-        r.Plain.BodyType = t.FieldByName(FieldNames::Responses::PlainBodyType).AsInteger();
-        r.HTML.Body = t.FieldByName(FieldNames::Responses::HTMLBody).AsString();
-        r.HTML.Subject = t.FieldByName(FieldNames::Responses::HTMLBodySubject).AsString();
-        r.HTML.BodyType = t.FieldByName(FieldNames::Responses::HTMLBodyType).AsInteger();
+        ResponseFileRecord r = StoredResponse(t);
         if (Mode != 0) {
             bool result = true;
             if (r.HTML.BodyType == 2 && !r.HTML.Body.isEmpty() && Mode == 1)
@@ -940,19 +1215,8 @@ bool ExportCurrentResponse(const QString &Folder, int Mode)
                 result = WriteTextBodyFile(BuildExportFileName(Folder, r.Name, QStringLiteral(".txt")), r.Plain.Body);
             return result;
         }
-        r.AppendOriginalMsg = t.FieldByName(FieldNames::Responses::AppendOriginalMessage).AsBoolean();
         r.HTML.Body = CopyImagesBeside(r.HTML.Body, Folder);
-        r.Attachments = CopyAttachmentsBeside(GetMemoLines(t.FieldByName(FieldNames::Responses::Attachments)), Folder);
-        r.WebFormFields = GetMemoLines(t.FieldByName(FieldNames::Responses::WebFormFields));
-        r.WebFormDelimiter = t.FieldByName(FieldNames::Responses::WebFormDelimiter).AsString();
-        r.WebFormReplyEmail = t.FieldByName(FieldNames::Responses::WebFormEmail).AsString();
-        r.WebFormReplyFullName = t.FieldByName(FieldNames::Responses::WebFormFullName).AsString();
-        r.WebFormSubject = t.FieldByName(FieldNames::Responses::WebFormSubject).AsString();
-        r.RelevantProfiles = t.FieldByName(FieldNames::Responses::RelevantProfiles).AsString();
-        r.RelevantProducts = t.FieldByName(FieldNames::Responses::RelevantProducts).AsString();
-        r.Rules = GetMemoLines(t.FieldByName(FieldNames::Responses::Rules));
-        r.RulesUsage = t.FieldByName(FieldNames::Responses::RulesUsage).AsInteger();
-        r.Shortcut = quint16(t.FieldByName(FieldNames::Responses::Shortcut).AsInteger());
+        r.Attachments = CopyAttachmentsBeside(r.Attachments, Folder);
         return WriteResponseFile(BuildExportFileName(Folder, r.Name, ResponseRecordFileExt), r);
     } catch (const std::exception &e) {
         LogError(Routine("ExportCurrentResponse"), e);
@@ -964,14 +1228,7 @@ bool ExportCurrentQuickText(const QString &Folder, bool UseQuickTextFolders, int
 {
     try {
         Table &t = RequireTable(theDataModule ? theDataModule->tblQuickText : nullptr, "Quick Text");
-        QuickTextFileRecord r;
-        r.Type = t.FieldByName(FieldNames::QuickText::Type).AsInteger();
-        r.Name = t.FieldByName(FieldNames::QuickText::Name).AsString();
-        r.Path = t.FieldByName(FieldNames::QuickText::Path).AsString();
-        r.Plain.Body = t.FieldByName(FieldNames::QuickText::PlainBody).AsString();
-        r.Plain.BodyType = t.FieldByName(FieldNames::QuickText::PlainBodyType).AsInteger();
-        r.HTML.Body = t.FieldByName(FieldNames::QuickText::HTMLBody).AsString();
-        r.HTML.BodyType = t.FieldByName(FieldNames::QuickText::HTMLBodyType).AsInteger();
+        QuickTextFileRecord r = StoredQuickText(t);
 
         QString folder = Folders::WithTrailingSlash(Folders::NormalizePath(Folder));
         if (UseQuickTextFolders) {
@@ -1003,15 +1260,8 @@ bool ExportCurrentQuickText(const QString &Folder, bool UseQuickTextFolders, int
                 result = WriteTextBodyFile(BuildExportFileName(folder, r.Name, QStringLiteral(".txt")), r.Plain.Body);
             return result;
         }
-        r.Description = t.FieldByName(FieldNames::QuickText::Description).AsString();
-        r.Field = PersonalizationField{QuickTextFieldPrefix + t.FieldByName(FieldNames::QuickText::FieldName).AsString()};
         r.HTML.Body = CopyImagesBeside(r.HTML.Body, folder);
-        r.Attachments = CopyAttachmentsBeside(GetMemoLines(t.FieldByName(FieldNames::QuickText::Attachments)), folder);
-        r.RelevantProfiles = t.FieldByName(FieldNames::QuickText::RelevantProfiles).AsString();
-        r.RelevantProducts = t.FieldByName(FieldNames::QuickText::RelevantProducts).AsString();
-        r.Keywords = GetMemoLines(t.FieldByName(FieldNames::QuickText::Keywords));
-        r.Shortcut = quint16(t.FieldByName(FieldNames::QuickText::Shortcut).AsInteger());
-        r.AutoText = t.FieldByName(FieldNames::QuickText::AutoText).AsString();
+        r.Attachments = CopyAttachmentsBeside(r.Attachments, folder);
         return WriteQuickTextFile(BuildExportFileName(folder, r.Name, QuickTextRecordFileExt), r);
     } catch (const std::exception &e) {
         LogError(Routine("ExportCurrentQuickText"), e);

@@ -14,6 +14,7 @@
 // body: a response or quick text that names any other file on the disk is
 // refused as a whole (an error box names the entry; its reader returns false).
 
+#include "exchange/ImportOutcome.h"
 #include "fields/FieldCatalogue.h"
 #include "fields/QuickTexts.h"
 #include "fields/Responses.h"
@@ -108,6 +109,31 @@ bool BodyNamesFile(const QString &Body);
 // Bare file names get Folder in front; entries with a folder part stay.
 void MakeAttachmentPathsAbsolute(QStringList &Attachments, const QString &Folder);
 
+// ---- Files an import brings in ----------------------------------------------------
+//
+// A record imported from a file keeps its pictures and attachments in the
+// program's own data folder, not where the file came from (a folder that may
+// go, a stick that is pulled out): the import copies each file it names into
+// ImportedFilesFolder and the record names the copy.
+
+// The database folder + "Imported Files/".
+QString ImportedFilesFolder();
+// The path a record names for the file Path: a copy in ImportedFilesFolder,
+// made once (a file of the same name and bytes imported again, by this
+// record or another, names the copy already there; each copy keeps its
+// file's name, which a receiver of an attachment sees). A missing file, and
+// one already in the program's own folders (the imported files, the
+// attachment folder, the program's files and its example files), keeps its
+// path. Raises EFileError when a copy cannot be made.
+QString KeepImportedFile(const QString &Path);
+// KeepImportedFile for every entry of a list of attachments.
+QStringList KeepImportedFiles(const QStringList &Files);
+// An HTML body whose local pictures inside Folder (names relative to it or
+// paths into it) are kept by KeepImportedFile, each source naming its copy.
+// Pictures elsewhere are left as they are: an imported file never brings in
+// files from outside its own folder.
+QString KeepImportedImages(const QString &Html, const QString &Folder);
+
 // Names separated by "," as an index list with "/" before, between and after
 // the indexes (empty for no names); "Any_Product" stays as it is.
 QString ProfileNamesToIndexList(const QString &Names);
@@ -118,11 +144,14 @@ Table &RequireTable(Table *t, const char *Name);
 // ---- Importing and exporting ------------------------------------------------------
 
 // Duplicate actions: 0 skip (false), 1 replace the record of that name,
-// 2 add under a new unique name. True when a record was stored.
-bool ImportResponseFile(const QString &FileName, int DuplicateAction);
-bool ImportQuickTextFile(const QString &FileName, int DuplicateAction);
+// 2 add under a new unique name. True when a record was stored; Outcome,
+// when given, tells whether it was stored, left out as there already or
+// refused. The files the record names are kept as imported files
+// (KeepImportedFile).
+bool ImportResponseFile(const QString &FileName, int DuplicateAction, ImportOutcome *Outcome = nullptr);
+bool ImportQuickTextFile(const QString &FileName, int DuplicateAction, ImportOutcome *Outcome = nullptr);
 // Without Replace an existing contact of that address is left alone (true).
-bool ImportContactFile(const QString &FileName, bool Replace);
+bool ImportContactFile(const QString &FileName, bool Replace, ImportOutcome *Outcome = nullptr);
 // Writes Comments into the contact of that address when they are not empty
 // (the contact's other details are written by ProcessSubscribe); false when
 // there is no such contact.

@@ -6,6 +6,7 @@
 #include "data/AttachmentSets.h"
 #include "data/DatabaseTables.h"
 #include "data/MessageRecords.h"
+#include "exchange/ExportRecords.h"
 #include "exchange/MessageFile.h"
 #include "exchange/RecordFiles.h"
 #include "fields/Personalization.h"
@@ -31,6 +32,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <functional>
+#include <optional>
 
 namespace {
 
@@ -129,9 +133,12 @@ QString TextTwinContent(const QString &FileName)
 }
 
 // Resolves a name clash by the duplicate action: false to skip; Index is the
-// record to replace (or -1 for a new record).
+// record to replace (or -1 for a new record). Same, when given, tells
+// whether the record of that name holds what is imported already: a copy of
+// it would add nothing, so it is skipped too.
 template <typename ByName, typename Unique>
-bool ResolveDuplicate(QString &Name, int DuplicateAction, int &Index, ByName byName, Unique unique)
+bool ResolveDuplicate(QString &Name, int DuplicateAction, int &Index, ByName byName, Unique unique,
+                      const std::function<bool(int)> &Same = {})
 {
     Index = byName(Name);
     if (Index <= 0) {
@@ -141,10 +148,23 @@ bool ResolveDuplicate(QString &Name, int DuplicateAction, int &Index, ByName byN
     if (DuplicateAction == 0)
         return false;
     if (DuplicateAction == 2) {
+        if (Same && Same(Index))
+            return false;
         Name = unique(Name);
         Index = -1;
     }
     return true;
+}
+
+// A text as an export cell holds it, for comparing: line breaks as LF, none
+// at the end.
+QString CellComparable(const QString &Text)
+{
+    QString text = Text;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    while (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    return text;
 }
 
 // One imported row read through its column map: the values of the record
@@ -188,6 +208,33 @@ public:
     {
         return UseGiven ? Given : NamesToIndexList(Text(Field));
     }
+    // A date of the row: the mapped cell read as a date and time; nothing
+    // for an empty cell or one that reads as no date.
+    std::optional<SerialDateTime> Date(const QString &Field) const
+    {
+        SerialDateTime d = 0;
+        const QString text = Trim(Text(Field));
+        if (text.isEmpty() || !TryStrToDateTime(text, d))
+            return std::nullopt;
+        return d;
+    }
+    // Whether the record Index of Table (the kind's table) holds, in every
+    // column of the row mapped to one of its fields, what an export of it
+    // would write there. Dates and counts of its use do not count: they
+    // change with use, and the record is the same.
+    bool SameAsRecord(Table &Table, int Index, const QStringList &Ignored) const
+    {
+        if (!Table.GotoKey(Index))
+            return false;
+        for (int i = 0; i < m_codes.size(); ++i) {
+            const int code = m_codes.at(i);
+            if (code < 0 || code >= Table.FieldCount() || Ignored.contains(RecordKindFieldName(m_kind, code)))
+                continue;
+            if (CellComparable(m_values.value(i)) != CellComparable(RecordCellText(Table, m_kind, code)))
+                return false;
+        }
+        return true;
+    }
 
 private:
     int index(const QString &Field) const { return FieldIndex(m_kind, Field); }
@@ -200,39 +247,82 @@ private:
 // the row has none) and the record it replaces; false to skip the row.
 template <typename ByName, typename Unique>
 bool ResolveRowName(const MappedRow &Row, const QString &NameField, const QString &DefaultName, int DuplicateAction,
-                    QString &Name, int &Index, ByName byName, Unique unique)
+                    QString &Name, int &Index, ByName byName, Unique unique, const std::function<bool(int)> &Same)
 {
     Name = Trim(Row.Text(NameField));
     if (Name.isEmpty())
         Name = unique(DefaultName);
-    return ResolveDuplicate(Name, DuplicateAction, Index, byName, unique);
+    return ResolveDuplicate(Name, DuplicateAction, Index, byName, unique, Same);
 }
 
-// Runs the import of one row; a failure, thrown or reported by a false
-// result, becomes "<Failure><what>" (with the error's text when thrown).
+// Runs the import of one row: what became of it, and for a failure, thrown
+// or reported as refused without a text of its own, "<Failure><what>" in
+// ErrorText (with the error's text when thrown).
 template <typename Import>
-void ImportRow(QString &ErrorText, const QString &Failure, const QString &What, Import import)
+ImportOutcome ImportRow(QString &ErrorText, const QString &Failure, const QString &What, Import import)
 {
     ErrorText.clear();
     try {
-        if (!import())
+        const ImportOutcome outcome = import();
+        if (outcome == ImportOutcome::Refused && ErrorText.isEmpty())
             ErrorText = Failure + What;
+        return outcome;
     } catch (const std::exception &e) {
         ErrorText = Failure + What + QStringLiteral(": ") + ::ErrorText(e);
+        return ImportOutcome::Refused;
     }
 }
 
+ImportOutcome Stored(bool Stored) { return Stored ? ImportOutcome::Imported : ImportOutcome::Refused; }
+
+// Whether the History holds the message already. A date travels as text to
+// the second (cut, not rounded), so a record within a second of it is the
+// same message.
 bool HistoryHasMessage(const QString &SenderEmail, const QString &Subject, SerialDateTime Date, bool WithDate)
 {
     Database &db = theDataModule->DBVdr();
     QString sql = QStringLiteral("SELECT COUNT(*) FROM History WHERE SenderEmail = ? AND Subject = ?");
     QVariantList params{SenderEmail, Subject};
     if (WithDate) {
-        // Dates travel as text to the second.
         sql += QStringLiteral(" AND ABS(Date - ?) < ?");
-        params << Date << (0.5 / 86400.0);
+        params << Date << (1.0 / 86400.0);
     }
     return db.SelectValue(sql, params, 0).toInt() > 0;
+}
+
+// The dates and the count of use of a record just stored, as the row gives
+// them (a back-up of the record): a cell that is empty or reads as no date
+// or number leaves the record's own.
+void SetUsage(Table &Table, int Index, const MappedRow &Row, const QStringList &Dates, const QString &Count)
+{
+    QVector<std::pair<QString, SerialDateTime>> dates;
+    for (const QString &field : Dates)
+        if (const std::optional<SerialDateTime> date = Row.Date(field))
+            dates << std::pair(field, *date);
+    int count = 0;
+    const bool counted = TryStrToInt(Trim(Row.Text(Count)), count) && count >= 0;
+    if ((dates.isEmpty() && !counted) || !Table.GotoKey(Index))
+        return;
+    Table.Edit();
+    for (const auto &[field, date] : std::as_const(dates))
+        Table.FieldByName(field).SetAsDateTime(date);
+    if (counted)
+        Table.FieldByName(Count).SetAsInteger(count);
+    Table.Post();
+}
+
+// A record named in a cell: by its name, or by its number when no record has
+// that name and a record has that number; 0 for none.
+int RecordNamedIn(const QString &Cell, int (*IndexByName)(const QString &), bool (*Exists)(int))
+{
+    const QString text = Trim(Cell);
+    if (text.isEmpty())
+        return 0;
+    const int byName = IndexByName(text);
+    if (byName > 0)
+        return byName;
+    const int number = StrToIntDef(text, 0);
+    return number > 0 && Exists(number) ? number : 0;
 }
 
 } // namespace
@@ -240,8 +330,10 @@ bool HistoryHasMessage(const QString &SenderEmail, const QString &Subject, Seria
 // ---------------------------------------------------------------------------
 // Message files and the History
 
-bool ImportMessageFile(const QString &FileName)
+bool ImportMessageFile(const QString &FileName, ImportOutcome *Outcome)
 {
+    if (Outcome)
+        *Outcome = ImportOutcome::Refused;
     SmtpAddress sender;
     QStringList to, cc, bcc, attachments;
     OutgoingMessage message;
@@ -280,8 +372,11 @@ bool ImportMessageFile(const QString &FileName)
     if (!withDate)
         date = Now();
     RequireTable(theDataModule ? theDataModule->tblHistory : nullptr, "History");
-    if (HistoryHasMessage(sender.Address, message.Subject, date, withDate))
+    if (HistoryHasMessage(sender.Address, message.Subject, date, withDate)) {
+        if (Outcome)
+            *Outcome = ImportOutcome::Skipped;
         return true;
+    }
     const int contact = GetContactIndexForAddress(sender, true, false);
     if (!AddMessageToHistoryWithAttachments({.To = to,
                                              .Cc = cc,
@@ -298,6 +393,8 @@ bool ImportMessageFile(const QString &FileName)
                                              .Date = date},
                                             attachments))
         throw EError(QStringLiteral("Unexpected error adding message to database: ") + message.Subject);
+    if (Outcome)
+        *Outcome = ImportOutcome::Imported;
     return true;
 }
 
@@ -338,7 +435,9 @@ bool ExportMessage(const QString &Folder, int Mode)
         SmtpAddress sender;
         ReadMessageSender(t, sender);
         QString base = message.Subject.isEmpty() ? sender.Address : message.Subject;
-        base = base.left(50);
+        // 50 characters, a character outside the basic plane whole or not at all.
+        if (base.size() > 50)
+            base.truncate(base.at(49).isHighSurrogate() ? 49 : 50);
         if (Mode == 0) {
             const QStringList to = GetMemoLines(t.FieldByName(FieldNames::History::ToRecipients));
             const QStringList cc = GetMemoLines(t.FieldByName(FieldNames::History::CCRecipients));
@@ -375,14 +474,28 @@ QVector<int> RecordFieldIndexesWithStatistics(int Kind) { return FieldIndexes(Ki
 
 QVector<int> ImportFieldIndexes(int Kind)
 {
-    if (Kind != ikContacts)
-        return RecordFieldIndexes(Kind);
-    // The contact's dates and counts before the custom field, which stays last.
     QVector<int> list = RecordFieldIndexes(Kind);
-    list.removeAll(CustomFieldMapIndex);
-    for (const QString &name : StatisticsFields(Kind))
+    QStringList more;
+    switch (Kind) {
+    case ikResponses:
+    case ikQuickText:
+    case ikContacts:
+        // The dates and counts of the records' use (for contacts before the
+        // custom field, which stays last).
+        list.removeAll(CustomFieldMapIndex);
+        more = StatisticsFields(Kind);
+        break;
+    default:
+        // What a message of the History was (a reply, a forward, ...), the
+        // response it was answered with, its header and when it was filed.
+        more = QStringList{FieldNames::History::Header, FieldNames::History::ResponseID,
+                           FieldNames::History::HistoryCode, FieldNames::History::HistoryDate};
+        break;
+    }
+    for (const QString &name : std::as_const(more))
         list << FieldIndex(Kind, name);
-    list << CustomFieldMapIndex;
+    if (Kind == ikContacts)
+        list << CustomFieldMapIndex;
     return list;
 }
 
@@ -408,6 +521,9 @@ QString RecordKindFieldCaption(int Kind, int Index)
 {
     if (Kind == ikContacts && Index == CustomFieldMapIndex)
         return QStringLiteral("Custom Field");
+    // A message's response travels by its name, as its profile does.
+    if (Kind == ikHistory && Index == FieldIndex(ikHistory, FieldNames::History::ResponseID))
+        return QStringLiteral("Response");
     try {
         const FieldDef &f = RecordKindField(Kind, Index);
         return f.displayLabel.isEmpty() ? f.name : f.displayLabel;
@@ -504,20 +620,26 @@ quint16 TextToShortcutValue(const QString &Text)
 // ---------------------------------------------------------------------------
 // Rows
 
-void ImportResponseRow(const QStringList &Columns, const QStringList &Values, int DuplicateAction,
-                       bool UseGivenProfiles, const QString &Profiles, bool UseGivenProducts, const QString &Products,
-                       QString &ErrorText)
+ImportOutcome ImportResponseRow(const QStringList &Columns, const QStringList &Values, int DuplicateAction,
+                                bool UseGivenProfiles, const QString &Profiles, bool UseGivenProducts,
+                                const QString &Products, QString &ErrorText)
 {
     namespace F = FieldNames::Responses;
     const MappedRow row(Columns, Values, ikResponses);
     QString name;
-    ImportRow(ErrorText, QStringLiteral("Error importing record: "), name, [&] {
+    return ImportRow(ErrorText, QStringLiteral("Error importing record: "), name, [&] {
         int index = -1;
+        const auto same = [&](int existing) {
+            Table &t = RequireTable(theDataModule ? theDataModule->tblResponses : nullptr, "Responses");
+            return row.SameAsRecord(t, existing, StatisticsFields(ikResponses)) &&
+                   (!UseGivenProfiles || t.FieldByName(F::RelevantProfiles).AsString() == Profiles) &&
+                   (!UseGivenProducts || t.FieldByName(F::RelevantProducts).AsString() == Products);
+        };
         if (!ResolveRowName(
                 row, F::Name, ImportedResponseName, DuplicateAction, name, index,
                 [](const QString &n) { return GetResponseIndexByName(n, false); },
-                [](const QString &n) { return MakeUniqueResponseName(n); }))
-            return true;
+                [](const QString &n) { return MakeUniqueResponseName(n); }, same))
+            return ImportOutcome::Skipped;
         const int type = row.Integer(F::Type, 0);
         QString description = row.Text(F::Description);
         if (description.isEmpty())
@@ -540,14 +662,14 @@ void ImportResponseRow(const QStringList &Columns, const QStringList &Values, in
         const QString products = row.IndexList(UseGivenProducts, Products, F::RelevantProducts, ProductNamesToIndexList);
         if (ResponseMessageIsEmpty(plain) && ResponseMessageIsEmpty(html)) {
             ErrorText = QStringLiteral("No body or subject set for response");
-            return true;
+            return ImportOutcome::Refused;
         }
         const QString delimiter = row.Text(F::WebFormDelimiter);
         if (type == 1 && delimiter.isEmpty()) {
             ErrorText = QStringLiteral("No delimiter set for web form response");
-            return true;
+            return ImportOutcome::Refused;
         }
-        return SaveResponse({.IsNew = index <= 0,
+        const int stored = SaveResponse({.IsNew = index <= 0,
                              .Index = index,
                              .Type = type,
                              .Name = name,
@@ -567,25 +689,40 @@ void ImportResponseRow(const QStringList &Columns, const QStringList &Values, in
                              .Rules = &rules,
                              .RulesUsage = ResponseRulesUsage(rulesUsage),
                              .Shortcut = shortcut,
-                             .ShowErrors = false}) >= 0;
+                             .ShowErrors = false});
+        if (stored < 0)
+            return ImportOutcome::Refused;
+        SetUsage(*theDataModule->tblResponses, stored, row,
+                 {F::CreationDate, F::LastUsedDate}, F::UsageCount);
+        return ImportOutcome::Imported;
     });
 }
 
-void ImportQuickTextRow(const QStringList &Columns, const QStringList &Values, int DuplicateAction,
-                        bool UseGivenProfiles, const QString &Profiles, bool UseGivenProducts, const QString &Products,
-                        bool UseGivenFolder, const QString &Folder, bool UseGivenKeywords, const QString &Keywords,
-                        QString &ErrorText)
+ImportOutcome ImportQuickTextRow(const QStringList &Columns, const QStringList &Values, int DuplicateAction,
+                                 bool UseGivenProfiles, const QString &Profiles, bool UseGivenProducts,
+                                 const QString &Products, bool UseGivenFolder, const QString &Folder,
+                                 bool UseGivenKeywords, const QString &Keywords, QString &ErrorText)
 {
     namespace F = FieldNames::QuickText;
     const MappedRow row(Columns, Values, ikQuickText);
     QString name;
-    ImportRow(ErrorText, QStringLiteral("Error importing record: "), name, [&] {
+    return ImportRow(ErrorText, QStringLiteral("Error importing record: "), name, [&] {
         int index = -1;
+        const auto same = [&](int existing) {
+            Table &t = RequireTable(theDataModule ? theDataModule->tblQuickText : nullptr, "Quick Text");
+            return row.SameAsRecord(t, existing, StatisticsFields(ikQuickText)) &&
+                   (!UseGivenProfiles || t.FieldByName(F::RelevantProfiles).AsString() == Profiles) &&
+                   (!UseGivenProducts || t.FieldByName(F::RelevantProducts).AsString() == Products) &&
+                   (!UseGivenFolder || NormalizeQuickTextPath(t.FieldByName(F::Path).AsString()) ==
+                                           NormalizeQuickTextPath(Folder)) &&
+                   (!UseGivenKeywords ||
+                    GetMemoLines(t.FieldByName(F::Keywords)).join(QLatin1Char(',')) == Keywords);
+        };
         if (!ResolveRowName(
                 row, F::Name, ImportedQuickTextName, DuplicateAction, name, index,
                 [](const QString &n) { return GetQuickTextIndexByName(n, false); },
-                [](const QString &n) { return MakeUniqueQuickTextName(n); }))
-            return true;
+                [](const QString &n) { return MakeUniqueQuickTextName(n); }, same))
+            return ImportOutcome::Skipped;
         const int type = row.Integer(F::Type, 0);
         QString description = row.Text(F::Description);
         if (description.isEmpty())
@@ -604,13 +741,13 @@ void ImportQuickTextRow(const QStringList &Columns, const QStringList &Values, i
         const QString keywords = UseGivenKeywords ? Keywords : row.Lines(F::Keywords).join(QLatin1Char(','));
         if (type == 1 && attachments.isEmpty()) {
             ErrorText = QStringLiteral("No attachments set for Quick Text");
-            return true;
+            return ImportOutcome::Refused;
         }
         if (type == 0 && plain.Body.isEmpty() && html.Body.isEmpty()) {
             ErrorText = QStringLiteral("No body set for Quick Text");
-            return true;
+            return ImportOutcome::Refused;
         }
-        return SaveQuickText({.IsNew = index <= 0,
+        const int stored = SaveQuickText({.IsNew = index <= 0,
                               .Index = index,
                               .Name = name,
                               .Description = description,
@@ -625,25 +762,30 @@ void ImportQuickTextRow(const QStringList &Columns, const QStringList &Values, i
                               .KeywordsText = keywords,
                               .Shortcut = shortcut,
                               .AutoText = row.Text(F::AutoText),
-                              .ShowErrors = false}) >= 0;
+                              .ShowErrors = false});
+        if (stored < 0)
+            return ImportOutcome::Refused;
+        SetUsage(*theDataModule->tblQuickText, stored, row, {F::LastUsedDate}, F::UsageCount);
+        return ImportOutcome::Imported;
     });
 }
 
-void ImportContactRow(const QStringList &Columns, const QStringList &Values, const QStringList &CustomFieldNames,
-                      bool Replace, QString &ErrorText, ContactImportBatch *Batch)
+ImportOutcome ImportContactRow(const QStringList &Columns, const QStringList &Values,
+                               const QStringList &CustomFieldNames, bool Replace, QString &ErrorText,
+                               ContactImportBatch *Batch)
 {
     namespace F = FieldNames::Contacts;
     const MappedRow row(Columns, Values, ikContacts);
     auto text = [&](const QString &f) { return Trim(row.Text(f)); };
     SmtpAddress sender;
-    ImportRow(ErrorText, QStringLiteral("Error importing contact: "), sender.Address, [&] {
+    return ImportRow(ErrorText, QStringLiteral("Error importing contact: "), sender.Address, [&] {
         sender = MakeSmtpAddress(text(F::Email), text(F::FullName));
         if (!HasSmtpAddress(sender)) {
             ErrorText = QStringLiteral("No email specified for record");
-            return true;
+            return ImportOutcome::Refused;
         }
         if (!Replace && (Batch ? Batch->IndexForAddress(sender) : GetContactIndexForAddress(sender, true, false)) > 0)
-            return true;
+            return ImportOutcome::Skipped;
         PostalAddress details;
         details.FirstName = text(F::FirstName);
         details.LastName = text(F::LastName);
@@ -687,18 +829,19 @@ void ImportContactRow(const QStringList &Columns, const QStringList &Values, con
         count(F::AdminSentCount, statistics.AdminSentCount);
         count(F::UserSentCount, statistics.UserSentCount);
         if (Batch)
-            return Batch->Subscribe(sender, second, third, details, customFields, row.Text(F::Comments), statistics);
-        return ProcessSubscribe(sender, second, third, details, QString(), customFields, true, false, false) &&
-               SetContactComments(sender, row.Text(F::Comments)) && SetContactStatistics(sender, statistics);
+            return Stored(
+                Batch->Subscribe(sender, second, third, details, customFields, row.Text(F::Comments), statistics));
+        return Stored(ProcessSubscribe(sender, second, third, details, QString(), customFields, true, false, false) &&
+                      SetContactComments(sender, row.Text(F::Comments)) && SetContactStatistics(sender, statistics));
     });
 }
 
-void ImportHistoryRow(const QStringList &Columns, const QStringList &Values, QString &ErrorText)
+ImportOutcome ImportHistoryRow(const QStringList &Columns, const QStringList &Values, QString &ErrorText)
 {
     namespace F = FieldNames::History;
     const MappedRow row(Columns, Values, ikHistory);
     OutgoingMessage message;
-    ImportRow(ErrorText, QStringLiteral("Error importing message: "), message.Subject, [&] {
+    return ImportRow(ErrorText, QStringLiteral("Error importing message: "), message.Subject, [&] {
         RequireTable(theDataModule ? theDataModule->tblHistory : nullptr, "History");
         const SmtpAddress sender = MakeSmtpAddress(Trim(row.Text(F::SenderEmail)), Trim(row.Text(F::SenderFullName)));
         message.Subject = row.Text(F::Subject);
@@ -707,7 +850,7 @@ void ImportHistoryRow(const QStringList &Columns, const QStringList &Values, QSt
         if (!withDate)
             date = Now();
         if (HistoryHasMessage(sender.Address, message.Subject, date, withDate))
-            return true;
+            return ImportOutcome::Skipped;
         message.Body = row.Text(F::Body);
         message.PlainTextBody = row.Text(F::PlainTextBody);
         message.HTMLFormat = row.Boolean(F::HTMLFormat, false);
@@ -715,20 +858,26 @@ void ImportHistoryRow(const QStringList &Columns, const QStringList &Values, QSt
         message.Urgent = row.Boolean(F::Urgent, false);
         const int code = row.Integer(F::HistoryCode, hcImported);
         const int contact = GetContactIndexForAddress(sender, true, false);
-        return AddMessageToHistoryWithAttachments({.To = row.Lines(F::ToRecipients),
-                                                   .Cc = row.Lines(F::CCRecipients),
-                                                   .Bcc = row.Lines(F::BCCRecipients),
-                                                   .InternalMessageID = 0,
-                                                   .Flag = 0,
-                                                   .Header = row.Text(F::Header),
-                                                   .Profile = row.Integer(F::Profile, 0),
-                                                   .ResponseID = row.Integer(F::ResponseID, 0),
-                                                   .UserID = contact,
-                                                   .HistoryCode = code,
-                                                   .Message = message,
-                                                   .Sender = sender,
-                                                   .Date = date},
-                                                  row.Lines(F::AttachmentSetIndex));
+        const int profile =
+            RecordNamedIn(row.Text(F::Profile), GetProfileIndex, [](int i) { return !GetProfileName(i).isEmpty(); });
+        const int response = RecordNamedIn(
+            row.Text(F::ResponseID), [](const QString &n) { return GetResponseIndexByName(n, false); },
+            [](int i) { return !GetResponseNameByIndex(i).isEmpty(); });
+        return Stored(AddMessageToHistoryWithAttachments({.To = row.Lines(F::ToRecipients),
+                                                          .Cc = row.Lines(F::CCRecipients),
+                                                          .Bcc = row.Lines(F::BCCRecipients),
+                                                          .InternalMessageID = 0,
+                                                          .Flag = 0,
+                                                          .Header = row.Text(F::Header),
+                                                          .Profile = profile,
+                                                          .ResponseID = response,
+                                                          .UserID = contact,
+                                                          .HistoryCode = code,
+                                                          .Message = message,
+                                                          .Sender = sender,
+                                                          .Date = date,
+                                                          .HistoryDate = row.Date(F::HistoryDate).value_or(0)},
+                                                         row.Lines(F::AttachmentSetIndex)));
     });
 }
 
@@ -736,8 +885,13 @@ void ImportHistoryRow(const QStringList &Columns, const QStringList &Values, QSt
 // Body files and conversion
 
 bool ImportBodyFileAsResponse(const QString &FileName, const QString &Profiles, const QString &Products,
-                              int DuplicateAction)
+                              int DuplicateAction, ImportOutcome *Outcome)
 {
+    ImportOutcome outcome = ImportOutcome::Refused;
+    const auto tell = qScopeGuard([&] {
+        if (Outcome)
+            *Outcome = outcome;
+    });
     try {
         QString content;
         if (!ReadBodyFile(FileName, content) || content.isEmpty())
@@ -746,8 +900,15 @@ bool ImportBodyFileAsResponse(const QString &FileName, const QString &Profiles, 
         const QString subject = GetDefaultReplySubject();
         ResponseMessage plain, html;
         QString description;
+        int index = -1;
+        if (!ResolveDuplicate(name, DuplicateAction, index, [](const QString &n) { return GetResponseIndexByName(n, false); },
+                              [](const QString &n) { return MakeUniqueResponseName(n); })) {
+            outcome = ImportOutcome::Skipped;
+            return false;
+        }
         if (IsHtmlBodyFile(FileName)) {
-            html = {2, AddStandardFieldsToBody(content, true), subject};
+            html = {2, AddStandardFieldsToBody(KeepImportedImages(content, QFileInfo(FileName).absolutePath()), true),
+                    subject};
             const QString twin = TextTwinContent(FileName);
             if (!twin.isEmpty())
                 plain = {2, AddStandardFieldsToBody(twin, false), subject};
@@ -756,10 +917,6 @@ bool ImportBodyFileAsResponse(const QString &FileName, const QString &Profiles, 
             plain = {2, AddStandardFieldsToBody(content, false), subject};
             html = {1, QString(), QString()};
         }
-        int index = -1;
-        if (!ResolveDuplicate(name, DuplicateAction, index, [](const QString &n) { return GetResponseIndexByName(n, false); },
-                              [](const QString &n) { return MakeUniqueResponseName(n); }))
-            return false;
         const int stored = SaveResponse({.IsNew = index <= 0,
                                          .Index = index,
                                          .Type = 0,
@@ -772,6 +929,8 @@ bool ImportBodyFileAsResponse(const QString &FileName, const QString &Profiles, 
                                          .RelevantProfiles = Profiles,
                                          .RelevantProducts = Products,
                                          .ShowErrors = false});
+        if (stored > 0)
+            outcome = ImportOutcome::Imported;
         return stored > 0;
     } catch (const std::exception &e) {
         LogError(Routine("ImportBodyFileAsResponse"), e);
@@ -780,8 +939,14 @@ bool ImportBodyFileAsResponse(const QString &FileName, const QString &Profiles, 
 }
 
 bool ImportBodyFileAsQuickText(const QString &FileName, const QString &Folder, const QString &Keywords,
-                               const QString &Profiles, const QString &Products, int DuplicateAction)
+                               const QString &Profiles, const QString &Products, int DuplicateAction,
+                               ImportOutcome *Outcome)
 {
+    ImportOutcome outcome = ImportOutcome::Refused;
+    const auto tell = qScopeGuard([&] {
+        if (Outcome)
+            *Outcome = outcome;
+    });
     try {
         QString content;
         if (!ReadBodyFile(FileName, content) || content.isEmpty())
@@ -789,8 +954,15 @@ bool ImportBodyFileAsQuickText(const QString &FileName, const QString &Folder, c
         QString name = QFileInfo(FileName).completeBaseName();
         QuickTextMessage plain, html;
         QString description;
+        int index = -1;
+        if (!ResolveDuplicate(name, DuplicateAction, index,
+                              [](const QString &n) { return GetQuickTextIndexByName(n, false); },
+                              [](const QString &n) { return MakeUniqueQuickTextName(n); })) {
+            outcome = ImportOutcome::Skipped;
+            return false;
+        }
         if (IsHtmlBodyFile(FileName)) {
-            html = {2, content};
+            html = {2, KeepImportedImages(content, QFileInfo(FileName).absolutePath())};
             QString twin = TextTwinContent(FileName);
             if (twin.isEmpty())
                 twin = HtmlBodyToText(content);
@@ -800,11 +972,6 @@ bool ImportBodyFileAsQuickText(const QString &FileName, const QString &Folder, c
             plain = {2, content};
             html = {1, QString()};
         }
-        int index = -1;
-        if (!ResolveDuplicate(name, DuplicateAction, index,
-                              [](const QString &n) { return GetQuickTextIndexByName(n, false); },
-                              [](const QString &n) { return MakeUniqueQuickTextName(n); }))
-            return false;
         const int stored = SaveQuickText({.IsNew = index <= 0,
                                           .Index = index,
                                           .Name = name,
@@ -818,6 +985,8 @@ bool ImportBodyFileAsQuickText(const QString &FileName, const QString &Folder, c
                                           .RelevantProducts = Products,
                                           .KeywordsText = Keywords,
                                           .ShowErrors = false});
+        if (stored > 0)
+            outcome = ImportOutcome::Imported;
         return stored > 0;
     } catch (const std::exception &e) {
         LogError(Routine("ImportBodyFileAsQuickText"), e);

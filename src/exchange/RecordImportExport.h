@@ -9,6 +9,7 @@
 // field it is mapped to (as text; "999" a contact custom field), and the
 // row's values.
 
+#include "exchange/ImportOutcome.h"
 #include "platform/TableSchema.h"
 
 #include <QString>
@@ -27,9 +28,10 @@ constexpr int CustomFieldMapIndex = 999;
 
 // Adds the message of a ".kmsg"/".qvm" file (or an ".msg"/".eml" file) to the
 // History with history code 5; a message with the same sender, subject (and
-// date, when the file gives one) is skipped. True when added or skipped;
-// every failure raises ("Data read error" for a file that cannot be read).
-bool ImportMessageFile(const QString &FileName);
+// date, when the file gives one) is skipped. True when added or skipped
+// (Outcome, when given, tells which); every failure raises ("Data read
+// error" for a file that cannot be read).
+bool ImportMessageFile(const QString &FileName, ImportOutcome *Outcome = nullptr);
 // The current History record as a message file (mode 0), an HTML or text
 // body file with the reply header (1) or a text body file (2).
 bool ExportMessage(const QString &Folder, int Mode);
@@ -69,21 +71,26 @@ QString ImportProgressCaption(int Kind);
 
 // ---- Rows -------------------------------------------------------------------------
 
-// Row imports never raise: ErrorText holds the failure, empty when the row
-// was stored or skipped. Duplicate actions: 0 skip, 1 replace, 2 add under a
-// new unique name. The fixed lists are index lists ("/1/2/").
-void ImportResponseRow(const QStringList &Columns, const QStringList &Values, int DuplicateAction,
+// Row imports never raise: they answer what became of the row, and ErrorText
+// holds why it was refused (empty when it was stored or skipped). Duplicate
+// actions: 0 skip, 1 replace, 2 add under a new unique name; a row the same
+// as the record of its name in every column the row fills is there already
+// and skipped whatever the action. The fixed lists are index lists ("/1/2/").
+ImportOutcome ImportResponseRow(const QStringList &Columns, const QStringList &Values, int DuplicateAction,
                        bool UseGivenProfiles, const QString &Profiles, bool UseGivenProducts, const QString &Products,
                        QString &ErrorText);
-void ImportQuickTextRow(const QStringList &Columns, const QStringList &Values, int DuplicateAction,
+ImportOutcome ImportQuickTextRow(const QStringList &Columns, const QStringList &Values, int DuplicateAction,
                         bool UseGivenProfiles, const QString &Profiles, bool UseGivenProducts, const QString &Products,
                         bool UseGivenFolder, const QString &Folder, bool UseGivenKeywords, const QString &Keywords,
                         QString &ErrorText);
 // A contact row goes through Batch when one is given (a bulk import), else
 // through the contacts cursor; the records are the same.
-void ImportContactRow(const QStringList &Columns, const QStringList &Values, const QStringList &CustomFieldNames,
+ImportOutcome ImportContactRow(const QStringList &Columns, const QStringList &Values, const QStringList &CustomFieldNames,
                       bool Replace, QString &ErrorText, ContactImportBatch *Batch = nullptr);
-void ImportHistoryRow(const QStringList &Columns, const QStringList &Values, QString &ErrorText);
+// A row the History holds already (the same sender and subject, and date
+// to the second when the row has one) is skipped. The profile and the
+// response are given by name (a number naming a record is taken too).
+ImportOutcome ImportHistoryRow(const QStringList &Columns, const QStringList &Values, QString &ErrorText);
 
 // A key name with its modifiers ("Ctrl+Shift+Q", "Alt+F5") as the stored
 // shortcut value; 0 when it names no key.
@@ -91,10 +98,13 @@ quint16 TextToShortcutValue(const QString &Text);
 
 // ---- Body files and conversion ----------------------------------------------------
 
+// The pictures of an HTML file that lie beside it (or below) are kept as
+// imported files (KeepImportedImages). Outcome as for the record files.
 bool ImportBodyFileAsResponse(const QString &FileName, const QString &Profiles, const QString &Products,
-                              int DuplicateAction);
+                              int DuplicateAction, ImportOutcome *Outcome = nullptr);
 bool ImportBodyFileAsQuickText(const QString &FileName, const QString &Folder, const QString &Keywords,
-                               const QString &Profiles, const QString &Products, int DuplicateAction);
+                               const QString &Profiles, const QString &Products, int DuplicateAction,
+                               ImportOutcome *Outcome = nullptr);
 bool ImportFileAsFileQuickText(const QString &FileName, const QString &Folder, const QString &Keywords,
                                const QString &Profiles, const QString &Products, int DuplicateAction);
 // The current quick text as a new response; with Ask the user is told why

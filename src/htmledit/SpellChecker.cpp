@@ -14,6 +14,7 @@ struct HunspellChecker::Impl {
     std::vector<std::unique_ptr<Hunspell>> extra;
     QSet<QString> ignored;
     QSet<QString> user;
+    QSet<QString> accepted;
 };
 
 HunspellChecker::HunspellChecker(const QString &dictionaryFolder, const QString &language,
@@ -55,6 +56,20 @@ bool HunspellChecker::AddDictionary(const QString &dictionaryFolder, const QStri
     return true;
 }
 
+void HunspellChecker::AcceptWords(const QStringList &words)
+{
+    for (const QString &word : words) {
+        const QString w = Trim(word);
+        if (w.isEmpty() || d->accepted.contains(w))
+            continue;
+        d->accepted.insert(w);
+        // In the main dictionary's own word list, so that a misspelling of
+        // the word is offered it.
+        if (m_loaded)
+            d->speller->add(w.toStdString());
+    }
+}
+
 QStringList HunspellChecker::Languages(const QStringList &folders)
 {
     QStringList result;
@@ -75,7 +90,7 @@ QStringList HunspellChecker::Languages(const QStringList &folders)
 
 bool HunspellChecker::IsCorrect(const QString &word)
 {
-    if (word.isEmpty() || d->ignored.contains(word) || d->user.contains(word))
+    if (word.isEmpty() || d->ignored.contains(word) || d->user.contains(word) || d->accepted.contains(word))
         return true;
     if (!m_loaded)
         return true;

@@ -52,6 +52,10 @@ public:
     // A further dictionary whose words are accepted too (suggestions come
     // from the main one); false when it cannot be found.
     bool AddDictionary(const QString &dictionaryFolder, const QString &language);
+    // Words the checker accepts, and offers among its suggestions, for as
+    // long as it lives, whatever its dictionaries say; unlike the user
+    // dictionary's, they are kept nowhere.
+    void AcceptWords(const QStringList &words);
     bool IsCorrect(const QString &word) override;
     QStringList Suggestions(const QString &word) override;
     bool AddToUserDictionary(const QString &word) override;

@@ -123,6 +123,7 @@ void LocalMailProgram::Reset()
     Body.clear();
     FromName.clear();
     FromAdress.clear();
+    ReplyTo = MimeMailbox();
     CharSet.clear();
     Urgent = false;
     Recipients.clear();
@@ -169,6 +170,7 @@ LocalMailProgramResult LocalMailProgram::sendThroughSendmail()
         return fail(LocalMailProgramResult::Failed, SendingLackText(SendingLack::Sendmail));
     MimeMessageSpec spec;
     spec.From = MimeMailbox{FromName, FromAdress};
+    spec.ReplyTo = ReplyTo;
     spec.To = Mailboxes(Recipients);
     spec.Cc = Mailboxes(CopyTo);
     spec.Bcc = Mailboxes(BlindCopyTo);

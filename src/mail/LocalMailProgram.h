@@ -43,6 +43,8 @@ public:
     // user it runs for).
     QString FromName;
     QString FromAdress;
+    // Where answers go when not to the sender (no address: no Reply-To).
+    MimeMailbox ReplyTo;
     // The character set of the texts (empty: us-ascii when they allow it,
     // else utf-8) and whether the message is urgent.
     QString CharSet;

@@ -26,6 +26,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QScopeGuard>
+#include <functional>
 
 namespace {
 
@@ -74,6 +75,33 @@ void StoreWhatIsQueued(RetrievalRun &Run, const Routine &routine)
     } catch (const std::exception &e) {
         Log(routine, QStringLiteral("Error: ") + ErrorText(e));
     }
+}
+
+// What New Folder... and the folders the Options name ask when the account
+// has no folder of that name.
+QString MissingFolderQuestion(const QString &Name)
+{
+    return QStringLiteral("The mail account folder, %1, does not exist.  Do you want Vandor Relay to create it?")
+        .arg(Name);
+}
+
+// The mailbox of a folder the Options name to put messages in: the pending
+// folder, the one originals move to. A folder the account does not have
+// (another account than the one it was chosen in, or one deleted in another
+// mail program) is named and offered to be created, as New Folder... makes
+// one; declined, EImapError (ServerRefused) says that it does not exist.
+QString ResolveOptionsFolder(ImapStore &Store, const QString &FolderText)
+{
+    const QString found = Store.FindFolder(FolderText);
+    if (!found.isEmpty())
+        return found;
+    const QString name = FolderText.trimmed();
+    Log(Routine("ResolveOptionsFolder"), QStringLiteral("The account has no folder ") + name);
+    if (Services().prompter->Message(MissingFolderQuestion(name), MsgKind::Confirmation, mbYesNo) != mrYes)
+        return Store.ResolveFolder(FolderText);   // raises, naming the folder
+    const QString made = Store.CreateNamedFolder(name);
+    Log(Routine("ResolveOptionsFolder"), QStringLiteral("Created ") + made);
+    return made;
 }
 
 // The program's flag for a message the mail program shows flagged: the one a
@@ -197,7 +225,10 @@ bool MailAccountPass::OpenFolder()
     Log(m_routine, QStringLiteral("Connecting to ") + Options().ImapServer.Server);
     m_store.Open();
     try {
-        m_mailbox = m_store.ResolveFolder(m_folder);
+        // A missing pending folder (one of another account) is offered to be
+        // created; a missing retrieval folder is reported: made empty, it
+        // would have the sweep remove every record.
+        m_mailbox = m_pendingFolder ? ResolveOptionsFolder(m_store, m_folder) : m_store.ResolveFolder(m_folder);
         m_selected = m_store.Client->Select(m_mailbox);
     } catch (const EImapError &e) {
         if (e.SessionLost())
@@ -489,6 +520,17 @@ bool MailSoftwareSources::RetrieveLocalMaildir(RetrievalRun &Run)
 
 namespace {
 
+// The marks of an original that is deleted: read as well when the Options
+// say so.
+MessageMarks MarksBeforeDelete(MessageMarks Marks)
+{
+    if (Options().MarkAsReadBeforeDelete) {
+        Log(Routine("MarkMessage"), QStringLiteral("Marking as Read, before delete"));
+        Marks.Seen = true;
+    }
+    return Marks;
+}
+
 // What the user reads when an action on an original failed.
 QString ActionFailureText(MailAccountAction Action)
 {
@@ -505,21 +547,22 @@ QString ActionFailureText(MailAccountAction Action)
     return QString();
 }
 
-// Moves the original to Folder; EntryID becomes the moved message's.
-void MoveOriginal(ImapStore &Store, QString &EntryID, const QString &Folder)
+// Moves the original to Folder with Marks; EntryID becomes the moved
+// message's.
+void MoveOriginal(ImapStore &Store, QString &EntryID, const QString &Folder, const MessageMarks &Marks)
 {
     const QString missing =
         QStringLiteral("Unable to locate the folder you have specified to move messages to after processing");
     if (Folder.trimmed().isEmpty())
         throw EError(missing);
     try {
-        Store.ResolveFolder(Folder);
+        ResolveOptionsFolder(Store, Folder);
     } catch (const EImapError &e) {
         if (e.SessionLost())
             throw;
-        throw EError(missing);
+        throw EError(missing + QStringLiteral(": ") + e.message());
     }
-    const QString moved = Store.Move(EntryID, Folder);
+    const QString moved = Store.Move(EntryID, Folder, Marks);
     Log(Routine("PerformActionOnOutlookMessage"),
         QStringLiteral("Changed? %1 (%2)").arg(BooleanToStr(moved != EntryID), moved));
     EntryID = moved;
@@ -527,7 +570,8 @@ void MoveOriginal(ImapStore &Store, QString &EntryID, const QString &Folder)
 
 } // namespace
 
-bool PerformActionOnMailAccountMessage(MailAccountAction Action, QString &EntryID, const QString &Folder)
+bool PerformActionOnMailAccountMessage(MailAccountAction Action, QString &EntryID, const QString &Folder,
+                                       const MessageMarks &Marks)
 {
     const Routine routine("PerformActionOnOutlookMessage");
     Log(routine, QStringLiteral("Start %1, EntryID: %2").arg(static_cast<int>(Action)).arg(EntryID));
@@ -538,14 +582,10 @@ bool PerformActionOnMailAccountMessage(MailAccountAction Action, QString &EntryI
         store.Open();
         switch (Action) {
         case MailAccountAction::Move:
-            MoveOriginal(store, EntryID, Folder);
+            MoveOriginal(store, EntryID, Folder, Marks);
             break;
         case MailAccountAction::Delete:
-            if (Options().MarkAsReadBeforeDelete) {
-                Log(Routine("MarkMessage"), QStringLiteral("Marking as Read, before delete"));
-                store.SetRead(EntryID, true);
-            }
-            store.Delete(EntryID);
+            store.Delete(EntryID, MarksBeforeDelete(Marks));
             break;
         case MailAccountAction::MarkRead:
         case MailAccountAction::MarkUnread:
@@ -562,17 +602,17 @@ bool PerformActionOnMailAccountMessage(MailAccountAction Action, QString &EntryI
     return result;
 }
 
-bool DeleteMailAccountMessage(const QString &EntryID)
+bool DeleteMailAccountMessage(const QString &EntryID, const MessageMarks &Marks)
 {
     QString id = EntryID;
-    return PerformActionOnMailAccountMessage(MailAccountAction::Delete, id, QString());
+    return PerformActionOnMailAccountMessage(MailAccountAction::Delete, id, QString(), Marks);
 }
 
-bool MoveMailAccountMessage(QString &EntryID, const QString &Folder)
+bool MoveMailAccountMessage(QString &EntryID, const QString &Folder, const MessageMarks &Marks)
 {
     if (Folder.isEmpty())
         throw EError(QStringLiteral("Destination folder unspecified"));
-    return PerformActionOnMailAccountMessage(MailAccountAction::Move, EntryID, Folder);
+    return PerformActionOnMailAccountMessage(MailAccountAction::Move, EntryID, Folder, Marks);
 }
 
 bool MarkMailAccountMessage(const QString &EntryID, bool Read)
@@ -584,9 +624,13 @@ bool MarkMailAccountMessage(const QString &EntryID, bool Read)
                                              QString());
 }
 
-bool DeleteOriginalMaildirMessage(const QString &MessageID)
+namespace {
+
+// Acts on the Maildir message of an entry ID; false, with the failure
+// logged, when the message is gone or the action failed.
+bool ActOnMaildirMessage(const Routine &routine, const QString &MessageID,
+                         const std::function<void(const MaildirStore &, MaildirMessage &)> &Action)
 {
-    const Routine routine("DeleteSMAPIMessage");
     bool result = false;
     try {
         const MaildirStore store;
@@ -594,17 +638,54 @@ bool DeleteOriginalMaildirMessage(const QString &MessageID)
         QString unique;
         MaildirMessage message;
         if (ParseMaildirEntryId(MessageID, unique) && store.Find(unique, message)) {
-            store.Delete(message);
+            Action(store, message);
             result = true;
         }
     } catch (const std::exception &e) {
         Log(routine, QStringLiteral("Error: ") + ErrorText(e));
     }
     Log(routine, QStringLiteral("End: ") + BooleanToStr(result));
+    return result;
+}
+
+} // namespace
+
+bool DeleteOriginalMaildirMessage(const QString &MessageID, const MessageMarks &Marks)
+{
+    const MessageMarks marks = MarksBeforeDelete(Marks);
+    const bool result = ActOnMaildirMessage(Routine("DeleteSMAPIMessage"), MessageID,
+                                            [&marks](const MaildirStore &Store, MaildirMessage &Message) {
+                                                Store.Delete(Message, marks);
+                                            });
     if (!result)
         ShowError(QStringLiteral("Vandor Relay was unable to delete the current message from your email software") +
                   kTwoBreaks + QStringLiteral("It may no longer be available"));
     return result;
+}
+
+bool MarkMaildirMessage(const QString &MessageID, bool Read)
+{
+    const QString seen = QStringLiteral("S");
+    const bool result = ActOnMaildirMessage(Routine("MarkSMAPIMessage"), MessageID,
+                                            [&](const MaildirStore &Store, MaildirMessage &Message) {
+                                                Store.SetFlags(Message, Read ? seen : QString(),
+                                                               Read ? QString() : seen);
+                                            });
+    if (!result)
+        ShowError((Read ? QStringLiteral("Vandor Relay was unable to mark the current message in your email software "
+                                         "as read")
+                        : QStringLiteral("Vandor Relay was unable to mark the current message in your email software "
+                                         "as unread")) +
+                  kTwoBreaks + QStringLiteral("It may no longer be available"));
+    return result;
+}
+
+bool MarkOriginalMessage(const QString &EntryID, bool Read)
+{
+    QString unique;
+    if (ParseMaildirEntryId(EntryID, unique))
+        return MarkMaildirMessage(EntryID, Read);
+    return MarkMailAccountMessage(EntryID, Read);
 }
 
 QString SelectOriginalMessageMoveFolder()
@@ -645,10 +726,8 @@ QString CreateMailAccountFolder(const ImapServerSettings &Account, const QString
             result = store.ExistingFolder(parent, Name);
             if (result.isEmpty()) {
                 hourglass.reset();
-                if (Services().prompter->Message(QStringLiteral("The mail account folder, %1, does not exist.  Do you want "
-                                                                "Vandor Relay to create it?")
-                                                     .arg(Name),
-                                                 MsgKind::Confirmation, mbYesNo) != mrYes) {
+                if (Services().prompter->Message(MissingFolderQuestion(Name), MsgKind::Confirmation, mbYesNo) !=
+                    mrYes) {
                     store.Close();
                     return QString();
                 }

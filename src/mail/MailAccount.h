@@ -12,6 +12,7 @@
 // sending module connects the sending road when it is created.
 
 #include "data/MessageRecords.h"
+#include "mail/MailStore.h"
 #include "mail/RetrievalRun.h"
 
 #include <QString>
@@ -20,8 +21,6 @@
 class SendingModule;
 struct ImapServerSettings;
 struct SendRequest;
-class ImapStore;
-struct ImapMailbox;
 
 // The folder picker (ProgramServices::mailFolderPicker), a window.
 class IMailFolderPicker {
@@ -48,13 +47,23 @@ public:
 // the debug log shows).
 enum class MailAccountAction : int { Move = 0, Delete = 1, MarkRead = 2, MarkUnread = 3 };
 // A failure is shown with the action's text and gives false; a move gives the
-// message's new entry ID.
-bool PerformActionOnMailAccountMessage(MailAccountAction Action, QString &EntryID, const QString &Folder);
-bool DeleteMailAccountMessage(const QString &EntryID);
-bool MoveMailAccountMessage(QString &EntryID, const QString &Folder);
+// message's new entry ID. A folder to move to that the account does not have
+// is offered to be created. Marks go with a moved or deleted message (a
+// deleted one is marked read as well when the Options say so).
+bool PerformActionOnMailAccountMessage(MailAccountAction Action, QString &EntryID, const QString &Folder,
+                                       const MessageMarks &Marks = MessageMarks());
+bool DeleteMailAccountMessage(const QString &EntryID, const MessageMarks &Marks = MessageMarks());
+bool MoveMailAccountMessage(QString &EntryID, const QString &Folder, const MessageMarks &Marks = MessageMarks());
 bool MarkMailAccountMessage(const QString &EntryID, bool Read);
-// Deletes an original in the Maildir; shows the failure.
-bool DeleteOriginalMaildirMessage(const QString &MessageID);
+// Deletes an original in the Maildir with Marks (read as well when the
+// Options say so); shows the failure.
+bool DeleteOriginalMaildirMessage(const QString &MessageID, const MessageMarks &Marks = MessageMarks());
+// Marks an original in the Maildir read ("S") or unread; shows the failure.
+bool MarkMaildirMessage(const QString &MessageID, bool Read);
+// Marks an original read or unread where its entry ID says it is: in the
+// Maildir or in the IMAP account. False (and nothing shown) for a message
+// without an original.
+bool MarkOriginalMessage(const QString &EntryID, bool Read);
 // Asks for the folder to move the original to (the after-replying action
 // omaPromptForFolder); empty on Cancel.
 QString SelectOriginalMessageMoveFolder();

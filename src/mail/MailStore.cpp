@@ -45,6 +45,21 @@ bool SearchableMessageId(const QString &id)
 
 } // namespace
 
+QStringList MessageMarks::ImapFlags() const
+{
+    QStringList flags;
+    if (Answered)
+        flags << QStringLiteral("\\Answered");
+    if (Seen)
+        flags << QStringLiteral("\\Seen");
+    return flags;
+}
+
+QString MessageMarks::MaildirFlags() const
+{
+    return QString(Answered ? QStringLiteral("R") : QString()) + (Seen ? QStringLiteral("S") : QString());
+}
+
 QString ImapEntryId::ToString() const
 {
     return kImapPrefix + QString::number(UidValidity) + QLatin1Char('/') + QString::number(Uid) + QLatin1Char('/') +
@@ -183,7 +198,7 @@ QList<ImapMailbox> ImapStore::Folders()
     return m_folders;
 }
 
-QString ImapStore::findFolder(const QString &FolderText)
+QString ImapStore::FindFolder(const QString &FolderText)
 {
     const QString text = FolderText.trimmed();
     if (text.isEmpty() || text.compare(QStringLiteral("INBOX"), Qt::CaseInsensitive) == 0)
@@ -205,7 +220,7 @@ QString ImapStore::findFolder(const QString &FolderText)
 
 QString ImapStore::ResolveFolder(const QString &FolderText)
 {
-    const QString found = findFolder(FolderText);
+    const QString found = FindFolder(FolderText);
     if (found.isEmpty())
         throw EImapError(EImapError::ServerRefused, QStringLiteral("The folder, ") + FolderText.trimmed() +
                                                         QStringLiteral(", does not exist in your mail account"));
@@ -232,7 +247,10 @@ QString ImapStore::SpecialFolder(const QString &Use)
     return QString();
 }
 
-QString ImapStore::folderPath(const QString &Parent, const QString &Name)
+namespace {
+
+// A folder name as typed, trimmed; raises for one no folder can have.
+QString CheckedFolderName(const QString &Name)
 {
     const QString name = Name.trimmed();
     if (name.isEmpty())
@@ -241,6 +259,14 @@ QString ImapStore::folderPath(const QString &Parent, const QString &Name)
         if (c.unicode() < 32 || c == QLatin1Char('*') || c == QLatin1Char('%'))
             throw EImapError(EImapError::ServerRefused,
                              QStringLiteral("A folder name cannot hold control characters, \"*\" or \"%\""));
+    return name;
+}
+
+} // namespace
+
+QString ImapStore::folderPath(const QString &Parent, const QString &Name)
+{
+    const QString name = CheckedFolderName(Name);
     const auto refuseDelimiter = [&name](QChar delimiter) {
         if (!delimiter.isNull() && name.contains(delimiter))
             throw EImapError(EImapError::ServerRefused, QStringLiteral("A folder name cannot hold \"") + delimiter +
@@ -284,12 +310,21 @@ void ImapStore::topLevel(QString &Prefix, QChar &Delimiter)
 
 QString ImapStore::ExistingFolder(const QString &Parent, const QString &Name)
 {
-    return findFolder(folderPath(Parent, Name));
+    return FindFolder(folderPath(Parent, Name));
 }
 
 QString ImapStore::CreateFolder(const QString &Parent, const QString &Name)
 {
-    const QString full = folderPath(Parent, Name);
+    return createFolder(folderPath(Parent, Name));
+}
+
+QString ImapStore::CreateNamedFolder(const QString &FolderText)
+{
+    return createFolder(CheckedFolderName(FolderText));
+}
+
+QString ImapStore::createFolder(const QString &full)
+{
     Client->Create(full);
     m_listed = false;
     // Mail programs that show subscribed folders only show it too. The folder
@@ -341,10 +376,18 @@ void ImapStore::SetRead(const QString &EntryID, bool Read)
     Client->UidStoreFlags({id.Uid}, {QStringLiteral("\\Seen")}, Read);
 }
 
-QString ImapStore::Move(const QString &EntryID, const QString &Folder)
+void ImapStore::mark(const ImapEntryId &Located, const MessageMarks &Marks)
+{
+    if (!Marks.IsEmpty())
+        Client->UidStoreFlags({Located.Uid}, Marks.ImapFlags(), true);
+}
+
+QString ImapStore::Move(const QString &EntryID, const QString &Folder, const MessageMarks &Marks)
 {
     ImapEntryId id = locateOrRaise(EntryID);
     const QString target = ResolveFolder(Folder);
+    // Locate has left the message's mailbox selected.
+    mark(id, Marks);
     if (target == id.Mailbox)
         return id.ToString();
     const QMap<quint32, quint32> moved = Client->UidMove({id.Uid}, target);
@@ -389,18 +432,19 @@ QString ImapStore::TrashFolder()
     }
 }
 
-void ImapStore::Delete(const QString &EntryID)
+void ImapStore::Delete(const QString &EntryID, const MessageMarks &Marks)
 {
-    DeleteLocated(locateOrRaise(EntryID));
+    DeleteLocated(locateOrRaise(EntryID), Marks);
 }
 
-void ImapStore::DeleteLocated(const ImapEntryId &Located)
+void ImapStore::DeleteLocated(const ImapEntryId &Located, const MessageMarks &Marks)
 {
     const QString trash = TrashFolder();
+    Client->Select(Located.Mailbox);
+    mark(Located, Marks);
     // In the Trash already: it stays there.
     if (trash == Located.Mailbox)
         return;
-    Client->Select(Located.Mailbox);
     Client->UidMove({Located.Uid}, trash);
 }
 
@@ -424,6 +468,17 @@ void SplitMaildirName(const QString &fileName, QString &unique, QString &flags)
     flags = info < 0 ? QString() : fileName.mid(info + 3);
 }
 
+// Flags with Add and without Remove, each once, in ASCII order.
+QString ChangedFlags(const QString &flags, const QString &add, const QString &remove)
+{
+    QString result;
+    for (QChar c : flags + add)
+        if (!remove.contains(c) && !result.contains(c))
+            result += c;
+    std::sort(result.begin(), result.end());
+    return result;
+}
+
 bool IsMaildir(const QString &path)
 {
     return !path.isEmpty() && QFileInfo(path + QStringLiteral("/cur")).isDir() &&
@@ -438,9 +493,11 @@ MaildirStore::MaildirStore(const QString &Root) : m_root(Root.isEmpty() ? Defaul
         m_root.chop(1);
 }
 
-QString MaildirStore::DefaultRoot()
+QString MaildirStore::DefaultRoot() { return RootFor(Options().MaildirPath); }
+
+QString MaildirStore::RootFor(const QString &Configured)
 {
-    const QString configured = Options().MaildirPath.trimmed();
+    const QString configured = Configured.trimmed();
     if (!configured.isEmpty())
         return QDir::fromNativeSeparators(configured);
     const QString mail = qEnvironmentVariable("MAIL");
@@ -504,7 +561,21 @@ QByteArray MaildirStore::Read(const MaildirMessage &Message, qint64 MaxBytes) co
 
 QString MaildirStore::TrashFolder() const { return m_root + QStringLiteral("/.Trash"); }
 
-void MaildirStore::Delete(const MaildirMessage &Message) const
+void MaildirStore::SetFlags(MaildirMessage &Message, const QString &Add, const QString &Remove) const
+{
+    QString unique;
+    QString flags;
+    SplitMaildirName(QFileInfo(Message.Path).fileName(), unique, flags);
+    flags = ChangedFlags(flags, Add, Remove);
+    const QString target = m_root + QStringLiteral("/cur/") + unique + QStringLiteral(":2,") + flags;
+    if (target != Message.Path && !QFile::rename(Message.Path, target))
+        throw EFileError(QStringLiteral("Unable to mark the message ") + Message.Path);
+    Message.Path = target;
+    Message.Seen = flags.contains(QLatin1Char('S'));
+    Message.Flagged = flags.contains(QLatin1Char('F'));
+}
+
+void MaildirStore::Delete(const MaildirMessage &Message, const MessageMarks &Marks) const
 {
     const QString trash = TrashFolder();
     if (!IsMaildir(trash)) {
@@ -526,7 +597,7 @@ void MaildirStore::Delete(const MaildirMessage &Message) const
     QString unique;
     QString flags;
     SplitMaildirName(QFileInfo(Message.Path).fileName(), unique, flags);
-    const QString info = QStringLiteral(":2,") + flags;
+    const QString info = QStringLiteral(":2,") + ChangedFlags(flags, Marks.MaildirFlags(), QString());
     QString target = trash + QStringLiteral("/cur/") + unique + info;
     // A message of that name in the Trash already keeps its file.
     for (int n = 2; QFileInfo::exists(target); ++n)

@@ -22,6 +22,18 @@
 #include <QStringList>
 
 struct ImapServerSettings;
+
+// The marks an original is given before the program moves it away, so that
+// every other mail program shows what became of it: answered (IMAP
+// \Answered, Maildir "R") and seen (\Seen, "S").
+struct MessageMarks {
+    bool Answered = false;
+    bool Seen = false;
+    bool IsEmpty() const { return !Answered && !Seen; }
+    QStringList ImapFlags() const;
+    QString MaildirFlags() const;
+};
+
 // ---- entry IDs ------------------------------------------------------------------------------------
 
 struct ImapEntryId {
@@ -71,6 +83,8 @@ public:
     // otherwise the folder of that name (INBOX's case ignored). Raises
     // EImapError (ServerRefused) when the account has no such folder.
     QString ResolveFolder(const QString &FolderText);
+    // The same, empty when the account has no such folder.
+    QString FindFolder(const QString &FolderText);
     // The folder of a special use ("\Sent", "\Trash"), else one of the usual
     // names; empty when none.
     QString SpecialFolder(const QString &Use);
@@ -81,6 +95,10 @@ public:
     // Creates Name under Parent (empty: at the top, as above) and subscribes
     // to it; the new folder's name.
     QString CreateFolder(const QString &Parent, const QString &Name);
+    // Creates the folder a folder text names in full, as the Options keep it
+    // ("Processed", "Archive/2024"; the server makes the folders above it),
+    // and subscribes to it; the new folder's name.
+    QString CreateNamedFolder(const QString &FolderText);
 
     // Selects the entry's mailbox and finds its UID now: the same when the
     // mailbox was not renumbered, else by its Message-ID; 0 when the message
@@ -91,11 +109,12 @@ public:
     // The actions on one message; each raises when it fails (never reports
     // success for something not done). Move gives the message's new entry ID;
     // Delete moves the message to the TrashFolder (one there already stays).
+    // Marks are given to the message before it goes, and go with it.
     void SetRead(const QString &EntryID, bool Read);
-    QString Move(const QString &EntryID, const QString &Folder);
-    void Delete(const QString &EntryID);
+    QString Move(const QString &EntryID, const QString &Folder, const MessageMarks &Marks = MessageMarks());
+    void Delete(const QString &EntryID, const MessageMarks &Marks = MessageMarks());
     // Delete of a message Locate has just found (it is not searched again).
-    void DeleteLocated(const ImapEntryId &Located);
+    void DeleteLocated(const ImapEntryId &Located, const MessageMarks &Marks = MessageMarks());
     // Appends a sent message to the Sent folder, marked \Seen.
     void FileSentMessage(const QByteArray &Message);
     // The folder with the \Trash special use, else the one named "Trash"
@@ -104,8 +123,9 @@ public:
 
 private:
     ImapEntryId locateOrRaise(const QString &EntryID);
-    // The name a folder text stands for when the account has it; empty when not.
-    QString findFolder(const QString &FolderText);
+    void mark(const ImapEntryId &Located, const MessageMarks &Marks);
+    // Creates the folder of that full name and subscribes to it.
+    QString createFolder(const QString &Full);
     // The full name of Name under Parent (empty: at the top); raises for a
     // name no folder can have.
     QString folderPath(const QString &Parent, const QString &Name);
@@ -134,6 +154,9 @@ public:
     // else ~/Maildir.
     explicit MaildirStore(const QString &Root = QString());
     static QString DefaultRoot();
+    // The Maildir a MaildirPath setting names: that folder, else $MAIL when
+    // it is a Maildir, else ~/Maildir.
+    static QString RootFor(const QString &Configured);
 
     QString Root() const { return m_root; }
     // Raises EFileError with the path when the folder is not a Maildir.
@@ -148,9 +171,15 @@ public:
     // The Trash folder of the Maildir: ".Trash" inside it, as Maildir++ mail
     // programs name it.
     QString TrashFolder() const;
+    // Gives the message the flags Add ("S", "R", ...) and takes Remove from
+    // it, as the Maildir keeps them: in its name in cur/, in ASCII order (a
+    // message in new/ moves to cur/). Message follows the file. Raises
+    // EFileError when it cannot.
+    void SetFlags(MaildirMessage &Message, const QString &Add, const QString &Remove) const;
     // Deletes the message: it moves to the TrashFolder (into cur/, with its
-    // flags), which is made when missing. Raises EFileError when it cannot.
-    void Delete(const MaildirMessage &Message) const;
+    // flags and the Marks), which is made when missing. Raises EFileError
+    // when it cannot.
+    void Delete(const MaildirMessage &Message, const MessageMarks &Marks = MessageMarks()) const;
 
 private:
     QString m_root;

@@ -5,6 +5,7 @@
 #include "data/FieldNames.h"
 #include "data/AttachmentSets.h"
 #include "data/MessageRecords.h"
+#include "mail/MailAccountChange.h"
 #include "mail/RuleRecords.h"
 #include "platform/AppServices.h"
 #include "platform/Clock.h"
@@ -31,6 +32,7 @@
 #include <QStorageInfo>
 #include <QTextBoundaryFinder>
 #include <QScopeGuard>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -84,7 +86,10 @@ bool IsDiskFull(const std::exception &e)
 }
 
 // How much a message may take beyond the size the server announced for it
-// before it counts as endless.
+// before it counts as endless. The sizes come bounded from the client, so
+// neither this nor the look ahead's sum of a few sizes can overflow.
+static_assert(MaxAnnouncedSize < std::numeric_limits<qint64>::max() / 64);
+static_assert(kAheadMessages < 32);
 qint64 MessageLimit(qint64 Announced)
 {
     return Announced < 0 ? -1 : Announced + Announced / 16 + 64 * 1024;
@@ -439,6 +444,13 @@ bool RetrievalRun::Start()
             g_current = nullptr;
         Q_EMIT PassEnded();
     });
+    // Records of another account than the one the settings name now would
+    // be swept (or acted on in the wrong account): that change is asked
+    // about first.
+    if (!ConfirmMailAccountChange(Options(), AccountChangeMoment::Retrieval)) {
+        Log(Routine("StartRetrieval"), QStringLiteral("The mail account changed; nothing retrieved"));
+        return true;
+    }
     Hourglass hourglass = ShowHourglass();
     const RetrievalMethod method = Options().RetrieveMethod;
     Log(Routine("StartRetrieval"), QStringLiteral("RetrievalMethod=%1").arg(StoredRetrievalMethod(method)));

@@ -1,6 +1,7 @@
 #include "mail/SendingModule.h"
 #include "data/AttachmentSets.h"
 #include "mail/SendingTexts.h"
+#include "mail/ServedRecipients.h"
 #include "mail/MailAccount.h"
 #include "mail/LocalMailProgram.h"
 #include "mail/SendMethodLack.h"
@@ -118,6 +119,11 @@ void ConnectEmailServerRoad(SendingModule &Module)
         // served does not get it again.
         options.EveryRecipient = true;
         options.Served = r.Served;
+        // Each recipient's copy shows the To and Cc lines as written; only
+        // the envelope names the one it goes to.
+        options.WrittenHeaders = true;
+        options.HeaderTo = r.To;
+        options.HeaderCc = r.Cc;
         DeliverySendHost host = HostReportingTo(m);
         host.RecipientServed = r.OnServed;
         return EmailServerSend(r.To + r.Cc + r.Bcc, r.Sender, r.Msg, r.Attachments, options, host);
@@ -152,6 +158,7 @@ void ConnectEmailServerRoad(SendingModule &Module)
                     queue << entry;
                 }
             options.HeaderMode = 2;
+            options.WrittenHeaders = true;
             options.HeaderTo = r.To;
             options.HeaderCc = r.Cc;
             options.RecipientsPerMessage = qMax(1, int(queue.size()));
@@ -434,6 +441,7 @@ bool SendingModule::LocalMailProgramSend(bool ShowDialog, const QStringList &To,
         // The reply's sender, character set and urgency, as on the SMTP road.
         mailProgram.FromName = Sender.Name;
         mailProgram.FromAdress = Trim(Sender.Address);
+        mailProgram.ReplyTo = MimeMailbox{Msg.ReplyTo.Name, Msg.ReplyTo.Address};
         mailProgram.CharSet = Msg.CharSet;
         mailProgram.Urgent = Msg.Urgent;
         // The recipients keep their names: the headers are the SMTP road's.
@@ -556,6 +564,7 @@ bool SendingModule::buildSmtpMessage(const QStringList &To, const QStringList &C
     spec.Charset = Msg.CharSet;
     spec.AlwaysMultipartHtml = Options().AlwaysSendMultipartHTML;
     spec.From = MimeMailbox{Sender.Name, Sender.Address};
+    spec.ReplyTo = MimeMailbox{Msg.ReplyTo.Name, Msg.ReplyTo.Address};
 
     QSet<QString> seen;
     auto addRecipients = [&](const QStringList &list, QList<MimeMailbox> &boxes, const QString &logText) {
@@ -640,7 +649,20 @@ bool SendingModule::SMTPSend(const QStringList &To, const QStringList &Cc, const
         return false;
     }
     const QByteArray &data = built.Data;
-    const QStringList &envelope = built.Envelope;
+    // Recipients that an earlier try (by direct delivery or the built-in
+    // relay) served have the message: this road sends it to the others,
+    // all of them or none.
+    QSet<QString> served;
+    for (const QString &entry : std::as_const(m_recipientsServed))
+        served.insert(RecipientKey(entry));
+    QStringList envelope;
+    for (const QString &address : std::as_const(built.Envelope))
+        if (!served.contains(RecipientKey(address)))
+            envelope << address;
+    if (envelope.isEmpty() && !built.Envelope.isEmpty()) {
+        AddToSendLog(QStringLiteral("Every recipient has the message already"));
+        return true;
+    }
 
     // Sending it.
     bool ok = false;
@@ -831,16 +853,21 @@ OutboxSendState::OutboxSendState(Table &Outbox, FileInHistory File) : m_file(std
                 changed = true;
             }
         }
-        // "queue date;address,address,...".
+        // "queue date;Message-ID date;address,address,..." (ServedRecipients).
         for (const QString &keyText : ini.ReadSection(kServedSection)) {
             const QString value = ini.ReadString(kServedSection, keyText, QString());
+            ServedRecipients served = ServedRecipients::FromText(value);
             bool keyOk = false;
             const qint64 key = keyText.toLongLong(&keyOk);
-            const QString dateText = value.section(QLatin1Char(';'), 0, 0);
             SerialDateTime date = 0;
-            if (keyOk && StoredQueueDate(*db, Outbox.TableName(), key, date) && DateText(date) == dateText) {
-                m_served.insert(key, ServedRecipients{dateText, value.section(QLatin1Char(';'), 1)
-                                                                    .split(QLatin1Char(','), Qt::SkipEmptyParts)});
+            if (keyOk && StoredQueueDate(*db, Outbox.TableName(), key, date))
+                served.Resume(DateText(date));
+            if (keyOk && !served.Addresses(DateText(date)).isEmpty()) {
+                m_servedKeys.insert(key);
+                if (served.ToText() != value) {
+                    ini.WriteString(kServedSection, keyText, served.ToText());
+                    changed = true;
+                }
             } else {
                 ini.DeleteKey(kServedSection, keyText);
                 changed = true;
@@ -973,7 +1000,10 @@ QString OutboxSendState::MessageIdLocalPart(Table &Outbox)
 {
     const qint64 key = Outbox.CurrentKey();
     const SerialDateTime date = Outbox.FieldByName(FieldNames::Outbox::Date).AsDateTime();
-    return HashHex(databaseId() + QLatin1Char('/') + QString::number(key) + QLatin1Char('/') + DateText(date));
+    // A message some recipients have keeps their copies' Message-ID when it
+    // is queued anew.
+    return HashHex(databaseId() + QLatin1Char('/') + QString::number(key) + QLatin1Char('/') +
+                   servedOf(key).MessageIdDate(DateText(date)));
 }
 
 int OutboxSendState::SendableCount(Table &Outbox)
@@ -1056,47 +1086,130 @@ void OutboxSendState::saveRetries()
         for (auto it = m_retries.constBegin(); it != m_retries.constEnd(); ++it)
             ini.WriteString(kRetrySection, QString::number(it.key()),
                             it->queueDate + QLatin1Char(';') + QString::number(it->due, 'g', 17));
-        // The records sent in full are no longer owed anything.
-        ini.EraseSection(kServedSection);
-        for (auto it = m_served.constBegin(); it != m_served.constEnd(); ++it)
-            ini.WriteString(kServedSection, QString::number(it.key()),
-                            it->queueDate + QLatin1Char(';') + it->recipients.join(QLatin1Char(',')));
         if (!ini.UpdateFile())
             LogError(Routine("TOutboxSendState"), QStringLiteral("Cannot write ") + m_fileName);
     } catch (const std::exception &e) {
         LogError(Routine("TOutboxSendState"), e);
     }
+}
+
+ServedRecipients OutboxSendState::servedOf(qint64 Key) const
+{
+    if (m_fileName.isEmpty() || !m_servedKeys.contains(Key))
+        return ServedRecipients();
+    return ServedRecipients::FromText(IniFile(m_fileName).ReadString(kServedSection, QString::number(Key), QString()));
 }
 
 QStringList OutboxSendState::Served(Table &Outbox) const
 {
-    const auto it = m_served.constFind(Outbox.CurrentKey());
-    if (it == m_served.constEnd() || it->queueDate != DateText(Outbox.FieldByName(FieldNames::Outbox::Date).AsDateTime()))
-        return QStringList();
-    return it->recipients;
+    return servedOf(Outbox.CurrentKey()).Addresses(DateText(Outbox.FieldByName(FieldNames::Outbox::Date).AsDateTime()));
+}
+
+QStringList OutboxSendState::Have(Table &Outbox, const QStringList &Recipients) const
+{
+    return servedOf(Outbox.CurrentKey())
+        .Have(DateText(Outbox.FieldByName(FieldNames::Outbox::Date).AsDateTime()), Recipients);
 }
 
 void OutboxSendState::NoteServed(qint64 Key, SerialDateTime QueueDate, const QString &Recipient)
 {
-    const QString address = RecipientKey(Recipient);
-    if (address.isEmpty() || m_fileName.isEmpty())
+    if (RecipientKey(Recipient).isEmpty() || m_fileName.isEmpty())
         return;
-    ServedRecipients &served = m_served[Key];
-    const QString dateText = DateText(QueueDate);
-    if (served.queueDate != dateText)
-        served = ServedRecipients{dateText, {}};
-    if (served.recipients.contains(address))
-        return;
-    served.recipients << address;
     try {
+        // Read afresh: the user may have queued the message anew meanwhile.
         IniFile ini(m_fileName);
-        ini.WriteString(kServedSection, QString::number(Key),
-                        dateText + QLatin1Char(';') + served.recipients.join(QLatin1Char(',')));
+        ServedRecipients served = ServedRecipients::FromText(ini.ReadString(kServedSection, QString::number(Key), QString()));
+        if (!served.Note(DateText(QueueDate), Recipient))
+            return;
+        m_servedKeys.insert(Key);
+        ini.WriteString(kServedSection, QString::number(Key), served.ToText());
         if (!ini.UpdateFile())
             LogError(Routine("TOutboxSendState"), QStringLiteral("Cannot write ") + m_fileName);
     } catch (const std::exception &e) {
         LogError(Routine("TOutboxSendState"), e);
     }
+}
+
+namespace {
+// Where the send state of the Outbox's database is kept; empty when no
+// database is open.
+QString SendStateFile(Table &Outbox)
+{
+    Database *db = Outbox.GetDatabase();
+    return db && db->IsOpen() ? db->Folder() + OutboxSendState::FileName : QString();
+}
+} // namespace
+
+OutboxRequeue OutboxSendState::BeforeRequeue(Table &Outbox, const QStringList &Recipients)
+{
+    OutboxRequeue r;
+    const QString fileName = SendStateFile(Outbox);
+    if (fileName.isEmpty())
+        return r;
+    r.Key = Outbox.CurrentKey();
+    r.QueueDate = DateText(Outbox.FieldByName(FieldNames::Outbox::Date).AsDateTime());
+    try {
+        ServedRecipients served =
+            ServedRecipients::FromText(IniFile(fileName).ReadString(kServedSection, QString::number(r.Key), QString()));
+        served.Resume(r.QueueDate);
+        r.Have = served.Have(r.QueueDate, Recipients);
+    } catch (const std::exception &e) {
+        LogError(Routine("TOutboxSendState"), e);
+    }
+    return r;
+}
+
+bool OutboxSendState::ConfirmRequeue(Table &Outbox, OutboxRequeue &Requeue)
+{
+    if (Requeue.Have.isEmpty())
+        return true;
+    const ModalResult answer = Services().prompter->Message(
+        QStringLiteral("This message was already delivered to:") + CRLF2 + Requeue.Have.join(CRLF) + CRLF2 +
+            QStringLiteral("Do you want to send it to them again?  Answer No to send it only to the recipients who "
+                           "do not have it yet."),
+        MsgKind::Confirmation, mbYesNoCancel, QString(), mbNo);
+    if (answer == mrCancel || answer == mrNone)
+        return false;
+    Requeue.SendAgain = answer == mrYes;
+    if (!Requeue.SendAgain)
+        changeServed(Outbox, Requeue, [&Requeue](ServedRecipients &served, const QString &) {
+            served.RequeueStarting(Requeue.QueueDate);
+        });
+    return true;
+}
+
+void OutboxSendState::changeServed(Table &Outbox, const OutboxRequeue &Requeue,
+                                   const std::function<void(ServedRecipients &, const QString &)> &Change)
+{
+    const QString fileName = SendStateFile(Outbox);
+    if (fileName.isEmpty() || Requeue.Key < 0)
+        return;
+    try {
+        SerialDateTime date = 0;
+        if (!StoredQueueDate(*Outbox.GetDatabase(), Outbox.TableName(), Requeue.Key, date))
+            return;
+        IniFile ini(fileName);
+        const QString keyText = QString::number(Requeue.Key);
+        ServedRecipients served = ServedRecipients::FromText(ini.ReadString(kServedSection, keyText, QString()));
+        if (served.Addresses(Requeue.QueueDate).isEmpty())
+            return;
+        Change(served, DateText(date));
+        if (served.IsEmpty())
+            ini.DeleteKey(kServedSection, keyText);
+        else
+            ini.WriteString(kServedSection, keyText, served.ToText());
+        if (!ini.UpdateFile())
+            LogError(Routine("TOutboxSendState"), QStringLiteral("Cannot write ") + fileName);
+    } catch (const std::exception &e) {
+        LogError(Routine("TOutboxSendState"), e);
+    }
+}
+
+void OutboxSendState::Requeued(Table &Outbox, const OutboxRequeue &Requeue)
+{
+    changeServed(Outbox, Requeue, [&Requeue](ServedRecipients &served, const QString &date) {
+        served.Requeued(Requeue.QueueDate, date, Requeue.SendAgain);
+    });
 }
 
 bool OutboxSendState::NoteSending(Table &Outbox) { return note('S', Outbox); }
@@ -1107,8 +1220,21 @@ bool OutboxSendState::NoteSent(Table &Outbox)
 {
     if (m_retries.remove(Outbox.CurrentKey()) > 0)
         m_retriesChanged = true;
-    if (m_served.remove(Outbox.CurrentKey()) > 0)
-        m_retriesChanged = true;
+    // Sent to all its recipients: nobody is owed it any more.
+    if (m_servedKeys.remove(Outbox.CurrentKey()) > 0) {
+        try {
+            IniFile ini(m_fileName);
+            const QString keyText = QString::number(Outbox.CurrentKey());
+            const QString date = DateText(Outbox.FieldByName(FieldNames::Outbox::Date).AsDateTime());
+            if (!ServedRecipients::FromText(ini.ReadString(kServedSection, keyText, QString())).Addresses(date).isEmpty()) {
+                ini.DeleteKey(kServedSection, keyText);
+                if (!ini.UpdateFile())
+                    LogError(Routine("TOutboxSendState"), QStringLiteral("Cannot write ") + m_fileName);
+            }
+        } catch (const std::exception &e) {
+            LogError(Routine("TOutboxSendState"), e);
+        }
+    }
     const bool noted = note('D', Outbox);
     if (m_waiting.isEmpty())
         m_waitingSince = Now();

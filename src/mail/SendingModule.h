@@ -6,11 +6,13 @@
 // Sending never lets an exception escape: a failure gives false and leaves
 // its text in LastError; windows show only when the caller asks for them.
 
+#include "mail/ServedRecipients.h"
 #include "platform/DateTime.h"
 #include "shared/MailRecords.h"
 #include <QFile>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -241,6 +243,16 @@ void FreeMailSendModule();
 // that ended before its commit left there: a record the server accepted is
 // filed without being sent again; a record whose send had no outcome is
 // marked as failed, as a crash during the send leaves it.
+// An edited message of the Outbox being queued anew: the record, its queue
+// date before, who of its recipients has it already, and whether the user
+// wants it sent to them again.
+struct OutboxRequeue {
+    qint64 Key = -1;
+    QString QueueDate;
+    QStringList Have;
+    bool SendAgain = false;
+};
+
 class OutboxSendState {
 public:
     // Files the current Outbox record, sent, in the History and removes it
@@ -320,12 +332,32 @@ public:
     // not others leaves the ones served noted, so that the next try sends
     // only to those still owed. Each is written at once, so that it survives
     // the program's end however it ends.
-    // The recipients of the current record that earlier tries served.
+    // The rules are ServedRecipients'.
+    // The recipients of the current record that earlier tries served (bare
+    // addresses, lower case).
     QStringList Served(Table &Outbox) const;
+    // Of Recipients (entries as written), those that have the current record.
+    QStringList Have(Table &Outbox, const QStringList &Recipients) const;
     // The record Key, queued at QueueDate, was accepted for Recipient.
     void NoteServed(qint64 Key, SerialDateTime QueueDate, const QString &Recipient);
 
+    // Queuing an edited message of the Outbox anew. Before the current record
+    // is written: who of its new Recipients has it already. Then the question
+    // that names them and asks whether to send it to them again (false: the
+    // user cancelled the queuing); their note is marked to go on with the
+    // record's next queue date, unless it is sent to them again. Once the
+    // record holds its new queue date: their note goes on with it, or, to
+    // send it to them again, is dropped.
+    static OutboxRequeue BeforeRequeue(Table &Outbox, const QStringList &Recipients);
+    static bool ConfirmRequeue(Table &Outbox, OutboxRequeue &Requeue);
+    static void Requeued(Table &Outbox, const OutboxRequeue &Requeue);
+
 private:
+    ServedRecipients servedOf(qint64 Key) const;
+    // Changes the note of the record a re-queue is about, as its file holds
+    // it, given the queue date the record holds.
+    static void changeServed(Table &Outbox, const OutboxRequeue &Requeue,
+                             const std::function<void(ServedRecipients &, const QString &)> &Change);
     struct SentRecord {
         qint64 key;
         QString queueDate;
@@ -348,11 +380,9 @@ private:
     };
     QHash<qint64, Retry> m_retries;
     bool m_retriesChanged = false;
-    struct ServedRecipients {
-        QString queueDate;
-        QStringList recipients;   // bare addresses, lower case
-    };
-    QHash<qint64, ServedRecipients> m_served;
+    // The records with recipients served, as the file holds them when the
+    // run starts or the run noted them; their notes are read from the file.
+    QSet<qint64> m_servedKeys;
     QFile m_sentList;
     QList<SentRecord> m_waiting;          // sent, not yet filed
     SerialDateTime m_waitingSince = 0;

@@ -183,6 +183,7 @@ int DeliveryEngine::Start()
         m_slots.clear();
         m_mxCache.clear();
         m_noSuchDomain.clear();
+        m_addressCache.clear();
         m_nextRecipient = 0;
         m_hostCounter = 0;
         const int count = qMin(m_connections, int(m_recipients.size()));
@@ -377,10 +378,10 @@ QStringList DeliveryEngine::RefusedRecipients(int Index) const
     return s ? s->Client()->RefusedRecipients : QStringList();
 }
 
-DeliveryDnsVerdict DeliveryEngine::DnsVerdict(int Index) const
+DeliveryDnsFailure DeliveryEngine::DnsFailure(int Index) const
 {
     const DeliverySlot *s = slot(Index);
-    return s ? s->DnsVerdict() : DeliveryDnsVerdict::Answered;
+    return s ? s->DnsFailure() : DeliveryDnsFailure();
 }
 
 QString DeliveryEngine::ErrorMessage(int Index) const

@@ -8,6 +8,7 @@
 // events, as status codes that GetErrorText names.
 
 #include "maildelivery/DeliverySmtpClient.h"
+#include "maildelivery/MxLookup.h"
 
 #include <QHash>
 #include <QList>
@@ -27,11 +28,20 @@ enum DeliverySendStyle { Progressive, Selective };
 enum DeliveryHostType { htInternal, htExternal };
 enum DeliveryAuthType { atAuthNone, atAuthPlain, atAuthLogin, atAuthCramMD5, atAuthAutoDetect };
 enum DeliveryPriority { ptHigh, ptNormal, ptLow };
-// What the MX look-up of a recipient's domain came to.
-enum class DeliveryDnsVerdict {
-    Answered,       // an answer (with exchangers or none)
-    NoSuchDomain,   // the DNS server said the name does not exist
-    NoAnswer,       // no answer (time-out, or the query could not be sent)
+// Why the mail server of a recipient's domain could not be found: the step
+// of the look-up that failed, what came of it, and the DNS server asked.
+struct DeliveryDnsFailure {
+    enum class Step {
+        None,           // nothing failed
+        MailExchanger,  // the MX look-up of the domain
+        Address,        // the address look-up of the exchanger (or of the domain without one)
+    };
+    Step step = Step::None;
+    DeliveryDnsVerdict Verdict = DeliveryDnsVerdict::Answered;
+    QString Host;               // Address: the name whose address was asked
+    bool DomainItself = false;  // Address: the domain has no MX record; its own address was asked
+    int ResponseCode = 0;       // ServerFailure: the DNS server's code
+    QString Server;             // the DNS server asked
 };
 
 class DeliveryEngineError : public EVandorError {
@@ -148,8 +158,9 @@ public:
     // The mail exchangers a slot found for its current recipient (0 before
     // the look-up or without a slot).
     int MXHostCount(int Index) const;
-    // What the DNS said of the current recipient's domain at slot Index.
-    DeliveryDnsVerdict DnsVerdict(int Index) const;
+    // Why the mail server of the current recipient at slot Index could not
+    // be found (step None when no look-up failed).
+    DeliveryDnsFailure DnsFailure(int Index) const;
     // The DNS server the slots ask (the first of the list).
     QString DnsServer() const { return m_dnsList.value(0); }
     // The recipients a slot's server refused while it took the message for
@@ -204,6 +215,8 @@ private:
     QHash<QString, QStringList> m_mxCache;
     // The domains of m_mxCache that the DNS said do not exist (lower case).
     QSet<QString> m_noSuchDomain;
+    // The address of each host name (lower case) found in the run.
+    QHash<QString, QString> m_addressCache;
     QTimer *m_finishTimer = nullptr;
     QTimer *m_timeOutTimer = nullptr;
 };

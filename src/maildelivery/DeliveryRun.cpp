@@ -53,14 +53,14 @@ struct RecipientFailure {
     int Code = 0;
     QString Reply;
     QString Server;
-    // A mail server not found: what the DNS said of the domain, and which
-    // DNS server said it.
-    DeliveryDnsVerdict Dns = DeliveryDnsVerdict::Answered;
-    QString DnsServer{};
+    // A mail server not found: which step of the look-up failed, and how.
+    DeliveryDnsFailure Dns{};
     // No such domain: no later try can deliver.
     bool Final() const
     {
-        return Code == StatusCode(DeliverySocketFailure::HostNotFound) && Dns == DeliveryDnsVerdict::NoSuchDomain;
+        return Code == StatusCode(DeliverySocketFailure::HostNotFound) &&
+               Dns.step == DeliveryDnsFailure::Step::MailExchanger &&
+               Dns.Verdict == DeliveryDnsVerdict::NoSuchDomain;
     }
 };
 
@@ -124,14 +124,41 @@ public:
     void SetTimeOut(int Seconds) override { m_opt.TimeOut = Seconds; }
 
 private:
+    // The steps of the run, in order.
+    enum class Recipients { Some, None, AllServed };
+    Recipients takeRecipients(const QStringList &recipients);
+    bool noRecipients();
+    void logStart();
+    bool buildBody(const QStringList &recipients, const SmtpAddress &sender, const OutgoingMessage &msg,
+                   const QStringList &attachments, QStringList &body, QString &header, QString &error);
+    void chooseServers();
+    void setUpEngine(const SmtpAddress &sender, const OutgoingMessage &msg, const QStringList &body,
+                     const QString &header);
+    void openConnections();
+    void waitForEnd();
+    bool tellOutcome();
+
+    // The engine's events, as the slots report them.
+    void connectEvents();
+    void onConnected(int index);
+    void onSent(int index);
+    // A slot's message was accepted: its recipients that the server did not
+    // refuse are served.
+    void noteServed(int index);
+    void onRetry(int index, const QString &type);
+    void onProcessed(int index, int code, int mx, int rc, const QString &host);
+    void onDisplayTimer();
+    void endWhenEverySlotIsDone();
+    // The recipients that did not get the message, each with the reason.
+    QStringList missingRecipients() const;
+
+    bool hasRow(int index) const { return index >= 0 && index < m_rows.size(); }
     DeliveryProgress progress();
     void notify()
     {
         if (m_window)
             m_window->Update(progress());
     }
-    bool buildBody(const QStringList &recipients, const SmtpAddress &sender, const OutgoingMessage &msg,
-                   const QStringList &attachments, QStringList &body, QString &header, QString &error);
     bool takeRecipient(QString &recipient);
     bool recipientLeft() const { return !m_queue.isEmpty() && !m_host.Cancelled(); }
     int recipientsPerMessage() const
@@ -148,8 +175,6 @@ private:
     // without its code, or the code's text (a mail server that could not be
     // found is named by the recipient's domain).
     QString failureText(int index, const RecipientFailure &failure) const;
-    void onProcessed(int index, int code, int mx, int rc, const QString &host);
-    void onDisplayTimer();
     void fail(const QString &text);
 
     DeliverySendOptions m_opt;
@@ -214,6 +239,7 @@ bool DeliveryRun::buildBody(const QStringList &recipients, const SmtpAddress &se
 {
     MimeMessageSpec spec;
     spec.From = MimeMailbox{sender.Name, sender.Address};
+    spec.ReplyTo = MimeMailbox{msg.ReplyTo.Name, msg.ReplyTo.Address};
     spec.To << MimeMailbox{QString(), ExtractBareAddress(recipients.value(0))};
     spec.Subject = msg.Subject;
     spec.Html = msg.HTMLFormat;
@@ -240,8 +266,9 @@ bool DeliveryRun::buildBody(const QStringList &recipients, const SmtpAddress &se
     QByteArray bytes;
     if (!ComposeMimeMessage(spec, bytes, error))
         return false;
-    // The composed header gives the content header lines, the Message-ID
-    // and the threading headers; the component writes the rest itself.
+    // The composed header gives the content header lines, the Message-ID,
+    // the threading headers and the Reply-To; the component writes the rest
+    // itself.
     const int end = bytes.indexOf("\r\n\r\n");
     const QString head = QString::fromLatin1(bytes.left(end < 0 ? 0 : end));
     const QString text = QString::fromLatin1(bytes.mid(end < 0 ? 0 : end + 4));
@@ -252,7 +279,8 @@ bool DeliveryRun::buildBody(const QStringList &recipients, const SmtpAddress &se
             const QString name = line.section(QLatin1Char(':'), 0, 0).toLower();
             take = name.startsWith(QLatin1String("content-")) ||
                    (name == QLatin1String("message-id") && !m_opt.ReadReceipt) ||
-                   name == QLatin1String("in-reply-to") || name == QLatin1String("references");
+                   name == QLatin1String("in-reply-to") || name == QLatin1String("references") ||
+                   name == QLatin1String("reply-to");
         }
         if (take)
             header += line + QStringLiteral("\r\n");
@@ -346,7 +374,7 @@ void DeliveryRun::prepareData(int index, QString &headerTo, QString &headerCC, Q
         headerCC.clear();
         addCustomLists(RecipientKey(headerTo));
     }
-    if (!m_opt.Direct && (!m_opt.HeaderTo.isEmpty() || !m_opt.HeaderCc.isEmpty())) {
+    if (m_opt.WrittenHeaders) {
         headerTo.clear();
         headerCC.clear();
         for (const QString &entry : std::as_const(m_opt.HeaderTo))
@@ -387,14 +415,8 @@ QString DeliveryRun::failureText(int index, const RecipientFailure &failure) con
             return QStringLiteral("The SMTP server ") + failure.Server + QStringLiteral(" could not be found");
         QString domain;
         if (m_opt.Direct && DeliverySlot::GetDomain(m_rows.at(index).Recipients.value(0), domain) &&
-            !domain.trimmed().isEmpty()) {
-            if (failure.Dns == DeliveryDnsVerdict::NoSuchDomain)
-                return QStringLiteral("The domain ") + domain.trimmed() + QStringLiteral(" does not exist");
-            if (failure.Dns == DeliveryDnsVerdict::NoAnswer && !failure.DnsServer.isEmpty())
-                return QStringLiteral("The mail server of ") + domain.trimmed() +
-                       QStringLiteral(" could not be found: no answer from the DNS server ") + failure.DnsServer;
-            return QStringLiteral("The mail server of ") + domain.trimmed() + QStringLiteral(" could not be found");
-        }
+            !domain.trimmed().isEmpty())
+            return MailServerNotFoundText(domain.trimmed(), failure.Dns);
     }
     // A connection that ended before the server answered a request: the
     // server's words when it refused the connection in its greeting.
@@ -466,8 +488,7 @@ void DeliveryRun::onProcessed(int index, int code, int mx, int rc, const QString
         return;
     RecipientFailure failure{code, m_server.ErrorMessage(index), host.trimmed()};
     if (m_opt.Direct && code == StatusCode(DeliverySocketFailure::HostNotFound)) {
-        failure.Dns = m_server.DnsVerdict(index);
-        failure.DnsServer = m_server.DnsServer();
+        failure.Dns = m_server.DnsFailure(index);
     }
     m_rows[index].LastFailure = failure;
     // Only direct delivery retries: a relay has no further exchanger; a
@@ -516,40 +537,84 @@ void DeliveryRun::onDisplayTimer()
 }
 
 bool DeliveryRun::Run(const QStringList &recipients, const SmtpAddress &sender, const OutgoingMessage &msg,
-                  const QStringList &attachments)
+                      const QStringList &attachments)
+{
+    m_subject = msg.Subject;
+    // 1. Who gets the message.
+    switch (takeRecipients(recipients)) {
+    case Recipients::AllServed: return true;
+    case Recipients::None: return noRecipients();
+    case Recipients::Some: break;
+    }
+    logStart();
+    // 2. The message, built once for every copy.
+    QStringList body;
+    QString header, error;
+    if (!buildBody(m_queue, sender, msg, attachments, body, header, error)) {
+        fail(error);
+        return false;
+    }
+    try {
+        // 3. Where the recipients' exchangers are found (direct delivery's
+        //    DNS server), or the user's own servers that take every message.
+        chooseServers();
+        // 4. The first connections opened, one a slot.
+        setUpEngine(sender, msg, body, header);
+        openConnections();
+    } catch (const std::exception &e) {
+        fail(QString::fromUtf8(e.what()));
+        return false;
+    }
+    // 5. Each recipient is handed over as a slot gets free (the engine's
+    //    events), what was served noted, until the run ends.
+    waitForEnd();
+    // 6. The outcome.
+    return tellOutcome();
+}
+
+DeliveryRun::Recipients DeliveryRun::takeRecipients(const QStringList &recipients)
 {
     Log(kRoutine, QStringLiteral("Recipient Count: ") + QString::number(recipients.size()));
     QSet<QString> served;
     for (const QString &r : std::as_const(m_opt.Served))
         served.insert(RecipientKey(r));
+    // Each mailbox once: one named in two lists, or twice in other letter
+    // case, gets one copy.
+    QSet<QString> named;
     for (const QString &r : recipients) {
-        if (r.trimmed().isEmpty())
+        if (r.trimmed().isEmpty() || named.contains(RecipientKey(r)))
             continue;
+        named.insert(RecipientKey(r));
+        m_all << r.trimmed();
         if (served.contains(RecipientKey(r))) {
             // Accepted by an earlier try: it has the message.
             m_host.AddToSendLog(QStringLiteral("Delivered before: ") + r.trimmed());
             m_delivered << r.trimmed();
-            m_all << r.trimmed();
             continue;
         }
         m_queue << r.trimmed();
-        m_all << r.trimmed();
     }
     m_count = int(m_queue.size());
-    m_subject = msg.Subject;
     if (m_queue.isEmpty() && !m_delivered.isEmpty()) {
         Log(kRoutine, QStringLiteral("Every recipient has the message already"));
-        return true;
+        return Recipients::AllServed;
     }
     const int perMessage = recipientsPerMessage();
     m_messages = perMessage < 2 ? m_count : (m_count + perMessage - 1) / perMessage;
-    if (m_queue.isEmpty()) {
-        m_host.AddToSendLog(QStringLiteral("Commence Sending Error: No message recipients"));
-        m_host.SetLastError(QStringLiteral("No message recipients"));
-        if (m_opt.ShowErrors)
-            m_host.ShowError(QStringLiteral("SENDING ERROR: no recipients specified for message"));
-        return false;
-    }
+    return m_queue.isEmpty() ? Recipients::None : Recipients::Some;
+}
+
+bool DeliveryRun::noRecipients()
+{
+    m_host.AddToSendLog(QStringLiteral("Commence Sending Error: No message recipients"));
+    m_host.SetLastError(QStringLiteral("No message recipients"));
+    if (m_opt.ShowErrors)
+        m_host.ShowError(QStringLiteral("SENDING ERROR: no recipients specified for message"));
+    return false;
+}
+
+void DeliveryRun::logStart()
+{
     if (m_opt.Direct) {
         m_host.AddToSendLog(QStringLiteral("Starting send with SMTP Server"));
         m_host.AddToSendLog(QStringLiteral("DNS Server: ") + m_opt.DnsHost);
@@ -560,171 +625,193 @@ bool DeliveryRun::Run(const QStringList &recipients, const SmtpAddress &sender, 
     }
     m_host.AddToSendLog(QStringLiteral("Thread Count: ") + QString::number(m_opt.Threads));
     m_host.AddToSendLog(QStringLiteral("Time Out: ") + QString::number(m_opt.TimeOut));
+}
 
-    QStringList body;
-    QString header, error;
-    if (!buildBody(m_queue, sender, msg, attachments, body, header, error)) {
-        fail(error);
-        return false;
-    }
-    try {
-        m_server.ResolvConf = m_opt.ResolvConf;
-        m_server.DnsPort = m_opt.DnsPort;
-        m_server.Port = m_opt.SmtpPort;
-        QString dns = m_opt.Direct ? m_opt.DnsHost.trimmed() : QString();
+void DeliveryRun::chooseServers()
+{
+    m_server.ResolvConf = m_opt.ResolvConf;
+    m_server.DnsPort = m_opt.DnsPort;
+    m_server.Port = m_opt.SmtpPort;
+    QString dns = m_opt.Direct ? m_opt.DnsHost.trimmed() : QString();
+    if (dns.isEmpty())
+        m_server.GetDnsServer(1, dns);
+    if (dns.isEmpty())
+        m_server.GetDnsServer(2, dns);
+    if (m_opt.Direct) {
+        // Every look-up of the run goes to this one server.
+        m_server.SetHostType(htInternal);
         if (dns.isEmpty())
-            m_server.GetDnsServer(1, dns);
-        if (dns.isEmpty())
-            m_server.GetDnsServer(2, dns);
-        if (m_opt.Direct) {
-            m_server.SetHostType(htInternal);
-            if (dns.isEmpty())
-                throw DeliveryEngineError(QStringLiteral("Your DNS server could not be determined/accessed.  "
-                                                           "Ensure that your firewall does not prevent Vandor Relay "
-                                                           "from accessing the Internet."));
-            m_server.SetDns(dns);
-            m_host.AddToSendLog(QStringLiteral("DNS Server: ") + dns);
-            m_host.AddToSendLog(QStringLiteral("Commencing Send via Internal Server"));
-            m_server.Signon = m_opt.HeloName;
+            throw DeliveryEngineError(QStringLiteral("Your DNS server could not be determined/accessed.  "
+                                                     "Ensure that your firewall does not prevent Vandor Relay "
+                                                     "from accessing the Internet."));
+        m_server.SetDns(dns);
+        m_host.AddToSendLog(QStringLiteral("DNS Server: ") + dns);
+        m_host.AddToSendLog(QStringLiteral("Commencing Send via Internal Server"));
+        m_server.Signon = m_opt.HeloName;
+    } else {
+        m_server.SetHostType(htExternal);
+        m_server.SetDns(dns.isEmpty() ? kFallbackDnsServer : dns);
+        m_server.Host = m_opt.SmtpServers.trimmed();
+        m_host.AddToSendLog(QStringLiteral("Commencing Send via server: ") + m_server.Host);
+        if (m_server.Host.isEmpty())
+            throw DeliveryEngineError(QStringLiteral("You have not specified an SMTP server to connect to."));
+        if (m_opt.Authenticate) {
+            m_server.Username = m_opt.UserName;
+            m_server.Password = m_opt.Password;
+            m_server.SetAuthType(atAuthLogin);
         } else {
-            m_server.SetHostType(htExternal);
-            m_server.SetDns(dns.isEmpty() ? kFallbackDnsServer : dns);
-            m_server.Host = m_opt.SmtpServers.trimmed();
-            m_host.AddToSendLog(QStringLiteral("Commencing Send via server: ") + m_server.Host);
-            if (m_server.Host.isEmpty())
-                throw DeliveryEngineError(QStringLiteral("You have not specified an SMTP server to connect to."));
-            if (m_opt.Authenticate) {
-                m_server.Username = m_opt.UserName;
-                m_server.Password = m_opt.Password;
-                m_server.SetAuthType(atAuthLogin);
-            } else {
-                m_server.SetAuthType(atAuthNone);
-            }
-            m_server.Signon.clear();
+            m_server.SetAuthType(atAuthNone);
         }
-        m_server.OnlyConnectOnce = m_opt.PersistentConnection;
-        Log(Routine("InitializeSettings"), QStringLiteral("EmailServer.PersistentMultiSMTPSend=") +
-                                               (m_opt.PersistentConnection ? QStringLiteral("True")
-                                                                           : QStringLiteral("False")));
-        if (perMessage < 2)
-            Log(Routine("StartSending"), QStringLiteral("TotalMessagesToSend: %1").arg(m_messages));
-        else
-            Log(Routine("StartSending"),
-                QStringLiteral("TotalMessagesToSend: %1 (%2,%3)").arg(m_messages).arg(m_count).arg(perMessage));
-        m_server.From = ExtractBareAddress(sender.Address).trimmed();
-        m_server.HeaderFrom = FormatNameAddress(sender.Address, sender.Name);
-        m_server.RequestReadReceipt = m_opt.ReadReceipt;
-        m_server.XMailer = m_opt.XMailer;
-        m_server.CharSet = msg.CharSet == QLatin1String("-") ? QString() : msg.CharSet;
-        m_server.SetConnections(qMax(1, m_opt.Threads));
-        m_server.SetTimeOut(qMax(200, 2 * m_opt.TimeOut));
-        m_server.SetSubject(msg.Subject);
-        m_server.SetBody(body);
-        m_server.SetMultiPartHeader(header);
-        m_server.ContentType = ctMultiPart;
-        m_server.SetPriorityType(msg.Urgent ? ptHigh : ptNormal);
-        m_server.SetSendStyle(Selective);
-        m_server.SetServerAction(SendMail);
-
-        QStringList first;
-        const int n = qMin(m_server.Connections(), m_messages);
-        Log(kRoutine, QStringLiteral("Call FillListView (%1,%2)").arg(m_server.Connections()).arg(m_messages));
-        for (int i = 0; i < n; ++i) {
-            QString r, caption;
-            if (!nextSlot(r, caption)) {
-                Log(Routine("FillListView"), QStringLiteral("No recipients remaining"));
-                break;
-            }
-            first << r;
-            m_rows << Row::Connecting(caption);
-            if (perMessage < 2)
-                m_rows.last().Recipients = QStringList{r};
-        }
-        if (first.isEmpty())
-            throw DeliveryEngineError(QStringLiteral("There are no recipients for this message."));
-        m_server.SetRecipients(first);
-
-        DeliveryEngineEvents &ev = m_server.Events;
-        ev.OnEMailProcessed = [this](DeliveryEngine *, int index, const QString &, int code, int mx, int rc,
-                                     const QString &host) { onProcessed(index, code, mx, rc, host); };
-        ev.OnEmailConnected = [this](DeliveryEngine *, int index) {
-            if (index < 0 || index >= m_rows.size())
-                return;
-            Log(kRoutine, QStringLiteral("Thread Connected: %1").arg(m_rows.at(index).Caption));
-            m_rows[index].Status = QStringLiteral("Sending Message");
-            m_rows[index].Image = ImageSending;
-            notify();
-        };
-        ev.OnEmailSent = [this](DeliveryEngine *, int index) {
-            if (index < 0 || index >= m_rows.size())
-                return;
-            Log(kRoutine, QStringLiteral("Thread Sent: %1").arg(m_rows.at(index).Caption));
-            m_rows[index].Status = QStringLiteral("Message Sent");
-            m_rows[index].Image = ImageSent;
-            // A server may take a message for some of its recipients and
-            // refuse the others: those are not delivered.
-            const QStringList refused = m_server.RefusedRecipients(index);
-            QSet<QString> refusedKeys;
-            for (const QString &r : refused)
-                refusedKeys.insert(RecipientKey(r.section(QStringLiteral(" ("), 0, 0)));
-            for (const QString &r : std::as_const(m_rows.at(index).Recipients))
-                if (!refusedKeys.contains(RecipientKey(r))) {
-                    m_delivered << r;
-                    m_host.RecipientServed(r);
-                }
-            m_notDelivered += refused;
-            ++m_successes;
-            ++m_processed;
-            m_host.AddToSendLog(QStringLiteral("Successful send for ") + m_rows.at(index).Caption);
-            notify();
-        };
-        ev.OnSendRetry = [this](DeliveryEngine *, int index, const QString &type) {
-            if (index < 0 || index >= m_rows.size())
-                return;
-            Log(kRoutine, QStringLiteral("Thread Retry: %1").arg(m_rows.at(index).Caption));
-            if (type == QLatin1String("MX") && !m_rows.at(index).Caption.isEmpty()) {
-                m_rows[index].Status = QStringLiteral("Retrying Next MX");
-                m_rows[index].Image = ImageConnecting;
-                notify();
-            }
-        };
-        ev.OnEMailValid = [this](DeliveryEngine *, int index) {
-            if (index < 0 || index >= m_rows.size())
-                return;
-            Log(kRoutine, QStringLiteral("Thread Valid: %1").arg(m_rows.at(index).Caption));
-            if (!m_rows.at(index).Caption.isEmpty())
-                m_rows[index].Image = ImageSent;
-        };
-        ev.OnEmailQuit = [this](DeliveryEngine *, int index) {
-            if (index >= 0 && index < m_rows.size())
-                Log(kRoutine, QStringLiteral("Thread Quit: %1").arg(m_rows.at(index).Caption));
-            finishSlot(index);
-            notify();
-        };
-        ev.OnDisplayMsg = [](DeliveryEngine *, int, const QString &msg) { Log(Routine("LogEventStatus"), msg); };
-        ev.OnPrepareData = [this](DeliveryEngine *, int index, QString &headerTo, QString &headerCC, QString &,
-                                  QString &, QString &, QStringList &, DeliveryContentType &, QStringList &cc,
-                                  QStringList &bcc) {
-            try {
-                prepareData(index, headerTo, headerCC, cc, bcc);
-            } catch (const std::exception &e) {
-                ::ShowError(QStringLiteral("Prepare data error: ") + ErrorText(e));
-            }
-        };
-        ev.OnFinished = [this](QObject *, bool) {
-            m_host.AddToSendLog(QStringLiteral("Completed sending"));
-            m_host.AddToSendLog(QStringLiteral("Success Count: ") + QString::number(m_successes));
-            m_host.AddToSendLog(QStringLiteral("Failure Count: ") + QString::number(m_failures));
-            m_finished = true;
-        };
-        m_host.AddToSendLog(QStringLiteral("Connecting..."));
-        m_started = QDateTime::currentMSecsSinceEpoch();
-        m_server.Start();
-    } catch (const std::exception &e) {
-        fail(QString::fromUtf8(e.what()));
-        return false;
+        m_server.Signon.clear();
     }
+}
 
+void DeliveryRun::setUpEngine(const SmtpAddress &sender, const OutgoingMessage &msg, const QStringList &body,
+                              const QString &header)
+{
+    m_server.OnlyConnectOnce = m_opt.PersistentConnection;
+    Log(Routine("InitializeSettings"), QStringLiteral("EmailServer.PersistentMultiSMTPSend=") +
+                                           (m_opt.PersistentConnection ? QStringLiteral("True")
+                                                                       : QStringLiteral("False")));
+    const int perMessage = recipientsPerMessage();
+    if (perMessage < 2)
+        Log(Routine("StartSending"), QStringLiteral("TotalMessagesToSend: %1").arg(m_messages));
+    else
+        Log(Routine("StartSending"),
+            QStringLiteral("TotalMessagesToSend: %1 (%2,%3)").arg(m_messages).arg(m_count).arg(perMessage));
+    m_server.From = ExtractBareAddress(sender.Address).trimmed();
+    m_server.HeaderFrom = FormatNameAddress(sender.Address, sender.Name);
+    m_server.RequestReadReceipt = m_opt.ReadReceipt;
+    m_server.XMailer = m_opt.XMailer;
+    m_server.CharSet = msg.CharSet == QLatin1String("-") ? QString() : msg.CharSet;
+    m_server.SetConnections(qMax(1, m_opt.Threads));
+    m_server.SetTimeOut(qMax(200, 2 * m_opt.TimeOut));
+    m_server.SetSubject(msg.Subject);
+    m_server.SetBody(body);
+    m_server.SetMultiPartHeader(header);
+    m_server.ContentType = ctMultiPart;
+    m_server.SetPriorityType(msg.Urgent ? ptHigh : ptNormal);
+    m_server.SetSendStyle(Selective);
+    m_server.SetServerAction(SendMail);
+    connectEvents();
+}
+
+void DeliveryRun::openConnections()
+{
+    QStringList first;
+    const int n = qMin(m_server.Connections(), m_messages);
+    Log(kRoutine, QStringLiteral("Call FillListView (%1,%2)").arg(m_server.Connections()).arg(m_messages));
+    for (int i = 0; i < n; ++i) {
+        QString r, caption;
+        if (!nextSlot(r, caption)) {
+            Log(Routine("FillListView"), QStringLiteral("No recipients remaining"));
+            break;
+        }
+        first << r;
+        m_rows << Row::Connecting(caption);
+        if (recipientsPerMessage() < 2)
+            m_rows.last().Recipients = QStringList{r};
+    }
+    if (first.isEmpty())
+        throw DeliveryEngineError(QStringLiteral("There are no recipients for this message."));
+    m_server.SetRecipients(first);
+    m_host.AddToSendLog(QStringLiteral("Connecting..."));
+    m_started = QDateTime::currentMSecsSinceEpoch();
+    m_server.Start();
+}
+
+void DeliveryRun::connectEvents()
+{
+    DeliveryEngineEvents &ev = m_server.Events;
+    ev.OnEMailProcessed = [this](DeliveryEngine *, int index, const QString &, int code, int mx, int rc,
+                                 const QString &host) { onProcessed(index, code, mx, rc, host); };
+    ev.OnEmailConnected = [this](DeliveryEngine *, int index) { onConnected(index); };
+    ev.OnEmailSent = [this](DeliveryEngine *, int index) { onSent(index); };
+    ev.OnSendRetry = [this](DeliveryEngine *, int index, const QString &type) { onRetry(index, type); };
+    ev.OnEMailValid = [this](DeliveryEngine *, int index) {
+        if (!hasRow(index))
+            return;
+        Log(kRoutine, QStringLiteral("Thread Valid: %1").arg(m_rows.at(index).Caption));
+        if (!m_rows.at(index).Caption.isEmpty())
+            m_rows[index].Image = ImageSent;
+    };
+    ev.OnEmailQuit = [this](DeliveryEngine *, int index) {
+        if (hasRow(index))
+            Log(kRoutine, QStringLiteral("Thread Quit: %1").arg(m_rows.at(index).Caption));
+        finishSlot(index);
+        notify();
+    };
+    ev.OnDisplayMsg = [](DeliveryEngine *, int, const QString &msg) { Log(Routine("LogEventStatus"), msg); };
+    ev.OnPrepareData = [this](DeliveryEngine *, int index, QString &headerTo, QString &headerCC, QString &, QString &,
+                              QString &, QStringList &, DeliveryContentType &, QStringList &cc, QStringList &bcc) {
+        try {
+            prepareData(index, headerTo, headerCC, cc, bcc);
+        } catch (const std::exception &e) {
+            ::ShowError(QStringLiteral("Prepare data error: ") + ErrorText(e));
+        }
+    };
+    ev.OnFinished = [this](QObject *, bool) {
+        m_host.AddToSendLog(QStringLiteral("Completed sending"));
+        m_host.AddToSendLog(QStringLiteral("Success Count: ") + QString::number(m_successes));
+        m_host.AddToSendLog(QStringLiteral("Failure Count: ") + QString::number(m_failures));
+        m_finished = true;
+    };
+}
+
+void DeliveryRun::onConnected(int index)
+{
+    if (!hasRow(index))
+        return;
+    Log(kRoutine, QStringLiteral("Thread Connected: %1").arg(m_rows.at(index).Caption));
+    m_rows[index].Status = QStringLiteral("Sending Message");
+    m_rows[index].Image = ImageSending;
+    notify();
+}
+
+void DeliveryRun::onSent(int index)
+{
+    if (!hasRow(index))
+        return;
+    Log(kRoutine, QStringLiteral("Thread Sent: %1").arg(m_rows.at(index).Caption));
+    m_rows[index].Status = QStringLiteral("Message Sent");
+    m_rows[index].Image = ImageSent;
+    noteServed(index);
+    ++m_successes;
+    ++m_processed;
+    m_host.AddToSendLog(QStringLiteral("Successful send for ") + m_rows.at(index).Caption);
+    notify();
+}
+
+void DeliveryRun::noteServed(int index)
+{
+    // A server may take a message for some of its recipients and refuse the
+    // others: those are not delivered.
+    const QStringList refused = m_server.RefusedRecipients(index);
+    QSet<QString> refusedKeys;
+    for (const QString &r : refused)
+        refusedKeys.insert(RecipientKey(r.section(QStringLiteral(" ("), 0, 0)));
+    for (const QString &r : std::as_const(m_rows.at(index).Recipients))
+        if (!refusedKeys.contains(RecipientKey(r))) {
+            m_delivered << r;
+            m_host.RecipientServed(r);
+        }
+    m_notDelivered += refused;
+}
+
+void DeliveryRun::onRetry(int index, const QString &type)
+{
+    if (!hasRow(index))
+        return;
+    Log(kRoutine, QStringLiteral("Thread Retry: %1").arg(m_rows.at(index).Caption));
+    if (type == QLatin1String("MX") && !m_rows.at(index).Caption.isEmpty()) {
+        m_rows[index].Status = QStringLiteral("Retrying Next MX");
+        m_rows[index].Image = ImageConnecting;
+        notify();
+    }
+}
+
+void DeliveryRun::waitForEnd()
+{
     // The run ends with OnFinished; the waits of the slots are bounded by the
     // time-out, so this wait is too.
     m_window = Services().emailServerProgressWindow;
@@ -738,17 +825,7 @@ bool DeliveryRun::Run(const QStringList &recipients, const SmtpAddress &sender, 
     });
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &loop, [this, &loop] {
-        // Once every slot is done and has closed its connection, the run
-        // ends as the display's next second would end it, without the wait.
-        if (!m_finished && !m_aborted && m_server.Busy() && !m_server.ClosingConnections()) {
-            bool anyCaption = false;
-            for (const Row &r : std::as_const(m_rows))
-                anyCaption = anyCaption || !r.Caption.isEmpty();
-            if (!anyCaption) {
-                Log(kRoutine, QStringLiteral("Aborting..."));
-                m_server.Abort();
-            }
-        }
+        endWhenEverySlotIsDone();
         if (m_finished || m_aborted)
             loop.quit();
     });
@@ -756,22 +833,45 @@ bool DeliveryRun::Run(const QStringList &recipients, const SmtpAddress &sender, 
     poll.start(20);
     if (!m_finished && !m_aborted)
         loop.exec();
+}
+
+void DeliveryRun::endWhenEverySlotIsDone()
+{
+    // Once every slot is done and has closed its connection, the run ends as
+    // the display's next second would end it, without the wait.
+    if (m_finished || m_aborted || !m_server.Busy() || m_server.ClosingConnections())
+        return;
+    for (const Row &r : std::as_const(m_rows))
+        if (!r.Caption.isEmpty())
+            return;
+    Log(kRoutine, QStringLiteral("Aborting..."));
+    m_server.Abort();
+}
+
+QStringList DeliveryRun::missingRecipients() const
+{
+    // Every recipient is accounted for: one not accepted by an exchanger,
+    // for whatever reason (also one never tried because the run ended
+    // first), did not get the message.
+    QStringList missing = m_notDelivered;
+    QSet<QString> named;
+    for (const QString &r : std::as_const(m_delivered))
+        named.insert(RecipientKey(r));
+    for (const QString &entry : std::as_const(m_notDelivered))
+        named.insert(RecipientKey(entry.section(QStringLiteral(" ("), 0, 0)));
+    for (const QString &r : std::as_const(m_all))
+        if (!named.contains(RecipientKey(r))) {
+            missing << r + QStringLiteral(" (not sent)");
+            named.insert(RecipientKey(r));
+        }
+    return missing;
+}
+
+bool DeliveryRun::tellOutcome()
+{
     bool result = m_successes > 0;
     if (m_opt.EveryRecipient) {
-        // Every recipient is accounted for: one not accepted by an
-        // exchanger, for whatever reason (also one never tried because the
-        // run ended first), makes the message not sent.
-        QStringList missing = m_notDelivered;
-        QSet<QString> named;
-        for (const QString &r : std::as_const(m_delivered))
-            named.insert(RecipientKey(r));
-        for (const QString &entry : std::as_const(m_notDelivered))
-            named.insert(RecipientKey(entry.section(QStringLiteral(" ("), 0, 0)));
-        for (const QString &r : std::as_const(m_all))
-            if (!named.contains(RecipientKey(r))) {
-                missing << r + QStringLiteral(" (not sent)");
-                named.insert(RecipientKey(r));
-            }
+        const QStringList missing = missingRecipients();
         result = missing.isEmpty() && !m_aborted;
         if (!missing.isEmpty())
             m_notDeliveredText = QStringLiteral("The message was not delivered to: ") + missing.join(QStringLiteral(", "));
@@ -807,6 +907,36 @@ QString DeliveryFailureWords(int Code)
         SocketFailureText(Code) != QLatin1String("Not a socket error"))
         name = SocketFailureText(Code);
     return name;
+}
+
+QString MailServerNotFoundText(const QString &Domain, const DeliveryDnsFailure &Failure)
+{
+    const QString head = QStringLiteral("The mail server of ") + Domain + QStringLiteral(" could not be found");
+    const QString server = QStringLiteral("the DNS server ") + Failure.Server;
+    const bool atAddress = Failure.step == DeliveryDnsFailure::Step::Address;
+    const QString ofHost = atAddress ? QStringLiteral(" for the address of ") + Failure.Host : QString();
+    if (Failure.step == DeliveryDnsFailure::Step::None || Failure.Server.isEmpty())
+        return head;
+    switch (Failure.Verdict) {
+    case DeliveryDnsVerdict::NoSuchDomain:
+        if (!atAddress)
+            return QStringLiteral("The domain ") + Domain + QStringLiteral(" does not exist");
+        break;
+    case DeliveryDnsVerdict::NoAnswer:
+        return head + QStringLiteral(": no answer from ") + server + ofHost;
+    case DeliveryDnsVerdict::ServerFailure:
+        return head + QStringLiteral(": ") + server + QStringLiteral(" answered ") +
+               DnsResponseCodeName(Failure.ResponseCode) + ofHost;
+    case DeliveryDnsVerdict::NoAddress:
+        if (Failure.DomainItself)
+            return head + QStringLiteral(": the domain has no MX record and no address (") + server +
+                   QLatin1Char(')');
+        return head + QStringLiteral(": its exchanger ") + Failure.Host + QStringLiteral(" has no address (") +
+               server + QLatin1Char(')');
+    case DeliveryDnsVerdict::Answered:
+        break;
+    }
+    return head;
 }
 
 QString NextMessageCaption(int &Counter) { return QStringLiteral("Message #%1").arg(++Counter); }

@@ -6,13 +6,22 @@
 // delivery slots, retries a recipient on a socket error or on its next mail
 // exchanger as the settings say, ends a slot that stays silent longer than
 // the time-out, and waits (without stopping the event loop) until the run is
-// over. By direct delivery each recipient gets a message of its own; by
-// relay a message may carry several recipients (a "Message #n" slot).
+// over. By direct delivery each recipient gets a copy of its own (only the
+// envelope names the one it goes to); by relay a message may carry several
+// recipients (a "Message #n" slot).
+//
+// The run goes in steps: who gets the message (each mailbox once, the ones
+// an earlier try served left out), the message built once, where the
+// recipients' exchangers are found (the DNS server every look-up of the run
+// goes to) or the relay servers, the first connections opened, each
+// recipient handed over as a slot gets free and what was served noted, then
+// the outcome told.
 //
 // The sending module above provides the send log, its last error and its
 // "Sending Error" window through DeliverySendHost; nothing here raises to
 // the caller.
 
+#include "maildelivery/DeliveryEngine.h"
 #include "shared/MailRecords.h"
 
 #include <QString>
@@ -77,9 +86,13 @@ struct DeliverySendOptions {
     QStringList CustomTo;
     QStringList CustomCc;
     QStringList CustomBcc;
-    // Relay: when either is given, the To and Cc header lines of every
-    // message, whatever its envelope holds (a reply's recipients as written,
-    // also on a try that sends it to some of them only).
+    // One message to its recipients (a reply), by either road: every copy,
+    // whatever its envelope holds, carries the To and Cc lines as the user
+    // wrote them (HeaderTo and HeaderCc; a line with nobody is left out),
+    // also a copy of direct delivery that goes to one recipient only, and a
+    // try that sends it to some of them only. Otherwise a copy names its
+    // own recipients (and the custom lists).
+    bool WrittenHeaders = false;
     QStringList HeaderTo;
     QStringList HeaderCc;
 };
@@ -143,6 +156,13 @@ DeliverySendOptions EmailServerSendOptionsFromSettings(bool ShowErrors, const QS
 // one connection, the SMTP time-out, the account's servers, port and
 // credentials.
 DeliverySendOptions MultiThreadSMTPSendOptionsFromSettings(bool ShowErrors, const QString &XMailer);
+
+// Why a recipient's mail server could not be found by direct delivery, in
+// words that name the step that failed: the domain does not exist, the DNS
+// server did not answer or failed (for the MX record, or for the address of
+// the exchanger), or the exchanger (or the domain without one) has no
+// address.
+QString MailServerNotFoundText(const QString &Domain, const DeliveryDnsFailure &Failure);
 
 // The caption of the n-th message slot (from 1): "Message #n".
 QString NextMessageCaption(int &Counter);

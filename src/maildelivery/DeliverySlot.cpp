@@ -1,7 +1,9 @@
 #include "maildelivery/DeliverySlot.h"
 #include "maildelivery/MxLookup.h"
+#include "maildelivery/DeliverySocketErrors.h"
 
 #include <algorithm>
+#include <utility>
 
 DeliverySlot::DeliverySlot(DeliveryEngine *Owner, const DeliveryEngineEvents &Events)
     : QObject(Owner), m_owner(Owner), m_events(Events)
@@ -15,6 +17,20 @@ DeliverySlot::DeliverySlot(DeliveryEngine *Owner, const DeliveryEngineEvents &Ev
             m_events.OnDisplayMsg(m_owner, m_mailIndex, msg);
     });
     connect(m_dns, &MxLookup::RequestDone, this, &DeliverySlot::dnsRequestDone);
+    // Direct delivery asks the run's DNS server for every name of the run:
+    // the exchangers' addresses too, not only the domains' MX records.
+    if (m_owner->HostType() == htInternal) {
+        m_addressQuery = new AddressLookup(this);
+        connect(m_addressQuery, &AddressLookup::Done, this, &DeliverySlot::addressKnown);
+        m_client->ResolveHost = [this](const QString &host, std::function<void(const QString &)> found) {
+            resolveHost(host, std::move(found));
+        };
+        m_client->CancelResolve = [this] {
+            ++m_addressLookup;
+            m_addressQuery->Cancel();
+            m_addressFound = nullptr;
+        };
+    }
     m_client->OnGetData = [this](int lineNum, QString &line, bool &more) {
         if (lineNum >= 1 && lineNum <= m_body.size())
             line = m_body.at(lineNum - 1);
@@ -163,32 +179,38 @@ void DeliverySlot::startDelivery()
         m_dns->Port = m_owner->DnsPort;
         m_dns->TimeoutMs = m_owner->DnsTimeoutMs;
         m_mxIndex = 0;
+        m_dnsFailure = DeliveryDnsFailure();
+        m_noMx = false;
         if (HostType == htExternal) {
             if (m_client->Host.isEmpty())
                 return;   // nothing to connect to: the time-out releases the slot
             connectToHost();
-        } else {
-            const quint64 lookup = ++m_lookup;
-            const auto cached = m_owner->m_mxCache.constFind(m_domain.toLower());
-            m_dnsVerdict = DeliveryDnsVerdict::Answered;
-            if (cached == m_owner->m_mxCache.constEnd()) {
-                m_dns->StartMxQuery(m_domain);
-            } else {
-                if (m_owner->m_noSuchDomain.contains(m_domain.toLower()))
-                    m_dnsVerdict = DeliveryDnsVerdict::NoSuchDomain;
-                // The domain was asked for earlier in the run: its answer
-                // comes as the server's would, after the current handler.
-                m_dns->Cancel();
-                const QStringList hosts = cached.value();
-                QMetaObject::invokeMethod(
-                    this,
-                    [this, lookup, hosts] {
-                        if (!m_released && lookup == m_lookup)
-                            mxHostsKnown(true, hosts);
-                    },
-                    Qt::QueuedConnection);
-            }
+            return;
         }
+        const quint64 lookup = ++m_lookup;
+        // A domain that is an address needs no look-up.
+        const QString literal = DomainAddressLiteral(m_domain);
+        const auto cached = m_owner->m_mxCache.constFind(m_domain.toLower());
+        if (literal.isEmpty() && cached == m_owner->m_mxCache.constEnd()) {
+            m_dns->StartMxQuery(m_domain);
+            return;
+        }
+        const bool noSuchDomain = literal.isEmpty() && m_owner->m_noSuchDomain.contains(m_domain.toLower());
+        // The domain was asked for earlier in the run: its answer comes as
+        // the server's would, after the current handler.
+        m_dns->Cancel();
+        const QStringList hosts = literal.isEmpty() ? cached.value() : QStringList{literal};
+        QMetaObject::invokeMethod(
+            this,
+            [this, lookup, hosts, noSuchDomain] {
+                if (m_released || lookup != m_lookup)
+                    return;
+                if (noSuchDomain)
+                    mxLookupFailed(DeliveryDnsVerdict::NoSuchDomain, 3);
+                else
+                    mxHostsKnown(hosts);
+            },
+            Qt::QueuedConnection);
     } catch (const std::exception &) {
         // Dropped: the time-out releases the slot.
     }
@@ -242,53 +264,113 @@ void DeliverySlot::dnsRequestDone(int Error)
     if (m_released)
         return;
     if (Error != 0) {
-        m_dnsVerdict = DeliveryDnsVerdict::NoAnswer;
-        mxHostsKnown(false, {});
+        mxLookupFailed(DeliveryDnsVerdict::NoAnswer, 0);
         return;
     }
     // Lowest preference first, as mail exchangers are meant to be tried;
     // equal preferences keep the order of the answer section.
     QList<QPair<int, QString>> found;
     for (int i = 0; i < m_dns->AnswerCount(); ++i)
-        if (m_dns->AnswerType(i) == 15 && m_dns->AnswerTag(i) >= 0)
+        if (m_dns->AnswerType(i) == DnsTypeMX && m_dns->AnswerTag(i) >= 0)
             found << qMakePair(m_dns->MXPreference(m_dns->AnswerTag(i)), m_dns->MXExchange(m_dns->AnswerTag(i)));
     std::stable_sort(found.begin(), found.end(),
                      [](const QPair<int, QString> &a, const QPair<int, QString> &b) { return a.first < b.first; });
     QStringList hosts;
     for (const auto &mx : std::as_const(found))
         hosts << mx.second;
-    // A whole answer (the exchangers, or that the domain has none) serves
-    // the domain's other recipients for the rest of the run; a failed query,
-    // a server failure or a truncated answer is asked again.
+    // A whole answer (the exchangers, or that the domain has none or does
+    // not exist) serves the domain's other recipients for the rest of the
+    // run; a failed query, a server failure or a truncated answer is asked
+    // again.
     const DnsAnswer &answer = m_dns->Answer();
-    // A name error (3) is the DNS's word that the domain does not exist.
-    if (answer.ResponseCode == 3)
-        m_dnsVerdict = DeliveryDnsVerdict::NoSuchDomain;
     if ((answer.ResponseCode == 0 || answer.ResponseCode == 3) && !answer.Truncated) {
         m_owner->m_mxCache.insert(m_domain.toLower(), hosts);
         if (answer.ResponseCode == 3)
             m_owner->m_noSuchDomain.insert(m_domain.toLower());
     }
-    mxHostsKnown(true, hosts);
+    // A name error (3) is the DNS's word that the domain does not exist;
+    // any other failing code is the server's own trouble, and says nothing
+    // of the domain's mail servers.
+    if (answer.ResponseCode == 3)
+        mxLookupFailed(DeliveryDnsVerdict::NoSuchDomain, 3);
+    else if (answer.ResponseCode != 0)
+        mxLookupFailed(DeliveryDnsVerdict::ServerFailure, answer.ResponseCode);
+    else
+        mxHostsKnown(hosts);
 }
 
-void DeliverySlot::mxHostsKnown(bool Answered, const QStringList &Hosts)
+void DeliverySlot::mxHostsKnown(const QStringList &Hosts)
 {
-    m_client->Host.clear();
-    if (!Answered) {
-        m_client->Host = m_domain;
-        m_mxIndex = -1;
-    } else {
-        m_mxHosts = Hosts;
-        if (!m_mxHosts.isEmpty())
-            m_client->Host = m_mxHosts.first().trimmed();
-    }
+    m_mxHosts = Hosts;
+    m_client->Host = m_mxHosts.isEmpty() ? QString() : m_mxHosts.first().trimmed();
     if (m_client->Host.isEmpty()) {
+        // No exchanger: the domain's own address takes its mail.
+        m_noMx = true;
         m_mxHosts = QStringList{m_domain};
         m_client->Host = m_domain;
         m_mxIndex = -1;
     }
     connectToHost();
+}
+
+void DeliverySlot::mxLookupFailed(DeliveryDnsVerdict Verdict, int ResponseCode)
+{
+    m_dnsFailure = DeliveryDnsFailure();
+    m_dnsFailure.step = DeliveryDnsFailure::Step::MailExchanger;
+    m_dnsFailure.Verdict = Verdict;
+    m_dnsFailure.ResponseCode = ResponseCode;
+    m_dnsFailure.Server = m_dns->Addr;
+    m_mxHosts.clear();
+    m_mxIndex = -1;
+    m_client->Host = m_domain;
+    report(StatusCode(DeliverySocketFailure::HostNotFound));
+    if (!m_released && SendStyle == Progressive)
+        StartNext();
+}
+
+void DeliverySlot::resolveHost(const QString &Host, std::function<void(const QString &)> Found)
+{
+    m_dnsFailure = DeliveryDnsFailure();
+    const quint64 lookup = ++m_addressLookup;
+    m_addressFound = std::move(Found);
+    const auto cached = m_owner->m_addressCache.constFind(Host.toLower());
+    if (cached != m_owner->m_addressCache.constEnd()) {
+        // Found earlier in the run: given as the server's answer would be.
+        const QString address = cached.value();
+        QMetaObject::invokeMethod(
+            this,
+            [this, lookup, address] {
+                if (m_released || lookup != m_addressLookup)
+                    return;
+                if (auto found = std::exchange(m_addressFound, nullptr))
+                    found(address);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    m_addressQuery->Addr = m_owner->m_dnsList.value(0);
+    m_addressQuery->Port = m_owner->DnsPort;
+    m_addressQuery->TimeoutMs = m_owner->DnsTimeoutMs;
+    m_addressQuery->Start(Host);
+}
+
+void DeliverySlot::addressKnown(const QString &Address)
+{
+    if (m_released)
+        return;
+    if (Address.isEmpty()) {
+        m_dnsFailure = DeliveryDnsFailure();
+        m_dnsFailure.step = DeliveryDnsFailure::Step::Address;
+        m_dnsFailure.Verdict = m_addressQuery->Verdict();
+        m_dnsFailure.ResponseCode = m_addressQuery->ResponseCode();
+        m_dnsFailure.Host = m_addressQuery->Host();
+        m_dnsFailure.DomainItself = m_noMx && m_addressQuery->Host().compare(m_domain.trimmed(), Qt::CaseInsensitive) == 0;
+        m_dnsFailure.Server = m_addressQuery->Addr;
+    } else {
+        m_owner->m_addressCache.insert(m_addressQuery->Host().toLower(), Address);
+    }
+    if (auto found = std::exchange(m_addressFound, nullptr))
+        found(Address);
 }
 
 void DeliverySlot::connectToHost()
@@ -624,6 +706,10 @@ void DeliverySlot::Release()
     m_client->disconnect(this);
     m_dns->disconnect(this);
     m_dns->Cancel();
+    if (m_addressQuery) {
+        m_addressQuery->disconnect(this);
+        m_addressQuery->Cancel();
+    }
     m_client->Abort();
     m_owner->slotGone();
     deleteLater();

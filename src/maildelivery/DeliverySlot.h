@@ -19,7 +19,9 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
+class AddressLookup;
 class MxLookup;
 
 class DeliverySlot : public QObject {
@@ -48,8 +50,8 @@ public:
     int MXIndex() const { return m_mxIndex; }
     int TryCount() const { return m_tryCount; }
     const QStringList &MXHosts() const { return m_mxHosts; }
-    // What the MX look-up of the current recipient's domain came to.
-    DeliveryDnsVerdict DnsVerdict() const { return m_dnsVerdict; }
+    // Why the mail server of the current recipient could not be found.
+    const DeliveryDnsFailure &DnsFailure() const { return m_dnsFailure; }
     const QStringList &BodyLines() const { return m_body; }
     int Seconds() const { return m_seconds; }
     qint64 StartTick() const { return m_startTick; }
@@ -96,7 +98,12 @@ private:
     void doQuit();
     void smtpRequestDone(SmtpRequest RqType, int ErrorCode);
     void dnsRequestDone(int Error);
-    void mxHostsKnown(bool Answered, const QStringList &Hosts);
+    void mxHostsKnown(const QStringList &Hosts);
+    // The MX look-up failed: the recipient's mail server cannot be found.
+    void mxLookupFailed(DeliveryDnsVerdict Verdict, int ResponseCode);
+    // The client's way to an exchanger's address: the run's DNS server.
+    void resolveHost(const QString &Host, std::function<void(const QString &)> Found);
+    void addressKnown(const QString &Address);
     bool reuseKeptConnection();
     void keepConnection(bool NeedsReset);
     void dropKeptConnection();
@@ -107,6 +114,8 @@ private:
     DeliveryEngineEvents m_events;
     DeliverySmtpClient *m_client = nullptr;
     MxLookup *m_dns = nullptr;
+    AddressLookup *m_addressQuery = nullptr;
+    std::function<void(const QString &)> m_addressFound;
     QStringList m_body;
     QStringList m_mxHosts;
     QStringList m_cc;
@@ -126,7 +135,11 @@ private:
     bool m_onKept = false;
     // QUITs of kept connections whose answers are still to come.
     int m_closingQuits = 0;
-    // Counts the MX look-ups, so that a cached answer for an earlier one is dropped.
+    // Counts the MX and address look-ups, so that a cached answer for an
+    // earlier one is dropped.
     quint64 m_lookup = 0;
-    DeliveryDnsVerdict m_dnsVerdict = DeliveryDnsVerdict::Answered;
+    quint64 m_addressLookup = 0;
+    // The domain has no MX record: its own address is asked for.
+    bool m_noMx = false;
+    DeliveryDnsFailure m_dnsFailure;
 };

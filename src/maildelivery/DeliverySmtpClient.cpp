@@ -407,6 +407,20 @@ void DeliverySmtpClient::Connect()
         return;
     }
     Q_UNUSED(port);
+    if (ResolveHost) {
+        const quint64 resolution = ++m_resolution;
+        m_resolving = true;
+        ResolveHost(host, [this, resolution](const QString &found) {
+            if (resolution != m_resolution || m_request != smtpConnect)
+                return;
+            m_resolving = false;
+            if (found.isEmpty())
+                hostNotFound();
+            else
+                startConnection(found);
+        });
+        return;
+    }
     m_lookupId = QHostInfo::lookupHost(host, this, [this](const QHostInfo &info) {
         m_lookupId = -1;
         if (m_request != smtpConnect)
@@ -420,14 +434,19 @@ void DeliverySmtpClient::Connect()
         if (found.isEmpty() && !info.addresses().isEmpty())
             found = info.addresses().first().toString();
         if (info.error() != QHostInfo::NoError || found.isEmpty()) {
-            const int n = StatusCode(DeliverySocketFailure::HostNotFound);
-            m_lastResponse = QStringLiteral("500 ") + SocketFailureText(n) + QStringLiteral(" (socket error #") +
-                             QString::number(n) + QLatin1Char(')');
-            complete(n);
+            hostNotFound();
             return;
         }
         startConnection(found);
     });
+}
+
+void DeliverySmtpClient::hostNotFound()
+{
+    const int n = StatusCode(DeliverySocketFailure::HostNotFound);
+    m_lastResponse = QStringLiteral("500 ") + SocketFailureText(n) + QStringLiteral(" (socket error #") +
+                     QString::number(n) + QLatin1Char(')');
+    complete(n);
 }
 
 void DeliverySmtpClient::startConnection(const QString &address)
@@ -701,6 +720,12 @@ void DeliverySmtpClient::Abort()
     if (m_lookupId >= 0) {
         QHostInfo::abortHostLookup(m_lookupId);
         m_lookupId = -1;
+    }
+    if (m_resolving) {
+        m_resolving = false;
+        ++m_resolution;
+        if (CancelResolve)
+            CancelResolve();
     }
     const bool running = m_request >= 0;
     if (running)

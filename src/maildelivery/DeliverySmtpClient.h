@@ -99,6 +99,15 @@ public:
     bool Busy() const { return m_request >= 0; }
     QStringList AuthMechanisms() const { return m_mechanisms; }
 
+    // How Connect finds the address of a Host that is a name: when set, it
+    // is asked instead of the system's resolver (direct delivery asks the
+    // run's DNS server). It calls Found once, from the event loop, with the
+    // address, or with an empty text when there is none: Connect then ends
+    // with DeliverySocketFailure::HostNotFound. CancelResolve drops a
+    // resolution that Abort cuts short.
+    std::function<void(const QString &Host, std::function<void(const QString &Address)> Found)> ResolveHost;
+    std::function<void()> CancelResolve;
+
     // Body line LineNum (from 1) into Line; set More to false when there is
     // no such line. Without it the body is empty.
     std::function<void(int LineNum, QString &Line, bool &More)> OnGetData;
@@ -138,6 +147,7 @@ private:
     void onFinished(int request, int outcome);
     void onLine(const QString &direction, const QString &text);
     void startConnection(const QString &address);
+    void hostNotFound();
     void nextRecipient();
     int failureCode(int outcome);
     void track(bool started);
@@ -150,6 +160,10 @@ private:
     QString m_lastResponse;
     QStringList m_mechanisms;
     int m_lookupId = -1;
+    // Counts the resolutions through ResolveHost, so that a late answer to
+    // one that was cut short is dropped.
+    quint64 m_resolution = 0;
+    bool m_resolving = false;
     int m_rcptPos = 0;
     int m_rcptAccepted = 0;
     int m_rcptLastCode = 0;

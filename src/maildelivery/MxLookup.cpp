@@ -7,6 +7,7 @@
 #include <QRandomGenerator>
 #include <QTimer>
 #include <QUdpSocket>
+#include <cstring>
 #include <arpa/inet.h>
 
 namespace {
@@ -93,10 +94,24 @@ QHostAddress ServerAddress(const QString &addr)
 
 } // namespace
 
-QByteArray BuildMxQuery(quint16 ID, const QString &Domain)
+QString DnsResponseCodeName(int Code)
+{
+    switch (Code) {
+    case 1: return QStringLiteral("FORMERR");
+    case 2: return QStringLiteral("SERVFAIL");
+    case 3: return QStringLiteral("NXDOMAIN");
+    case 4: return QStringLiteral("NOTIMP");
+    case 5: return QStringLiteral("REFUSED");
+    default: return QStringLiteral("response code ") + QString::number(Code);
+    }
+}
+
+QByteArray BuildMxQuery(quint16 ID, const QString &Domain) { return BuildDnsQuery(ID, Domain, DnsTypeMX); }
+
+QByteArray BuildDnsQuery(quint16 ID, const QString &Name, quint16 Type)
 {
     QByteArray name;
-    for (const QString &label : Domain.split(QLatin1Char('.'), Qt::SkipEmptyParts)) {
+    for (const QString &label : Name.split(QLatin1Char('.'), Qt::SkipEmptyParts)) {
         const QByteArray l = label.toLatin1();
         // A name the wire cannot carry is not shortened into another one.
         if (l.size() > 63 || label.size() != l.size())
@@ -119,7 +134,7 @@ QByteArray BuildMxQuery(quint16 ID, const QString &Domain)
     u16(0);
     u16(0);
     q += name;
-    u16(15);
+    u16(Type);
     u16(1);
     return q;
 }
@@ -178,6 +193,12 @@ bool ParseDnsResponse(const QByteArray &Data, DnsAnswer &Answer)
                 Answer.Address << r.U32(rdata);
             }
             break;
+        case 28:
+            if (rdLength == 16 && Answer.Address6.size() < DnsAnswer::MaxAaaa) {
+                rec.Tag = Answer.Address6.size();
+                Answer.Address6 << Data.mid(rdata, 16);
+            }
+            break;
         case 12:
             if (Answer.Ptr.size() < DnsAnswer::MaxPtr) {
                 QString name;
@@ -222,13 +243,14 @@ MxLookup::MxLookup(QObject *parent) : QObject(parent)
 
 MxLookup::~MxLookup() { closeSocket(); }
 
-quint16 MxLookup::StartMxQuery(const QString &Domain)
+quint16 MxLookup::StartQuery(const QString &Name, quint16 Type)
 {
     Cancel();
     ++m_query;
     // A random ID and source port: a forged answer has to guess both.
     m_id = quint16(QRandomGenerator::system()->bounded(65536));
-    m_question = Domain.split(QLatin1Char('.'), Qt::SkipEmptyParts).join(QLatin1Char('.'));
+    m_question = Name.split(QLatin1Char('.'), Qt::SkipEmptyParts).join(QLatin1Char('.'));
+    m_type = Type;
     m_responseLen = -1;
     m_answer = DnsAnswer();
     m_server = ServerAddress(Addr);
@@ -238,7 +260,7 @@ quint16 MxLookup::StartMxQuery(const QString &Domain)
         m_port = 53;
     m_running = true;
     m_timer->start(qMax(1, TimeoutMs));
-    const QByteArray query = BuildMxQuery(m_id, Domain);
+    const QByteArray query = BuildDnsQuery(m_id, Name, Type);
     // Port 0 is no server's: the system refuses to send there.
     const int error = m_server.isNull() || m_port == 0 || query.isEmpty()
                           ? StatusCode(DeliverySocketFailure::InvalidArgument)
@@ -322,7 +344,7 @@ void MxLookup::onReadyRead()
         // Only the answer to this query's own question counts; anything else
         // (a stray or forged datagram) is dropped and the query keeps waiting.
         if (data.size() < 12 || !(static_cast<quint8>(data.at(2)) & 0x80) || answer.ID != m_id ||
-            answer.QuestionCount != 1 || answer.QuestionType != 15 || answer.QuestionClass != 1 ||
+            answer.QuestionCount != 1 || answer.QuestionType != m_type || answer.QuestionClass != 1 ||
             answer.QuestionName.compare(m_question, Qt::CaseInsensitive) != 0)
             continue;
         m_responseLen = data.size();
@@ -354,6 +376,87 @@ QString MxLookup::MXExchange(int k) const { return m_answer.MxExchange.value(k);
 int MxLookup::MXPreference(int k) const { return m_answer.MxPreference.value(k); }
 quint32 MxLookup::Address(int k) const { return m_answer.Address.value(k); }
 QString MxLookup::Ptr(int k) const { return m_answer.Ptr.value(k); }
+
+AddressLookup::AddressLookup(QObject *parent) : QObject(parent)
+{
+    m_query = new MxLookup(this);
+    connect(m_query, &MxLookup::RequestDone, this, &AddressLookup::onAnswer);
+}
+
+void AddressLookup::Start(const QString &Host)
+{
+    m_host = Host.trimmed();
+    m_verdict = DeliveryDnsVerdict::Answered;
+    m_responseCode = 0;
+    m_type = DnsTypeA;
+    m_query->Addr = Addr;
+    m_query->Port = Port;
+    m_query->TimeoutMs = TimeoutMs;
+    m_query->StartQuery(m_host, m_type);
+}
+
+void AddressLookup::Cancel() { m_query->Cancel(); }
+
+void AddressLookup::onAnswer(int Error)
+{
+    if (Error != 0) {
+        finish(QString(), DeliveryDnsVerdict::NoAnswer);
+        return;
+    }
+    const DnsAnswer &answer = m_query->Answer();
+    // A name that does not exist has no address; any other failing code is
+    // the server's own trouble.
+    if (answer.ResponseCode == 3) {
+        finish(QString(), DeliveryDnsVerdict::NoAddress);
+        return;
+    }
+    if (answer.ResponseCode != 0) {
+        finish(QString(), DeliveryDnsVerdict::ServerFailure, answer.ResponseCode);
+        return;
+    }
+    if (m_type == DnsTypeA && !answer.Address.isEmpty()) {
+        finish(QHostAddress(answer.Address.first()).toString(), DeliveryDnsVerdict::Answered);
+        return;
+    }
+    if (m_type == DnsTypeAAAA && !answer.Address6.isEmpty()) {
+        Q_IPV6ADDR bytes;
+        memcpy(bytes.c, answer.Address6.first().constData(), 16);
+        finish(QHostAddress(bytes).toString(), DeliveryDnsVerdict::Answered);
+        return;
+    }
+    if (m_type == DnsTypeA) {
+        m_type = DnsTypeAAAA;
+        m_query->StartQuery(m_host, m_type);
+        return;
+    }
+    finish(QString(), DeliveryDnsVerdict::NoAddress);
+}
+
+void AddressLookup::finish(const QString &Address, DeliveryDnsVerdict Verdict, int ResponseCode)
+{
+    m_verdict = Verdict;
+    m_responseCode = ResponseCode;
+    Q_EMIT Done(Address);
+}
+
+QString DomainAddressLiteral(const QString &Domain)
+{
+    QString text = Domain.trimmed();
+    if (text.startsWith(QLatin1Char('[')) && text.endsWith(QLatin1Char(']'))) {
+        text = text.mid(1, text.size() - 2).trimmed();
+        if (text.startsWith(QLatin1String("IPv6:"), Qt::CaseInsensitive))
+            text = text.mid(5);
+    }
+    QHostAddress address;
+    // Only a plain address: no scope, no shortened IPv4 forms.
+    if (text.contains(QLatin1Char('%')) || !address.setAddress(text))
+        return QString();
+    const bool dotted = address.protocol() == QAbstractSocket::IPv4Protocol &&
+                        text.count(QLatin1Char('.')) == 3;
+    if (address.protocol() == QAbstractSocket::IPv4Protocol && !dotted)
+        return QString();
+    return address.toString();
+}
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "platform/FormatSettings.h"
 #include "platform/Hourglass.h"
 #include "platform/MessageThreading.h"
+#include "platform/MimeComposer.h"
 #include "platform/Prompter.h"
 #include "platform/Text.h"
 #include "records/Contacts.h"
@@ -17,6 +18,8 @@
 #include "settings/LiveSettings.h"
 #include "shared/HtmlText.h"
 #include "shared/MailRecords.h"
+
+#include <initializer_list>
 
 namespace {
 
@@ -28,9 +31,13 @@ bool IsTable(const Table *t, const Table *which) { return t && t == which; }
 
 // Moves an original of the mail account to Folder; EntryID becomes its new
 // id. A pending message goes back to the retrieval folder, which is empty
-// when that is the Inbox.
+// when that is the Inbox. A message without an original there (the
+// program's own copy) stays as it is.
 bool MoveOriginal(QString &EntryID, const QString &Folder)
 {
+    ImapEntryId id;
+    if (!ImapEntryId::Parse(EntryID, id))
+        return false;
     return MoveMailAccountMessage(EntryID, Folder.trimmed().isEmpty() ? QStringLiteral("INBOX") : Folder);
 }
 
@@ -55,6 +62,32 @@ QStringList ForwardAddresses(const QString &Text)
         if (entry.contains(QLatin1Char('@')))
             result << entry;
     return result;
+}
+
+// The contact a sent message belongs to: the first of its recipients who is
+// a contact, else the one its answers go to (a forward's original sender),
+// else its sender; -1 when none is.
+int ContactOfSentMessage(std::initializer_list<const QStringList *> Recipients, const QString &Header,
+                         const SmtpAddress &Sender)
+{
+    for (const QStringList *list : Recipients)
+        for (const QString &entry : *list) {
+            SmtpAddress address;
+            SetSmtpAddressFromText(address, entry);
+            if (!HasSmtpAddress(address))
+                continue;
+            const int contact = GetContactIndexForAddress(address, true, false);
+            if (contact >= 0)
+                return contact;
+        }
+    OutgoingMessage queued;
+    ReadQueuedMessageHeader(Header, queued);
+    if (HasSmtpAddress(queued.ReplyTo)) {
+        const int contact = GetContactIndexForAddress(queued.ReplyTo, true, false);
+        if (contact >= 0)
+            return contact;
+    }
+    return GetContactIndexForAddress(Sender, true, false);
 }
 
 } // namespace
@@ -92,7 +125,8 @@ bool MoveMessageToHistory(Table &Table, int HistoryCode, int ContactIndex, int R
         const int flag = F(Table, FieldNames::Message::Flag).AsInteger();
         const int internalId = F(Table, FieldNames::Message::InternalMessageID).AsInteger();
         if (ContactIndex < 0)
-            ContactIndex = GetContactIndexForAddress(sender, true, false);
+            ContactIndex = fromOutbox ? ContactOfSentMessage({&to, &cc, &bcc}, header, sender)
+                                      : GetContactIndexForAddress(sender, true, false);
         // The History record takes over the attachment set.
         result = AddMessageToHistory({.To = to,
                                       .Cc = cc,
@@ -173,10 +207,12 @@ bool MarkMessageAsReplied(Table *Table, int Profile, int ResponseID, const QStri
             F(*Table, FieldNames::History::HistoryCode).SetAsInteger(hcReplied);
             F(*Table, FieldNames::History::HistoryDate).SetAsDateTime(Now());
             Table->Post();
+            // A reply to a message of the History counts as every reply does.
+            dm.RecordStatisticsEvent(Profile, ResponseID, seReplied, Products);
             return true;
         }
         if (IsTable(Table, dm.tblInbox)) {
-            DisposeOfOriginalMessage(*Table, false, Folder);
+            DisposeOfOriginalMessage(*Table, MessageFate::Replied, Folder);
             const bool moved = MoveMessageToHistory(*Table, hcReplied, -1, ResponseID);
             dm.RecordStatisticsEvent(Profile, ResponseID, seReplied, Products);
             return moved;
@@ -196,21 +232,27 @@ bool MarkMessageAsForwarded(Table *Table, const QString &Folder)
     try {
         DataModule &dm = MessageDataModule();
         if (IsTable(Table, dm.tblHistory)) {
+            const int profile = F(*Table, FieldNames::Message::Profile).AsInteger();
             if (F(*Table, FieldNames::History::HistoryCode).AsInteger() != hcReplied) {
                 Table->Edit();
                 F(*Table, FieldNames::History::HistoryCode).SetAsInteger(hcForwarded);
                 F(*Table, FieldNames::History::HistoryDate).SetAsDateTime(Now());
                 Table->Post();
             }
+            // A forward of a message of the History counts as every forward does.
+            dm.RecordStatisticsEvent(profile, -1, seForwarded, nullptr);
             return true;
         }
         if (IsTable(Table, dm.tblInbox)) {
             const int profile = F(*Table, FieldNames::Message::Profile).AsInteger();
-            DisposeOfOriginalMessage(*Table, false, Folder);
+            DisposeOfOriginalMessage(*Table, MessageFate::Forwarded, Folder);
             const bool moved = MoveMessageToHistory(*Table, hcForwarded, -1, 0);
             dm.RecordStatisticsEvent(profile, -1, seForwarded, nullptr);
             return moved;
         }
+        // A queued message forwarded stays queued; the forward counts.
+        if (IsTable(Table, dm.tblOutbox))
+            dm.RecordStatisticsEvent(F(*Table, FieldNames::Message::Profile).AsInteger(), -1, seForwarded, nullptr);
         return true;
     } catch (const std::exception &e) {
         Log(Routine(QStringLiteral("MarkMessageAsForwarded")), QStringLiteral("ERROR: ") + ErrorText(e));
@@ -226,7 +268,7 @@ bool MarkMessageAsArchived(Table *Table, const QString &Folder)
         if (!IsTable(Table, dm.tblInbox))
             return true;
         const int profile = F(*Table, FieldNames::Message::Profile).AsInteger();
-        DisposeOfOriginalMessage(*Table, false, Folder);
+        DisposeOfOriginalMessage(*Table, MessageFate::Archived, Folder);
         const bool moved = MoveMessageToHistory(*Table, hcArchived, -1, 0);
         dm.RecordStatisticsEvent(profile, -1, seArchived, nullptr);
         return moved;
@@ -247,7 +289,10 @@ bool DeleteMessage(Table *Table)
             if (IsWelcomeMessage(*Table))
                 return MoveMessageToHistory(*Table, hcArchived, -1, 0);
             const int profile = F(*Table, FieldNames::Message::Profile).AsInteger();
-            DisposeOfOriginalMessage(*Table, true, QString());
+            // The record goes only with its original: one that is still in
+            // the account or the Maildir keeps its record.
+            if (DisposeOfOriginalMessage(*Table, MessageFate::Deleted, QString()) == OriginalDisposal::NotDone)
+                return false;
             dm.RecordStatisticsEvent(profile, -1, seDeleted, nullptr);
         }
         return DeleteMessageRecord(Table);
@@ -299,9 +344,20 @@ bool SetMessagePending(const PendingMessageRecord &Settings, bool Pending)
 // ---------------------------------------------------------------------------
 // The original in the mail software
 
-bool DisposeOfOriginalMessage(Table &Inbox, bool Deleted, const QString &FolderIn)
+MessageMarks MarksForOriginal(Table &Inbox, MessageFate Fate)
+{
+    MessageMarks marks;
+    if (Options().LeaveOriginalMarks)
+        return marks;
+    marks.Answered = Fate == MessageFate::Replied;
+    marks.Seen = marks.Answered || Inbox.FieldByName(FieldNames::Inbox::Status).AsInteger() == 1;
+    return marks;
+}
+
+OriginalDisposal DisposeOfOriginalMessage(Table &Inbox, MessageFate Fate, const QString &FolderIn)
 {
     const Routine routine("DisposeOfOriginalMessage");
+    const bool Deleted = Fate == MessageFate::Deleted;
     const QString id = Inbox.FieldByName(FieldNames::Inbox::MessageID).AsString();
     Log(routine, QStringLiteral("ID: ") + id);
     const LiveSettings &options = Options();
@@ -318,7 +374,7 @@ bool DisposeOfOriginalMessage(Table &Inbox, bool Deleted, const QString &FolderI
             if (folder.isEmpty())
                 folder = SelectOriginalMessageMoveFolder();
             if (folder.isEmpty())
-                return false;
+                return OriginalDisposal::NotDone;
             moveFolder = folder;
         }
         break;
@@ -329,24 +385,29 @@ bool DisposeOfOriginalMessage(Table &Inbox, bool Deleted, const QString &FolderI
         break;
     }
     if (!recipients.isEmpty() && !ForwardCurrentMessageInMessageTable(Inbox, recipients))
-        return false;
+        return OriginalDisposal::NotDone;
     if (id.isEmpty()) {
         Log(routine, QStringLiteral("NO ID"));
-        return false;
+        return OriginalDisposal::NoOriginal;
     }
-    if (options.RetrieveMethod != RetrievalMethod::ImapAccount)
-        return DeleteOriginalMaildirMessage(id);
+    const MessageMarks marks = MarksForOriginal(Inbox, Fate);
+    const auto done = [](bool Done) { return Done ? OriginalDisposal::Done : OriginalDisposal::NotDone; };
+    // Where the original is, its entry ID says. The Maildir's is deleted
+    // whatever the action.
+    QString unique;
+    if (ParseMaildirEntryId(id, unique))
+        return done(DeleteOriginalMaildirMessage(id, marks));
     if (moveFolder.isEmpty())
-        return DeleteMailAccountMessage(id);
+        return done(DeleteMailAccountMessage(id, marks));
     QString moved = id;
-    if (!::MoveMailAccountMessage(moved, moveFolder))
-        return false;
+    if (!::MoveMailAccountMessage(moved, moveFolder, marks))
+        return OriginalDisposal::NotDone;
     if (moved != id) {
         Inbox.Edit();
         Inbox.FieldByName(FieldNames::Inbox::MessageID).SetAsString(moved);
         Inbox.Post();
     }
-    return true;
+    return OriginalDisposal::Done;
 }
 
 // ---------------------------------------------------------------------------
@@ -373,13 +434,13 @@ bool ForwardCurrentMessageInMessageTable(Table &Table, const QStringList &Addres
         const int flag = F(Table, FieldNames::Message::Flag).AsInteger();
         const int internalId = F(Table, FieldNames::Message::InternalMessageID).AsInteger();
 
-        const SmtpAddress replyAddress = Options().GetForwardReplyAddressIsSender()
-                                              ? sender
-                                              : GetProfileSenderAddress(profile, true);
+        // The forward goes out from the user, through the user's own server:
+        // From is the profile's address. "Original sender of message" names
+        // where answers go: the Reply-To is the sender of the forwarded message.
+        const SmtpAddress from = GetProfileSenderAddress(profile, true);
         const int contact = GetContactIndexForAddress(sender, true, false);
 
-        content.Subject = NormalizeSubjectPrefix(QStringLiteral("FW: ") + content.Subject);
-        content.Threading = ThreadingForForward(F(Table, FieldNames::Message::Header).AsString());
+        // The header block shows the forwarded message as it was.
         QString header;
         PersonalizeTextForProfile(Options().GetReplyHeader(content.HTMLFormat), profile,
                                   {.HTML = content.HTMLFormat,
@@ -392,10 +453,16 @@ bool ForwardCurrentMessageInMessageTable(Table &Table, const QStringList &Addres
                                    .ContactIndex = contact,
                                    .ShowErrors = true},
                                   nullptr, header);
+        content.Subject = NormalizeSubjectPrefix(QStringLiteral("FW: ") + content.Subject);
+        content.Threading = ThreadingForForward(F(Table, FieldNames::Message::Header).AsString());
         content.Body = content.HTMLFormat ? InsertAtHtmlBodyStart(content.Body, header) : header + CRLF2 + content.Body;
+        // (A message of the user's own, from the Outbox, needs none.)
+        if (Options().GetForwardReplyAddressIsSender() && IsMailboxAddress(Trim(sender.Address)) &&
+            !SameText(Trim(sender.Address), Trim(from.Address)))
+            content.ReplyTo = sender;
 
         result = AddMessageToOutbox(Addresses, QStringList(), QStringList(), true, internalId, flag, 0, profile, true,
-                                    entries, content, replyAddress);
+                                    entries, content, from);
     } catch (const std::exception &e) {
         LogError(routine, e);
         result = false;

@@ -83,9 +83,7 @@ void AddFetched(const ImapResponse &r, const QSet<quint32> &Wanted, QMap<quint32
             for (const ImapValue &flag : value.items)
                 f.Flags << QString::fromUtf8(flag.text);
         } else if (key == "RFC822.SIZE") {
-            bool ok = false;
-            const qint64 size = value.text.toLongLong(&ok);
-            f.Size = ok && size >= 0 ? size : -1;
+            f.Size = AnnouncedSize(value.text);
         } else if (key == "BODY[]" || key == "RFC822") {
             f.Message = value.text;
             f.HasMessage = true;

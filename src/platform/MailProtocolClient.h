@@ -3,11 +3,34 @@
 // signals of a protocol log, the cancel poll, and the defaults every new
 // client starts from.
 
+#include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QSslCertificate>
 #include <QString>
 #include <functional>
+
+// The largest size, in bytes, that a server's word on a message or a mailbox
+// (POP3 LIST and STAT, IMAP RFC822.SIZE) is taken at: no mail server holds
+// more, and a few such sizes added up (a look ahead, a limit with its
+// margin) stay far from overflowing.
+inline constexpr qint64 MaxAnnouncedSize = qint64(1) << 40;
+
+// A size as a server announced it: decimal digits only, else -1 (unreadable:
+// no size). A number above MaxAnnouncedSize, however long, is taken as
+// MaxAnnouncedSize.
+inline qint64 AnnouncedSize(const QByteArray &Text)
+{
+    if (Text.isEmpty())
+        return -1;
+    qint64 size = 0;
+    for (const char c : Text) {
+        if (c < '0' || c > '9')
+            return -1;
+        size = qMin(MaxAnnouncedSize, size * 10 + (c - '0'));
+    }
+    return size;
+}
 
 class MailProtocolClient : public QObject {
     Q_OBJECT

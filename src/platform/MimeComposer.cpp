@@ -416,6 +416,7 @@ bool ComposeMimeMessage(const MimeMessageSpec &Spec, QByteArray &Result, QString
     }
     GRef<GMimeMessage> message(g_mime_message_new(TRUE));
     if (!AddMailboxes(message.get(), GMIME_ADDRESS_TYPE_FROM, QList<MimeMailbox>{Spec.From}, Error) ||
+        !AddMailboxes(message.get(), GMIME_ADDRESS_TYPE_REPLY_TO, QList<MimeMailbox>{Spec.ReplyTo}, Error) ||
         !AddMailboxes(message.get(), GMIME_ADDRESS_TYPE_TO, Spec.To, Error) ||
         !AddMailboxes(message.get(), GMIME_ADDRESS_TYPE_CC, Spec.Cc, Error) ||
         (Spec.IncludeBccHeader && !AddMailboxes(message.get(), GMIME_ADDRESS_TYPE_BCC, Spec.Bcc, Error)))

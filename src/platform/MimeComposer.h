@@ -29,6 +29,9 @@ struct MimeMailbox {
 
 struct MimeMessageSpec {
     MimeMailbox From;
+    // Where answers go when not to From (the Reply-To header); no address:
+    // no such header. An address that is not one mailbox is refused.
+    MimeMailbox ReplyTo;
     QList<MimeMailbox> To;
     QList<MimeMailbox> Cc;
     // Written as a header only when IncludeBccHeader (the sendmail interface

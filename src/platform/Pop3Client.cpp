@@ -174,10 +174,9 @@ void Pop3Client::Stat(int &Count, qint64 &Size)
     const QString reply = command(QStringLiteral("STAT"), Expect::SingleLine, false);
     const QStringList parts = reply.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     bool okCount = false;
-    bool okSize = false;
     Count = parts.size() > 0 ? parts.at(0).toInt(&okCount) : 0;
-    Size = parts.size() > 1 ? parts.at(1).toLongLong(&okSize) : 0;
-    if (!okCount || !okSize || Count < 0)
+    Size = parts.size() > 1 ? AnnouncedSize(parts.at(1).toLatin1()) : -1;
+    if (!okCount || Size < 0 || Count < 0)
         throw EPop3Error(EPop3Error::ServerRefused,
                          QStringLiteral("The POP server sent an unreadable STAT reply: ") + reply);
 }
@@ -186,9 +185,8 @@ qint64 Pop3Client::MessageSize(int Number)
 {
     const QString reply = command(QStringLiteral("LIST ") + QString::number(Number), Expect::SingleLine, false);
     const QStringList parts = reply.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    bool ok = false;
-    const qint64 size = parts.size() > 1 ? parts.at(1).toLongLong(&ok) : 0;
-    if (!ok)
+    const qint64 size = parts.size() > 1 ? AnnouncedSize(parts.at(1).toLatin1()) : -1;
+    if (size < 0)
         throw EPop3Error(EPop3Error::ServerRefused,
                          QStringLiteral("The POP server sent an unreadable LIST reply: ") + reply);
     return size;
@@ -200,7 +198,8 @@ QMap<int, qint64> Pop3Client::MessageSizes()
             QStringLiteral("The POP server ") + describeServer() + QStringLiteral(" sent an endless LIST reply"));
     QByteArray data;
     data.swap(m_data);
-    return ParseListing<qint64>(data, [](const QByteArray &v) { return v.toLongLong(); });
+    // An unreadable size is no size (-1): the message's own LIST asks again.
+    return ParseListing<qint64>(data, [](const QByteArray &v) { return AnnouncedSize(v); });
 }
 
 QMap<int, QString> Pop3Client::UniqueIds()

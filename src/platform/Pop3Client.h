@@ -101,11 +101,13 @@ public:
     QStringList Capabilities();
     // The server named PIPELINING in its capabilities (in this session).
     bool Pipelining() const { return m_pipelining; }
+    // The sizes are the server's word, read as AnnouncedSize reads them: at
+    // most MaxAnnouncedSize.
     // STAT: the number of messages and the mailbox size in bytes.
     void Stat(int &Count, qint64 &Size);
     // LIST n: the size of message n in bytes.
     qint64 MessageSize(int Number);
-    // LIST: the size of every message, by number.
+    // LIST: the size of every message, by number (-1 where unreadable).
     QMap<int, qint64> MessageSizes();
     // UIDL: the unique id of every message, by number. A server without
     // UIDL refuses it (EPop3Error::ServerRefused) and the session goes on.

@@ -33,6 +33,20 @@ void StatsPeriod::Move(int Direction)
     EndDate += Direction * (StatsTimeWindowDays(Scale) / 2);
 }
 
+SerialDateTime StatsPeriod::FirstDayShown() const
+{
+    const SerialDateTime start = DateOf(StartDate());
+    int year = 0, month = 0, day = 0;
+    DecodeDate(start, year, month, day);
+    switch (Scale) {
+    case sgWeekly: return start - (DayOfTheWeek(start) - 1);
+    case sgMonthly: return EncodeDate(year, month, 1);
+    case sgQuarterly: return EncodeDate(year, (month - 1) / 3 * 3 + 1, 1);
+    case sgYearly: return EncodeDate(year, 1, 1);
+    default: return start;
+    }
+}
+
 bool StatsPeriod::CanMoveNewer(SerialDateTime Now) const { return EndDate < std::floor(Now); }
 
 bool StatsPeriod::CanMoveOlder(SerialDateTime FirstStatisticsDate) const { return StartDate() > FirstStatisticsDate; }
@@ -65,6 +79,16 @@ QString ScaleField(int Scale)
 }
 } // namespace
 
+GroupStatisticsKey StatisticsOfGroup(int Key)
+{
+    // All groups are every message the program handled: the overall counts,
+    // which also hold the archives, deletes and forwards that belong to no
+    // response (the Message Center shows the same counts).
+    if (Key < 0)
+        return {sttAllMessages, 0};
+    return {sttResponse, Key};
+}
+
 StatisticsQuery BuildGroupActivityQuery(int Key, int Scale)
 {
     namespace S = FieldNames::Stats;
@@ -74,13 +98,8 @@ StatisticsQuery BuildGroupActivityQuery(int Key, int Scale)
                 .arg(Database::QuoteName(S::Index), Database::QuoteName(S::Date), S::Week, S::Month, S::Quarter, S::Year,
                      S::Replied, S::Forwarded, S::Archived)
                 .arg(S::Deleted, TableNames::Stats, S::Type, S::IDForType, Database::QuoteName(ScaleField(Scale)));
-    // All groups are every message the program handled: the overall counts,
-    // which also hold the archives, deletes and forwards that belong to no
-    // response (the Message Center shows the same counts).
-    if (Key < 0)
-        q.Params << int(sttAllMessages) << 0;
-    else
-        q.Params << int(sttResponse) << Key;
+    const GroupStatisticsKey group = StatisticsOfGroup(Key);
+    q.Params << group.Type << group.Key;
     return q;
 }
 
@@ -169,7 +188,7 @@ QString StatsPageCaption(int Page)
 {
     switch (Page) {
     case 0: return QStringLiteral("Group Statistics");
-    case 1: return QStringLiteral("Group Membership as a Percentage of Total Mailing List");
+    case 1: return QStringLiteral("Group Membership as a Percentage of All Responses Used");
     case 2: return QStringLiteral("Activity Statistics");
     case 3: return QStringLiteral("Group Activity Graph");
     default: return QStringLiteral("Group Membership over Time");

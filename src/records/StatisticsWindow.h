@@ -21,6 +21,10 @@ struct StatsPeriod {
     int Scale = sgWeekly;
 
     SerialDateTime StartDate() const { return EndDate - StatsTimeWindowDays(Scale); }
+    // The first day a chart of the window counts: the first day of the
+    // period (day, ISO week, month, quarter or year) the window starts in,
+    // so that every bar sums its whole period.
+    SerialDateTime FirstDayShown() const;
     // Puts an end in the future back to Now.
     void ClampToNow(SerialDateTime Now);
     // Moves the end back (Direction -1) or forward (+1) by half the window,
@@ -36,6 +40,14 @@ struct StatsPeriod {
 // none or the table cannot be read.
 SerialDateTime FirstStatisticsDate();
 
+// The statistics records a group's activity is read from: for the group
+// "ALL" (Key -1) the overall counts of every message, else the response's.
+struct GroupStatisticsKey {
+    int Type = sttAllMessages;
+    int Key = 0;
+};
+GroupStatisticsKey StatisticsOfGroup(int Key);
+
 // One row of the activity grid.
 struct GroupActivityRow {
     qint64 Index = 0;
@@ -43,19 +55,17 @@ struct GroupActivityRow {
     int Week = 0, Month = 0, Quarter = 0, Year = 0;
     int Replied = 0, Forwarded = 0, Archived = 0, Deleted = 0;
 };
-// The statistics of one response (Key), or for -1, the group "ALL", the
-// overall statistics of every message, summed per period of the scale, in
-// date order (values bound to the "?" placeholders).
+// The statistics of a group (StatisticsOfGroup) summed per period of the
+// scale, in date order (values bound to the "?" placeholders).
 StatisticsQuery BuildGroupActivityQuery(int Key, int Scale);
 // Runs it; raises on a database error.
 QVector<GroupActivityRow> GroupActivityRows(int Key, int Scale);
 
-// The groups of the window are the responses, whose statistics (type
-// sttResponse) the activity pages show. A reply counted for a response is a
-// "Subscribe" of the activity graph: the group's members are the replies
-// counted for it (also the replies sent with it), the last joined day the
-// last day one was. The group grid, the membership pie, the activity graph
-// and a group's activity grid all read these same records.
+// The groups of the window are the responses used, whose statistics (type
+// sttResponse) the activity pages show: a group's members are the replies
+// counted for its response (also the replies sent with it), the last joined
+// day the last day one was. The group grid, the membership pie, the activity
+// graph and a group's activity grid all read these same records.
 struct StatisticsGroup {
     int Index = 0;
     QString Name;

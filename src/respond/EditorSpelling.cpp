@@ -5,6 +5,7 @@
 #include "platform/Folders.h"
 #include "platform/RegistryStore.h"
 #include "platform/Text.h"
+#include "settings/MainServices.h"
 #include "shared/FileRoutines.h"
 
 #include <QFileInfo>
@@ -458,6 +459,11 @@ QString FolderOf(const QStringList &folders, const QString &language)
 }
 } // namespace
 
+QStringList ProgramSpellingWords()
+{
+    return AppTitle.split(QLatin1Char(' '), Qt::SkipEmptyParts) + QStringList{QStringLiteral("Orvelt")};
+}
+
 SpellChecker &EditorSpellChecker()
 {
     return SharedChecker().Get([]() -> std::unique_ptr<SpellChecker> {
@@ -475,6 +481,7 @@ SpellChecker &EditorSpellChecker()
             for (const QString &other : HunspellChecker::Languages(folders))
                 if (other != language)
                     checker->AddDictionary(FolderOf(folders, other), other);
+        checker->AcceptWords(ProgramSpellingWords());
         return checker;
     });
 }

@@ -147,9 +147,14 @@ bool SetSpellDictionaryLanguage(const QString &language);
 // and the system's Hunspell folders.
 QStringList SpellDictionaryFolders();
 
+// The program's own words, its name and its maker's, which no dictionary
+// knows: the editors' checker accepts them whichever dictionary is chosen.
+QStringList ProgramSpellingWords();
+
 // The checker of the message editors: Hunspell with the chosen main
-// dictionary (unless soPrimaryOnly, the other installed dictionaries too) and
-// the user's learning dictionary in the settings folder, made once.
+// dictionary (unless soPrimaryOnly, the other installed dictionaries too),
+// the user's learning dictionary in the settings folder and the program's
+// own words, made once.
 SpellChecker &EditorSpellChecker();
 // Tests put their own checker in place (none: back to the default).
 void SetEditorSpellChecker(SpellChecker *checker);

@@ -10,6 +10,7 @@
 #include "fields/ResponseSuggestion.h"
 #include "htmledit/HtmlEditRoutines.h"
 #include "mail/MailAccount.h"
+#include "mail/SendingModule.h"
 #include "platform/Errors.h"
 #include "platform/Prompter.h"
 #include "platform/Table.h"
@@ -277,6 +278,16 @@ bool ReplyComposer::SaveMessageTask(int ResponseIndex, const QStringList &To, co
         const int mode = m_view.Mode();
         if (mode == 3 && !dm.LocateMessageByIndex(dm.tblOutbox, m_view.OutboxIndex(), true, false))
             throw EVandorError(QStringLiteral("Unable to locate message in Outbox"));
+        // An edited message that some of its recipients have already: they
+        // get it again only when the user says so.
+        OutboxRequeue requeue;
+        if (mode == 3) {
+            requeue = OutboxSendState::BeforeRequeue(*dm.tblOutbox, To + Cc + Bcc);
+            if (!OutboxSendState::ConfirmRequeue(*dm.tblOutbox, requeue))
+                return false;
+            if (!dm.LocateMessageByIndex(dm.tblOutbox, m_view.OutboxIndex(), true, false))
+                throw EVandorError(QStringLiteral("Unable to locate message in Outbox"));
+        }
         OutgoingMessage message = BuildMessage(true, true);
         const SmtpAddress sender = m_view.SenderAddress();
         const bool hasOriginal = m_view.HasOriginal();
@@ -286,8 +297,12 @@ bool ReplyComposer::SaveMessageTask(int ResponseIndex, const QStringList &To, co
             message.Threading = ThreadingForReply(m_view.OriginalHeader());
         const int internalId = hasOriginal ? int(m_view.OriginalInternalMessageID()) : 0;
         const int flag = hasOriginal ? m_view.OriginalFlag() : 0;
-        return AddMessageToOutbox(To, Cc, Bcc, mode != 3, internalId, flag, ResponseIndex, m_view.ProfileIndex(), true,
-                                  TrueAttachments, message, sender);
+        if (!AddMessageToOutbox(To, Cc, Bcc, mode != 3, internalId, flag, ResponseIndex, m_view.ProfileIndex(), true,
+                                TrueAttachments, message, sender))
+            return false;
+        if (mode == 3)
+            OutboxSendState::Requeued(*dm.tblOutbox, requeue);
+        return true;
     } catch (const std::exception &e) {
         LogError(Routine("SaveMessageTask"), e);
         Services().prompter->Message(QStringLiteral("An error was encountered saving your message task: ") + CRLF +
@@ -355,8 +370,10 @@ bool ReplyComposer::Send(int ResponseIndex)
     // 11. The recipients.
     if (m_view.Mode() != 3)
         RecordMessageSentToContacts(&to, &cc, &bcc, Options().chkContactsForRecipients);
-    // 13. The original.
-    if (m_view.HasOriginal() && source) {
+    // 13. The original. A queued reply edited in the Outbox was sent for its
+    // original already: that stays as it was marked, and the reply is not
+    // counted again.
+    if (m_view.HasOriginal() && source && m_view.Mode() != 3) {
         const QStringList products = m_view.ProductIndexes();
         bool marked = theDataModule->LocateMessageByIndex(source, m_view.MessageIndex(), true, false);
         if (marked)

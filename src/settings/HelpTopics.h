@@ -10,9 +10,10 @@
 namespace HelpTopics {
 // The main window: "Help...", F1 and "Help" (also the maker's manual).
 inline constexpr QLatin1String Contents("index1.htm");
-// "View Tutorial...", "Tutorial", and "Help" of the View Message window
-// (also the maker's on-line tutorial).
+// "View Tutorial..." and "Tutorial" (also the maker's on-line tutorial).
 inline constexpr QLatin1String Tutorial("index60.htm");
+// "Help" and F1 of the View Message window.
+inline constexpr QLatin1String ViewMessage("index61.htm");
 // "Keyboard Shortcuts...".
 inline constexpr QLatin1String KeyboardShortcuts("index70.htm");
 // "What are Fields?", the field dialogs and the message editor's fields.
@@ -39,7 +40,19 @@ inline constexpr QLatin1String AdvancedInbox("index74.htm");
 inline constexpr QLatin1String AdvancedSending("index7.htm");
 // "Obtaining your SMTP Settings" of the SMTP dialog and the set-up wizard.
 inline constexpr QLatin1String SmtpSettings("index64.htm");
+// The set-up wizard: its welcome step, then one page for each step.
 inline constexpr QLatin1String SetupWizard("index65.htm");
+inline constexpr QLatin1String SetupWizardDetails("index651.htm");
+inline constexpr QLatin1String SetupWizardSoftware("index652.htm");
+inline constexpr QLatin1String SetupWizardRetrieval("index653.htm");
+inline constexpr QLatin1String SetupWizardFolders("index654.htm");
+inline constexpr QLatin1String SetupWizardPop("index655.htm");
+inline constexpr QLatin1String SetupWizardSending("index656.htm");
+inline constexpr QLatin1String SetupWizardSmtp("index657.htm");
+inline constexpr QLatin1String SetupWizardSignature("index658.htm");
+inline constexpr QLatin1String SetupWizardProducts("index659.htm");
+inline constexpr QLatin1String SetupWizardQuickText("index660.htm");
+inline constexpr QLatin1String SetupWizardLocalMail("index661.htm");
 
 // Other dialogs.
 inline constexpr QLatin1String MoveToPending("index49.htm");
@@ -64,6 +77,8 @@ inline constexpr QLatin1String All[] = {
     OptionsHidden,     RespondingOptions, AdvancedInbox,    AdvancedSending, SmtpSettings,
     SetupWizard,       MoveToPending,    PendingOptions,    ExportWizard,    ForwardingRecipients,
     CreateRule,        ResponseList,     QuickTextList,     ContactRecord,   ImportWizard,
-    Statistics,
+    Statistics,        SetupWizardDetails, SetupWizardSoftware, SetupWizardRetrieval, SetupWizardFolders,
+    SetupWizardPop,    SetupWizardSending, SetupWizardSmtp,  SetupWizardSignature, SetupWizardProducts,
+    SetupWizardQuickText, SetupWizardLocalMail, ViewMessage,
 };
 } // namespace HelpTopics

@@ -225,6 +225,9 @@ public:
     PopServerSettings AuthenticatePopServer; // POP before SMTP
     ImapServerSettings ImapServer;           // the mail program's account
     QString MaildirPath;                      // empty: $MAIL when a Maildir, else ~/Maildir
+    // The account whose messages the Inbox's records came from (a key made
+    // by MailAccountKey); empty until known.
+    QString InboxAccount;
     bool CloseToTray = false;
     bool AlwaysStartInInfo = false;
     bool ConfirmSingleItemDeletion = true;
@@ -322,6 +325,11 @@ public:
     int DockedPanelsAnimationSpeed = 500;
     bool TreatMultipleSpacesAsDelimitersInWebForms = false;
     bool MarkAsReadBeforeDelete = false;
+    // The originals the program moves away after a reply, forward, archive
+    // or delete keep their read and answered marks as they were (else an
+    // answered one is marked answered and read, any other read when the
+    // user opened it).
+    bool LeaveOriginalMarks = false;
     int RetrieveExchangeAddresses = -1; // -1 not asked, 0 no, 1 yes; kept, nothing on Linux reads it
     // Servers
     QString OutlookExportFolder;

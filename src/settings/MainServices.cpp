@@ -90,13 +90,15 @@ QString GetHelpFolder()
     return CopyProgramFiles(QStringLiteral(":/help"), UserCopyFolder(QStringLiteral("Help")));
 }
 
+QString ExampleCopyFolder() { return UserCopyFolder(QStringLiteral("Example")); }
+
 QString GetExampleFolder()
 {
     const QString onDisk = Folders::ResourcesFolder() + QStringLiteral("Example/");
     if (QFileInfo(onDisk).isDir())
-        return CopyProgramFiles(onDisk, UserCopyFolder(QStringLiteral("Example")));
+        return CopyProgramFiles(onDisk, ExampleCopyFolder());
     InitProgramResources();
-    return CopyProgramFiles(QStringLiteral(":/Example"), UserCopyFolder(QStringLiteral("Example")));
+    return CopyProgramFiles(QStringLiteral(":/Example"), ExampleCopyFolder());
 }
 
 bool ReadProgramFile(const QString &fileName, QString &text)

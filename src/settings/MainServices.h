@@ -30,6 +30,8 @@ QString GetHelpFolder();
 // when it is there, else from the built-in copy. The program's own folder may
 // not be writable, and the examples write listings beside their record files.
 QString GetExampleFolder();
+// The per-user folder GetExampleFolder fills, named without filling it.
+QString ExampleCopyFolder();
 // Reads a read-only list file delivered with the program: from the resources
 // folder when it is there, else the built-in copy. False when neither exists.
 bool ReadProgramFile(const QString &fileName, QString &text);

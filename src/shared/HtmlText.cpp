@@ -215,7 +215,10 @@ QString MakeBodyStyleBlock(const QString &FontName, int PointSize, const QString
         rule += QStringLiteral("color: %1; ").arg(Color);
     if (rule.isEmpty())
         return QString();
-    return StyleBlockStart + QStringLiteral("  body { ") + rule + QLatin1Char('}') + StyleBlockEnd;
+    // A table takes the body's size: a document without a document type,
+    // as mail is, would give it the reader's own.
+    return StyleBlockStart + QStringLiteral("  body { ") + rule + QLatin1Char('}') +
+           QStringLiteral("\r\n  table { font-size: inherit; }") + StyleBlockEnd;
 }
 
 QString FontFamilyName(const QString &Name)

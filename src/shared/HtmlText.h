@@ -47,7 +47,8 @@ QString TextToHtml(const QString &Text, bool BreakBeforeFirst, const QString &Fo
 QString TextToHtmlDocument(const QString &Text, const QString &FontName, int PointSize);
 // A whole document around Body, with a body style block for the font.
 QString WrapHtmlDocument(const QString &Body, const QString &FontName, int PointSize);
-// A style block with a body rule for the non-empty parts; empty when all are empty.
+// A style block with a body rule for the non-empty parts, and a rule by which
+// tables take the body's size; empty when all are empty.
 // The font is named as FontFamilyName and CssFontFamily give it.
 QString MakeBodyStyleBlock(const QString &FontName, int PointSize, const QString &Color);
 // A font family as readers of a message find it: without the foundry that Qt

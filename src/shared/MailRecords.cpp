@@ -2,6 +2,7 @@
 #include "platform/MimeMessage.h"
 #include "platform/Text.h"
 #include "shared/GeneralRoutines.h"
+#include <utility>
 
 namespace {
 
@@ -175,6 +176,14 @@ QString OutgoingMessagePlainText(const OutgoingMessage &Msg) { return Msg.HTMLFo
 PopServerSettings DefaultPopServerSettings() { return PopServerSettings(); }
 
 SmtpServerSettings DefaultSmtpServerSettings() { return SmtpServerSettings(); }
+
+int PortForEncryption(MailServerKind Kind, bool Encrypted, int Port)
+{
+    const auto [plain, tls] = Kind == MailServerKind::Pop3   ? std::pair(110, 995)
+                              : Kind == MailServerKind::Imap ? std::pair(143, 993)
+                                                             : std::pair(25, 465);
+    return Port <= 0 || Port == (Encrypted ? plain : tls) ? (Encrypted ? tls : plain) : Port;
+}
 
 PopServerSettings MakePopServerSettings(const QString &Server, const QString &UserName, const QString &Password,
                                          bool UseSSL, int Port)

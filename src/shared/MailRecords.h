@@ -27,6 +27,9 @@ struct OutgoingMessage {
     // Where the message stands in a conversation: the headers a reply or a
     // forward carries (empty for a new message).
     MessageThreading Threading;
+    // Where answers to the message go when not to its sender (the Reply-To
+    // header); no address: to the sender.
+    SmtpAddress ReplyTo{};
 };
 
 // One POP3 account. The password is held in plain text in memory.
@@ -99,6 +102,18 @@ PopServerSettings MakePopServerSettings(const QString &Server, const QString &Us
                                          bool UseSSL, int Port);
 SmtpServerSettings MakeSmtpServerSettings(const QString &Server, bool UseAuth, const QString &UserName,
                                            const QString &Password, bool UseSSL, int Port);
+
+// ---- Ports -------------------------------------------------------------------
+
+// The kinds of server whose port follows the choice of encryption.
+enum class MailServerKind { Pop3, Imap, Smtp };
+// The port a server's box shows once its encryption is turned on (Encrypted)
+// or off: the usual port of the new choice when Port is the usual one of the
+// other (POP3 995 and 110, IMAP 993 and 143, SMTP 465 and 25) or none;
+// otherwise Port as it is: a port of the user's own, or SMTP's submission
+// port 587, which serves either way (made secure with STARTTLS when
+// encrypted).
+int PortForEncryption(MailServerKind Kind, bool Encrypted, int Port);
 
 // ---- Address texts -----------------------------------------------------------
 

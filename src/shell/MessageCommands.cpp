@@ -158,7 +158,8 @@ bool DeleteMessage(Table *Table, qint64 Index, const MessageDeleted &OnDeleted)
     if (IsInbox(Table))
         RecordCurrentMessageFromContact(false);
     const bool result = ::DeleteMessage(Table);
-    if (OnDeleted)
+    // A message whose original could not be deleted is still there.
+    if (result && OnDeleted)
         OnDeleted(Table, key);
     return result;
 }

@@ -38,7 +38,8 @@ public:
     // Asks for the mail account's folder to move an original to; false when
     // cancelled. Folder is empty when there is nothing to ask for.
     virtual bool SelectOriginalMessageMoveFolder(QString &Folder) = 0;
-    // Marks an item of the mail account read or unread.
+    // Marks the original of an Inbox message read or unread, in the IMAP
+    // account or the Maildir, as its ID says.
     virtual bool MarkMailAccountMessage(const QString &MessageID, bool Read) = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "shell/ProgramSettings.h"
 #include "data/DataModule.h"
+#include "mail/MailAccountChange.h"
 #include "platform/ProgramServices.h"
 #include "platform/Prompter.h"
 #include "platform/Table.h"
@@ -13,6 +14,9 @@
 void ProgramSettings::LoadEntries(bool FirstLoad)
 {
     ::LoadEntries(m_host.SettingsFolder(), Options(), m_state, FirstLoad, *this);
+    // Settings written before they kept the account of the Inbox's records
+    // name that account themselves.
+    AdoptInboxMailAccount(Options());
 }
 
 void ProgramSettings::SaveEntries()

@@ -8,7 +8,6 @@
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/Errors.h"
-#include "platform/MessageThreading.h"
 #include "platform/ProgramServices.h"
 #include "platform/Prompter.h"
 #include "platform/SmtpClient.h"
@@ -36,6 +35,25 @@ QStringList RecipientLines(const QString &memo)
 }
 
 SerialDateTime QueueDate(Table &Outbox) { return Outbox.FieldByName(FieldNames::Outbox::Date).AsFloat(); }
+
+// The recipients of the Outbox record the cursor stands on, with the
+// always-copy address of the Options where they put it.
+void RecipientListsOf(Table &t, QStringList &To, QStringList &Cc, QStringList &Bcc)
+{
+    To = RecipientLines(t.FieldByName(FieldNames::Outbox::ToRecipients).AsString());
+    Cc = RecipientLines(t.FieldByName(FieldNames::Outbox::CCRecipients).AsString());
+    Bcc = RecipientLines(t.FieldByName(FieldNames::Outbox::BCCRecipients).AsString());
+    const SmtpAddress &always = Options().CCMessagesAddress;
+    if (HasSmtpAddress(always)) {
+        const QString formatted = FormatSmtpAddress(always);
+        switch (Options().CCMessagesField) {
+        case 0: To << formatted; break;
+        case 1: Cc << formatted; break;
+        case 2: Bcc << formatted; break;
+        default: break;
+        }
+    }
+}
 
 // A list for a message box: at most ten entries, then how many more.
 QString Listed(const QString &head, const QStringList &lines, const QString &more)
@@ -133,22 +151,10 @@ void SendingRun::ReadInputs(Table &t, OutboxSendInputs &In)
     In.Key = t.CurrentKey();
     In.Queued = QueueDate(t);
     GetAttachmentSetEntries(t.FieldByName(FieldNames::Outbox::AttachmentSetIndex).AsInteger(), In.Attachments);
-    In.To = RecipientLines(t.FieldByName(FieldNames::Outbox::ToRecipients).AsString());
-    In.Cc = RecipientLines(t.FieldByName(FieldNames::Outbox::CCRecipients).AsString());
-    In.Bcc = RecipientLines(t.FieldByName(FieldNames::Outbox::BCCRecipients).AsString());
-    const SmtpAddress &always = Options().CCMessagesAddress;
-    if (HasSmtpAddress(always)) {
-        const QString formatted = FormatSmtpAddress(always);
-        switch (Options().CCMessagesField) {
-        case 0: In.To << formatted; break;
-        case 1: In.Cc << formatted; break;
-        case 2: In.Bcc << formatted; break;
-        default: break;
-        }
-    }
+    RecipientListsOf(t, In.To, In.Cc, In.Bcc);
     ReadMessageContent(t, In.Message);
-    // The threading lines the reply was queued with.
-    In.Message.Threading = ThreadingOfHeaderText(t.FieldByName(FieldNames::Message::Header).AsString());
+    // The threading lines and the Reply-To the message was queued with.
+    ReadQueuedMessageHeader(t.FieldByName(FieldNames::Message::Header).AsString(), In.Message);
     In.Sender = MakeSmtpAddress(t.FieldByName(FieldNames::Outbox::SenderEmail).AsString(),
                                 t.FieldByName(FieldNames::Outbox::SenderFullName).AsString());
 }
@@ -295,9 +301,22 @@ void SendingRun::NoteFailed(qint64 Key, const QString &Error, bool Permanent, bo
     // When it is tried again: the time the sending timer tries it, which
     // may be later than the record is due.
     const QString wait = Permanent ? RefusedForGoodNote() : NextAttemptNote(TimedSendingAttempt(due));
+    QString text = error;
+    // Recipients an earlier try or this one served have the message: no
+    // later try sends it to them again, and the Outbox says who they are.
+    QStringList toList, ccList, bccList;
+    RecipientListsOf(m_outbox, toList, ccList, bccList);
+    QStringList have;
+    for (const QString &r : m_sendState->Have(m_outbox, toList + ccList + bccList))
+        have << ExtractBareAddress(r);
+    if (!have.isEmpty()) {
+        if (text.endsWith(QLatin1Char('.')) && !text.endsWith(QLatin1String("..")))
+            text.chop(1);
+        text += QStringLiteral(". Already delivered to: ") + have.join(QStringLiteral(", ")) +
+                QStringLiteral("; not sent to them again");
+    }
     // The wait in brackets ends the error's sentence: an error that ends with
     // a full stop gives it up.
-    QString text = error;
     if (!wait.isEmpty() && text.endsWith(QLatin1Char('.')) && !text.endsWith(QLatin1String("..")))
         text.chop(1);
     const QString to = recipientsOfCurrent();

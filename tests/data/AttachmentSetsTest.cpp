@@ -1,6 +1,7 @@
 #include "MessagesTestUtil.h"
 #include "shared/FileRoutines.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -262,6 +263,55 @@ TEST_F(AttachmentSetsTest, CopiesWithANumberAreSentUnderTheirOwnName)
     EXPECT_EQ(AttachmentSentName(files[1]), QStringLiteral("a.txt"));
 
     EXPECT_EQ(AttachmentSentName(userFile(QStringLiteral("loose [2].txt"), "x")), QStringLiteral("loose [2].txt"));
+}
+
+// Files of another set copied into a new one (a forward takes the
+// original's): each keeps the name its set gives it, whatever its copy on
+// disk is called; a file of the user's keeps its own name, numbered or not.
+TEST_F(AttachmentSetsTest, FilesOfAnotherSetKeepTheirNamesInTheCopy)
+{
+    storeAAndB("first a", "first b");
+    const StoredPair second = storeAAndB("second a", "second b");
+    ASSERT_EQ(second.saved.value(0), attachFolder() + QStringLiteral("a [2].txt"));
+    int imageSet = 0, n = 0;
+    qint64 total = 0;
+    const QString image = userFile(QStringLiteral("logo.png"), "png");
+    StoreAttachmentSet({MakeCidReference(image, true, QStringLiteral("logo1")), image}, imageSet, total, n, true);
+    QStringList imageEntries;
+    GetAttachmentSetEntries(imageSet, imageEntries);
+    ASSERT_EQ(imageEntries.size(), 2);
+    const QString loose = userFile(QStringLiteral("report [2].txt"), "loose");
+
+    QStringList entries;
+    GetAttachmentSetEntries(second.set, entries);
+    entries << imageEntries << loose;
+    int set = 0;
+    StoreAttachmentSet(entries, set, total, n, true);
+    const QVector<Row> rows = rowsOf(set);
+    const struct {
+        const char *name;
+        const char *content;
+        bool embedded;
+    } expected[] = {{"a.txt", "second a", false},
+                    {"b.txt", "second b", false},
+                    {"logo.png", "png", true},
+                    {"logo.png", "png", false},
+                    {"report [2].txt", "loose", false}};
+    ASSERT_EQ(rows.size(), 5);
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rows[i].original, QString::fromLatin1(expected[i].name));
+        EXPECT_EQ(rows[i].embedded, expected[i].embedded);
+        EXPECT_EQ(AttachmentSentName(rows[i].saved), QString::fromLatin1(expected[i].name));
+        QFile copy(rows[i].saved);
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+        EXPECT_EQ(copy.readAll(), QByteArray(expected[i].content));
+        EXPECT_TRUE(rows[i].saved.startsWith(attachFolder())) << rows[i].saved.toStdString();
+    }
+    // The copies are named after the files' own names, numbered as any copy.
+    EXPECT_EQ(rows[0].saved, attachFolder() + QStringLiteral("a [3].txt"));
+    EXPECT_EQ(rows[1].saved, attachFolder() + QStringLiteral("b [3].txt"));
+    EXPECT_EQ(rows[2].cid, QStringLiteral("logo1"));
 }
 
 TEST_F(AttachmentSetsTest, DeletingKeepsNamedFilesAndNothingOutsideTheFolder)

@@ -87,6 +87,37 @@ TEST(CsvParser, RecordsAndFields)
     }
 }
 
+// With broken lines skipped, the line that opens a record the file ends
+// inside is left out and listed, and the records after it are read; a
+// record that runs correctly over several lines is kept whole.
+TEST(CsvParser, BrokenLinesAreSkippedWhenAsked)
+{
+    struct Case {
+        const char *what;
+        const char *input;
+        Records expected;
+        QList<int> skipped;
+    } cases[] = {
+        {"a quote never closed", "a,b\nc,\"d\ne,f\n", {{"a", "b"}, {"e", "f"}}, {2}},
+        {"on the last line, without a break", "a,b\n\"c,d", {{"a", "b"}}, {2}},
+        {"after blank lines, counted by file line", "a\n\n\r\n\"b\nc\n", {{"a"}, {"c"}}, {4}},
+        {"stray text after a closing quote", "\"a\" x,b\nc,d\n", {{"c", "d"}}, {1}},
+        {"two of them", "\"a\nb,c\n\"d\ne\n", {{"b", "c"}, {"e"}}, {1, 3}},
+        {"a field over two lines is no broken line", "\"a\nb\",c\nd\n", {{"a\r\nb", "c"}, {"d"}}, {}},
+        {"nothing broken", "a\nb\n", {{"a"}, {"b"}}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        CsvParser parser;
+        parser.SetSkipBrokenLines(true);
+        parser.OpenBytes(QByteArray(c.input));
+        Records records;
+        EXPECT_NO_THROW(while (parser.Next()) records << parser.Fields());
+        EXPECT_EQ(records, c.expected);
+        EXPECT_EQ(parser.SkippedLines(), c.skipped);
+    }
+}
+
 TEST(CsvParser, ReadsWhatTheExportWrites)
 {
     // A row written in the export's delimited form is read back cell for

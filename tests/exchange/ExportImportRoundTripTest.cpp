@@ -3,7 +3,9 @@
 #include "exchange/FolderImport.h"
 #include "exchange/ImportFieldMapping.h"
 #include "exchange/MultiColumnImport.h"
+#include "data/MessageRecords.h"
 #include "fields/QuickTexts.h"
+#include "platform/DateTime.h"
 
 #include <QFileInfo>
 #include <map>
@@ -75,7 +77,8 @@ protected:
     // The file imported as the wizard does with its guessed mapping.
     // EveryColumn: every column of the file is mapped to the field of its
     // heading (or for contacts to a custom field of that name).
-    MultiColumnImportResult ImportFile(int kind, const QString &file, bool EveryColumn = false)
+    MultiColumnImportResult ImportFile(int kind, const QString &file, bool EveryColumn = false,
+                                       int DuplicateAction = 0)
     {
         ImportFileContent content;
         LoadImportFile(file, content);
@@ -99,7 +102,7 @@ protected:
         import.Delimiter = content.Delimiter;
         import.Grid = content.Workbook ? &content.Grid : nullptr;
         import.Mapping = mapping.MappingList();
-        import.DuplicateAction = 0;
+        import.DuplicateAction = DuplicateAction;
         import.UseProfiles = !mapping.ProfilesMapped();
         import.UseProducts = !mapping.ProductsMapped();
         import.UseFolder = !mapping.FolderMapped();
@@ -208,6 +211,66 @@ protected:
                   0);
     }
 
+    // Four messages of the History as the program files them: replied,
+    // forwarded, sent and imported, with a profile, a response, a header,
+    // and dates that fall within a second (as a clock gives them).
+    void AddHistory()
+    {
+        const int response = GetResponseIndexByName(QStringLiteral("Prices"), false);
+        ASSERT_GT(response, 0);
+        const int codes[] = {hcReplied, hcForwarded, hcSent, hcImported};
+        for (int i = 0; i < 4; ++i) {
+            OutgoingMessage message;
+            message.Subject = QStringLiteral("RE: Question %1").arg(i + 1, 2, 10, QLatin1Char('0'));
+            message.Body = QStringLiteral("Thank you for asking.\r\nLine two of answer %1").arg(i + 1);
+            message.PlainTextBody = message.Body;
+            message.CharSet = QStringLiteral("utf-8");
+            ASSERT_TRUE(AddMessageToHistory(
+                {.To = {QStringLiteral("Ann Lee <ann@example.com>")},
+                 .Header = QStringLiteral("Message-ID: <%1@example.com>").arg(i),
+                 .Profile = i == 1 ? 0 : m_profile,
+                 .ResponseID = i == 2 ? 0 : response,
+                 .HistoryCode = codes[i],
+                 .Message = message,
+                 .Sender = MakeSmtpAddress(QStringLiteral("me@example.com"), QStringLiteral("Me")),
+                 .Date = EncodeDateTime(2024, 3, 1 + i, 9, 30, 15, 700),
+                 .HistoryDate = EncodeDateTime(2024, 3, 1 + i, 9, 31, 0, 250)}));
+        }
+    }
+    // The History as its back-up holds it, by subject: the cell of every
+    // field the back-up writes (dates to the second), but the attachments.
+    std::map<QString, QStringList> HistorySnapshot()
+    {
+        Table &t = *dm->tblHistory;
+        std::map<QString, QStringList> records;
+        for (t.First(); !t.Eof(); t.Next()) {
+            QStringList values;
+            for (int code : ImportFieldIndexes(ikHistory))
+                if (RecordKindFieldName(ikHistory, code) != FieldNames::History::AttachmentSetIndex)
+                    values << RecordKindFieldName(ikHistory, code) + QLatin1Char('=') +
+                                  RecordCellText(t, ikHistory, code);
+            records[t.FieldByName(FieldNames::History::Subject).AsString()] = values;
+        }
+        return records;
+    }
+    void DeleteHistory(const QStringList &subjects)
+    {
+        Table &t = *dm->tblHistory;
+        for (const QString &subject : subjects) {
+            ASSERT_TRUE(t.Locate(FieldNames::History::Subject, subject));
+            t.Delete();
+        }
+    }
+    QStringList Names(int kind)
+    {
+        QStringList names;
+        Table &t = *ExportKindTable(kind);
+        for (t.First(); !t.Eof(); t.Next())
+            names << t.FieldByName(FieldNames::Name).AsString();
+        names.sort();
+        return names;
+    }
+
     int m_profile = 0;
     int m_product = 0;
 };
@@ -286,5 +349,151 @@ TEST_F(ExportImportRoundTripTest, ResponsesQuickTextsAndContactsThroughRecordFil
         EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(Snapshot(kind, false, false), before);
     }
+}
+
+// A back-up read back by the import restores what was there: the rows that
+// were deleted come back as they were (a message with its kind, response,
+// profile, header and dates), the rows still there are skipped, and the
+// report counts both.
+TEST_F(ExportImportRoundTripTest, ABackUpOfTheHistoryRestoresTheDeletedMessagesAsTheyWere)
+{
+    AddResponsesAndQuickTexts();
+    AddHistory();
+    const auto before = HistorySnapshot();
+    ASSERT_EQ(before.size(), 4u);
+    ASSERT_TRUE(before.at(QStringLiteral("RE: Question 02")).contains(QStringLiteral("HistoryCode=2")));
+    ASSERT_TRUE(before.at(QStringLiteral("RE: Question 01")).contains(QStringLiteral("ResponseID=Prices")));
+    const QString file = Folder(QStringLiteral("backup")) + QStringLiteral("Vandor_Relay_Message_History_Backup.csv");
+    ASSERT_TRUE(BackUpToCSVFile(ikHistory, file, true));
+
+    DeleteHistory({QStringLiteral("RE: Question 01"), QStringLiteral("RE: Question 03")});
+    MultiColumnImportResult r = ImportFile(ikHistory, file, true);
+    EXPECT_EQ(r.Imported, 2) << r.Errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(r.Skipped, 2);
+    EXPECT_EQ(HistorySnapshot(), before);
+    prompter.clear();
+    EXPECT_EQ(ReportMultiColumnImport(ikHistory, r, false), 1);
+    EXPECT_EQ(prompter.messages(),
+              QStringList{QStringLiteral("2 messages were imported into your database.  2 were skipped: they are in "
+                                         "your database already.")});
+
+    // Read back once more: nothing is added.
+    r = ImportFile(ikHistory, file, true);
+    EXPECT_EQ(r.Imported, 0);
+    EXPECT_EQ(r.Skipped, 4);
+    EXPECT_EQ(dm->tblHistory->RecordCount(), 4);
+    prompter.clear();
+    EXPECT_EQ(ReportMultiColumnImport(ikHistory, r, false), 1);
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("No messages were imported into your database.  4 were "
+                                                              "skipped: they are in your database already.")});
+    EXPECT_EQ(prompter.calls().last().kind, MsgKind::Information);
+
+    // Into an empty History, in another database: the response and the
+    // profile are found by their names.
+    DeleteAll(ikResponses);
+    const QString responses = Folder(QStringLiteral("backup")) + QStringLiteral("responses.csv");
+    AddResponsesAndQuickTexts();
+    ASSERT_TRUE(BackUpToCSVFile(ikResponses, responses, true));
+    DeleteHistory(before.size() == 4 ? QStringList{QStringLiteral("RE: Question 01"), QStringLiteral("RE: Question 02"),
+                                                   QStringLiteral("RE: Question 03"), QStringLiteral("RE: Question 04")}
+                                     : QStringList());
+    r = ImportFile(ikHistory, file, true);
+    EXPECT_EQ(r.Imported, 4);
+    EXPECT_EQ(HistorySnapshot(), before);
+}
+
+// Responses and quick texts come back from their back-up with their dates
+// and counts of use; read back into the database they came from, whatever
+// the duplicate action, nothing that is there already is added again.
+TEST_F(ExportImportRoundTripTest, ABackUpOfResponsesAndQuickTextsAddsOnlyWhatIsMissing)
+{
+    AddResponsesAndQuickTexts();
+    ASSERT_GT(SaveResponse({.Name = QStringLiteral("Delivery"),
+                            .Description = QStringLiteral("When it comes"),
+                            .Field = MakeResponseField(QStringLiteral("Delivery")),
+                            .Plain = ResponseMessage{2, QStringLiteral("Within a week."), QStringLiteral("Delivery")},
+                            .HTML = ResponseMessage{1, QString(), QString()},
+                            .AppendOriginalMessage = true}),
+              0);
+    ASSERT_GT(SaveQuickText({.Name = QStringLiteral("Returns"),
+                             .Description = QStringLiteral("How to return"),
+                             .FolderPath = QStringLiteral("Shop"),
+                             .Field = MakeQuickTextField(QStringLiteral("Returns")),
+                             .Type = 0,
+                             .Plain = QuickTextMessage{2, QStringLiteral("Within 30 days.")},
+                             .HTML = QuickTextMessage{1, QString()}}),
+              0);
+    // Used since they were made.
+    for (Table *t : {dm->tblResponses, dm->tblQuickText}) {
+        for (t->First(); !t->Eof(); t->Next()) {
+            t->Edit();
+            t->FieldByName(FieldNames::Responses::UsageCount).SetAsInteger(7);
+            t->FieldByName(FieldNames::Responses::LastUsedDate).SetAsDateTime(EncodeDateTime(2024, 2, 1, 8, 0, 0));
+            t->Post();
+        }
+    }
+    for (int kind : {ikResponses, ikQuickText}) {
+        SCOPED_TRACE(kind);
+        const auto before = Snapshot(kind, true);
+        const QStringList names = Names(kind);
+        const QString file = Folder(QStringLiteral("backup")) + QStringLiteral("kind%1.csv").arg(kind);
+        ASSERT_TRUE(BackUpToCSVFile(kind, file, true));
+
+        // One record deleted: Skip brings it back and leaves the others.
+        Table &t = *ExportKindTable(kind);
+        t.First();
+        t.Delete();
+        ResetResponseNameCache();
+        MultiColumnImportResult r = ImportFile(kind, file, true, 0);
+        EXPECT_EQ(r.Imported, 1) << r.Errors.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(r.Skipped, int(before.size()) - 1);
+        EXPECT_EQ(Snapshot(kind, true), before);
+        prompter.clear();
+        prompter.answer(mrNo);
+        EXPECT_EQ(ReportMultiColumnImport(kind, r, false), 1);
+        const QString noun = kind == ikResponses ? QStringLiteral("response") : QStringLiteral("Quick Text item");
+        const int others = int(before.size()) - 1;
+        EXPECT_EQ(prompter.messages(),
+                  QStringList{QStringLiteral("1 %1 was imported into your database.  %2 skipped: %3 in your database "
+                                             "already.  Would you like to view it now?")
+                                  .arg(noun, others == 1 ? QStringLiteral("1 was") : QStringLiteral("%1 were").arg(others),
+                                       others == 1 ? QStringLiteral("it is") : QStringLiteral("they are"))});
+        // The question closes a report: Enter answers No.
+        EXPECT_EQ(prompter.calls().last().defaultButton, mbNo);
+
+        // "Create a copy of the item" copies nothing that is the same, though
+        // it has been used since.
+        t.First();
+        t.Edit();
+        t.FieldByName(FieldNames::Responses::UsageCount).SetAsInteger(99);
+        t.Post();
+        r = ImportFile(kind, file, true, 2);
+        EXPECT_EQ(r.Imported, 0);
+        EXPECT_EQ(r.Skipped, int(before.size()));
+        EXPECT_EQ(Names(kind), names);
+
+        // A record changed since the back-up is copied under a new name.
+        t.First();
+        const QString changed = t.FieldByName(FieldNames::Name).AsString();
+        t.Edit();
+        t.FieldByName(FieldNames::Responses::Description).SetAsString(QStringLiteral("Changed"));
+        t.Post();
+        r = ImportFile(kind, file, true, 2);
+        EXPECT_EQ(r.Imported, 1);
+        EXPECT_TRUE(Names(kind).contains(changed + QStringLiteral(" [2]"))) << Names(kind).join('|').toStdString();
+    }
+}
+
+// The back-up of contacts holds their dates and counts too.
+TEST_F(ExportImportRoundTripTest, ABackUpOfContactsRestoresThemWhole)
+{
+    AddContacts();
+    const auto before = Snapshot(ikContacts);
+    const QString file = Folder(QStringLiteral("backup")) + QStringLiteral("contacts.csv");
+    ASSERT_TRUE(BackUpToCSVFile(ikContacts, file, true));
+    DeleteAll(ikContacts);
+    const MultiColumnImportResult r = ImportFile(ikContacts, file, true);
+    EXPECT_EQ(r.Imported, 3) << r.Errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Snapshot(ikContacts), before);
 }
 } // namespace

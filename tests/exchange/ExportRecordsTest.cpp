@@ -331,6 +331,10 @@ TEST_F(ExportRecordsTest, ArchivingWritesTheOldRecordsFirstAndDeletesThemOnlyOnc
     // Oldest first: the archive walks the records in date order.
     EXPECT_TRUE(lines[1].contains(QStringLiteral("old 2")));
     EXPECT_TRUE(lines[2].contains(QStringLiteral("old 1")));
+    // The archive holds what a restore needs of the records it takes away.
+    for (const QString &heading : {QStringLiteral("History Code"), QStringLiteral("Response"),
+                                   QStringLiteral("History Date"), QStringLiteral("Header")})
+        EXPECT_TRUE(lines[0].contains(heading)) << heading.toStdString() << ": " << lines[0].toStdString();
     EXPECT_FALSE(history.Filtered());
     EXPECT_EQ(services.progressCaptions.value(0), QStringLiteral("Archiving Records"));
 

@@ -66,8 +66,10 @@ TEST_F(FolderImportTest, TheSetupWizardsFolderOfQuickTextsIsImported)
     prompter.clear();
     EXPECT_EQ(ImportQuickTextFolder(folder, true), 1);
     EXPECT_GT(GetQuickTextIndexByName(QStringLiteral("Sorry"), false), 0);
-    EXPECT_EQ(QuickTexts(), before + 3);   // "Thanks" again, as a copy
-    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("2 Quick Text items were imported into your database.")});
+    // "Thanks" is there already: a copy of it would add nothing.
+    EXPECT_EQ(QuickTexts(), before + 2);
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("1 Quick Text item was imported into your database.  1 "
+                                                              "was skipped: it is in your database already.")});
 }
 
 // The quick-text folder chosen in the wizard ends in its separator (as the
@@ -172,7 +174,9 @@ TEST_F(FolderImportTest, TheImportReportSaysOneRecordInTheSingular)
         SCOPED_TRACE(c.text);
         prompter.clear();
         prompter.answer(mrNo);
-        EXPECT_EQ(ReportImported(c.kind, c.imported, c.setupWizard), 1);
+        ImportCounts counts;
+        counts.Imported = c.imported;
+        EXPECT_EQ(ReportImported(c.kind, counts, c.setupWizard), 1);
         EXPECT_EQ(prompter.messages(), QStringList{QString::fromLatin1(c.text)});
     }
 

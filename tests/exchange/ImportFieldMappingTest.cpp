@@ -55,17 +55,46 @@ TEST_F(ImportFieldMappingTest, TheFirstRecordIsTakenForHeadingsByItsLastWords)
     }
 }
 
-// Headings are matched to fields by caption or name; a column whose heading
-// names no field is never handed another field: contacts keep it as a
-// custom field, the other kinds ignore it.
+// Headings are matched to fields by caption or name, and a heading "Name"
+// (or one ending in " Name" that names no field) is the full name; a column
+// whose heading names no field is never handed another field: contacts keep
+// it as a custom field, the other kinds ignore it.
 TEST_F(ImportFieldMappingTest, HeadingsAreMatchedAndTheOtherColumnsTakeNoField)
 {
     const ImportFieldMapping m =
         Built(ikContacts, {"Email", "Name", "Date"}, {"ann@example.com", "Ann", "2024-01-01"});
     EXPECT_TRUE(m.HasHeaderRow());
-    EXPECT_EQ(m.MappingList(), (QStringList{Code(ikContacts, C::Email), Custom(), Custom()}));
+    EXPECT_EQ(m.MappingList(), (QStringList{Code(ikContacts, C::Email), Code(ikContacts, C::FullName), Custom()}));
     EXPECT_EQ(m.Example(1), QStringLiteral("Ann"));
-    EXPECT_EQ(ImportFieldMapping::CodeCaption(ikContacts, m.Destination(1)), QStringLiteral("Add as Custom Field"));
+    EXPECT_EQ(ImportFieldMapping::CodeCaption(ikContacts, m.Destination(1)), QStringLiteral("Full Name"));
+    // "Guess Best Mapping" after the user changed it guesses the same.
+    ImportFieldMapping again = m;
+    ASSERT_TRUE(again.ChooseDestination(1, CustomFieldMapIndex));
+    again.Build(false, true, true);
+    EXPECT_EQ(again.Destination(1), Code(ikContacts, C::FullName));
+    const struct {
+        QStringList headings;
+        QStringList codes;
+    } names[] = {
+        // Any case, with blanks around it; only the first such column.
+        {{" name ", "EMAIL", "Name"}, {Code(ikContacts, C::FullName), Code(ikContacts, C::Email), Custom()}},
+        {{"Email", "Display Name"}, {Code(ikContacts, C::Email), Code(ikContacts, C::FullName)}},
+        // A column of the full name keeps it; "Name" is then a field of its own.
+        {{"Email", "Full Name", "Name"}, {Code(ikContacts, C::Email), Code(ikContacts, C::FullName), Custom()}},
+        // Parts of a name and a company's name go to their own fields.
+        {{"Email", "First Name", "Last Name", "Company Name"},
+         {Code(ikContacts, C::Email), Code(ikContacts, C::FirstName), Code(ikContacts, C::LastName),
+          Code(ikContacts, C::Company)}},
+        // "Nickname" is no name of a person's.
+        {{"Email", "Nickname"}, {Code(ikContacts, C::Email), Custom()}},
+    };
+    for (const auto &c : names) {
+        SCOPED_TRACE(c.headings.join(QLatin1Char('|')).toStdString());
+        EXPECT_EQ(Built(ikContacts, c.headings).MappingList(), c.codes);
+    }
+    // A message's "Name" is its sender's.
+    const ImportFieldMapping messages = Built(ikHistory, {"From", "Name", "Subject"});
+    EXPECT_EQ(messages.Destination(1), Code(ikHistory, FieldNames::History::SenderFullName));
 
     const ImportFieldMapping people = Built(ikContacts, {"Email", "First Name", "Last Name", "City"},
                                             {"ann@example.com", "Ann", "Lee", "Rome"});
@@ -117,13 +146,13 @@ TEST_F(ImportFieldMappingTest, TheKeptMappingServesTheSameLayoutOnly)
     const ImportFieldMapping again = Built(ikContacts, {"Email", "Name", "Date", "Notes", "Phone"});
     EXPECT_EQ(again.MappingList(), m.MappingList());
     const ImportFieldMapping six = Built(ikContacts, {"Email", "Name", "Date", "Notes", "Phone", "Fax"});
-    EXPECT_EQ(six.Destination(1), Custom());
+    EXPECT_EQ(six.Destination(2), Custom());
     // Another kind keeps its own.
     EXPECT_FALSE(QFile::exists(ImportFieldMapping::SavedMappingFile(ikResponses, 5)));
 
     // A kept file of the wrong length is ignored in favour of a guess.
     ASSERT_TRUE(SaveStringToFile(file, QStringLiteral("Destination Field\r\n0\r\n")));
-    EXPECT_EQ(Built(ikContacts, {"Email", "Name", "Date", "Notes", "Phone"}).Destination(1), Custom());
+    EXPECT_EQ(Built(ikContacts, {"Email", "Name", "Date", "Notes", "Phone"}).Destination(2), Custom());
 }
 
 TEST_F(ImportFieldMappingTest, LeavingThePageNeedsTheEmailColumnAndOneColumnPerField)

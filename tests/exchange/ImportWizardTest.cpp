@@ -2,6 +2,9 @@
 #include "ExchangeDbFixture.h"
 #include "exchange/ui/ImportMappingPanel.h"
 #include "exchange/XLSWriter.h"
+#include "exchange/ExportRecords.h"
+#include "exchange/RecordFiles.h"
+#include "data/MessageRecords.h"
 #include "exchange/ui/ImportWizard.h"
 #include "platform/IniFile.h"
 #include "fields/QuickTexts.h"
@@ -17,6 +20,7 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QApplication>
 #include <QTest>
 
 // The import wizard driven as a user would.
@@ -36,6 +40,18 @@ protected:
         return w;
     }
     static QString Page(ImportWizard &w) { return w.pgcWiz->currentWidget()->objectName(); }
+    // The wizard on the mapping page of File, imported as the kind whose
+    // button Kind is.
+    std::unique_ptr<ImportWizard> OnMapping(QRadioButton *ImportWizard::*Kind, const QString &File)
+    {
+        auto w = Open();
+        (w.get()->*Kind)->click();
+        Next(*w);
+        w->edtImportFromFile->setText(File);
+        Next(*w);
+        EXPECT_EQ(Page(*w), QStringLiteral("tab_2_Map_Fields"));
+        return w;
+    }
     // Next, or Finish on the last step.
     static void Next(ImportWizard &w) { (w.btnNext->isVisible() ? w.btnNext : w.btnFinish)->click(); }
     void Look(QWidget &w, const QString &name)
@@ -165,11 +181,7 @@ TEST_F(ImportWizardTest, TheDelimiterIsFoundAndCanBeChanged)
     const QString file = Csv(QStringLiteral("people.csv"), "Email;First Name;Last Name;City\r\n"
                                                            "ann@example.com;Ann;Lee;Rome, Italy\r\n"
                                                            "bob@example.com;Bob;Stone;Oslo\r\n");
-    auto w = Open();
-    w->rdbImportContacts->click();
-    Next(*w);
-    w->edtImportFromFile->setText(file);
-    Next(*w);
+    auto w = OnMapping(&ImportWizard::rdbImportContacts, file);
     ASSERT_EQ(Page(*w), QStringLiteral("tab_2_Map_Fields"));
     ImportMappingPanel *panel = w->MappingPanel();
     EXPECT_TRUE(w->cmbDelimiter->isVisible());
@@ -214,11 +226,7 @@ TEST_F(ImportWizardTest, TheDelimiterIsFoundAndCanBeChanged)
     writer.WriteString(0, 0, -1, QStringLiteral("Email"));
     writer.WriteString(0, 1, -1, QStringLiteral("carl@example.com"));
     writer.CloseFile();
-    auto again = Open();
-    again->rdbImportContacts->click();
-    Next(*again);
-    again->edtImportFromFile->setText(book);
-    Next(*again);
+    auto again = OnMapping(&ImportWizard::rdbImportContacts, book);
     ASSERT_EQ(Page(*again), QStringLiteral("tab_2_Map_Fields"));
     EXPECT_FALSE(again->cmbDelimiter->isVisible());
     EXPECT_FALSE(again->lblDelimiter->isVisible());
@@ -255,6 +263,228 @@ TEST_F(ImportWizardTest, FilesThatCannotBeLoadedKeepTheWizardOnItsPage)
     EXPECT_EQ(Page(*w), QStringLiteral("tab_2_Map_Fields"));
     EXPECT_EQ(prompter.messages(),
               QStringList{QStringLiteral("You have not mapped your e-mail field.  This field is required!")});
+}
+
+// A path that names no file says so, and so does a folder in its place or a
+// folder source that is not there; the wizard stays on its page.
+TEST_F(ImportWizardTest, AWrongPathSaysWhatIsWrongWithIt)
+{
+    auto w = Open();
+    w->rdbImportContacts->click();
+    Next(*w);
+    const QString missing = Folder(QStringLiteral("in")) + QStringLiteral("missing.csv");
+    const QString folder = Folder(QStringLiteral("in"));
+    const struct {
+        QString path;
+        QString message;
+    } cases[] = {
+        {missing, QStringLiteral("An error was encountered opening your import file!  The file %1 does not exist.")
+                      .arg(missing)},
+        {folder.chopped(1), QStringLiteral("An error was encountered opening your import file!  %1 is a folder, not a "
+                                           "file.")
+                                .arg(folder.chopped(1))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        prompter.clear();
+        w->edtImportFromFile->setText(c.path);
+        Next(*w);
+        EXPECT_EQ(Page(*w), QStringLiteral("tab_1_File_Or_Folder"));
+        EXPECT_EQ(prompter.messages(), QStringList{c.message});
+        EXPECT_EQ(prompter.calls().first().kind, MsgKind::Error);
+    }
+    Look(*w, QStringLiteral("import_wrong_path"));
+
+    prompter.clear();
+    w->rdbImportFromFolder->click();
+    w->edtImportFromFolder->setText(folder + QStringLiteral("gone"));
+    Next(*w);
+    EXPECT_EQ(Page(*w), QStringLiteral("tab_1_File_Or_Folder"));
+    EXPECT_EQ(prompter.messages(),
+              QStringList{QStringLiteral("The folder %1gone does not exist.").arg(folder)});
+}
+
+// The file box shows the path remembered from the last import; what the
+// user types is the new path, whether the page put the cursor there or the
+// user clicked into the box, for the folder box as well.
+TEST_F(ImportWizardTest, WhatIsTypedIntoThePathBoxIsThePath)
+{
+    const QString remembered = Csv(QStringLiteral("old.csv"), "Email\r\nann@example.com\r\n");
+    const QString typed = Csv(QStringLiteral("new.csv"), "Email\r\nbob@example.com\r\n");
+    {
+        auto first = Open();
+        first->rdbImportContacts->click();
+        Next(*first);
+        first->edtImportFromFile->setText(remembered);
+        first->edtImportFromFolder->setText(Folder(QStringLiteral("old")));
+        Next(*first);
+        Next(*first);
+        prompter.clear();
+        Next(*first);
+        ASSERT_EQ(prompter.messages(), QStringList{QStringLiteral("1 contact was imported into your database.")});
+    }
+    auto w = Open();
+    w->activateWindow();
+    QApplication::setActiveWindow(w.get());
+    EXPECT_EQ(w->edtImportFromFile->text(), remembered);
+    Next(*w);
+    ASSERT_EQ(Page(*w), QStringLiteral("tab_1_File_Or_Folder"));
+    // The page puts the cursor into the box of the chosen source.
+    EXPECT_TRUE(w->edtImportFromFile->hasFocus());
+    QTest::keyClicks(QApplication::focusWidget(), typed);
+    EXPECT_EQ(w->edtImportFromFile->text(), typed);
+    Look(*w, QStringLiteral("import_typed_path"));
+
+    // Back to the page and into the box by a click.
+    w->btnPrevious->click();
+    w->edtImportFromFile->setText(remembered);
+    Next(*w);
+    w->btnNext->setFocus();
+    QTest::mouseClick(w->edtImportFromFile, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(w->edtImportFromFile->width() - 5, w->edtImportFromFile->height() / 2));
+    QCoreApplication::processEvents();
+    QTest::keyClicks(w->edtImportFromFile, typed);
+    EXPECT_EQ(w->edtImportFromFile->text(), typed);
+    // A second click in the box places the cursor to change the text.
+    QTest::mouseClick(w->edtImportFromFile, Qt::LeftButton, Qt::NoModifier, QPoint(3, w->edtImportFromFile->height() / 2));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(w->edtImportFromFile->hasSelectedText());
+
+    // The folder source: its box, by its button.
+    w->rdbImportFromFolder->click();
+    EXPECT_TRUE(w->edtImportFromFolder->hasFocus());
+    const QString folder = Folder(QStringLiteral("texts"));
+    QTest::keyClicks(w->edtImportFromFolder, folder);
+    EXPECT_EQ(w->edtImportFromFolder->text(), folder);
+
+    Next(*w);
+    EXPECT_EQ(Page(*w), QStringLiteral("tab_3_Options"));
+    w->rdbImportFromFile->click();
+}
+
+// A back-up of the Mail History read back after two of its four messages
+// were deleted brings back those two as they were, and says so.
+TEST_F(ImportWizardTest, ABackUpOfTheHistoryIsRestored)
+{
+    const int profile = AddProfile(QStringLiteral("Sales"));
+    ResetProfileCache();
+    const int response = SaveResponse({.Name = QStringLiteral("Prices"),
+                                       .Field = MakeResponseField(QStringLiteral("Prices")),
+                                       .Plain = ResponseMessage{2, QStringLiteral("See the list."), QStringLiteral("Prices")},
+                                       .HTML = ResponseMessage{1, QString(), QString()},
+                                       .AppendOriginalMessage = true});
+    ASSERT_GT(response, 0);
+    for (int i = 1; i <= 4; ++i) {
+        OutgoingMessage message;
+        message.Subject = QStringLiteral("RE: Question %1").arg(i, 2, 10, QLatin1Char('0'));
+        message.Body = QStringLiteral("Answer %1").arg(i);
+        ASSERT_TRUE(AddMessageToHistory({.To = {QStringLiteral("ann@example.com")},
+                                         .Header = QStringLiteral("X-Answer: %1").arg(i),
+                                         .Profile = profile,
+                                         .ResponseID = response,
+                                         .HistoryCode = i % 2 ? hcReplied : hcForwarded,
+                                         .Message = message,
+                                         .Sender = MakeSmtpAddress(QStringLiteral("me@example.com"), QString()),
+                                         .Date = EncodeDateTime(2024, 3, i, 10, 0, 0, 100 * i + 400)}));
+    }
+    const QString file = Folder(QStringLiteral("backup")) + QStringLiteral("Vandor_Relay_Message_History_Backup.csv");
+    ASSERT_TRUE(BackUpToCSVFile(ikHistory, file, true));
+    Table &t = *dm->tblHistory;
+    for (const char *subject : {"RE: Question 02", "RE: Question 03"}) {
+        ASSERT_TRUE(t.Locate(FieldNames::History::Subject, QString::fromLatin1(subject)));
+        t.Delete();
+    }
+
+    auto w = OnMapping(&ImportWizard::rdbImportMessages, file);
+    ASSERT_EQ(Page(*w), QStringLiteral("tab_2_Map_Fields"));
+    const QStringList destinations = GridColumn(w->MappingPanel()->grdFieldMap, 2);
+    EXPECT_EQ(destinations, GridColumn(w->MappingPanel()->grdFieldMap, 0));
+    EXPECT_TRUE(destinations.contains(QStringLiteral("History Code")));
+    Look(*w, QStringLiteral("import_history_backup_mapping"));
+    Next(*w);
+    ASSERT_EQ(Page(*w), QStringLiteral("tab_3_Options"));
+    EXPECT_FALSE(w->cmbDuplicateAction->isEnabled());
+    EXPECT_EQ(w->cmbDuplicateAction->currentText(), QStringLiteral("Skip import of the item"));
+    prompter.clear();
+    Next(*w);
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("2 messages were imported into your database.  2 were "
+                                                              "skipped: they are in your database already.")});
+    EXPECT_EQ(t.RecordCount(), 4);
+    for (int i = 1; i <= 4; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(t.Locate(FieldNames::History::Subject, QStringLiteral("RE: Question %1").arg(i, 2, 10, QLatin1Char('0'))));
+        EXPECT_EQ(t.FieldByName(FieldNames::History::HistoryCode).AsInteger(), i % 2 ? hcReplied : hcForwarded);
+        EXPECT_EQ(t.FieldByName(FieldNames::History::ResponseID).AsInteger(), response);
+        EXPECT_EQ(t.FieldByName(FieldNames::History::Profile).AsInteger(), profile);
+        EXPECT_EQ(t.FieldByName(FieldNames::History::Header).AsString(), QStringLiteral("X-Answer: %1").arg(i));
+    }
+}
+
+// A folder of quick-text files: the report counts what was added and what
+// was there already; its question opens no window unless the user says Yes.
+TEST_F(ImportWizardTest, AFolderImportReportsAddedAndSkippedItems)
+{
+    const QString folder = Folder(QStringLiteral("texts"));
+    for (const char *name : {"Hours", "Returns", "Thanks"}) {
+        QuickTextFileRecord r;
+        r.Name = QString::fromLatin1(name);
+        r.Plain = {2, QStringLiteral("Text of ") + r.Name};
+        r.HTML = {1, QString()};
+        ASSERT_TRUE(WriteQuickTextFile(folder + r.Name + QStringLiteral(".kqt"), r));
+    }
+    ASSERT_TRUE(ImportQuickTextFile(folder + QStringLiteral("Hours.kqt"), 2));
+    auto w = Open();
+    w->rdbImportQuickText->click();
+    Next(*w);
+    w->rdbImportFromFolder->click();
+    w->edtImportFromFolder->setText(folder);
+    Next(*w);
+    ASSERT_EQ(Page(*w), QStringLiteral("tab_3_Options"));
+    w->cmbDuplicateAction->setCurrentIndex(w->cmbDuplicateAction->findText(QStringLiteral("Skip import of the item")));
+    prompter.clear();
+    Next(*w);
+    EXPECT_EQ(prompter.messages(),
+              QStringList{QStringLiteral("2 Quick Text items were imported into your database.  1 was skipped: it is in "
+                                         "your database already.  Would you like to view them now?")});
+    EXPECT_EQ(prompter.calls().first().defaultButton, mbNo);
+    // The prompter answers Yes: the user asked to see them.
+    EXPECT_EQ(w->result(), ImportExportServices::ImportedQuickTexts);
+
+    // Again, with the defaults: nothing new, nothing to view.
+    auto again = Open();
+    again->rdbImportQuickText->click();
+    Next(*again);
+    Next(*again);
+    prompter.clear();
+    Next(*again);
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("No Quick Text items were imported into your database.  3 "
+                                                              "were skipped: they are in your database already.")});
+    EXPECT_EQ(again->result(), 1);
+}
+
+// A line of a semicolon file that cannot be read is skipped and told, as in
+// a comma or tab file.
+TEST_F(ImportWizardTest, ABrokenLineIsSkippedAndTold)
+{
+    const QString file = Csv(QStringLiteral("people.csv"), "Email;Name\r\nann@example.com;Ann\r\n"
+                                                           "bob@example.com;\"Bob\r\ncarl@example.com;Carl\r\n");
+    auto w = OnMapping(&ImportWizard::rdbImportContacts, file);
+    ASSERT_EQ(Page(*w), QStringLiteral("tab_2_Map_Fields"));
+    // "Name" is the full name, guessed again by "Guess Best Mapping".
+    ImportMappingPanel *panel = w->MappingPanel();
+    EXPECT_EQ(GridColumn(panel->grdFieldMap, 2), (QStringList{"Email", "Full Name"}));
+    panel->grdFieldMap->selectRow(1);
+    panel->tbiSelectFieldClick(CustomFieldMapIndex);
+    EXPECT_EQ(GridColumn(panel->grdFieldMap, 2), (QStringList{"Email", "Add as Custom Field"}));
+    Q_EMIT panel->lnkGuessMapping->linkActivated(QStringLiteral("#"));
+    EXPECT_EQ(GridColumn(panel->grdFieldMap, 2), (QStringList{"Email", "Full Name"}));
+    Next(*w);
+    prompter.clear();
+    Next(*w);
+    EXPECT_EQ(prompter.messages(),
+              QStringList{QStringLiteral("2 contacts were imported into your database.  1 line of the file could not be "
+                                         "read and was skipped (line 3).")});
+    EXPECT_FALSE(w->isVisible());
 }
 
 TEST_F(ImportWizardTest, KindsSetTheirOwnChoices)

@@ -159,20 +159,62 @@ TEST_F(MultiColumnImportTest, RowsThatFailAreCountedAndReported)
     }
 }
 
-// A record left open at the end of the file is asked about; the rows before
-// it are kept.
-TEST_F(MultiColumnImportTest, ADamagedLastRecordIsAskedAbout)
+// A broken line (its quote never closed, or stray text after a closing
+// quote) is left out and counted, whatever separates the columns, and the
+// records after it are read: first, middle and last line, one and several.
+TEST_F(MultiColumnImportTest, BrokenLinesAreSkippedAndCountedWithEverySeparator)
 {
-    const int before = Contacts();
-    prompter.answer(mrNo);
-    const MultiColumnImportResult r =
-        ImportContacts(Write(QStringLiteral("open.csv"), "Email,Name\r\nann@example.com,Ann\r\nbob@example.com,\"Bob"));
-    EXPECT_EQ(r.Imported, 1);
-    ASSERT_FALSE(prompter.messages().isEmpty());
-    EXPECT_EQ(prompter.messages().first(),
-              QStringLiteral("An error was encountered processing line 3:\r\n\r\nCorrupt CSV File\r\n\r\nDo you want to "
-                             "continue importing?"));
-    EXPECT_EQ(Contacts(), before + 1);
+    const struct {
+        const char *name;
+        char separator;
+    } files[] = {{"comma.csv", ','}, {"semicolon.csv", ';'}, {"tab.txt", '\t'}};
+    const struct {
+        const char *what;
+        QList<QByteArray> lines;   // after the headings; %c is the separator
+        QStringList imported;
+        const char *report;
+    } cases[] = {
+        {"a quote never closed, in the middle",
+         {"ann@example.com%cAnn", "bob@example.com%c\"Bob", "carl@example.com%cCarl"},
+         {"ann@example.com", "carl@example.com"},
+         "2 contacts were imported into your database.  1 line of the file could not be read and was skipped (line 3)."},
+        {"on the first line of records", {"\"ann@example.com%cAnn", "bob@example.com%cBob"}, {"bob@example.com"},
+         "1 contact was imported into your database.  1 line of the file could not be read and was skipped (line 2)."},
+        {"on the last line", {"ann@example.com%cAnn", "bob@example.com%c\"Bob"}, {"ann@example.com"},
+         "1 contact was imported into your database.  1 line of the file could not be read and was skipped (line 3)."},
+        {"text after a closing quote, twice",
+         {"\"Ann\" x%cann@example.com", "bob@example.com%cBob", "carl@example.com%c\"Carl"},
+         {"bob@example.com"},
+         "1 contact was imported into your database.  2 lines of the file could not be read and were skipped (the "
+         "first is line 2)."},
+    };
+    for (const auto &f : files) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(f.name) + ": " + c.what);
+            dm->DBVdr().ExecSql(QStringLiteral("DELETE FROM Contacts"));
+            QByteArray data = QByteArray("Email") + f.separator + "Full Name\r\n";
+            for (QByteArray line : c.lines)
+                data += line.replace("%c", QByteArray(1, f.separator)) + "\r\n";
+            prompter.clear();
+            const MultiColumnImportResult r = ImportContacts(Write(QString::fromLatin1(f.name), data));
+            QStringList addresses;
+            for (const QVariantList &row : dm->DBVdr().Select(QStringLiteral("SELECT Email FROM Contacts ORDER BY Email")).rows)
+                addresses << row.value(0).toString();
+            EXPECT_EQ(addresses, c.imported);
+            // Nothing was asked during the run; the report tells the lines.
+            EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(ReportMultiColumnImport(ikContacts, r, false), 1);
+            EXPECT_EQ(prompter.messages(), QStringList{QString::fromLatin1(c.report)});
+        }
+    }
+    // Nothing but broken lines: no record, and the lines are told.
+    prompter.clear();
+    const MultiColumnImportResult none =
+        ImportContacts(Write(QStringLiteral("broken.csv"), "Email,Full Name\r\nann@example.com,\"Ann\r\n"));
+    EXPECT_EQ(ReportMultiColumnImport(ikContacts, none, false), 0);
+    EXPECT_EQ(prompter.messages(),
+              QStringList{QStringLiteral("No records valid were found in your import file.  1 line of the file could "
+                                         "not be read and was skipped (line 2).")});
 }
 
 TEST_F(MultiColumnImportTest, FilesWithoutRecordsDoNotLoad)
@@ -375,11 +417,12 @@ protected:
                 continue;
             }
             QString error;
-            ImportContactRow(import.Mapping, fields, headings, import.DuplicateAction == 1, error);
+            const ImportOutcome outcome =
+                ImportContactRow(import.Mapping, fields, headings, import.DuplicateAction == 1, error);
             ++r.Handed;
-            if (error.isEmpty())
+            if (outcome == ImportOutcome::Imported)
                 ++r.Imported;
-            else
+            else if (outcome == ImportOutcome::Refused)
                 r.Errors << error;
         }
         Outcome o = Snapshot(r);

@@ -7,11 +7,14 @@
 
 #include "data/TableHelpers.h"
 #include "exchange/RecordFiles.h"
+#include "exchange/RecordImportExport.h"
 #include "fields/QuickTexts.h"
 #include "platform/IniFile.h"
 #include "records/Contacts.h"
 
+#include <QDirIterator>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace {
 
@@ -103,8 +106,12 @@ TEST_F(RecordFilesTest, ResponseExportedWithEverythingImportsIntact)
     EXPECT_EQ(text("HTMLBody"), html.Body);
     EXPECT_EQ(text("HTMLBodySubject"), html.Subject);
     EXPECT_FALSE(r.FieldByName(QStringLiteral("AppendOriginalMessage")).AsBoolean());
-    EXPECT_EQ(GetMemoLines(r.FieldByName(QStringLiteral("Attachments"))), attachments);
-    EXPECT_EQ(ReadFile(GetMemoLines(r.FieldByName(QStringLiteral("Attachments"))).value(0)), "%PDF-1.4 data");
+    // The attachment is the import's own copy, under its own name.
+    const QStringList kept = GetMemoLines(r.FieldByName(QStringLiteral("Attachments")));
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_TRUE(kept.first().startsWith(ImportedFilesFolder())) << kept.first().toStdString();
+    EXPECT_EQ(QFileInfo(kept.first()).fileName(), QFileInfo(attachments.first()).fileName());
+    EXPECT_EQ(ReadFile(kept.first()), "%PDF-1.4 data");
     EXPECT_EQ(GetMemoLines(r.FieldByName(QStringLiteral("WebFormFields"))), webFields);
     EXPECT_EQ(text("WebFormDelimiter"), QStringLiteral("|"));
     EXPECT_EQ(text("WebFormEmail"), QStringLiteral("%EMAIL%"));
@@ -545,6 +552,126 @@ TEST_F(RecordFilesTest, ExportWritesThePicturesBesideTheRecordFile)
     EXPECT_TRUE(q.HTML.Body.contains(QStringLiteral("<img src=\"") + out + QStringLiteral("logo (2).png\">")));
 }
 
+// An imported record keeps its pictures and attachments in the program's
+// own data folder: the folder it came from may go (a stick pulled out).
+// Each file is copied once, whatever imports it again, and keeps its name;
+// two files of one name stay two.
+TEST_F(RecordFilesTest, ImportedRecordsKeepTheirFilesInTheDataFolder)
+{
+    const QString stick = Folder(QStringLiteral("stick"));
+    WriteFile(stick + QStringLiteral("Widget.gif"), "GIF89a widget");
+    WriteFile(stick + QStringLiteral("price list.pdf"), "%PDF prices");
+    WriteFile(Folder(QStringLiteral("stick/old")) + QStringLiteral("price list.pdf"), "%PDF old prices");
+    const QByteArray html = "HTMLBodyType=2\r\nHTMLBody=~\"<p><img src=\"\"Widget.gif\"\"></p>\"~\r\nHTMLBody_2=E~N~D\r\n";
+    WriteFile(stick + QStringLiteral("Picture.kqt"), "[General]\r\nQuickTextName=Picture\r\n" + html +
+                                                          "[Attachments]\r\nItem_1=price list.pdf\r\n");
+    WriteFile(stick + QStringLiteral("Prices.krs"), "[General]\r\nResponseName=Prices\r\n" + html +
+                                                        "[Attachments]\r\nItem_1=price list.pdf\r\n"
+                                                        "Item_2=old/price list.pdf\r\n");
+    const auto filesKept = [&] {
+        QStringList files;
+        QDirIterator it(ImportedFilesFolder(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << it.next();
+        return files;
+    };
+    ASSERT_TRUE(ImportQuickTextFile(stick + QStringLiteral("Picture.kqt"), 2));
+    ASSERT_TRUE(ImportResponseFile(stick + QStringLiteral("Prices.krs"), 2));
+    // Imported again (a copy of each record): no file is copied twice.
+    const QStringList kept = filesKept();
+    ASSERT_TRUE(ImportQuickTextFile(stick + QStringLiteral("Picture.kqt"), 1));
+    ASSERT_TRUE(ImportResponseFile(stick + QStringLiteral("Prices.krs"), 1));
+    EXPECT_EQ(filesKept(), kept);
+    ASSERT_EQ(kept.size(), 3) << kept.join(QLatin1Char('|')).toStdString();
+    // A copy of a record that is there already, its files now kept elsewhere,
+    // would add nothing.
+    for (const bool response : {true, false}) {
+        ImportOutcome outcome = ImportOutcome::Imported;
+        EXPECT_FALSE(response ? ImportResponseFile(stick + QStringLiteral("Prices.krs"), 2, &outcome)
+                              : ImportQuickTextFile(stick + QStringLiteral("Picture.kqt"), 2, &outcome));
+        EXPECT_EQ(outcome, ImportOutcome::Skipped);
+    }
+    EXPECT_EQ(RowCount(QStringLiteral("Responses")), 1);
+    EXPECT_EQ(RowCount(QStringLiteral("QuickText")), 1);
+
+    // The stick is gone.
+    ASSERT_TRUE(QDir(stick).removeRecursively());
+    for (const auto &[table, name] : {std::pair(dm->tblQuickText, QStringLiteral("Picture")),
+                                      std::pair(dm->tblResponses, QStringLiteral("Prices"))}) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(table->Locate(FieldNames::Name, name));
+        const QStringList attachments = GetMemoLines(table->FieldByName(FieldNames::QuickText::Attachments));
+        ASSERT_FALSE(attachments.isEmpty());
+        EXPECT_EQ(QFileInfo(attachments.first()).fileName(), QStringLiteral("price list.pdf"));
+        EXPECT_EQ(ReadFile(attachments.first()), "%PDF prices");
+        EXPECT_TRUE(attachments.first().startsWith(ImportedFilesFolder()));
+        const QString body = table->FieldByName(FieldNames::QuickText::HTMLBody).AsString();
+        const QRegularExpressionMatch picture = QRegularExpression(QStringLiteral("src=\"([^\"]+)\"")).match(body);
+        ASSERT_TRUE(picture.hasMatch()) << body.toStdString();
+        EXPECT_TRUE(picture.captured(1).startsWith(ImportedFilesFolder())) << body.toStdString();
+        EXPECT_EQ(ReadFile(picture.captured(1)), "GIF89a widget");
+    }
+    // The response's two files of one name are two copies of that name.
+    ASSERT_TRUE(dm->tblResponses->Locate(FieldNames::Name, QStringLiteral("Prices")));
+    const QStringList both = GetMemoLines(dm->tblResponses->FieldByName(FieldNames::Responses::Attachments));
+    ASSERT_EQ(both.size(), 2);
+    EXPECT_NE(both.at(0), both.at(1));
+    EXPECT_EQ(QFileInfo(both.at(1)).fileName(), QStringLiteral("price list.pdf"));
+    EXPECT_EQ(ReadFile(both.at(1)), "%PDF old prices");
+
+    // A record skipped as there already copies nothing.
+    const QString other = Folder(QStringLiteral("other"));
+    WriteFile(other + QStringLiteral("new.gif"), "GIF89a new");
+    WriteFile(other + QStringLiteral("Picture.kqt"),
+              "[General]\r\nQuickTextName=Picture\r\nPlainBody=~\"x\"~\r\nPlainBody_2=E~N~D\r\n"
+              "[Attachments]\r\nItem_1=new.gif\r\n");
+    ImportOutcome outcome = ImportOutcome::Imported;
+    EXPECT_FALSE(ImportQuickTextFile(other + QStringLiteral("Picture.kqt"), 0, &outcome));
+    EXPECT_EQ(outcome, ImportOutcome::Skipped);
+    EXPECT_EQ(filesKept().size(), 3);
+
+    // Files the program holds already are named where they are.
+    const QString own = ImportedFilesFolder();
+    EXPECT_EQ(KeepImportedFile(kept.first()), kept.first());
+    EXPECT_EQ(KeepImportedFile(other + QStringLiteral("missing.pdf")), other + QStringLiteral("missing.pdf"));
+    EXPECT_EQ(KeepImportedFile(QString()), QString());
+    EXPECT_TRUE(own.startsWith(GetDatabaseFolder()));
+}
+
+// An HTML file imported as a response or quick text keeps the pictures that
+// lie beside it; a picture elsewhere on the disk is not brought in.
+TEST_F(RecordFilesTest, BodyFilesKeepThePicturesBesideThem)
+{
+    const QString folder = Folder(QStringLiteral("pages"));
+    const QString elsewhere = Folder(QStringLiteral("private"));
+    WriteFile(folder + QStringLiteral("logo.png"), "PNG logo");
+    WriteFile(Folder(QStringLiteral("pages/img")) + QStringLiteral("map.png"), "PNG map");
+    WriteFile(elsewhere + QStringLiteral("secret.png"), "PNG secret");
+    const QString page = QStringLiteral("<html><body><img src=\"logo.png\"><img src=\"img/map.png\">"
+                                        "<img src=\"%1secret.png\"><img src=\"https://example.com/w.png\"></body></html>")
+                             .arg(elsewhere);
+    WriteFile(folder + QStringLiteral("Welcome.html"), page.toUtf8());
+    for (const bool response : {true, false}) {
+        SCOPED_TRACE(response ? "response" : "quick text");
+        ImportOutcome outcome = ImportOutcome::Refused;
+        ASSERT_TRUE(response ? ImportBodyFileAsResponse(folder + QStringLiteral("Welcome.html"), QString(), QString(), 2,
+                                                        &outcome)
+                             : ImportBodyFileAsQuickText(folder + QStringLiteral("Welcome.html"), QStringLiteral("\\"),
+                                                         QString(), QString(), QString(), 2, &outcome));
+        EXPECT_EQ(outcome, ImportOutcome::Imported);
+        Table &t = response ? *dm->tblResponses : *dm->tblQuickText;
+        ASSERT_TRUE(t.Locate(FieldNames::Name, QStringLiteral("Welcome")));
+        const QString body = t.FieldByName(FieldNames::Responses::HTMLBody).AsString();
+        EXPECT_FALSE(body.contains(QStringLiteral("\"logo.png\""))) << body.toStdString();
+        EXPECT_FALSE(body.contains(QStringLiteral("\"img/map.png\""))) << body.toStdString();
+        EXPECT_TRUE(body.contains(ImportedFilesFolder())) << body.toStdString();
+        EXPECT_TRUE(body.contains(QStringLiteral("src=\"%1secret.png\"").arg(elsewhere))) << body.toStdString();
+        EXPECT_TRUE(body.contains(QStringLiteral("https://example.com/w.png")));
+        t.Delete();
+        ResetResponseNameCache();
+    }
+}
+
 TEST_F(RecordFilesTest, DuplicateActionsOnImport)
 {
     const QString in = Folder(QStringLiteral("in"));
@@ -595,9 +722,30 @@ TEST_F(RecordFilesTest, ExportFileNames)
         {QStringLiteral(" a/b "), QStringLiteral("VandorRelayRecord.krs")},
         {QStringLiteral("What? Yes: <now>"), QStringLiteral("What Yes now.krs")},
         {QStringLiteral("  Pricing  "), QStringLiteral("Pricing.krs")},
+        // Every script keeps its letters; a name of two Chinese, Japanese or
+        // Korean signs is a name, as one of four letters is.
+        {QStringLiteral("王小明"), QStringLiteral("王小明.krs")},
+        {QStringLiteral("王明"), QStringLiteral("王明.krs")},
+        {QStringLiteral("李"), QStringLiteral("VandorRelayRecord.krs")},
+        {QStringLiteral("山田 花子"), QStringLiteral("山田 花子.krs")},
+        {QStringLiteral("김민준"), QStringLiteral("김민준.krs")},
+        {QStringLiteral("Ζωή Παππά"), QStringLiteral("Ζωή Παππά.krs")},
+        {QStringLiteral("Zoë Müller"), QStringLiteral("Zoë Müller.krs")},
+        {QStringLiteral("Иван"), QStringLiteral("Иван.krs")},
+        {QStringLiteral("Dana 😀"), QStringLiteral("Dana 😀.krs")},
+        // Characters no file name holds go, line breaks too.
+        {QStringLiteral("Ann\r\nLee"), QStringLiteral("AnnLee.krs")},
     };
     for (const Case &c : cases)
         EXPECT_EQ(BuildExportFileName(out, c.name, QStringLiteral(".krs")), out + c.expected) << c.name.toStdString();
+
+    // A name too long for a file name is cut at a whole character, with room
+    // for a number.
+    const QString longName = BuildExportFileName(out, QString(120, QChar(0x4E2D)), QStringLiteral(".krs"));
+    EXPECT_LE(QFileInfo(longName).fileName().toUtf8().size() + 8, 255);
+    EXPECT_TRUE(longName.endsWith(QChar(0x4E2D) + QStringLiteral(".krs")));
+    WriteFile(longName, "x");
+    EXPECT_TRUE(QFileInfo::exists(longName));
 
     // Names already taken get " (n)"; the default name too, so that short
     // names never overwrite each other.
@@ -625,6 +773,13 @@ TEST_F(RecordFilesTest, ExportFileNames)
     ASSERT_TRUE(ExportCurrentResponse(fresh, 2));
     EXPECT_EQ(ReadFile(fresh + QStringLiteral("VandorRelayRecord.txt")), "Body");
     EXPECT_FALSE(QFileInfo::exists(fresh + QStringLiteral("VandorRelayRecord.html")));
+
+    // A contact named in Chinese is exported under its name.
+    ASSERT_TRUE(ProcessSubscribe(MakeSmtpAddress(QStringLiteral("wang@example.cn"), QStringLiteral("王小明")),
+                                 SmtpAddress(), SmtpAddress(), PostalAddress(), QString(), nullptr, true, false, false));
+    ASSERT_TRUE(LocateContactByAddress(MakeSmtpAddress(QStringLiteral("wang@example.cn"), QString()), true));
+    ASSERT_TRUE(ExportCurrentContact(fresh, true));
+    EXPECT_TRUE(QFileInfo::exists(fresh + QStringLiteral("王小明.kct")));
 }
 
 TEST_F(RecordFilesTest, DamagedAndHostileFilesChangeNothing)

@@ -141,6 +141,14 @@ TEST_F(RecordImportExportTest, LongSubjectsMakeFiftyCharacterFileNames)
     const QString out = Folder(QStringLiteral("out"));
     ASSERT_TRUE(ExportMessage(out, 0));
     EXPECT_TRUE(QFileInfo::exists(out + QString(50, QLatin1Char('s')) + QStringLiteral(".kmsg")));
+
+    // A character outside the basic plane across the cut is left out whole.
+    const QString emoji = QString(49, QLatin1Char('e')) + QStringLiteral("😀 and more");
+    ASSERT_TRUE(ImportMessageFile(WriteMessage(QStringLiteral("emoji.kmsg"), emoji, QString())));
+    ASSERT_TRUE(dm->tblHistory->Locate(FieldNames::History::Subject, emoji));
+    ASSERT_TRUE(ExportMessage(out, 0));
+    EXPECT_TRUE(QFileInfo::exists(out + QString(49, QLatin1Char('e')) + QStringLiteral(".kmsg")))
+        << QDir(out).entryList().join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(RecordImportExportTest, MappableFieldLists)
@@ -175,7 +183,25 @@ TEST_F(RecordImportExportTest, MappableFieldLists)
               (QStringList{QStringLiteral("RecordDate"), QStringLiteral("LastBounce"), QStringLiteral("AdminSentDate"),
                            QStringLiteral("AdminSentCount"), QStringLiteral("UserSentDate"),
                            QStringLiteral("UserSentCount"), QStringLiteral("CustomFields")}));
-    EXPECT_EQ(ImportFieldIndexes(ikResponses), RecordFieldIndexes(ikResponses));
+    // Responses, quick texts and messages import what their back-up holds:
+    // the dates and counts of use, and what a message of the History was.
+    const auto importedNames = [&](int kind) {
+        QStringList list;
+        for (int i : ImportFieldIndexes(kind))
+            list << RecordKindFieldName(kind, i);
+        return list;
+    };
+    const QStringList responseUse{QStringLiteral("CreationDate"), QStringLiteral("LastUsedDate"),
+                                  QStringLiteral("UsageCount")};
+    const QStringList quickTextUse{QStringLiteral("LastUsedDate"), QStringLiteral("UsageCount")};
+    const QStringList messageKind{QStringLiteral("Header"), QStringLiteral("ResponseID"), QStringLiteral("HistoryCode"),
+                                  QStringLiteral("HistoryDate")};
+    EXPECT_EQ(importedNames(ikResponses), names(ikResponses, false) + responseUse);
+    EXPECT_EQ(importedNames(ikQuickText), names(ikQuickText, false) + quickTextUse);
+    EXPECT_EQ(importedNames(ikHistory), names(ikHistory, false) + messageKind);
+    // The response of a message travels by its name.
+    EXPECT_EQ(RecordKindFieldCaption(ikHistory, ImportFieldIndexes(ikHistory).at(names(ikHistory, false).size() + 1)),
+              QStringLiteral("Response"));
 
     const QStringList history = names(ikHistory, false);
     for (const char *hidden : {"HistoryCode", "Flag", "UserID", "Header", "MessageSize"})

@@ -2,6 +2,8 @@
 // what happens to them afterwards (the respond window's list, a restart,
 // export and import through a record file).
 #include "ResponsesFixture.h"
+#include "../htmledit/EditorFixture.h"
+#include "WhenModal.h"
 #include "WhenShown.h"
 #include "data/FieldNames.h"
 #include "exchange/RecordFiles.h"
@@ -12,6 +14,8 @@
 #include "fields/ui/ResponseWizard.h"
 #include "htmledit/ui/HtmlEditor.h"
 #include "respond/ui/BodyEditorDialog.h"
+#include "respond/ui/PreviewDialog.h"
+#include "platform/DesktopFont.h"
 #include "respond/ui/MessageEditorFrame.h"
 #include "shared/ui/UrlTextEdit.h"
 #include "fields/ui/SpecifyTextDialog.h"
@@ -319,6 +323,67 @@ TEST_F(ResponseWizardWalk, ChoosingItsOwnHtmlTextLetsTheHtmlEditorBeUsed)
     w.rdbHTML->setChecked(true);
     EXPECT_TRUE(w.HTMLEditor->isEnabled());
     EXPECT_TRUE(w.edtHTMLSubject->isEnabled());
+}
+
+// The HTML page shows its text in the font a reply made from the response
+// is written and sent in, and so does the preview of the reply: the
+// desktop's font, or the one chosen in the Options; whether the page shows
+// the plain text as HTML or a text of its own.
+TEST_F(ResponseWizardWalk, TheHtmlPageAndItsPreviewShowTheRepliesFont)
+{
+    const QString desktop = DesktopFontFamily() + QLatin1Char('|') + QString::number(DesktopFontPointSize());
+    const struct {
+        const char *name;
+        QString fontName;
+        int fontSize;
+        bool ownText;
+        QString shown;   // "family|points"
+    } cases[] = {
+        {"the desktop's font, the plain text", QString(), 0, false, desktop},
+        {"the desktop's font, a text of its own", QString(), 0, true, desktop},
+        {"a font chosen in the Options", QStringLiteral("DejaVu Serif"), 14, true, QStringLiteral("DejaVu Serif|14")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Options().DefaultFontName = c.fontName;
+        Options().DefaultFontSize = c.fontSize;
+        const int index = AddResponse(
+            QString::fromLatin1(c.name),
+            {{FN::PlainBody, QStringLiteral("Thank you for contacting us.")},
+             {FN::PlainBodySubject, QStringLiteral("RE: %MESSAGE_SUBJECT%")},
+             {FN::HTMLBodySubject, QStringLiteral("RE: %MESSAGE_SUBJECT%")},
+             {FN::PlainBodyType, 2},
+             {FN::HTMLBody, QStringLiteral("<html><body><p id=t>Thank you for contacting <b>us</b>.</p></body></html>")},
+             {FN::HTMLBodyType, c.ownText ? 2 : 1}});
+        const std::unique_ptr<ResponseWizard> w = Load(index, false);
+        w->show();
+        ASSERT_TRUE(WizardReady(*w));
+        for (int step = 0; step < 5 && w->pgcWiz->currentWidget() != w->tab_4_HTML; ++step)
+            w->btnNext->click();
+        ASSERT_EQ(w->pgcWiz->currentWidget(), w->tab_4_HTML)
+            << w->pgcWiz->currentWidget()->objectName().toStdString() << prompter.messages().join('|').toStdString();
+        ASSERT_EQ(w->rdbHTML->isChecked(), c.ownText);
+        ASSERT_TRUE(WaitFor([&] { return w->HTMLEditor->IsReady(); }));
+        EXPECT_EQ(DrawnFont(w->HTMLEditor, c.ownText ? QStringLiteral("#t") : QStringLiteral("body")), c.shown);
+
+        // The preview of the reply.
+        QString previewed;
+        WhenModal<PreviewDialog>(w.get(), [&](PreviewDialog *dlg) {
+            dlg->UpdatePreview();   // (without the pause after the opening)
+            MessageEditorFrame *editor = dlg->PreviewMsgEditor;
+            EXPECT_TRUE(editor->HTMLMode());
+            EXPECT_TRUE(WaitFor([&] { return editor->IsHTMLEditorReady() && editor->HasBody(); }, 40000));
+            EXPECT_TRUE(editor->HTMLEditor->GetBodyText().contains(QLatin1String("Thank you")));
+            previewed = DrawnFont(editor->HTMLEditor, QStringLiteral("p, body"));
+            KeepPicture(dlg, QStringLiteral("response_wizard_preview_%1").arg(&c - cases));
+            dlg->close();
+        });
+        Q_EMIT w->lnkHTMLPreview->linkActivated(QString());
+        EXPECT_EQ(previewed, c.shown);
+        KeepPicture(w.get(), QStringLiteral("response_wizard_html_page_%1").arg(&c - cases));
+        w->close();
+        EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('|')).toStdString();
+    }
 }
 
 // "Edit Text" on the plain-text page opens the body editor on the page's

@@ -33,6 +33,28 @@ inline QVariant RunProbe(HtmlEditor *editor, const QString &code)
     return result;
 }
 
+// The family and the whole point size the element (the body when there is
+// none) is drawn in, as "family|points".
+inline QString DrawnFont(HtmlEditor *editor, const QString &selector)
+{
+    return RunProbe(editor, QStringLiteral("(function(){var e=document.querySelector('%1')||document.body;"
+                                           "var s=getComputedStyle(e);return s.fontFamily.replace(/[\"']/g,'')+'|'+"
+                                           "Math.round(parseFloat(s.fontSize)*0.75);})()")
+                                .arg(selector))
+        .toString();
+}
+
+// What a reader of the message sees: the HTML in an engine of no settings of ours.
+inline QString FontInAnotherReader(const QString &html, const QString &selector)
+{
+    HtmlEditor reader;
+    reader.resize(400, 300);
+    reader.show();
+    if (!WaitFor([&] { return reader.IsReady(); }, 40000) || !reader.WriteDocumentSource(html))
+        return QStringLiteral("<no reader>");
+    return DrawnFont(&reader, selector);
+}
+
 class SharedEditor {
 public:
     static HtmlEditor *Get()

@@ -207,6 +207,38 @@ protected:
 
     QString messageId() { return field("MessageID"); }
 
+    // The read and answered marks of each message of a folder (by subject),
+    // as another client of the account (the Options' one, or Account) sees
+    // them.
+    QMap<QString, QStringList> Marks(const QString &mailbox, const ImapServerSettings *Account = nullptr)
+    {
+        ImapStore store;
+        if (Account)
+            store.Open(*Account);
+        else
+            store.Open();
+        QMap<QString, QStringList> marks;
+        if (store.Client->Select(mailbox).Exists == 0)
+            return marks;
+        for (const ImapFetched &f : store.Client->UidFetch(store.Client->UidSearch("ALL"),
+                                                           "(UID FLAGS BODY.PEEK[HEADER.FIELDS (SUBJECT)])")) {
+            QStringList flags;
+            for (const QString &flag : {QStringLiteral("\\Answered"), QStringLiteral("\\Seen")})
+                if (f.HasFlag(flag))
+                    flags << flag;
+            marks.insert(QString::fromUtf8(f.Header).section(QStringLiteral("Subject: "), 1).trimmed(), flags);
+        }
+        return marks;
+    }
+
+    // Marks the current Inbox record read, as opening it does.
+    void MarkRecordRead()
+    {
+        dm->tblInbox->Edit();
+        dm->tblInbox->FieldByName(QStringLiteral("Status")).SetAsInteger(1);
+        dm->tblInbox->Post();
+    }
+
     // The folders the account's user is subscribed to, as another mail
     // program asks for them (LSUB, on a plain connection of its own); names
     // without blanks.
@@ -241,9 +273,12 @@ protected:
         return names;
     }
 
+    // Disposes of the current record's original after a reply, or as the
+    // message is deleted; true when the original was acted on.
     bool Dispose(bool deleted, const QString &folder = QString())
     {
-        return DisposeOfOriginalMessage(*dm->tblInbox, deleted, folder);
+        return DisposeOfOriginalMessage(*dm->tblInbox, deleted ? MessageFate::Deleted : MessageFate::Replied, folder) ==
+               OriginalDisposal::Done;
     }
 };
 
@@ -700,20 +735,28 @@ TEST_F(MailAccountTest, ActingOnTheOriginal)
     Subjects(QStringLiteral("Done/2024"), &read);
     EXPECT_EQ(read, QStringList{QStringLiteral("Order 1")});
 
-    // A move to a folder that does not exist fails, says so, and leaves the
-    // message and its record as they were.
+    // A move to a folder that does not exist names it and offers to create
+    // it, as New Folder... does. Declined, the move fails, says so, and
+    // leaves the message and its record as they were.
     Options().edtARAMoveProcessed = QStringLiteral("Nowhere");
     ASSERT_TRUE(locate(QStringLiteral("Order 2")));
     const QString before = messageId();
     prompter.clear();
+    prompter.answer(mrNo);
     EXPECT_FALSE(Dispose(false));
-    ASSERT_EQ(prompter.messages().size(), 1);
-    EXPECT_TRUE(prompter.messages().first().startsWith(
-        QStringLiteral("Vandor Relay was unable to move the current message in your mail account")));
+    ASSERT_EQ(prompter.messages().size(), 2);
+    EXPECT_EQ(prompter.messages().first(),
+              QStringLiteral("The mail account folder, Nowhere, does not exist.  Do you want Vandor Relay to create it?"));
+    EXPECT_EQ(prompter.messages().at(1),
+              QStringLiteral("Vandor Relay was unable to move the current message in your mail account\r\n\r\n"
+                             "Unable to locate the folder you have specified to move messages to after processing: "
+                             "The folder, Nowhere, does not exist in your mail account"));
     ASSERT_TRUE(locate(QStringLiteral("Order 2")));
     EXPECT_EQ(messageId(), before);
+    EXPECT_EQ(Subjects(QStringLiteral("INBOX")).size(), 3);
 
     // Prompting for a folder that the user cancels: nothing happens.
+    prompter.clear();
     Options().cmbAfterReplyingAction = QStringLiteral("2");
     {
         CancellingFolderPicker picker;
@@ -724,6 +767,7 @@ TEST_F(MailAccountTest, ActingOnTheOriginal)
     // A folder chosen in advance is used without asking.
     EXPECT_TRUE(Dispose(false, QStringLiteral("Done")));
     EXPECT_EQ(Subjects(QStringLiteral("Done")), QStringList{QStringLiteral("Order 2")});
+    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
 
     // Delete: marked read first when asked, then into the Trash.
     Options().cmbAfterDeletionAction = QStringLiteral("4");
@@ -828,6 +872,179 @@ TEST_F(MailAccountTest, FoldersTheProgramMakesAreSubscribed)
                                                 QStringLiteral("Trash")};
     expected.sort();
     EXPECT_EQ(SubscribedFolders(), expected);
+}
+
+// An original the program moves away carries what became of it, as every
+// other mail program then shows it: answered and read after a reply, read
+// when the user opened it here, as it was otherwise or when the Options say
+// to leave the marks alone. The folder to move to, missing in the account,
+// is named and offered to be created first.
+TEST_F(MailAccountTest, OriginalsGoMarkedAsWhatBecameOfThem)
+{
+    NEED_DOVECOT();
+    struct Case {
+        const char *subject;
+        MessageFate fate;
+        bool opened;
+        bool leaveMarks;
+        const char *folder;
+        QStringList marks;
+    };
+    const QString answered = QStringLiteral("\\Answered");
+    const QString seen = QStringLiteral("\\Seen");
+    const Case cases[] = {
+        {"Order 1", MessageFate::Replied, false, false, "Processed", {answered, seen}},
+        {"Order 2", MessageFate::Archived, true, false, "Processed", {seen}},
+        {"Order 3", MessageFate::Forwarded, false, false, "Processed", {}},
+        {"Order 4", MessageFate::Deleted, true, false, "Trash", {seen}},
+        {"Order 5", MessageFate::Deleted, false, false, "Trash", {}},
+        {"Order 6", MessageFate::Replied, true, true, "Processed", {}},
+    };
+    for (int n = 1; n <= 6; ++n)
+        dovecot->Deliver(OrderMessage(n, false));
+    RunHiddenRetrieval(true);
+    ASSERT_EQ(inboxCount(), 6);
+    Options().cmbAfterReplyingAction = QStringLiteral("1");
+    Options().edtARAMoveProcessed = QStringLiteral("Processed");
+    Options().cmbAfterDeletionAction = QStringLiteral("4");
+    prompter.clear();
+    prompter.answer(mrYes);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.subject);
+        Options().LeaveOriginalMarks = c.leaveMarks;
+        ASSERT_TRUE(locate(QLatin1String(c.subject)));
+        if (c.opened)
+            MarkRecordRead();
+        EXPECT_EQ(DisposeOfOriginalMessage(*dm->tblInbox, c.fate, QString()), OriginalDisposal::Done);
+    }
+    EXPECT_EQ(prompter.messages(),
+              QStringList{QStringLiteral(
+                  "The mail account folder, Processed, does not exist.  Do you want Vandor Relay to create it?")});
+    const QMap<QString, QStringList> processed = Marks(QStringLiteral("Processed"));
+    const QMap<QString, QStringList> trash = Marks(QStringLiteral("Trash"));
+    for (const Case &c : cases) {
+        const auto &folder = QLatin1String(c.folder) == QLatin1String("Trash") ? trash : processed;
+        ASSERT_TRUE(folder.contains(QLatin1String(c.subject))) << c.subject;
+        EXPECT_EQ(folder.value(QLatin1String(c.subject)), c.marks) << c.subject;
+    }
+    EXPECT_TRUE(Subjects(QStringLiteral("INBOX")).isEmpty());
+}
+
+// The user name of the account changes from alice to carol (whose account
+// has neither a Pending folder nor a Processed one). The next retrieval
+// tells it first and keeps alice's records, the pending one included, as
+// the program's own copies; carol's Pending folder is offered to be made,
+// and no retrieval fails for it. An alice copy is deleted without touching
+// any account; a carol message answered goes, marked, to a Processed folder
+// made on the user's word. A record whose original is no longer in the
+// account stays when it is deleted, until a retrieval finds it gone.
+TEST_F(MailAccountTest, AChangeOfAccountKeepsTheOldRecordsAsTheUserSays)
+{
+    NEED_DOVECOT();
+    dovecot->Deliver(OrderMessage(1, false));
+    dovecot->Deliver(OrderMessage(2, false));
+    dovecot->Deliver(OrderMessage(3, false), dovecot->SecondUserName());
+    dovecot->Deliver(OrderMessage(4, false), dovecot->SecondUserName());
+    {
+        ImapStore store;
+        store.Open();
+        store.CreateFolder(QString(), QStringLiteral("Pending"));
+    }
+    Options().PendingMessageFolder = QStringLiteral("Pending");
+    RunHiddenRetrieval(true);
+    ASSERT_EQ(inboxSubjects(), (QStringList{QStringLiteral("Order 1"), QStringLiteral("Order 2")}));
+    ASSERT_TRUE(locate(QStringLiteral("Order 2")));
+    PendingMessageRecord pending;
+    pending.DueDate = 45400.5;
+    pending.Comments = QStringLiteral("call back");
+    ASSERT_TRUE(SetMessagePending(pending, true));
+    const ImapServerSettings alice = Options().ImapServer;
+    ASSERT_EQ(Marks(QStringLiteral("Pending")).keys(), QStringList{QStringLiteral("Order 2")});
+
+    Options().ImapServer.UserName = dovecot->SecondUserName();
+    prompter.clear();
+    prompter.answer(mrYes);   // alice's records stay, as copies
+    prompter.answer(mrYes);   // carol's Pending folder is made
+    RunHiddenRetrieval(true);
+    ASSERT_EQ(prompter.messages().size(), 2) << prompter.messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(prompter.messages().first().startsWith(QStringLiteral(
+        "You are changing the mail account Vandor Relay retrieves your messages from:\r\n\r\nfrom the IMAP account "
+        "alice on 127.0.0.1\r\nto the IMAP account carol on 127.0.0.1\r\n\r\nYour Inbox holds 2 messages of the IMAP "
+        "account alice on 127.0.0.1 (1 of them pending).")))
+        << prompter.messages().first().toStdString();
+    EXPECT_EQ(prompter.messages().at(1),
+              QStringLiteral("The mail account folder, Pending, does not exist.  Do you want Vandor Relay to create it?"));
+    EXPECT_EQ(inboxSubjects(), (QStringList{QStringLiteral("Order 1"), QStringLiteral("Order 2"),
+                                            QStringLiteral("Order 3"), QStringLiteral("Order 4")}));
+    ASSERT_TRUE(locate(QStringLiteral("Order 2")));
+    EXPECT_EQ(messageId(), QString());
+    EXPECT_TRUE(dm->IsInboxMessagePending());
+    EXPECT_EQ(field("PendingComments"), QStringLiteral("call back"));
+    ASSERT_TRUE(locate(QStringLiteral("Order 3")));
+    ImapEntryId carols;
+    ASSERT_TRUE(ImapEntryId::Parse(messageId(), carols));
+    EXPECT_TRUE(Subjects(QStringLiteral("Pending")).isEmpty()) << "made in carol's account, empty";
+
+    // The next retrieval asks nothing and keeps the copies.
+    prompter.clear();
+    RunHiddenRetrieval(true);
+    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(inboxCount(), 4);
+    // A copy leaves pending and comes back without moving anything.
+    ASSERT_TRUE(locate(QStringLiteral("Order 2")));
+    EXPECT_TRUE(SetMessagePending(PendingMessageRecord(), false));
+    ASSERT_TRUE(locate(QStringLiteral("Order 2")));
+    EXPECT_TRUE(SetMessagePending(pending, true));
+    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(locate(QStringLiteral("Order 2")));
+    EXPECT_EQ(messageId(), QString());
+    EXPECT_TRUE(dm->IsInboxMessagePending());
+
+    // An alice copy goes without a word to any account.
+    Options().cmbAfterDeletionAction = QStringLiteral("4");
+    ASSERT_TRUE(locate(QStringLiteral("Order 1")));
+    EXPECT_TRUE(DeleteMessage(dm->tblInbox));
+    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(locate(QStringLiteral("Order 1")));
+    EXPECT_TRUE(Marks(QStringLiteral("INBOX"), &alice).contains(QStringLiteral("Order 1")));
+    EXPECT_TRUE(Subjects(QStringLiteral("Trash")).isEmpty());
+
+    // A reply to a carol message: the original moves to a Processed folder
+    // made on the user's word, answered and read.
+    Options().cmbAfterReplyingAction = QStringLiteral("1");
+    Options().edtARAMoveProcessed = QStringLiteral("Processed");
+    ASSERT_TRUE(locate(QStringLiteral("Order 3")));
+    prompter.answer(mrYes);
+    EXPECT_EQ(DisposeOfOriginalMessage(*dm->tblInbox, MessageFate::Replied, QString()), OriginalDisposal::Done);
+    EXPECT_EQ(prompter.messages(),
+              QStringList{QStringLiteral(
+                  "The mail account folder, Processed, does not exist.  Do you want Vandor Relay to create it?")});
+    EXPECT_EQ(Marks(QStringLiteral("Processed")),
+              (QMap<QString, QStringList>{{QStringLiteral("Order 3"), {QStringLiteral("\\Answered"), QStringLiteral("\\Seen")}}}));
+
+    // Order 4 is deleted by another mail program: deleting its record here
+    // says the original could not be found, and the record stays ...
+    {
+        ImapStore store;
+        store.Open();
+        store.Client->Select(QStringLiteral("INBOX"));
+        const QList<quint32> uids = store.Client->UidSearch("ALL");
+        ASSERT_EQ(uids.size(), 1);
+        store.Client->UidStoreFlags(uids, {QStringLiteral("\\Deleted")}, true);
+        store.Client->UidExpunge(uids);
+    }
+    prompter.clear();
+    ASSERT_TRUE(locate(QStringLiteral("Order 4")));
+    EXPECT_FALSE(DeleteMessage(dm->tblInbox));
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_TRUE(prompter.messages().first().contains(QLatin1String("could not be located")))
+        << prompter.messages().first().toStdString();
+    EXPECT_TRUE(locate(QStringLiteral("Order 4")));
+    // ... until a retrieval finds its message gone.
+    prompter.clear();
+    RunHiddenRetrieval(true);
+    EXPECT_FALSE(locate(QStringLiteral("Order 4")));
+    EXPECT_TRUE(locate(QStringLiteral("Order 2")));
 }
 
 TEST_F(MailAccountTest, PendingMessagesMoveToThePendingFolderAndBack)
@@ -1064,6 +1281,16 @@ void WriteMaildirMessage(const QString &root, const QString &sub, const QString 
     WriteTestFile(root + QLatin1Char('/') + sub + QLatin1Char('/') + name, data);
 }
 
+// The messages of a Maildir as "new/name" and "cur/name".
+QStringList MaildirFiles(const QString &folder)
+{
+    QStringList names;
+    for (const char *sub : {"new", "cur"})
+        for (const QString &name : QDir(folder + QLatin1Char('/') + QLatin1String(sub)).entryList(QDir::Files))
+            names << QLatin1String(sub) + QLatin1Char('/') + name;
+    return names;
+}
+
 // The Maildir pass reads the messages and leaves them as they were (new,
 // unread, flagged); deleting an original moves it to the Maildir's Trash.
 TEST_F(MailAccountTest, MaildirPassLeavesTheMessagesAsTheyWereAndDeletesIntoItsTrash)
@@ -1075,14 +1302,7 @@ TEST_F(MailAccountTest, MaildirPassLeavesTheMessagesAsTheyWereAndDeletesIntoItsT
     WriteMaildirMessage(root, QStringLiteral("cur"), QStringLiteral("1700000002.M2P1.host:2,S"), OrderMessage(2, false));
     WriteMaildirMessage(root, QStringLiteral("cur"), QStringLiteral("1700000003.M3P1.host:2,ST"), OrderMessage(3, false));
     WriteMaildirMessage(root, QStringLiteral("cur"), QStringLiteral("1700000004.M4P1.host:2,F"), OrderMessage(4, false));
-    const auto files = [](const QString &folder) {
-        QStringList names;
-        for (const char *sub : {"new", "cur"})
-            for (const QString &name : QDir(folder + QLatin1Char('/') + QLatin1String(sub)).entryList(QDir::Files))
-                names << QLatin1String(sub) + QLatin1Char('/') + name;
-        return names;
-    };
-    const QStringList before = files(root);
+    const QStringList before = MaildirFiles(root);
     Options().MaildirPath = root;
     Options().RetrieveMethod = RetrievalMethod::LocalMaildir;
 
@@ -1093,7 +1313,7 @@ TEST_F(MailAccountTest, MaildirPassLeavesTheMessagesAsTheyWereAndDeletesIntoItsT
         EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
         // Read: nothing in the Maildir changed (no message moved to cur/ nor
         // marked read, also when only unread ones are read).
-        EXPECT_EQ(files(root), before);
+        EXPECT_EQ(MaildirFiles(root), before);
         // Only unread: the message read in the mail program is left out.
         if (unreadOnly) {
             EXPECT_EQ(inboxSubjects(), (QStringList{QStringLiteral("Order 1"), QStringLiteral("Order 4")}));
@@ -1110,7 +1330,8 @@ TEST_F(MailAccountTest, MaildirPassLeavesTheMessagesAsTheyWereAndDeletesIntoItsT
     EXPECT_EQ(intField("Status"), 1);
 
     // Deleting an original (whatever the action) moves it to the Trash, made
-    // now, with its flags.
+    // now, with its flags: an answered one marked answered and read, a
+    // deleted one that was never opened as it was.
     const QString trash = root + QStringLiteral("/.Trash");
     EXPECT_FALSE(QFileInfo::exists(trash));
     Options().cmbAfterReplyingAction = QStringLiteral("4");
@@ -1119,12 +1340,12 @@ TEST_F(MailAccountTest, MaildirPassLeavesTheMessagesAsTheyWereAndDeletesIntoItsT
     Options().cmbAfterDeletionAction = QStringLiteral("4");
     ASSERT_TRUE(locate(QStringLiteral("Order 4")));
     EXPECT_TRUE(Dispose(true));
-    EXPECT_EQ(files(root), (QStringList{QStringLiteral("cur/1700000002.M2P1.host:2,S"),
+    EXPECT_EQ(MaildirFiles(root), (QStringList{QStringLiteral("cur/1700000002.M2P1.host:2,S"),
                                         QStringLiteral("cur/1700000003.M3P1.host:2,ST")}));
-    EXPECT_EQ(files(trash), (QStringList{QStringLiteral("cur/1700000001.M1P1.host:2,"),
+    EXPECT_EQ(MaildirFiles(trash), (QStringList{QStringLiteral("cur/1700000001.M1P1.host:2,RS"),
                                          QStringLiteral("cur/1700000004.M4P1.host:2,F")}));
     EXPECT_TRUE(QDir(trash + QStringLiteral("/tmp")).exists());
-    QFile trashed(trash + QStringLiteral("/cur/1700000001.M1P1.host:2,"));
+    QFile trashed(trash + QStringLiteral("/cur/1700000001.M1P1.host:2,RS"));
     ASSERT_TRUE(trashed.open(QIODevice::ReadOnly));
     EXPECT_EQ(trashed.readAll(), OrderMessage(1));
     // A message of the same name in the Trash already keeps its file.
@@ -1133,7 +1354,7 @@ TEST_F(MailAccountTest, MaildirPassLeavesTheMessagesAsTheyWereAndDeletesIntoItsT
     const MaildirStore store(root);
     ASSERT_TRUE(store.Find(QStringLiteral("1700000004.M4P1.host"), again));
     store.Delete(again);
-    EXPECT_EQ(files(trash).size(), 3);
+    EXPECT_EQ(MaildirFiles(trash).size(), 3);
     // Gone already: said so.
     prompter.clear();
     ASSERT_TRUE(locate(QStringLiteral("Order 1")));
@@ -1147,14 +1368,82 @@ TEST_F(MailAccountTest, MaildirPassLeavesTheMessagesAsTheyWereAndDeletesIntoItsT
     RunHiddenRetrieval(true);
     EXPECT_EQ(inboxSubjects(), QStringList{QStringLiteral("Order 2")});
 
-    // No Maildir: the pass fails, says so, and removes nothing.
-    Options().MaildirPath = dir.path() + QStringLiteral("/none");
+    // No Maildir (any more): the pass fails, says so, and removes nothing.
+    ASSERT_TRUE(QDir().rename(root, root + QStringLiteral(".gone")));
     prompter.clear();
     RunHiddenRetrieval(true);
     EXPECT_EQ(inboxCount(), 1);
     ASSERT_EQ(prompter.messages().size(), 1);
     EXPECT_TRUE(prompter.messages().first().startsWith(
         QStringLiteral("An error was encountered accessing your Mail Software: ")));
+}
+
+// Mark as Read and Mark as Unread reach the Maildir as they reach the IMAP
+// account: the "S" in the message's name, in cur/, its other flags kept. A
+// deleted original goes to the Trash read when the user opened it here, as
+// it was when the Options say to leave its marks alone.
+TEST_F(MailAccountTest, MaildirMarksFollowTheCommandsAndWhatBecameOfTheMessage)
+{
+    const QString root = dir.path() + QStringLiteral("/Maildir");
+    for (const char *sub : {"cur", "new", "tmp"})
+        QDir().mkpath(root + QLatin1Char('/') + QLatin1String(sub));
+    WriteMaildirMessage(root, QStringLiteral("new"), QStringLiteral("1700000001.M1P1.host"), OrderMessage(1, false));
+    WriteMaildirMessage(root, QStringLiteral("cur"), QStringLiteral("1700000002.M2P1.host:2,F"), OrderMessage(2, false));
+    WriteMaildirMessage(root, QStringLiteral("cur"), QStringLiteral("1700000003.M3P1.host:2,S"), OrderMessage(3, false));
+    Options().MaildirPath = root;
+    Options().RetrieveMethod = RetrievalMethod::LocalMaildir;
+    RunHiddenRetrieval(true);
+    ASSERT_EQ(inboxCount(), 3);
+    const QString one = MaildirEntryId(QStringLiteral("1700000001.M1P1.host"));
+    const QString two = MaildirEntryId(QStringLiteral("1700000002.M2P1.host"));
+    const QString three = MaildirEntryId(QStringLiteral("1700000003.M3P1.host"));
+
+    const struct {
+        QString id;
+        bool read;
+        QStringList after;
+    } marks[] = {
+        {one, true, {"cur/1700000001.M1P1.host:2,S", "cur/1700000002.M2P1.host:2,F", "cur/1700000003.M3P1.host:2,S"}},
+        {two, true, {"cur/1700000001.M1P1.host:2,S", "cur/1700000002.M2P1.host:2,FS", "cur/1700000003.M3P1.host:2,S"}},
+        {three, false, {"cur/1700000001.M1P1.host:2,S", "cur/1700000002.M2P1.host:2,FS", "cur/1700000003.M3P1.host:2,"}},
+        {two, false, {"cur/1700000001.M1P1.host:2,S", "cur/1700000002.M2P1.host:2,F", "cur/1700000003.M3P1.host:2,"}},
+        {two, false, {"cur/1700000001.M1P1.host:2,S", "cur/1700000002.M2P1.host:2,F", "cur/1700000003.M3P1.host:2,"}},
+    };
+    for (const auto &m : marks) {
+        EXPECT_TRUE(MarkOriginalMessage(m.id, m.read)) << m.id.toStdString();
+        EXPECT_EQ(MaildirFiles(root), m.after) << m.id.toStdString();
+    }
+    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
+    // The messages are the same ones to the next retrieval.
+    RunHiddenRetrieval(true);
+    EXPECT_EQ(inboxCount(), 3);
+    ASSERT_TRUE(locate(QStringLiteral("Order 1")));
+    EXPECT_EQ(intField("Status"), 1);
+    // A message that is gone: said so.
+    EXPECT_FALSE(MarkOriginalMessage(MaildirEntryId(QStringLiteral("1700000009.M9P1.host")), true));
+    EXPECT_EQ(prompter.messages(),
+              QStringList{QStringLiteral("Vandor Relay was unable to mark the current message in your email software "
+                                         "as read\r\n\r\nIt may no longer be available")});
+
+    // Deleted: read when opened here, as they were when the marks are left.
+    Options().cmbAfterDeletionAction = QStringLiteral("4");
+    const QString trash = root + QStringLiteral("/.Trash");
+    const struct {
+        const char *subject;
+        bool opened;
+        bool leaveMarks;
+    } deleted[] = {{"Order 2", true, false}, {"Order 3", true, true}, {"Order 1", false, false}};
+    for (const auto &d : deleted) {
+        Options().LeaveOriginalMarks = d.leaveMarks;
+        ASSERT_TRUE(locate(QLatin1String(d.subject)));
+        if (d.opened)
+            MarkRecordRead();
+        EXPECT_TRUE(DeleteMessage(dm->tblInbox)) << d.subject;
+    }
+    EXPECT_EQ(MaildirFiles(trash), (QStringList{QStringLiteral("cur/1700000001.M1P1.host:2,S"),
+                                         QStringLiteral("cur/1700000002.M2P1.host:2,FS"),
+                                         QStringLiteral("cur/1700000003.M3P1.host:2,")}));
+    EXPECT_EQ(inboxCount(), 0);
 }
 
 // A message the mail program flagged ("F" in its Maildir name) gets the
@@ -1188,13 +1477,16 @@ TEST_F(MailAccountTest, MaildirFlaggedMessagesShowTheProgramsFlag)
             ASSERT_TRUE(locate(QStringLiteral("Order %1").arg(c.order))) << c.file;
             EXPECT_EQ(intField("Flag"), c.flagged ? (defaultFlag > 0 ? defaultFlag : 1) : 0) << c.file;
         }
-        // The next run starts from an empty Inbox.
+        // The next run starts from an empty Inbox: another Maildir, whose
+        // change removes the records of this one, as the user says.
         Options().MaildirPath = dir.path() + QStringLiteral("/empty");
         for (const char *sub : {"cur", "new", "tmp"})
             QDir().mkpath(Options().MaildirPath + QLatin1Char('/') + QLatin1String(sub));
+        prompter.answer(mrNo);
         RunHiddenRetrieval(true);
         ASSERT_EQ(inboxCount(), 0);
         Options().MaildirPath = root;
+        prompter.clear();
     }
 }
 

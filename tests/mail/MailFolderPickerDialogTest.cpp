@@ -7,6 +7,7 @@
 #include "KeptScreenshot.h"
 #include "TestUtil.h"
 #include "mail/ui/MailFolderPickerDialog.h"
+#include "platform/ImapClient.h"
 #include "shared/MailRecords.h"
 
 #include <QLabel>
@@ -166,4 +167,38 @@ TEST(MailFolderPickerDialog, NewFolderRefusedShowsTheServersWordsWithoutItsTimin
     EXPECT_TRUE(prompter.messages().first().endsWith(QStringLiteral(" refused: Mailbox already exists.")))
         << prompter.messages().first().toStdString();
     EXPECT_TRUE(dlg.isVisible());
+}
+
+// Folders that cannot be read: the message tells it, and the window keeps
+// saying why its tree is empty; a later load that works takes the reason away.
+TEST(MailFolderPickerDialog, AnEmptyTreeSaysWhy)
+{
+    ScriptedPrompter prompter;
+    bool fail = true;
+    MailFolderPickerDialog dlg;
+    dlg.AccountTitle = QStringLiteral("alice@mail.example");
+    dlg.LoadFolders = [&fail] {
+        if (fail)
+            throw EImapError(EImapError::ConnectFailed, QStringLiteral("Unable to reach the IMAP server mail.example:993"));
+        return QList<ImapMailbox>{Box(QStringLiteral("INBOX"))};
+    };
+    dlg.NewFolder = [](const QString &, const QString &name) { return name; };
+    dlg.lblHeading->setText(QStringLiteral("Select the mail account folder"));
+    dlg.show();
+    dlg.tmrLoadFoldersTimer();
+    QTreeWidget *tree = dlg.findChild<QTreeWidget *>(QStringLiteral("trvOutlookFolders"));
+    auto *why = dlg.findChild<QLabel *>(QStringLiteral("lblLoadError"));
+    ASSERT_TRUE(tree && why);
+    EXPECT_EQ(tree->topLevelItemCount(), 0);
+    EXPECT_FALSE(why->isHidden());
+    EXPECT_EQ(why->text(), QStringLiteral("The folders of your mail account could not be read: Unable to reach the "
+                                          "IMAP server mail.example:993"));
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_TRUE(prompter.messages().first().endsWith(QStringLiteral("Unable to reach the IMAP server mail.example:993")));
+    KeepScreenshot(&dlg, QStringLiteral("m1-folder-picker-unread"));
+
+    fail = false;
+    dlg.tmrLoadFoldersTimer();
+    EXPECT_EQ(tree->topLevelItemCount(), 1);
+    EXPECT_TRUE(why->isHidden());
 }

@@ -420,6 +420,49 @@ TEST_F(RetrievalTest, PipeliningServerGetsTheNextRetrsAheadAndDelesOfCommittedMe
     EXPECT_EQ(logged, onTheWire);
 }
 
+// A server that announces sizes near 2^63, or past it, in its LIST or STAT
+// reply: they are held to the bound where they are read, so no sum of them
+// wraps. The look ahead asks for nothing more while such a message comes, a
+// total past 2^64 does not end the pass, and every message is stored.
+TEST_F(RetrievalTest, HostileAnnouncedSizesAreBoundedAndAskForNothingMoreAhead)
+{
+    struct Case {
+        const char *name;
+        QMap<int, QByteArray> listed;
+        QByteArray stat;
+    } cases[] = {
+        {"sizes near 2^63 and past it",
+         {{1, "9223372036854775000"}, {2, "9223372036854775807"}, {3, "99999999999999999999999"}},
+         QByteArray()},
+        {"a first message near 2^63, the rest small", {{1, "9223372036854775807"}}, QByteArray()},
+        {"a total past 2^64", {}, "18446744073709551615"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        dm->DBVdr().ExecSql(QStringLiteral("DELETE FROM Inbox"));
+        prompter.clear();
+        ScriptedPop3Server server;
+        ASSERT_TRUE(server.Start());
+        ServeThreeMessages(server, true);
+        server.Messages << SimpleMessage(QStringLiteral("M4"));
+        server.ListedSizes = c.listed;
+        server.StatSize = c.stat;
+        // Message 1 trickles in: what is asked for meanwhile waits at the server.
+        server.SlowRetr = 1;
+        server.SlowRetrChunk = 16;
+
+        RunMessageRetrieval(true, true);
+        WaitFor([&] { return server.Deleted.size() == 4; }, 60000);
+        EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(inboxSubjects(), (QStringList{"M1", "M2", "M3", "M4"}));
+        EXPECT_EQ(server.Deleted, (QSet<int>{1, 2, 3, 4}));
+        if (!c.listed.isEmpty()) {
+            EXPECT_FALSE(server.Queued.contains(QStringLiteral("RETR 2")))
+                << server.Queued.join(QLatin1Char(',')).toStdString();
+        }
+    }
+}
+
 // A message the server would not mark for deletion stays guarded: the next
 // pass deletes it instead of storing it again.
 TEST_F(RetrievalTest, AMessageWhoseDeletionWasRefusedIsDeletedByTheNextPass)

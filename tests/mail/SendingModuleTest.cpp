@@ -342,6 +342,57 @@ TEST_F(MailSendTest, EachRecipientIsOneMailboxOrNothingIsSent)
     EXPECT_EQ(server.Connections(), 0);
 }
 
+// A message some of whose recipients an earlier try (by direct delivery or
+// the built-in relay) served, sent by the SMTP client after the user changed
+// the sending method: the client sends it to the others only, all of them or
+// none; with every recipient served it sends nothing and counts it as sent.
+// The headers stay as written.
+TEST_F(MailSendTest, TheSmtpClientLeavesOutTheRecipientsAnEarlierTryServed)
+{
+    const OutgoingMessage msg = MakePlainOutgoingMessage(QStringLiteral("S"), QStringLiteral("B"), false);
+    const QStringList to{QStringLiteral("Bob <bob@example.org>"), QStringLiteral("cyd@example.org")};
+    const QStringList cc{QStringLiteral("dee@example.org")};
+    const struct {
+        const char *name;
+        QStringList served;
+        QStringList refused;
+        bool sent;
+        QStringList rcpts;   // every RCPT the server got, in order
+        int delivered;
+    } cases[] = {
+        {"none served", {}, {}, true,
+         {QStringLiteral("bob@example.org"), QStringLiteral("cyd@example.org"), QStringLiteral("dee@example.org")}, 1},
+        {"one served, in other case", {QStringLiteral("BOB@example.org")}, {}, true,
+         {QStringLiteral("cyd@example.org"), QStringLiteral("dee@example.org")}, 1},
+        {"one served, one of the others refused", {QStringLiteral("bob@example.org")},
+         {QStringLiteral("dee@example.org")}, false,
+         {QStringLiteral("cyd@example.org"), QStringLiteral("dee@example.org")}, 0},
+        {"all served",
+         {QStringLiteral("bob@example.org"), QStringLiteral("cyd@example.org"), QStringLiteral("dee@example.org")}, {},
+         true, {}, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedSmtpServer::Script script;
+        script.refuseRecipients = c.refused;
+        ScriptedSmtpServer server(script);
+        UseServer(server.Port());
+        theSendingModule->RecipientsServed = c.served;
+        EXPECT_EQ(Send(to, cc, {}, msg, {}, true), c.sent) << theSendingModule->LastError.toStdString();
+        QStringList rcpts;
+        for (const QString &command : server.Commands())
+            if (command.startsWith(QLatin1String("RCPT TO:<")))
+                rcpts << command.section(QLatin1Char('<'), 1).section(QLatin1Char('>'), 0, 0);
+        EXPECT_EQ(rcpts, c.rcpts);
+        EXPECT_EQ(server.Delivered(), c.delivered);
+        for (const QByteArray &m : server.Messages()) {
+            const ParsedMessage p = ParseMessage(m);
+            EXPECT_EQ(p.to, to.join(QStringLiteral(", ")));
+            EXPECT_EQ(p.cc, cc.join(QStringLiteral(", ")));
+        }
+    }
+}
+
 // The module is made with every road of the program: the mail account's
 // (method 3) and the built-in mail server's (method 5, and 4 with the engine).
 TEST_F(MailSendTest, AModuleIsMadeWithEveryRoad)

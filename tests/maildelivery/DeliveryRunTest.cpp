@@ -157,14 +157,13 @@ TEST(EmailServerSendTest, ARecipientNotDeliveredIsNamedWithTheServersReplyOrTheD
         {"a hostile reply", hostile, QStringLiteral("dave@c.test"),
          QStringLiteral("dave@c.test (451 4.7.1 busy\\x01 xxxxxxxxxx"), QStringLiteral("xxx...; mail server 127.0.0.4)"),
          QString()},
-        // No name service answers for the domain, and the system's resolver
-        // cannot find it either (a name it refuses without asking anyone:
-        // no label begins with a hyphen).
+        // The DNS server fails for the domain (SERVFAIL): the failure says so.
         {"no mail server", "250 ok", QStringLiteral("erin@-no-server.test"),
-         QStringLiteral("erin@-no-server.test (The mail server of -no-server.test could not be found)"),
-         QStringLiteral("could not be found)"),
+         QStringLiteral("erin@-no-server.test (The mail server of -no-server.test could not be found: the DNS server "
+                        "127.0.0.1 answered SERVFAIL)"),
+         QStringLiteral("answered SERVFAIL)"),
          QStringLiteral("Mail Delivery Error for erin@-no-server.test: Send Error: The mail server of -no-server.test could "
-                        "not be found (11001)")},
+                        "not be found: the DNS server 127.0.0.1 answered SERVFAIL (11001)")},
         // The exchanger of d.test takes no connections.
         {"a refused connection", "250 ok", QStringLiteral("frank@d.test"),
          QStringLiteral("frank@d.test (Connection attempt was forcefully rejected; mail server 127.0.0.5)"),
@@ -568,4 +567,201 @@ TEST(EmailServerSendTest, OnlyAWholeAnswerServesTheDomainsNextRecipients)
         << road.lastErrors.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(smtp.Delivered(), 3);
     EXPECT_EQ(dns.queries.size(), 2);
+}
+
+// A reply to two people with a copy and a blind copy, by each road of the
+// sending module: each recipient gets one copy, and every copy shows To and
+// Cc as the user wrote them (direct delivery sends a copy a recipient; only
+// its envelope names the one it goes to). The blind copy's recipient is in
+// no header.
+TEST(EmailServerSendTest, EveryCopyShowsToAndCcAsWrittenOnEveryRoad)
+{
+    SmtpSink sink;
+    ASSERT_TRUE(sink.Start()) << sink.Error().toStdString();
+    DnsTestServer dns(AnswerMx({{10, "127.0.0.1"}}));
+    OutgoingMessage msg;
+    msg.Subject = QStringLiteral("RE: Your order");
+    msg.Body = QStringLiteral("Thanks!");
+    msg.CharSet = QStringLiteral("iso-8859-1");
+    enum Road { Direct, Relay, SmtpClient };
+    const struct {
+        const char *name;
+        QStringList to, cc, bcc;
+        QString toLine, ccLine;
+    } replies[] = {
+        {"two in To, one in Cc, one in Bcc",
+         {QStringLiteral("Bob <bob@example.org>"), QStringLiteral("cyd@example.org")},
+         {QStringLiteral("dee@example.org")},
+         {QStringLiteral("eve@example.org")},
+         QStringLiteral("Bob <bob@example.org>, cyd@example.org"),
+         QStringLiteral("dee@example.org")},
+        {"one in To, two in Cc",
+         {QStringLiteral("bob@example.org")},
+         {QStringLiteral("Cyd <cyd@example.org>"), QStringLiteral("dee@example.org")},
+         {},
+         QStringLiteral("bob@example.org"),
+         QStringLiteral("Cyd <cyd@example.org>, dee@example.org")},
+        {"one in To, the same in other case in Bcc",
+         {QStringLiteral("bob@example.org")},
+         {},
+         {QStringLiteral("BOB@example.org")},
+         QStringLiteral("bob@example.org"),
+         QString()},
+    };
+    for (const Road road : {Direct, Relay, SmtpClient}) {
+        SCOPED_TRACE(road == Direct ? "direct delivery" : road == Relay ? "the built-in relay" : "the SMTP client");
+        for (const auto &reply : replies) {
+            SCOPED_TRACE(reply.name);
+            const int before = int(sink.Messages().size());
+            TestAppServices services;
+            Options() = LiveSettings();
+            Options().DNSHost = QStringLiteral("127.0.0.1");
+            Options().SMTPServerThreadCount = 3;
+            Options().AlwaysUseMultiThreadSMTPEngine = road == Relay;
+            Options().SmtpServer = MakeSmtpServerSettings(QStringLiteral("127.0.0.1"), false, QString(), QString(),
+                                                          false, sink.Port());
+            SetDirectDeliveryPorts(QString::number(dns.Port()), QString::number(sink.Port()));
+            CreateMailSendModule();
+            ConnectEmailServerRoad(*theSendingModule);
+            EXPECT_TRUE(theSendingModule->SendMessage(reply.to, reply.cc, reply.bcc, msg, {}, Sender(), false,
+                                                      road == Direct ? smDirect : smSMTP, false))
+                << theSendingModule->LastError.toStdString();
+            FreeMailSendModule();
+            SetDirectDeliveryPorts(QStringLiteral("53"), QStringLiteral("25"));
+            Options() = LiveSettings();
+
+            const QList<SmtpSink::Received> got = sink.Messages().mid(before);
+            QStringList envelope;
+            for (const SmtpSink::Received &m : got) {
+                envelope += m.rcptTos;
+                const ParsedMessage p = ParseMessage(m.data);
+                ASSERT_TRUE(p.ok);
+                EXPECT_EQ(p.to, reply.toLine);
+                EXPECT_EQ(p.cc, reply.ccLine);
+                EXPECT_FALSE(p.headerNames.contains(QStringLiteral("Bcc"), Qt::CaseInsensitive));
+                const int headerEnd = int(m.data.indexOf("\r\n\r\n"));
+                EXPECT_FALSE(m.data.left(headerEnd).contains("eve@")) << "a blind copy's recipient in a header";
+            }
+            // Each mailbox once, whichever list and letter case named it.
+            QStringList expected;
+            for (const QString &r : reply.to + reply.cc + reply.bcc)
+                if (!expected.contains(ExtractBareAddress(r).toLower()))
+                    expected << ExtractBareAddress(r).toLower();
+            for (QString &r : envelope)
+                r = r.toLower();
+            envelope.sort();
+            expected.sort();
+            EXPECT_EQ(envelope, expected);
+            EXPECT_EQ(got.size(), road == Direct ? expected.size() : 1);
+        }
+    }
+}
+
+// Every look-up of a run goes to the DNS server the user chose (or, without
+// one, the machine's first): the MX record of the domain, the address of its
+// exchanger, and the domain's own address when it has no MX record. None of
+// these names is known to the system's resolver. A mail server that cannot
+// be found is named with the step that failed.
+TEST(EmailServerSendTest, EveryLookUpOfARunGoesToTheChosenDnsServerAndAFailureNamesItsStep)
+{
+    LoopbackExchanger exchanger(QHostAddress(QStringLiteral("127.0.0.7")), 0, "250 2.1.5 ok");
+    ASSERT_TRUE(exchanger.listening);
+    // What the DNS server holds: "name type" to the records' data; a type
+    // not listed has no record, "rcode N" answers with that code, "silent"
+    // not at all.
+    using Zone = QMap<QByteArray, QList<QByteArray>>;
+    const QByteArray exchangerAddress = AddressData(QHostAddress(QStringLiteral("127.0.0.7")));
+    const QString head = QStringLiteral("The message was not delivered to: bob@example.test (The mail server of "
+                                        "example.test could not be found: ");
+    const struct {
+        const char *name;
+        Zone zone;
+        QStringList asked;    // "name type" of every query, in order
+        QString error;        // empty: delivered
+    } cases[] = {
+        {"the exchanger's name",
+         {{"example.test 15", {MxData(10, DnsName("mx.example.test"))}}, {"mx.example.test 1", {exchangerAddress}}},
+         {QStringLiteral("example.test 15"), QStringLiteral("mx.example.test 1")},
+         QString()},
+        {"no MX record: the domain's own address",
+         {{"example.test 1", {exchangerAddress}}},
+         {QStringLiteral("example.test 15"), QStringLiteral("example.test 1")},
+         QString()},
+        {"the first exchanger has no address, the second has",
+         {{"example.test 15", {MxData(10, DnsName("mx1.example.test")), MxData(20, DnsName("mx2.example.test"))}},
+          {"mx2.example.test 1", {exchangerAddress}}},
+         {QStringLiteral("example.test 15"), QStringLiteral("mx1.example.test 1"), QStringLiteral("mx1.example.test 28"),
+          QStringLiteral("mx2.example.test 1")},
+         QString()},
+        {"an exchanger without an address",
+         {{"example.test 15", {MxData(10, DnsName("mx.example.test"))}}},
+         {QStringLiteral("example.test 15"), QStringLiteral("mx.example.test 1"), QStringLiteral("mx.example.test 28")},
+         head + QStringLiteral("its exchanger mx.example.test has no address (the DNS server 127.0.0.1))")},
+        {"no MX record and no address",
+         {},
+         {QStringLiteral("example.test 15"), QStringLiteral("example.test 1"), QStringLiteral("example.test 28")},
+         head + QStringLiteral("the domain has no MX record and no address (the DNS server 127.0.0.1))")},
+        {"SERVFAIL for the exchanger's address",
+         {{"example.test 15", {MxData(10, DnsName("mx.example.test"))}}, {"mx.example.test 1", {"rcode 2"}}},
+         {QStringLiteral("example.test 15"), QStringLiteral("mx.example.test 1")},
+         head + QStringLiteral("the DNS server 127.0.0.1 answered SERVFAIL for the address of mx.example.test)")},
+        {"no answer for the exchanger's address",
+         {{"example.test 15", {MxData(10, DnsName("mx.example.test"))}}, {"mx.example.test 1", {"silent"}}},
+         {QStringLiteral("example.test 15"), QStringLiteral("mx.example.test 1")},
+         head + QStringLiteral("no answer from the DNS server 127.0.0.1 for the address of mx.example.test)")},
+        {"SERVFAIL for the MX record",
+         {{"example.test 15", {"rcode 2"}}},
+         {QStringLiteral("example.test 15")},
+         head + QStringLiteral("the DNS server 127.0.0.1 answered SERVFAIL)")},
+    };
+    QTemporaryDir dir;
+    const QString resolvConf = dir.filePath(QStringLiteral("resolv.conf"));
+    {
+        QFile f(resolvConf);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("nameserver 127.0.0.1\n");
+    }
+    for (const bool chosen : {true, false}) {
+        SCOPED_TRACE(chosen ? "the DNS server the user chose" : "the machine's DNS server");
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.name);
+            exchanger.delivered.clear();
+            DnsTestServer dns([&c](const QByteArray &query) {
+                const QByteArray key = QuestionNameOf(query) + ' ' + QByteArray::number(QuestionTypeOf(query));
+                const QList<QByteArray> data = c.zone.value(key);
+                if (data.value(0) == "silent")
+                    return QList<QByteArray>();
+                if (data.value(0).startsWith("rcode "))
+                    return QList<QByteArray>{
+                        DnsResponse(IdOf(query), QuestionOf(query), {}, data.value(0).mid(6).toInt())};
+                QList<DnsRecord> answers;
+                for (const QByteArray &rdata : data)
+                    answers << DnsRecord{DnsPointer(12), QuestionTypeOf(query), 1, 60, rdata};
+                return QList<QByteArray>{DnsResponse(IdOf(query), QuestionOf(query), answers)};
+            });
+            Road road(dns, exchanger.Port());
+            road.options.EveryRecipient = true;
+            // One try: the queries are the run's first.
+            road.options.ConnectRetry = false;
+            if (!chosen) {
+                road.options.DnsHost.clear();
+                road.options.ResolvConf = resolvConf;
+            }
+            OutgoingMessage msg;
+            msg.Subject = QStringLiteral("RE: Your order");
+            msg.Body = QStringLiteral("Thanks!");
+            const bool sent =
+                EmailServerSend({QStringLiteral("bob@example.test")}, Sender(), msg, {}, road.options, road.host);
+            EXPECT_EQ(sent, c.error.isEmpty()) << road.lastErrors.join(QLatin1Char('|')).toStdString();
+            EXPECT_EQ(exchanger.delivered,
+                      c.error.isEmpty() ? QStringList{QStringLiteral("bob@example.test")} : QStringList());
+            if (!c.error.isEmpty()) {
+                EXPECT_EQ(road.lastErrors.value(road.lastErrors.size() - 1), c.error);
+            }
+            QStringList asked;
+            for (const QByteArray &query : dns.queries)
+                asked << QString::fromLatin1(QuestionNameOf(query) + ' ' + QByteArray::number(QuestionTypeOf(query)));
+            EXPECT_EQ(asked, c.asked);
+        }
+    }
 }

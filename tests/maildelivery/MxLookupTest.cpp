@@ -540,3 +540,76 @@ TEST(DnsQueryTest, NoSocketIsLeftOpen)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(OpenFileCount(), before);
 }
+
+// The address of a host at the DNS server: its A record; without one its
+// AAAA record (asked only then); no address when it has neither or does not
+// exist; the server's failure and its silence are told apart.
+TEST(DnsQueryTest, AnAddressLookUpAsksForAThenAaaaAndSaysWhyItFoundNone)
+{
+    using V = DeliveryDnsVerdict;
+    const struct {
+        const char *name;
+        QList<QByteArray> a;      // the A answer's addresses; "rcode N" for a failure, "silent" for none
+        QList<QByteArray> aaaa;
+        QString address;
+        V verdict;
+        int responseCode;
+        QList<quint16> asked;     // the types asked for, in order
+    } cases[] = {
+        {"an A record", {"127.0.0.7", "127.0.0.8"}, {"::1"}, QStringLiteral("127.0.0.7"), V::Answered, 0, {1}},
+        {"only an AAAA record", {}, {"2001:db8::7"}, QStringLiteral("2001:db8::7"), V::Answered, 0, {1, 28}},
+        {"neither", {}, {}, QString(), V::NoAddress, 0, {1, 28}},
+        {"no such name", {"rcode 3"}, {"::1"}, QString(), V::NoAddress, 0, {1}},
+        {"SERVFAIL", {"rcode 2"}, {"::1"}, QString(), V::ServerFailure, 2, {1}},
+        {"REFUSED for the AAAA", {}, {"rcode 5"}, QString(), V::ServerFailure, 5, {1, 28}},
+        {"a silent server", {"silent"}, {}, QString(), V::NoAnswer, 0, {1}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        DnsTestServer server([&c](const QByteArray &query) {
+            const QList<QByteArray> &records = QuestionTypeOf(query) == 1 ? c.a : c.aaaa;
+            if (records.value(0) == "silent")
+                return QList<QByteArray>();
+            if (records.value(0).startsWith("rcode "))
+                return QList<QByteArray>{DnsResponse(IdOf(query), QuestionOf(query), {}, records.value(0).mid(6).toInt())};
+            QList<DnsRecord> answers;
+            for (const QByteArray &a : records)
+                answers << DnsRecord{DnsPointer(12), QuestionTypeOf(query), 1, 60,
+                                     AddressData(QHostAddress(QString::fromLatin1(a)))};
+            return QList<QByteArray>{DnsResponse(IdOf(query), QuestionOf(query), answers)};
+        });
+        AddressLookup lookup;
+        lookup.Addr = QStringLiteral("127.0.0.1");
+        lookup.Port = QString::number(server.Port());
+        lookup.TimeoutMs = 300;
+        QSignalSpy spy(&lookup, &AddressLookup::Done);
+        lookup.Start(QStringLiteral("mx.example.test"));
+        EXPECT_EQ(spy.count(), 0) << "reported inside Start";
+        ASSERT_TRUE(spy.wait(10000));
+        EXPECT_EQ(spy.first().first().toString(), c.address);
+        EXPECT_EQ(lookup.Verdict(), c.verdict);
+        EXPECT_EQ(lookup.ResponseCode(), c.responseCode);
+        EXPECT_EQ(lookup.Host(), QStringLiteral("mx.example.test"));
+        QList<quint16> asked;
+        for (const QByteArray &query : server.queries) {
+            asked << QuestionTypeOf(query);
+            EXPECT_EQ(QuestionNameOf(query), QByteArray("mx.example.test"));
+        }
+        EXPECT_EQ(asked, c.asked);
+    }
+}
+
+TEST(DnsQueryTest, ADomainThatIsAnAddressNeedsNoLookUp)
+{
+    const struct {
+        const char *domain;
+        const char *address;
+    } cases[] = {
+        {"[192.0.2.1]", "192.0.2.1"},   {"192.0.2.1", "192.0.2.1"},     {"[IPv6:2001:db8::1]", "2001:db8::1"},
+        {"[ipv6:::1]", "::1"},          {"example.test", ""},           {"[example.test]", ""},
+        {"192.0.2", ""},                {"1", ""},                      {"[fe80::1%eth0]", ""},
+        {"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(DomainAddressLiteral(QString::fromLatin1(c.domain)), QString::fromLatin1(c.address)) << c.domain;
+}

@@ -2,6 +2,7 @@
 #include "ScriptedImapServer.h"
 #include "messages/MessageWorkflows.h"
 #include "platform/Text.h"
+#include "records/Profiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -59,6 +60,16 @@ protected:
         t->FieldByName(QStringLiteral("Email")).SetAsString(email);
         t->Post();
         return int(t->CurrentKey());
+    }
+
+    // A profile with a sender address; its Index.
+    int addProfile(const QString &address, const QString &name)
+    {
+        ProfileRecord record;
+        SetProfileRecord(MakeSmtpAddress(address, name), QString(), QString(), QString(), QString(), false, record);
+        const int index = SaveProfile(true, -1, name, false, false, nullptr, nullptr, record, QString());
+        EXPECT_GT(index, 0);
+        return index;
     }
 
     int stat(int type, int id, const char *column)
@@ -288,6 +299,126 @@ TEST_F(MessageWorkflowsTest, OutboxSendErrorsThenSent)
     EXPECT_TRUE(QFileInfo::exists(files.first()));
 }
 
+// A sent message is filed under the contact it was sent to: the first of
+// its recipients (To, then Cc, then Bcc) who is a contact; a forward to
+// someone else under its Reply-To's (the customer whose message it
+// carries); else under its sender's.
+TEST_F(MessageWorkflowsTest, ASentMessageIsFiledUnderTheContactItWasSentTo)
+{
+    const int ann = addContact(QStringLiteral("ann@customer.test"));
+    const int bob = addContact(QStringLiteral("Bob@Customer.test"));
+    const int desk = addContact(QStringLiteral("desk@vandor.test"));
+    OutgoingMessage forward = plainMessage(QStringLiteral("FW: Question"), QStringLiteral("b"));
+    forward.ReplyTo = sender(QStringLiteral("ann@customer.test"));
+    const OutgoingMessage reply = plainMessage(QStringLiteral("RE: Question"), QStringLiteral("b"));
+    const struct {
+        const char *name;
+        QStringList to, cc, bcc;
+        OutgoingMessage message;
+        const char *from;
+        int contact;
+    } cases[] = {
+        {"the only recipient", {QStringLiteral("Ann Lee <ann@customer.test>")}, {}, {}, reply, "me@vandor.test", ann},
+        {"the first recipient who is one",
+         {QStringLiteral("nobody@x.test"), QStringLiteral("bob@customer.test"), QStringLiteral("ann@customer.test")},
+         {},
+         {},
+         reply,
+         "me@vandor.test",
+         bob},
+        {"a copy's", {QStringLiteral("nobody@x.test")}, {QStringLiteral("\"Lee, Ann\" <ann@customer.test>")}, {}, reply,
+         "me@vandor.test", ann},
+        {"a blind copy's", {QStringLiteral("nobody@x.test")}, {}, {QStringLiteral("bob@customer.test")}, reply,
+         "me@vandor.test", bob},
+        {"a forward's Reply-To", {QStringLiteral("boss@x.test")}, {}, {}, forward, "me@vandor.test", ann},
+        {"the sender's", {QStringLiteral("nobody@x.test")}, {}, {}, reply, "desk@vandor.test", desk},
+        {"nobody's", {QStringLiteral("nobody@x.test")}, {}, {}, reply, "me@vandor.test", -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(AddMessageToOutbox(c.to, c.cc, c.bcc, true, 0, 0, 0, 0, true, {}, c.message,
+                                       sender(QString::fromLatin1(c.from))));
+        ASSERT_TRUE(MarkOutboxMessageAsSent(dm->tblOutbox));
+        Table *h = dm->tblHistory;
+        ASSERT_TRUE(h->GotoKey(dm->DBVdr().LastAutoIncValue(QStringLiteral("History"))));
+        EXPECT_EQ(num(h, "HistoryCode"), 4);
+        EXPECT_EQ(num(h, "UserID"), c.contact);
+    }
+    // A received message stays its sender's, whoever it was sent to.
+    ASSERT_TRUE(AddMessageToInbox(QString(), {QStringLiteral("desk@vandor.test")}, {}, QString(), 0, false, false,
+                                  QString(), true, {}, plainMessage(QStringLiteral("Question"), QStringLiteral("q")),
+                                  sender(QStringLiteral("ann@customer.test"))));
+    ASSERT_TRUE(MoveMessageToHistory(*dm->tblInbox, hcArchived, -1, 0));
+    EXPECT_EQ(num(dm->tblHistory, "UserID"), ann);
+}
+
+// Every reply and forward counts once, whichever table the message came
+// from: the Inbox, the History (Reply or Forward on a History entry) or
+// the Outbox (a queued message forwarded). The automatic forward of an
+// original after it was answered is no forward of the user's.
+TEST_F(MessageWorkflowsTest, EveryReplyAndForwardCountsOnceWhereverTheMessageWas)
+{
+    Options().SetAfterReplyingAction(omaDelete);
+    const QStringList products{QStringLiteral("11")};
+    const auto counts = [this](int type, int id) {
+        return QStringLiteral("%1/%2/%3/%4")
+            .arg(stat(type, id, "Replied"))
+            .arg(stat(type, id, "Forwarded"))
+            .arg(stat(type, id, "Archived"))
+            .arg(stat(type, id, "Deleted"));
+    };
+    Table *h = dm->tblHistory;
+    const struct {
+        const char *name;
+        std::function<bool()> act;
+        const char *overall, *profile, *response;
+    } cases[] = {
+        {"a reply from the Inbox",
+         [&] {
+             return addInbox(QStringLiteral("A")) && MarkMessageAsReplied(dm->tblInbox, 7, 3, QString(), &products);
+         },
+         "1/0/0/0", "1/0/0/0", "1/0/0/0"},
+        {"a reply to the History entry",
+         [&] { return MarkMessageAsReplied(h, 7, 3, QString(), &products); }, "2/0/0/0", "2/0/0/0", "2/0/0/0"},
+        {"a forward of the replied History entry", [&] { return MarkMessageAsForwarded(h, QString()); }, "2/1/0/0",
+         "2/1/0/0", "2/0/0/0"},
+        {"a forward from the Inbox",
+         [&] { return addInbox(QStringLiteral("B")) && MarkMessageAsForwarded(dm->tblInbox, QString()); }, "2/2/0/0",
+         "2/2/0/0", "2/0/0/0"},
+        {"a forward of a queued message",
+         [&] {
+             return AddMessageToOutbox({QStringLiteral("x@x.test")}, {}, {}, true, 0, 0, 3, 7, true, {},
+                                       plainMessage(QStringLiteral("RE: A"), QStringLiteral("b")), sender()) &&
+                    MarkMessageAsForwarded(dm->tblOutbox, QString());
+         },
+         "2/3/0/0", "2/3/0/0", "2/0/0/0"},
+        {"an archive", [&] { return addInbox(QStringLiteral("C")) && MarkMessageAsArchived(dm->tblInbox, QString()); },
+         "2/3/1/0", "2/3/1/0", "2/0/0/0"},
+        {"a delete", [&] { return addInbox(QStringLiteral("D")) && DeleteMessage(dm->tblInbox); }, "2/3/1/1",
+         "2/3/1/1", "2/0/0/0"},
+        {"the welcome message deleted: archived, not counted",
+         [&] { return addInbox(WelcomeMessageSubject) && DeleteMessage(dm->tblInbox); }, "2/3/1/1", "2/3/1/1",
+         "2/0/0/0"},
+        {"a reply whose original is forwarded after it: one reply",
+         [&] {
+             Options().SetAfterReplyingAction(omaForward);
+             return addInbox(QStringLiteral("E")) && giveOriginal().size() > 0 &&
+                    MarkMessageAsReplied(dm->tblInbox, 7, 3, QString(), &products);
+         },
+         "3/3/1/1", "3/3/1/1", "3/0/0/0"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.act());
+        dm->tblStats->Refresh();
+        EXPECT_EQ(counts(0, 0), QString::fromLatin1(c.overall));
+        EXPECT_EQ(counts(1, 7), QString::fromLatin1(c.profile));
+        EXPECT_EQ(counts(2, 3), QString::fromLatin1(c.response));
+    }
+    EXPECT_EQ(stat(3, 11, "Replied"), 3);
+    EXPECT_EQ(forwardsTo(QStringLiteral("answered@x.com"), num(h, "InternalMessageID")), 1);
+}
+
 TEST_F(MessageWorkflowsTest, AFailedMoveKeepsAnInboxMessageButNotASentOne)
 {
     // Originals are only deleted here: no forward joins the Outbox.
@@ -334,51 +465,90 @@ TEST_F(MessageWorkflowsTest, AFailedMoveKeepsAnInboxMessageButNotASentOne)
     EXPECT_TRUE(prompter.messages().first().endsWith(QStringLiteral("Table Error")));
 }
 
+// A forward is queued from the user's profile; "Original sender of message"
+// makes the forwarded message's sender its Reply-To. The header block shows
+// the forwarded message as it was, and its attachments go under their own
+// names, whatever their stored copies are called.
 TEST_F(MessageWorkflowsTest, ForwardingQueuesAFilledHeaderAndTheAttachmentsInTheOutbox)
 {
-    Options().ReplyHeaderText = {
-        QStringLiteral("----- Forwarded from %MESSAGE_SENDER_EMAIL% on %MESSAGE_SHORT_DATE% -----")};
+    Options().ReplyHeaderText = {QStringLiteral(
+        "----- Forwarded from %MESSAGE_SENDER_EMAIL% on %MESSAGE_SHORT_DATE%: %MESSAGE_SUBJECT% -----")};
     Options().SetForwardReplyAddressIsSender(true);
+    const int profile = addProfile(QStringLiteral("desk@vandor.test"), QStringLiteral("Help Desk"));
+    // Another message stored a file of the same name first: the original's
+    // copy takes a number.
+    ASSERT_TRUE(addInbox(QStringLiteral("Earlier"), {userFile(QStringLiteral("spec.doc"), "earlier")}));
     const QString file = userFile(QStringLiteral("spec.doc"), QByteArray(20, 'd'));
     ASSERT_TRUE(AddMessageToInbox(QStringLiteral("3/4/2024 8:00:00 AM"), {QStringLiteral("me@example.com")}, {},
                                   QStringLiteral("Message-ID: <m1@example.com>\r\nIn-Reply-To: <m0@x.com>"),
-                                  5, false, false, QStringLiteral("m1"), true, {file},
+                                  profile, false, false, QStringLiteral("m1"), true, {file},
                                   plainMessage(QStringLiteral("RE: fw: Question"), QStringLiteral("What is it?")),
                                   sender()));
     Table *inbox = dm->tblInbox;
     const int internalId = num(inbox, "InternalMessageID");
     dm->SetMessageFlag(inbox, 4);
+    QStringList original;
+    ReadAttachmentSet(num(inbox, "AttachmentSetIndex"), original, nullptr);
+    ASSERT_EQ(original.value(0), attachFolder() + QStringLiteral("spec [2].doc"));
 
     ASSERT_TRUE(ForwardCurrentMessageInMessageTable(*inbox, {QStringLiteral("boss@x.com"), QStringLiteral("team@x.com")}));
 
     Table *o = dm->tblOutbox;
     EXPECT_EQ(str(o, "Subject"), QStringLiteral("FW: Question"));
-    EXPECT_EQ(str(o, "Body"), QStringLiteral("----- Forwarded from ann@example.com on 3/4/2024 -----\r\n")
+    EXPECT_EQ(str(o, "Body"), QStringLiteral("----- Forwarded from ann@example.com on 3/4/2024: RE: fw: Question -----\r\n")
                                   + QStringLiteral("\r\n\r\nWhat is it?"));
     EXPECT_EQ(str(o, "ToRecipients"), QStringLiteral("boss@x.com\r\nteam@x.com"));
-    EXPECT_EQ(str(o, "SenderEmail"), QStringLiteral("ann@example.com"));
+    // From the user; answers go to the customer.
+    EXPECT_EQ(str(o, "SenderEmail"), QStringLiteral("desk@vandor.test"));
+    EXPECT_EQ(str(o, "SenderFullName"), QStringLiteral("Help Desk"));
     EXPECT_EQ(num(o, "InternalMessageID"), internalId);
     EXPECT_EQ(num(o, "Flag"), 4);
-    EXPECT_EQ(num(o, "Profile"), 5);
+    EXPECT_EQ(num(o, "Profile"), profile);
     EXPECT_EQ(num(o, "ResponseID"), 0);
     // The forward belongs to the original's thread; it answers nothing.
-    EXPECT_EQ(str(o, "Header"), QStringLiteral("References: <m0@x.com> <m1@example.com>"));
-    QStringList original, queued;
-    ReadAttachmentSet(num(inbox, "AttachmentSetIndex"), original, nullptr);
+    EXPECT_EQ(str(o, "Header"),
+              QStringLiteral("References: <m0@x.com> <m1@example.com>\r\nReply-To: Ann Lee <ann@example.com>"));
+    OutgoingMessage queuedHeader;
+    ReadQueuedMessageHeader(str(o, "Header"), queuedHeader);
+    EXPECT_EQ(queuedHeader.ReplyTo.Address, QStringLiteral("ann@example.com"));
+    EXPECT_EQ(queuedHeader.ReplyTo.Name, QStringLiteral("Ann Lee"));
+    EXPECT_EQ(queuedHeader.Threading.References, (QStringList{QStringLiteral("<m0@x.com>"), QStringLiteral("<m1@example.com>")}));
+    QStringList queued;
     ReadAttachmentSet(num(o, "AttachmentSetIndex"), queued, nullptr);
     ASSERT_EQ(queued.size(), 1);
     EXPECT_NE(queued.first(), original.first()) << "the forward has its own copy";
-    EXPECT_EQ(count(QStringLiteral("Inbox")), 1) << "forwarding leaves the original in place";
+    EXPECT_EQ(AttachmentSentName(queued.first()), QStringLiteral("spec.doc"));
+    EXPECT_EQ(count(QStringLiteral("Inbox")), 2) << "forwarding leaves the original in place";
+
+    // "Default address of Profile": from the profile, answers to it too.
+    Options().SetForwardReplyAddressIsSender(false);
+    ASSERT_TRUE(ForwardCurrentMessageInMessageTable(*inbox, {QStringLiteral("boss@x.com")}));
+    EXPECT_EQ(str(o, "SenderEmail"), QStringLiteral("desk@vandor.test"));
+    EXPECT_EQ(str(o, "Header"), QStringLiteral("References: <m0@x.com> <m1@example.com>"));
+    // A sender that is no mailbox names no Reply-To.
+    Options().SetForwardReplyAddressIsSender(true);
+    ASSERT_TRUE(AddMessageToInbox(QString(), {}, {}, QString(), profile, false, false, QString(), true, {},
+                                  plainMessage(QStringLiteral("Bounce"), QStringLiteral("b")),
+                                  sender(QStringLiteral("MAILER-DAEMON"), QString())));
+    ASSERT_TRUE(ForwardCurrentMessageInMessageTable(*dm->tblInbox, {QStringLiteral("boss@x.com")}));
+    EXPECT_EQ(str(o, "SenderEmail"), QStringLiteral("desk@vandor.test"));
+    EXPECT_EQ(str(o, "Header"), QString());
+    // Nor does a message the user sent, forwarded from the Outbox.
+    ASSERT_TRUE(ForwardCurrentMessageInMessageTable(*o, {QStringLiteral("boss@x.com")}));
+    EXPECT_EQ(str(o, "Subject"), QStringLiteral("FW: Bounce"));
+    EXPECT_EQ(str(o, "Header"), QString());
 
     // HTML: the header goes right after the opening BODY tag.
     const OutgoingMessage html = MakeOutgoingMessage(QStringLiteral("Offer"), QStringLiteral("<HTML><BODY><P>Hi</P></BODY></HTML>"),
                                         QStringLiteral("Hi"), true, QStringLiteral("utf-8"), false);
-    Options().ReplyHeaderHTML = {QStringLiteral("<P>From %MESSAGE_SENDER_EMAIL%</P>")};
-    ASSERT_TRUE(AddMessageToInbox(QString(), {}, {}, QString(), 5, false, false, QString(), true, {}, html, sender()));
+    Options().ReplyHeaderHTML = {QStringLiteral("<P>From %MESSAGE_SENDER_EMAIL%: %MESSAGE_SUBJECT%</P>")};
+    ASSERT_TRUE(AddMessageToInbox(QString(), {}, {}, QString(), profile, false, false, QString(), true, {}, html, sender()));
     ASSERT_TRUE(ForwardCurrentMessageInMessageTable(*dm->tblInbox, {QStringLiteral("boss@x.com")}));
     const QString body = str(o, "Body");
     EXPECT_TRUE(body.startsWith(QStringLiteral("<HTML><BODY>"))) << body.toStdString();
-    EXPECT_LT(body.indexOf(QStringLiteral("From ann@example.com")), body.indexOf(QStringLiteral("<P>Hi</P>")));
+    EXPECT_LT(body.indexOf(QStringLiteral("From ann@example.com: Offer</P>")), body.indexOf(QStringLiteral("<P>Hi</P>")))
+        << body.toStdString();
+    EXPECT_EQ(str(o, "Subject"), QStringLiteral("FW: Offer"));
     EXPECT_EQ(str(o, "PlainTextBody"), QStringLiteral("Hi"));
 }
 

@@ -91,6 +91,26 @@ TEST_F(ImapScriptedTest, LiteralSplitAcrossReadsWhileTheEventLoopRuns)
     EXPECT_GT(ticks, 0);
 }
 
+// The sizes a server announces (RFC822.SIZE) are held to the bound where
+// they are read, so that the sums of a pass stay far from overflowing; one
+// that is no number is no size.
+TEST_F(ImapScriptedTest, AnnouncedSizesAreHeldToTheBound)
+{
+    Script([](const QByteArray &tag, const QByteArray &) -> QList<QByteArray> {
+        return {"* 1 FETCH (UID 1 RFC822.SIZE 44)\r\n* 2 FETCH (UID 2 RFC822.SIZE 9223372036854775807)\r\n"
+                "* 3 FETCH (UID 3 RFC822.SIZE 99999999999999999999999)\r\n* 4 FETCH (UID 4 RFC822.SIZE -7)\r\n" +
+                tag + " OK done\r\n"};
+    });
+    client.Connect();
+    client.Select(QStringLiteral("INBOX"));
+    const QList<ImapFetched> fetched = client.UidFetch({1, 2, 3, 4}, "(UID RFC822.SIZE)");
+    ASSERT_EQ(fetched.size(), 4);
+    EXPECT_EQ(fetched[0].Size, 44);
+    EXPECT_EQ(fetched[1].Size, MaxAnnouncedSize);
+    EXPECT_EQ(fetched[2].Size, MaxAnnouncedSize);
+    EXPECT_EQ(fetched[3].Size, -1);
+}
+
 TEST_F(ImapScriptedTest, NoKeepsTheSessionByeEndsIt)
 {
     Script([](const QByteArray &tag, const QByteArray &command) -> QList<QByteArray> {

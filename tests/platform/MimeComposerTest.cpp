@@ -1,7 +1,9 @@
 #include "SendTestSupport.h"
 #include "FixedClock.h"
 #include "TestUtil.h"
+#include "platform/MessageThreading.h"
 #include "platform/MimeComposer.h"
+#include "platform/MimeMessage.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -34,6 +36,14 @@ protected:
         spec.Subject = QStringLiteral("Your order");
         spec.Body = QStringLiteral("Hello Bob,\r\nthanks.");
         return spec;
+    }
+
+    static QByteArray ComposedBytes(const MimeMessageSpec &spec)
+    {
+        QByteArray data;
+        QString error;
+        EXPECT_TRUE(ComposeMimeMessage(spec, data, error)) << error.toStdString();
+        return data;
     }
 
     static ParsedMessage Compose(const MimeMessageSpec &spec)
@@ -204,8 +214,15 @@ TEST_F(MimeComposerTest, HeadersCarryAddressesSubjectAndOptions)
     spec.ReadReceiptTo = MimeMailbox{QStringLiteral("Ann Lee"), QStringLiteral("ann@example.com")};
     spec.Mailer = QStringLiteral("Vandor Relay 1.0");
     spec.ExtraHeaders << qMakePair(QStringLiteral("X-MimeOLE"), QStringLiteral("Produced By Test"));
+    spec.ReplyTo = MimeMailbox{QStringLiteral("Kunde, J\u00f6rg"), QStringLiteral("joerg@customer.example")};
 
     const ParsedMessage m = Compose(spec);
+    // Where answers go, the name encoded as any header text.
+    const MimeMessage decoded = DecodeMimeMessage(ComposedBytes(spec));
+    EXPECT_EQ(HeaderValueOfBlock(decoded.Header, QStringLiteral("Reply-To")).contains(QLatin1String("=?")), true);
+    EXPECT_TRUE(m.headers.value(QStringLiteral("reply-to")).endsWith(QLatin1String("<joerg@customer.example>")));
+    spec.ReplyTo = MimeMailbox();
+    EXPECT_FALSE(Compose(spec).headerNames.contains(QStringLiteral("Reply-To")));
     EXPECT_EQ(m.subject, spec.Subject);
     EXPECT_TRUE(m.headers.value(QStringLiteral("subject")).contains(QLatin1String("=?")));   // encoded on the wire
     EXPECT_EQ(m.from, QStringLiteral("Ann Lee <ann@example.com>"));
@@ -233,12 +250,13 @@ TEST_F(MimeComposerTest, LineBreaksInUserDataNeverStartANewHeader)
     spec.Mailer = QStringLiteral("Mailer\rX-Other: 2");
     spec.ExtraHeaders << qMakePair(QStringLiteral("X-Note"), QStringLiteral("a\r\nX-Third: 3"));
     spec.MessageIdDomain = QStringLiteral("example.com\r\nX-Fourth: 4");
+    spec.ReplyTo = MimeMailbox{QStringLiteral("Ann\r\nX-Fifth: 5"), QStringLiteral("ann@example.com")};
 
     QByteArray data;
     QString error;
     ASSERT_TRUE(ComposeMimeMessage(spec, data, error));
     const ParsedMessage m = ParseMessage(data);
-    for (const char *injected : {"Bcc", "X-Injected", "X-Other", "X-Third", "X-Fourth"})
+    for (const char *injected : {"Bcc", "X-Injected", "X-Other", "X-Third", "X-Fourth", "X-Fifth"})
         EXPECT_FALSE(m.headerNames.contains(QString::fromLatin1(injected), Qt::CaseInsensitive)) << injected;
     EXPECT_EQ(m.subject, QStringLiteral("Hello  Bcc: victim@example.net"));
     EXPECT_EQ(m.body.text, QStringLiteral("Hello Bob,\nthanks."));
@@ -299,9 +317,9 @@ TEST_F(MimeComposerTest, EveryAddressIsOneMailboxOrTheMessageIsRefused)
         QStringLiteral("bob\u00a0x@d.e"),
         QString(251, QLatin1Char('a')) + QStringLiteral("@d.e"),
     };
-    enum Field { From, To, Cc, BccHeader, BccEnvelope };
+    enum Field { From, To, Cc, BccHeader, BccEnvelope, ReplyTo };
     for (const QString &address : refused) {
-        for (Field field : {From, To, Cc, BccHeader, BccEnvelope}) {
+        for (Field field : {From, To, Cc, BccHeader, BccEnvelope, ReplyTo}) {
             SCOPED_TRACE(address.left(40).toStdString() + " / field " + std::to_string(field));
             MimeMessageSpec spec = Basic();
             const MimeMailbox box{QStringLiteral("Name"), address};
@@ -311,6 +329,7 @@ TEST_F(MimeComposerTest, EveryAddressIsOneMailboxOrTheMessageIsRefused)
             case Cc: spec.Cc << box; break;
             case BccHeader: spec.Bcc << box; spec.IncludeBccHeader = true; break;
             case BccEnvelope: spec.Bcc << box; break;
+            case ReplyTo: spec.ReplyTo = box; break;
             }
             QByteArray data;
             QString error;

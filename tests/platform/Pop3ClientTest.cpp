@@ -167,6 +167,54 @@ TEST_F(Pop3ClientTest, ListingsAndTheConfirmationOfQuit)
     EXPECT_TRUE(server.Deleted.isEmpty());
 }
 
+// A size is what a server says it is, no larger than the bound: a sum of a
+// few cannot overflow. Anything but digits is no size at all.
+TEST(AnnouncedSizeTest, DigitsUpToTheBound)
+{
+    const struct {
+        QByteArray text;
+        qint64 size;
+    } cases[] = {
+        {"0", 0},
+        {"44", 44},
+        {"00012", 12},
+        {"1099511627775", MaxAnnouncedSize - 1},
+        {"1099511627776", MaxAnnouncedSize},
+        {"1099511627777", MaxAnnouncedSize},
+        {"9223372036854775807", MaxAnnouncedSize},
+        {"9223372036854775808", MaxAnnouncedSize},
+        {"99999999999999999999999999999999", MaxAnnouncedSize},
+        {"", -1},
+        {"-5", -1},
+        {"+5", -1},
+        {"5 ", -1},
+        {"12a", -1},
+        {"0x10", -1},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(AnnouncedSize(c.text), c.size) << c.text.constData();
+}
+
+TEST_F(Pop3ClientTest, HostileSizesAreHeldToTheBound)
+{
+    server.ListedSizes = {{1, "9223372036854775807"}, {2, "99999999999999999999999"}, {3, "-5"}};
+    server.StatSize = "18446744073709551615";
+    client.Connect();
+    int count = 0;
+    qint64 total = 0;
+    client.Stat(count, total);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(total, MaxAnnouncedSize);
+    EXPECT_EQ(client.MessageSizes(), (QMap<int, qint64>{{1, MaxAnnouncedSize}, {2, MaxAnnouncedSize}, {3, -1}}));
+    EXPECT_EQ(client.MessageSize(1), MaxAnnouncedSize);
+    EXPECT_EQ(client.MessageSize(2), MaxAnnouncedSize);
+    EXPECT_TRUE(Failure([this] { client.MessageSize(3); }, EPop3Error::ServerRefused).contains(QLatin1String("LIST")));
+    // A total that is no number at all is refused, as before.
+    server.StatSize = "lots";
+    Failure([&] { client.Stat(count, total); }, EPop3Error::ServerRefused);
+    EXPECT_TRUE(client.Quit());
+}
+
 TEST_F(Pop3ClientTest, MessageGoingOnPastItsLimitEndsTheSessionAtOnce)
 {
     for (const bool oneLine : {false, true}) {

@@ -4,6 +4,7 @@
 #include "WhenShown.h"
 #include "platform/FormatSettings.h"
 #include "platform/Text.h"
+#include "messages/MessageWorkflows.h"
 #include "records/ContactRecord.h"
 #include "records/ui/ContactRecordDialog.h"
 #include "records/ui/CustomFieldGrid.h"
@@ -335,6 +336,46 @@ TEST_F(ContactRecordDialogTest, TheHistoryPageListsTheContactsMessagesAndTheExpo
     };
     Key(d->memComments, Qt::Key_P, Qt::ControlModifier);
     EXPECT_GT(QFileInfo(pdf).size(), 0);
+}
+
+// Both directions are listed under the contact: the customer's question,
+// the reply sent to the customer, and a forward of the customer's message
+// whose answers go to the customer; not a message sent to someone else.
+TEST_F(ContactRecordDialogTest, TheHistoryPageListsTheRepliesSentToTheContact)
+{
+    Options().SetAfterReplyingAction(omaDelete);
+    const int ann = AddFull(QStringLiteral("ann@example.com"), QStringLiteral("Ann Able"), QStringLiteral("Ann"),
+                            QStringLiteral("Able"));
+    const SmtpAddress desk = MakeSmtpAddress(QStringLiteral("desk@vandor.test"), QStringLiteral("Help Desk"));
+    const auto question = [&](const QString &subject, SerialDateTime date) {
+        ASSERT_TRUE(AddMessageToInbox(DateTimeToStr(date), {desk.Address}, {}, QString(), 0, false, false, QString(),
+                                      true, {}, MakePlainOutgoingMessage(subject, QStringLiteral("?"), false),
+                                      MakeSmtpAddress(QStringLiteral("ann@example.com"), QStringLiteral("Ann Able"))));
+    };
+    const auto send = [&](const QStringList &to, const QString &subject, const SmtpAddress &replyTo) {
+        OutgoingMessage message = MakePlainOutgoingMessage(subject, QStringLiteral("!"), false);
+        message.ReplyTo = replyTo;
+        ASSERT_TRUE(AddMessageToOutbox(to, {}, {}, true, 0, 0, 0, 0, true, {}, message, desk));
+        ASSERT_TRUE(MarkOutboxMessageAsSent(dm->tblOutbox));
+    };
+    question(QStringLiteral("Where is my order?"), EncodeDateTime(2024, 3, 1, 9, 0, 0));
+    ASSERT_TRUE(MarkMessageAsReplied(dm->tblInbox, 0, -1, QString(), nullptr));
+    send({QStringLiteral("Ann Able <ann@example.com>")}, QStringLiteral("RE: Where is my order?"), SmtpAddress());
+    question(QStringLiteral("Refund"), EncodeDateTime(2024, 3, 2, 9, 0, 0));
+    ASSERT_TRUE(MarkMessageAsForwarded(dm->tblInbox, QString()));
+    send({QStringLiteral("accounts@vandor.test")}, QStringLiteral("FW: Refund"),
+         MakeSmtpAddress(QStringLiteral("ann@example.com"), QStringLiteral("Ann Able")));
+    send({QStringLiteral("someone@else.test")}, QStringLiteral("Not about Ann"), SmtpAddress());
+
+    auto d = Open(ann);
+    d->pgcMember->setCurrentWidget(d->tabHistory);
+    QStringList subjects;
+    for (int i = 0; i < d->dxgHistory->topLevelItemCount(); ++i)
+        subjects << d->dxgHistory->topLevelItem(i)->text(4);
+    subjects.sort();
+    EXPECT_EQ(subjects, (QStringList{QStringLiteral("FW: Refund"), QStringLiteral("RE: Where is my order?"),
+                                     QStringLiteral("Refund"), QStringLiteral("Where is my order?")}));
+    Look(*d, QStringLiteral("ContactRecordHistoryBothWays"));
 }
 
 TEST_F(ContactRecordDialogTest, WithHistoryDisabledThePageIsNeverShownAndTheExportHasNoHistory)

@@ -22,6 +22,9 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLegend>
+#include <QLegendMarker>
+#include <QProcess>
 #include <QLineSeries>
 #include <QListWidget>
 #include <QMenu>
@@ -116,6 +119,247 @@ TEST_F(StatisticsWindowTest, TheTimeWindowMovesByHalfItsLengthAndStopsAtTodayAnd
     EXPECT_EQ(MembershipChartTitle(QStringLiteral(" ")), QStringLiteral("Group Subscription by Date"));
 }
 
+// A chart counts every period it shows whole: it starts at the first day of
+// the day, ISO week, month, quarter or year its time window starts in.
+TEST_F(StatisticsWindowTest, AChartStartsAtTheFirstDayOfItsFirstPeriod)
+{
+    StatsPeriod p;
+    p.EndDate = EncodeDateTime(2024, 3, 12, 14, 7, 9);   // a Tuesday
+    const struct {
+        int scale;
+        SerialDateTime start, first;
+    } cases[] = {
+        {sgDaily, EncodeDate(2024, 2, 11), EncodeDate(2024, 2, 11)},
+        {sgWeekly, EncodeDate(2023, 9, 12), EncodeDate(2023, 9, 11)},    // its Monday
+        {sgMonthly, EncodeDate(2022, 3, 13), EncodeDate(2022, 3, 1)},
+        {sgQuarterly, EncodeDate(2019, 3, 14), EncodeDate(2019, 1, 1)},
+        {sgYearly, EncodeDate(2004, 3, 17), EncodeDate(2004, 1, 1)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.scale);
+        p.Scale = c.scale;
+        EXPECT_EQ(DateOf(p.StartDate()), c.start);
+        EXPECT_EQ(p.FirstDayShown(), c.first);
+    }
+    // A window that starts on a Monday or a first of the month starts there.
+    p.Scale = sgWeekly;
+    p.EndDate = EncodeDate(2023, 9, 11) + 182;
+    EXPECT_EQ(p.FirstDayShown(), EncodeDate(2023, 9, 11));
+    p.Scale = sgMonthly;
+    p.EndDate = EncodeDate(2022, 3, 1) + 730;
+    EXPECT_EQ(p.FirstDayShown(), EncodeDate(2022, 3, 1));
+}
+
+// The activity graph draws what the activity table beside it counts: for
+// every group and time scale one bar per period the table lists (the
+// counts imported included), each of its four counts a series named for
+// what it counts; the first bar sums its whole period as the table's row
+// does.
+TEST_F(StatisticsWindowTest, TheActivityGraphDrawsWhatTheActivityTableCounts)
+{
+    Options().DisableStatistics = false;
+    Options().StatsChartsStackColumns = false;
+    Options().StatsChartsShowLegends = true;
+    const int orders = AddResponse(QStringLiteral("Orders"));
+    const SerialDateTime now = Now();
+    // What the user did, day by day, counted as the program counts it.
+    const struct {
+        SerialDateTime day;
+        int replied, forwarded, archived, deleted;
+        int withOrders;   // of the replies
+    } days[] = {
+        {EncodeDate(2022, 3, 2), 2, 0, 0, 0, 0},    // before a two-year window, in its first month
+        {EncodeDate(2022, 3, 20), 1, 1, 0, 0, 1},
+        {EncodeDate(2023, 9, 11), 1, 0, 1, 0, 1},   // before a half-year window, in its first week
+        {EncodeDate(2023, 9, 13), 0, 2, 0, 1, 0},
+        {EncodeDate(2024, 3, 11), 2, 0, 0, 1, 2},
+        {DateOf(now), 2, 1, 0, 1, 2},
+    };
+    for (const auto &d : days) {
+        clock.set(d.day + 0.4);
+        for (int i = 0; i < d.replied; ++i)
+            dm->RecordStatisticsEvent(1, i < d.withOrders ? orders : -1, seReplied);
+        for (int i = 0; i < d.forwarded; ++i)
+            dm->RecordStatisticsEvent(1, -1, seForwarded);
+        for (int i = 0; i < d.archived; ++i)
+            dm->RecordStatisticsEvent(1, -1, seArchived);
+        for (int i = 0; i < d.deleted; ++i)
+            dm->RecordStatisticsEvent(1, -1, seDeleted);
+    }
+    clock.set(now);
+    dm->FlushStatisticsCounters();
+
+    StatisticsDialog w;
+    w.resize(760, 520);
+    w.pgcStats->setCurrentIndex(2);
+    w.show();
+    // November's counts imported from a file.
+    const QString csv = dir.path() + QStringLiteral("/november.csv");
+    ASSERT_TRUE(WriteTextFile(csv, QStringLiteral("11/15/2023,4,2,1,0\r\n")));
+    prompter.answer(mrYes);
+    prompter.answerText(csv);
+    w.btnImportStats->click();
+    EXPECT_EQ(prompter.messages().value(1), QStringLiteral("Imported 1 statistics record"));
+
+    // The table's rows and the graph's bars as "label r/f/a/d".
+    const auto tableRows = [&w](int scale) {
+        QStringList rows;
+        QAbstractItemModel *grid = w.dxGrpActivity->model();
+        const int labelColumn = scale <= sgWeekly ? 0 : scale - 1;   // Date, Month, Quarter, Year
+        for (int r = 0; r < grid->rowCount(); ++r) {
+            QStringList counts;
+            for (int c = 4; c <= 7; ++c)
+                counts << grid->index(r, c).data().toString();
+            rows << grid->index(r, labelColumn).data().toString() + QLatin1Char(' ') + counts.join(QLatin1Char('/'));
+        }
+        return rows;
+    };
+    const auto graphBars = [&w] {
+        QStringList bars;
+        auto *axis = qobject_cast<QBarCategoryAxis *>(w.chtActivity->chart()->axes(Qt::Horizontal).value(0));
+        if (!axis)
+            return bars;
+        for (int i = 0; i < axis->count(); ++i) {
+            QStringList counts;
+            for (int set = 0; set < 4; ++set)
+                counts << QString::number(Set(w.chtActivity, set) ? Set(w.chtActivity, set)->at(i) : -1);
+            bars << axis->categories().at(i) + QLatin1Char(' ') + counts.join(QLatin1Char('/'));
+        }
+        return bars;
+    };
+    const char *const timeActions[5] = {"tbiTimeDays", "tbiTimeWeeks", "tbiTimeMonths", "tbiTimeQuarters",
+                                        "tbiTimeYears"};
+    for (const QString &group : {QStringLiteral("ALL"), QStringLiteral("Orders")}) {
+        for (int scale = sgDaily; scale <= sgYearly; ++scale) {
+            SCOPED_TRACE(group.toStdString() + ", scale " + std::to_string(scale));
+            w.pgcStats->setCurrentIndex(2);
+            w.cmbGroupActivity->setCurrentIndex(w.cmbGroupActivity->findText(group));
+            w.cmbGroupActivityTime->setCurrentIndex(scale);
+            QStringList expected;
+            // The table's rows of the periods the graph's window reaches.
+            const QVector<GroupActivityRow> rows = GroupActivityRows(group == QLatin1String("ALL") ? -1 : orders, scale);
+            const QStringList all = tableRows(scale);
+            ASSERT_EQ(all.size(), rows.size());
+            w.pgcStats->setCurrentIndex(3);
+            w.cmbActivityGroups->setCurrentIndex(w.cmbActivityGroups->findText(group));
+            w.findChild<QAction *>(QLatin1String(timeActions[scale]))->trigger();
+            for (int r = 0; r < rows.size(); ++r)
+                if (rows[r].Date >= w.Period.FirstDayShown())
+                    expected << all[r];
+            ASSERT_FALSE(expected.isEmpty());
+            EXPECT_EQ(graphBars(), expected);
+            if (group == QLatin1String("ALL") && scale == sgMonthly)
+                Look(w, QStringLiteral("stats_activity_as_table"));
+        }
+    }
+    // Each series says what it counts, in its legend too.
+    const char *const names[4] = {"srsSubscribes", "srsUnsubscribes", "srsArchived", "srsDeleted"};
+    const QStringList titles{QStringLiteral("Replied"), QStringLiteral("Forwarded"), QStringLiteral("Archived"),
+                             QStringLiteral("Deleted")};
+    QStringList legend;
+    for (QLegendMarker *marker : w.chtActivity->chart()->legend()->markers())
+        legend << marker->label();
+    EXPECT_EQ(legend, titles);
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(Set(w.chtActivity, i));
+        EXPECT_EQ(Set(w.chtActivity, i)->objectName(), QLatin1String(names[i]));
+        EXPECT_EQ(Set(w.chtActivity, i)->label(), titles[i]);
+    }
+    // Earlier counts lie before a two-year window: the earlier period can be shown.
+    w.cmbActivityGroups->setCurrentIndex(0);
+    w.findChild<QAction *>(QStringLiteral("tbiTimeMonths"))->trigger();
+    EXPECT_TRUE(w.tbiActivityOlder->isEnabled());
+    EXPECT_FALSE(w.tbiActivityNewer->isEnabled());
+}
+
+// "Membership by Date" draws each period with counts as a point a user can
+// see, in every chart style, also the single point of a single period.
+TEST_F(StatisticsWindowTest, MembershipByDateDrawsAPointAUserCanSee)
+{
+    Options().DisableStatistics = false;
+    Options().StatsChartsTimeScale = sgMonthly;
+    Options().StatsChartsShowLegends = false;
+    Put(EncodeDate(2024, 2, 12), 3, 0, sttProfile, 1);
+    StatisticsDialog w;
+    w.resize(700, 500);
+    w.pgcStats->setCurrentIndex(4);
+    w.show();
+    for (int style : {csStandard2D, csStandard3D, csEnhanced3D}) {
+        SCOPED_TRACE(style);
+        w.tbiChart2DClick(style);
+        auto *line = qobject_cast<QLineSeries *>(w.chtMembership->chart()->series().value(0));
+        ASSERT_TRUE(line);
+        ASSERT_EQ(line->count(), 1);
+        EXPECT_TRUE(line->pointsVisible());
+        QTest::qWait(20);
+        const QImage image = w.chtMembership->grab().toImage();
+        const QColor colour = line->color();
+        int pixels = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (qAbs(c.red() - colour.red()) + qAbs(c.green() - colour.green()) + qAbs(c.blue() - colour.blue()) < 60)
+                    ++pixels;
+            }
+        // A dot of some six pixels across at least.
+        EXPECT_GE(pixels, 28);
+        Look(w, QStringLiteral("stats_membership_point_%1").arg(style));
+    }
+}
+
+// The printed page says what it shows and when it was printed: the page's
+// caption and the date, above a chart and above a table.
+TEST_F(StatisticsWindowTest, APrintedPageCarriesItsCaptionAndTheDate)
+{
+    Options().DisableStatistics = false;
+    Put(EncodeDate(2024, 3, 1), 4, 2, sttAllMessages, 0);
+    StatisticsDialog w;
+    const QString pdf = dir.path() + QStringLiteral("/printed.pdf");
+    w.RunPrintDialog = [&pdf](QPrinter &printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    };
+    const auto printedText = [&pdf] {
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        EXPECT_TRUE(p.waitForFinished(60000));
+        return QString::fromUtf8(p.readAllStandardOutput()).simplified();
+    };
+    w.show();
+    for (int page : {0, 2, 3, 4}) {
+        SCOPED_TRACE(page);
+        w.pgcStats->setCurrentIndex(page);
+        QTest::qWait(20);   // the charts lay themselves out on the event loop
+        QFile::remove(pdf);
+        w.btnPrint->click();
+        ASSERT_TRUE(QFileInfo::exists(pdf));
+        const QString text = printedText();
+        EXPECT_TRUE(text.contains(StatsPageCaption(page))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Printed 3/12/2024 2:07:09 PM"))) << text.toStdString();
+    }
+    // The grid's print file says the same.
+    QString html;
+    ASSERT_TRUE(ReadTextFile(w.PrintFileName(), html));
+    EXPECT_TRUE(html.contains(QStringLiteral("<h2>Activity Statistics</h2>"))) << html.toStdString();
+}
+
+// The window and its pages speak of what they show: the responses used.
+TEST_F(StatisticsWindowTest, TheCaptionsNameTheResponsesUsed)
+{
+    StatisticsDialog w;
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Statistics of Responses Used"));
+    QStringList captions;
+    for (int page = 0; page < 5; ++page)
+        captions << StatsPageCaption(page);
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("Group Statistics"),
+                                     QStringLiteral("Group Membership as a Percentage of All Responses Used"),
+                                     QStringLiteral("Activity Statistics"), QStringLiteral("Group Activity Graph"),
+                                     QStringLiteral("Group Membership over Time")}));
+    for (const QString &caption : captions)
+        EXPECT_FALSE(caption.contains(QStringLiteral("Mailing List"))) << caption.toStdString();
+}
+
 TEST_F(StatisticsWindowTest, ActivityRowsAreSummedPerPeriodOfOneKey)
 {
     Put(EncodeDate(2024, 1, 3), 2, 1, 2, 7);
@@ -170,14 +414,15 @@ TEST_F(StatisticsWindowTest, TheGroupsAreTheResponsesOnEveryPage)
     EXPECT_EQ(groups->index(1, 5).data().toString(), DateToStr(EncodeDate(2024, 2, 10)));
     Look(w, QStringLiteral("stats_groups_listed"));
 
-    // The activity graph: all groups, then one of them.
+    // The activity graph: all groups (every message's counts, as the
+    // activity grid has them), then one of them.
     w.pgcStats->setCurrentIndex(3);
     EXPECT_EQ(ComboTexts(w.cmbActivityGroups),
               (QStringList{QStringLiteral("ALL"), QStringLiteral("Orders"), QStringLiteral("Returns")}));
     EXPECT_EQ(w.cmbActivityGroups->currentText(), QStringLiteral("ALL"));
     EXPECT_EQ(w.chtActivity->chart()->title(), QStringLiteral("Activity for All Groups"));
     ASSERT_TRUE(Set(w.chtActivity, 0));
-    EXPECT_EQ(Set(w.chtActivity, 0)->sum(), 10);
+    EXPECT_EQ(Set(w.chtActivity, 0)->sum(), 9);
     w.cmbActivityGroups->setCurrentIndex(w.cmbActivityGroups->findText(QStringLiteral("Returns")));
     EXPECT_EQ(w.chtActivity->chart()->title(), QStringLiteral("Group Activity for Returns"));
     ASSERT_TRUE(Set(w.chtActivity, 0));
@@ -241,8 +486,8 @@ TEST_F(StatisticsWindowTest, TheActivityOfAllGroupsCountsDeletesArchivesAndForwa
 
 // The group grid, the membership pie and the activity graph read the same
 // records: a group's members are the replies counted for its response (the
-// activity graph's "Subscribes"), its last joined day the last of them, and
-// the pie cuts the same members into slices.
+// activity graph's "Replied" for the group), its last joined day the last of
+// them, and the pie cuts the same members into slices.
 TEST_F(StatisticsWindowTest, TheGroupGridThePieAndTheActivityGraphAgree)
 {
     Options().DisableStatistics = false;
@@ -283,8 +528,8 @@ TEST_F(StatisticsWindowTest, TheGroupGridThePieAndTheActivityGraphAgree)
 
     w.pgcStats->setCurrentIndex(3);
     ASSERT_TRUE(Set(w.chtActivity, 0));
-    EXPECT_EQ(Set(w.chtActivity, 0)->label(), QStringLiteral("Subscribes"));
-    EXPECT_EQ(Set(w.chtActivity, 0)->sum(), 11);
+    EXPECT_EQ(Set(w.chtActivity, 0)->label(), QStringLiteral("Replied"));
+    EXPECT_EQ(Set(w.chtActivity, 0)->sum(), 9);   // every message's
     w.cmbActivityGroups->setCurrentIndex(w.cmbActivityGroups->findText(QStringLiteral("Orders")));
     EXPECT_EQ(Set(w.chtActivity, 0)->sum(), 7);
     Look(w, QStringLiteral("stats_agree_activity"));
@@ -345,14 +590,14 @@ TEST(MembershipPieTest, TheChoicesCutTheGroupsIntoSlices)
     EXPECT_TRUE(MembershipPieSlices(few, mpcGroupsInOther).isEmpty());
 }
 
-TEST_F(StatisticsWindowTest, TheWindowDrawsTheResponseCountsAndTheChartOptionsRedrawIt)
+TEST_F(StatisticsWindowTest, TheWindowDrawsTheCountsAndTheChartOptionsRedrawIt)
 {
     Options().DisableStatistics = false;
     Options().StatsChartsTimeScale = sgMonthly;
     Options().StatsChartsStackColumns = false;
-    Put(EncodeDate(2024, 1, 10), 4, 2, sttResponse, 3);
-    Put(EncodeDate(2024, 2, 10), 6, 1, sttResponse, 5);
-    Put(EncodeDate(2024, 2, 11), 9, 9, sttAllMessages, 0);   // not a response count
+    Put(EncodeDate(2024, 1, 10), 4, 2, sttAllMessages, 0);
+    Put(EncodeDate(2024, 2, 10), 6, 1, sttAllMessages, 0);
+    Put(EncodeDate(2024, 2, 11), 9, 9, sttResponse, 3);   // within the counts of every message
     Put(EncodeDate(2024, 2, 12), 3, 0, sttProfile, 1);
 
     StatisticsDialog w;
@@ -364,8 +609,8 @@ TEST_F(StatisticsWindowTest, TheWindowDrawsTheResponseCountsAndTheChartOptionsRe
     QBarSet *subscribes = Set(w.chtActivity, 0);
     QBarSet *unsubscribes = Set(w.chtActivity, 1);
     ASSERT_TRUE(subscribes && unsubscribes);
-    EXPECT_EQ(subscribes->label(), QStringLiteral("Subscribes"));
-    EXPECT_EQ(unsubscribes->label(), QStringLiteral("Unsubscribes"));
+    EXPECT_EQ(subscribes->label(), QStringLiteral("Replied"));
+    EXPECT_EQ(unsubscribes->label(), QStringLiteral("Forwarded"));
     ASSERT_EQ(subscribes->count(), 2);
     EXPECT_EQ(subscribes->at(0), 4);
     EXPECT_EQ(subscribes->at(1), 6);
@@ -590,7 +835,7 @@ TEST_F(StatisticsWindowTest, TheGridsKeepTheirColumnLayoutsAndThreeDStylesDrawFl
     EXPECT_EQ(w.dxGroups->header()->visualIndex(2), 0);
 
     // The 3-D styles draw the same flat bars as the 2-D one.
-    Put(EncodeDate(2024, 3, 1), 4, 2, sttResponse, 3);
+    Put(EncodeDate(2024, 3, 1), 4, 2, sttAllMessages, 0);
     Options().StatsChartsTimeScale = sgWeekly;
     QVector<QPair<qreal, qreal>> drawn;
     for (int style : {csStandard2D, csStandard3D, csEnhanced3D}) {

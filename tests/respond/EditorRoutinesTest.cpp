@@ -10,7 +10,7 @@ TEST(EditorDefaultFontRule, GoesFirstIntoTheHeadOnce)
 {
     const QString block = MakeBodyStyleBlock(QStringLiteral("DejaVu Sans"), 9, QString());
     ASSERT_EQ(block, QStringLiteral("<style type=\"text/css\">\r\n<!--\r\n  body { font-family: DejaVu Sans; "
-                                    "font-size: 9pt; }\r\n-->\r\n</Style>\r\n"));
+                                    "font-size: 9pt; }\r\n  table { font-size: inherit; }\r\n-->\r\n</Style>\r\n"));
     const struct {
         const char *name;
         QString html, expected;

@@ -7,6 +7,7 @@
 #include "respond/ui/SpellingDialog.h"
 #include "respond/ui/SpellingOptionsDialog.h"
 #include "platform/RegistryStore.h"
+#include "htmledit/TextSpellTarget.h"
 #include "shared/FileRoutines.h"
 #include "shared/ui/UrlTextEdit.h"
 #include "shared/ui/GlyphButton.h"
@@ -17,6 +18,7 @@
 #include <QMenu>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -492,6 +494,70 @@ TEST(SpellingDictionaries, TheUsersOtherDictionariesAreFoundAndAccepted)
     EXPECT_TRUE(checker.IsCorrect(QStringLiteral("house")));
     EXPECT_FALSE(checker.IsCorrect(QStringLiteral("hosue")));
     EXPECT_FALSE(checker.AddDictionary(dir.path(), QStringLiteral("yy_YY")));
+}
+
+// The program's own name, and its maker's, are no misspelling in the
+// editors whichever dictionary the user chose, alone or with the others; a
+// misspelling of the name is offered it; and the user's dictionary is not
+// written for them.
+TEST(SpellingDictionaries, TheProgramsOwnWordsAreAcceptedWithoutTheUsersDictionary)
+{
+    const struct {
+        const char *name;
+        const char *language;
+        unsigned options;
+    } cases[] = {
+        {"American English and the others", "en_US", DefaultSpellOptions},
+        {"American English alone", "en_US", DefaultSpellOptions | soPrimaryOnly},
+        {"the user's own dictionary alone", "xx_XX", DefaultSpellOptions | soPrimaryOnly},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir settings;
+        QTemporaryDir registry;
+        RegistryStore::SetFolder(registry.path() + QStringLiteral("/"));
+        TestAppServices services(settings.path() + QStringLiteral("/"));
+        ScriptedPrompter prompter;
+        const auto restore = qScopeGuard([] {
+            ResetEditorSpellChecker();
+            RegistryStore::SetFolder(QString());
+        });
+        ASSERT_TRUE(SaveStringToFile(settings.filePath(QStringLiteral("xx_XX.aff")), QStringLiteral("SET UTF-8\n")));
+        ASSERT_TRUE(SaveStringToFile(settings.filePath(QStringLiteral("xx_XX.dic")), QStringLiteral("1\nbrolwig\n")));
+        // The user's dictionary holds a word of theirs.
+        const QString userDictionary = settings.filePath(SpellConfigID() + QStringLiteral("_sp.adl"));
+        ASSERT_TRUE(SaveStringToFile(userDictionary, QStringLiteral("zantuff\r\n")));
+        ASSERT_TRUE(SetSpellDictionaryLanguage(QString::fromLatin1(c.language)));
+        ASSERT_TRUE(SetSpellCheckerOptions(c.options));
+        ResetEditorSpellChecker();
+        SpellChecker &checker = EditorSpellChecker();
+
+        for (const char *word : {"Vandor", "Relay", "Orvelt", "zantuff"})
+            EXPECT_TRUE(checker.IsCorrect(QString::fromLatin1(word))) << word;
+        EXPECT_FALSE(checker.IsCorrect(QStringLiteral("Vandorr")));
+        EXPECT_FALSE(checker.IsCorrect(QStringLiteral("hosue")));
+        if (QLatin1String(c.language) == QLatin1String("en_US")) {
+            EXPECT_TRUE(checker.Suggestions(QStringLiteral("Vandr")).contains(QStringLiteral("Vandor")))
+                << checker.Suggestions(QStringLiteral("Vandr")).join(QLatin1Char(' ')).toStdString();
+        }
+        // As live spelling marks a reply.
+        QString text = QStringLiteral("Thank you for choosing Vandor Relay by Orvelt, the hosue of replies.");
+        TextSpellTarget target;
+        target.Text = [&] { return text; };
+        MarkMisspelledWords(target, text, checker, {}, c.options);
+        QStringList marked;
+        for (const auto &m : target.Marks())
+            marked << text.mid(m.first, m.second - m.first);
+        // (the user's own dictionary knows one word of English)
+        const QStringList misspelt =
+            QLatin1String(c.language) == QLatin1String("en_US")
+                ? QStringList{QStringLiteral("hosue")}
+                : QStringList{QStringLiteral("Thank"), QStringLiteral("you"), QStringLiteral("for"),
+                              QStringLiteral("choosing"), QStringLiteral("by"), QStringLiteral("the"),
+                              QStringLiteral("hosue"), QStringLiteral("of"), QStringLiteral("replies")};
+        EXPECT_EQ(marked, misspelt);
+        EXPECT_EQ(LoadFileToString(userDictionary), QStringLiteral("zantuff\r\n"));
+    }
 }
 
 class LiveSpellingMenu : public EditorSpelling {

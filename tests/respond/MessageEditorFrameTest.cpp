@@ -766,34 +766,11 @@ TEST_F(MessageEditorFrameTest, PersonalizationMenuOpensTheFieldDialogs)
 
 #include "platform/DesktopFont.h"
 
-namespace {
-// The family and the whole point size the element (the body when there is
-// none) is drawn in, as "family|points".
-QString DrawnFont(HtmlEditor *editor, const QString &selector)
-{
-    return RunProbe(editor, QStringLiteral("(function(){var e=document.querySelector('%1')||document.body;"
-                                           "var s=getComputedStyle(e);return s.fontFamily.replace(/[\"']/g,'')+'|'+"
-                                           "Math.round(parseFloat(s.fontSize)*0.75);})()")
-                                .arg(selector))
-        .toString();
-}
-
-// What a reader of the message sees: the HTML in an engine of no settings of ours.
-QString FontInAnotherReader(const QString &html, const QString &selector)
-{
-    HtmlEditor reader;
-    reader.resize(400, 300);
-    reader.show();
-    if (!WaitFor([&] { return reader.IsReady(); }, 40000) || !reader.WriteDocumentSource(html))
-        return QStringLiteral("<no reader>");
-    return DrawnFont(&reader, selector);
-}
-} // namespace
-
 // Text for which the message names no font is written in the default font:
 // the desktop's normal font and size, unless the settings name another. The
 // toolbar shows it, and the message names it when it leaves the editor, so
 // that it reads elsewhere as it was written; the message's own fonts win.
+// A table's text is in the body's font too.
 TEST_F(MessageEditorFrameTest, TheDefaultFontIsShownAndNamedByTheMessage)
 {
     const QString desktop = DesktopFontFamily() + QLatin1Char('|') + QString::number(DesktopFontPointSize());
@@ -809,14 +786,18 @@ TEST_F(MessageEditorFrameTest, TheDefaultFontIsShownAndNamedByTheMessage)
         QString defaultName;
         int defaultSize;
         QString html;
-        QString shown;   // "family|points" of the paragraph
+        QString shown;   // "family|points" of the paragraph and of the table
     } cases[] = {
-        {"the desktop's font", QString(), 0, QStringLiteral("<html><body><p id=t>Thank you</p></body></html>"), desktop},
-        {"the default font of the settings", other, 14, QStringLiteral("<html><body><p id=t>Thank you</p></body></html>"),
+        {"the desktop's font", QString(), 0,
+         QStringLiteral("<html><body><p id=t>Thank you</p><table><tr><td id=c>9am</td></tr></table></body></html>"),
+         desktop},
+        {"the default font of the settings", other, 14,
+         QStringLiteral("<html><body><p id=t>Thank you</p><table><tr><td id=c>9am</td></tr></table></body></html>"),
          other + QStringLiteral("|14")},
         {"the message's own font", QString(), 0,
          QStringLiteral("<html><head><style>body { font-family: '%1'; font-size: 18pt }</style></head>"
-                        "<body><p id=t>Thank you</p></body></html>")
+                        "<body><p id=t>Thank you</p>"
+                        "<table><tr><td id=c>9am</td></tr></table></body></html>")
              .arg(other),
          other + QStringLiteral("|18")},
     };
@@ -833,12 +814,14 @@ TEST_F(MessageEditorFrameTest, TheDefaultFontIsShownAndNamedByTheMessage)
         editor.SetHTMLBody(c.html);
         ASSERT_TRUE(WaitFor([&] { return editor.IsHTMLEditorReady() && editor.HasBody(); }));
         EXPECT_EQ(DrawnFont(editor.HTMLEditor, QStringLiteral("#t")), c.shown);
+        EXPECT_EQ(DrawnFont(editor.HTMLEditor, QStringLiteral("#c")), c.shown);
         const QStringList shown = c.shown.split(QLatin1Char('|'));
         EXPECT_TRUE(WaitFor([&] {
             return editor.cmbFontName->currentText() == shown[0] && editor.cmbFontSize->currentText() == shown[1];
         })) << editor.cmbFontName->currentText().toStdString() << " / " << editor.cmbFontSize->currentText().toStdString();
         const QString sent = editor.GetMessageBody(true);
         EXPECT_EQ(FontInAnotherReader(sent, QStringLiteral("#t")), c.shown) << sent.toStdString();
+        EXPECT_EQ(FontInAnotherReader(sent, QStringLiteral("#c")), c.shown) << sent.toStdString();
     }
 }
 

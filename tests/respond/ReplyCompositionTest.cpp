@@ -2,6 +2,7 @@
 // quick text panel, the editor's toolbar), sent to a recording SMTP server and
 // read back as the recipient gets them.
 #include "DataModuleFixture.h"
+#include "../htmledit/EditorFixture.h"
 #include "HtmlBlockTexts.h"
 #include "KeptScreenshot.h"
 #include "RecordingDesktop.h"
@@ -17,6 +18,7 @@
 #include "fields/QuickTexts.h"
 #include "htmledit/ui/HtmlEditor.h"
 #include "mail/SendingModule.h"
+#include "platform/DesktopFont.h"
 #include "platform/IniFile.h"
 #include "platform/MimeMessage.h"
 #include "respond/ui/MessageEditorFrame.h"
@@ -192,7 +194,7 @@ TEST_F(ReplyCompositionTest, QuickTextsOfTheExamplesStandApartInAnHtmlReply)
     const QString html = PartText(received, QStringLiteral("text/html"));
     ASSERT_FALSE(html.isEmpty()) << received.Header.toStdString();
     EXPECT_EQ(HtmlBlockTexts(html),
-              (QStringList{QStringLiteral("Hi Ann"), QStringLiteral("Here is the Widget:"),
+              (QStringList{QStringLiteral("Hi Ann"), QStringLiteral("This is the Widget, our example product."),
                            QString(QChar::ObjectReplacementCharacter),
                            QStringLiteral("Thank you for taking the time to write to us. We appreciate your feedback. "
                                           "I have attached a picture of the Widget for you."),
@@ -206,6 +208,47 @@ TEST_F(ReplyCompositionTest, QuickTextsOfTheExamplesStandApartInAnHtmlReply)
         if (part.IsAttachment)
             files << part.FileName;
     EXPECT_TRUE(files.contains(QStringLiteral("Widget.gif"))) << files.join(QLatin1Char('|')).toStdString();
+}
+
+// The example opening hours in an HTML reply: the table's text is drawn in
+// the reply's font and size, as the paragraphs around it are, in the editor
+// and in the sent message as a mail reader shows it (in a document without
+// a document type a table would otherwise take the engine's own size);
+// with the desktop's font and with a font chosen in the Options.
+TEST_F(ReplyCompositionTest, TheOpeningHoursTableIsInTheRepliesFont)
+{
+    UseResponse(QStringLiteral("Hi %MESSAGE_SENDER_FIRST_NAME%#START#"),
+                QStringLiteral("<html><body><p>Hi %MESSAGE_SENDER_FIRST_NAME%#START#</p></body></html>"));
+    const QString desktop = DesktopFontFamily() + QLatin1Char('|') + QString::number(DesktopFontPointSize());
+    const struct {
+        const char *name;
+        QString fontName;
+        int fontSize;
+        QString shown;   // "family|points"
+    } cases[] = {
+        {"the desktop's font", QString(), 0, desktop},
+        {"a font chosen in the Options", QStringLiteral("DejaVu Serif"), 14, QStringLiteral("DejaVu Serif|14")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Options().DefaultFontName = c.fontName;
+        Options().DefaultFontSize = c.fontSize;
+        const qint64 question =
+            AddInboxMessage(QStringLiteral("Opening times"), QStringLiteral("<p>When are you open?</p>"), true);
+        MessageEditorFrame &editor = Answer(question);
+        ASSERT_TRUE(editor.HTMLMode());
+        InsertQuickText(QStringLiteral("Opening Hours"));
+        const QStringList places{QStringLiteral("p"), QStringLiteral("tr:first-child td:first-child"),
+                                 QStringLiteral("tr:last-child td:last-child")};
+        for (const QString &place : places)
+            EXPECT_EQ(DrawnFont(editor.HTMLEditor, place), c.shown) << place.toStdString();
+        KeepScreenshot(window.get(), QStringLiteral("respond_opening_hours_%1").arg(c.fontSize));
+
+        const QString html = PartText(Send(), QStringLiteral("text/html"));
+        ASSERT_FALSE(html.isEmpty());
+        for (const QString &place : places)
+            EXPECT_EQ(FontInAnotherReader(html, place), c.shown) << place.toStdString() << "\n" << html.toStdString();
+    }
 }
 
 // The same in a plain-text reply: a sentence a space after the one the user

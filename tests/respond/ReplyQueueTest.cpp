@@ -1,7 +1,9 @@
 // Queuing the reply: the checks, the Outbox record and its attachment set,
 // the side effects and the original.
 #include "ReplyFixture.h"
+#include "data/TableHelpers.h"
 #include "mail/MailAccount.h"
+#include "mail/SendingModule.h"
 #include "shared/FileRoutines.h"
 #include "ScopedService.h"
 #include "shell/MessageCommands.h"
@@ -450,4 +452,134 @@ TEST_F(ReplyQueueTest, TheQueuedReplyIsThreadedWithTheOriginal)
     ASSERT_TRUE(editor.Send(response));
     EXPECT_EQ(Value(*dm, QStringLiteral("SELECT Body FROM Outbox")).toString(), QStringLiteral("Edited text"));
     EXPECT_EQ(Value(*dm, QStringLiteral("SELECT Header FROM Outbox")).toString(), expected);
+}
+
+// An Outbox message that some recipients have already (an earlier try served
+// them), edited and queued again: the user is told who has it and asked
+// whether to send it to them again. Cancel queues nothing; No keeps them
+// noted for the message as now queued; Yes drops the note. A message nobody
+// has asks nothing.
+TEST_F(ReplyQueueTest, QueuingAgainAMessageSomeRecipientsHaveNamesThemAndAsks)
+{
+    const struct {
+        const char *name;
+        bool served;
+        ModalResult answer;
+        bool queued;
+        QStringList haveAfter;   // who has the message as queued afterwards
+    } cases[] = {
+        {"nobody has it", false, mrNone, true, {}},
+        {"cancelled", true, mrCancel, false, {QStringLiteral("bob@customer.example")}},
+        {"not sent to him again", true, mrNo, true, {QStringLiteral("bob@customer.example")}},
+        {"sent to him again", true, mrYes, true, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        clock.advanceSeconds(60);
+        const OutgoingMessage msg = MakePlainOutgoingMessage(QStringLiteral("Order"), QStringLiteral("Body"), false);
+        ASSERT_TRUE(AddMessageToOutbox({QStringLiteral("Bob <bob@customer.example>")},
+                                       {QStringLiteral("gone@customer.example")}, {}, true, 0, 0, response, -1, true,
+                                       {}, msg, view.sender));
+        const qint64 key = dm->DBVdr().LastAutoIncValue(QStringLiteral("Outbox"));
+        Table &outbox = *dm->tblOutbox;
+        const auto queueDate = [&] {
+            return Value(*dm, QStringLiteral("SELECT Date FROM Outbox WHERE \"Index\" = ?"), {key}).toDouble();
+        };
+        const double before = queueDate();
+        if (c.served)
+            OutboxSendState(outbox, [](Table &) {}).NoteServed(key, before, QStringLiteral("bob@customer.example"));
+
+        // The user corrects the other address and sends.
+        clock.advanceSeconds(5);
+        view.mode = 3;
+        view.outboxIndex = key;
+        view.source = nullptr;
+        view.hasOriginal = false;
+        view.to = QStringLiteral("Bob <BOB@customer.example>");
+        view.cc = QStringLiteral("fixed@customer.example");
+        view.subject = QStringLiteral("Order");
+        view.plainText = QStringLiteral("Body");
+        prompter.clear();
+        if (c.answer != mrNone)
+            prompter.answer(c.answer);
+        ReplyComposer composer(view);
+        EXPECT_EQ(composer.Send(response), c.queued);
+        if (c.served) {
+            EXPECT_EQ(prompter.messages(),
+                      QStringList{QStringLiteral("This message was already delivered to:\r\n\r\nBob "
+                                                 "<BOB@customer.example>\r\n\r\nDo you want to send it to them again?  "
+                                                 "Answer No to send it only to the recipients who do not have it "
+                                                 "yet.")});
+        } else {
+            EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('|')).toStdString();
+        }
+        EXPECT_EQ(queueDate() != before, c.queued);
+        EXPECT_EQ(Value(*dm, QStringLiteral("SELECT CCRecipients FROM Outbox WHERE \"Index\" = ?"), {key})
+                      .toString()
+                      .contains(QLatin1String("fixed@")),
+                  c.queued);
+        ASSERT_TRUE(outbox.GotoKey(key));
+        EXPECT_EQ(OutboxSendState(outbox, [](Table &) {}).Served(outbox), c.haveAfter);
+    }
+}
+
+// Each reply counts once, wherever its original was: one from the Inbox, one
+// on a Mail History entry (Reply on the History); editing the queued reply
+// in the Outbox sends no new reply and counts nothing again, and its
+// original, loaded from the History as the window loads it, is left alone.
+TEST_F(ReplyQueueTest, EveryReplyCountsOnceAndAnEditedOneDoesNotCountAgain)
+{
+    const auto replied = [this](const QString &where) {
+        dm->FlushStatisticsCounters();
+        return Value(*dm, QStringLiteral("SELECT SUM(Replied) FROM Stats WHERE Type=? AND IDForType=?"),
+                     {where == QLatin1String("response") ? 2 : 0, where == QLatin1String("response") ? response : 0})
+            .toInt();
+    };
+    {
+        ReplyComposer composer(view);
+        Merge(composer);
+        ASSERT_TRUE(composer.Send(response));
+    }
+    EXPECT_EQ(replied(QStringLiteral("all")), 1);
+
+    // Reply on the History entry.
+    Table &history = *dm->tblHistory;
+    history.Refresh();
+    ASSERT_TRUE(LocateFieldString(history, QStringLiteral("Subject"), QStringLiteral("Prices please"), false));
+    view.AnswerCurrent(history, view.original, view.originalSender, view.originalTo);
+    const qint64 historyKey = history.CurrentKey();
+    {
+        ReplyComposer composer(view);
+        composer.SetReplyToResponse(response, false);   // the window shows the response's text again
+        view.modified = true;
+        ASSERT_TRUE(composer.Send(response));
+    }
+    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(replied(QStringLiteral("all")), 2);
+    EXPECT_EQ(replied(QStringLiteral("response")), 2);
+    EXPECT_EQ(Rows(QStringLiteral("Outbox")), 2);
+    EXPECT_EQ(Value(*dm, QStringLiteral("SELECT HistoryCode FROM History WHERE \"Index\"=?"), {historyKey}).toInt(), 1);
+
+    // The second reply edited in the Outbox.
+    const qint64 outbox = Value(*dm, QStringLiteral("SELECT MAX(\"Index\") FROM Outbox")).toLongLong();
+    dm->tblOutbox->Refresh();
+    const double historyDate =
+        Value(*dm, QStringLiteral("SELECT HistoryDate FROM History WHERE \"Index\"=?"), {historyKey}).toDouble();
+    view.mode = 3;
+    view.outboxIndex = outbox;
+    view.messageIndex = -1;
+    view.hasOriginal = true;
+    ReplyComposer editor(view);
+    view.plainText = QStringLiteral("Edited text");
+    view.modified = true;
+    prompter.clear();
+    ASSERT_TRUE(editor.Send(response));
+    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(Value(*dm, QStringLiteral("SELECT Body FROM Outbox WHERE \"Index\"=?"), {outbox}).toString(),
+              QStringLiteral("Edited text"));
+    EXPECT_EQ(Rows(QStringLiteral("Outbox")), 2);
+    EXPECT_EQ(replied(QStringLiteral("all")), 2);
+    EXPECT_EQ(replied(QStringLiteral("response")), 2);
+    EXPECT_DOUBLE_EQ(Value(*dm, QStringLiteral("SELECT HistoryDate FROM History WHERE \"Index\"=?"), {historyKey}).toDouble(),
+                     historyDate);
 }

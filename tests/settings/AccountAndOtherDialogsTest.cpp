@@ -9,6 +9,10 @@
 #include "SendTestSupport.h"
 #include "TestUtil.h"
 #include "MailProgramPlace.h"
+#include "MailTestServers.h"
+#include "mail/ui/MailFolderPickerDialog.h"
+#include "platform/ImapClient.h"
+#include "shell/ui/ProgramOptionsDialogHost.h"
 #include "mail/MailProgramAccounts.h"
 #include "platform/Folders.h"
 #include "platform/Text.h"
@@ -229,13 +233,17 @@ TEST_F(AccountDialogsTest, SslAccountIsAcceptedWhereSecureConnectionsCanBeMade)
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
 }
 
-// The mail software's account sits beside the retrieval method and writes
-// through at once, like the method itself.
-TEST_F(AccountDialogsTest, OptionsMailSoftwareAccountIsLiveAndStoredScrambled)
+// The mail software's account is edited with the other options and kept at
+// OK, its password scrambled in the settings file. (Sending through the
+// account while messages come from the local mail program: both the
+// account and the mail folder apply.)
+TEST_F(AccountDialogsTest, OptionsMailSoftwareAccountIsKeptAtOkAndStoredScrambled)
 {
     Options().ImapServer.Server = QStringLiteral("imap.example.com");
     Options().ImapServer.UserName = QStringLiteral("desk");
-    Options().RetrieveMethod = RetrievalMethod::ImapAccount;
+    Options().ImapServer.Outgoing.Server = QStringLiteral("smtp.example.com");
+    Options().RetrieveMethod = RetrievalMethod::LocalMaildir;
+    Options().SendMethod = smMailAccount;
     OptionsDialog dlg;
     dlg.show();
     dlg.pgcOptions->setCurrentIndex(OptionsDialog::pgInbox);
@@ -253,7 +261,7 @@ TEST_F(AccountDialogsTest, OptionsMailSoftwareAccountIsLiveAndStoredScrambled)
     Click(dlg.imapAccount->chkImapStartTLS);
     Click(dlg.imapAccount->chkImapServerFilesSent);
     Type(dlg.edtMaildirPath, QStringLiteral("/var/mail/desk"));
-    const ImapServerSettings &a = Options().ImapServer;
+    const ImapServerSettings &a = dlg.EditedSettings().ImapServer;
     EXPECT_EQ(a.Server, QStringLiteral("127.0.0.1"));
     EXPECT_EQ(a.Port, 1143);
     EXPECT_EQ(a.UserName, QStringLiteral("desk"));
@@ -261,6 +269,15 @@ TEST_F(AccountDialogsTest, OptionsMailSoftwareAccountIsLiveAndStoredScrambled)
     EXPECT_FALSE(a.UseSSL);
     EXPECT_TRUE(a.UseStartTLS);
     EXPECT_TRUE(a.ServerFilesSent);
+    EXPECT_EQ(a.Outgoing.Server, QStringLiteral("smtp.example.com")) << "the sending settings' own";
+    EXPECT_EQ(dlg.EditedSettings().MaildirPath, QStringLiteral("/var/mail/desk"));
+    EXPECT_EQ(Options().ImapServer.Server, QStringLiteral("imap.example.com")) << "nothing before OK";
+    EXPECT_TRUE(Options().MaildirPath.isEmpty());
+
+    Click(dlg.btnOK);
+    ASSERT_FALSE(dlg.isVisible());
+    EXPECT_EQ(Options().ImapServer.Server, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(Options().ImapServer.Password, QStringLiteral("imap-Pw9"));
     EXPECT_EQ(Options().MaildirPath, QStringLiteral("/var/mail/desk"));
 
     const QString folder = dir.path() + QLatin1Char('/');
@@ -281,9 +298,10 @@ TEST_F(AccountDialogsTest, OptionsMailSoftwareAccountIsLiveAndStoredScrambled)
 
     // Showing again shows the stored account and writes nothing back.
     Options().ImapServer.Server = QStringLiteral("mail.example.org");
-    dlg.RefreshControls();
+    dlg.show();
     EXPECT_EQ(dlg.imapAccount->edtImapServer->text(), QStringLiteral("mail.example.org"));
     EXPECT_EQ(Options().ImapServer.Password, QStringLiteral("imap-Pw9"));
+    dlg.reject();
 }
 
 // The accounts of the user's mail programs (a fixture home with Thunderbird
@@ -730,6 +748,100 @@ TEST_F(AccountDialogsTest, HelpPageShowsTheWelcomePageAndSendsWebLinksOut)
     EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("An error was encountered opening the following site: "
                                                               "\r\n\r\nhttps://example.com/news")});
     EXPECT_EQ(help.LoadedUrl(), welcome);
+}
+
+
+// The account dialogs of the Options: the port follows the encryption
+// switch from a usual port (POP3 110 and 995, SMTP 25 and 465, the mail
+// account's outgoing server likewise); SMTP's submission port and a typed
+// port stay.
+TEST_F(AccountDialogsTest, PortsFollowTheEncryption)
+{
+    {
+        PopSettingsDialog dlg;
+        dlg.SetAccount(DefaultPopServerSettings());
+        dlg.show();
+        Click(dlg.chkSSL);
+        EXPECT_EQ(dlg.spnPort->Value(), 995);
+        KeepScreenshot(&dlg, QStringLiteral("pop_settings_ssl"));
+        Click(dlg.chkSSL);
+        EXPECT_EQ(dlg.spnPort->Value(), 110);
+        Type(dlg.spnPort, QStringLiteral("110"));
+        Click(dlg.chkSSL);
+        EXPECT_EQ(dlg.spnPort->Value(), 110) << "typed by the user";
+    }
+    {
+        Options().SmtpServer.Port = 25;
+        Options().SmtpServer.UseSSL = false;
+        SmtpSettingsDialog dlg;
+        dlg.show();
+        Click(dlg.chkSSL);
+        EXPECT_EQ(dlg.spnPort->Value(), 465);
+        KeepScreenshot(&dlg, QStringLiteral("smtp_settings_ssl"));
+        Click(dlg.chkSSL);
+        EXPECT_EQ(dlg.spnPort->Value(), 25);
+        dlg.spnPort->SetValue(587);
+        Click(dlg.chkSSL);
+        EXPECT_EQ(dlg.spnPort->Value(), 587);
+    }
+    {
+        ImapServerSettings account;
+        account.Server = QStringLiteral("imap.example.org");
+        MailAccountSending sending;
+        sending.Outgoing = MakeSmtpServerSettings(QStringLiteral("smtp.example.org"), true, QString(), QString(), true,
+                                                  465);
+        ImapAccountDialog dlg(account, sending);
+        dlg.show();
+        Click(dlg.chkOutgoingSSL);
+        EXPECT_EQ(dlg.spnOutgoingPort->Value(), 25);
+        Click(dlg.chkOutgoingSSL);
+        EXPECT_EQ(dlg.spnOutgoingPort->Value(), 465);
+        KeepScreenshot(&dlg, QStringLiteral("mail_account_sending_ssl"));
+    }
+}
+
+
+// The folder picker of the Options' "Select..." buttons, on an IMAPS account
+// whose certificate the user does not trust: every try asks again, and the
+// empty list says why.
+TEST_F(AccountDialogsTest, TheOptionsFolderPickerAsksAgainAboutAnUntrustedCertificate)
+{
+    if (!DovecotServer::Available())
+        GTEST_SKIP() << DovecotServer::SkipReason();
+    DovecotServer dovecot;
+    QString error;
+    ASSERT_TRUE(dovecot.Start(error)) << error.toStdString();
+    ImapClient::SetDefaultAdditionalCaCertificates({});
+    ImapClient::SetDefaultTimeouts(30000, 60000);
+    LiveSettings &o = Options();
+    o.RetrieveMethod = RetrievalMethod::ImapAccount;
+    o.ImapServer.Server = QStringLiteral("127.0.0.1");
+    o.ImapServer.Port = dovecot.ImapsPort();
+    o.ImapServer.UseSSL = true;
+    o.ImapServer.UserName = dovecot.UserName();
+    o.ImapServer.Password = dovecot.Password();
+    ProgramOptionsDialogHost options;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        QString said;
+        QTimer::singleShot(0, [&said] {
+            auto *picker = qobject_cast<MailFolderPickerDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(picker, nullptr);
+            picker->tmrLoadFoldersTimer();
+            said = picker->lblLoadError->isHidden() ? QString() : picker->lblLoadError->text();
+            picker->reject();
+        });
+        prompter.clear();   // no answer: the certificate is not trusted
+        QString folder = QStringLiteral("Inbox");
+        EXPECT_FALSE(options.SelectMailAccountFolder(QStringLiteral("Select the mail account folder"), true, folder));
+        EXPECT_EQ(prompter.certificates().size(), 1);
+        EXPECT_TRUE(said.startsWith(QStringLiteral("The folders of your mail account could not be read: The "
+                                                   "certificate of the IMAP server 127.0.0.1:%1 could not be "
+                                                   "verified: ")
+                                        .arg(dovecot.ImapsPort())))
+            << said.toStdString();
+        EXPECT_EQ(folder, QStringLiteral("Inbox"));
+    }
 }
 
 } // namespace

@@ -1,4 +1,7 @@
 #include "BareSettingsHost.h"
+#include "DataModuleFixture.h"
+#include "platform/Table.h"
+#include "platform/ui/DialogPrompter.h"
 #include "ComboChoice.h"
 #include "platform/DesktopFont.h"
 #include "KeptScreenshot.h"
@@ -8,6 +11,7 @@
 #include "TestAppServices.h"
 #include "TestUtil.h"
 #include "MailProgramPlace.h"
+#include "mail/MailAccountChange.h"
 #include "mail/MailProgramAccounts.h"
 #include "settings/SettingsFile.h"
 #include "settings/SubsystemServices.h"
@@ -31,9 +35,18 @@
 #include <QRadioButton>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QAbstractSpinBox>
+#include <QToolTip>
+#include <QHelpEvent>
+#include "mail/ui/PendingMessageDialog.h"
+#include "shared/ui/EditEntriesDialog.h"
+#include <QAbstractItemView>
+#include <QPlainTextEdit>
+#include <QTimeEdit>
 #include <QScopeGuard>
 #include <QTimer>
 #include <functional>
@@ -53,8 +66,7 @@ public:
     SettingsRunState state;
     BareSettingsHost settingsHost;
     int saves = 0;
-    int loads = 0;
-    int removals = 0;
+    int accountChecks = 0;
     QStringList profiles{QStringLiteral("4"), QStringLiteral("7"), QStringLiteral("9")};
     QList<QPair<int, int>> priorities;
 
@@ -64,11 +76,6 @@ public:
         state.SettingsSaveable = true;
         ::SaveEntries(folder, Options(), state, settingsHost);
     }
-    void LoadEntries() override
-    {
-        ++loads;
-        ::LoadEntries(folder, Options(), state, false, settingsHost);
-    }
     QString SettingsFolder() const override { return folder; }
     // The addresses are asked for in an input box the test answers.
     bool EditForwardingRecipients(QString &text) override
@@ -76,7 +83,21 @@ public:
         return Services().prompter->InputQuery(QStringLiteral("Forwarding Address"),
                                                QStringLiteral("Specify the forwarding address(es):"), text);
     }
-    void RemoveMailSoftwareInboxMessages() override { ++removals; }
+    // The program's own question, counted.
+    bool ConfirmMailAccountChange(LiveSettings &settings) override
+    {
+        ++accountChecks;
+        return ProgramOptionsDialogHost::ConfirmMailAccountChange(settings);
+    }
+    // The mail account's folder the user picks.
+    QString folderToPick;
+    bool SelectMailAccountFolder(const QString &, bool, QString &folder) override
+    {
+        if (folderToPick.isEmpty())
+            return false;
+        folder = folderToPick;
+        return true;
+    }
     void GetProfileIndexList(QStringList &list) override { list = profiles; }
     QString GetProfileName(int index) override { return QStringLiteral("Profile %1").arg(index); }
     bool ProfileDetails(int index, QString &name, QString &description, QString &email, QString &company,
@@ -244,7 +265,9 @@ TEST_F(OptionsDialogTest, ShowingChangesNothingAndShowsTheSettings)
     EXPECT_TRUE(prompter.messages().isEmpty());
 }
 
-TEST_F(OptionsDialogTest, LiveControlsWriteThroughAndOkCopiesTheRestThenSurvivesARestart)
+// The controls edit the dialog's copy of the settings; the live settings
+// change only at OK, the values taken from the controls at OK among them.
+TEST_F(OptionsDialogTest, ControlsEditACopyThatOkKeepsThenSurvivesARestart)
 {
     // As at start-up: the settings were loaded before the dialog shows.
     Options() = Reloaded();
@@ -252,15 +275,21 @@ TEST_F(OptionsDialogTest, LiveControlsWriteThroughAndOkCopiesTheRestThenSurvives
     Options().SmtpServer.Server = QStringLiteral("127.0.0.1");
     auto dlg = Open();
     LiveSettings &o = Options();
+    const LiveSettings &edited = dlg->EditedSettings();
     Click(dlg->chkAutoRetrieve);
-    EXPECT_TRUE(o.chkAutoRetrieve) << "live at once";
+    EXPECT_TRUE(edited.chkAutoRetrieve);
     TypeInto(dlg->spnAutoRetrieveDelay, QStringLiteral("45"));
-    EXPECT_EQ(o.spnAutoRetrieveDelay.Value(), 45);
+    EXPECT_EQ(edited.spnAutoRetrieveDelay.Value(), 45);
     dlg->cmbProcessOrder->setCurrentIndex(poSubject);
-    EXPECT_EQ(o.cmbProcessOrder, int(poSubject));
+    EXPECT_EQ(edited.cmbProcessOrder, int(poSubject));
     Click(dlg->chkContactsForRecipients);
-    EXPECT_TRUE(o.chkContactsForRecipients);
-    // Values copied only by OK.
+    EXPECT_TRUE(edited.chkContactsForRecipients);
+    // Nothing is live before OK.
+    EXPECT_FALSE(o.chkAutoRetrieve);
+    EXPECT_EQ(o.spnAutoRetrieveDelay.Value(), 20);
+    EXPECT_EQ(o.cmbProcessOrder, int(poOldestFirst));
+    EXPECT_FALSE(o.chkContactsForRecipients);
+    // Values taken from their controls at OK.
     TypeInto(dlg->spn1StarStatus, QStringLiteral("15"));
     Click(dlg->chkCloseToTray);
     Click(dlg->chkFastDB);
@@ -271,6 +300,8 @@ TEST_F(OptionsDialogTest, LiveControlsWriteThroughAndOkCopiesTheRestThenSurvives
     Click(dlg->btnOK);
     EXPECT_FALSE(dlg->isVisible());
     EXPECT_EQ(dlg->result(), int(mrOK));
+    EXPECT_TRUE(o.chkAutoRetrieve);
+    EXPECT_EQ(o.spnAutoRetrieveDelay.Value(), 45);
     EXPECT_EQ(o.StarStatus1Star, 15);
     EXPECT_TRUE(o.CloseToTray);
     EXPECT_TRUE(o.DisableHistory);
@@ -291,6 +322,505 @@ TEST_F(OptionsDialogTest, LiveControlsWriteThroughAndOkCopiesTheRestThenSurvives
     Options() = next;
     host.SaveEntries();
     EXPECT_EQ(SettingsText(), first);
+}
+
+// ---- Every control of every page ------------------------------------------------------
+
+// What every control of the pages shows, by name: check states, choices,
+// texts, times and list entries.
+QMap<QString, QString> ShownValues(OptionsDialog &dlg)
+{
+    QMap<QString, QString> values;
+    for (QWidget *page : dlg.tabs) {
+        for (QWidget *w : page->findChildren<QWidget *>()) {
+            const QString name = w->objectName();
+            if (name.isEmpty() || name.startsWith(QLatin1String("qt_")))
+                continue;
+            if (auto *box = qobject_cast<QCheckBox *>(w))
+                values[name] = QString::number(int(box->checkState()));
+            else if (auto *b = qobject_cast<QAbstractButton *>(w); b && b->isCheckable())
+                values[name] = QString::number(int(b->isChecked()));
+            else if (auto *c = qobject_cast<QComboBox *>(w))
+                values[name] = QString::number(c->currentIndex()) + QLatin1Char('|') + c->currentText();
+            else if (auto *t = qobject_cast<QTimeEdit *>(w))
+                values[name] = t->time().toString();
+            else if (auto *e = qobject_cast<QLineEdit *>(w))
+                values[name] = e->text();
+            else if (auto *l = qobject_cast<QListWidget *>(w)) {
+                QStringList items;
+                for (int i = 0; i < l->count(); ++i)
+                    items << l->item(i)->text();
+                values[name] = items.join(QLatin1Char('|'));
+            }
+            else if (auto *m = qobject_cast<QPlainTextEdit *>(w))
+                values[name] = m->toPlainText();
+        }
+    }
+    return values;
+}
+
+// Every file the settings are kept in, as a save of Settings writes them.
+QMap<QString, QString> SettingsFiles(const LiveSettings &settings)
+{
+    QTemporaryDir dir;
+    SettingsRunState state;
+    state.SettingsSaveable = true;
+    BareSettingsHost host;
+    ::SaveEntries(dir.path() + QLatin1Char('/'), settings, state, host);
+    QMap<QString, QString> files;
+    for (const QString &name : QDir(dir.path()).entryList(QDir::Files)) {
+        QFile f(dir.filePath(name));
+        if (f.open(QIODevice::ReadOnly))
+            files[name] = QString::fromUtf8(f.readAll());
+    }
+    return files;
+}
+
+// A user's choice of the item at Index in a combo box's list.
+void ChooseItemAt(QComboBox *combo, int index)
+{
+    combo->showPopup();
+    QAbstractItemView *view = combo->view();
+    const QModelIndex item = combo->model()->index(index, combo->modelColumn());
+    view->scrollTo(item);
+    const QPoint centre = view->visualRect(item).center();
+    QTest::mouseMove(view->viewport(), centre);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centre);
+    QCoreApplication::processEvents();
+}
+
+// Changes, as a user does, every control of the page on show that can be
+// changed now and was not changed before: boxes and times first, then
+// choices, then switches (which may enable more), again and again until
+// nothing more can be changed. Changed collects the names.
+void ChangeEveryControlOfThePage(QWidget *page, QSet<QString> &changed)
+{
+    const auto usable = [&changed](QWidget *w) {
+        const QString name = w->objectName();
+        return !name.isEmpty() && !name.startsWith(QLatin1String("qt_")) && !changed.contains(name) &&
+               w->isVisible() && w->isEnabled();
+    };
+    // One change of a control that can be changed now: boxes, times and
+    // choices first, then switches turned on (which may enable more), and
+    // only when nothing else is left a switch turned off.
+    enum Stage { Boxes, Choices, SwitchesOn, SwitchesOff };
+    const auto changeOne = [&](Stage stage) {
+        const QList<QWidget *> widgets = page->findChildren<QWidget *>();
+        for (QWidget *w : widgets) {
+            if (!usable(w) || (stage != Boxes && stage != Choices) ||
+                (qobject_cast<QComboBox *>(w) != nullptr) != (stage == Choices))
+                continue;
+            if (auto *spin = qobject_cast<SpinEdit *>(w)) {
+                const int value = spin->Value();
+                const bool atTop = spin->MaxValue() > spin->MinValue() && value >= spin->MaxValue();
+                Type(spin, QString::number(atTop ? value - 1 : value + 1));
+            } else if (auto *time = qobject_cast<QTimeEdit *>(w)) {
+                QTest::keyClick(time, Qt::Key_Up);
+            } else if (auto *edit = qobject_cast<QLineEdit *>(w)) {
+                if (edit->isReadOnly())
+                    continue;
+                Type(edit, QStringLiteral("changed@example.org"));
+            } else if (auto *combo = qobject_cast<QComboBox *>(w)) {
+                // The next item that the combo box keeps (some fall back from
+                // a choice that does not suit the other settings); an
+                // editable one takes it typed.
+                const QString before = combo->currentText();
+                const int at = std::max(combo->currentIndex(), 0);
+                for (int i = 1; i < combo->count() && combo->currentText() == before; ++i) {
+                    const int next = (at + i) % combo->count();
+                    if (combo->isEditable())
+                        Type(combo->lineEdit(), combo->itemText(next));
+                    else
+                        ChooseItemAt(combo, next);
+                }
+                if (combo->currentText() == before)
+                    continue;
+            } else {
+                continue;
+            }
+            changed << w->objectName();
+            return true;
+        }
+        for (QWidget *w : widgets) {
+            auto *button = qobject_cast<QAbstractButton *>(w);
+            if (!button || !button->isCheckable() || !usable(w) || stage < SwitchesOn ||
+                button->isChecked() != (stage == SwitchesOff))
+                continue;
+            Click(button);
+            changed << w->objectName();
+            if (qobject_cast<QRadioButton *>(w))   // its group changed with it
+                for (QRadioButton *other : w->parentWidget()->findChildren<QRadioButton *>())
+                    changed << other->objectName();
+            return true;
+        }
+        return false;
+    };
+    while (changeOne(Boxes) || changeOne(Choices) || changeOne(SwitchesOn) || changeOne(SwitchesOff)) {
+    }
+}
+
+class OptionsEveryControlTest : public OptionsDialogTest {
+protected:
+    void SetUp() override
+    {
+        OptionsDialogTest::SetUp();
+        ASSERT_TRUE(stationery.isValid());
+        LiveSettings &o = Options();
+        o.RetrieveMethod = RetrievalMethod::ImapAccount;
+        o.ImapServer.Server = QStringLiteral("imap.example.org");
+        o.ImapServer.UserName = QStringLiteral("desk");
+        o.ImapServer.Outgoing.Server = QStringLiteral("smtp.example.org");
+        o.SendMethod = smMailAccount;
+        o.cmbAfterReplyingAction = QStringLiteral("4");
+        o.cmbAfterDeletionAction = QStringLiteral("4");
+        o.DefaultProfile = QStringLiteral("Profile 4");
+        QFile letter(stationery.filePath(QStringLiteral("letter.htm")));
+        ASSERT_TRUE(letter.open(QIODevice::WriteOnly));
+        letter.write("<html><body>Letter</body></html>");
+        letterFile = letter.fileName();
+        letter.close();
+        host.SaveEntries();   // the settings as the program keeps them
+        host.saves = 0;
+        host.folderToPick = QStringLiteral("Done");
+        // The repeat run of the set-up wizard changes a setting of its own.
+        host.wizard = [] { Options().ConfirmAllAutomatedActions = true; };
+    }
+
+    // Every window the pages open, each changing what it shows, then every
+    // control of every page, as a user does. The names of the controls
+    // changed.
+    QSet<QString> ChangeEverything(OptionsDialog &dlg)
+    {
+        QTabWidget *tabs = dlg.pgcOptions;
+        QTest::mouseClick(dlg.Panel1, Qt::LeftButton, Qt::ControlModifier | Qt::AltModifier);   // the Hidden page
+        const auto page = [tabs](int index) {
+            tabs->setCurrentIndex(index);
+            QCoreApplication::processEvents();
+        };
+        prompter.clear();
+
+        page(OptionsDialog::pgGeneral);
+        Click(dlg.btnSettingsWizard);
+        page(OptionsDialog::pgProfiles);
+        dlg.lbxProfiles->setCurrentRow(0);
+        Click(dlg.btnProfileDown);
+
+        // While messages come from the mail account: the folders the
+        // originals go to.
+        page(OptionsDialog::pgProcessing);
+        ChooseComboItem(dlg.cmbAfterReplyingAction, dlg.cmbAfterReplyingAction->itemText(0));
+        Click(dlg.btnARAMoveProcessed);
+        ChooseComboItem(dlg.cmbAfterDeletionAction, dlg.cmbAfterDeletionAction->itemText(0));
+        host.folderToPick = QStringLiteral("Deleted");
+        Click(dlg.btnADAMoveProcessed);
+
+        page(OptionsDialog::pgInbox);
+        WhenShown<AdvancedRetrievalDialog>([](AdvancedRetrievalDialog &d) {
+            Click(d.chkUnreadMessagesOnly);
+            Click(d.btnOK);
+        });
+        Click(dlg.btnAdvancedInbox);
+        WhenShown<PendingOptionsDialog>([](PendingOptionsDialog &d) {
+            Click(d.chkOverdueColor);
+            Click(d.btnOK);
+        });
+        Click(dlg.btnPendingOptions);
+        ChooseComboItem(dlg.cmbRetrievalMethod, dlg.cmbRetrievalMethod->itemText(StoredRetrievalMethod(RetrievalMethod::Pop3)));
+        WhenShown<PopSettingsDialog>([](PopSettingsDialog &d) {
+            Type(d.edtServer, QStringLiteral("pop.example.org"));
+            Type(d.edtUserName, QStringLiteral("desk"));
+            Type(d.edtPassword, QStringLiteral("pop-Pw"));
+            Click(d.btnOK);
+        });
+        Click(dlg.btnRetrievalFolder);
+        // Back to the local mail program: its folder is one of the controls.
+        ChooseComboItem(dlg.cmbRetrievalMethod,
+                        dlg.cmbRetrievalMethod->itemText(StoredRetrievalMethod(RetrievalMethod::LocalMaildir)));
+
+        page(OptionsDialog::pgReply);
+        WhenShown<AddressListDialog>([](AddressListDialog &d) {
+            d.memEmailList->setPlainText(QStringLiteral("ann@example.org"));
+            Click(d.btnOK);
+        });
+        Click(dlg.btnIgnoredAddresses);
+        WhenShown<RespondingOptionsDialog>([](RespondingOptionsDialog &d) {
+            Click(d.chkExpandAllQTFolders);
+            Click(d.btnOK);
+        });
+        Click(dlg.btnRespondingOptions);
+
+        page(OptionsDialog::pgSending);
+        WhenShown<ImapAccountDialog>([](ImapAccountDialog &d) {
+            Type(d.spnOutgoingPort, QStringLiteral("2525"));
+            Click(d.btnOK);
+        });
+        Click(dlg.btnSMTPSettings);
+        WhenShown<EditEntriesDialog>([](EditEntriesDialog &d) {
+            d.Memo1->appendPlainText(QStringLiteral("yahooo"));
+            Click(d.btnOK);
+        });
+        Click(dlg.btninvalidentries);
+        WhenShown<AdvancedSendingDialog>([](AdvancedSendingDialog &d) {
+            Click(d.chkCheck4InternetConnection);
+            Click(d.btnOK);
+        });
+        Click(dlg.btnAdvancedSending);
+
+        page(OptionsDialog::pgForward);
+        prompter.answerText(QStringLiteral("sales@example.org"));
+        Click(dlg.btnAddForward);
+        WhenShown<SnippetEditDialog>([](SnippetEditDialog &d) {
+            d.memPlain->setPlainText(QStringLiteral("On %MESSAGE_DATE% you wrote:"));
+            Click(d.btnOK);
+        });
+        Click(dlg.btnEditReplyHeader);
+
+        page(OptionsDialog::pgDatabase);
+        prompter.answerText(backUp.path());
+        Click(dlg.btnBackUpFolder);
+
+        page(OptionsDialog::pgHidden);
+        prompter.answerText(stationery.path());
+        Click(dlg.btnStationeryFolder);
+        WhenShown<StationeryDialog>([this](StationeryDialog &d) {
+            const QList<QListWidgetItem *> found = d.lbxFiles->findItems(letterFile, Qt::MatchExactly);
+            if (!found.isEmpty())
+                d.lbxFiles->setCurrentItem(found.first());
+            Click(d.btnOK);
+        });
+        Click(dlg.btnStationeryFile);
+
+        QSet<QString> changed;
+        for (int i = 0; i < OptionsDialog::PageCount; ++i) {
+            page(i);
+            ChangeEveryControlOfThePage(dlg.tabs[i], changed);
+        }
+        return changed;
+    }
+
+    // The controls that show no setting: the details of the profile
+    // selected, the settings folder, the product records and the header's
+    // preview.
+    static bool ShowsASetting(const QString &name)
+    {
+        static const QStringList others{"edtProfileName",    "edtProfileDescription", "edtProfileEmail",
+                                        "edtProfileCompany", "memProfileSignature",   "edtSettingsFolder",
+                                        "lbxProducts",       "memReplyHeaderPreview"};
+        return !others.contains(name);
+    }
+
+    QTemporaryDir stationery;
+    QTemporaryDir backUp;
+    QString letterFile;
+};
+
+// Cancel, Esc and the window's close button, after every control of every
+// page and every window they open changed something: the settings, the
+// settings file and what the dialog shows when it opens again are as before,
+// and nothing acted on the changes.
+TEST_F(OptionsEveryControlTest, ClosingWithoutOkLeavesEverySettingAsItWas)
+{
+    const LiveSettings before = Options();
+    const QMap<QString, QString> filesBefore = SettingsFiles(before);
+    const QString iniBefore = SettingsText();
+    ASSERT_FALSE(iniBefore.isEmpty());
+    QMap<QString, QString> shownBefore;
+    {
+        auto dlg = Open();
+        shownBefore = ShownValues(*dlg);
+        dlg->reject();
+    }
+    const struct {
+        const char *how;
+        std::function<void(OptionsDialog &)> close;
+    } ways[] = {
+        {"Cancel", [](OptionsDialog &d) { Click(d.btnCancel); }},
+        {"Esc", [](OptionsDialog &d) { QTest::keyClick(&d, Qt::Key_Escape); }},
+        {"the window's close button", [](OptionsDialog &d) { d.close(); }},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.how);
+        auto dlg = Open();
+        const QSet<QString> changed = ChangeEverything(*dlg);
+        // Every control that shows a setting was changed (directly or by its
+        // button or window).
+        const QMap<QString, QString> shown = ShownValues(*dlg);
+        for (auto it = shownBefore.cbegin(); it != shownBefore.cend(); ++it) {
+            if (ShowsASetting(it.key())) {
+                EXPECT_NE(shown.value(it.key()), it.value()) << it.key().toStdString() << " was not changed";
+            }
+        }
+        EXPECT_TRUE(changed.contains(QStringLiteral("spnAutoSendDelay")));
+        EXPECT_TRUE(changed.contains(QStringLiteral("spnMinimumBayesianUsagePercent")));
+        EXPECT_TRUE(changed.contains(QStringLiteral("cmbProcessOrder")));
+        KeepScreenshot(dlg.get(), QStringLiteral("options_everything_changed"));
+
+        way.close(*dlg);
+        ASSERT_FALSE(dlg->isVisible());
+        EXPECT_EQ(SettingsFiles(Options()), filesBefore);
+        EXPECT_EQ(SettingsText(), iniBefore);
+        EXPECT_EQ(host.saves, 0);
+        EXPECT_EQ(host.accountChecks, 0) << "no change of account is asked about";
+        EXPECT_TRUE(host.priorities.isEmpty());
+        EXPECT_FALSE(Options().ConfirmAllAutomatedActions) << "the wizard's change went with the rest";
+        EXPECT_EQ(Options().SendMethod, int(smMailAccount));
+        EXPECT_EQ(Options().spnAutoSendDelay.Value(), before.spnAutoSendDelay.Value());
+
+        dlg->show();
+        const QMap<QString, QString> again = ShownValues(*dlg);
+        for (auto it = shownBefore.cbegin(); it != shownBefore.cend(); ++it) {
+            if (ShowsASetting(it.key())) {
+                EXPECT_EQ(again.value(it.key()), it.value()) << it.key().toStdString();
+            }
+        }
+        dlg->reject();
+    }
+}
+
+// OK keeps every change, in the settings and in the file: after the settings
+// are read back from it the dialog shows what it showed at OK, and the
+// windows' own settings hold.
+TEST_F(OptionsEveryControlTest, OkKeepsEveryChangeAlsoAfterReadingTheFileAgain)
+{
+    const LiveSettings before = Options();
+    auto dlg = Open();
+    ChangeEverything(*dlg);
+    QMap<QString, QString> expected = ShownValues(*dlg);
+    prompter.clear();
+    Click(dlg->btnOK);
+    ASSERT_FALSE(dlg->isVisible()) << prompter.messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(host.saves, 1);
+    EXPECT_EQ(host.accountChecks, 1) << "the change of account is asked about once";
+    EXPECT_EQ(host.priorities, (QList<QPair<int, int>>{{7, 1}, {4, 2}, {9, 3}}));
+    EXPECT_EQ(SettingsFiles(Options()), SettingsFiles(Reloaded()));
+
+    Options() = Reloaded();
+    const LiveSettings &o = Options();
+    EXPECT_TRUE(o.ConfirmAllAutomatedActions) << "the wizard";
+    EXPECT_NE(o.UnreadMessagesOnly, before.UnreadMessagesOnly);
+    EXPECT_NE(o.PendingMessageOverdueColor, before.PendingMessageOverdueColor);
+    EXPECT_EQ(o.PopServer.Server, QStringLiteral("pop.example.org"));
+    EXPECT_EQ(o.PopServer.Password, QStringLiteral("pop-Pw"));
+    EXPECT_NE(o.ExpandAllQTFolders, before.ExpandAllQTFolders);
+    EXPECT_EQ(o.ImapServer.Outgoing.Port, 2525);
+    EXPECT_TRUE(o.lbxExceptions.contains(QStringLiteral("yahooo")));
+    EXPECT_NE(o.CheckForInternetConnection, before.CheckForInternetConnection);
+    EXPECT_TRUE(o.lbxForwards.contains(QStringLiteral("sales@example.org")));
+    EXPECT_EQ(o.ReplyHeaderText, QStringList{QStringLiteral("On %MESSAGE_DATE% you wrote:")});
+    EXPECT_EQ(o.edtBackUpFolder, backUp.path());
+    EXPECT_EQ(o.GetDefaultStationeryFile(), letterFile);
+
+    host.profiles = {QStringLiteral("7"), QStringLiteral("4"), QStringLiteral("9")};   // as stored
+    dlg->show();
+    const QMap<QString, QString> shown = ShownValues(*dlg);
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        if (ShowsASetting(it.key())) {
+            EXPECT_EQ(shown.value(it.key()), it.value()) << it.key().toStdString();
+        }
+    }
+    dlg->reject();
+}
+
+// The Inbox page's mail account boxes apply where messages come from the
+// mail account or are sent through it, the local mail folder where they come
+// from the local mail program; the others are disabled, when the dialog
+// shows and as the methods are chosen.
+TEST_F(OptionsDialogTest, TheMailAccountBoxesApplyOnlyToTheMethodsThatUseThem)
+{
+    const struct {
+        RetrievalMethod retrieval;
+        int sending;
+        bool account, maildir;
+    } cases[] = {
+        {RetrievalMethod::ImapAccount, smSMTP, true, false},   {RetrievalMethod::LocalMaildir, smSMTP, false, true},
+        {RetrievalMethod::Pop3, smSMTP, false, false},         {RetrievalMethod::Pop3, smMailAccount, true, false},
+        {RetrievalMethod::LocalMaildir, smMailAccount, true, true}, {RetrievalMethod::NeverSet, smDirect, false, false},
+    };
+    const auto check = [](OptionsDialog &dlg, bool account, bool maildir) {
+        // (STARTTLS only ever for a plain connection.)
+        for (QWidget *w : dlg.imapAccount->findChildren<QWidget *>()) {
+            if (!w->objectName().isEmpty()) {
+                EXPECT_EQ(w->isEnabled(), account && w != dlg.imapAccount->chkImapStartTLS)
+                    << w->objectName().toStdString();
+            }
+        }
+        EXPECT_EQ(dlg.imapAccount->edtImapServer->isEnabled(), account);
+        EXPECT_EQ(dlg.edtMaildirPath->isEnabled(), maildir);
+        EXPECT_EQ(dlg.btnMaildirPath->isEnabled(), maildir);
+        EXPECT_EQ(dlg.lblMaildirPath->isEnabled(), maildir);
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << StoredRetrievalMethod(c.retrieval) << "/" << c.sending);
+        Options().RetrieveMethod = c.retrieval;
+        Options().SendMethod = c.sending;
+        Options().PopServer.Server = QStringLiteral("pop.example.org");
+        auto dlg = Open();
+        dlg->pgcOptions->setCurrentIndex(OptionsDialog::pgInbox);
+        check(*dlg, c.account, c.maildir);
+        if (c.retrieval == RetrievalMethod::Pop3 && c.sending == smSMTP)
+            KeepScreenshot(dlg.get(), QStringLiteral("options_inbox_pop"));
+        dlg->reject();
+    }
+
+    // As the user chooses the methods.
+    Options().RetrieveMethod = RetrievalMethod::Pop3;
+    Options().SendMethod = smSMTP;
+    auto dlg = Open();
+    dlg->pgcOptions->setCurrentIndex(OptionsDialog::pgInbox);
+    check(*dlg, false, false);
+    ChooseComboItem(dlg->cmbRetrievalMethod, dlg->cmbRetrievalMethod->itemText(StoredRetrievalMethod(RetrievalMethod::ImapAccount)));
+    check(*dlg, true, false);
+    ChooseComboItem(dlg->cmbRetrievalMethod, dlg->cmbRetrievalMethod->itemText(StoredRetrievalMethod(RetrievalMethod::LocalMaildir)));
+    check(*dlg, false, true);
+    dlg->pgcOptions->setCurrentIndex(OptionsDialog::pgSending);
+    Options().ImapServer.Server = QString();
+    prompter.answer(mrNo);   // no account yet: not set now
+    ChooseComboItem(dlg->cmbSendMethod, OptionsDialog::SendMethodAsLongString(smMailAccount));
+    check(*dlg, true, true);
+    ChooseComboItem(dlg->cmbSendMethod, OptionsDialog::SendMethodAsLongString(smDirect));
+    check(*dlg, false, true);
+}
+
+// The General page says to hover over any item for more on it: every
+// control of every page, and the dialog's buttons, says what it does.
+TEST_F(OptionsDialogTest, EveryControlSaysWhatItDoesOnHover)
+{
+    auto dlg = Open();
+    QStringList without;
+    QSet<QString> tips;
+    int controls = 0;
+    const auto isControl = [](const QWidget *w) {
+        return qobject_cast<const QAbstractButton *>(w) || qobject_cast<const QComboBox *>(w) ||
+               qobject_cast<const QLineEdit *>(w) || qobject_cast<const QAbstractSpinBox *>(w) ||
+               qobject_cast<const QListWidget *>(w) || qobject_cast<const QPlainTextEdit *>(w);
+    };
+    // The controls of the pages and of the button panel, not their own parts
+    // (the arrows of a number box).
+    QList<QWidget *> all = dlg->Panel1->findChildren<QWidget *>();
+    for (QWidget *page : dlg->tabs)
+        all += page->findChildren<QWidget *>();
+    for (QWidget *w : all) {
+        const QString name = w->objectName();
+        if (!isControl(w) || isControl(w->parentWidget()) || name.isEmpty() || name.startsWith(QLatin1String("qt_")))
+            continue;
+        ++controls;
+        if (w->toolTip().trimmed().isEmpty())
+            without << name;
+        else
+            tips << w->toolTip();
+    }
+    EXPECT_GT(controls, 100);
+    EXPECT_TRUE(without.isEmpty()) << without.join(QLatin1Char(' ')).toStdString();
+    EXPECT_GT(tips.size(), 100) << "each its own text";
+
+    // Shown where the cursor rests.
+    dlg->pgcOptions->setCurrentIndex(OptionsDialog::pgSending);
+    QCoreApplication::processEvents();
+    QHelpEvent hover(QEvent::ToolTip, QPoint(5, 5), dlg->spnAutoSendDelay->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(dlg->spnAutoSendDelay, &hover);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("<p>Minutes between two automatic sending runs</p>"));
+    QToolTip::hideText();
 }
 
 // Every refusal of OK: the message, the page it switches to, and nothing
@@ -372,7 +902,7 @@ TEST_F(OptionsDialogTest, OkRefusalsInOrder)
         c.before(Options());
         prompter.clear();
         host.saves = 0;
-        host.removals = 0;
+        host.accountChecks = 0;
         auto dlg = Open();
         c.user(*dlg);
         dlg->pgcOptions->setCurrentIndex(OptionsDialog::pgGeneral);
@@ -383,45 +913,36 @@ TEST_F(OptionsDialogTest, OkRefusalsInOrder)
         EXPECT_EQ(prompter.messages().first(), c.message);
         EXPECT_EQ(dlg->pgcOptions->currentIndex(), c.page);
         EXPECT_EQ(host.saves, 0);
-        EXPECT_EQ(host.removals, 0);
+        EXPECT_EQ(host.accountChecks, 0) << "a refused OK meets no change of account";
     }
 }
 
-TEST_F(OptionsDialogTest, MailSoftwareRecordsGoOnlyWhenOkSucceeds)
-{
-    Options().RetrieveMethod = RetrievalMethod::ImapAccount;
-    Options().chkReplyOverdueColor = true;
-    auto dlg = Open();
-    dlg->cmbRetrievalMethod->setCurrentIndex(StoredRetrievalMethod(RetrievalMethod::LocalMaildir));
-    EXPECT_EQ(Options().RetrieveMethod, RetrievalMethod::LocalMaildir) << "the method changes at once";
-    dlg->cmbReplyOverdueDelay->setCurrentText(QStringLiteral("later"));
-    prompter.answer(mrNo);
-    Click(dlg->btnOK);
-    ASSERT_TRUE(dlg->isVisible());
-    EXPECT_EQ(host.removals, 0) << "a refused OK removes nothing";
-
-    prompter.answer(mrYes);
-    Click(dlg->btnOK);
-    EXPECT_FALSE(dlg->isVisible());
-    EXPECT_EQ(host.removals, 1);
-    EXPECT_EQ(Options().cmbReplyOverdueDelay, QStringLiteral("3 days"));
-}
-
-TEST_F(OptionsDialogTest, RetrievalChangesThatRemoveNothing)
+// Every OK that passes its checks meets the change of account once, before
+// it applies anything; without records to lose nothing is asked.
+TEST_F(OptionsDialogTest, EveryOkThatPassesMeetsTheAccountCheckOnce)
 {
     struct Case {
         RetrievalMethod atShow;
         RetrievalMethod chosen;
     };
-    for (const Case c : {Case{RetrievalMethod::Pop3, RetrievalMethod::ImapAccount}, Case{RetrievalMethod::ImapAccount, RetrievalMethod::ImapAccount}}) {
+    for (const Case c : {Case{RetrievalMethod::Pop3, RetrievalMethod::ImapAccount},
+                         Case{RetrievalMethod::ImapAccount, RetrievalMethod::LocalMaildir},
+                         Case{RetrievalMethod::ImapAccount, RetrievalMethod::ImapAccount}}) {
+        SCOPED_TRACE(QStringLiteral("%1 -> %2").arg(StoredRetrievalMethod(c.atShow)).arg(StoredRetrievalMethod(c.chosen))
+                         .toStdString());
         Options().RetrieveMethod = c.atShow;
         Options().PopServer.Server = QStringLiteral("127.0.0.1");
-        host.removals = 0;
+        Options().InboxAccount.clear();
+        AdoptInboxMailAccount(Options());
+        host.accountChecks = 0;
+        prompter.clear();
         auto dlg = Open();
         dlg->cmbRetrievalMethod->setCurrentIndex(StoredRetrievalMethod(c.chosen));
         Click(dlg->btnOK);
         EXPECT_FALSE(dlg->isVisible());
-        EXPECT_EQ(host.removals, 0) << StoredRetrievalMethod(c.atShow) << "->" << StoredRetrievalMethod(c.chosen);
+        EXPECT_EQ(host.accountChecks, 1);
+        EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(Options().InboxAccount, MailAccountKey(Options()));
     }
 }
 
@@ -432,7 +953,8 @@ TEST_F(OptionsDialogTest, MailAccountOnlyActionsFallBackWhenNotRetrievingFromThe
     auto dlg = Open();
     // Switching away turns the stored action into 4 without a message.
     dlg->cmbRetrievalMethod->setCurrentIndex(StoredRetrievalMethod(RetrievalMethod::Pop3));
-    EXPECT_EQ(Options().cmbAfterReplyingAction, QStringLiteral("4"));
+    EXPECT_EQ(dlg->EditedSettings().cmbAfterReplyingAction, QStringLiteral("4"));
+    EXPECT_EQ(Options().cmbAfterReplyingAction, QStringLiteral("2")) << "until OK";
     EXPECT_TRUE(prompter.messages().isEmpty());
     EXPECT_EQ(dlg->btnRetrievalFolder->text(), QStringLiteral("Settings..."));
     EXPECT_EQ(dlg->edtRetrievalFolder->text(), QStringLiteral("POP Server"));
@@ -441,7 +963,7 @@ TEST_F(OptionsDialogTest, MailAccountOnlyActionsFallBackWhenNotRetrievingFromThe
     EXPECT_EQ(prompter.messages(),
               QStringList{QStringLiteral("The selected processing method is only available when retrieving from "
                                          "your mail account (IMAP).")});
-    EXPECT_EQ(Options().cmbAfterReplyingAction, QStringLiteral("4"));
+    EXPECT_EQ(dlg->EditedSettings().cmbAfterReplyingAction, QStringLiteral("4"));
     EXPECT_EQ(dlg->cmbAfterReplyingAction->currentData().toInt(), 4);
 }
 
@@ -457,12 +979,18 @@ TEST_F(OptionsDialogTest, UnsetSendingMethodQuestion)
         prompter.answer(answer);
         auto dlg = Open();
         EXPECT_EQ(prompter.messages().size(), 1);
-        EXPECT_EQ(Options().SendMethod, answer == mrOK ? int(smLocalMailProgram) : int(smNotSpecified));
-        EXPECT_FALSE(Options().chkAutoSend);
+        EXPECT_EQ(dlg->EditedSettings().SendMethod, answer == mrOK ? int(smLocalMailProgram) : int(smNotSpecified));
+        EXPECT_FALSE(dlg->EditedSettings().chkAutoSend);
         if (answer == mrOK) {
             EXPECT_FALSE(dlg->cmbMessageFormat->isEnabled()) << "MAPI sends no HTML";
             EXPECT_FALSE(dlg->btnSMTPSettings->isEnabled());
         }
+        // Taken by OK; Cancel leaves it unset, to be asked again.
+        EXPECT_EQ(Options().SendMethod, int(smNotSpecified));
+        Click(answer == mrOK ? dlg->btnOK : dlg->btnCancel);
+        EXPECT_FALSE(dlg->isVisible());
+        EXPECT_EQ(Options().SendMethod, answer == mrOK ? int(smLocalMailProgram) : int(smNotSpecified));
+        EXPECT_FALSE(Options().chkAutoSend);
     }
     const SendmailPlace none(false);
     Options().SendMethod = smNotSpecified;
@@ -471,7 +999,7 @@ TEST_F(OptionsDialogTest, UnsetSendingMethodQuestion)
     EXPECT_EQ(prompter.messages().value(1), QStringLiteral("No sendmail program was found on this computer.  Install "
                                                            "a mail transfer agent (for example the package "
                                                            "\"msmtp-mta\")."));
-    EXPECT_EQ(Options().SendMethod, int(smLocalMailProgram));
+    EXPECT_EQ(dlg->EditedSettings().SendMethod, int(smLocalMailProgram));
 }
 
 TEST_F(OptionsDialogTest, SmtpWithoutServerAsksOnceAndCompletes)
@@ -531,8 +1059,8 @@ TEST_F(OptionsDialogTest, SalutationLosesItsOwnToken)
 {
     auto dlg = Open();
     dlg->cmbSalutation->setCurrentText(QStringLiteral("Dear %salutation%%MESSAGE_SENDER_FIRST_NAME%"));
-    EXPECT_EQ(Options().cmbSalutation, QStringLiteral("Dear %MESSAGE_SENDER_FIRST_NAME%"));
-    EXPECT_EQ(dlg->cmbSalutation->currentText(), Options().cmbSalutation);
+    EXPECT_EQ(dlg->EditedSettings().cmbSalutation, QStringLiteral("Dear %MESSAGE_SENDER_FIRST_NAME%"));
+    EXPECT_EQ(dlg->cmbSalutation->currentText(), dlg->EditedSettings().cmbSalutation);
     EXPECT_EQ(dlg->lblSalutationPreview2->text(),
               QStringLiteral("Preview (Name Unknown): Dear %MESSAGE_SENDER_FIRST_NAME%[unknown]"));
 }
@@ -542,9 +1070,10 @@ TEST_F(OptionsDialogTest, OverdueDelayThatDoesNotReadBecomesOneDayOnShow)
     Options().cmbReplyOverdueDelay = QStringLiteral("5");
     auto dlg = Open();
     EXPECT_EQ(dlg->cmbReplyOverdueDelay->currentText(), QStringLiteral("1 day"));
-    EXPECT_EQ(Options().cmbReplyOverdueDelay, QStringLiteral("1 day"));
+    EXPECT_EQ(dlg->EditedSettings().cmbReplyOverdueDelay, QStringLiteral("1 day"));
+    dlg->reject();
     Options().cmbReplyOverdueDelay = QStringLiteral("90 minutes");
-    dlg->RefreshControls();
+    dlg->show();
     EXPECT_EQ(dlg->cmbReplyOverdueDelay->currentText(), QStringLiteral("90 minutes"));
 }
 
@@ -564,11 +1093,15 @@ TEST_F(OptionsDialogTest, PopAccountIsStoredScrambledAndNeverLogged)
             QTest::mouseClick(pop->btnOK, Qt::LeftButton);
         },
         [&] { dlg->btnRetrievalFolderClick(); });
-    EXPECT_EQ(Options().PopServer.Server, QStringLiteral("127.0.0.1"));
-    EXPECT_EQ(Options().PopServer.Port, 1995);
+    const LiveSettings &edited = dlg->EditedSettings();
+    EXPECT_EQ(edited.PopServer.Server, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(edited.PopServer.Port, 1995);
     // The POP-before-SMTP account followed the retrieval account.
-    EXPECT_EQ(Options().AuthenticatePopServer.Password, password);
+    EXPECT_EQ(edited.AuthenticatePopServer.Password, password);
+    EXPECT_TRUE(Options().PopServer.Server.isEmpty()) << "kept only if Options is OK'd";
     Click(dlg->btnOK);
+    EXPECT_EQ(Options().PopServer.Port, 1995);
+    EXPECT_EQ(Options().AuthenticatePopServer.Password, password);
     ASSERT_FALSE(dlg->isVisible());
     const QString ini = SettingsText();
     EXPECT_FALSE(ini.contains(password));
@@ -695,9 +1228,10 @@ TEST_F(OptionsDialogTest, AdvancedSendingXMailerAndCopyAddress)
 }
 
 // The advanced inbox settings offer the one switch the retrieval roads read:
-// unread messages only, for the mail account and the local Maildir (a POP
-// server keeps no read state). The stored values of the mail program's
-// switches that nothing reads on Linux stay as they were.
+// unread messages only and leaving the originals' read and answered marks
+// alone, for the mail account and the local Maildir (a POP server keeps no
+// read state). The stored values of the mail program's switches that
+// nothing reads on Linux stay as they were.
 TEST_F(OptionsDialogTest, AdvancedInboxOffersWhatTheRoadsRead)
 {
     const struct {
@@ -707,6 +1241,7 @@ TEST_F(OptionsDialogTest, AdvancedInboxOffersWhatTheRoadsRead)
     for (const auto &r : roads) {
         SCOPED_TRACE(StoredRetrievalMethod(r.road));
         Options().UnreadMessagesOnly = false;
+        Options().LeaveOriginalMarks = false;
         Options().SenderEmailRetrievalMethod = 3;
         Options().RetrieveExchangeAddresses = -1;
         Options().UseRedemption = false;
@@ -718,15 +1253,20 @@ TEST_F(OptionsDialogTest, AdvancedInboxOffersWhatTheRoadsRead)
         for (const QCheckBox *box : dlg.findChildren<QCheckBox *>())
             checkBoxes << box->text();
         EXPECT_EQ(checkBoxes,
-                  QStringList{QStringLiteral("Only retrieve unread messages from your mail account or local mail program")});
+                  (QStringList{QStringLiteral("Only retrieve unread messages from your mail account or local mail program"),
+                               QStringLiteral("Leave the read and answered marks of the original messages as they are")}));
         EXPECT_TRUE(dlg.findChildren<QComboBox *>().isEmpty());
         EXPECT_EQ(dlg.findChild<QWidget *>(QStringLiteral("btnProfiles")), nullptr);
         EXPECT_EQ(dlg.chkUnreadMessagesOnly->isEnabled(), r.offered);
-        if (r.offered)
-            QTest::mouseClick(dlg.chkUnreadMessagesOnly, Qt::LeftButton);
+        EXPECT_EQ(dlg.chkLeaveOriginalMarks->isEnabled(), r.offered);
+        if (r.offered) {
+            Click(dlg.chkUnreadMessagesOnly);
+            Click(dlg.chkLeaveOriginalMarks);
+        }
         QTest::mouseClick(dlg.btnOK, Qt::LeftButton);
         EXPECT_FALSE(dlg.isVisible());
         EXPECT_EQ(Options().UnreadMessagesOnly, r.offered);
+        EXPECT_EQ(Options().LeaveOriginalMarks, r.offered);
         EXPECT_EQ(Options().SenderEmailRetrievalMethod, 3);
         EXPECT_EQ(Options().RetrieveExchangeAddresses, -1);
         EXPECT_FALSE(Options().UseRedemption);
@@ -774,7 +1314,7 @@ TEST_F(OptionsDialogTest, SendingMethodChosenInTheListIsStoredAndExplained)
     prompter.clear();
     for (const auto &method : methods) {
         ChooseComboItem(dlg->cmbSendMethod, OptionsDialog::SendMethodAsLongString(method.code));
-        EXPECT_EQ(Options().SendMethod, method.code);
+        EXPECT_EQ(dlg->EditedSettings().SendMethod, method.code);
         EXPECT_EQ(dlg->lblSendMethodDescription->text(), OptionsDialog::SendMethodDescription(method.code));
         EXPECT_FALSE(dlg->lblSendMethodDescription->text().isEmpty());
         EXPECT_EQ(dlg->btnSMTPSettings->isEnabled(), method.settings) << method.code;
@@ -804,7 +1344,7 @@ TEST_F(OptionsDialogTest, ChoosingTheMailAccountAsSendingMethodAsksForWhatItLack
 
     prompter.clear();
     ChooseComboItem(dlg->cmbSendMethod, caption);
-    EXPECT_EQ(Options().SendMethod, int(smMailAccount));
+    EXPECT_EQ(dlg->EditedSettings().SendMethod, int(smMailAccount));
     EXPECT_EQ(prompter.messages(),
               QStringList{QStringLiteral("You have selected your mail account (IMAP) as your sending method but have "
                                          "not specified the mail account (IMAP server) on the Inbox page.  Do you "
@@ -833,7 +1373,7 @@ TEST_F(OptionsDialogTest, ChoosingTheMailAccountAsSendingMethodAsksForWhatItLack
     EXPECT_EQ(prompter.messages(),
               QStringList{QStringLiteral("You have selected your mail account (IMAP) as your sending method but have "
                                          "not specified its outgoing (SMTP) server.  Do you want to do this now?")});
-    EXPECT_EQ(Options().ImapServer.Outgoing.Server, QStringLiteral("mail.example.org"));
+    EXPECT_EQ(dlg->EditedSettings().ImapServer.Outgoing.Server, QStringLiteral("mail.example.org"));
 
     // It can send now: nothing is asked, and the account's box keeps the
     // server when it changes.
@@ -873,7 +1413,7 @@ TEST_F(OptionsDialogTest, ChoosingAMethodThatCannotSendSaysWhatItLacks)
         if (answer != mrNone)
             prompter.answer(answer);
         ChooseComboItem(dlg->cmbSendMethod, OptionsDialog::SendMethodAsLongString(method));
-        EXPECT_EQ(Options().SendMethod, method);
+        EXPECT_EQ(dlg->EditedSettings().SendMethod, method);
     };
     {
         const SendmailPlace sendmail(false);
@@ -904,7 +1444,8 @@ TEST_F(OptionsDialogTest, ChoosingAMethodThatCannotSendSaysWhatItLacks)
     choose(smSMTP, mrYes);
     EXPECT_TRUE(opened);
     EXPECT_EQ(prompter.messages().value(0), noSmtp);
-    EXPECT_EQ(Options().SmtpServer.Server, QStringLiteral("smtp.example.org"));
+    EXPECT_EQ(dlg->EditedSettings().SmtpServer.Server, QStringLiteral("smtp.example.org"));
+    EXPECT_TRUE(Options().SmtpServer.Server.isEmpty()) << "kept only if Options is OK'd";
     choose(smDirect);
     choose(smSMTP);
     EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('|')).toStdString();
@@ -925,7 +1466,7 @@ TEST_F(OptionsDialogTest, ForwardingAddressAddedIsListedAndKept)
     ASSERT_EQ(dlg->lbxForwards->count(), 2);
     EXPECT_EQ(dlg->lbxForwards->item(0)->text(), QStringLiteral("ann@example.com,bob@example.com"));
     EXPECT_EQ(dlg->lbxForwards->item(1)->text(), QStringLiteral("zed@example.com"));
-    EXPECT_EQ(Options().lbxForwards, (QStringList{QStringLiteral("ann@example.com,bob@example.com"),
+    EXPECT_EQ(dlg->EditedSettings().lbxForwards, (QStringList{QStringLiteral("ann@example.com,bob@example.com"),
                                                   QStringLiteral("zed@example.com")}));
     KeepScreenshot(dlg.get(), QStringLiteral("options_forward_added"));
     Click(dlg->btnOK);
@@ -973,8 +1514,8 @@ TEST_F(OptionsDialogTest, TheRespondingOptionsShowTheStoredFontAndSize)
         EXPECT_EQ(on, c.on);
         EXPECT_EQ(name, c.shownName ? QString::fromLatin1(c.shownName) : DesktopFontFamily());
         EXPECT_EQ(size, QString::fromLatin1(c.shownSize));
-        EXPECT_EQ(Options().UnformattedTextSetFontName, c.on ? QString::fromLatin1(c.shownName) : QString());
-        EXPECT_EQ(Options().UnformattedTextSetFontSize, c.on ? QString::fromLatin1(c.shownSize).toInt() : 0);
+        EXPECT_EQ(dlg->EditedSettings().UnformattedTextSetFontName, c.on ? QString::fromLatin1(c.shownName) : QString());
+        EXPECT_EQ(dlg->EditedSettings().UnformattedTextSetFontSize, c.on ? QString::fromLatin1(c.shownSize).toInt() : 0);
         dlg->close();
     }
 }
@@ -1028,6 +1569,127 @@ TEST_F(OptionsDialogTest, TextsNameWhatTheProgramDoesOnLinux)
     EXPECT_EQ(OptionsDialog::SendMethodAsLongString(smMailAccount), QStringLiteral("Via your mail account (IMAP)"));
 }
 
+// The Options' side of a change of the mail account, over a database whose
+// Inbox holds a record of alice's IMAP account: the user name typed in the
+// dialog is asked about only once OK has passed its other checks; Cancel
+// keeps the dialog open on the Inbox page with nothing changed, Yes keeps
+// the record as the program's own copy, applies the settings and saves them.
+class OptionsAccountChangeTest : public DataModuleFixture {
+protected:
+    void SetUp() override
+    {
+        DataModuleFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        host.folder = dir.path() + QStringLiteral("/settings/");
+        QDir().mkpath(host.folder);
+        Options().SendMethod = smSMTP;
+        Options().SmtpServer.Server = QStringLiteral("127.0.0.1");
+        Options().RetrieveMethod = RetrievalMethod::ImapAccount;
+        Options().ImapServer.Server = QStringLiteral("127.0.0.1");
+        Options().ImapServer.UserName = QStringLiteral("alice");
+        Options().ImapServer.Password = QStringLiteral("secret");
+        Options().InboxAccount.clear();
+        AdoptInboxMailAccount(Options());
+        Table &inbox = *dm->tblInbox;
+        inbox.Append();
+        inbox.FieldByName(QStringLiteral("Subject")).SetAsString(QStringLiteral("Order 1"));
+        inbox.FieldByName(QStringLiteral("MessageID")).SetAsString(QStringLiteral("imap/7/1/INBOX/order1%40example.com"));
+        inbox.Post();
+    }
+    QString MessageId()
+    {
+        return dm->DBVdr().SelectValue(QStringLiteral("SELECT MessageID FROM Inbox WHERE Subject='Order 1'")).toString();
+    }
+
+    MailProgramPlace mailPrograms;
+    TestOptionsHost host;
+    ScopedService<OptionsDialogHost> useHost{&ProgramServices::optionsDialogHost, &host};
+    StrictMail mail;
+    ScopedService<MailServices> mailInstalled{&ProgramServices::mailServices, &mail};
+};
+
+TEST_F(OptionsAccountChangeTest, AChangedUserNameIsAskedAboutOnlyWhenOkPasses)
+{
+    const QString alice = Options().InboxAccount;
+    Options().chkReplyOverdueColor = true;
+    OptionsDialog dlg;
+    dlg.show();
+    dlg.pgcOptions->setCurrentIndex(OptionsDialog::pgInbox);
+    QLineEdit *user = dlg.imapAccount->edtImapUserName;
+    user->selectAll();
+    QTest::keyClicks(user, QStringLiteral("carol"));
+    EXPECT_EQ(dlg.EditedSettings().ImapServer.UserName, QStringLiteral("carol"));
+    dlg.cmbReplyOverdueDelay->setCurrentText(QStringLiteral("later"));
+
+    // Refused for the overdue delay: no word of the account yet.
+    prompter.answer(mrNo);
+    Click(dlg.btnOK);
+    ASSERT_TRUE(dlg.isVisible());
+    EXPECT_EQ(prompter.messages().size(), 1);
+    EXPECT_EQ(host.accountChecks, 0);
+
+    // The delay is reset; the account question comes, and Cancel keeps the
+    // old account: nothing changed, the dialog open on the Inbox page.
+    prompter.clear();
+    prompter.answer(mrYes);
+    prompter.answer(mrCancel);
+    dlg.pgcOptions->setCurrentIndex(OptionsDialog::pgGeneral);
+    Click(dlg.btnOK);
+    ASSERT_TRUE(dlg.isVisible());
+    ASSERT_EQ(prompter.messages().size(), 2);
+    EXPECT_TRUE(prompter.messages().at(1).startsWith(
+        QStringLiteral("You are changing the mail account Vandor Relay retrieves your messages from:\r\n\r\nfrom the "
+                       "IMAP account alice on 127.0.0.1\r\nto the IMAP account carol on 127.0.0.1\r\n\r\nYour Inbox "
+                       "holds 1 message of the IMAP account alice on 127.0.0.1.")))
+        << prompter.messages().at(1).toStdString();
+    EXPECT_EQ(dlg.pgcOptions->currentIndex(), int(OptionsDialog::pgInbox));
+    EXPECT_EQ(MessageId(), QStringLiteral("imap/7/1/INBOX/order1%40example.com"));
+    EXPECT_EQ(Options().InboxAccount, alice);
+    EXPECT_EQ(host.saves, 0);
+
+    // Yes: the record stays as the program's own copy; the settings go on.
+    prompter.clear();
+    prompter.answer(mrYes);
+    Click(dlg.btnOK);
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(prompter.messages().size(), 1);
+    EXPECT_EQ(MessageId(), QString());
+    EXPECT_EQ(Options().InboxAccount, QStringLiteral("imap:carol@127.0.0.1"));
+    EXPECT_EQ(host.saves, 1);
+    QFile saved(host.folder + SettingsFileName);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().contains("\r\nInboxAccount=imap:carol@127.0.0.1\r\n"));
+}
+
+// The question as the user sees it: a box with the three answers, Yes the
+// default; closed without an answer, it keeps the old account.
+TEST_F(OptionsAccountChangeTest, TheQuestionIsABoxWithItsThreeAnswers)
+{
+    DialogPrompter boxes;
+    ScopedService<Prompter> useBoxes(&ProgramServices::prompter, &boxes);
+    Options().ImapServer.Server = QStringLiteral("imap.example.org");
+    OptionsDialog dlg;
+    dlg.show();
+    QStringList buttons;
+    QString text;
+    WhenShown<QMessageBox>([&](QMessageBox &box) {
+        KeepScreenshot(&box, QStringLiteral("account-change-question"));
+        text = box.text();
+        for (QAbstractButton *button : box.buttons())
+            buttons << button->text().remove(QLatin1Char('&'));
+        ASSERT_NE(box.defaultButton(), nullptr);
+        EXPECT_EQ(box.standardButton(box.defaultButton()), QMessageBox::Yes);
+        box.reject();
+    });
+    Click(dlg.btnOK);
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_TRUE(text.contains(QLatin1String("to the IMAP account alice on imap.example.org"))) << text.toStdString();
+    buttons.sort();
+    EXPECT_EQ(buttons, (QStringList{QStringLiteral("Cancel"), QStringLiteral("No"), QStringLiteral("Yes")}));
+    EXPECT_EQ(MessageId(), QStringLiteral("imap/7/1/INBOX/order1%40example.com"));
+}
+
 // Every caption on every page shows whole: none is cut off at its end.
 TEST_F(OptionsDialogTest, EveryCaptionShowsItsWholeText)
 {
@@ -1040,6 +1702,29 @@ TEST_F(OptionsDialogTest, EveryCaptionShowsItsWholeText)
         QCoreApplication::processEvents();
         EXPECT_EQ(CutTexts(tabs->widget(i)).join(QLatin1Char('|')).toStdString(), "") << tabs->tabText(i).toStdString();
     }
+}
+
+
+// The mail account's box on the Inbox page: its port follows SSL/TLS from
+// the usual port (993 and 143), and OK keeps what the box shows.
+TEST_F(OptionsDialogTest, TheMailAccountsPortFollowsItsEncryption)
+{
+    Options().RetrieveMethod = RetrievalMethod::ImapAccount;
+    Options().ImapServer.Server = QStringLiteral("imap.example.org");
+    auto dlg = Open();
+    dlg->pgcOptions->setCurrentIndex(OptionsDialog::pgInbox);
+    ImapAccountBox *imap = dlg->imapAccount;
+    ASSERT_TRUE(imap->chkImapSSL->isChecked());
+    ASSERT_EQ(imap->spnImapPort->Value(), 993);
+    Click(imap->chkImapSSL);
+    EXPECT_EQ(imap->spnImapPort->Value(), 143);
+    Click(imap->chkImapSSL);
+    EXPECT_EQ(imap->spnImapPort->Value(), 993);
+    Click(imap->chkImapSSL);
+    Click(dlg->btnOK);
+    const LiveSettings next = Reloaded();
+    EXPECT_FALSE(next.ImapServer.UseSSL);
+    EXPECT_EQ(next.ImapServer.Port, 143);
 }
 
 } // namespace

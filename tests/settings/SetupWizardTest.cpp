@@ -31,11 +31,14 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMap>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QAction>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTreeWidget>
@@ -43,6 +46,46 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+namespace {
+
+// The texts a window shows a reader: its labels (links as their words), the
+// captions of its buttons and groups, blanks run together.
+QStringList ShownTexts(const QWidget *window)
+{
+    QStringList texts;
+    for (const QLabel *l : window->findChildren<QLabel *>())
+        texts << QString(l->text()).remove(QRegularExpression(QStringLiteral("<[^>]*>"))).simplified();
+    for (const QAbstractButton *b : window->findChildren<QAbstractButton *>())
+        texts << QString(b->text()).remove(QLatin1Char('&')).simplified();
+    for (const QGroupBox *g : window->findChildren<QGroupBox *>())
+        texts << g->title().simplified();
+    return texts;
+}
+
+// The fields a help page lists (the terms of its definition lists), or those
+// of the list with the id Section.
+QStringList HelpFields(const QString &page, const QString &section = QString())
+{
+    QFile f(QStringLiteral(VR_TEST_DATA_DIR "/../../resources/help/") + page);
+    if (!f.open(QIODevice::ReadOnly))
+        return {QStringLiteral("(no page %1)").arg(page)};
+    QString html = QString::fromUtf8(f.readAll());
+    if (!section.isEmpty()) {
+        const QRegularExpression list(QStringLiteral("<dl id=\"%1\">(.*?)</dl>").arg(section),
+                                      QRegularExpression::DotMatchesEverythingOption);
+        html = list.match(html).captured(1);
+        if (html.isEmpty())
+            return {QStringLiteral("(no list %1 on %2)").arg(section, page)};
+    }
+    QStringList fields;
+    const QRegularExpression term(QStringLiteral("<dt>(.*?)</dt>"), QRegularExpression::DotMatchesEverythingOption);
+    for (auto m = term.globalMatch(html); m.hasNext();)
+        fields << m.next().captured(1).remove(QRegularExpression(QStringLiteral("<[^>]*>"))).simplified();
+    return fields;
+}
+
+} // namespace
 
 namespace {
 
@@ -1291,7 +1334,31 @@ TEST_F(SetupWizardTest, ASendingRoadThatCannotSendIsToldWhenChosen)
         EXPECT_EQ(prompter.messages(), QStringList{question});
         EXPECT_EQ(dlg->ActivePage(), int(swpSignature));
 
+        // Yes, then Cancel in the settings: still no server, so the page
+        // stays and says why.
         Click(dlg->btnPrevious);
+        const QString title = dlg->windowTitle();
+        prompter.clear();
+        prompter.answer(mrYes);
+        bool cancelled = false;
+        QTimer::singleShot(0, [&] {
+            auto *settings = qobject_cast<ImapAccountDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(settings, nullptr);
+            cancelled = true;
+            Click(settings->btnCancel);
+        });
+        Next(*dlg);
+        EXPECT_TRUE(cancelled);
+        EXPECT_EQ(prompter.messages(), QStringList{question});
+        EXPECT_EQ(dlg->ActivePage(), int(swpSendEmail));
+        EXPECT_EQ(dlg->windowTitle(), title);
+        EXPECT_FALSE(dlg->lblSendLack->isHidden());
+        EXPECT_EQ(dlg->lblSendLack->text(),
+                  QStringLiteral("Your mail account has no outgoing (SMTP) server, so Vandor Relay cannot send "
+                                 "through it yet.  Click Next to set the server, or choose another way to send your "
+                                 "messages."));
+        Shot(*dlg, QStringLiteral("6_send_no_outgoing_server"));
+
         prompter.clear();
         prompter.answer(mrYes);
         bool shown = false;
@@ -1345,7 +1412,9 @@ TEST_F(SetupWizardTest, ASendingRoadThatCannotSendIsToldWhenChosen)
         EXPECT_EQ(dlg->focusWidget(), dlg->imapAccount->edtImapServer);
     }
 
-    // The local mail program without a sendmail program: warned, and on.
+    // The local mail program without a sendmail program: nothing here can
+    // mend it. The page stays (and says why) until another road is chosen or
+    // the user says to go on without one.
     o.EmailSoftware = 5;
     o.SendMethod = smLocalMailProgram;
     {
@@ -1353,14 +1422,43 @@ TEST_F(SetupWizardTest, ASendingRoadThatCannotSendIsToldWhenChosen)
         auto dlg = Open(false);
         toTheSendingPage(*dlg);
         ASSERT_TRUE(dlg->rdbSendSoftware->isChecked());
+        const QString noSendmail = QStringLiteral("No sendmail program was found on this computer.  Install a mail "
+                                                  "transfer agent (for example the package \"msmtp-mta\").");
         prompter.clear();
+        prompter.answer(mrNo);
         Next(*dlg);
         ASSERT_EQ(prompter.calls().size(), 1);
-        EXPECT_EQ(prompter.calls()[0].text, QStringLiteral("No sendmail program was found on this computer.  Install a "
-                                                           "mail transfer agent (for example the package "
-                                                           "\"msmtp-mta\")."));
+        EXPECT_EQ(prompter.calls()[0].text,
+                  noSendmail + QStringLiteral("\r\n\r\nDo you want to continue without a way to send your messages?"));
         EXPECT_EQ(prompter.calls()[0].kind, MsgKind::Warning);
+        EXPECT_EQ(prompter.calls()[0].buttons, mbYesNo);
+        EXPECT_EQ(dlg->ActivePage(), int(swpSendEmail));
+        EXPECT_FALSE(dlg->lblSendLack->isHidden());
+        EXPECT_EQ(dlg->lblSendLack->text(), noSendmail + QStringLiteral("  Choose another way to send your messages, "
+                                                                        "or click Next and say to continue without "
+                                                                        "one."));
+        Shot(*dlg, QStringLiteral("6_send_no_sendmail"));
+
+        // Another road: the reason goes, and the SMTP road asks for its
+        // server on the next page.
+        Click(dlg->rdbSendSMTP);
+        EXPECT_TRUE(dlg->lblSendLack->isHidden());
+        prompter.clear();
+        Next(*dlg);
+        EXPECT_TRUE(prompter.messages().isEmpty());
+        EXPECT_EQ(dlg->ActivePage(), int(swpSmtpServer));
+
+        // Back to sendmail, and on without a way to send, said plainly.
+        Click(dlg->btnPrevious);
+        Click(dlg->rdbSendSoftware);
+        prompter.answer(mrYes);
+        Next(*dlg);
         EXPECT_EQ(dlg->ActivePage(), int(swpSignature));
+        while (dlg->isVisible() && dlg->ActivePage() != int(swpQTImport))
+            Next(*dlg);
+        Next(*dlg);
+        ASSERT_FALSE(dlg->isVisible());
+        EXPECT_EQ(o.SendMethod, int(smLocalMailProgram));
     }
 }
 
@@ -1458,7 +1556,7 @@ TEST_F(SetupWizardTest, PageRefusals)
         {"import file missing", swpQTImport, [](SetupWizardDialog &d) { d.rdbImportQTFromFile->setChecked(true); },
          mrOK, QStringLiteral("You have not specified a file from which to import your quick text"), false},
         {"import folder missing", swpQTImport, [](SetupWizardDialog &d) { d.rdbImportQTFromFolder->setChecked(true); },
-         mrOK, QStringLiteral("You have not specified a file from which to folder your quick text"), false},
+         mrOK, QStringLiteral("You have not specified a folder from which to import your quick text"), false},
         {"no processed-messages folder", swpMailAccountFolders,
          [](SetupWizardDialog &d) { d.edtARAMoveProcessed->clear(); }, mrOK,
          QStringLiteral("You have not specified a mail account folder to move your processed messages"), false},
@@ -1536,6 +1634,266 @@ TEST_F(SetupWizardTest, ImportChoicesComeBackToTheMainWindow)
             EXPECT_EQ(outcome.edtImportQTFromFolder, QStringLiteral("/data/answers"));
             EXPECT_TRUE(outcome.chkImportQTSubfolders);
         }
+    }
+}
+
+
+// The quick text page's choosers and its refusals say what they are for, as
+// the import wizard's do, and each file type the file chooser names is one
+// it lists (and no other).
+TEST_F(SetupWizardTest, TheQuickTextPageSaysWhatItImports)
+{
+    Options().EmailSoftware = 5;
+    Options().RetrieveMethod = RetrievalMethod::NotSpecified;
+    host.loaded.Sender = MakeSmtpAddress(QStringLiteral("ann@example.com"), QStringLiteral("Ann"));
+    auto dlg = Open(false);
+    for (int i = 0; i < 20 && dlg->ActivePage() != swpQTImport; ++i)
+        Next(*dlg);
+    ASSERT_EQ(dlg->ActivePage(), int(swpQTImport));
+
+    prompter.clear();
+    Click(dlg->rdbImportQTFromFile);
+    Type(dlg->edtImportQTFromFile, QStringLiteral("/data/answers.csv"));
+    Click(dlg->btnImportQTFromFile);   // cancelled: the box keeps its file
+    Click(dlg->rdbImportQTFromFolder);
+    Next(*dlg);
+    Click(dlg->btnImportQTFromFolder);
+    Shot(*dlg, QStringLiteral("A_import_folder"));
+    ASSERT_EQ(prompter.calls().size(), 3);
+    const ScriptedPrompter::Call file = prompter.calls().at(0);
+    EXPECT_EQ(file.what, QStringLiteral("open"));
+    EXPECT_EQ(file.caption, QStringLiteral("Select a File to Import"));
+    EXPECT_EQ(file.folder, QStringLiteral("/data/answers.csv"));
+    EXPECT_EQ(dlg->edtImportQTFromFile->text(), QStringLiteral("/data/answers.csv"));
+    EXPECT_EQ(prompter.calls().at(1).text,
+              QStringLiteral("You have not specified a folder from which to import your quick text"));
+    EXPECT_EQ(prompter.calls().at(1).kind, MsgKind::Error);
+    EXPECT_EQ(prompter.calls().at(2).what, QStringLiteral("folder"));
+    EXPECT_EQ(prompter.calls().at(2).caption, QStringLiteral("Select a Folder to Import From"));
+    EXPECT_EQ(dlg->ActivePage(), int(swpQTImport));
+
+    // "Name (*.a, *.b)|*.a;*.b|...": what each entry names is what it matches.
+    const QStringList parts = file.filter.split(QLatin1Char('|'));
+    ASSERT_EQ(parts.size(), 8) << file.filter.toStdString();
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        SCOPED_TRACE(parts.at(i).toStdString());
+        QStringList named = QRegularExpression(QStringLiteral("\\(([^)]*)\\)"))
+                                .match(parts.at(i))
+                                .captured(1)
+                                .split(QStringLiteral(", "));
+        QStringList matched = parts.at(i + 1).split(QLatin1Char(';'));
+        named.sort();
+        matched.sort();
+        EXPECT_EQ(named, matched);
+    }
+    EXPECT_TRUE(parts.at(1).split(QLatin1Char(';')).contains(QStringLiteral("*.txt")))
+        << "the import reads a .txt file as comma separated values";
+}
+
+
+// Every server box of the wizard (IMAP and IMAPS on the software page, POP3
+// and POP3S, SMTP with and without SSL): turning the encryption on or off
+// moves a usual port to the usual port of the new choice; a port the user
+// typed, and one of the user's own, stay.
+TEST_F(SetupWizardTest, ThePortsFollowTheEncryption)
+{
+    host.loaded.Sender = MakeSmtpAddress(QStringLiteral("ann@example.com"), QStringLiteral("Ann Example"));
+    auto dlg = Open(false);
+    Next(*dlg);
+    ASSERT_EQ(dlg->ActivePage(), int(swpEmailSoftware));
+    Click(dlg->rdbOutlook);
+    ImapAccountBox *imap = dlg->imapAccount;
+    ASSERT_TRUE(imap->chkImapSSL->isChecked());
+    EXPECT_EQ(imap->spnImapPort->Value(), 993);
+    Click(imap->chkImapSSL);
+    EXPECT_EQ(imap->spnImapPort->Value(), 143) << "IMAP";
+    Click(imap->chkImapStartTLS);
+    EXPECT_EQ(imap->spnImapPort->Value(), 143) << "STARTTLS upgrades the plain port";
+    Click(imap->chkImapSSL);
+    EXPECT_EQ(imap->spnImapPort->Value(), 993) << "IMAPS";
+    Type(imap->edtImapServer, QStringLiteral("imap.example.com"));
+    Type(imap->edtImapUserName, QStringLiteral("ann"));
+    Type(imap->edtImapPassword, QStringLiteral("pw"));
+    Shot(*dlg, QStringLiteral("2_software_imaps"));
+    Next(*dlg);
+
+    Click(dlg->rdbRetrievePOP);
+    Next(*dlg);
+    ASSERT_EQ(dlg->ActivePage(), int(swpPopServer));
+    EXPECT_EQ(dlg->spnPOPPort->Value(), 110);
+    Click(dlg->chkPOPSSL);
+    EXPECT_EQ(dlg->spnPOPPort->Value(), 995) << "POP3S";
+    Click(dlg->chkPOPSSL);
+    EXPECT_EQ(dlg->spnPOPPort->Value(), 110) << "POP3";
+    Type(dlg->spnPOPPort, QStringLiteral("110"));
+    Click(dlg->chkPOPSSL);
+    EXPECT_EQ(dlg->spnPOPPort->Value(), 110) << "typed by the user";
+    Click(dlg->chkPOPSSL);
+    Type(dlg->spnPOPPort, QStringLiteral("1110"));
+    Click(dlg->chkPOPSSL);
+    EXPECT_EQ(dlg->spnPOPPort->Value(), 1110);
+    Type(dlg->edtPOPServer, QStringLiteral("pop.example.com"));
+    Type(dlg->edtPOPUserName, QStringLiteral("ann"));
+    Type(dlg->edtPOPPassword, QStringLiteral("pw"));
+    Next(*dlg);
+
+    ASSERT_EQ(dlg->ActivePage(), int(swpSendEmail));
+    Click(dlg->rdbSendSMTP);
+    Next(*dlg);
+    ASSERT_EQ(dlg->ActivePage(), int(swpSmtpServer));
+    EXPECT_EQ(dlg->spnSMTPPort->Value(), 25);
+    Click(dlg->chkSMTPSSL);
+    EXPECT_EQ(dlg->spnSMTPPort->Value(), 465);
+    Shot(*dlg, QStringLiteral("7_smtp_ssl"));
+    Click(dlg->chkSMTPSSL);
+    EXPECT_EQ(dlg->spnSMTPPort->Value(), 25);
+    Type(dlg->spnSMTPPort, QStringLiteral("587"));
+    Click(dlg->chkSMTPSSL);
+    EXPECT_EQ(dlg->spnSMTPPort->Value(), 587) << "the submission port, made secure with STARTTLS";
+    Type(dlg->edtSMTPServer, QStringLiteral("smtp.example.com"));
+
+    for (int i = 0; i < 8 && dlg->isVisible(); ++i)
+        Next(*dlg);
+    ASSERT_FALSE(dlg->isVisible());
+    EXPECT_EQ(Options().ImapServer.Port, 993);
+    EXPECT_EQ(Options().PopServer.Port, 1110);
+    EXPECT_TRUE(Options().PopServer.UseSSL);
+    EXPECT_EQ(Options().SmtpServer.Port, 587);
+    EXPECT_TRUE(Options().SmtpServer.UseSSL);
+}
+
+
+// An IMAPS server whose certificate the user does not trust (Cancel, or
+// Return, on the question): "Select..." lists nothing and says why, and every
+// new try asks about the certificate again.
+TEST_F(SetupWizardTest, AnUntrustedCertificateIsAskedAboutAtEveryTry)
+{
+    if (!DovecotServer::Available())
+        GTEST_SKIP() << DovecotServer::SkipReason();
+    DovecotServer dovecot;
+    QString error;
+    ASSERT_TRUE(dovecot.Start(error)) << error.toStdString();
+    ImapClient::SetDefaultAdditionalCaCertificates({});
+    ImapClient::SetDefaultTimeouts(30000, 60000);
+    const ImapServerSettings account = DovecotAccount(dovecot);
+    auto dlg = OpenOnTheMailAccount();
+    EnterImapAccount(*dlg, account, dovecot.ImapsPort());
+    Next(*dlg);
+    Next(*dlg);
+    ASSERT_EQ(dlg->ActivePage(), int(swpMailAccountFolders));
+
+    const QString why = QStringLiteral("The folders of your mail account could not be read: The certificate of the "
+                                       "IMAP server 127.0.0.1:%1 could not be verified: ")
+                            .arg(dovecot.ImapsPort());
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        int nodes = -1;
+        QString said;
+        WhenPickerShows([&](MailFolderPickerDialog *picker) {
+            nodes = picker->trvOutlookFolders->topLevelItemCount();
+            said = picker->lblLoadError->isHidden() ? QString() : picker->lblLoadError->text();
+            if (round == 0)
+                KeepScreenshot(picker, QStringLiteral("wizard_4_folder_picker_untrusted"));
+        });
+        prompter.clear();   // no answer: the certificate is not trusted
+        Click(dlg->btnARAMoveProcessed);
+        EXPECT_EQ(prompter.certificates().size(), 1);
+        ASSERT_EQ(prompter.messages().size(), 1);
+        EXPECT_EQ(prompter.calls().last().kind, MsgKind::Warning);
+        EXPECT_EQ(nodes, 0);
+        EXPECT_TRUE(said.startsWith(why)) << said.toStdString();
+        EXPECT_TRUE(said.contains(QLatin1String("you did not trust it"))) << said.toStdString();
+        EXPECT_EQ(dlg->edtARAMoveProcessed->text(), QStringLiteral("Archive"));
+    }
+}
+
+
+// Each step's Help opens the page about that step (the welcome step the
+// wizard's own page), and every field that page lists is one the step
+// shows. Every road is walked for its steps.
+TEST_F(SetupWizardTest, EachStepsHelpIsAboutThatStep)
+{
+    const QMap<int, QString> expected{
+        {swpWelcome, QStringLiteral("index65.htm")},        {swpUserDetails, QStringLiteral("index651.htm")},
+        {swpEmailSoftware, QStringLiteral("index652.htm")}, {swpRetrieveEmail, QStringLiteral("index653.htm")},
+        {swpMailAccountFolders, QStringLiteral("index654.htm")}, {swpPopServer, QStringLiteral("index655.htm")},
+        {swpSendEmail, QStringLiteral("index656.htm")},     {swpSmtpServer, QStringLiteral("index657.htm")},
+        {swpSignature, QStringLiteral("index658.htm")},     {swpProducts, QStringLiteral("index659.htm")},
+        {swpQTImport, QStringLiteral("index660.htm")},      {swpLocalMailOptions, QStringLiteral("index661.htm")},
+    };
+    QMap<int, QString> opened;
+    const auto help = [&](SetupWizardDialog &dlg) {
+        const int page = dlg.ActivePage();
+        SCOPED_TRACE(dlg.lblHeading->text().toStdString());
+        host.topics.clear();
+        Click(dlg.btnHelp);
+        ASSERT_EQ(host.topics.size(), 1);
+        opened[page] = host.topics.first();
+        if (page == swpWelcome)
+            return;
+        const QStringList shown = ShownTexts(dlg.pages[page]);
+        const QStringList fields = HelpFields(host.topics.first());
+        EXPECT_FALSE(fields.isEmpty());
+        for (const QString &field : fields)
+            EXPECT_TRUE(shown.contains(field)) << field.toStdString() << " is not on the step";
+    };
+    // Walks on with Next, Help on every step, until Stop is showing.
+    const auto walk = [&](SetupWizardDialog &dlg, int stop) {
+        for (int i = 0; i < 12 && dlg.isVisible(); ++i) {
+            help(dlg);
+            if (dlg.ActivePage() == stop)
+                return;
+            prompter.answer(mrYes);   // an empty POP server or log-on: go on
+            prompter.answer(mrYes);
+            Next(dlg);
+            prompter.clear();
+        }
+    };
+
+    // A first start without mail software: POP and SMTP.
+    auto first = Open(true);
+    Type(first->edtEmail, QStringLiteral("ann@example.com"));
+    Type(first->edtFullName, QStringLiteral("Ann Example"));
+    Type(first->edtSMTPServer, QStringLiteral("smtp.example.com"));
+    walk(*first, swpQTImport);
+    first->reject();
+    // The mail account (IMAP), then the local mail program.
+    host.loaded.Sender = MakeSmtpAddress(QStringLiteral("ann@example.com"), QStringLiteral("Ann Example"));
+    Options().ImapServer.Server = QStringLiteral("imap.example.com");
+    Options().ImapServer.UserName = QStringLiteral("ann");
+    Options().ImapServer.Password = QStringLiteral("pw");
+    for (QRadioButton *SetupWizardDialog::*software :
+         {&SetupWizardDialog::rdbOutlook, &SetupWizardDialog::rdbOtherSoftware}) {
+        auto dlg = Open(false);
+        Next(*dlg);
+        Click((*dlg).*software);
+        Next(*dlg);
+        Click(dlg->rdbRetrieveSoftware);
+        Next(*dlg);
+        help(*dlg);
+        dlg->reject();
+    }
+    EXPECT_EQ(opened, expected);
+}
+
+// The page on SMTP settings describes each place that asks for them as it
+// is: the Options' SMTP Settings window and the wizard's SMTP step, which
+// has fewer fields.
+TEST_F(SetupWizardTest, TheSmtpHelpDescribesEachPlaceAsItIs)
+{
+    SmtpSettingsDialog window;
+    SetupWizardDialog wizard;
+    struct Place {
+        const char *section;
+        QStringList shown;
+    };
+    for (const Place &p : {Place{"SmtpSettingsWindow", ShownTexts(&window)},
+                           Place{"WizardSmtpStep", ShownTexts(wizard.pages[swpSmtpServer])}}) {
+        SCOPED_TRACE(p.section);
+        const QStringList fields = HelpFields(QStringLiteral("index64.htm"), QLatin1String(p.section));
+        EXPECT_GE(fields.size(), 4);
+        for (const QString &field : fields)
+            EXPECT_TRUE(p.shown.contains(field)) << field.toStdString() << " is not there";
     }
 }
 

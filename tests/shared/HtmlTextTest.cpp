@@ -152,15 +152,17 @@ TEST(HtmlTextBuild, DocumentsAndStyleBlocks)
     EXPECT_EQ(MakeBodyStyleBlock(QString(), 0, QString()), QString());
     EXPECT_EQ(MakeBodyStyleBlock(QStringLiteral("Arial"), 10, QStringLiteral("#FF0000")),
               QStringLiteral("<style type=\"text/css\">\r\n<!--\r\n"
-                             "  body { font-family: Arial; font-size: 10pt; color: #FF0000; }"
-                             "\r\n-->\r\n</Style>\r\n"));
+                             "  body { font-family: Arial; font-size: 10pt; color: #FF0000; }\r\n"
+                             "  table { font-size: inherit; }\r\n-->\r\n</Style>\r\n"));
     EXPECT_EQ(MakeBodyStyleBlock(QString(), 14, QString()),
-              QStringLiteral("<style type=\"text/css\">\r\n<!--\r\n  body { font-size: 14pt; }\r\n-->\r\n</Style>\r\n"));
+              QStringLiteral("<style type=\"text/css\">\r\n<!--\r\n  body { font-size: 14pt; }\r\n"
+                             "  table { font-size: inherit; }\r\n-->\r\n</Style>\r\n"));
     EXPECT_EQ(WrapHtmlDocument(QStringLiteral("Hi"), QString(), 0),
               QStringLiteral("<HTML>\r\n<HEAD>\r\n</HEAD>\r\n<BODY>\r\nHi\r\n</BODY>\r\n</HTML>"));
     EXPECT_EQ(TextToHtmlDocument(QStringLiteral("a<b\r\nc"), QStringLiteral("Verdana"), -1),
               QStringLiteral("<HTML>\r\n<HEAD>\r\n<style type=\"text/css\">\r\n<!--\r\n  body { font-family: Verdana; }"
-                             "\r\n-->\r\n</Style>\r\n</HEAD>\r\n<BODY>\r\na&lt;b<BR>c\r\n</BODY>\r\n</HTML>"));
+                             "\r\n  table { font-size: inherit; }\r\n-->\r\n</Style>\r\n</HEAD>\r\n<BODY>\r\n"
+                             "a&lt;b<BR>c\r\n</BODY>\r\n</HTML>"));
 }
 
 // The body rule names the font so that a reader of the message finds it: the
@@ -183,7 +185,8 @@ TEST(HtmlTextBuild, TheBodyRuleNamesTheFamilyAReaderFinds)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.font);
         EXPECT_EQ(MakeBodyStyleBlock(QString::fromUtf8(c.font), 0, QString()),
-                  QStringLiteral("<style type=\"text/css\">\r\n<!--\r\n  body { font-family: %1; }\r\n-->\r\n</Style>\r\n")
+                  QStringLiteral("<style type=\"text/css\">\r\n<!--\r\n  body { font-family: %1; }\r\n"
+                                 "  table { font-size: inherit; }\r\n-->\r\n</Style>\r\n")
                       .arg(QString::fromUtf8(c.css)));
     }
     EXPECT_EQ(TextToHtml(QStringLiteral("x"), false, QStringLiteral("C059 [UKWN]"), 0),

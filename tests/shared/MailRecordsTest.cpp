@@ -395,3 +395,27 @@ TEST(MailRecordsRecords, MessagesAndServerSettings)
     ClearVdrAddress(v);
     EXPECT_TRUE(v.FirstName.isEmpty() && v.Fax.isEmpty() && v.Address.isEmpty());
 }
+
+// A server's port follows its encryption switch only from the usual port of
+// the other choice (or none); a port of the user's own stays.
+TEST(MailRecordsPorts, PortFollowsTheEncryptionFromTheUsualPortOnly)
+{
+    struct Case {
+        MailServerKind kind;
+        bool encrypted;
+        int port, expected;
+    };
+    const Case cases[] = {
+        {MailServerKind::Pop3, true, 110, 995},  {MailServerKind::Pop3, false, 995, 110},
+        {MailServerKind::Pop3, true, 995, 995},  {MailServerKind::Pop3, true, 1110, 1110},
+        {MailServerKind::Pop3, false, 1995, 1995}, {MailServerKind::Pop3, true, 0, 995},
+        {MailServerKind::Imap, true, 143, 993},  {MailServerKind::Imap, false, 993, 143},
+        {MailServerKind::Imap, false, 110, 110}, {MailServerKind::Imap, false, 0, 143},
+        {MailServerKind::Smtp, true, 25, 465},   {MailServerKind::Smtp, false, 465, 25},
+        {MailServerKind::Smtp, true, 587, 587},  {MailServerKind::Smtp, false, 587, 587},
+        {MailServerKind::Smtp, true, 2525, 2525}, {MailServerKind::Smtp, true, 995, 995},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(PortForEncryption(c.kind, c.encrypted, c.port), c.expected)
+            << int(c.kind) << " " << c.encrypted << " " << c.port;
+}

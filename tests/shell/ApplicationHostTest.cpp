@@ -13,6 +13,7 @@
 #include "settings/MainServices.h"
 #include "shared/LogFile.h"
 #include "shell/ApplicationHost.h"
+#include "mail/MailAccountChange.h"
 #include "shell/ProgramSettings.h"
 #include <QDir>
 #include <QFile>
@@ -285,6 +286,28 @@ TEST_F(ApplicationHostSettingsTest, SettingsAreSavedAndLoadedBackThroughTheHost)
     IniFile kept(Ini());
     EXPECT_EQ(kept.ReadString(QStringLiteral("View"), QStringLiteral("UISkin"), QString()), QStringLiteral("0"));
     other.DetachView(&view);
+}
+
+// Settings written before they kept the account of the Inbox's records
+// name that account when they are loaded; a key they keep stays as it is.
+TEST_F(ApplicationHostSettingsTest, SettingsWithoutTheInboxsAccountNameTheirOwn)
+{
+    QDir().mkpath(dir.path() + QStringLiteral("/db"));
+    {
+        IniFile ini(Ini());
+        ini.WriteString(QStringLiteral("MessageChecking"), QStringLiteral("RetrieveMethod"), QStringLiteral("1"));
+        ini.WriteString(QStringLiteral("Servers"), QStringLiteral("MaildirPath"), QStringLiteral("/srv/mail/ann"));
+        ini.UpdateFile();
+    }
+    host.Settings().LoadEntries(false);
+    EXPECT_EQ(Options().RetrieveMethod, RetrievalMethod::LocalMaildir);
+    EXPECT_EQ(Options().InboxAccount, QStringLiteral("maildir:/srv/mail/ann"));
+
+    IniFile kept(Ini());
+    kept.WriteString(QStringLiteral("Servers"), QStringLiteral("InboxAccount"), QStringLiteral("imap:alice@mail.example.com"));
+    kept.UpdateFile();
+    host.Settings().LoadEntries(false);
+    EXPECT_EQ(Options().InboxAccount, QStringLiteral("imap:alice@mail.example.com"));
 }
 
 TEST_F(ApplicationHostSettingsTest, LoadingReachesTheWindowOnlyForItsOwnWork)

@@ -11,15 +11,21 @@
 #include "messages/MessageWorkflows.h"
 #include "platform/Errors.h"
 #include "platform/FormatSettings.h"
+#include "platform/MessageThreading.h"
+#include "platform/MimeMessage.h"
 #include "platform/IniFile.h"
 #include "platform/SmtpClient.h"
 #include "platform/Table.h"
+#include "records/Profiles.h"
+#include "respond/ForwardRecipients.h"
 #include "settings/LiveSettings.h"
+#include "shell/MessageCommands.h"
 #include "shell/AutomationTimers.h"
 #include "shell/SendingRun.h"
 #include "ScopedService.h"
 #include "SendmailPlace.h"
 #include "TestAutomationHost.h"
+#include "TestUtil.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -828,6 +834,120 @@ TEST_F(AutomationTest, DirectDeliveryServesEachRecipientOnceAcrossTriesAndAKill)
     EXPECT_EQ(good.delivered.size(), served.size());
     EXPECT_FALSE(dm->tblOutbox->GotoKey(reply));
     EXPECT_EQ(HistorySubjects(4), QStringList{QStringLiteral("Reply")});
+}
+
+// The addresses a scripted SMTP server took a message for: the RCPTs of each
+// transaction that reached DATA, less the ones it refused.
+static QStringList AcceptedBy(const ScriptedSmtpServer &server, const QStringList &refused)
+{
+    QStringList accepted, pending;
+    for (const QString &command : server.Commands()) {
+        const QString verb = command.section(QLatin1Char(' '), 0, 0).toUpper();
+        if (verb == QLatin1String("MAIL") || verb == QLatin1String("RSET")) {
+            pending.clear();
+        } else if (verb == QLatin1String("RCPT")) {
+            const QString address = command.section(QLatin1Char('<'), 1).section(QLatin1Char('>'), 0, 0);
+            if (!refused.contains(address, Qt::CaseInsensitive))
+                pending << address.toLower();
+        } else if (verb == QLatin1String("DATA")) {
+            accepted += pending;
+            pending.clear();
+        }
+    }
+    return accepted;
+}
+
+// A reply to two recipients, one of whom the mail server refuses (550): by
+// direct delivery and the built-in relay the other gets it, and the Outbox
+// says so. The user corrects the refused address and queues the reply
+// again: the one who has it is named and asked about; unless the user wants
+// it sent to him again, he does not get it twice, and the copy for the
+// corrected address carries the Message-ID of his. The SMTP client sends
+// such a reply to all or none: nobody had it, and the re-queue asks nothing.
+TEST_F(AutomationTest, AReplyPartlyDeliveredThenCorrectedReachesOnlyThoseStillOwed)
+{
+    const QString more3 = QStringLiteral("more3@ok.test");
+    const QString refuse5 = QStringLiteral("refuse5@fail.test");
+    const QString fixed5 = QStringLiteral("fixed5@ok.test");
+    const struct {
+        Road road;
+        ModalResult answer;   // to the question at the re-queue (mrNone: none is asked)
+        int more3Copies;
+    } cases[] = {
+        {Road::DirectDelivery, mrNo, 1},
+        {Road::DirectDelivery, mrYes, 2},
+        {Road::BuiltInRelay, mrNo, 1},
+        {Road::BuiltInRelay, mrYes, 2},
+        {Road::SmtpClient, mrNone, 1},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(RoadName(c.road));
+        SCOPED_TRACE(c.answer == mrYes ? "sent to him again" : "not sent to him again");
+        const QString subject = QStringLiteral("Reply %1").arg(++n);
+        RoadPeers peers({refuse5}, true);
+        ASSERT_TRUE(peers.Ready());
+        UseRoad(c.road, peers);
+        FixedClock clock(2024, 3, 5, 9, 0, 0);
+        const qint64 key = Queue({QStringLiteral("More Three <more3@ok.test>")}, subject, {refuse5});
+        automation->SendAutomatedMessages(false);
+        const QString error = Row(key).lastError;
+        EXPECT_TRUE(error.startsWith(QStringLiteral("The message was not delivered to: refuse5@fail.test (550")) ||
+                    c.road == Road::SmtpClient)
+            << error.toStdString();
+        EXPECT_EQ(error.contains(QStringLiteral(". Already delivered to: more3@ok.test; not sent to them again (not "
+                                                "tried again until the message is edited or queued anew)")),
+                  c.road != Road::SmtpClient)
+            << error.toStdString();
+
+        // Edited from the Outbox as the respond window does it: the refused
+        // address corrected, the other written in other letter case.
+        clock.advanceSeconds(5);
+        prompter.clear();
+        ASSERT_TRUE(dm->tblOutbox->GotoKey(key));
+        const QStringList to{QStringLiteral("More Three <MORE3@ok.test>")};
+        const QStringList cc{fixed5};
+        OutboxRequeue requeue = OutboxSendState::BeforeRequeue(*dm->tblOutbox, to + cc);
+        if (c.answer != mrNone)
+            prompter.answer(c.answer);
+        ASSERT_TRUE(OutboxSendState::ConfirmRequeue(*dm->tblOutbox, requeue));
+        if (c.answer == mrNone) {
+            EXPECT_TRUE(prompter.messages().isEmpty());
+        } else {
+            EXPECT_EQ(prompter.messages(),
+                      QStringList{QStringLiteral("This message was already delivered to:\r\n\r\nMore Three "
+                                                 "<MORE3@ok.test>\r\n\r\nDo you want to send it to them again?  Answer "
+                                                 "No to send it only to the recipients who do not have it yet.")});
+        }
+        const OutgoingMessage msg = MakePlainOutgoingMessage(subject, QStringLiteral("Body of ") + subject, false);
+        ASSERT_TRUE(AddMessageToOutbox(to, cc, {}, false, 0, 0, 7, -1, true, {}, msg,
+                                       MakeSmtpAddress(QStringLiteral("ann@example.com"), QStringLiteral("Ann Lee"))));
+        OutboxSendState::Requeued(*dm->tblOutbox, requeue);
+
+        automation->SendAutomatedMessages(false);
+        EXPECT_FALSE(dm->tblOutbox->GotoKey(key)) << Row(key).lastError.toStdString();
+        EXPECT_EQ(HistorySubjects(4).count(subject), 1);
+
+        // What the servers took, and under which Message-IDs.
+        QStringList accepted;
+        QSet<QString> ids;
+        if (c.road == Road::DirectDelivery) {
+            for (const QString &r : std::as_const(peers.okExchanger.delivered))
+                accepted << r.toLower();
+            EXPECT_TRUE(peers.failExchanger.delivered.isEmpty());
+            for (const QByteArray &m : std::as_const(peers.okExchanger.messages))
+                ids.insert(ParseMessage(m).headers.value(QStringLiteral("message-id")));
+        } else {
+            accepted = AcceptedBy(peers.smtp, {refuse5});
+            for (const QByteArray &m : peers.smtp.Messages())
+                ids.insert(ParseMessage(m).headers.value(QStringLiteral("message-id")));
+        }
+        EXPECT_EQ(accepted.count(more3), c.more3Copies) << accepted.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(accepted.count(fixed5), 1);
+        EXPECT_EQ(accepted.count(refuse5), 0);
+        // One message, one Message-ID; sent anew to everybody, a new one.
+        EXPECT_EQ(ids.size(), c.answer == mrYes ? 2 : 1);
+    }
 }
 
 TEST_F(AutomationTest, TheMessageIdBelongsToTheRecordAndTheDatabase)
@@ -2134,6 +2254,161 @@ TEST_F(AutomationTest, ARunTriesEachRecordOnceOnEveryRoad)
             }
             for (dm->tblOutbox->First(); !dm->tblOutbox->Eof();)
                 dm->tblOutbox->Delete();
+        }
+    }
+}
+
+// A forward, however it was made (Forward, a Quick Forward entry, or the
+// forward of an answered message's original that the Options ask for),
+// leaves on every road from the user: From and the envelope's sender are
+// the profile's address, and the Message-ID is in its domain. "Original
+// sender of message" makes the customer its Reply-To. Its header block
+// shows the original's subject as it was, and the original's attachment
+// reaches the receiver under its own name, though another message had
+// stored a file of that name first.
+TEST_F(AutomationTest, AForwardLeavesFromTheUserWithTheCustomerAsReplyToOnEveryRoad)
+{
+    ProfileRecord desk;
+    SetProfileRecord(MakeSmtpAddress(QStringLiteral("desk@vandor.test"), QStringLiteral("Help Desk")), QString(),
+                     QString(), QString(), QString(), false, desk);
+    const int profile = SaveProfile(true, -1, QStringLiteral("Desk"), false, false, nullptr, nullptr, desk, QString());
+    ASSERT_GT(profile, 0);
+    Options().ReplyHeaderText = {QStringLiteral("----- Forwarded message -----\r\nSubject: %MESSAGE_SUBJECT%")};
+    Options().SetAfterReplyingAction(omaDelete);
+    Options().edtARAForwardProcessed = QStringLiteral("boss@ok.test");
+    const QString note = dir.path() + QStringLiteral("/user/note4.txt");
+    ASSERT_TRUE(WriteTestFile(note, "an earlier note"));
+    ASSERT_TRUE(AddMessageToInbox(QString(), {}, {}, QString(), profile, false, false, QString(), true, {note},
+                                  MakePlainOutgoingMessage(QStringLiteral("Earlier"), QStringLiteral("e"), false),
+                                  MakeSmtpAddress(QStringLiteral("cy@customer.test"), QString())));
+    ASSERT_TRUE(WriteTestFile(note, "the customer's note"));
+    const auto customerMessage = [&](const QString &subject) {
+        EXPECT_TRUE(AddMessageToInbox(QString(), {QStringLiteral("desk@vandor.test")}, {},
+                                      QStringLiteral("Message-ID: <q1@customer.test>"), profile, false, false,
+                                      QString(), true, {note},
+                                      MakePlainOutgoingMessage(subject, QStringLiteral("Where is my order?"), false),
+                                      MakeSmtpAddress(QStringLiteral("ann@customer.test"), QStringLiteral("Ann Lee"))));
+        return dm->DBVdr().LastAutoIncValue(QStringLiteral("Inbox"));
+    };
+    const struct {
+        const char *name;
+        std::function<bool(qint64)> forward;
+    } ways[] = {
+        {"Forward", [](qint64 key) { return ForwardMessage(theDataModule->tblInbox, key, {QStringLiteral("boss@ok.test")}); }},
+        {"Quick Forward",
+         [](qint64 key) {
+             QStringList list;
+             QString caption;
+             ParseForwardRecipients(QStringLiteral("{Team} Boss <boss@ok.test>"), list, caption);
+             return ForwardMessage(theDataModule->tblInbox, key, list);
+         }},
+        {"the original of an answered message",
+         [profile](qint64 key) {
+             Options().SetAfterReplyingAction(omaForward);
+             const bool replied = theDataModule->LocateMessageByIndex(theDataModule->tblInbox, key, true, false) &&
+                                  MarkMessageAsReplied(theDataModule->tblInbox, profile, -1, QString(), nullptr);
+             Options().SetAfterReplyingAction(omaDelete);
+             return replied;
+         }},
+    };
+
+    // What each road's peer received: the message and its envelope's sender
+    // (sendmail takes the sender from the message).
+    struct Received {
+        QByteArray data;
+        QString mailFrom;
+    };
+    const auto received = [](Road road, const RoadPeers &peers) {
+        QList<Received> all;
+        switch (road) {
+        case Road::DirectDelivery:
+            for (int i = 0; i < peers.okExchanger.messages.size(); ++i)
+                all << Received{peers.okExchanger.messages[i], peers.okExchanger.mailFroms.value(i)};
+            break;
+        case Road::Sendmail:
+            for (const QFileInfo &file : QDir(peers.messages.path()).entryInfoList(QDir::Files, QDir::Name)) {
+                QFile f(file.filePath());
+                if (f.open(QIODevice::ReadOnly))
+                    all << Received{f.readAll(), QString()};
+            }
+            break;
+        default: {
+            QStringList froms;
+            for (const QString &command : peers.smtp.Commands())
+                if (command.startsWith(QLatin1String("MAIL FROM:")))
+                    froms << command.section(QLatin1Char('<'), 1).section(QLatin1Char('>'), 0, 0);
+            const QList<QByteArray> messages = peers.smtp.Messages();
+            for (int i = 0; i < messages.size(); ++i)
+                all << Received{messages[i], froms.value(i)};
+        }
+        }
+        return all;
+    };
+
+    for (const bool replyToSender : {true, false}) {
+        Options().SetForwardReplyAddressIsSender(replyToSender);
+        for (const Road road : {Road::SmtpClient, Road::BuiltInRelay, Road::MailAccount, Road::DirectDelivery,
+                                Road::Sendmail}) {
+            // The option's other choice on one road and one way.
+            if (!replyToSender && road != Road::SmtpClient)
+                continue;
+            SCOPED_TRACE(std::string(RoadName(road)) + (replyToSender ? "" : ", the profile's address for answers"));
+            RoadPeers peers({}, false);
+            ASSERT_TRUE(peers.Ready());
+            UseRoad(road, peers);
+            QStringList subjects;
+            for (const auto &way : ways) {
+                if (!replyToSender && subjects.size() == 1)
+                    break;
+                subjects << QStringLiteral("Question %1").arg(subjects.size() + 1);
+                SCOPED_TRACE(way.name);
+                ASSERT_TRUE(way.forward(customerMessage(subjects.last())));
+            }
+            automation->SendAutomatedMessages(false);
+            EXPECT_EQ(dm->DBVdr().SelectValue(QStringLiteral("SELECT COUNT(*) FROM Outbox"), {}, -1).toInt(), 0);
+
+            const QList<Received> all = received(road, peers);
+            ASSERT_EQ(all.size(), subjects.size());
+            QStringList seen;
+            for (const Received &r : all) {
+                const MimeMessage m = DecodeMimeMessage(r.data);
+                SCOPED_TRACE(m.Subject.toStdString());
+                EXPECT_EQ(m.FromAddress, QStringLiteral("desk@vandor.test"));
+                EXPECT_EQ(m.FromName, QStringLiteral("Help Desk"));
+                if (road != Road::Sendmail) {
+                    EXPECT_EQ(r.mailFrom, QStringLiteral("desk@vandor.test"));
+                }
+                EXPECT_TRUE(HeaderValueOfBlock(m.Header, QStringLiteral("Message-ID")).endsWith(QStringLiteral("@vandor.test>")))
+                    << m.Header.toStdString();
+                const QString replyTo = HeaderValueOfBlock(m.Header, QStringLiteral("Reply-To"));
+                if (replyToSender) {
+                    EXPECT_EQ(ExtractBareAddress(replyTo), QStringLiteral("ann@customer.test")) << m.Header.toStdString();
+                    EXPECT_EQ(ExtractNamePart(replyTo), QStringLiteral("Ann Lee")) << m.Header.toStdString();
+                } else {
+                    EXPECT_EQ(replyTo, QString()) << m.Header.toStdString();
+                }
+                EXPECT_TRUE(HeaderValueOfBlock(m.Header, QStringLiteral("References")).contains(QStringLiteral("<q1@customer.test>")));
+                ASSERT_TRUE(m.Subject.startsWith(QStringLiteral("FW: Question ")));
+                const QString original = m.Subject.mid(4);
+                seen << original;
+                QString text;
+                QStringList files;
+                for (const MimePart &part : m.Parts) {
+                    if (part.IsAttachment) {
+                        files << part.FileName;
+                        EXPECT_EQ(part.Data, QByteArray("the customer's note"));
+                    } else if (part.ContentType == QLatin1String("text/plain")) {
+                        text += part.Text;
+                    }
+                }
+                EXPECT_TRUE(text.contains(QStringLiteral("Subject: ") + original + QStringLiteral("\r\n")))
+                    << text.toStdString();
+                EXPECT_FALSE(text.contains(QStringLiteral("Subject: FW:"))) << text.toStdString();
+                EXPECT_TRUE(text.contains(QStringLiteral("Where is my order?"))) << text.toStdString();
+                EXPECT_EQ(files, QStringList{QStringLiteral("note4.txt")});
+            }
+            seen.sort();
+            EXPECT_EQ(seen, subjects);
         }
     }
 }

@@ -26,9 +26,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QDir>
 #include <QDockWidget>
 #include <QLineEdit>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMainWindow>
@@ -865,6 +867,18 @@ TEST_F(CommandWalkTest, ReadMarksGoToTheMailAccount)
     EXPECT_TRUE(prompter.messages().first().startsWith(
         QStringLiteral("Vandor Relay was unable to mark the current message in your mail account as read")))
         << prompter.messages().first().toStdString();
+
+    // A message of the local Maildir is marked there, whatever the account.
+    const QString maildir = TempPath(QStringLiteral("Maildir"));
+    for (const char *sub : {"/cur", "/new", "/tmp"})
+        QDir().mkpath(maildir + QLatin1String(sub));
+    ASSERT_TRUE(WriteTestFile(maildir + QStringLiteral("/new/1700000001.M1P1.host"), "Subject: one\r\n\r\nHello\r\n"));
+    Options().RetrieveMethod = RetrievalMethod::LocalMaildir;
+    Options().MaildirPath = maildir;
+    prompter.clear();
+    EXPECT_TRUE(Services().messageCommands->MarkMailAccountMessage(QStringLiteral("maildir/1700000001.M1P1.host"), true));
+    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(QFileInfo::exists(maildir + QStringLiteral("/cur/1700000001.M1P1.host:2,S")));
 }
 
 } // namespace

@@ -1,4 +1,9 @@
 #include "shell/ProgramDatabaseLifecycle.h"
+#include "BareSettingsHost.h"
+#include "SendTestSupport.h"
+#include "TestAutomationHost.h"
+#include "mail/SendingModule.h"
+#include "shell/AutomationTimers.h"
 #include "DataModuleFixture.h"
 #include "ExampleFileWriter.h"
 #include "FakeComposerView.h"
@@ -14,8 +19,12 @@
 #include "fields/Responses.h"
 #include "platform/Table.h"
 #include "platform/Text.h"
+#include "records/Products.h"
 #include "records/Profiles.h"
+#include "htmledit/TextSpellTarget.h"
+#include "respond/EditorSpelling.h"
 #include "respond/ReplyMerge.h"
+#include "shared/HtmlPlainText.h"
 #include "shared/HtmlText.h"
 #include "shared/RegexRoutines.h"
 #include "settings/SettingsFile.h"
@@ -32,6 +41,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <map>
+#include <memory>
+#include <ostream>
 
 class ExampleDataTest : public DataModuleFixture {
 protected:
@@ -218,53 +229,60 @@ TEST_F(NewDatabaseExamplesTest, ExampleResponsesSignOffOnceWithTheProfileSignatu
 
 // The example product response tells what the product is and costs only when
 // the message names one; without a product the reply reads as a whole, with
-// no sentence left with holes.
+// no sentence left with holes, with the program's default field values or
+// without any (a user may clear them).
 TEST_F(NewDatabaseExamplesTest, TheProductResponseSpeaksOfAProductOnlyWhenOneIsKnown)
 {
-    // The program's own default values of the product fields.
-    Options().DefaultFieldValues = QStringList{QStringLiteral("PRODUCT_NAME=our products"),
-                                               QStringLiteral("PRODUCT_WEB_PAGE=%PROFILE_WEB_SITE%"),
-                                               QStringLiteral("PRODUCT_LONG_WEB_PAGE=%PROFILE_LONG_WEB_SITE%")};
     const QStringList widget{Value(QStringLiteral("SELECT \"Index\" FROM Products WHERE Name='Widget'"))};
     ASSERT_FALSE(widget.first().isEmpty());
-    for (const bool html : {false, true}) {
-        SCOPED_TRACE(html ? "HTML" : "plain");
-        const QString body = Value(html ? QStringLiteral("SELECT HTMLBody FROM Responses WHERE Name=?")
-                                        : QStringLiteral("SELECT PlainBody FROM Responses WHERE Name=?"),
-                                   {QStringLiteral("Example Product Response")});
-        ASSERT_FALSE(body.isEmpty());
-        PersonalizeInputs in;
-        in.HTML = html;
-        in.StartLeavesNothing = true;
-        const QStringList none;
-        in.Products = &none;
-        QString unknown;
-        PersonalizeText(body, in, nullptr, unknown);
-        EXPECT_TRUE(unknown.contains(html ? QStringLiteral("interest in <b>our products</b>.")
-                                          : QStringLiteral("interest in our products.")))
-            << unknown.toStdString();
-        EXPECT_FALSE(unknown.contains(QStringLiteral("costs"))) << unknown.toStdString();
-        EXPECT_FALSE(unknown.contains(QStringLiteral("read more"))) << unknown.toStdString();
-        EXPECT_FALSE(unknown.contains(QStringLiteral("%"))) << unknown.toStdString();
+    // The program's own default values of the product fields, and none.
+    const QStringList programDefaults{QStringLiteral("PRODUCT_NAME=our products"),
+                                      QStringLiteral("PRODUCT_WEB_PAGE=%PROFILE_WEB_SITE%"),
+                                      QStringLiteral("PRODUCT_LONG_WEB_PAGE=%PROFILE_LONG_WEB_SITE%")};
+    for (const QStringList &defaults : {programDefaults, QStringList()}) {
+        Options().DefaultFieldValues = defaults;
+        for (const bool html : {false, true}) {
+            SCOPED_TRACE(std::string(html ? "HTML" : "plain") + (defaults.isEmpty() ? ", no defaults" : ""));
+            const QString body = Value(html ? QStringLiteral("SELECT HTMLBody FROM Responses WHERE Name=?")
+                                            : QStringLiteral("SELECT PlainBody FROM Responses WHERE Name=?"),
+                                       {QStringLiteral("Example Product Response")});
+            ASSERT_FALSE(body.isEmpty());
+            PersonalizeInputs in;
+            in.HTML = html;
+            in.StartLeavesNothing = true;
+            const QStringList none;
+            in.Products = &none;
+            QString unknown;
+            PersonalizeText(body, in, nullptr, unknown);
+            EXPECT_TRUE(unknown.contains(QStringLiteral("interest in our products."))) << unknown.toStdString();
+            EXPECT_FALSE(unknown.contains(QStringLiteral("costs"))) << unknown.toStdString();
+            EXPECT_FALSE(unknown.contains(QStringLiteral("read more"))) << unknown.toStdString();
+            EXPECT_FALSE(unknown.contains(QStringLiteral("%"))) << unknown.toStdString();
 
-        in.Products = &widget;
-        QString known;
-        PersonalizeText(body, in, nullptr, known);
-        EXPECT_TRUE(known.contains(QStringLiteral("Widget costs $1.99.  You can read more about it")))
-            << known.toStdString();
+            in.Products = &widget;
+            QString known;
+            PersonalizeText(body, in, nullptr, known);
+            EXPECT_TRUE(known.contains(html ? QStringLiteral("interest in <b>Widget</b>.")
+                                            : QStringLiteral("interest in Widget.")))
+                << known.toStdString();
+            EXPECT_TRUE(known.contains(QStringLiteral("Widget costs $1.99.")) &&
+                        known.contains(QStringLiteral("You can read more about Widget at")))
+                << known.toStdString();
+        }
     }
 }
 
 // ---- Every example merged into a reply and sent ----------------------------------
 
 // The composer's controls; the editors take out the caret's marker when
-// they place the caret there, and the HTML editor gives the text of its page
-// as the message's plain part, as the HTML engine does. (Outside the
-// anonymous namespace: the fixture below holds one, and a fixture's members
-// may not be of a type local to one file when the file is built in a batch.)
+// they place the caret there, and the HTML editor gives the plain text of
+// its page as the message's plain part, as the program's editor does.
+// (Outside the anonymous namespace: the fixture below holds one, and a
+// fixture's members may not be of a type local to one file when the file is
+// built in a batch.)
 class PageTextComposerView : public FakeComposerView {
 public:
-    QString EditorPlainBody() override { return html ? HtmlBodyToText(htmlBody) : plainText; }
+    QString EditorPlainBody() override { return html ? HtmlMessagePlainText(htmlBody) : plainText; }
     void PlaceCursorAtStartMarker() override { (html ? htmlBody : plainText).remove(QStringLiteral("#START#")); }
 };
 
@@ -383,25 +401,136 @@ QStringList ImageFiles(const QString &Html)
     return sources;
 }
 
+// What is left of a sentence whose field was empty: a blank before a stop
+// or a comma ("contacting ."), blanks in a row inside a sentence ("reply
+// to  within"), a label with nothing after it ("Price: ", a line ending in
+// ":" with nothing under it), a line that ends in a word that wants one
+// after it ("Your enquiry to", "our web site,"), an empty line first, two
+// empty lines in a row. Text is what a reader sees: a plain part, or the
+// text of an HTML part. Empty when there is nothing.
+QStringList SentenceFaults(const QString &Text)
+{
+    static const QRegularExpression blankBeforeStop(QStringLiteral("\\S[ \\t]+[.,;:!?](\\s|$)"));
+    static const QRegularExpression blanksInside(QStringLiteral("[A-Za-z0-9,;][ \\t]{2,}[A-Za-z0-9]"));
+    static const QRegularExpression hanging(
+        QStringLiteral("(:[ \\t]+|,[ \\t]*|\\b(to|in|at|of|for|from|about|and|with|by|the|a|an|our)[ \\t]*)$"),
+        QRegularExpression::CaseInsensitiveOption);
+    QStringList faults;
+    const QStringList lines = SplitLines(Text);
+    if (!lines.isEmpty() && lines.first().trimmed().isEmpty())
+        faults << QStringLiteral("an empty line first");
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString &line = lines[i];
+        for (const QRegularExpression *re : {&blankBeforeStop, &blanksInside, &hanging})
+            if (re->match(line).hasMatch())
+                faults << QStringLiteral("a hole: \"%1\"").arg(line);
+        if (line.trimmed().endsWith(QLatin1Char(':'))) {
+            int next = i + 1;
+            while (next < lines.size() && lines[next].trimmed().isEmpty())
+                ++next;
+            if (next == lines.size() || lines[next].trimmed().endsWith(QLatin1Char(':')))
+                faults << QStringLiteral("nothing after \"%1\"").arg(line);
+        }
+        if (i >= 1 && i + 1 < lines.size() && line.trimmed().isEmpty() && lines[i - 1].trimmed().isEmpty())
+            faults << QStringLiteral("two empty lines in a row after \"%1\"").arg(i >= 2 ? lines[i - 2] : QString());
+    }
+    return faults;
+}
+
+// An HTML element that shows nothing, where a field's value was to stand
+// ("<b></b>", "<li></li>", "<p></p>").
+QStringList EmptyElements(const QString &Html)
+{
+    static const QRegularExpression empty(
+        QStringLiteral("<(b|i|u|em|strong|a|span|font|li|p|td)\\b[^>]*>(\\s|&nbsp;)*</\\1>"),
+        QRegularExpression::CaseInsensitiveOption);
+    QStringList faults;
+    for (auto it = empty.globalMatch(Html); it.hasNext();)
+        faults << QStringLiteral("an empty element: ") + it.next().captured(0);
+    return faults;
+}
+
+// The reply's own text: what stands before the quoted original (the reply
+// header and the quoted lines, plain or HTML), without the blanks and empty
+// lines at its end.
+QString OwnPart(const QString &Text)
+{
+    static const QRegularExpression quote(
+        QStringLiteral("^(>|From: )|<blockquote|<div[^>]*>\\s*<b>From:</b>"),
+        QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = quote.match(Text);
+    QString own = m.hasMatch() ? Text.left(m.capturedStart()) : Text;
+    while (!own.isEmpty() && own.back().isSpace())
+        own.chop(1);
+    return own;
+}
+
 } // namespace
 
+// Who a new user's first replies go to, and what is known of them.
+struct ExampleScenario {
+    const char *name;
+    // The profile names a company and a web site (the set-up wizard asks
+    // for them, and lets them be empty).
+    bool company;
+    // The message gives the sender's name, and comes from the web site's
+    // form with its fields filled.
+    bool sender;
+    // The product the message is about: none, the example Widget with all
+    // its details, or one known by its name alone.
+    enum { NoProduct, Widget, NameOnly } product;
+};
+
+void PrintTo(const ExampleScenario &Scenario, std::ostream *Out) { *Out << Scenario.name; }
+
 // A new user's first replies: the example profile (as the setup wizard
-// makes it), the example product and contact, and a message from that
-// contact asking about the product, answered on a fixed day.
-class ExamplesSentTest : public NewDatabaseExamplesTest {
+// makes it), the example product and contact, and a message asking about
+// the product, answered on a fixed day; each reply is queued and sent to a
+// recording SMTP server, and read there as its receiver reads it.
+class ExamplesSentTest : public NewDatabaseExamplesTest, public ::testing::WithParamInterface<ExampleScenario> {
 protected:
     // Tuesday 15 December 2026, 10:20 am.
     FixedClock clock{2026, 12, 15, 10, 20, 0};
     PageTextComposerView view;
     ReplyComposer composer{view};
+    SmtpSink sink;
+    TestAutomationHost automationHost;
+    std::unique_ptr<AutomationTimers> automation;
+
+    void BeforeOpen() override
+    {
+        NewDatabaseExamplesTest::BeforeOpen();
+        // A new user's settings: the program's defaults (the default field
+        // values and reply headers among them).
+        BareSettingsHost settingsHost;
+        SettingsRunState state;
+        LiveSettings settings;
+        LoadEntries(dir.path() + QStringLiteral("/new-user/"), settings, state, false, settingsHost);
+        Options() = settings;
+        Options().SendMethod = smSMTP;
+        Options().SMTPTimeOut = 60;
+        Options().AlwaysShowSendingErrors = false;
+        Options().CheckForInternetConnection = false;
+    }
 
     void SetUp() override
     {
         NewDatabaseExamplesTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(sink.Start()) << sink.Error().toStdString();
+        Options().SmtpServer = MakeSmtpServerSettings(QStringLiteral("127.0.0.1"), false, QString(), QString(), false,
+                                                      sink.Port());
+        automation = std::make_unique<AutomationTimers>(automationHost);
+        // The editors' spelling checker of this user's settings.
+        ResetEditorSpellChecker();
+        const ExampleScenario &scenario = GetParam();
         ProfileRecord profile;
         profile.Sender = MakeSmtpAddress(QStringLiteral("sales@shop.example.com"), QStringLiteral("Sam Seller"));
-        profile.Company = QStringLiteral("Example Shop");
-        profile.Website = QStringLiteral("https://shop.example.com");
+        if (scenario.company) {
+            profile.Company = QStringLiteral("Example Shop");
+            profile.Website = QStringLiteral("https://shop.example.com");
+        }
         profile.Signature = DefaultProfileSignature;
         view.profile = SaveProfile(true, -1, QStringLiteral("Sales"), false, true, nullptr, nullptr, profile,
                                    QStringLiteral("Sales desk"));
@@ -409,15 +538,27 @@ protected:
         // The greeting the setup wizard offers first ("Hi First_Name", "Hi").
         Options().SetSalutation(SetupWizardSalutation(1, 1, false, QString()));
         view.sender = profile.Sender;
-        view.products = QStringList{Value(QStringLiteral("SELECT \"Index\" FROM Products WHERE Name='Widget'"))};
+        QString product;
+        if (scenario.product == ExampleScenario::Widget)
+            product = Value(QStringLiteral("SELECT \"Index\" FROM Products WHERE Name='Widget'"));
+        else if (scenario.product == ExampleScenario::NameOnly)
+            product = QString::number(SaveProduct(true, -1, QStringLiteral("Gadget"), false, nullptr, nullptr,
+                                                  QString(), QString(), QString()));
+        view.products = product.isEmpty() ? QStringList() : QStringList{product};
         view.productsUsed = true;
 
-        // A message sent through the web site's form, from the example contact.
-        const SmtpAddress sender = MakeSmtpAddress(QStringLiteral("john.example@example.com"), QStringLiteral("John Example"));
-        const QString body = QStringLiteral("Name: John Example\r\nEmail: john.example@example.com\r\n"
-                                            "Comments: Does the Widget come in blue?\r\n");
-        const OutgoingMessage message =
-            MakeOutgoingMessage(QStringLiteral("Widget colours"), body, body, false, QString(), false);
+        // Through the web site's form: from the example contact with every
+        // field filled, or from someone who gives no name and fills in
+        // nothing but the address.
+        const SmtpAddress sender =
+            scenario.sender
+                ? MakeSmtpAddress(QStringLiteral("john.example@example.com"), QStringLiteral("John Example"))
+                : MakeSmtpAddress(QStringLiteral("someone@example.net"), QString());
+        const QString body = scenario.sender ? QStringLiteral("Name: John Example\r\nEmail: john.example@example.com\r\n"
+                                                              "Comments: Does the Widget come in blue?\r\n")
+                                             : QStringLiteral("Name: \r\nEmail: someone@example.net\r\nComments: \r\n");
+        const OutgoingMessage message = MakeOutgoingMessage(
+            scenario.sender ? QStringLiteral("Widget colours") : QString(), body, body, false, QString(), false);
         ASSERT_TRUE(AddMessageToInbox(QStringLiteral("12/14/2026 9:30:00 AM"), QStringList{profile.Sender.Address},
                                       QStringList(), QString(), view.profile, false, false, QString(), false,
                                       QStringList(), message, sender));
@@ -429,25 +570,91 @@ protected:
         prompter.clear();
     }
 
-    // The reply as it is queued and sent, checked part by part; the text
-    // of its body.
-    QString CheckSent(const QString &What, bool TokensShown = false)
+    void TearDown() override
+    {
+        ResetEditorSpellChecker();
+        automation.reset();
+        FreeMailSendModule();
+        NewDatabaseExamplesTest::TearDown();
+    }
+
+    // The reply as it is built, checked part by part; then queued, sent and
+    // read at the server: its subject and the text a reader sees of its
+    // plain part and of its HTML part (empty for a plain reply).
+    struct Read {
+        QString subject, plain, html, htmlText;
+    };
+    Read CheckSent(const QString &What, int Response, bool TokensShown = false)
     {
         SCOPED_TRACE(What.toStdString());
-        const OutgoingMessage sent = composer.BuildMessage(false, false);
-        EXPECT_FALSE(sent.Body.trimmed().isEmpty());
-        EXPECT_EQ(PlainFaults(sent.Subject, false), QStringList()) << sent.Subject.toStdString();
-        if (sent.HTMLFormat) {
-            EXPECT_EQ(HtmlFaults(sent.Body), QStringList()) << sent.Body.toStdString();
-            EXPECT_EQ(PlainFaults(sent.PlainTextBody, TokensShown), QStringList()) << sent.PlainTextBody.toStdString();
-            for (const QString &image : ImageFiles(sent.Body))
+        const OutgoingMessage built = composer.BuildMessage(false, false);
+        EXPECT_FALSE(built.Body.trimmed().isEmpty());
+        EXPECT_EQ(PlainFaults(built.Subject, false), QStringList()) << built.Subject.toStdString();
+        if (built.HTMLFormat) {
+            EXPECT_EQ(HtmlFaults(built.Body), QStringList()) << built.Body.toStdString();
+            for (const QString &image : ImageFiles(built.Body))
                 EXPECT_TRUE(QFileInfo(image).isFile()) << image.toStdString();
-        } else {
-            EXPECT_EQ(PlainFaults(sent.Body, false), QStringList()) << sent.Body.toStdString();
         }
         for (const QString &file : view.attachments)
             EXPECT_TRUE(QFileInfo(file).isFile()) << file.toStdString();
-        return sent.Body;
+
+        Read read;
+        QStringList to, cc, bcc;
+        EXPECT_TRUE(view.ValidateRecipients(to, cc, bcc));
+        const int before = int(sink.Messages().size());
+        if (!composer.SaveMessageTask(Response, to, cc, bcc)) {
+            ADD_FAILURE() << "not queued: " << prompter.messages().join(QLatin1Char('|')).toStdString();
+            return read;
+        }
+        automation->SendAutomatedMessages(false);
+        if (sink.Messages().size() != before + 1) {
+            ADD_FAILURE() << "not sent: " << prompter.messages().join(QLatin1Char('|')).toStdString();
+            return read;
+        }
+        const QByteArray data = sink.Messages().last().data;
+        EXPECT_TRUE(WireLinesValid(data));
+        const ParsedMessage parsed = ParseMessage(data);
+        EXPECT_TRUE(parsed.ok);
+        read.subject = parsed.subject;
+        const ParsedPart *plain = parsed.body.Find(QStringLiteral("text/plain"));
+        const ParsedPart *html = parsed.body.Find(QStringLiteral("text/html"));
+        EXPECT_NE(plain, nullptr) << parsed.body.Shape().toStdString();
+        EXPECT_EQ(html != nullptr, built.HTMLFormat) << parsed.body.Shape().toStdString();
+        read.plain = plain ? plain->text : QString();
+        if (html) {
+            read.html = html->text;
+            read.htmlText = HtmlMessagePlainText(html->text);
+            EXPECT_EQ(HtmlFaults(read.html), QStringList()) << read.html.toStdString();
+            if (!TokensShown) {
+                EXPECT_EQ(EmptyElements(OwnPart(read.html)), QStringList()) << read.html.toStdString();
+                EXPECT_EQ(SentenceFaults(OwnPart(read.htmlText)), QStringList()) << read.htmlText.toStdString();
+            }
+        }
+        EXPECT_EQ(PlainFaults(read.plain, TokensShown), QStringList()) << read.plain.toStdString();
+        EXPECT_EQ(PlainFaults(read.subject, false), QStringList()) << read.subject.toStdString();
+        if (!TokensShown) {
+            EXPECT_EQ(SentenceFaults(OwnPart(read.plain)), QStringList()) << read.plain.toStdString();
+            // Nothing the reply says is marked as misspelt in the editor.
+            EXPECT_EQ(Misspelt(OwnPart(read.html.isEmpty() ? read.plain : read.htmlText)), QStringList());
+        }
+        EXPECT_EQ(SentenceFaults(read.subject), QStringList()) << read.subject.toStdString();
+        return read;
+    }
+
+    // The words of Text that the editor's live spelling marks.
+    QStringList Misspelt(const QString &Text)
+    {
+        TextSpellTarget target;
+        target.Text = [&Text] { return Text; };
+        MarkMisspelledWords(target, Text, EditorSpellChecker(),
+                            [this](const QString &word, int &checkType, QString &replacement) {
+                                checkType = composer.WordCheck(word, checkType, replacement);
+                            },
+                            SpellCheckerOptions());
+        QStringList words;
+        for (const auto &mark : target.Marks())
+            words << Text.mid(mark.first, mark.second - mark.first);
+        return words;
     }
 
     void Clear(bool Html)
@@ -463,14 +670,17 @@ protected:
 };
 
 // Every example response in each of its formats, and every example quick
-// text inserted into a reply of each format, sends well-formed HTML with a
-// sensible plain part, its links and pictures whole and every field filled.
-TEST_F(ExamplesSentTest, EveryResponseAndQuickTextSendsWholeMail)
+// text inserted into a reply of each format, reaches the customer as whole
+// mail that reads as sentences, whether the fields it uses are filled or
+// empty: well-formed HTML with a sensible plain part, its links and pictures
+// whole, every field filled and no hole where a value was left out.
+TEST_P(ExamplesSentTest, EveryResponseAndQuickTextSendsWholeMail)
 {
+    const ExampleScenario &scenario = GetParam();
+    std::map<QString, Read> replies;
     const auto rows = dm->DBVdr().Select(QStringLiteral("SELECT \"Index\", Name, PlainBodyType, HTMLBodyType "
                                                         "FROM Responses ORDER BY \"Index\"")).rows;
     ASSERT_EQ(rows.size(), 4);
-    QStringList sent;
     for (const QVariantList &row : rows) {
         const int plainType = row.value(2).toInt(), htmlType = row.value(3).toInt();
         for (const bool html : {false, true}) {
@@ -480,22 +690,20 @@ TEST_F(ExamplesSentTest, EveryResponseAndQuickTextSendsWholeMail)
             Clear(html);
             ASSERT_EQ(composer.SetReplyToResponse(row.value(0).toInt(), true), moApplied) << what.toStdString();
             EXPECT_EQ(view.html, html) << what.toStdString();
-            const QString body = CheckSent(what);
+            const Read read = CheckSent(what, row.value(0).toInt());
             // The reply greets the customer once.
-            const QString text = html ? HtmlBodyToText(body) : body;
             static const QRegularExpression greeting(QStringLiteral("^(Hi|Hello|Dear)\\b"),
                                                      QRegularExpression::MultilineOption);
-            EXPECT_EQ(text.count(greeting), 1) << what.toStdString() << ": " << text.toStdString();
-            if (what == QLatin1String("Example HTML Response (HTML)")) {
-                EXPECT_TRUE(body.contains(QLatin1String("<a href=\"https://shop.example.com\""), Qt::CaseInsensitive))
-                    << body.toStdString();
+            EXPECT_EQ(OwnPart(read.plain).count(greeting), 1) << what.toStdString() << ": " << read.plain.toStdString();
+            if (what == QLatin1String("Example HTML Response (HTML)") && scenario.company) {
+                EXPECT_TRUE(read.html.contains(QLatin1String("<a href=\"https://shop.example.com\""), Qt::CaseInsensitive))
+                    << read.html.toStdString();
             }
-            sent << what;
+            replies[what] = read;
         }
     }
-    EXPECT_EQ(sent.size(), 8) << sent.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(replies.size(), 8u);
 
-    sent.clear();
     for (const QVariantList &row :
          dm->DBVdr().Select(QStringLiteral("SELECT \"Index\", Name, Type FROM QuickText ORDER BY \"Index\"")).rows) {
         const QString name = row.value(1).toString();
@@ -524,17 +732,75 @@ TEST_F(ExamplesSentTest, EveryResponseAndQuickTextSendsWholeMail)
             view.AddAttachments(collected + files);
             const QString what = name + (inHtml ? QStringLiteral(" (HTML)") : QStringLiteral(" (plain)"));
             // The field listing shows every field's token beside its value.
-            const QString body = CheckSent(what, name == QLatin1String("All Fields"));
-            if (name == QLatin1String("Dates") && !inHtml) {
-                EXPECT_EQ(body, QStringLiteral("Today is Tuesday, December 15, 2026.  Your message reached us on "
-                                               "Monday, December 14, 2026 at 9:30 AM."));
-            }
-            sent << what;
+            replies[what] = CheckSent(what, -1, name == QLatin1String("All Fields"));
         }
     }
-    EXPECT_EQ(sent.size(), 20) << sent.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(replies.size(), 28u);
+
+    // What the customer reads where a field is used: a text the reply holds,
+    // the whole text when it starts with "=", the subject after "Subject: ".
+    const bool company = scenario.company, sender = scenario.sender;
+    const bool widget = scenario.product == ExampleScenario::Widget;
+    const bool gadget = scenario.product == ExampleScenario::NameOnly;
+    const QList<QPair<QString, QString>> readings{
+        {QStringLiteral("Example HTML Response (plain)"),
+         company ? QStringLiteral("Thank you for contacting Example Shop.") : QStringLiteral("Thank you for contacting us.")},
+        {QStringLiteral("Example HTML Response (HTML)"),
+         company ? QStringLiteral("Thank you for contacting Example Shop.") : QStringLiteral("Thank you for contacting us.")},
+        {QStringLiteral("Example Web Form Response (plain)"),
+         company ? QStringLiteral("Subject: Your enquiry to Example Shop") : QStringLiteral("Subject: Your enquiry")},
+        {QStringLiteral("Example Web Form Response (plain)"),
+         sender ? QStringLiteral("Thank you for filling in the form on our web site.  You wrote:\r\n\r\n"
+                                 "Does the Widget come in blue?\r\n\r\n"
+                                 "We will reply to john.example@example.com within one working day.")
+                : QStringLiteral("Thank you for filling in the form on our web site.\r\n\r\n"
+                                 "We will reply to someone@example.net within one working day.")},
+        {QStringLiteral("Company Details (plain)"),
+         company ? QStringLiteral("=Example Shop\r\nE-mail: sales@shop.example.com\r\nWeb: https://shop.example.com")
+                 : QStringLiteral("=E-mail: sales@shop.example.com")},
+        {QStringLiteral("Product Details (plain)"),
+         widget   ? QStringLiteral("=Widget: Widget is an example product for Vandor Relay.  Specifying products in "
+                                   "Vandor Relay allows you to quickly find the most accurate responses for your "
+                                   "messages\r\nPrice: $1.99\r\nMore details: https://www.orvelt.com/")
+         : gadget ? QStringLiteral("=Gadget")
+                  : QStringLiteral("=Please tell us which of our products you would like to know more about.")},
+        {QStringLiteral("Example Product Response (plain)"),
+         widget   ? QStringLiteral("Thank you for your interest in Widget.\r\n\r\nWidget is an example product")
+         : gadget ? QStringLiteral("Thank you for your interest in Gadget.\r\n\r\nRegards")
+                  : QStringLiteral("Thank you for your interest in our products.\r\n\r\nRegards")},
+        {QStringLiteral("Example Product Response (HTML)"),
+         widget ? QStringLiteral("Widget costs $1.99.") : QStringLiteral("Regards")},
+        {QStringLiteral("Dates (plain)"),
+         QStringLiteral("=Today is Tuesday, December 15, 2026.  Your message reached us on Monday, December 14, 2026 "
+                        "at 9:30 AM.")},
+    };
+    for (const auto &[what, expectedText] : readings) {
+        SCOPED_TRACE(what.toStdString());
+        ASSERT_TRUE(replies.count(what));
+        const Read &read = replies[what];
+        // (line ends as the reader's: the parts are read with LF)
+        QString text = read.html.isEmpty() ? read.plain : read.htmlText;
+        text.remove(QLatin1Char('\r'));
+        const QString expected = QString(expectedText).remove(QLatin1Char('\r'));
+        if (expected.startsWith(QLatin1String("Subject: ")))
+            EXPECT_EQ(read.subject, expected.mid(9));
+        else if (expected.startsWith(QLatin1Char('=')))
+            EXPECT_EQ(text, expected.mid(1));
+        else
+            EXPECT_TRUE(text.contains(expected)) << text.toStdString();
+    }
+    if (!widget) {
+        EXPECT_FALSE(replies[QStringLiteral("Example Product Response (HTML)")].htmlText.contains(QLatin1String("costs")));
+    }
     EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('|')).toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, ExamplesSentTest,
+    ::testing::Values(ExampleScenario{"Filled", true, true, ExampleScenario::Widget},
+                      ExampleScenario{"Empty", false, false, ExampleScenario::NoProduct},
+                      ExampleScenario{"ProductByNameAlone", true, true, ExampleScenario::NameOnly}),
+    [](const ::testing::TestParamInfo<ExampleScenario> &info) { return std::string(info.param.name); });
 
 // ---- The examples as record files, into another user's database -----------------
 
@@ -605,7 +871,8 @@ protected:
 // The examples exported as record files and imported into an empty database
 // in another home (where the first user's files are not) arrive whole:
 // every response and quick text, each attachment and picture taken from
-// beside the record files. The progress names what is imported.
+// beside the record files and kept in the database folder. The progress
+// names what is imported.
 TEST_F(ExamplesToAnotherHomeTest, ExamplesTravelAsRecordFiles)
 {
     QStringList ownFiles;
@@ -648,8 +915,9 @@ TEST_F(ExamplesToAnotherHomeTest, ExamplesTravelAsRecordFiles)
     EXPECT_EQ(Records(ikResponses, arrivedFiles), responses);
     EXPECT_EQ(Records(ikQuickText, arrivedFiles), quickTexts);
     EXPECT_EQ(arrivedFiles.size(), ownFiles.size());
+    // Each is the import's own copy: the exported folder may go.
     for (const QString &file : arrivedFiles)
-        EXPECT_TRUE(file.startsWith(exported)) << file.toStdString();
+        EXPECT_TRUE(file.startsWith(database + QStringLiteral("Imported Files/"))) << file.toStdString();
     EXPECT_EQ(services.progressCaptions,
               (QStringList{QStringLiteral("Importing Responses"), QStringLiteral("Importing Quick Text")}));
 }

@@ -58,7 +58,9 @@ ResponseFileRecord HtmlResponse()
                                      QStringLiteral("A formatted reply with its own plain-text version"));
     SetPlain(r, QStringLiteral("RE: %MESSAGE_SUBJECT%"),
              Lines({QStringLiteral("%SALUTATION%"), QString(),
-                    QStringLiteral("Thank you for contacting %PROFILE_COMPANY%."), QString(),
+                    QStringLiteral("Thank you for contacting %CONDITION:PROFILE_COMPANY<>NOTHING%%PROFILE_COMPANY%"
+                                   "%CONDITION:ELSE%us%CONDITION:END%."),
+                    QString(),
                     QStringLiteral("This reply has two versions: this plain-text one, and a formatted one for mail "
                                    "programs that show HTML.  Vandor Relay sends the version that suits the "
                                    "message you are answering."),
@@ -67,12 +69,14 @@ ResponseFileRecord HtmlResponse()
     r.HTML.Subject = QStringLiteral("RE: %MESSAGE_SUBJECT%");
     r.HTML.Body = Lines(
         {QStringLiteral("<p>%SALUTATION%</p>"),
-         QStringLiteral("<p>Thank you for contacting <b>%PROFILE_COMPANY%</b>.</p>"),
+         QStringLiteral("<p>Thank you for contacting %CONDITION:PROFILE_COMPANY&lt;&gt;NOTHING%<b>%PROFILE_COMPANY%</b>"
+                        "%CONDITION:ELSE%us%CONDITION:END%.</p>"),
          QStringLiteral("<p>This reply has two versions: this <span style=\"color: #1f5fa8\">formatted</span> one, "
                         "and a plain-text one for mail programs that do not show HTML.  Vandor Relay sends the "
                         "version that suits the message you are answering.</p>"),
          QStringLiteral("<ul><li>Headings, <i>italics</i> and <b>bold</b> text</li><li>Lists like this one</li>"
-                        "<li>Links such as our web site, %PROFILE_LONG_WEB_SITE%</li></ul>"),
+                        "<li>Links%CONDITION:PROFILE_LONG_WEB_SITE&lt;&gt;NOTHING% such as our web site, "
+                        "%PROFILE_LONG_WEB_SITE%%CONDITION:END%</li></ul>"),
          QStringLiteral("<p>%PROFILE_SIGNATURE%</p>")});
     return r;
 }
@@ -89,11 +93,14 @@ ResponseFileRecord WebFormResponse()
     r.WebFormSubject = QStringLiteral("Web Site Enquiry");
     r.RulesUsage = 2;
     r.AppendOriginalMsg = false;
-    SetPlain(r, QStringLiteral("Your enquiry to %PROFILE_COMPANY%"),
+    // What the form left empty is left out of the sentences that tell it.
+    SetPlain(r, QStringLiteral("Your enquiry%CONDITION:PROFILE_COMPANY<>NOTHING% to %PROFILE_COMPANY%%CONDITION:END%"),
              Lines({QStringLiteral("%SALUTATION%"), QString(),
-                    QStringLiteral("Thank you for filling in the form on our web site.  You wrote:"), QString(),
-                    QStringLiteral("%MESSAGE_WEB_FORM_FIELD:Comments%"), QString(),
-                    QStringLiteral("We will reply to %MESSAGE_WEB_FORM_FIELD:Email% within one working day."),
+                    QStringLiteral("Thank you for filling in the form on our web site."
+                                   "%CONDITION:MESSAGE_WEB_FORM_FIELD:Comments<>NOTHING%  You wrote:"),
+                    QString(), QStringLiteral("%MESSAGE_WEB_FORM_FIELD:Comments%%CONDITION:END%"), QString(),
+                    QStringLiteral("We will reply%CONDITION:MESSAGE_WEB_FORM_FIELD:Email<>NOTHING% to "
+                                   "%MESSAGE_WEB_FORM_FIELD:Email%%CONDITION:END% within one working day."),
                     QString(), QStringLiteral("%PROFILE_SIGNATURE%")}));
     r.HTML.BodyType = 1;
     return r;
@@ -103,26 +110,36 @@ ResponseFileRecord ProductResponse()
 {
     ResponseFileRecord r = Response(QStringLiteral("Example Product Response"),
                                      QStringLiteral("Tells the customer about the product the message mentions"));
-    // What the product is and costs is said only when the message names a
-    // product; otherwise the reply thanks for the interest in "our products"
-    // (the field's default value) and goes on to the signature.
+    // Each detail of the product is told only when the product has it;
+    // without a product the reply thanks for the interest in "our products"
+    // and goes on to the signature. (The HTML text writes the conditions'
+    // "<>" as the HTML editor stores it.)
     SetPlain(r, QStringLiteral("RE: %MESSAGE_SUBJECT%"),
              Lines({QStringLiteral("%SALUTATION%"), QString(),
-                    QStringLiteral("Thank you for your interest in %PRODUCT_NAME%."), QString(),
-                    QStringLiteral("%CONDITION:PRODUCT_NAME<>NOTHING%%PRODUCT_DESCRIPTION%"), QString(),
-                    QStringLiteral("%PRODUCT_NAME% costs %PRODUCT_CUSTOM_FIELD:Price%.  You can read more about it "
-                                   "at %PRODUCT_LONG_WEB_PAGE%"),
+                    QStringLiteral("Thank you for your interest in %CONDITION:PRODUCT_NAME<>NOTHING%%PRODUCT_NAME%"
+                                   "%CONDITION:ELSE%our products%CONDITION:END%."),
+                    QString(),
+                    QStringLiteral("%CONDITION:PRODUCT_DESCRIPTION<>NOTHING%%PRODUCT_DESCRIPTION%"), QString(),
+                    QStringLiteral("%CONDITION:END%%CONDITION:PRODUCT_CUSTOM_FIELD:Price<>NOTHING%%PRODUCT_NAME% costs "
+                                   "%PRODUCT_CUSTOM_FIELD:Price%."),
+                    QString(),
+                    QStringLiteral("%CONDITION:END%%CONDITION:PRODUCT_LONG_WEB_PAGE<>NOTHING%You can read more about "
+                                   "%PRODUCT_NAME% at %PRODUCT_LONG_WEB_PAGE%"),
                     QString(), QStringLiteral("%CONDITION:END%%PROFILE_SIGNATURE%")}));
     r.HTML.BodyType = 2;
     r.HTML.Subject = QStringLiteral("RE: %MESSAGE_SUBJECT%");
     r.HTML.Body = Lines(
         {QStringLiteral("<p>%SALUTATION%</p>"),
-         QStringLiteral("<p>Thank you for your interest in <b>%PRODUCT_NAME%</b>.</p>"),
-         QStringLiteral("%CONDITION:PRODUCT_NAME<>NOTHING%<p>%PRODUCT_IMAGE_EMBEDDED%</p>"),
-         QStringLiteral("<p>%PRODUCT_DESCRIPTION%</p>"),
-         QStringLiteral("<p>%PRODUCT_NAME% costs %PRODUCT_CUSTOM_FIELD:Price%.  You can read more about it "
-                        "at %PRODUCT_LONG_WEB_PAGE%</p>"),
-         QStringLiteral("%CONDITION:END%<p>%PROFILE_SIGNATURE%</p>")});
+         QStringLiteral("<p>Thank you for your interest in %CONDITION:PRODUCT_NAME&lt;&gt;NOTHING%<b>%PRODUCT_NAME%</b>"
+                        "%CONDITION:ELSE%our products%CONDITION:END%.</p>"),
+         QStringLiteral("%CONDITION:PRODUCT_IMAGE_EMBEDDED&lt;&gt;NOTHING%<p>%PRODUCT_IMAGE_EMBEDDED%</p>"
+                        "%CONDITION:END%"),
+         QStringLiteral("%CONDITION:PRODUCT_DESCRIPTION&lt;&gt;NOTHING%<p>%PRODUCT_DESCRIPTION%</p>%CONDITION:END%"),
+         QStringLiteral("%CONDITION:PRODUCT_CUSTOM_FIELD:Price&lt;&gt;NOTHING%<p>%PRODUCT_NAME% costs "
+                        "%PRODUCT_CUSTOM_FIELD:Price%.</p>%CONDITION:END%"),
+         QStringLiteral("%CONDITION:PRODUCT_LONG_WEB_PAGE&lt;&gt;NOTHING%<p>You can read more about %PRODUCT_NAME% "
+                        "at %PRODUCT_LONG_WEB_PAGE%</p>%CONDITION:END%"),
+         QStringLiteral("<p>%PROFILE_SIGNATURE%</p>")});
     return r;
 }
 
@@ -199,15 +216,20 @@ QList<QuickTextFileRecord> QuickTexts(QStringList &fileNames)
     add("ExCompanyQT.kqt",
         PlainQuickText(QStringLiteral("Company Details"), QStringLiteral("How to reach us, from the profile"),
                        QStringLiteral("contact,address"),
-                       Lines({QStringLiteral("%PROFILE_COMPANY%"), QStringLiteral("E-mail: %PROFILE_EMAIL%"),
-                              QStringLiteral("Web: %PROFILE_LONG_WEB_SITE%")})));
+                       QStringLiteral("%CONDITION:PROFILE_COMPANY<>NOTHING%%PROFILE_COMPANY%\r\n%CONDITION:END%"
+                                      "E-mail: %PROFILE_EMAIL%%CONDITION:PROFILE_LONG_WEB_SITE<>NOTHING%\r\n"
+                                      "Web: %PROFILE_LONG_WEB_SITE%%CONDITION:END%")));
 
     add("ExProductQT.kqt",
         PlainQuickText(QStringLiteral("Product Details"), QStringLiteral("The name, price and page of the product"),
                        QStringLiteral("product,price"),
-                       Lines({QStringLiteral("%PRODUCT_NAME%: %PRODUCT_DESCRIPTION%"),
-                              QStringLiteral("Price: %PRODUCT_CUSTOM_FIELD:Price%"),
-                              QStringLiteral("More details: %PRODUCT_LONG_WEB_PAGE%")})));
+                       QStringLiteral("%CONDITION:PRODUCT_NAME<>NOTHING%%PRODUCT_NAME%%CONDITION:ELSE%Please tell us "
+                                      "which of our products you would like to know more about.%CONDITION:END%"
+                                      "%CONDITION:PRODUCT_DESCRIPTION<>NOTHING%: %PRODUCT_DESCRIPTION%%CONDITION:END%"
+                                      "%CONDITION:PRODUCT_CUSTOM_FIELD:Price<>NOTHING%\r\n"
+                                      "Price: %PRODUCT_CUSTOM_FIELD:Price%%CONDITION:END%"
+                                      "%CONDITION:PRODUCT_LONG_WEB_PAGE<>NOTHING%\r\n"
+                                      "More details: %PRODUCT_LONG_WEB_PAGE%%CONDITION:END%")));
 
     QuickTextFileRecord fromFile = QuickText(QStringLiteral("Returns Policy"),
                                               QStringLiteral("Its text is read from a file when it is imported"),
@@ -353,7 +375,7 @@ QStringList WriteExampleFiles(const QString &Folder)
     // when the record file is read.
     check(WriteBytes(folder + QStringLiteral("Widget.gif"), WidgetPicture()), QStringLiteral("Widget.gif"));
     check(WriteBytes(folder + QStringLiteral("ExEmbedImage.html"),
-                     QByteArrayLiteral("<p>Here is the <b>Widget</b>:</p>\r\n"
+                     QByteArrayLiteral("<p>This is the <b>Widget</b>, our example product.</p>\r\n"
                                        "<p><img src=\"Widget.gif\" alt=\"Widget\" width=\"48\" height=\"48\"></p>\r\n")),
           QStringLiteral("ExEmbedImage.html"));
     check(WriteBytes(folder + QStringLiteral("ExReturnsPolicy.txt"),

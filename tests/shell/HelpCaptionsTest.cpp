@@ -34,6 +34,7 @@
 #include "settings/MainServices.h"
 #include "settings/ui/MailAccountDialogs.h"
 #include "settings/ui/OptionsDialog.h"
+#include "respond/ui/MessageViewWindow.h"
 #include "settings/ui/OtherOptionDialogs.h"
 #include "settings/ui/SetupWizardDialog.h"
 #include "settings/ui/SettingsControls.h"
@@ -262,8 +263,25 @@ TEST_F(HelpCaptionsTest, EveryCaptionAPageQuotesIsShownByItsWindows)
         {QStringLiteral("index30.htm"), all({statistics, main, options})},
         {QStringLiteral("index49.htm"), all({pending, main, respond})},
         {QStringLiteral("index60.htm"), all({setup, main, respond, options})},
+        {QStringLiteral("index61.htm"), all({TextsOf<MessageViewWindow>([] {
+                                                 auto *view = new MessageViewWindow;
+                                                 view->setAttribute(Qt::WA_DeleteOnClose, false);
+                                                 return view;
+                                             }),
+                                             main, options})},
         {QStringLiteral("index64.htm"), all({options, setup})},
         {QStringLiteral("index65.htm"), all({setup, options})},
+        {QStringLiteral("index651.htm"), all({setup, options})},
+        {QStringLiteral("index652.htm"), all({setup, options})},
+        {QStringLiteral("index653.htm"), all({setup, options})},
+        {QStringLiteral("index654.htm"), all({setup, options})},
+        {QStringLiteral("index655.htm"), all({setup, options})},
+        {QStringLiteral("index656.htm"), all({setup, options})},
+        {QStringLiteral("index657.htm"), all({setup, options})},
+        {QStringLiteral("index658.htm"), all({setup, options})},
+        {QStringLiteral("index659.htm"), all({setup, options})},
+        {QStringLiteral("index660.htm"), all({setup, options})},
+        {QStringLiteral("index661.htm"), all({setup, options})},
         {QStringLiteral("index67.htm"), all({contact, main})},
         {QStringLiteral("index70.htm"), all({main, respond})},
         {QStringLiteral("index74.htm"), options},

@@ -118,8 +118,8 @@ TEST_F(HelpWindowTest, EveryTopicShowsInTheHelpWindow)
         if (!first)
             first = viewer.Window();
         EXPECT_EQ(viewer.Window(), first) << "one help window serves every topic";
-        EXPECT_TRUE(viewer.Window()->isVisible());
         const Shown shown = WaitForPage(page == previous);
+        EXPECT_TRUE(viewer.Window()->isVisible());
         EXPECT_EQ(shown.page, page);
         EXPECT_EQ(shown.place, place);
         EXPECT_EQ(shown.title, TitleOfPage(page));
@@ -129,6 +129,48 @@ TEST_F(HelpWindowTest, EveryTopicShowsInTheHelpWindow)
     KeepScreenshot(viewer.Window(), QStringLiteral("help_window"));
     EXPECT_TRUE(openedUrls.isEmpty());
     EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join('|').toStdString();
+}
+
+// A new help window shows once its page has loaded, with the page: never as
+// an empty frame while the engine prepares it. One already shown shows the
+// next page at once.
+TEST_F(HelpWindowTest, ANewHelpWindowShowsWithItsPage)
+{
+    // What the engine shows at the moment the window shows.
+    struct ShowWatch : QObject {
+        QString titleAtShow;
+        bool shown = false;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Show && !shown) {
+                shown = true;
+                auto *window = static_cast<HelpWindow *>(watched);
+                titleAtShow = window->fraHelp->engine()->Page()->property("title").toString();
+            }
+            return false;
+        }
+    } watch;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "the first help window" : "after it was closed");
+        watch.shown = false;
+        if (viewer.Window())
+            viewer.Window()->close();
+        QCoreApplication::processEvents();
+        ShowHelpTopic(HelpTopics::OptionsSending);
+        ASSERT_NE(viewer.Window(), nullptr);
+        viewer.Window()->installEventFilter(&watch);
+        EXPECT_FALSE(viewer.Window()->isVisible()) << "not before its page has loaded";
+        EXPECT_EQ(WaitForPage().page, QStringLiteral("index21.htm"));
+        EXPECT_TRUE(viewer.Window()->isVisible());
+        EXPECT_TRUE(watch.shown);
+        EXPECT_EQ(watch.titleAtShow, TitleOfPage(QStringLiteral("index21.htm")));
+    }
+    KeepScreenshot(viewer.Window(), QStringLiteral("help_window_shown"));
+
+    // Shown already: the next page shows in it at once.
+    ShowHelpTopic(HelpTopics::OptionsInbox);
+    EXPECT_TRUE(viewer.Window()->isVisible());
+    EXPECT_EQ(WaitForPage().page, QStringLiteral("index18.htm"));
 }
 
 // The main window's Help menu, F1 and the Help and Tutorial buttons show
@@ -159,8 +201,8 @@ TEST_F(HelpWindowTest, TheMainWindowsHelpCommandsShowTheirPages)
         QCoreApplication::processEvents();
         c.act();
         ASSERT_NE(viewer.Window(), nullptr);
-        EXPECT_TRUE(viewer.Window()->isVisible());
         EXPECT_EQ(WaitForPage().page, QString::fromLatin1(c.page));
+        EXPECT_TRUE(viewer.Window()->isVisible());
     }
     EXPECT_TRUE(openedUrls.isEmpty());
 }
@@ -175,8 +217,8 @@ TEST_F(HelpWindowTest, ADialogsHelpShowsOverTheModalDialog)
     WhenShown<StatisticsDialog>([&](StatisticsDialog &dialog) {
         QTest::mouseClick(dialog.btnHelp, Qt::LeftButton);
         if (viewer.Window()) {
-            ownedByDialog = viewer.Window()->parentWidget() == &dialog && viewer.Window()->isVisible();
             statisticsPage = WaitForPage().page;
+            ownedByDialog = viewer.Window()->parentWidget() == &dialog && viewer.Window()->isVisible();
         }
         dialog.reject();
     });
@@ -191,8 +233,8 @@ TEST_F(HelpWindowTest, ADialogsHelpShowsOverTheModalDialog)
     WhenShown<OptionsDialog>([&](OptionsDialog &dialog) {
         QTest::mouseClick(dialog.btnHelp, Qt::LeftButton);
         if (viewer.Window()) {
-            ownedByDialog = viewer.Window()->parentWidget() == &dialog && viewer.Window()->isVisible();
             optionsPage = WaitForPage().page;
+            ownedByDialog = viewer.Window()->parentWidget() == &dialog && viewer.Window()->isVisible();
             KeepScreenshot(viewer.Window(), QStringLiteral("help_window_of_options"));
         }
         dialog.reject();

@@ -14,6 +14,8 @@
 #include "respond/ui/ReadOnlyMessageView.h"
 #include "shell/ui/HistoryFilters.h"
 #include "records/Contacts.h"
+#include "data/MessageRecords.h"
+#include "messages/MessageWorkflows.h"
 #include "records/ui/ContactCombos.h"
 #include <QAbstractBarSeries>
 #include <QBarSet>
@@ -499,6 +501,46 @@ TEST_F(MainViewsTest, HistoryBarFiltersByMonthStepsAndSearches)
     EXPECT_EQ(Options().HistorySearches.count(QStringLiteral("big")), 1);
     EXPECT_EQ(W().cmbHistorySearch->findText(QStringLiteral("big")), 0);
     EXPECT_EQ(W().cmbHistorySearch->count(), 3);
+}
+
+// "Messages of Contact:" lists both directions: the contact's messages and
+// the replies sent to the contact, found by address or by name.
+TEST_F(MainViewsTest, MessagesOfAContactListTheRepliesSentToIt)
+{
+    FixedClock clock(2024, 1, 15, 10);
+    Options().SetAfterReplyingAction(omaDelete);
+    Table &contacts = *theDataModule->tblContacts;
+    contacts.Append();
+    contacts.FieldByName(QStringLiteral("Email")).SetAsString(QStringLiteral("ann@example.com"));
+    contacts.FieldByName(QStringLiteral("FullName")).SetAsString(QStringLiteral("Ann Able"));
+    contacts.Post();
+    const SmtpAddress desk = MakeSmtpAddress(QStringLiteral("desk@vandor.test"), QStringLiteral("Help Desk"));
+    ASSERT_TRUE(AddMessageToInbox(QString(), {desk.Address}, {}, QString(), 0, false, false, QString(), true, {},
+                                  MakePlainOutgoingMessage(QStringLiteral("Where is my order?"), QStringLiteral("?"), false),
+                                  MakeSmtpAddress(QStringLiteral("ann@example.com"), QStringLiteral("Ann Able"))));
+    ASSERT_TRUE(MarkMessageAsReplied(theDataModule->tblInbox, 0, -1, QString(), nullptr));
+    for (const QString &to : {QStringLiteral("Ann Able <ann@example.com>"), QStringLiteral("bob@example.com")}) {
+        ASSERT_TRUE(AddMessageToOutbox({to}, {}, {}, true, 0, 0, 0, 0, true, {},
+                                       MakePlainOutgoingMessage(QStringLiteral("RE: to ") + to, QStringLiteral("!"), false),
+                                       desk));
+        ASSERT_TRUE(MarkOutboxMessageAsSent(theDataModule->tblOutbox));
+    }
+    W().show();
+    W().SetCurrentMode(4);
+    SelectHistoryFilterType(W().cmbHistoryFilter, hftContact);
+    EXPECT_EQ(GetHistoryFilterType(W().cmbHistoryFilter, -1), hftContact);
+    for (const QString &search : {QStringLiteral("ann@example.com"), QStringLiteral("Ann Able")}) {
+        SCOPED_TRACE(search.toStdString());
+        W().cmbHistorySearch->setEditText(search);
+        W().btnHistorySearch->click();
+        QStringList subjects;
+        for (int row = 0; row < Rows(W().dxgMessages); ++row)
+            subjects << Cell(W().dxgMessages, row, QStringLiteral("dxgMessagesSubject"));
+        subjects.sort();
+        EXPECT_EQ(subjects, (QStringList{QStringLiteral("RE: to Ann Able <ann@example.com>"),
+                                         QStringLiteral("Where is my order?")}));
+    }
+    KeepScreenshot(W().grab().toImage(), QStringLiteral("history_messages_of_contact"));
 }
 
 // The message commands follow the row the grid shows selected, also when no

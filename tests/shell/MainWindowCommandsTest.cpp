@@ -11,6 +11,7 @@
 #include "shared/ui/GlyphButton.h"
 #include "platform/Table.h"
 #include "shared/ui/SpinEdit.h"
+#include "mail/MailAccountChange.h"
 #include "shell/MessageCommands.h"
 #include "RecordingMessageCommands.h"
 #include "ScopedService.h"
@@ -647,39 +648,47 @@ TEST_F(MainWindowCommandsTest, ImportReachesTheProgramsImport)
     EXPECT_EQ(responseWindows.listEditorPages, QList<int>{1});
 }
 
-// Marking several selected messages marks each one's item in the mail
-// account, not only the first one's.
-TEST_F(MainWindowCommandsTest, MarkReadAndUnreadReachEverySelectedItemOfTheMailAccount)
+// Marking several selected messages marks each one's original, in the IMAP
+// account or in the local Maildir, not only the first one's; a POP3
+// message has no original to mark.
+TEST_F(MainWindowCommandsTest, MarkReadAndUnreadReachEverySelectedOriginal)
 {
-    Options().RetrieveMethod = RetrievalMethod::ImapAccount;
     for (const char *s : {"m1", "m2", "m3"}) {
         AddInbox(QString::fromLatin1(s));
         theDataModule->tblInbox->Edit();
         theDataModule->tblInbox->FieldByName(FieldNames::Inbox::MessageID).SetAsString(QStringLiteral("INBOX/1/") + s);
         theDataModule->tblInbox->Post();
     }
-    RecordingMessageServices services;
     QAction *read = W().findChild<QAction *>(QStringLiteral("pukMarkRead"));
     QAction *unread = W().findChild<QAction *>(QStringLiteral("pukMarkUnread"));
-    SelectInbox({QStringLiteral("m1"), QStringLiteral("m3")});
-    Choose(C().popRightClick, read);
-    EXPECT_EQ(Count(TableNames::Inbox, QStringLiteral("Status=1")), 2);
-    services.marked.sort();
-    EXPECT_EQ(services.marked, (QStringList{QStringLiteral("INBOX/1/m1 read"), QStringLiteral("INBOX/1/m3 read")}));
+    for (const RetrievalMethod method : {RetrievalMethod::ImapAccount, RetrievalMethod::LocalMaildir, RetrievalMethod::Pop3}) {
+        SCOPED_TRACE(StoredRetrievalMethod(method));
+        Options().RetrieveMethod = method;
+        const bool reached = method != RetrievalMethod::Pop3;
+        RecordingMessageServices services;
+        SelectInbox({QStringLiteral("m1"), QStringLiteral("m3")});
+        Choose(C().popRightClick, read);
+        EXPECT_EQ(Count(TableNames::Inbox, QStringLiteral("Status=1")), 2);
+        services.marked.sort();
+        EXPECT_EQ(services.marked, reached ? (QStringList{QStringLiteral("INBOX/1/m1 read"), QStringLiteral("INBOX/1/m3 read")})
+                                           : QStringList());
 
-    services.marked.clear();
-    SelectInbox({QStringLiteral("m1"), QStringLiteral("m2"), QStringLiteral("m3")});
-    Choose(C().popRightClick, unread);
-    EXPECT_EQ(Count(TableNames::Inbox, QStringLiteral("Status=0")), 3);
-    services.marked.sort();
-    EXPECT_EQ(services.marked, (QStringList{QStringLiteral("INBOX/1/m1 unread"), QStringLiteral("INBOX/1/m2 unread"),
-                                            QStringLiteral("INBOX/1/m3 unread")}));
+        services.marked.clear();
+        SelectInbox({QStringLiteral("m1"), QStringLiteral("m2"), QStringLiteral("m3")});
+        Choose(C().popRightClick, unread);
+        EXPECT_EQ(Count(TableNames::Inbox, QStringLiteral("Status=0")), 3);
+        services.marked.sort();
+        EXPECT_EQ(services.marked, reached ? (QStringList{QStringLiteral("INBOX/1/m1 unread"), QStringLiteral("INBOX/1/m2 unread"),
+                                                          QStringLiteral("INBOX/1/m3 unread")})
+                                           : QStringList());
 
-    // One message: its item alone.
-    services.marked.clear();
-    SelectInbox({QStringLiteral("m2")});
-    Choose(C().popRightClick, read);
-    EXPECT_EQ(services.marked, QStringList{QStringLiteral("INBOX/1/m2 read")});
+        // One message: its original alone.
+        services.marked.clear();
+        SelectInbox({QStringLiteral("m2")});
+        Choose(C().popRightClick, read);
+        EXPECT_EQ(services.marked, reached ? QStringList{QStringLiteral("INBOX/1/m2 read")} : QStringList());
+        theDataModule->DBVdr().ExecSql(QStringLiteral("UPDATE Inbox SET Status=0"));
+    }
 }
 
 // "Follow Up" is offered where the Flag column shows (and always among the
@@ -762,19 +771,25 @@ TEST_F(MainWindowCommandsTest, OptionsAnswersAltO)
     EXPECT_EQ(shown, 1);
 }
 
-// Switching the retrieval source in the Options dialog removes the mail
-// account's messages from the Inbox; the window shows the Inbox as it is then:
-// its rows, the status bar's count and its filter (pending messages stay out).
+// Switching the retrieval source in the Options dialog, and answering No to
+// what becomes of the mail account's messages, removes them from the Inbox;
+// the window shows the Inbox as it is then: its rows, the status bar's count
+// and its filter (pending messages stay out).
 TEST_F(MainWindowCommandsTest, TheWindowShowsTheInboxAsTheOptionsDialogLeftIt)
 {
     W().resize(900, 500);
     W().show();
     Options().RetrieveMethod = RetrievalMethod::ImapAccount;
+    Options().ImapServer.Server = QStringLiteral("imap.example.com");
+    Options().ImapServer.UserName = QStringLiteral("ann");
+    Options().InboxAccount.clear();
+    AdoptInboxMailAccount(Options());
     Options().SendMethod = smLocalMailProgram;
     for (const char *subject : {"from the account", "also from the account"}) {
         AddInbox(QString::fromLatin1(subject));
         theDataModule->tblInbox->Edit();
-        theDataModule->tblInbox->FieldByName(FieldNames::Inbox::MessageID).SetAsString(QStringLiteral("INBOX/1/") + subject);
+        theDataModule->tblInbox->FieldByName(FieldNames::Inbox::MessageID)
+            .SetAsString(QStringLiteral("imap/7/%1/INBOX/").arg(subject[0] == 'f' ? 1 : 2));
         theDataModule->tblInbox->Post();
     }
     AddInbox(QStringLiteral("stored here"));
@@ -789,7 +804,13 @@ TEST_F(MainWindowCommandsTest, TheWindowShowsTheInboxAsTheOptionsDialogLeftIt)
         options->cmbRetrievalMethod->setCurrentIndex(StoredRetrievalMethod(RetrievalMethod::LocalMaildir));
         options->btnOK->click();
     });
+    prompter.clear();
+    prompter.answer(mrNo);
     W().findChild<QAction *>(QStringLiteral("mkOptions"))->trigger();
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_TRUE(prompter.messages().first().contains(QLatin1String("Your Inbox holds 2 messages of the IMAP account ann "
+                                                                   "on imap.example.com.")))
+        << prompter.messages().first().toStdString();
     EXPECT_EQ(Count(QStringLiteral("Inbox")), 2);
     auto *model = W().MessagesModel();
     ASSERT_EQ(model->rowCount(), 1);

@@ -30,6 +30,35 @@ quint16 IdOf(const QByteArray &query)
 
 QByteArray QuestionOf(const QByteArray &query) { return query.mid(12); }
 
+QByteArray QuestionNameOf(const QByteArray &query)
+{
+    QList<QByteArray> labels;
+    int pos = 12;
+    while (pos < query.size() && quint8(query.at(pos)) != 0 && quint8(query.at(pos)) < 64) {
+        const int len = quint8(query.at(pos));
+        labels << query.mid(pos + 1, len);
+        pos += 1 + len;
+    }
+    return labels.join('.');
+}
+
+quint16 QuestionTypeOf(const QByteArray &query)
+{
+    const QByteArray name = DnsName(QuestionNameOf(query));
+    const QByteArray type = query.mid(12 + name.size(), 2);
+    return type.size() < 2 ? 0 : quint16((quint8(type.at(0)) << 8) | quint8(type.at(1)));
+}
+
+QByteArray AddressData(const QHostAddress &address)
+{
+    bool v4 = false;
+    const quint32 ipv4 = address.toIPv4Address(&v4);
+    if (v4 && address.protocol() == QAbstractSocket::IPv4Protocol)
+        return U16(quint16(ipv4 >> 16)) + U16(quint16(ipv4 & 0xFFFF));
+    const Q_IPV6ADDR ipv6 = address.toIPv6Address();
+    return QByteArray(reinterpret_cast<const char *>(ipv6.c), 16);
+}
+
 QByteArray DnsResponse(quint16 id, const QByteArray &question, const QList<DnsRecord> &answers, int rcode,
                        bool truncated)
 {

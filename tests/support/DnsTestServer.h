@@ -34,6 +34,12 @@ QByteArray DnsResponse(quint16 id, const QByteArray &question, const QList<DnsRe
 // The question section of a query (after the 12-byte header).
 QByteArray QuestionOf(const QByteArray &query);
 quint16 IdOf(const QByteArray &query);
+// The name a query asks for, dotted ("mx.example.test"), and the record type
+// it asks for (1 A, 15 MX, 28 AAAA).
+QByteArray QuestionNameOf(const QByteArray &query);
+quint16 QuestionTypeOf(const QByteArray &query);
+// Address record data: the four or sixteen bytes of the address.
+QByteArray AddressData(const QHostAddress &address);
 
 class DnsTestServer : public QObject {
 public:

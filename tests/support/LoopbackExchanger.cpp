@@ -28,6 +28,8 @@ void LoopbackExchanger::onRead(QTcpSocket *s, Session &st)
             const int end = st.buffer.indexOf("\r\n.\r\n");
             if (end < 0)
                 return;
+            if (!st.rcpts.isEmpty())
+                messages << st.buffer.left(end + 2);
             st.buffer.remove(0, end + 5);
             st.inData = false;
             delivered += st.rcpts;
@@ -48,6 +50,9 @@ void LoopbackExchanger::onRead(QTcpSocket *s, Session &st)
             s->write(rcptReply + "\r\n");
             if (rcptReply.startsWith('2'))
                 st.rcpts << address;
+        } else if (verb == "MAIL") {
+            mailFroms << QString::fromLatin1(line.mid(line.indexOf('<') + 1)).section(QLatin1Char('>'), 0, 0);
+            s->write("250 ok\r\n");
         } else if (verb == "DATA") {
             st.inData = true;
             s->write("354 go ahead\r\n");

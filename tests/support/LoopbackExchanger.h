@@ -5,6 +5,7 @@
 // Silent, it takes connections and never greets.
 
 #include <QByteArray>
+#include <QList>
 #include <QHostAddress>
 #include <QObject>
 #include <QStringList>
@@ -22,6 +23,8 @@ public:
     int connections = 0;
     QStringList delivered;   // one entry per recipient of an accepted message
     QStringList rcpts;       // the address of every RCPT, in order
+    QStringList mailFroms;   // the address of every MAIL FROM, in order
+    QList<QByteArray> messages;   // every message accepted, as it came (without the final dot)
 
 private:
     struct Session {

@@ -65,7 +65,10 @@ DovecotServer::DovecotServer() : m_dir(QStringLiteral("/tmp/vr-dovecot-XXXXXX"))
 
 DovecotServer::~DovecotServer() { Stop(); }
 
-QString DovecotServer::maildir() const { return m_dir.path() + QStringLiteral("/mail/alice/Maildir"); }
+QString DovecotServer::maildir(const QString &User) const
+{
+    return m_dir.path() + QStringLiteral("/mail/") + User + QStringLiteral("/Maildir");
+}
 
 bool DovecotServer::Start(QString &Error)
 {
@@ -90,18 +93,21 @@ bool DovecotServer::Start(QString &Error)
     if (!makeCertificate(Error))
         return false;
 
-    QDir().mkpath(maildir() + QStringLiteral("/cur"));
-    QDir().mkpath(maildir() + QStringLiteral("/new"));
-    QDir().mkpath(maildir() + QStringLiteral("/tmp"));
+    for (const QString &user : {UserName(), SecondUserName()})
+        for (const char *sub : {"/cur", "/new", "/tmp"})
+            QDir().mkpath(maildir(user) + QLatin1String(sub));
     QDir().mkpath(root + QStringLiteral("/run"));
     QDir().mkpath(root + QStringLiteral("/state"));
     ChownTree(root + QStringLiteral("/mail"), m_uid, m_gid);
 
-    const QString passwdLine = QStringLiteral("alice:{PLAIN}secret:%1:%2::%3/mail/alice\n")
-                                   .arg(m_uid)
-                                   .arg(m_gid)
-                                   .arg(root);
-    if (!WriteTestFile(root + QStringLiteral("/passwd"), passwdLine.toUtf8())) {
+    QString passwdLines;
+    for (const QString &user : {UserName(), SecondUserName()})
+        passwdLines += QStringLiteral("%1:{PLAIN}%2:%3:%4::%5/mail/%1\n")
+                           .arg(user, Password())
+                           .arg(m_uid)
+                           .arg(m_gid)
+                           .arg(root);
+    if (!WriteTestFile(root + QStringLiteral("/passwd"), passwdLines.toUtf8())) {
         Error = QStringLiteral("cannot write the passwd file");
         return false;
     }
@@ -252,15 +258,16 @@ QList<QSslCertificate> DovecotServer::Certificate() const
     return QSslCertificate::fromPath(m_dir.path() + QStringLiteral("/cert.pem"));
 }
 
-void DovecotServer::Deliver(const QByteArray &message)
+void DovecotServer::Deliver(const QByteArray &message, const QString &User)
 {
+    const QString user = User.isEmpty() ? UserName() : User;
     ++m_sequence;
     const QString name = QStringLiteral("%1.M%2P1.vrtest").arg(1700000000 + m_sequence).arg(m_sequence, 6, 10,
                                                                                              QLatin1Char('0'));
-    const QString tmp = maildir() + QStringLiteral("/tmp/") + name;
+    const QString tmp = maildir(user) + QStringLiteral("/tmp/") + name;
     WriteTestFile(tmp, message);
     ::chown(QFile::encodeName(tmp).constData(), m_uid, m_gid);
-    QFile::rename(tmp, maildir() + QStringLiteral("/new/") + name);
+    QFile::rename(tmp, maildir(user) + QStringLiteral("/new/") + name);
 }
 
 int DovecotServer::MessageCount() const

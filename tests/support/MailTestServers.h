@@ -36,8 +36,8 @@ public:
     // Whether the account has a Trash folder (set before Start).
     bool WithTrash = true;
 
-    // Starts the server with the user "alice" / "secret"; false with the
-    // reason in Error.
+    // Starts the server with the users "alice" and "carol", both with the
+    // password "secret"; false with the reason in Error.
     bool Start(QString &Error);
     void Stop();
 
@@ -49,6 +49,8 @@ public:
     // a server's mailbox was rebuilt.
     void ResetInboxUidValidity(quint32 UidValidity);
     QString UserName() const { return QStringLiteral("alice"); }
+    // A second account on the same server, for a change of account.
+    QString SecondUserName() const { return QStringLiteral("carol"); }
     QString Password() const { return QStringLiteral("secret"); }
     QList<QSslCertificate> Certificate() const;
     // Replaces the certificate with a new self-signed one and has the running
@@ -56,16 +58,17 @@ public:
     // the reason in Error.
     bool RenewCertificate(QString &Error);
 
-    // Puts a message into the mailbox (arrival order is delivery order).
-    void Deliver(const QByteArray &message);
-    // Messages in the mailbox.
+    // Puts a message into the mailbox of User (empty: the first user's);
+    // arrival order is delivery order.
+    void Deliver(const QByteArray &message, const QString &User = QString());
+    // Messages in the mailbox (of the first user, as below).
     int MessageCount() const;
     // Subject lines of the messages left, in arrival order.
     QStringList Subjects() const;
     QString Folder() const { return m_dir.path(); }
 
 private:
-    QString maildir() const;
+    QString maildir(const QString &User = QStringLiteral("alice")) const;
     bool makeCertificate(QString &Error);
     QTemporaryDir m_dir;
     QProcess m_process;

@@ -24,6 +24,11 @@ QByteArray ScriptedPop3Server::UidOf(int n) const
     return QCryptographicHash::hash(Messages.value(n - 1), QCryptographicHash::Md5).toHex();
 }
 
+QByteArray ScriptedPop3Server::listedSize(int n) const
+{
+    return ListedSizes.contains(n) ? ListedSizes.value(n) : QByteArray::number(SizeOf(n));
+}
+
 void ScriptedPop3Server::OfferPipelining(bool On)
 {
     Capabilities = On ? QList<QByteArray>{"USER", "UIDL", "PIPELINING"} : QList<QByteArray>{};
@@ -104,11 +109,12 @@ void ScriptedPop3Server::onLine(Session *s, const QByteArray &line)
         qint64 size = 0;
         for (const QByteArray &m : std::as_const(Messages))
             size += m.size();
-        socket->write("+OK " + QByteArray::number(Messages.size()) + ' ' + QByteArray::number(size) + "\r\n");
+        socket->write("+OK " + QByteArray::number(Messages.size()) + ' ' +
+                      (StatSize.isEmpty() ? QByteArray::number(size) : StatSize) + "\r\n");
     } else if (verb == "LIST" && line.trimmed() == "LIST") {
         QByteArray reply = "+OK\r\n";
         for (int i = 1; i <= Messages.size(); ++i)
-            reply += QByteArray::number(i) + ' ' + QByteArray::number(SizeOf(i)) + "\r\n";
+            reply += QByteArray::number(i) + ' ' + listedSize(i) + "\r\n";
         socket->write(reply + ".\r\n");
     } else if (verb == "CAPA" && !Capabilities.isEmpty()) {
         socket->write("+OK\r\n" + Capabilities.join("\r\n") + "\r\n.\r\n");
@@ -120,7 +126,7 @@ void ScriptedPop3Server::onLine(Session *s, const QByteArray &line)
             reply += QByteArray::number(i) + ' ' + UidOf(i) + "\r\n";
         socket->write(reply + ".\r\n");
     } else if (verb == "LIST" && n >= 1 && n <= Messages.size()) {
-        socket->write("+OK " + QByteArray::number(n) + ' ' + QByteArray::number(SizeOf(n)) + "\r\n");
+        socket->write("+OK " + QByteArray::number(n) + ' ' + listedSize(n) + "\r\n");
     } else if (verb == "RETR" && n >= 1 && n <= Messages.size()) {
         sendRetr(s, n);
     } else if (verb == "DELE" && n >= 1 && n <= Messages.size()) {

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QSet>
 #include <QStringList>
 #include <QTcpServer>
@@ -57,8 +58,12 @@ public:
     // Messages deleted by a QUIT, by number.
     QSet<int> Deleted;
     int Sessions = 0;
-    // Sizes of messages as LIST and STAT report them.
+    // Sizes of messages.
     qint64 SizeOf(int n) const { return Messages.value(n - 1).size(); }
+    // What LIST says of message n where it should not be its size (any
+    // text), and what STAT says of the mailbox instead of the sum.
+    QMap<int, QByteArray> ListedSizes;
+    QByteArray StatSize;
     // The unique id of message n (from its content).
     QByteArray UidOf(int n) const;
     // What the mailbox holds after the deletions: the deleted messages go
@@ -70,6 +75,7 @@ protected:
 
 private:
     struct Session;
+    QByteArray listedSize(int n) const;
     void onLine(Session *s, const QByteArray &line);
     // Answers the commands received, in turn; Waited: they came while a
     // reply was going out.

@@ -14,9 +14,9 @@ QStringList ScriptedPrompter::messages() const
 QVariant ScriptedPrompter::take() { return m_answers.isEmpty() ? QVariant() : m_answers.dequeue(); }
 
 ModalResult ScriptedPrompter::Message(const QString &text, MsgKind kind, MsgButtons buttons, const QString &caption,
-                                      MsgButton)
+                                      MsgButton defaultButton)
 {
-    m_calls.append({QStringLiteral("message"), text, caption, kind, buttons, QString(), QString()});
+    m_calls.append({QStringLiteral("message"), text, caption, kind, buttons, QString(), QString(), defaultButton});
     if (!m_answers.isEmpty()) {
         const QVariant v = take();
         if (v.isValid())

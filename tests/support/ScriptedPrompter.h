@@ -18,6 +18,7 @@ public:
         MsgButtons buttons = 0;
         QString folder;   // where a file or folder chooser starts
         QString filter;   // the file types a file chooser offers
+        MsgButton defaultButton = MsgButton(0);   // a message box's, 0 for its first button
     };
 
     // The program's prompter while it lives (the previous one comes back).

@@ -228,6 +228,7 @@ private:
         int dataLines = 0;
         int accepted = 0;   // messages on this connection
         int number = 0;     // of the connection, from 1
+        int message = -1;   // the index in Shared::messages of the message this connection sends
     };
 
     void greet(QSslSocket *socket)
@@ -278,8 +279,9 @@ private:
         Session &session = m_sessions[socket];
         if (session.state == Session::Data) {
             {
+                // Parallel connections each add to their own message.
                 QMutexLocker lock(&m_shared->mutex);
-                m_shared->messages.last() += raw;
+                m_shared->messages[session.message] += raw;
             }
             if (raw != ".\r\n" && raw != ".\n") {
                 if (m_script.dropInData && ++session.dataLines >= 3)
@@ -287,11 +289,8 @@ private:
                 return;
             }
             session.state = Session::Commands;
-            int number = 0;
-            {
-                QMutexLocker lock(&m_shared->mutex);
-                number = int(m_shared->messages.size());
-            }
+            // Counted from 1 over all connections, in the order their DATA began.
+            const int number = session.message + 1;
             if (number >= m_script.stallFromMessage && stall("end")) {
                 m_stalledMessage = socket;
                 if (!m_pendingAnswer.isEmpty())
@@ -384,6 +383,7 @@ private:
                 session.state = Session::Data;
                 session.dataLines = 0;
                 QMutexLocker lock(&m_shared->mutex);
+                session.message = int(m_shared->messages.size());
                 m_shared->messages << QByteArray();
             }
         } else if (verb == "NOOP" || verb == "RSET") {

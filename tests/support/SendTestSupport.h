@@ -98,7 +98,8 @@ public:
         // "end" (of a message) or "QUIT": never answered.
         QByteArray stallAt;
         // With stallAt "end": the first message (counted from 1 over all
-        // connections) whose end is not answered; the ones before are.
+        // connections, in the order their DATA began) whose end is not
+        // answered; the ones before are.
         int stallFromMessage = 1;
         bool refuseEhlo = false;          // 502 to EHLO: the client must say HELO
         bool startTls = false;            // offer STARTTLS in clear text
@@ -134,7 +135,9 @@ public:
 
     QStringList Commands() const;        // every command line received, in order
     QStringList ClearCommands() const;   // the command lines received before TLS began
-    QList<QByteArray> Messages() const;  // the bytes after DATA up to and with the final dot
+    // The bytes after DATA up to and with the final dot, a message each in
+    // the order their DATA began; each connection adds to its own.
+    QList<QByteArray> Messages() const;
     int Delivered() const;               // messages ended with a 2xx answer
     int Connections() const;
     bool Stalled() const;                // the stall phase was reached

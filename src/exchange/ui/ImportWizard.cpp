@@ -18,6 +18,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
+#include <QFocusEvent>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -26,6 +28,7 @@
 #include <QListWidget>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -166,6 +169,8 @@ ImportWizard::ImportWizard(QWidget *parent) : RecordExchangeWizard(parent)
         connect(btnImportFromFile, &QPushButton::clicked, this, &ImportWizard::btnImportFromFileClick);
         connect(btnImportFromFolder, &QPushButton::clicked, this, &ImportWizard::btnImportFromFolderClick);
         rdbImportFromFile->setChecked(true);
+        edtImportFromFile->installEventFilter(this);
+        edtImportFromFolder->installEventFilter(this);
     }
     AddPage(tab_1_File_Or_Folder);
 
@@ -377,6 +382,31 @@ void ImportWizard::rdbImportFromFileClick()
 {
     UpdateSourceControls();
     UpdateStep();
+    FocusSourceBox();
+}
+
+void ImportWizard::FocusSourceBox()
+{
+    QLineEdit *box = rdbImportFromFile->isChecked() ? edtImportFromFile : edtImportFromFolder;
+    box->setFocus(Qt::OtherFocusReason);
+    box->selectAll();
+}
+
+bool ImportWizard::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusIn && (watched == edtImportFromFile || watched == edtImportFromFolder)) {
+        auto *box = static_cast<QLineEdit *>(watched);
+        // Entered by a click, the click places the cursor after this: the
+        // text is selected once it has.
+        if (static_cast<QFocusEvent *>(event)->reason() == Qt::MouseFocusReason)
+            QTimer::singleShot(0, box, [box] {
+                if (box->hasFocus())
+                    box->selectAll();
+            });
+        else
+            box->selectAll();
+    }
+    return RecordExchangeWizard::eventFilter(watched, event);
 }
 
 void ImportWizard::edtImportFromFileChange() { m_fileLoaded = false; }
@@ -430,6 +460,14 @@ bool ImportWizard::FileChange(QChar Delimiter)
     m_mapping->Reset();
     m_content = ImportFileContent();
     const QString file = edtImportFromFile->text().trimmed();
+    // A file that is not there, or cannot be read, is named as such.
+    const QString problem = ImportFileProblem(file);
+    if (!problem.isEmpty()) {
+        Log(kFileChange, problem);
+        MessageDlg(QStringLiteral("An error was encountered opening your import file!  ") + problem, MsgKind::Error,
+                   mbOK);
+        return false;
+    }
     try {
         Hourglass hourglass = ShowHourglass();
         LoadImportFile(
@@ -487,6 +525,11 @@ bool ImportWizard::LeavePage(int page)
             MessageDlg(QStringLiteral("You have not specified a folder to import files from"), MsgKind::Error, mbOK);
             return false;
         }
+        if (!QFileInfo(edtImportFromFolder->text().trimmed()).isDir()) {
+            MessageDlg(QStringLiteral("The folder %1 does not exist.").arg(edtImportFromFolder->text().trimmed()),
+                       MsgKind::Error, mbOK);
+            return false;
+        }
         return true;
     case ipMapFields: return m_mapping->CheckPage();
     case ipOptions:
@@ -516,6 +559,8 @@ bool ImportWizard::LeavePage(int page)
 
 void ImportWizard::PageShown(int page)
 {
+    if (page == ipFileOrFolder)
+        FocusSourceBox();
     if (page != ipOptions)
         return;
     const bool folder = rdbImportFromFolder->isChecked();

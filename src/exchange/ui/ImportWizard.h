@@ -94,9 +94,14 @@ protected:
     bool FinishWizard() override;
     void ShowHelp() override;
     void PageShown(int page) override;
+    // The file and folder boxes: entered, their whole text is selected.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QString FolderFilter() const;
+    // The box of the source chosen, focused with its text selected: what
+    // the user types is the path, not an addition to the one remembered.
+    void FocusSourceBox();
     bool ProfilesFromSource() const;
     bool ProductsFromSource() const;
     void UpdateSourceControls();

@@ -11,6 +11,7 @@
 #include "platform/Prompter.h"
 #include "platform/Text.h"
 #include "settings/LiveSettings.h"
+#include "settings/ReplyFont.h"
 #include "shared/ui/ControlRoutines.h"
 
 #include <QAbstractEventDispatcher>
@@ -243,6 +244,9 @@ void TextItemWizard::CreateHtmlEditor()
 {
     HTMLEditor = Named(new HtmlEditor(pnlHTMLEditor), "HTMLEditor");
     pnlHTMLEditor->layout()->addWidget(HTMLEditor);
+    // Text the HTML names no font for shows as the replies made from it will.
+    const ReplyFont font = ReplyDefaultFont();
+    HTMLEditor->SetDefaultFont(font.family, font.points);
     // The editor creates its document a while after it is made (seconds on a
     // busy machine, and its waits leave the user's clicks queued): the wizard
     // takes no step until then.

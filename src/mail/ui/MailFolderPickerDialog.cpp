@@ -59,6 +59,13 @@ MailFolderPickerDialog::MailFolderPickerDialog(QWidget *parent) : DialogBase(par
     lblHeading->setObjectName(QStringLiteral("lblHeading"));
     lblHeading->setWordWrap(true);
 
+    lblLoadError = new QLabel(this);
+    lblLoadError->setObjectName(QStringLiteral("lblLoadError"));
+    lblLoadError->setWordWrap(true);
+    lblLoadError->setTextFormat(Qt::PlainText);
+    lblLoadError->setContentsMargins(0, 6, 0, 2);
+    lblLoadError->hide();
+
     trvOutlookFolders = new QTreeWidget(this);
     trvOutlookFolders->setObjectName(QStringLiteral("trvOutlookFolders"));
     trvOutlookFolders->setHeaderHidden(true);
@@ -87,6 +94,7 @@ MailFolderPickerDialog::MailFolderPickerDialog(QWidget *parent) : DialogBase(par
     buttons->addWidget(btnCancel);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(lblHeading);
+    layout->addWidget(lblLoadError);
     layout->addWidget(trvOutlookFolders, 1);
     layout->addLayout(buttons);
 
@@ -194,8 +202,13 @@ void MailFolderPickerDialog::tmrLoadFoldersTimer()
     Log(Routine("AddFoldersToOutlookTreeView"), QStringLiteral("Start"));
     try {
         addFolders(LoadFolders ? LoadFolders() : QList<ImapMailbox>());
+        lblLoadError->hide();
     } catch (const std::exception &e) {
         LogError(Routine("AddFoldersToOutlookTreeView"), e);
+        // The window says why its tree is empty (or not read again), also
+        // once the message is gone.
+        lblLoadError->setText(QStringLiteral("The folders of your mail account could not be read: ") + ErrorText(e));
+        lblLoadError->show();
         hourglass.reset();
         Services().prompter->Message(QStringLiteral("An error was encountered while reading the folders of your mail account: ") +
                                          QStringLiteral("\r\n\r\n") + ErrorText(e),

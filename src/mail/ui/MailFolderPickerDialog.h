@@ -34,6 +34,8 @@ public:
     void UseAccount(const ImapServerSettings &Account);
 
     QLabel *lblHeading = nullptr;
+    // Why the tree is empty: the folders could not be read.
+    QLabel *lblLoadError = nullptr;
     QTreeWidget *trvOutlookFolders = nullptr;
     QPushButton *btnOK = nullptr;
     QPushButton *btnCancel = nullptr;

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include "platform/ProgramServices.h"
 
@@ -99,6 +100,10 @@ RuleDialog::RuleDialog(QWidget *parent) : QDialog(parent)
     connect(btnOK, &QPushButton::clicked, this, &RuleDialog::btnOKClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnHelp, &QPushButton::clicked, this, &RuleDialog::btnHelpClick);
+    // F1 wherever the focus is, as in the program's other dialogs.
+    auto *help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    help->setContext(Qt::WindowShortcut);
+    connect(help, &QShortcut::activated, btnHelp, &QPushButton::click);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -32,9 +32,12 @@
 #include <QDir>
 #include <algorithm>
 #include <QFileInfo>
+#include <QFont>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineSeries>
 #include <QListWidget>
@@ -106,6 +109,9 @@ void FitValueAxis(QValueAxis *y, const StatisticsChart &settings, double maximum
     SetCountAxisRange(y, settings.LeftAxisAutomaticMinimum ? 0 : settings.LeftAxisMinimum, maximum, true);
 }
 
+// The diameter of a line chart's point markers, in pixels.
+constexpr qreal PointMarkerSize = 8;
+
 const char *const TimeCaptions[5] = {"Daily", "Weekly", "Monthly", "Quarterly", "Yearly"};
 } // namespace
 
@@ -122,7 +128,7 @@ void ClearChart(QChart *chart)
 StatisticsDialog::StatisticsDialog(QWidget *parent) : DialogBase(parent)
 {
     setObjectName(QStringLiteral("dlgStats"));
-    setWindowTitle(QStringLiteral("Mailing List Statistics"));
+    setWindowTitle(QStringLiteral("Statistics of Responses Used"));
     RunPrintDialog = [this](QPrinter &printer) {
         QPrintDialog dialog(&printer, this);
         return dialog.exec() == QDialog::Accepted;
@@ -515,38 +521,46 @@ void StatisticsDialog::DrawActivityGraph()
     Period.ClampToNow(Now());
     Period.Scale = Options().StatsChartsTimeScale;
     StatisticsChart settings;
-    ChartSeries subscribes, unsubscribes;
+    // The graph counts what the group's activity table counts, every bar
+    // its whole period.
+    ChartSeries points[4];
     const QVariant key = cmbActivityGroups->currentData();
-    FillResponseStatisticsChart(key.isValid() ? key.toInt() : -1, settings, &subscribes, &unsubscribes, nullptr,
-                                nullptr, 0, Period.Scale, Options().StatsChartsStyle, Period.StartDate(),
-                                Period.EndDate);
+    const GroupStatisticsKey group = StatisticsOfGroup(key.isValid() ? key.toInt() : -1);
+    FillStatisticsChart(group.Type, group.Key, settings, 0, Period.Scale, Options().StatsChartsStyle,
+                        Period.FirstDayShown(), Period.EndDate, &points[0], &points[1], &points[2], &points[3]);
     QChart *chart = chtActivity->chart();
     ClearChart(chart);
-    const QString group = cmbActivityGroups->currentText();
-    chart->setTitle(group == AllGroupsText || group.isEmpty() ? QStringLiteral("Activity for All Groups")
-                                                               : QStringLiteral("Group Activity for ") + group);
+    const QString groupName = cmbActivityGroups->currentText();
+    chart->setTitle(groupName == AllGroupsText || groupName.isEmpty() ? QStringLiteral("Activity for All Groups")
+                                                                       : QStringLiteral("Group Activity for ") + groupName);
     QAbstractBarSeries *series = Options().StatsChartsStackColumns
                                      ? static_cast<QAbstractBarSeries *>(new QStackedBarSeries)
                                      : static_cast<QAbstractBarSeries *>(new QBarSeries);
     series->setObjectName(QStringLiteral("srsActivity"));
-    auto *subs = new QBarSet(QStringLiteral("Subscribes"));
-    subs->setObjectName(QStringLiteral("srsSubscribes"));
-    subs->setColor(Qt::green);
-    auto *unsubs = new QBarSet(QStringLiteral("Unsubscribes"));
-    unsubs->setObjectName(QStringLiteral("srsUnsubscribes"));
-    unsubs->setColor(Qt::red);
+    // The bars and their colours as the Message Center's chart has them.
+    const struct {
+        const char *title;
+        const char *name;
+        QColor colour;
+    } bars[4] = {{"Replied", "srsSubscribes", Qt::blue},
+                 {"Forwarded", "srsUnsubscribes", Qt::darkGreen},
+                 {"Archived", "srsArchived", QColor(184, 134, 11)},
+                 {"Deleted", "srsDeleted", QColor(255, 128, 128)}};
     QStringList categories;
-    double maximum = 0;
-    for (int i = 0; i < subscribes.Points.size(); ++i) {
-        categories << subscribes.Points[i].Label;
-        const double a = subscribes.Points[i].Value;
-        const double b = i < unsubscribes.Points.size() ? unsubscribes.Points[i].Value : 0;
-        subs->append(a);
-        unsubs->append(b);
-        maximum = qMax(maximum, Options().StatsChartsStackColumns ? a + b : qMax(a, b));
+    for (const ChartPoint &p : points[0].Points)
+        categories << p.Label;
+    QVector<double> heights(categories.size(), 0.0);
+    for (int i = 0; i < 4; ++i) {
+        auto *set = new QBarSet(QString::fromLatin1(bars[i].title));
+        set->setObjectName(QLatin1String(bars[i].name));
+        set->setColor(bars[i].colour);
+        for (int p = 0; p < categories.size(); ++p) {
+            const double value = p < points[i].Points.size() ? points[i].Points[p].Value : 0;
+            set->append(value);
+            heights[p] = Options().StatsChartsStackColumns ? heights[p] + value : qMax(heights[p], value);
+        }
+        series->append(set);
     }
-    series->append(subs);
-    series->append(unsubs);
     chart->addSeries(series);
     auto *x = new QBarCategoryAxis;
     x->append(categories);
@@ -556,7 +570,7 @@ void StatisticsDialog::DrawActivityGraph()
     QValueAxis *y = ValueAxis(settings);
     chart->addAxis(y, Qt::AlignLeft);
     series->attachAxis(y);
-    FitValueAxis(y, settings, maximum);
+    FitValueAxis(y, settings, heights.isEmpty() ? 0 : *std::max_element(heights.cbegin(), heights.cend()));
     ApplyLegends();
     UpdatePeriodButtons(tbiActivityOlder, tbiActivityNewer);
 }
@@ -599,7 +613,7 @@ void StatisticsDialog::DrawMembershipChart()
     for (const Line &line : lines) {
         ChartSeries points;
         FillProfileStatisticsChart(line.key, settings, &points, nullptr, nullptr, nullptr, 0, Period.Scale, style,
-                                   Period.StartDate(), Period.EndDate);
+                                   Period.FirstDayShown(), Period.EndDate);
         values << points;
         for (const ChartPoint &p : points.Points)
             if (!categories.contains(p.Label))
@@ -619,9 +633,11 @@ void StatisticsDialog::DrawMembershipChart()
             series->append(categories.indexOf(p.Label), p.Value);
             maximum = qMax(maximum, p.Value);
         }
-        if (style == csStandard2D) {
+        // Round point markers in the 2-D style, large enough to be seen;
+        // a line of one point draws nothing but its marker.
+        if (style == csStandard2D || series->count() == 1) {
             series->setPointsVisible(true);
-            series->setMarkerSize(2);
+            series->setMarkerSize(PointMarkerSize);
         }
         chart->addSeries(series);
         series->attachAxis(x);
@@ -871,10 +887,15 @@ void StatisticsDialog::btnExportClick()
 }
 
 namespace {
-QString GridHtml(QTreeView *grid)
+// A printed page says what it shows and when it was printed.
+QString PrintedText() { return QStringLiteral("Printed ") + DateTimeToStr(Now()); }
+
+QString GridHtml(QTreeView *grid, const QString &caption)
 {
     QAbstractItemModel *model = grid->model();
-    QString html = QStringLiteral("<html><body><table border=\"1\" cellspacing=\"0\" cellpadding=\"2\"><tr>");
+    QString html = QStringLiteral("<html><head><title>%1</title></head><body><h2>%1</h2><p>%2</p>")
+                       .arg(caption.toHtmlEscaped(), PrintedText().toHtmlEscaped());
+    html += QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\"><tr>");
     QVector<int> columns;
     for (int c = 0; c < model->columnCount(); ++c)
         if (!grid->isColumnHidden(c)) {
@@ -895,9 +916,11 @@ QString GridHtml(QTreeView *grid)
 void StatisticsDialog::btnPrintClick()
 {
     const int page = pgcStats->currentIndex();
+    const QString caption = StatsPageCaption(page);
     QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(caption);
     if (page == 0 || page == 2) {
-        const QString html = GridHtml(page == 0 ? dxGroups : dxGrpActivity);
+        const QString html = GridHtml(page == 0 ? dxGroups : dxGrpActivity, caption);
         WriteTextFile(PrintFileName(), html);
         if (!RunPrintDialog || !RunPrintDialog(printer))
             return;
@@ -915,9 +938,34 @@ void StatisticsDialog::btnPrintClick()
     for (int copy = 0; copy < copies; ++copy) {
         if (copy > 0)
             printer.newPage();
-        const QRect page = painter.viewport();
-        const QSize size = chart->size().scaled(page.size(), Qt::KeepAspectRatio);
-        chart->render(&painter, QRectF(QPointF(0, 0), size));
+        const QRect area = painter.viewport();
+        // The caption and the date above the chart.
+        QFont font = painter.font();
+        font.setPointSizeF(14);
+        font.setBold(true);
+        painter.setFont(font);
+        const QFontMetrics captionMetrics(font, &printer);
+        painter.drawText(QRect(0, 0, area.width(), captionMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, caption);
+        font.setPointSizeF(10);
+        font.setBold(false);
+        painter.setFont(font);
+        const QFontMetrics dateMetrics(font, &printer);
+        const int dateTop = captionMetrics.height() + dateMetrics.height() / 4;
+        painter.drawText(QRect(0, dateTop, area.width(), dateMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                         PrintedText());
+        const int chartTop = dateTop + dateMetrics.height() * 2;
+        const QSize size = chart->size().scaled(QSize(area.width(), qMax(1, area.height() - chartTop)),
+                                                Qt::KeepAspectRatio);
+        // The chart as the window shows it, drawn at three times its size so
+        // that its labels stay sharp on paper.
+        QImage picture(chart->size() * 3, QImage::Format_ARGB32);
+        picture.setDevicePixelRatio(3);
+        picture.fill(Qt::white);
+        {
+            QPainter chartPainter(&picture);
+            chart->render(&chartPainter, QRectF(QPointF(0, 0), chart->size()), chart->viewport()->rect());
+        }
+        painter.drawImage(QRectF(QPointF(0, chartTop), size), picture);
     }
 }
 

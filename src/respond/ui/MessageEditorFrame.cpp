@@ -8,7 +8,6 @@
 #include "fields/ui/DefaultFieldValuesDialog.h"
 #include "htmledit/ui/HtmlEditor.h"
 #include "platform/DateTime.h"
-#include "platform/DesktopFont.h"
 #include "platform/Errors.h"
 #include "platform/Hourglass.h"
 #include "platform/Prompter.h"
@@ -21,6 +20,7 @@
 #include "respond/ui/AttachmentsFrame.h"
 #include "settings/LiveSettings.h"
 #include "settings/MainServices.h"
+#include "settings/ReplyFont.h"
 #include "shared/ClipboardBlocks.h"
 #include "shared/FileRoutines.h"
 #include "shared/HtmlPlainText.h"
@@ -901,10 +901,8 @@ void MessageEditorFrame::HTMLEditorCanGetDOM()
             // text in it, and the message says so when it leaves the editor
             // (GetMessageBody), so that it reads as it was written.
             if (!m_readOnly) {
-                const LiveSettings &o = Options();
-                HTMLEditor->SetDefaultFont(o.DefaultFontName.isEmpty() ? DesktopFontFamily()
-                                                                       : FontFamilyName(o.DefaultFontName),
-                                           o.DefaultFontSize > 0 ? o.DefaultFontSize : DesktopFontPointSize());
+                const ReplyFont font = ReplyDefaultFont();
+                HTMLEditor->SetDefaultFont(font.family, font.points);
             }
         }
         // A load or write moves the caret without a display change: the

@@ -137,7 +137,7 @@ MessageViewWindow::MessageViewWindow(QWidget *parent) : QMainWindow(parent)
     tbiPrint->setIcon(QIcon::fromTheme(QStringLiteral("document-print"), s->standardIcon(QStyle::SP_FileIcon)));
     connect(tbiPrint, &QAction::triggered, this, [this] { View->Editor->PrintMessage(); });
     tbiHelp = AddButton("tbiHelp", QStringLiteral("Help"), QStringLiteral("Display Help"), 16, QKeySequence());
-    connect(tbiHelp, &QAction::triggered, this, [] { ShowHelpTopic(HelpTopics::Tutorial); });
+    connect(tbiHelp, &QAction::triggered, this, [] { ShowHelpTopic(HelpTopics::ViewMessage); });
     // The items with menus open them from an arrow beside the button.
     for (QAction *a : {tbiForward, tbiPending})
         if (auto *button = qobject_cast<QToolButton *>(tbrMain->widgetForAction(a)))
@@ -166,6 +166,7 @@ MessageViewWindow::MessageViewWindow(QWidget *parent) : QMainWindow(parent)
         std::function<void()> run;
     } keys[] = {{QKeySequence(Qt::Key_Escape), [this] { close(); }},
                 {QKeySequence(Qt::Key_F12), [this] { tbiSave->trigger(); }},
+                {QKeySequence(Qt::Key_F1), [this] { tbiHelp->trigger(); }},
                 {QKeySequence(Qt::CTRL | Qt::Key_D), [this] { tbiDelete->trigger(); }},
                 {QKeySequence(Qt::CTRL | Qt::Key_F), [this] { tbiForward->trigger(); }},
                 {QKeySequence(Qt::CTRL | Qt::Key_R), [this] { tbiReply->trigger(); }},

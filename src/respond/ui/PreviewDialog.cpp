@@ -20,6 +20,7 @@
 #include "respond/ui/ProfileCombo.h"
 #include "respond/ui/RecipientsFrame.h"
 #include "settings/LiveSettings.h"
+#include "settings/ReplyFont.h"
 #include "shared/HtmlStripTags.h"
 #include "shared/HtmlText.h"
 #include "shared/ui/GlyphButton.h"
@@ -255,6 +256,9 @@ PreviewDialog::PreviewDialog(QWidget *parent) : DialogBase(parent)
     PreviewMsgEditor->Attachments->SetAttachmentsEnabled(true);
     PreviewMsgEditor->InitializeReadOnly({});
     PreviewMsgEditor->SetDetectURLs(true);
+    // The reply shows in the font it is written and sent in.
+    const ReplyFont font = ReplyDefaultFont();
+    PreviewMsgEditor->HTMLEditor->SetDefaultFont(font.family, font.points);
 
     connect(cmbProfile, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] {
         if (!pnlProfile->isHidden())

@@ -16,5 +16,5 @@ bool RespondWindowServices::SelectOriginalMessageMoveFolder(QString &Folder)
 
 bool RespondWindowServices::MarkMailAccountMessage(const QString &MessageID, bool Read)
 {
-    return ::MarkMailAccountMessage(MessageID, Read);
+    return MarkOriginalMessage(MessageID, Read);
 }

@@ -36,6 +36,7 @@ protected:
         Q_UNUSED(kind) Q_UNUSED(data)
     }
     void LinkFollowed(const QUrl &url) override { HandleLink(url); }
-    void RenderProcessLost() override {}
+    // The page cannot be shown: as a load that failed.
+    void RenderProcessLost() override { Q_EMIT PageLoaded(false); }
     void ContextMenuAsked(const QPoint &pos) override { Q_UNUSED(pos) }
 };

@@ -1,6 +1,7 @@
 #include "settings/ui/HelpWindow.h"
 #include "settings/MainServices.h"
 #include "settings/ui/HelpPage.h"
+#include "platform/Hourglass.h"
 #include <QApplication>
 #include <QScreen>
 #include <QShortcut>
@@ -59,7 +60,8 @@ void PlaceOver(QWidget *window, const QWidget *owner)
 void HelpWindowViewer::ShowHelpPage(const QUrl &page)
 {
     QWidget *owner = OwnerWindow(m_window);
-    if (!m_window) {
+    const bool created = !m_window;
+    if (created) {
         m_window = new HelpWindow(owner);
         PlaceOver(m_window, owner);
     } else if (m_window->parentWidget() != owner) {
@@ -70,7 +72,29 @@ void HelpWindowViewer::ShowHelpPage(const QUrl &page)
         m_window->setGeometry(geometry);
     }
     m_window->fraHelp->NavigateTo(page);
-    m_window->show();
-    m_window->raise();
-    m_window->activateWindow();
+    if (created) {
+        // A new window shows once its page has loaded (or failed to): never
+        // as an empty frame while the engine prepares the page. The busy
+        // cursor shows meanwhile.
+        HelpWindow *window = m_window;
+        m_waitingForPage = true;
+        QObject::connect(
+            window->fraHelp, &HelpPage::PageLoaded, window,
+            [this, window, busy = ShowHourglass()] {
+                m_waitingForPage = false;
+                BringForward(window);
+            },
+            Qt::SingleShotConnection);
+        return;
+    }
+    // One that waits for its first page shows with the page asked for now.
+    if (!m_waitingForPage)
+        BringForward(m_window);
+}
+
+void HelpWindowViewer::BringForward(QWidget *window)
+{
+    window->show();
+    window->raise();
+    window->activateWindow();
 }

@@ -18,8 +18,8 @@ public:
 };
 
 // The program's help viewer: one help window, created with the first page
-// asked for, brought to the front with each later one and handed to the
-// window the user works in.
+// asked for and shown once that page has loaded, brought to the front with
+// each later one and handed to the window the user works in.
 class HelpWindowViewer : public HelpViewer {
 public:
     ~HelpWindowViewer() override;
@@ -28,5 +28,9 @@ public:
     HelpWindow *Window() const { return m_window; }
 
 private:
+    static void BringForward(QWidget *window);
+
     QPointer<HelpWindow> m_window;
+    // The window was made and waits for its first page before it shows.
+    bool m_waitingForPage = false;
 };

@@ -287,6 +287,7 @@ SmtpSettingsDialog::SmtpSettingsDialog(QWidget *parent) : DialogBase(parent)
         lnkOutlookSMTP->setVisible(!offered.isEmpty());
     }
     UpdateEnabled();
+    PortFollowsEncryption(chkSSL, spnPort, MailServerKind::Smtp);
 
     connect(chkSMTPAuthentication, &QCheckBox::toggled, this, &SmtpSettingsDialog::UpdateEnabled);
     connect(chkAuthenticateSMTPViaPOP, &QCheckBox::toggled, this, &SmtpSettingsDialog::UpdateEnabled);
@@ -585,6 +586,7 @@ ImapAccountDialog::ImapAccountDialog(const ImapServerSettings &Account, const Ma
     (Values.UseCustomSender ? rdbCustom : rdbDefault)->setChecked(true);
     lblNote->setEnabled(rdbCustom->isChecked());
     connect(rdbCustom, &QRadioButton::toggled, lblNote, &QWidget::setEnabled);
+    PortFollowsEncryption(chkOutgoingSSL, spnOutgoingPort, MailServerKind::Smtp);
 }
 
 MailAccountSending ImapAccountDialog::Values() const
@@ -640,7 +642,7 @@ AdvancedRetrievalDialog::AdvancedRetrievalDialog(int retrievalIndex, QWidget *pa
     setObjectName(QStringLiteral("dlgAdvInboxSettings"));
     setWindowTitle(QStringLiteral("Advanced Inbox Settings"));
     auto *v = new QVBoxLayout(this);
-    // Only the switch that the mail account and Maildir roads read is
+    // Only the switches that the mail account and Maildir roads read are
     // offered: the sender-address method, the Exchange address conversion,
     // the mail program's security prompts and its login profiles are left
     // in the settings file as they were, for nothing here reads them.
@@ -648,10 +650,16 @@ AdvancedRetrievalDialog::AdvancedRetrievalDialog(int retrievalIndex, QWidget *pa
         new QCheckBox(QStringLiteral("Only retrieve unread messages from your mail account or local mail program"), this),
         "chkUnreadMessagesOnly");
     v->addWidget(chkUnreadMessagesOnly);
+    chkLeaveOriginalMarks =
+        Named(new QCheckBox(QStringLiteral("Leave the read and answered marks of the original messages as they are"),
+                            this),
+              "chkLeaveOriginalMarks");
+    v->addWidget(chkLeaveOriginalMarks);
     btnHelp = NamedButton(QStringLiteral("Help"), "btnHelp", this);
     v->addLayout(OkCancelButtons(this, btnOK, btnCancel, btnHelp));
 
     chkUnreadMessagesOnly->setChecked(Options().UnreadMessagesOnly);
+    chkLeaveOriginalMarks->setChecked(Options().LeaveOriginalMarks);
     UpdateDependentControls();
     connect(btnHelp, &QPushButton::clicked, this,
             [this] { Services().optionsDialogHost->ShowHelpTopic(this, HelpTopics::AdvancedInbox); });
@@ -659,14 +667,18 @@ AdvancedRetrievalDialog::AdvancedRetrievalDialog(int retrievalIndex, QWidget *pa
 
 void AdvancedRetrievalDialog::UpdateDependentControls()
 {
-    // A POP server keeps no read state.
-    chkUnreadMessagesOnly->setEnabled(m_retrievalIndex != StoredRetrievalMethod(RetrievalMethod::Pop3));
+    // A POP server keeps no read state, and its messages leave it at once.
+    const bool keepsMarks = m_retrievalIndex != StoredRetrievalMethod(RetrievalMethod::Pop3);
+    chkUnreadMessagesOnly->setEnabled(keepsMarks);
+    chkLeaveOriginalMarks->setEnabled(keepsMarks);
 }
 
 bool AdvancedRetrievalDialog::FormCloseQuery(int result)
 {
-    if (result == mrOK)
+    if (result == mrOK) {
         Options().UnreadMessagesOnly = chkUnreadMessagesOnly->isChecked();
+        Options().LeaveOriginalMarks = chkLeaveOriginalMarks->isChecked();
+    }
     return true;
 }
 

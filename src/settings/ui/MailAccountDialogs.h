@@ -151,7 +151,7 @@ public:
     // RetrievalIndex: the Options dialog's current retrieval combo index.
     AdvancedRetrievalDialog(int retrievalIndex, QWidget *parent = nullptr);
     void UpdateDependentControls();
-    QCheckBox *chkUnreadMessagesOnly;
+    QCheckBox *chkUnreadMessagesOnly, *chkLeaveOriginalMarks;
     GlyphButton *btnOK, *btnCancel, *btnHelp;
 
 protected:

@@ -255,12 +255,14 @@ OptionsDialog::OptionsDialog(QWidget *parent) : DialogBase(parent)
     BuildHidden();
 
     connect(btnOK, &QPushButton::clicked, this, &OptionsDialog::btnOKClick);
-    connect(btnCancel, &QPushButton::clicked, this, &OptionsDialog::btnCancelClick);
+    // Cancel (its modal result), Esc and the close button drop the edited
+    // settings: nothing needs undoing.
     connect(btnHelp, &QPushButton::clicked, this, [this] {
         const int page = pgcOptions->currentIndex();
         Host().ShowHelpTopic(this, page >= 0 && page < PageCount ? Pages[page].help : Pages[pgHidden].help);
     });
-    ConnectLive();
+    ConnectEditing();
+    SetToolTips();
 
     pgcOptions->setCurrentIndex(pgGeneral);
     pgcOptions->setTabVisible(pgHidden, false);
@@ -368,11 +370,11 @@ void OptionsDialog::BuildGeneral()
                            edtBlockedAttach, 129, this);
     });
     connect(btnResetAttachments, &QPushButton::clicked, this, [this] {
-        Options().SetBlockedAttachmentExtensions(QString());
-        ShowLiveValues();
+        Edited().SetBlockedAttachmentExtensions(QString());
+        ShowEditedValues();
     });
     connect(btnSettingsWizard, &QPushButton::clicked, this, [this] {
-        Host().SetUpWizard();
+        RunOnEditedSettings([] { Host().SetUpWizard(); });
         RefreshControls();
         UpdateSendMethodControls(true);
     });
@@ -390,7 +392,7 @@ void OptionsDialog::BuildProfiles()
             const int profile = StrToIntDef(index.data().toString(), -1);
             const QString name = Host().GetProfileName(profile);
             DrawListItemWithSuffix(lbxProfiles, p, option, name, -1, -1, -1, -1, true, 155, ImageList::Grid,
-                                   name == Options().DefaultProfile ? QStringLiteral(" *") : QString());
+                                   name == Edited().DefaultProfile ? QStringLiteral(" *") : QString());
         },
         18);
     h->addWidget(lbxProfiles, 1);
@@ -473,7 +475,7 @@ void OptionsDialog::BuildProfiles()
         QListWidgetItem *item = lbxProfiles->takeItem(row);
         lbxProfiles->insertItem(other, item);
         lbxProfiles->setCurrentRow(other);
-        Options().lbxProfiles = ListItems(lbxProfiles);
+        Edited().lbxProfiles = ListItems(lbxProfiles);
         m_profilesReordered = true;
     };
     connect(btnProfileUp, &QPushButton::clicked, this, [move] { move(-1); });
@@ -633,8 +635,10 @@ void OptionsDialog::BuildInbox()
     v->addStretch();
 
     connect(btnRetrievalFolder, &QPushButton::clicked, this, &OptionsDialog::btnRetrievalFolderClick);
-    connect(btnAdvancedInbox, &QPushButton::clicked, this, [this] { RunAdvInboxSettings(this); });
-    connect(btnPendingOptions, &QPushButton::clicked, this, [] { Host().ShowPendingOptions(); });
+    connect(btnAdvancedInbox, &QPushButton::clicked, this,
+            [this] { RunOnEditedSettings([this] { RunAdvInboxSettings(this); }); });
+    connect(btnPendingOptions, &QPushButton::clicked, this,
+            [this] { RunOnEditedSettings([] { Host().ShowPendingOptions(); }); });
 }
 
 // The account of the mail software: the IMAP account its messages live in,
@@ -648,20 +652,19 @@ void OptionsDialog::BuildMailSoftwareAccount(QWidget *page, QVBoxLayout *v)
     edtMaildirPath = Named(new QLineEdit(grpMailAccount), "edtMaildirPath");
     btnMaildirPath = NamedButton(QStringLiteral("Select..."), "btnMaildirPath", grpMailAccount);
     g->addWidget(imapAccount, 0, 0, 1, 3);
-    g->addWidget(new QLabel(QStringLiteral("Mail Folder:"), grpMailAccount), 1, 0);
+    lblMaildirPath = Named(new QLabel(QStringLiteral("Mail Folder:"), grpMailAccount), "lblMaildirPath");
+    g->addWidget(lblMaildirPath, 1, 0);
     g->addWidget(edtMaildirPath, 1, 1);
     g->addWidget(btnMaildirPath, 1, 2);
     v->addWidget(grpMailAccount);
 
-    // Live, as the retrieval method itself.
     connect(imapAccount, &ImapAccountBox::Changed, this, [this] {
         // The outgoing server is the sending method's Settings' to change.
         ImapServerSettings account = imapAccount->Account();
-        account.Outgoing = Options().ImapServer.Outgoing;
-        Options().ImapServer = account;
+        account.Outgoing = Edited().ImapServer.Outgoing;
+        Edited().ImapServer = account;
     });
-    connect(edtMaildirPath, &QLineEdit::textChanged, this,
-            [](const QString &t) { Options().MaildirPath = Trim(t); });
+    connect(edtMaildirPath, &QLineEdit::textChanged, this, [this](const QString &t) { Edited().MaildirPath = Trim(t); });
     ConnectFolderChooser(btnMaildirPath, edtMaildirPath, QStringLiteral("Select Folder"));
 }
 
@@ -737,7 +740,9 @@ void OptionsDialog::BuildProcessing()
     const auto selectFolder = [this](QLineEdit *edit, const QString &prompt) {
         QString folder = edit->text();
         const bool allowInbox = PosText(QStringLiteral("INBOX"), edtRetrievalFolder->text()) == 0;
-        if (Host().SelectMailAccountFolder(prompt, allowInbox, folder))
+        bool chosen = false;
+        RunOnEditedSettings([&] { chosen = Host().SelectMailAccountFolder(prompt, allowInbox, folder); });
+        if (chosen)
             edit->setText(folder);
     };
     connect(btnARAMoveProcessed, &QPushButton::clicked, this, [this, selectFolder] {
@@ -749,9 +754,11 @@ void OptionsDialog::BuildProcessing()
         selectFolder(edtADAMoveProcessed, QStringLiteral("Select the mail account folder where Vandor Relay should "
                                                          "move the original message after deleting"));
     });
-    const auto specify = [](QLineEdit *edit) {
+    const auto specify = [this](QLineEdit *edit) {
         QString text = edit->text();
-        if (Host().EditForwardingRecipients(text))
+        bool confirmed = false;
+        RunOnEditedSettings([&] { confirmed = Host().EditForwardingRecipients(text); });
+        if (confirmed)
             edit->setText(text);
     };
     connect(btnARAForwardProcessed, &QPushButton::clicked, this, [this, specify] { specify(edtARAForwardProcessed); });
@@ -830,14 +837,20 @@ void OptionsDialog::BuildReply()
     v->addLayout(h);
     v->addStretch();
 
-    connect(btnSalutation, &QPushButton::clicked, this, [this] { Host().ShowInsertFieldPopup(btnSalutation, cmbSalutation); });
+    // The popup inserts into the box, which writes the edited settings.
+    connect(btnSalutation, &QPushButton::clicked, this,
+            [this] { Host().ShowInsertFieldPopup(btnSalutation, cmbSalutation); });
     connect(btnIgnoredAddresses, &QPushButton::clicked, this, [this] {
-        QStringList list = Options().lbxIgnoredAddresses;
-        if (!Host().EditEmailAddressList(
+        QStringList list = Edited().lbxIgnoredAddresses;
+        bool confirmed = false;
+        RunOnEditedSettings([&] {
+            confirmed = Host().EditEmailAddressList(
                 QStringLiteral("Specify the e-mail addresses or domains that should not be added as destination "
                                "addresses when replying (add a separate address on each line; domains may be "
                                "given as *@domain.com):"),
-                list))
+                list);
+        });
+        if (!confirmed)
             return;
         Hourglass hourglass = ShowHourglass();
         QStringList bare;
@@ -847,10 +860,11 @@ void OptionsDialog::BuildReply()
                 bare << address;
         }
         SortListBoxItems(bare);
-        Options().lbxIgnoredAddresses = bare;
+        Edited().lbxIgnoredAddresses = bare;
         FillListWidget(lbxIgnoredAddresses, bare);
     });
-    connect(btnRespondingOptions, &QPushButton::clicked, this, [this] { RunRespondingOptions(this); });
+    connect(btnRespondingOptions, &QPushButton::clicked, this,
+            [this] { RunOnEditedSettings([this] { RunRespondingOptions(this); }); });
 }
 
 void OptionsDialog::BuildSending()
@@ -918,17 +932,18 @@ void OptionsDialog::BuildSending()
 
     connect(btnSMTPSettings, &QPushButton::clicked, this, &OptionsDialog::btnSMTPSettingsClick);
     connect(btninvalidentries, &QPushButton::clicked, this, [this] {
-        QStringList items = Options().lbxExceptions;
+        QStringList items = Edited().lbxExceptions;
         if (!EditListItems(QStringLiteral("Edit Invalid Address Text"),
                            QStringLiteral("Block any addresses that contain text specified in the following "
                                           "list:\r\n(Specify each item on a separate line)"),
                            items, 1, this))
             return;
         SortListBoxItems(items);
-        Options().lbxExceptions = items;
+        Edited().lbxExceptions = items;
         FillListWidget(lbxExceptions, items);
     });
-    connect(btnAdvancedSending, &QPushButton::clicked, this, [this] { RunAdvSendingSettings(this); });
+    connect(btnAdvancedSending, &QPushButton::clicked, this,
+            [this] { RunOnEditedSettings([this] { RunAdvSendingSettings(this); }); });
 }
 
 void OptionsDialog::BuildForward()
@@ -982,31 +997,42 @@ void OptionsDialog::BuildForward()
     h->addWidget(btnEditReplyHeader, 0, Qt::AlignTop);
     v->addLayout(h);
 
-    const auto store = [this] {
-        QStringList items = ListItems(lbxForwards);
+    // The forwarding-recipients dialog can change the quick-forward list
+    // itself: each change starts from the list as edited after it.
+    const auto store = [this](QStringList items) {
         SortListBoxItems(items);
-        Options().lbxForwards = items;
+        Edited().lbxForwards = items;
         FillListWidget(lbxForwards, items);
     };
-    connect(btnAddForward, &QPushButton::clicked, this, [this, store] {
+    const auto editRecipients = [this](QString &text) {
+        bool confirmed = false;
+        RunOnEditedSettings([&] { confirmed = Host().EditForwardingRecipients(text); });
+        return confirmed;
+    };
+    connect(btnAddForward, &QPushButton::clicked, this, [this, store, editRecipients] {
         QString text;
-        if (Host().EditForwardingRecipients(text) && !text.isEmpty()) {
-            // The list widget is what store() reads back.
-            lbxForwards->addItem(text);
-            store();
-        }
+        const bool added = editRecipients(text) && !text.isEmpty();
+        store(added ? Edited().lbxForwards + QStringList{text} : Edited().lbxForwards);
     });
-    const auto edit = [this, store] {
+    const auto edit = [this, store, editRecipients] {
         QListWidgetItem *item = lbxForwards->currentItem();
         if (!item) {
             ShowError(QStringLiteral("You have not selected an address to edit"));
             return;
         }
-        QString text = item->text();
-        if (Host().EditForwardingRecipients(text)) {
-            item->setText(text);
-            store();
+        const QString old = item->text();
+        QString text = old;
+        if (!editRecipients(text)) {
+            store(Edited().lbxForwards);
+            return;
         }
+        QStringList items = Edited().lbxForwards;
+        const qsizetype at = items.indexOf(old);
+        if (at >= 0)
+            items[at] = text;
+        else
+            items << text;
+        store(items);
     };
     connect(btnEditForward, &QPushButton::clicked, this, edit);
     connect(lbxForwards, &QListWidget::itemDoubleClicked, this, edit);
@@ -1019,15 +1045,18 @@ void OptionsDialog::BuildForward()
         if (MessageDlg(QStringLiteral("Are you sure you want to remove the address, %1?").arg(item->text()),
                        MsgKind::Confirmation, mbYesNo) != mrYes)
             return;
-        delete item;
-        store();
+        QStringList items = Edited().lbxForwards;
+        items.removeOne(item->text());
+        store(items);
     });
     connect(btnEditReplyHeader, &QPushButton::clicked, this, [this] {
-        QStringList plain = Options().ReplyHeaderText;
-        QStringList html = Options().ReplyHeaderHTML;
-        if (Host().EditReplyHeader(plain, html)) {
-            Options().ReplyHeaderText = plain;
-            Options().ReplyHeaderHTML = html;
+        QStringList plain = Edited().ReplyHeaderText;
+        QStringList html = Edited().ReplyHeaderHTML;
+        bool confirmed = false;
+        RunOnEditedSettings([&] { confirmed = Host().EditReplyHeader(plain, html); });
+        if (confirmed) {
+            Edited().ReplyHeaderText = plain;
+            Edited().ReplyHeaderHTML = html;
         }
         UpdateReplyHeaderPreview();
     });
@@ -1139,21 +1168,22 @@ void OptionsDialog::BuildHidden()
             edtStationeryFolder->setText(folder);
     });
     connect(btnStationeryFile, &QPushButton::clicked, this, [this] {
-        QString file;
-        if (Options().SelectStationery(false, file)) {
-            Options().SetDefaultStationeryFile(file);
-            edtStationeryFile->setText(Options().edtStationeryFile);
-        }
+        RunOnEditedSettings([] {
+            QString file;
+            if (Options().SelectStationery(false, file))
+                Options().SetDefaultStationeryFile(file);
+        });
+        edtStationeryFile->setText(Edited().edtStationeryFile);
     });
 }
 
-// ---- Live values ------------------------------------------------------------------------
+// ---- The edited settings -----------------------------------------------------------------
 
-void OptionsDialog::ConnectLive()
+// Every control writes its value into the edited settings as it changes.
+void OptionsDialog::ConnectEditing()
 {
-    LiveSettings &o = Options();
     const auto check = [this](QAbstractButton *box, bool LiveSettings::*field) {
-        connect(box, &QAbstractButton::toggled, this, [field](bool on) { Options().*field = on; });
+        connect(box, &QAbstractButton::toggled, this, [this, field](bool on) { Edited().*field = on; });
     };
     check(chkDisplayEmailInFromColumn, &LiveSettings::chkDisplayEmailInFromColumn);
     check(chkGuessProducts, &LiveSettings::chkGuessProducts);
@@ -1180,14 +1210,14 @@ void OptionsDialog::ConnectLive()
     check(rdbBlockedAttachSelected, &LiveSettings::rdbBlockedAttachSelected);
 
     const auto spin = [this](SpinEdit *edit, SpinValue LiveSettings::*field) {
-        connect(edit, &QLineEdit::textChanged, this, [edit, field] { (Options().*field).SetValue(edit->Value()); });
+        connect(edit, &QLineEdit::textChanged, this, [this, edit, field] { (Edited().*field).SetValue(edit->Value()); });
     };
     spin(spnAutoRetrieveDelay, &LiveSettings::spnAutoRetrieveDelay);
     spin(spnMinimumBayesianUsagePercent, &LiveSettings::spnMinimumBayesianUsagePercent);
     spin(spnAutoSendDelay, &LiveSettings::spnAutoSendDelay);
 
     const auto index = [this](QComboBox *combo, int LiveSettings::*field) {
-        connect(combo, &QComboBox::currentIndexChanged, this, [field](int i) { Options().*field = i; });
+        connect(combo, &QComboBox::currentIndexChanged, this, [this, field](int i) { Edited().*field = i; });
     };
     index(cmbDoubleClickAction, &LiveSettings::cmbDoubleClickAction);
     index(cmbAfterSingleReplyAction, &LiveSettings::cmbAfterSingleReplyAction);
@@ -1197,7 +1227,7 @@ void OptionsDialog::ConnectLive()
     index(cmbAutoBackUp, &LiveSettings::cmbAutoBackUp);
 
     const auto text = [this](QLineEdit *edit, QString LiveSettings::*field) {
-        connect(edit, &QLineEdit::textChanged, this, [field](const QString &t) { Options().*field = t; });
+        connect(edit, &QLineEdit::textChanged, this, [this, field](const QString &t) { Edited().*field = t; });
     };
     text(edtBlockedAttach, &LiveSettings::edtBlockedAttach);
     text(edtARAMoveProcessed, &LiveSettings::edtARAMoveProcessed);
@@ -1207,10 +1237,10 @@ void OptionsDialog::ConnectLive()
     text(edtBackUpFolder, &LiveSettings::edtBackUpFolder);
     text(edtStationeryFolder, &LiveSettings::edtStationeryFolder);
     connect(edtStationeryFile, &QLineEdit::textChanged, this,
-            [](const QString &t) { Options().SetDefaultStationeryFile(t == NoStationeryText ? QString() : t); });
+            [this](const QString &t) { Edited().SetDefaultStationeryFile(t == NoStationeryText ? QString() : t); });
 
     const auto time = [this](QTimeEdit *edit, SerialDateTime LiveSettings::*field) {
-        connect(edit, &QTimeEdit::timeChanged, this, [field](const QTime &t) { Options().*field = FromTime(t); });
+        connect(edit, &QTimeEdit::timeChanged, this, [this, field](const QTime &t) { Edited().*field = FromTime(t); });
     };
     time(dtpRetrieveIgnoreFrom, &LiveSettings::dtpRetrieveIgnoreFrom);
     time(dtpRetrieveIgnoreTo, &LiveSettings::dtpRetrieveIgnoreTo);
@@ -1218,28 +1248,29 @@ void OptionsDialog::ConnectLive()
     time(dtpSendIgnoreTo, &LiveSettings::dtpSendIgnoreTo);
 
     connect(cmbReplyOverdueDelay, &QComboBox::currentTextChanged, this,
-            [](const QString &t) { Options().cmbReplyOverdueDelay = t; });
+            [this](const QString &t) { Edited().cmbReplyOverdueDelay = t; });
     connect(cmbReplyOverdueColor, &ColorComboBox::OnChange, this,
-            [this] { Options().cmbReplyOverdueColor = cmbReplyOverdueColor->ColorValue(); });
+            [this] { Edited().cmbReplyOverdueColor = cmbReplyOverdueColor->ColorValue(); });
     connect(cmbSalutation, &QComboBox::currentTextChanged, this, [this] { SalutationChanged(); });
 
     connect(cmbRetrievalMethod, &QComboBox::currentIndexChanged, this, [this](int i) {
-        Options().RetrieveMethod = RetrievalMethodFromStored(i);
+        Edited().RetrieveMethod = RetrievalMethodFromStored(i);
         ShowEmailSoftwareOptions();
+        UpdateMailAccountEnabled();
     });
     connect(cmbSendMethod, &QComboBox::currentIndexChanged, this, [this](int i) {
         // The method's code is the item's data; its caption is the method's name.
-        Options().SendMethod = cmbSendMethod->itemData(i).toInt();
+        Edited().SendMethod = cmbSendMethod->itemData(i).toInt();
         UpdateSendMethodControls(false);
     });
     // Chosen by the user: a method that cannot send says so at once.
     connect(cmbSendMethod, &QComboBox::activated, this, &OptionsDialog::SendMethodChosen);
     connect(cmbAfterReplyingAction, &QComboBox::currentIndexChanged, this, [this](int i) {
-        Options().SetAfterReplyingAction(cmbAfterReplyingAction->itemData(i).toInt());
+        Edited().SetAfterReplyingAction(cmbAfterReplyingAction->itemData(i).toInt());
         AfterActionChanged(true);
     });
     connect(cmbAfterDeletionAction, &QComboBox::currentIndexChanged, this, [this](int i) {
-        Options().SetAfterDeletionAction(cmbAfterDeletionAction->itemData(i).toInt());
+        Edited().SetAfterDeletionAction(cmbAfterDeletionAction->itemData(i).toInt());
         AfterActionChanged(false);
     });
 
@@ -1250,7 +1281,6 @@ void OptionsDialog::ConnectLive()
         connect(box, &QCheckBox::toggled, this, &OptionsDialog::UpdateEnabled);
     connect(rdbBlockedAttachSelected, &QRadioButton::toggled, this, &OptionsDialog::UpdateEnabled);
     connect(edtStationeryFolder, &QLineEdit::textChanged, this, &OptionsDialog::UpdateEnabled);
-    Q_UNUSED(o)
 }
 
 void OptionsDialog::FillListWidget(QListWidget *list, const QStringList &items)
@@ -1263,10 +1293,11 @@ void OptionsDialog::FillListWidget(QListWidget *list, const QStringList &items)
         list->setCurrentRow(std::min(row, list->count() - 1));
 }
 
-// Shows every live value of the settings in its control; nothing is written back.
-void OptionsDialog::ShowLiveValues()
+// Shows every value of the edited settings in its control; nothing is
+// written back.
+void OptionsDialog::ShowEditedValues()
 {
-    const LiveSettings &o = Options();
+    const LiveSettings &o = Edited();
     std::list<QSignalBlocker> blockers;
     for (QWidget *w : findChildren<QWidget *>())
         blockers.emplace_back(w);
@@ -1329,6 +1360,7 @@ void OptionsDialog::ShowLiveValues()
     edtMaildirPath->setPlaceholderText(LocalMaildirPath());
     blockers.clear();
     UpdateEnabled();
+    UpdateMailAccountEnabled();
     AfterActionChanged(true);
     AfterActionChanged(false);
 }
@@ -1373,7 +1405,7 @@ void OptionsDialog::UpdateEnabled()
 
 void OptionsDialog::RefreshControls()
 {
-    LiveSettings &o = Options();
+    LiveSettings &o = Edited();
     Hourglass hourglass = ShowHourglass();
     m_refreshing = true;
     const auto done = qScopeGuard([this] { m_refreshing = false; });
@@ -1387,7 +1419,7 @@ void OptionsDialog::RefreshControls()
         // Chosen for the user: told as when the user chooses it.
         AskToMendSendingLack(SendMethodLack(smLocalMailProgram), QString());
     }
-    ShowLiveValues();
+    ShowEditedValues();
     std::list<QSignalBlocker> blockers;
     for (QWidget *w : findChildren<QWidget *>())
         blockers.emplace_back(w);
@@ -1439,7 +1471,7 @@ void OptionsDialog::RefreshControls()
 
 void OptionsDialog::ShowEmailSoftwareOptions()
 {
-    LiveSettings &o = Options();
+    LiveSettings &o = Edited();
     if (o.RetrieveMethod != RetrievalMethod::ImapAccount) {
         const int replying = o.GetAfterReplyingAction();
         if (replying == omaMoveToFolder || replying == omaPromptForFolder)
@@ -1476,7 +1508,7 @@ void OptionsDialog::ShowEmailSoftwareOptions()
 
 void OptionsDialog::UpdateSendMethodControls(bool selectCurrent)
 {
-    LiveSettings &o = Options();
+    LiveSettings &o = Edited();
     if (selectCurrent) {
         const QSignalBlocker blocker(cmbSendMethod);
         cmbSendMethod->setCurrentIndex(cmbSendMethod->findData(o.SendMethod));
@@ -1489,13 +1521,27 @@ void OptionsDialog::UpdateSendMethodControls(bool selectCurrent)
     const bool html = o.CheckSendMethodSupportsHTML(false);
     lblMessageFormat->setEnabled(html);
     cmbMessageFormat->setEnabled(html);
+    UpdateMailAccountEnabled();
+}
+
+void OptionsDialog::UpdateMailAccountEnabled()
+{
+    // The mail account is where messages are retrieved from, or what they
+    // are sent through; the local mail folder is read by its retrieval only.
+    const bool account = Edited().RetrieveMethod == RetrievalMethod::ImapAccount || Edited().SendMethod == smMailAccount;
+    const bool maildir = Edited().RetrieveMethod == RetrievalMethod::LocalMaildir;
+    imapAccount->setEnabled(account);
+    for (QWidget *w : {static_cast<QWidget *>(lblMaildirPath), static_cast<QWidget *>(edtMaildirPath),
+                       static_cast<QWidget *>(btnMaildirPath)})
+        w->setEnabled(maildir);
+    grpMailAccount->setEnabled(account || maildir);
 }
 
 void OptionsDialog::AfterActionChanged(bool replying)
 {
     QComboBox *combo = replying ? cmbAfterReplyingAction : cmbAfterDeletionAction;
     // The setter may have replaced an action only a mail account can take.
-    const QString stored = replying ? Options().cmbAfterReplyingAction : Options().cmbAfterDeletionAction;
+    const QString stored = replying ? Edited().cmbAfterReplyingAction : Edited().cmbAfterDeletionAction;
     if (combo->currentData().toString() != stored) {
         const QSignalBlocker blocker(combo);
         SelectByData(combo, StrToIntDef(stored, -1));
@@ -1524,7 +1570,7 @@ void OptionsDialog::SalutationChanged()
         const QSignalBlocker blocker(cmbSalutation);
         cmbSalutation->setCurrentText(stripped);
     }
-    Options().cmbSalutation = stripped;
+    Edited().cmbSalutation = stripped;
     if (!isVisible() && !m_refreshing)
         return;
     lblSalutationPreview1->setText(QStringLiteral("Preview (Name is Known): ") +
@@ -1535,17 +1581,15 @@ void OptionsDialog::SalutationChanged()
 
 void OptionsDialog::UpdateReplyHeaderPreview()
 {
-    memReplyHeaderPreview->setPlainText(Host().PersonalizeReplyHeader(JoinLinesCRLF(Options().ReplyHeaderText)));
+    memReplyHeaderPreview->setPlainText(Host().PersonalizeReplyHeader(JoinLinesCRLF(Edited().ReplyHeaderText)));
 }
 
 // ---- Profiles and products ----------------------------------------------------------------
 
 void OptionsDialog::FillProfileList()
 {
-    QStringList list;
-    Host().GetProfileIndexList(list);
-    Options().lbxProfiles = list;
-    FillListWidget(lbxProfiles, list);
+    TakeRecordValues();
+    FillListWidget(lbxProfiles, Edited().lbxProfiles);
     if (lbxProfiles->currentRow() < 0 && lbxProfiles->count() > 0) {
         const QSignalBlocker blocker(lbxProfiles);
         lbxProfiles->setCurrentRow(0);
@@ -1555,10 +1599,22 @@ void OptionsDialog::FillProfileList()
 
 void OptionsDialog::FillProductList()
 {
-    QStringList list;
-    Host().GetProductList(list);
-    Options().lbxProducts = list;
-    FillListWidget(lbxProducts, list);
+    TakeRecordValues();
+    FillListWidget(lbxProducts, Edited().lbxProducts);
+}
+
+void OptionsDialog::TakeRecordValues()
+{
+    LiveSettings &live = Options();
+    QStringList profiles;
+    Host().GetProfileIndexList(profiles);   // may name another default profile
+    live.lbxProfiles = profiles;
+    Edited().lbxProfiles = profiles;
+    Edited().DefaultProfile = live.DefaultProfile;
+    QStringList products;
+    Host().GetProductList(products);
+    live.lbxProducts = products;
+    Edited().lbxProducts = products;
 }
 
 void OptionsDialog::ShowProfileDetails()
@@ -1600,6 +1656,192 @@ void OptionsDialog::SaveProfileOrder()
     m_profilesReordered = false;
 }
 
+// ---- Tool tips ----------------------------------------------------------------------------
+
+// What each control does, shown when the cursor rests on it (the General
+// page promises it).
+void OptionsDialog::SetToolTips()
+{
+    static const struct {
+        const char *name;
+        const char *tip;
+    } tips[] = {
+        // General
+        {"cmbUISkin", "The style of the toolbars.  On Linux the toolbars and panels are drawn in the style of your "
+                      "desktop whichever is chosen: the choice is only kept in the settings"},
+        {"chkDisplayEmailInFromColumn", "Show the e-mail address beside the name in the From and To columns of the "
+                                        "message lists, instead of the name alone"},
+        {"chkCloseToTray", "Closing the main window keeps Vandor Relay running in the system tray, so that it goes on "
+                           "retrieving and sending; File, Exit ends it"},
+        {"chkAlwaysStartInInfo", "Start in the Message Center, instead of the view that was shown when Vandor Relay "
+                                 "was closed"},
+        {"spn1StarStatus", "The number of messages you have sent to a contact from which the contact is shown with "
+                           "a star in the Contacts view"},
+        {"spn2StarStatus", "The number of messages you have sent to a contact from which the contact is shown with "
+                           "a double star"},
+        {"spnExpiredUserStatusMonths", "Contacts who have not written to you for this many months are shown "
+                                       "grayed in the Contacts view"},
+        {"chkConfirmSingleItemDeletion", "Ask before a message or a contact is deleted"},
+        {"chkBeepOnCompletingSlowOperation", "Beep when a long operation has finished: an import or export of more "
+                                             "than 100 records, a command on more than 100 messages, optimizing "
+                                             "the database"},
+        {"rdbBlockedAttachAll", "Ask before any attachment is opened"},
+        {"rdbBlockedAttachSelected", "Ask before an attachment is opened only when its file name matches one of "
+                                     "the extensions listed below"},
+        {"edtBlockedAttach", "The file types that are confirmed before they are opened, separated by commas (for "
+                             "example *.exe,*.js)"},
+        {"btnEditAttachments", "Edit the list of file types, one on each line"},
+        {"btnResetAttachments", "Put back the list of hazardous file types that Vandor Relay starts with"},
+        {"btnSettingsWizard", "Run the set-up wizard again: your mail account, sending method, profile and greeting, "
+                              "step by step"},
+        // Profiles
+        {"lbxProfiles", "Your profiles, in the order their rules are checked (a message gets the first profile "
+                        "whose rules match it); * marks the default profile.  Double-click to edit one"},
+        {"btnAddProfile", "Create a new profile"},
+        {"btnEditProfile", "Edit the selected profile: its name, sender, signature and rules"},
+        {"btnDeleteProfile", "Delete the selected profile (you always keep one)"},
+        {"edtProfileName", "The name of the selected profile"},
+        {"edtProfileDescription", "The description of the selected profile"},
+        {"edtProfileEmail", "The sender of the messages answered with the selected profile"},
+        {"edtProfileCompany", "The company of the selected profile"},
+        {"memProfileSignature", "The signature of the selected profile, as it is added to a reply"},
+        // Products
+        {"chkGuessProducts", "Look for the names of your products in each message, so that the product fields of "
+                             "a response can name the products the sender asks about"},
+        {"lbxProducts", "The products Vandor Relay looks for.  Double-click to edit one"},
+        {"btnAddProduct", "Add a product"},
+        {"btnEditProduct", "Edit the selected product: its name, the words that find it and its fields"},
+        {"btnDeleteProduct", "Delete the selected product"},
+        // Inbox
+        {"cmbRetrievalMethod", "Where Vandor Relay collects your messages from: an IMAP account, the Maildir of "
+                               "your local mail program, or a POP server"},
+        {"edtRetrievalFolder", "The folder of the mail account whose messages are collected"},
+        {"btnRetrievalFolder", "Choose the folder of the mail account to collect from (with POP: the server's "
+                               "details)"},
+        {"edtMaildirPath", "The Maildir folder of your local mail program; empty for the usual place ($MAIL, or "
+                           "~/Maildir)"},
+        {"btnMaildirPath", "Choose the Maildir folder"},
+        {"chkRetrieveMailBeforeProcess", "Collect new messages first each time you start processing your messages"},
+        {"chkAutoRetrieve", "Collect new messages on a timer while Vandor Relay runs"},
+        {"spnAutoRetrieveDelay", "Minutes between two automatic collections of new messages"},
+        {"chkRetrieveIgnoreTime", "Do not collect messages automatically between the two times of day (for example "
+                                  "at night)"},
+        {"dtpRetrieveIgnoreFrom", "The time of day from which messages are not collected automatically"},
+        {"dtpRetrieveIgnoreTo", "The time of day from which messages are collected automatically again"},
+        {"cmbDoubleClickAction", "What a double-click on an Inbox message does: show it in the View Message window, "
+                                 "or open the respond window on it"},
+        {"chkReplyOverdueColor", "Show the Inbox messages you have not answered in time in the color chosen"},
+        {"cmbReplyOverdueColor", "The color of the Inbox messages that wait too long for a reply"},
+        {"cmbReplyOverdueDelay", "How long a message may wait for your reply before it is shown in the color (a "
+                                 "number with minutes, hours, days or weeks)"},
+        {"chkAutoPreviewOnlyUnread", "With View, Auto Preview Messages on, show the first lines only of the Inbox "
+                                     "messages that are unread"},
+        {"cmbAfterSingleReplyAction", "When you answer a single message (not a processing run): go back to the "
+                                      "Inbox afterwards, or go on to the next message"},
+        {"btnAdvancedInbox", "More settings of the collection of messages"},
+        {"btnPendingOptions", "How pending messages are shown and the defaults for putting messages aside"},
+        // Processing
+        {"cmbAfterReplyingAction", "What becomes of the original message in your mail software once you have "
+                                   "answered, forwarded or archived it in Vandor Relay (moving needs the mail account)"},
+        {"edtARAMoveProcessed", "The folder of the mail account the originals are moved to"},
+        {"btnARAMoveProcessed", "Choose the folder of the mail account the originals are moved to"},
+        {"edtARAForwardProcessed", "The address or addresses the originals are forwarded to"},
+        {"btnARAForwardProcessed", "Choose the addresses the originals are forwarded to"},
+        {"cmbAfterDeletionAction", "What becomes of the original message in your mail software when you delete it "
+                                   "in Vandor Relay (moving needs the mail account)"},
+        {"edtADAMoveProcessed", "The folder of the mail account deleted messages are moved to"},
+        {"btnADAMoveProcessed", "Choose the folder of the mail account deleted messages are moved to"},
+        {"edtADAForwardProcessed", "The address or addresses deleted messages are forwarded to"},
+        {"btnADAForwardProcessed", "Choose the addresses deleted messages are forwarded to"},
+        {"cmbProcessOrder", "The order in which Process Messages goes through the Inbox when the Inbox is not the "
+                            "view shown (otherwise the order of its list)"},
+        {"chkDontUseInboxOrder", "Keep the order above also when the Inbox is shown, instead of the order of its "
+                                 "list"},
+        {"chkOnlyProcessInboxUnread", "Process Messages goes through the unread messages only"},
+        // Replying
+        {"chkIncludeToRecips", "A reply also goes to the other addresses the original message was sent to"},
+        {"chkIncludeCcRecips", "A reply also goes to the addresses the original message was copied to"},
+        {"lbxIgnoredAddresses", "Addresses and domains (*@example.com) that are never added to a reply this way, "
+                                "such as your own"},
+        {"btnIgnoredAddresses", "Edit the addresses and domains left out, one on each line"},
+        {"cmbSalutation", "The greeting at the top of your replies; its fields are filled in for each message "
+                          "(%SALUTATION% in a response)"},
+        {"btnSalutation", "Insert a field into the greeting"},
+        {"cmbMessageFormat", "Whether your messages are sent as plain text or as HTML"},
+        {"chkBayesianDetection", "Let Vandor Relay propose the response that answered similar messages before"},
+        {"spnMinimumBayesianUsagePercent", "Below this match probability the default response is proposed "
+                                           "instead"},
+        {"btnRespondingOptions", "Settings of the respond window: quick text, panels, fields shown, spelling and "
+                                 "font"},
+        // Sending
+        {"cmbSendMethod", "How your messages are sent: the local mail program, your mail account's outgoing "
+                          "server, your own SMTP server, or Vandor Relay's built-in server"},
+        {"btnSMTPSettings", "The settings of the sending method chosen"},
+        {"chkSendMailImmediately", "Send each reply as soon as it reaches the Outbox, instead of at the interval "
+                                   "below"},
+        {"chkAutoSend", "Send the messages waiting in the Outbox on a timer while Vandor Relay runs"},
+        {"spnAutoSendDelay", "Minutes between two automatic sending runs"},
+        {"chkSendIgnoreTime", "Do not send automatically between the two times of day"},
+        {"dtpSendIgnoreFrom", "The time of day from which messages are not sent automatically"},
+        {"dtpSendIgnoreTo", "The time of day from which messages are sent automatically again"},
+        {"lbxExceptions", "Texts that are frequent typing errors in addresses: an address that contains one is "
+                          "questioned before it is used"},
+        {"btninvalidentries", "Edit the texts, one on each line"},
+        {"chkCheckAddressesValid", "Question an address that does not look like a valid e-mail address before it is "
+                                   "used"},
+        {"btnAdvancedSending", "More sending settings: copies of every message, read receipts, errors and the "
+                               "sending software's name"},
+        // Forwarding
+        {"lbxForwards", "The addresses offered by the arrow beside Forward, for one-click forwarding.  Double-click "
+                        "to edit one"},
+        {"btnAddForward", "Add an address, several addresses or a named group"},
+        {"btnEditForward", "Edit the selected entry"},
+        {"btnDeleteForward", "Remove the selected entry"},
+        {"chkForwardIncludeRecent", "Also offer the five addresses you forwarded to most recently"},
+        {"cmbForwardReplyAddress", "Where an answer to a forwarded message goes: to the original sender, or to "
+                                   "your profile's address (the sending method must allow another sender)"},
+        {"memReplyHeaderPreview", "The header above the original message in a reply or forward, as it would read"},
+        {"btnEditReplyHeader", "Edit the header, with its fields, for plain text and HTML messages"},
+        // Database
+        {"chkStrictChangeDetection", "Kept in the settings for a database that several copies of Vandor Relay "
+                                     "use.  The database is always opened so that other copies can use it too, "
+                                     "whether this is on or off"},
+        {"chkFastDB", "Keep no statistics (the charts stay empty) and show no history in the contact records "
+                      "(grayed: only one of the two is off)"},
+        {"edtSettingsFolder", "The folder that holds your database, your settings and the debug log"},
+        {"btnViewFiles", "Open the folder in your file manager"},
+        {"cmbAutoBackUp", "When the database is backed up by itself: never, each time Vandor Relay closes, or once "
+                          "a day and when it closes"},
+        {"chknewBUfilename", "Give each back up a file name of its own (with the date), instead of replacing the last "
+                             "one"},
+        {"edtBackUpFolder", "The folder the back ups are written to"},
+        {"btnBackUpFolder", "Choose the folder the back ups are written to"},
+        {"chkContactsForResponses", "Keep a contact for the sender of every message you answer"},
+        {"chkContactsForForwards", "Keep a contact for the sender of every message you forward"},
+        {"chkContactsForArchives", "Keep a contact for the sender of every message you archive without a reply"},
+        {"chkContactsForRecipients", "Also keep a contact for every other address you send a message to"},
+        // Hidden
+        {"edtStationeryFolder", "The folder of the HTML stationery offered for new messages"},
+        {"btnStationeryFolder", "Choose the stationery folder"},
+        {"edtStationeryFile", "The stationery a new HTML message starts with"},
+        {"btnStationeryFile", "Choose the stationery a new HTML message starts with"},
+        {"chkShowNewMessageButton", "Show the New Message button in the toolbar of the main window"},
+        {"chkInternalAutoCorrect", "As you type a reply, the name of a quick text or a field is replaced by the "
+                                   "quick text or the field (grayed: for one of the two only)"},
+        // The buttons of the dialog
+        {"btnOK", "Keep the changes made on every page"},
+        {"btnCancel", "Close without keeping any change"},
+        {"btnHelp", "Open the help page of the page shown (F1)"},
+    };
+    for (const auto &t : tips) {
+        QWidget *w = findChild<QWidget *>(QLatin1String(t.name));
+        Q_ASSERT_X(w, "OptionsDialog::SetToolTips", t.name);
+        // As a paragraph, which the tip wraps to a readable width.
+        if (w)
+            w->setToolTip(QStringLiteral("<p>") + QString::fromLatin1(t.tip).toHtmlEscaped() + QStringLiteral("</p>"));
+    }
+}
+
 // ---- Pages ---------------------------------------------------------------------------------
 
 void OptionsDialog::ShowOnlyPage(bool all, int page)
@@ -1628,9 +1870,12 @@ bool OptionsDialog::eventFilter(QObject *watched, QEvent *event)
 
 void OptionsDialog::showEvent(QShowEvent *event)
 {
+    // The dialog edits a copy of the settings as they are now.
+    m_edited = Options();
+    m_edited.OptionsDialogVisible = true;
     Options().OptionsDialogVisible = true;
+    m_profilesReordered = false;
     DialogBase::showEvent(event);
-    m_okPassed = false;
     RefreshControls();
     m_retrieveMethodAtShow = cmbRetrievalMethod->currentIndex();
 }
@@ -1638,31 +1883,56 @@ void OptionsDialog::showEvent(QShowEvent *event)
 void OptionsDialog::hideEvent(QHideEvent *event)
 {
     Options().OptionsDialogVisible = false;
+    m_edited.OptionsDialogVisible = false;
     DialogBase::hideEvent(event);
+}
+
+void OptionsDialog::RunOnEditedSettings(const std::function<void()> &run)
+{
+    if (m_runningOnEdited) {
+        run();
+        return;
+    }
+    LiveSettings live = Options();
+    Options() = m_edited;
+    m_runningOnEdited = true;
+    const auto back = qScopeGuard([this, &live] {
+        m_edited = Options();
+        // The default profile is a profile record's name: a profile saved
+        // meanwhile (the set-up wizard saves one) is saved for good.
+        live.DefaultProfile = m_edited.DefaultProfile;
+        Options() = live;
+        m_runningOnEdited = false;
+    });
+    run();
 }
 
 // ---- Buttons -----------------------------------------------------------------------------
 
 void OptionsDialog::btnRetrievalFolderClick()
 {
-    LiveSettings &o = Options();
-    if (o.RetrieveMethod == RetrievalMethod::LocalMaildir) {
+    if (Edited().RetrieveMethod == RetrievalMethod::LocalMaildir) {
         ShowInfo(QStringLiteral("You are not using the mail account (IMAP) option, so only the default folder can "
                                 "be accessed."));
-    } else if (o.RetrieveMethod == RetrievalMethod::Pop3) {
-        EditPOPSettings(o.PopServer, true, false);
+    } else if (Edited().RetrieveMethod == RetrievalMethod::Pop3) {
+        RunOnEditedSettings([this] { EditPOPSettings(this, Options().PopServer, true, false); });
+        ShowEmailSoftwareOptions();
     } else {
         QString folder = edtRetrievalFolder->text();
-        if (Host().SelectMailAccountFolder(QStringLiteral("Select the mail account folder that Vandor Relay should check for "
-                                                      "new messages"),
-                                       true, folder))
+        bool chosen = false;
+        RunOnEditedSettings([&] {
+            chosen = Host().SelectMailAccountFolder(
+                QStringLiteral("Select the mail account folder that Vandor Relay should check for new messages"), true,
+                folder);
+        });
+        if (chosen)
             edtRetrievalFolder->setText(folder);
     }
 }
 
 void OptionsDialog::btnSMTPSettingsClick()
 {
-    switch (Options().SendMethod) {
+    switch (Edited().SendMethod) {
     case smMailAccount: GetMailAccountSettings(); break;
     case smSMTP: GetSMTPSettings(); break;
     default: GetSMTPServerSettings(); break;
@@ -1672,7 +1942,7 @@ void OptionsDialog::btnSMTPSettingsClick()
 
 void OptionsDialog::SendMethodChosen()
 {
-    const SendingLack lack = SendMethodLack(Options().SendMethod);
+    const SendingLack lack = SendMethodLack(Edited().SendMethod, Edited().ImapServer, Edited().SmtpServer);
     if (!AskToMendSendingLack(lack, QStringLiteral("on the Inbox page")))
         return;
     if (lack == SendingLack::MailAccount) {
@@ -1683,14 +1953,25 @@ void OptionsDialog::SendMethodChosen()
     }
 }
 
-bool OptionsDialog::GetSMTPSettings() { return RunSMTPSettings(this); }
-bool OptionsDialog::GetMailAccountSettings() { return RunMailAccountSettings(this); }
-bool OptionsDialog::GetSMTPServerSettings() { return RunSMTPServerSettings(this); }
-
-void OptionsDialog::EditPOPSettings(PopServerSettings &account, bool retrievalAccount, bool offerSameAsRetrieval)
+bool OptionsDialog::GetSMTPSettings()
 {
-    ::EditPOPSettings(this, account, retrievalAccount, offerSameAsRetrieval);
-    ShowEmailSoftwareOptions();
+    bool ok = false;
+    RunOnEditedSettings([&] { ok = RunSMTPSettings(this); });
+    return ok;
+}
+
+bool OptionsDialog::GetMailAccountSettings()
+{
+    bool ok = false;
+    RunOnEditedSettings([&] { ok = RunMailAccountSettings(this); });
+    return ok;
+}
+
+bool OptionsDialog::GetSMTPServerSettings()
+{
+    bool ok = false;
+    RunOnEditedSettings([&] { ok = RunSMTPServerSettings(this); });
+    return ok;
 }
 
 bool OptionsDialog::Refuse(const QString &text, MsgKind kind, int page)
@@ -1703,7 +1984,7 @@ bool OptionsDialog::Refuse(const QString &text, MsgKind kind, int page)
 
 void OptionsDialog::btnOKClick()
 {
-    LiveSettings &o = Options();
+    const LiveSettings &o = Edited();
     LogOK(QStringLiteral("Commence"));
     const auto refuse = [this](const QString &text, MsgKind kind, int page) { return Refuse(text, kind, page); };
 
@@ -1713,10 +1994,6 @@ void OptionsDialog::btnOKClick()
                MsgKind::Information, pgInbox);
         return;
     }
-    // Removing the mail software's Inbox records waits until every check has
-    // passed, so that a refused OK changes nothing.
-    const bool removeMailSoftwareMessages = RetrievalMethodFromStored(m_retrieveMethodAtShow) != RetrievalMethod::Pop3 &&
-                                            cmbRetrievalMethod->currentIndex() != m_retrieveMethodAtShow;
     double days = 0;
     if (chkReplyOverdueColor->isChecked() && !PendingDelayToDays(cmbReplyOverdueDelay->currentText(), days)) {
         if (MessageDlg(QStringLiteral("You have not specified a valid value for overdue message coloring.  Do you "
@@ -1786,18 +2063,27 @@ void OptionsDialog::btnOKClick()
         pgcOptions->setCurrentIndex(pgProcessing);
         return;
     }
-    if (o.SendMethod == smSMTP && SendMethodLack(smSMTP) == SendingLack::SmtpServer &&
+    if (o.SendMethod == smSMTP && SendMethodLack(smSMTP, o.ImapServer, o.SmtpServer) == SendingLack::SmtpServer &&
         AskToMendSendingLack(SendingLack::SmtpServer, QString()))
         GetSMTPSettings();
-
-    if (removeMailSoftwareMessages) {
-        try {
-            Host().RemoveMailSoftwareInboxMessages();
-        } catch (const std::exception &e) {
-            LogError(Routine("RemoveMailSoftwareInboxMessages"), e);
-            ShowError(ErrorText(e));
-        }
+    if (!ApplyEditedSettings()) {
+        pgcOptions->setCurrentIndex(pgInbox);
+        return;
     }
+    done(mrOK);
+    LogOK(QStringLiteral("End"));
+}
+
+bool OptionsDialog::ApplyEditedSettings()
+{
+    LiveSettings &o = Edited();
+    if (cmbRetrievalMethod->currentIndex() >= 0)
+        o.RetrieveMethod = RetrievalMethodFromStored(cmbRetrievalMethod->currentIndex());
+    o.MessageRetrievalFolder = NormalizeRetrievalFolder(edtRetrievalFolder->text(), o.MessageRetrievalFolder);
+    // A change of the mail account is told, and its old records dealt with,
+    // once every check has passed, so that a refused OK changes nothing.
+    if (!Host().ConfirmMailAccountChange(o))
+        return false;
     o.SetShowNewMessageButton(chkShowNewMessageButton->isChecked());
     if (chkInternalAutoCorrect->checkState() != Qt::PartiallyChecked) {
         o.AutoCorrectQuickText = chkInternalAutoCorrect->isChecked();
@@ -1807,42 +2093,33 @@ void OptionsDialog::btnOKClick()
         o.DisableHistory = chkFastDB->isChecked();
         o.DisableStatistics = chkFastDB->isChecked();
     }
-    if (m_profilesReordered)
-        SaveProfileOrder();
     LogOK(QStringLiteral("Other settings"));
     if (chkStrictChangeDetection->isChecked() != o.StrictChangeDetection) {
         ShowInfo(QStringLiteral("The changes to the database settings you have made will not take effect until you "
                                 "restart the application!"));
         o.StrictChangeDetection = chkStrictChangeDetection->isChecked();
     }
-    if (cmbRetrievalMethod->currentIndex() >= 0)
-        o.RetrieveMethod = RetrievalMethodFromStored(cmbRetrievalMethod->currentIndex());
     LogOK(QStringLiteral("Other Settings"));
-    o.MessageRetrievalFolder = NormalizeRetrievalFolder(edtRetrievalFolder->text(), o.MessageRetrievalFolder);
-    Host().SetCloseToTray(chkCloseToTray->isChecked());
     o.AlwaysStartInInfo = chkAlwaysStartInInfo->isChecked();
     o.BeepOnCompletingSlowOperation = chkBeepOnCompletingSlowOperation->isChecked();
     o.ConfirmSingleItemDeletion = chkConfirmSingleItemDeletion->isChecked();
-    Host().SetUISkin(cmbUISkin->currentIndex());
     o.StarStatus1Star = spn1StarStatus->Value();
     o.StarStatus2Star = spn2StarStatus->Value();
     o.ExpiredUserStatusMonths = spnExpiredUserStatusMonths->Value();
+
+    // The live settings change here, and nowhere else in the dialog: what
+    // must be settled before they change (comparing the edited values with
+    // the live ones) belongs before this line.
+    o.OptionsDialogVisible = Options().OptionsDialogVisible;
+    Options() = o;
+
+    // What acts on the settings, now that they hold.
+    if (m_profilesReordered)
+        SaveProfileOrder();
+    Host().SetCloseToTray(chkCloseToTray->isChecked());
+    Host().SetUISkin(cmbUISkin->currentIndex());
     LogOK(QStringLiteral("Save Entries"));
     Host().SaveEntries();
-    m_okPassed = true;
-    done(mrOK);
-    LogOK(QStringLiteral("End"));
-}
-
-void OptionsDialog::btnCancelClick()
-{
-    if (pgcOptions->currentIndex() == pgProfiles)
-        Host().LoadEntries();
-}
-
-bool OptionsDialog::FormCloseQuery(int result)
-{
-    Q_UNUSED(result)
     return true;
 }
 
@@ -1864,7 +2141,6 @@ bool ShowOptionsDialog(int page, QWidget *parent)
         if (dlg)
             dlg->ShowOnlyPage(true, -1);
     });
-    Services().optionsDialogHost->SaveEntries();
     if (page >= 0)
         dlg->ShowOnlyPage(false, page);
     hourglass.reset();

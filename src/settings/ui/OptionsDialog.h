@@ -1,13 +1,25 @@
 #pragma once
-// The Options dialog: a view over the live settings (Options()). Every live
-// control writes its value through to LiveSettings as it changes; a few
-// values (the General page's, the database switches, the retrieval folder)
-// are copied only when OK is pressed. RefreshControls shows the current
-// settings with the controls' signals blocked, so showing changes nothing.
+// The Options dialog: it edits a copy of the live settings (Options()) and
+// changes the live settings in one place, ApplyEditedSettings, when OK is
+// pressed. Each time the dialog shows it takes a fresh copy; its controls
+// show that copy (RefreshControls, with their signals blocked, so showing
+// changes nothing) and write their values back into it as they change.
+// Cancel, Esc and the window's close button drop the copy: every setting
+// stays as it was when the dialog opened, and nothing that acts on a
+// setting (the timers, the retrieval and sending methods, the profile
+// order) acts before OK.
+//
+// The windows the dialog opens (the account and option dialogs, the
+// pending options, the set-up wizard's repeat run, the folder pickers) run
+// on the copy too (RunOnEditedSettings): what they store is kept only when
+// Options is then closed with OK. Profile and product records are written
+// at once by their own dialogs; the profile and product lists and the
+// default profile's name follow them at once.
 
 #include "settings/LiveSettings.h"
 #include "shared/ui/DialogBase.h"
 #include <QStringList>
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -34,10 +46,8 @@ class OptionsDialogHost {
 public:
     virtual ~OptionsDialogHost() = default;
 
-    // Settings files: written before the dialog shows and on OK, read back by
-    // Cancel on the Profiles page.
+    // Writes the settings files (on OK).
     virtual void SaveEntries() = 0;
-    virtual void LoadEntries() = 0;
     virtual QString SettingsFolder() const = 0;
     virtual void SetUISkin(int index) = 0;
     virtual int GetUISkin() const = 0;
@@ -45,8 +55,10 @@ public:
     // The set-up wizard as a repeat run.
     virtual void SetUpWizard() = 0;
     virtual bool CheckSSLSupportFiles() = 0;
-    // Removes the Inbox records that came from the mail software.
-    virtual void RemoveMailSoftwareInboxMessages() = 0;
+    // Tells a change of the mail account that Settings make, and deals with
+    // the old account's Inbox records as the user says, before the settings
+    // are applied; false when the user keeps the old account.
+    virtual bool ConfirmMailAccountChange(LiveSettings &Settings) = 0;
 
     // Profiles and products.
     virtual void GetProfileIndexList(QStringList &list) = 0;
@@ -102,17 +114,19 @@ public:
     int SelectedProductIndex();
     void SaveProfileOrder();
     void UpdateReplyHeaderPreview();
+    // The account dialogs of the sending methods, on the settings as edited;
+    // true when closed with OK.
     bool GetSMTPSettings();
     bool GetMailAccountSettings();
     bool GetSMTPServerSettings();
-    // Edits one POP account (the retrieval account, or the POP-before-SMTP
-    // one with the same-as-retrieval option when offered).
-    void EditPOPSettings(PopServerSettings &account, bool retrievalAccount, bool offerSameAsRetrieval);
     static QString SendMethodAsLongString(int code);
     static QString SendMethodDescription(int code);
     bool ProfilesReordered() const { return m_profilesReordered; }
     QTabWidget *PageControl() const { return pgcOptions; }
     int RetrieveMethodAtShow() const { return m_retrieveMethodAtShow; }
+    // The settings as edited: the copy taken when the dialog showed, with
+    // the changes made since.
+    const LiveSettings &EditedSettings() const { return m_runningOnEdited ? Options() : m_edited; }
 
     // Controls, by the names the settings are known under.
     QTabWidget *pgcOptions;
@@ -155,6 +169,7 @@ public:
     // The mail software's account (Options().ImapServer) and local mail folder
     QGroupBox *grpMailAccount;
     ImapAccountBox *imapAccount;
+    QLabel *lblMaildirPath;
     QLineEdit *edtMaildirPath;
     GlyphButton *btnMaildirPath;
     // Processing
@@ -218,7 +233,6 @@ public:
 
     // Handlers that tests and the main window call directly.
     void btnOKClick();
-    void btnCancelClick();
     void btnRetrievalFolderClick();
     void btnSMTPSettingsClick();
     // The user chose the sending method shown: what it lacks is told, and
@@ -227,7 +241,6 @@ public:
     void Panel1MouseUp(Qt::KeyboardModifiers modifiers);
 
 protected:
-    bool FormCloseQuery(int result) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -244,18 +257,40 @@ private:
     void BuildForward();
     void BuildDatabase();
     void BuildHidden();
-    void ConnectLive();
-    void ShowLiveValues();
+    void ConnectEditing();
+    void ShowEditedValues();
     void UpdateEnabled();
+    // The controls that do not apply to the chosen retrieval and sending
+    // methods are disabled: the mail account's boxes and the local mail
+    // folder.
+    void UpdateMailAccountEnabled();
+    // Copies what the dialog takes only at OK into the edited settings, makes
+    // them the live settings and acts on them (the mail program's Inbox
+    // records, the profile order, the tray and skin, the settings files).
+    bool ApplyEditedSettings();
+    // Runs a window the dialog opens with the edited settings standing in
+    // for the live ones: it reads what the dialog shows, and what it stores
+    // goes into the edited settings. The default profile's name, which the
+    // profile records decide, goes live at once.
+    void RunOnEditedSettings(const std::function<void()> &run);
+    // The profile and product lists and the default profile's name as the
+    // records have them now, in the live and the edited settings.
+    void TakeRecordValues();
+    // The settings as edited: while a window the dialog opened runs, they
+    // stand in for the live settings (what the window and the dialog's own
+    // controls change goes there).
+    LiveSettings &Edited() { return m_runningOnEdited ? Options() : m_edited; }
+    void SetToolTips();
     void AfterActionChanged(bool replying);
     void SalutationChanged();
     void FillListWidget(QListWidget *list, const QStringList &items);
     bool Refuse(const QString &text, MsgKind kind, int page);
 
+    LiveSettings m_edited;
+    bool m_runningOnEdited = false;
     bool m_profilesReordered = false;
     int m_retrieveMethodAtShow = -1;
     int m_fastDBShownState = 0;
-    bool m_okPassed = false;
     bool m_refreshing = false;
 };
 

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalBlocker>
+#include <memory>
 #include "platform/ProgramServices.h"
 
 QLabel *WrapLabel(const QString &text, QWidget *parent)
@@ -40,6 +41,18 @@ void ConnectFolderChooser(QAbstractButton *button, QLineEdit *edit, const QStrin
     });
 }
 
+void PortFollowsEncryption(QAbstractButton *encryption, SpinEdit *port, MailServerKind kind)
+{
+    // The text the user last typed into the box; the program fills the box
+    // with other texts (an account's) as well.
+    auto typed = std::make_shared<QString>();
+    QObject::connect(port, &QLineEdit::textEdited, port, [typed](const QString &text) { *typed = text; });
+    QObject::connect(encryption, &QAbstractButton::clicked, port, [encryption, port, kind, typed] {
+        if (typed->isEmpty() || port->text() != *typed)
+            port->SetValue(PortForEncryption(kind, encryption->isChecked(), port->Value()));
+    });
+}
+
 void AddPopAccountBoxes(QBoxLayout *layout, QWidget *parent, const QByteArray &kind, QLineEdit *&server,
                         SpinEdit *&port, QLineEdit *&userName, QLineEdit *&password, QCheckBox *&ssl)
 {
@@ -62,6 +75,7 @@ void AddPopAccountBoxes(QBoxLayout *layout, QWidget *parent, const QByteArray &k
     ssl = Named(new QCheckBox(QStringLiteral("This server requires an encrypted connection (SSL)"), parent),
                 ("chk" + kind + "SSL").constData());
     layout->addWidget(ssl);
+    PortFollowsEncryption(ssl, port, MailServerKind::Pop3);
 }
 
 void PopAccountBoxes::Show(const PopServerSettings &account) const
@@ -157,6 +171,17 @@ ImapAccountBox::ImapAccountBox(QWidget *parent) : QWidget(parent)
     g->addWidget(lnkImapAccounts, 3, 0, 1, 4, Qt::AlignLeft);
     g->setColumnStretch(1, 1);
 
+    PortFollowsEncryption(chkImapSSL, spnImapPort, MailServerKind::Imap);
+    edtImapServer->setToolTip(QStringLiteral("The IMAP server of your mail account, such as imap.example.com"));
+    spnImapPort->setToolTip(QStringLiteral("The port of the IMAP server: usually 993 with SSL/TLS, 143 otherwise"));
+    edtImapUserName->setToolTip(QStringLiteral("The user name you log on to the mail account with"));
+    edtImapPassword->setToolTip(QStringLiteral("The password of the mail account (kept scrambled in the settings)"));
+    chkImapSSL->setToolTip(QStringLiteral("Connect to the server encrypted from the start (SSL/TLS)"));
+    chkImapStartTLS->setToolTip(QStringLiteral("On a plain connection, switch to an encrypted one before logging on "
+                                               "(STARTTLS)"));
+    chkImapServerFilesSent->setToolTip(QStringLiteral("The server files a copy of each message sent through it in the "
+                                                      "Sent folder itself, so Vandor Relay files none"));
+    lnkImapAccounts->setToolTip(QStringLiteral("Fill the boxes from an account set up in your mail program"));
     for (QLineEdit *e : {edtImapServer, static_cast<QLineEdit *>(spnImapPort), edtImapUserName, edtImapPassword})
         connect(e, &QLineEdit::textChanged, this, &ImapAccountBox::Changed);
     for (QCheckBox *c : {chkImapSSL, chkImapStartTLS, chkImapServerFilesSent})

@@ -23,6 +23,10 @@ QLineEdit *PasswordEdit(const char *name, QWidget *parent);
 // folder or, while it is empty, at its placeholder.
 void ConnectFolderChooser(QAbstractButton *button, QLineEdit *edit, const QString &caption);
 
+// The port box follows the user's clicks on the encryption switch
+// (PortForEncryption), unless the user typed the port it shows.
+void PortFollowsEncryption(QAbstractButton *encryption, SpinEdit *port, MailServerKind kind);
+
 // The boxes of a POP account on a dialog or a wizard page: server, port,
 // user name, password and the SSL switch.
 struct PopAccountBoxes {

@@ -123,6 +123,7 @@ public:
     // Sending
     QRadioButton *rdbSendSoftware, *rdbSendSMTP, *rdbSendNone;
     QLabel *lblSendSoftware;
+    QLabel *lblSendLack;
     // SMTP
     QLineEdit *edtSMTPServer, *edtSMTPUserName, *edtSMTPPassword;
     SpinEdit *spnSMTPPort;
@@ -160,29 +161,78 @@ protected:
     void PageShown(int page) override;
 
 private:
+    static SetupWizardHost &Host();
+    // Builds the pages in the order of their indexes.
     void BuildPages();
-    PopAccountBoxes PopBoxes() const;
-    SmtpAccountBoxes SmtpBoxes() const;
+    // Adds the page of Index, named Name, with the heading shown above it
+    // and the help page its Help opens.
+    QWidget *NewPage(int index, const char *name, const QString &heading, QLatin1String help);
+    // What Next refuses on a page, and what it proposes on entering one.
     bool CheckPage(int page);
     void EnteredPage(int page);
+    // Every page's controls enabled as its choices say.
     void UpdateEnabled();
-    bool CreateMailFolderOfEdit(QLineEdit *edit);
     void SetEmailSoftwareCode(int code);
     void SetRetrieveCode(int code);
     void SetSendCode(int code);
-    void AccountChosen(const MailProgramAccount &account);
-    bool SendRoadChosen();
+
+    // The pages, each with its parts beside it in SetupWizardPages.cpp:
+    // Build makes its controls, Load shows the settings in them, Update
+    // enables them as its choices say, Check is what Next refuses on it,
+    // Enter what Next proposes on entering it.
+    void BuildWelcomePage();
+    void BuildDetailsPage();
+    void LoadDetailsPage(const ProfileRecord &profile);
+    bool CheckDetailsPage();
+    void BuildSoftwarePage();
+    void LoadSoftwarePage(const QList<MailProgramAccount> &accounts);
+    void UpdateSoftwarePage();
+    bool CheckSoftwarePage();
+    void BuildRetrievalPage();
+    void EnterRetrievalPage();
+    void BuildFoldersPage();
+    void LoadFoldersPage();
+    void UpdateFoldersPage();
+    bool CheckFoldersPage();
+    bool CreateMailFolderOfEdit(QLineEdit *edit);
+    void BuildPopPage();
+    void LoadPopPage(const QList<MailProgramAccount> &accounts);
+    bool CheckPopPage();
+    PopAccountBoxes PopBoxes() const;
+    void BuildSendingPage();
+    void EnterSendingPage();
+    bool CheckSendingPage();
+    // Keeps the sending page, saying why: the road lacks what it needs.
+    bool RefuseSendRoad(SendingLack lack);
+    void BuildSmtpPage();
+    void LoadSmtpPage(const QList<MailProgramAccount> &accounts);
+    bool CheckSmtpPage();
+    SmtpAccountBoxes SmtpBoxes() const;
+    void BuildSignaturePage();
+    void LoadSignaturePage(const ProfileRecord &profile);
+    void BuildProductsPage();
+    void LoadProductsPage();
+    void UpdateProductsPage();
+    void BuildQuickTextPage();
+    void LoadQuickTextPage();
+    void UpdateQuickTextPage();
+    bool CheckQuickTextPage();
+    void BuildLocalMailPage();
+    void LoadLocalMailPage();
+    void UpdateLocalMailPage();
+    bool CheckLocalMailPage();
 
     bool m_firstRun = false;
     bool m_loaded = false;
     bool m_sendPageEntered = false;    // the sending page proposed its road once
-    bool m_cancelAsked = false;
     bool m_movingOn = false;           // Next left the page that was showing
     // The sending settings of the mail account set on the sending page,
     // stored at Finish.
     std::optional<MailAccountSending> m_accountSending;
     QString m_salutationAtLoad;
     QString m_signatureAtLoad;
+    QString m_headings[swpPageCount];
+    QLatin1String m_help[swpPageCount];
 };
 
 // What the main window gets back from a run.

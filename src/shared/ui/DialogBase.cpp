@@ -2,12 +2,39 @@
 #include "shared/ui/FormPlacement.h"
 #include "shared/ui/GlyphButton.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QShortcut>
 
-DialogBase::DialogBase(QWidget *parent) : QDialog(parent) {}
+DialogBase::DialogBase(QWidget *parent) : QDialog(parent)
+{
+    // A shortcut, so that F1 acts wherever the focus is in the dialog.
+    auto *help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    help->setContext(Qt::WindowShortcut);
+    connect(help, &QShortcut::activated, this, &DialogBase::ShowHelp);
+}
+
+bool DialogBase::ShowHelp()
+{
+    for (QAbstractButton *button : findChildren<QAbstractButton *>(QStringLiteral("btnHelp"))) {
+        if (button->window() == this && button->isVisible() && button->isEnabled()) {
+            button->click();
+            return true;
+        }
+    }
+    for (QAction *item : findChildren<QAction *>(QStringLiteral("tbiHelp"))) {
+        const auto *owner = qobject_cast<QWidget *>(item->parent());
+        if (owner && owner->window() == this && item->isEnabled()) {
+            item->trigger();
+            return true;
+        }
+    }
+    return false;
+}
 
 DialogBase::~DialogBase()
 {

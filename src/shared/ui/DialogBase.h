@@ -37,6 +37,10 @@ class FormPlacement;
 //   handled here once, not in each dialog.
 // - Releasing Esc clicks the visible cancel button (GlyphButton with Cancel,
 //   as kinds Cancel and No set), or closes the dialog with mrCancel.
+// - F1 shows the dialog's help as its Help button does: it clicks the
+//   dialog's visible, enabled button named "btnHelp", or else triggers its
+//   enabled toolbar item named "tbiHelp" (ShowHelp). A dialog without either
+//   has no help page; F1 does nothing there.
 // - With UsePlacement(), the window's place and size are restored when it is
 //   shown and saved when it closes (or, when it was never closed, when it is
 //   destroyed).
@@ -56,6 +60,10 @@ public:
 
     // The result the dialog is closing or was closed with; mrNone while open.
     int ModalResult() const { return m_modalResult; }
+
+    // What F1 does: the dialog's Help button or toolbar item; false when it
+    // has none that can be used now.
+    bool ShowHelp();
 
     void done(int result) override;
     void accept() override;

@@ -1142,7 +1142,11 @@ void MainWindowCommands::tbiReadStatusClick(bool Read)
         list << QString::number(k);
     SetInboxMessagesRead(list.join(QLatin1Char(',')), Read);
     m.UpdateFolderCounts();
-    if (Options().RetrieveMethod == RetrievalMethod::ImapAccount && m.GetCurrentDataSet() == Inbox()) {
+    // The originals in the IMAP account or the Maildir are marked as well
+    // (a POP3 message has none).
+    const RetrievalMethod method = Options().RetrieveMethod;
+    if ((method == RetrievalMethod::ImapAccount || method == RetrievalMethod::LocalMaildir) &&
+        m.GetCurrentDataSet() == Inbox()) {
         if (keys.size() == 1) {
             if (LocateByIndex(*Inbox(), keys.first()))
                 Services().messageCommands->MarkMailAccountMessage(

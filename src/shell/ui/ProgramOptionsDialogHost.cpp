@@ -3,6 +3,7 @@
 #include "fields/Personalization.h"
 #include "fields/ui/InsertFieldMenu.h"
 #include "mail/MailAccount.h"
+#include "mail/MailAccountChange.h"
 #include "mail/ui/PendingMessageDialog.h"
 #include "platform/AppServices.h"
 #include "platform/Errors.h"
@@ -32,12 +33,6 @@ void ProgramOptionsDialogHost::SaveEntries()
         RegisteredMainWindow()->Host().Settings().SaveEntries();
 }
 
-void ProgramOptionsDialogHost::LoadEntries()
-{
-    if (RegisteredMainWindow())
-        RegisteredMainWindow()->Host().Settings().LoadEntries(false);
-}
-
 void ProgramOptionsDialogHost::SetUpWizard()
 {
     if (RegisteredMainWindow())
@@ -63,9 +58,9 @@ bool ProgramOptionsDialogHost::CheckSSLSupportFiles()
     return QSslSocket::supportsSsl();
 }
 
-void ProgramOptionsDialogHost::RemoveMailSoftwareInboxMessages()
+bool ProgramOptionsDialogHost::ConfirmMailAccountChange(LiveSettings &Settings)
 {
-    RemoveOldInboxMessages(QStringLiteral("(%1<>'')").arg(QStringLiteral("MessageID")), false);
+    return ::ConfirmMailAccountChange(Settings, AccountChangeMoment::OptionsOK);
 }
 
 void ProgramOptionsDialogHost::GetProfileIndexList(QStringList &list) { ::GetProfileIndexList(list); }

@@ -6,10 +6,8 @@
 
 class ProgramOptionsDialogHost : public OptionsDialogHost {
 public:
-    // Settings files: written before the dialog shows and on OK, read back by
-    // Cancel on the Profiles page.
+    // Writes the settings files (on OK).
     void SaveEntries() override;
-    void LoadEntries() override;
     QString SettingsFolder() const override;
     void SetUISkin(int index) override;
     int GetUISkin() const override;
@@ -17,8 +15,9 @@ public:
     // The set-up wizard as a repeat run.
     void SetUpWizard() override;
     bool CheckSSLSupportFiles() override;
-    // Removes the Inbox records that came from the mail software.
-    void RemoveMailSoftwareInboxMessages() override;
+    // Tells a change of the mail account that Settings make, and deals with
+    // the old account's Inbox records as the user says (MailAccountChange).
+    bool ConfirmMailAccountChange(LiveSettings &Settings) override;
 
     // Profiles and products.
     void GetProfileIndexList(QStringList &list) override;

@@ -1,0 +1,223 @@
+#include "mail/MailAccountChange.h"
+
+#include "data/DataModule.h"
+#include "data/DatabaseTables.h"
+#include "data/FieldNames.h"
+#include "data/MessageRecords.h"
+#include "mail/MailStore.h"
+#include "platform/Database.h"
+#include "platform/Errors.h"
+#include "platform/ProgramServices.h"
+#include "platform/Prompter.h"
+#include "platform/Table.h"
+#include "settings/LiveSettings.h"
+#include "settings/WindowPlaces.h"
+#include "shared/GeneralRoutines.h"
+
+#include <QDir>
+
+namespace {
+
+const QString kImapKey = QStringLiteral("imap:");
+const QString kPop3Key = QStringLiteral("pop3:");
+const QString kMaildirKey = QStringLiteral("maildir:");
+const QString kParagraph = QStringLiteral("\r\n\r\n");
+const Routine kChangeRoutine("ConfirmMailAccountChange");
+
+QString ServerKey(const QString &Kind, const QString &UserName, const QString &Server)
+{
+    return Kind + UserName.trimmed() + QLatin1Char('@') + Server.trimmed().toLower();
+}
+
+// The start of the entry IDs of the records an account's key mirrors; empty
+// for an account whose records are the program's own copies.
+QString IdPrefixOf(const QString &Key)
+{
+    if (Key.startsWith(kImapKey))
+        return QStringLiteral("imap/");
+    if (Key.startsWith(kMaildirKey))
+        return QStringLiteral("maildir/");
+    return QString();
+}
+
+// The records of an account's key: those that name an original there, or
+// for a POP3 account the program's own copies (without the welcome message).
+QString RecordsWhere(const QString &Key)
+{
+    const QString id = QLatin1Char('"') + FieldNames::Inbox::MessageID + QLatin1Char('"');
+    return IdPrefixOf(Key).isEmpty()
+               ? QStringLiteral("(%1 IS NULL OR %1='') AND \"%2\"<>?").arg(id, FieldNames::Message::Subject)
+               : id + QStringLiteral(" LIKE ?");
+}
+
+QVariantList RecordsParams(const QString &Key)
+{
+    const QString prefix = IdPrefixOf(Key);
+    return {prefix.isEmpty() ? QVariant(WelcomeMessageSubject) : QVariant(prefix + QLatin1Char('%'))};
+}
+
+bool InboxOpen() { return theDataModule && theDataModule->DatabaseOpen() && theDataModule->tblInbox; }
+
+// The old account's records stay in the Inbox, tied to no account: the
+// program's own copies, as a POP3 account's messages are.
+void KeepRecordsAsCopies(const QString &Key)
+{
+    Table *inbox = theDataModule->tblInbox;
+    const QString sql = QStringLiteral("UPDATE \"%1\" SET \"%2\"='' WHERE ")
+                            .arg(inbox->TableName(), FieldNames::Inbox::MessageID) +
+                        RecordsWhere(Key);
+    if (!theDataModule->ExecuteSQL(inbox, sql, RecordsParams(Key)))
+        throw EDatabaseError(QStringLiteral("Unable to update database"));
+}
+
+// The old account's records leave the Inbox with their attachments; their
+// messages stay in the old account.
+void RemoveRecords(const QString &Key)
+{
+    RemoveOldInboxMessages(
+        QStringLiteral("%1 LIKE '%2%'").arg(FieldNames::Inbox::MessageID, IdPrefixOf(Key)), false);
+}
+
+// "2 messages of the IMAP account ... (1 of them pending)".
+QString RecordsText(int Records, int Pending, const QString &Of)
+{
+    QString text = CountOf(Records, QStringLiteral("message"), QStringLiteral("messages")) + Of;
+    if (Pending > 0)
+        text += QStringLiteral(" (%1 of them pending)").arg(Pending);
+    return text;
+}
+
+} // namespace
+
+QString MailAccountKey(const LiveSettings &Settings)
+{
+    switch (Settings.RetrieveMethod) {
+    case RetrievalMethod::ImapAccount:
+        return ServerKey(kImapKey, Settings.ImapServer.UserName, Settings.ImapServer.Server);
+    case RetrievalMethod::Pop3:
+        return ServerKey(kPop3Key, Settings.PopServer.UserName, Settings.PopServer.Server);
+    case RetrievalMethod::LocalMaildir:
+        return kMaildirKey + QDir::cleanPath(MaildirStore::RootFor(Settings.MaildirPath));
+    default:
+        return QString();
+    }
+}
+
+QString MailAccountDescription(const QString &Key)
+{
+    const auto server = [&Key](const QString &Kind, const QString &Words) {
+        const QString rest = Key.mid(Kind.size());
+        const int at = int(rest.lastIndexOf(QLatin1Char('@')));
+        return Words.arg(rest.left(at), rest.mid(at + 1));
+    };
+    if (Key.startsWith(kImapKey))
+        return server(kImapKey, QStringLiteral("the IMAP account %1 on %2"));
+    if (Key.startsWith(kPop3Key))
+        return server(kPop3Key, QStringLiteral("the POP3 account %1 on %2"));
+    if (Key.startsWith(kMaildirKey))
+        return QStringLiteral("the local Maildir ") + Key.mid(kMaildirKey.size());
+    return QStringLiteral("no mail account");
+}
+
+bool MailAccountChange::OldRecordsMirror() const { return !IdPrefixOf(OldKey).isEmpty(); }
+
+QString MailAccountChange::Text(AccountChangeMoment Moment, const LiveSettings &New) const
+{
+    const QString from = MailAccountDescription(OldKey);
+    QString text = QStringLiteral("You are changing the mail account Vandor Relay retrieves your messages from:") +
+                   kParagraph + QStringLiteral("from ") + from + QStringLiteral("\r\nto ") +
+                   MailAccountDescription(NewKey) + kParagraph;
+    if (OldRecordsMirror()) {
+        text += QStringLiteral("Your Inbox holds ") + RecordsText(Records, Pending, QStringLiteral(" of ") + from) +
+                QStringLiteral(".  The messages themselves stay in that account.") + kParagraph +
+                QStringLiteral("Yes: keep them in your Inbox as Vandor Relay's own copies, pending ones with their due "
+                               "dates and comments; answering or deleting one then leaves the old account as it is.") +
+                QStringLiteral("\r\nNo: remove them from your Inbox; they come back as new messages if you change back "
+                               "to the old account, pending ones without their due dates and comments.") +
+                (Moment == AccountChangeMoment::OptionsOK
+                     ? QStringLiteral("\r\nCancel: keep the old account.")
+                     : QStringLiteral("\r\nCancel: retrieve nothing now (the account can be changed back under ") +
+                           WindowPlaces::OptionsInbox + QStringLiteral(")."));
+    } else {
+        text += QStringLiteral("The ") + RecordsText(Records, Pending, QStringLiteral(" retrieved from ") + from) +
+                (Records == 1 ? QStringLiteral(" stays in your Inbox: it is Vandor Relay's own copy, kept until you "
+                                               "answer or delete it.")
+                              : QStringLiteral(" stay in your Inbox: they are Vandor Relay's own copies, kept until "
+                                               "you answer or delete them."));
+    }
+    if (New.RetrieveMethod == RetrievalMethod::ImapAccount && !New.PendingMessageFolder.trimmed().isEmpty())
+        text += kParagraph + QStringLiteral("Messages you move to Pending go to the folder, ") +
+                New.PendingMessageFolder.trimmed() +
+                QStringLiteral(", of the new account; when it has no such folder, Vandor Relay offers to create it.");
+    return text;
+}
+
+MailAccountChange PendingMailAccountChange(const LiveSettings &Settings)
+{
+    MailAccountChange change;
+    change.OldKey = Settings.InboxAccount;
+    change.NewKey = MailAccountKey(Settings);
+    if (change.OldKey == change.NewKey || change.OldKey.isEmpty() || !InboxOpen())
+        return change;
+    Database &db = theDataModule->DBVdr();
+    const QString from = QStringLiteral("SELECT COUNT(*) FROM \"%1\" WHERE ").arg(TableNames::Inbox) +
+                         RecordsWhere(change.OldKey);
+    change.Records = db.SelectValue(from, RecordsParams(change.OldKey), 0).toInt();
+    change.Pending = db.SelectValue(from + QStringLiteral(" AND \"%1\"=3").arg(FieldNames::Inbox::Status),
+                                    RecordsParams(change.OldKey), 0)
+                         .toInt();
+    return change;
+}
+
+bool ConfirmMailAccountChange(LiveSettings &Settings, AccountChangeMoment Moment)
+{
+    const MailAccountChange change = PendingMailAccountChange(Settings);
+    if (change.OldKey == change.NewKey)
+        return true;
+    const auto adopt = [&Settings, &change] {
+        Settings.InboxAccount = change.NewKey;
+        return true;
+    };
+    if (change.OldKey.isEmpty())
+        return adopt();
+    Log(kChangeRoutine, QStringLiteral("From %1 to %2: %3 records, %4 pending")
+                      .arg(change.OldKey, change.NewKey)
+                      .arg(change.Records)
+                      .arg(change.Pending));
+    // Nothing of the old account to tell about; and a retrieval leaves the
+    // program's own copies as they are without a word.
+    if (change.Records == 0 || (!change.OldRecordsMirror() && Moment == AccountChangeMoment::Retrieval))
+        return adopt();
+    Prompter &prompter = *Services().prompter;
+    const QString text = change.Text(Moment, Settings);
+    if (!change.OldRecordsMirror()) {
+        if (prompter.Message(text, MsgKind::Information, mbOKCancel) != mrOK)
+            return false;
+        return adopt();
+    }
+    // Yes, the answer that loses nothing, is the default.
+    const ModalResult answer = prompter.Message(text, MsgKind::Warning, mbYesNoCancel, QString(), mbYes);
+    if (answer != mrYes && answer != mrNo) {
+        Log(kChangeRoutine, QStringLiteral("The account stays as it was"));
+        return false;
+    }
+    try {
+        if (answer == mrYes)
+            KeepRecordsAsCopies(change.OldKey);
+        else
+            RemoveRecords(change.OldKey);
+    } catch (const std::exception &e) {
+        LogError(kChangeRoutine, e);
+        ShowError(QStringLiteral("The messages of ") + MailAccountDescription(change.OldKey) +
+                  QStringLiteral(" could not be dealt with: ") + ErrorText(e));
+        return false;
+    }
+    Log(kChangeRoutine, answer == mrYes ? QStringLiteral("Kept as copies") : QStringLiteral("Removed"));
+    return adopt();
+}
+
+void AdoptInboxMailAccount(LiveSettings &Settings)
+{
+    if (Settings.InboxAccount.isEmpty())
+        Settings.InboxAccount = MailAccountKey(Settings);
+}

@@ -1,0 +1,301 @@
+// A change of the account the Inbox's messages come from: which changes are
+// one, what the user is told, and what becomes of the old account's records
+// for each answer. No window: the questions go to the scripted prompter.
+
+#include "DataModuleFixture.h"
+#include "data/FieldNames.h"
+#include "data/MessageRecords.h"
+#include "data/TableHelpers.h"
+#include "mail/MailAccountChange.h"
+#include "mail/MailStore.h"
+#include "platform/Table.h"
+#include "settings/LiveSettings.h"
+
+#include <functional>
+
+namespace {
+
+LiveSettings ImapAccount(const QString &User, const QString &Server = QStringLiteral("mail.example.com"))
+{
+    LiveSettings s;
+    s.RetrieveMethod = RetrievalMethod::ImapAccount;
+    s.ImapServer.Server = Server;
+    s.ImapServer.UserName = User;
+    s.ImapServer.Password = QStringLiteral("secret");
+    return s;
+}
+
+LiveSettings PopAccount(const QString &User)
+{
+    LiveSettings s;
+    s.RetrieveMethod = RetrievalMethod::Pop3;
+    s.PopServer.Server = QStringLiteral("pop.example.com");
+    s.PopServer.UserName = User;
+    return s;
+}
+
+LiveSettings MaildirAccount(const QString &Path)
+{
+    LiveSettings s;
+    s.RetrieveMethod = RetrievalMethod::LocalMaildir;
+    s.MaildirPath = Path;
+    return s;
+}
+
+class MailAccountChangeTest : public DataModuleFixture {
+protected:
+    // An Inbox record; Status 3 is pending, with a due date and a comment.
+    void AddRecord(const QString &Subject, const QString &Id, int Status = 0)
+    {
+        Table &t = *dm->tblInbox;
+        t.Append();
+        t.FieldByName(FieldNames::Message::Subject).SetAsString(Subject);
+        t.FieldByName(FieldNames::Inbox::MessageID).SetAsString(Id);
+        t.FieldByName(FieldNames::Inbox::Status).SetAsInteger(Status);
+        if (Status == 3) {
+            t.FieldByName(FieldNames::Inbox::PendingDueDate).SetAsDateTime(45400.5);
+            t.FieldByName(FieldNames::Inbox::PendingComments).SetAsString(QStringLiteral("call back"));
+        }
+        t.Post();
+    }
+
+    // Two records of an IMAP account (one pending), one of a Maildir, a
+    // POP3 message and the welcome message.
+    void AddRecordsOfEveryKind()
+    {
+        AddRecord(QStringLiteral("imap one"), QStringLiteral("imap/7/1/INBOX/one%40example.com"));
+        AddRecord(QStringLiteral("imap pending"), QStringLiteral("imap/9/4/Pending/two%40example.com"), 3);
+        AddRecord(QStringLiteral("maildir one"), QStringLiteral("maildir/1700000001.M1P1.host"));
+        AddRecord(QStringLiteral("pop one"), QString());
+        AddRecord(WelcomeMessageSubject, QString());
+    }
+
+    // Subject -> MessageID of every Inbox record.
+    QMap<QString, QString> Records()
+    {
+        QMap<QString, QString> out;
+        const SqlResult rows = dm->DBVdr().Select(QStringLiteral("SELECT Subject, MessageID FROM Inbox"));
+        for (const QVariantList &row : rows.rows)
+            out.insert(row.value(0).toString(), row.value(1).toString());
+        return out;
+    }
+
+    // Settings that have retrieved from Old and now name New.
+    LiveSettings Changed(const LiveSettings &Old, LiveSettings New)
+    {
+        New.InboxAccount = MailAccountKey(Old);
+        return New;
+    }
+};
+
+TEST(MailAccountKeyTest, WhatMakesAnotherAccount)
+{
+    const LiveSettings alice = ImapAccount(QStringLiteral("alice"));
+    const QString root = MaildirStore::RootFor(QString());
+    struct Case {
+        const char *name;
+        LiveSettings settings;
+        bool another;
+    };
+    const auto with = [](LiveSettings s, const std::function<void(LiveSettings &)> &change) {
+        change(s);
+        return s;
+    };
+    const Case cases[] = {
+        {"the same", alice, false},
+        {"the server's case", ImapAccount(QStringLiteral("alice"), QStringLiteral("Mail.Example.COM ")), false},
+        {"port, security and password",
+         with(alice,
+              [](LiveSettings &s) {
+                  s.ImapServer.Port = 143;
+                  s.ImapServer.UseSSL = false;
+                  s.ImapServer.UseStartTLS = true;
+                  s.ImapServer.Password = QStringLiteral("other");
+              }),
+         false},
+        {"another user name", ImapAccount(QStringLiteral("carol")), true},
+        {"the user name's case", ImapAccount(QStringLiteral("Alice")), true},
+        {"another server", ImapAccount(QStringLiteral("alice"), QStringLiteral("imap.example.org")), true},
+        {"a POP3 account of the same names",
+         with(PopAccount(QStringLiteral("alice")),
+              [](LiveSettings &s) { s.PopServer.Server = QStringLiteral("mail.example.com"); }),
+         true},
+        {"the local Maildir", MaildirAccount(QString()), true},
+        {"no method", LiveSettings(), true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(MailAccountKey(c.settings) != MailAccountKey(alice), c.another) << c.name;
+
+    // A Maildir is its folder, however it is written.
+    EXPECT_EQ(MailAccountKey(MaildirAccount(QString())), MailAccountKey(MaildirAccount(root + QStringLiteral("/"))));
+    EXPECT_NE(MailAccountKey(MaildirAccount(QStringLiteral("/srv/mail/a"))),
+              MailAccountKey(MaildirAccount(QStringLiteral("/srv/mail/b"))));
+
+    EXPECT_EQ(MailAccountDescription(MailAccountKey(ImapAccount(QStringLiteral("carol@example.com")))),
+              QStringLiteral("the IMAP account carol@example.com on mail.example.com"));
+    EXPECT_EQ(MailAccountDescription(MailAccountKey(PopAccount(QStringLiteral("bob")))),
+              QStringLiteral("the POP3 account bob on pop.example.com"));
+    EXPECT_EQ(MailAccountDescription(MailAccountKey(MaildirAccount(QStringLiteral("/srv/mail/a")))),
+              QStringLiteral("the local Maildir /srv/mail/a"));
+    EXPECT_EQ(MailAccountDescription(QString()), QStringLiteral("no mail account"));
+}
+
+// The IMAP account's user name changes (alice to carol): the user is told
+// what becomes of alice's records, pending ones included, and where pending
+// messages go on carol's account, before anything is done.
+TEST_F(MailAccountChangeTest, TheChangeIsToldWithWhatBecomesOfTheOldRecords)
+{
+    AddRecordsOfEveryKind();
+    LiveSettings carol = ImapAccount(QStringLiteral("carol"));
+    carol.PendingMessageFolder = QStringLiteral("Pending");
+    LiveSettings s = Changed(ImapAccount(QStringLiteral("alice")), carol);
+    prompter.answer(mrCancel);
+    EXPECT_FALSE(ConfirmMailAccountChange(s, AccountChangeMoment::OptionsOK));
+    ASSERT_EQ(prompter.calls().size(), 1);
+    EXPECT_EQ(prompter.calls().first().kind, MsgKind::Warning);
+    EXPECT_EQ(prompter.calls().first().buttons, MsgButtons(mbYesNoCancel));
+    EXPECT_EQ(prompter.messages().first(),
+              QStringLiteral(
+                  "You are changing the mail account Vandor Relay retrieves your messages from:\r\n\r\n"
+                  "from the IMAP account alice on mail.example.com\r\nto the IMAP account carol on mail.example.com"
+                  "\r\n\r\nYour Inbox holds 2 messages of the IMAP account alice on mail.example.com (1 of them "
+                  "pending).  The messages themselves stay in that account.\r\n\r\n"
+                  "Yes: keep them in your Inbox as Vandor Relay's own copies, pending ones with their due dates and "
+                  "comments; answering or deleting one then leaves the old account as it is.\r\n"
+                  "No: remove them from your Inbox; they come back as new messages if you change back to the old "
+                  "account, pending ones without their due dates and comments.\r\n"
+                  "Cancel: keep the old account.\r\n\r\n"
+                  "Messages you move to Pending go to the folder, Pending, of the new account; when it has no such "
+                  "folder, Vandor Relay offers to create it."));
+
+    // Before a retrieval, Cancel retrieves nothing and says where to change
+    // the account back.
+    prompter.clear();
+    prompter.answer(mrCancel);
+    EXPECT_FALSE(ConfirmMailAccountChange(s, AccountChangeMoment::Retrieval));
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_TRUE(prompter.messages().first().contains(
+        QLatin1String("Cancel: retrieve nothing now (the account can be changed back under Tools>Options, Inbox).")));
+    // Neither answer changed anything.
+    EXPECT_EQ(s.InboxAccount, MailAccountKey(ImapAccount(QStringLiteral("alice"))));
+    EXPECT_EQ(Records().value(QStringLiteral("imap pending")), QStringLiteral("imap/9/4/Pending/two%40example.com"));
+}
+
+// Each answer, for each kind of account whose records mirror it: Yes keeps
+// the records as the program's own copies (pending ones as they were), No
+// removes them; the records of other kinds are never touched.
+TEST_F(MailAccountChangeTest, TheOldRecordsBecomeCopiesOrGoAsTheUserSays)
+{
+    struct Case {
+        const char *name;
+        LiveSettings from;
+        LiveSettings to;
+        QStringList oldRecords;
+    };
+    const Case cases[] = {
+        {"IMAP user name", ImapAccount(QStringLiteral("alice")), ImapAccount(QStringLiteral("carol")),
+         {QStringLiteral("imap one"), QStringLiteral("imap pending")}},
+        {"IMAP to POP3", ImapAccount(QStringLiteral("alice")), PopAccount(QStringLiteral("alice")),
+         {QStringLiteral("imap one"), QStringLiteral("imap pending")}},
+        {"IMAP to the Maildir", ImapAccount(QStringLiteral("alice")), MaildirAccount(QStringLiteral("/srv/mail/a")),
+         {QStringLiteral("imap one"), QStringLiteral("imap pending")}},
+        {"another Maildir", MaildirAccount(QStringLiteral("/srv/mail/a")), MaildirAccount(QStringLiteral("/srv/mail/b")),
+         {QStringLiteral("maildir one")}},
+        {"the Maildir to IMAP", MaildirAccount(QStringLiteral("/srv/mail/a")), ImapAccount(QStringLiteral("alice")),
+         {QStringLiteral("maildir one")}},
+    };
+    for (const Case &c : cases) {
+        for (const ModalResult answer : {mrYes, mrNo}) {
+            SCOPED_TRACE(std::string(c.name) + (answer == mrYes ? ", kept" : ", removed"));
+            dm->DBVdr().ExecSql(QStringLiteral("DELETE FROM Inbox"));
+            AddRecordsOfEveryKind();
+            const QMap<QString, QString> before = Records();
+            LiveSettings s = Changed(c.from, c.to);
+            prompter.clear();
+            prompter.answer(answer);
+            EXPECT_TRUE(ConfirmMailAccountChange(s, AccountChangeMoment::OptionsOK));
+            EXPECT_EQ(prompter.messages().size(), 1);
+            EXPECT_EQ(s.InboxAccount, MailAccountKey(c.to));
+            QMap<QString, QString> expected = before;
+            for (const QString &subject : c.oldRecords) {
+                if (answer == mrYes)
+                    expected[subject] = QString();
+                else
+                    expected.remove(subject);
+            }
+            EXPECT_EQ(Records(), expected);
+            if (answer == mrYes && c.oldRecords.contains(QStringLiteral("imap pending"))) {
+                dm->tblInbox->Refresh();
+                ASSERT_TRUE(LocateFieldString(*dm->tblInbox, FieldNames::Message::Subject,
+                                              QStringLiteral("imap pending"), false));
+                EXPECT_TRUE(dm->IsInboxMessagePending());
+                EXPECT_DOUBLE_EQ(dm->tblInbox->FieldByName(FieldNames::Inbox::PendingDueDate).AsDateTime(), 45400.5);
+                EXPECT_EQ(dm->tblInbox->FieldByName(FieldNames::Inbox::PendingComments).AsString(),
+                          QStringLiteral("call back"));
+            }
+        }
+    }
+}
+
+// What is not asked: the same account, one first met (settings written
+// before they kept it), an old account without records here, and the
+// program's own copies of a POP3 account, which stay in any case: told
+// at OK (OK or Cancel), left as they are before a retrieval.
+TEST_F(MailAccountChangeTest, NothingToLoseIsToldOnlyAtOk)
+{
+    AddRecordsOfEveryKind();
+    const LiveSettings alice = ImapAccount(QStringLiteral("alice"));
+    const QMap<QString, QString> before = Records();
+
+    LiveSettings same = Changed(alice, alice);
+    same.ImapServer.Port = 143;
+    EXPECT_TRUE(ConfirmMailAccountChange(same, AccountChangeMoment::OptionsOK));
+
+    LiveSettings first = alice;
+    AdoptInboxMailAccount(first);
+    EXPECT_EQ(first.InboxAccount, MailAccountKey(alice));
+    LiveSettings unknown = alice;
+    EXPECT_TRUE(ConfirmMailAccountChange(unknown, AccountChangeMoment::Retrieval));
+    EXPECT_EQ(unknown.InboxAccount, MailAccountKey(alice));
+
+    LiveSettings none = Changed(MaildirAccount(QStringLiteral("/srv/mail/none")), alice);
+    dm->DBVdr().ExecSql(QStringLiteral("UPDATE Inbox SET MessageID='' WHERE MessageID LIKE 'maildir/%'"));
+    EXPECT_TRUE(ConfirmMailAccountChange(none, AccountChangeMoment::OptionsOK));
+    EXPECT_EQ(none.InboxAccount, MailAccountKey(alice));
+    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
+
+    // POP3 copies (the welcome message is none of them).
+    for (const AccountChangeMoment moment : {AccountChangeMoment::Retrieval, AccountChangeMoment::OptionsOK}) {
+        LiveSettings fromPop = Changed(PopAccount(QStringLiteral("bob")), alice);
+        prompter.clear();
+        prompter.answer(mrCancel);
+        const bool atOk = moment == AccountChangeMoment::OptionsOK;
+        EXPECT_EQ(ConfirmMailAccountChange(fromPop, moment), !atOk);
+        ASSERT_EQ(prompter.messages().size(), atOk ? 1 : 0);
+        if (atOk) {
+            EXPECT_EQ(prompter.calls().first().buttons, MsgButtons(mbOKCancel));
+            EXPECT_TRUE(prompter.messages().first().contains(
+                QLatin1String("The 2 messages retrieved from the POP3 account bob on pop.example.com stay in your "
+                              "Inbox: they are Vandor Relay's own copies, kept until you answer or delete them.")))
+                << prompter.messages().first().toStdString();
+            EXPECT_EQ(fromPop.InboxAccount, MailAccountKey(PopAccount(QStringLiteral("bob"))));
+        }
+    }
+    QMap<QString, QString> expected = before;
+    expected[QStringLiteral("maildir one")] = QString();
+    EXPECT_EQ(Records(), expected);
+}
+
+// Without a database (the Options before one is open) there is nothing to
+// lose: the new account is taken at once.
+TEST(MailAccountChangeWithoutDatabaseTest, TakesTheNewAccount)
+{
+    ScriptedPrompter prompter;
+    LiveSettings s = ImapAccount(QStringLiteral("carol"));
+    s.InboxAccount = MailAccountKey(ImapAccount(QStringLiteral("alice")));
+    EXPECT_TRUE(ConfirmMailAccountChange(s, AccountChangeMoment::OptionsOK));
+    EXPECT_EQ(s.InboxAccount, MailAccountKey(ImapAccount(QStringLiteral("carol"))));
+    EXPECT_TRUE(prompter.messages().isEmpty());
+}
+
+} // namespace
