@@ -525,24 +525,27 @@ void DataModule::RepairDatabase(bool Ask)
     }
 }
 
-void DataModule::RepairAndOptimizeTables(bool Repair, bool Optimize)
+bool DataModule::RepairAndOptimizeTables(bool Repair, bool Optimize)
 {
     if (!Repair && !Optimize)
-        return;
+        return true;
     if (refusedWhileInUse(Routine("RepairAndOptimizeTables")))
-        return;
+        return false;
     App().SetProcessingCancelled(AppServices::Running);
     Hourglass hourglass = ShowHourglass();
     DisableDataSources();
+    bool complete = true;
     try {
         CloseAllTables();
         if (Repair) {
             RepairAllTables();
             reportRepair(false);
+            complete = !m_lastRepair.cancelled;
         }
         if (Optimize && !cancelled())
             OptimizeAllTables();
     } catch (const std::exception &e) {
+        complete = false;
         const QString text = ErrorText(e);
         LogError(Routine("RepairAndOptimizeTables"), text);
         MessageDlg(QStringLiteral("An error was encountered while optimizing your database: ") + text, MsgKind::Warning,
@@ -553,6 +556,7 @@ void DataModule::RepairAndOptimizeTables(bool Repair, bool Optimize)
             connectDatabase(m_folder);
         OpenAllTables();
     } catch (const std::exception &e) {
+        complete = false;
         const QString text = ErrorText(e);
         LogError(Routine("RepairAndOptimizeTables"), text);
         MessageDlg(QStringLiteral("An error was encountered while optimizing your database: ") + text, MsgKind::Warning,
@@ -560,6 +564,7 @@ void DataModule::RepairAndOptimizeTables(bool Repair, bool Optimize)
     }
     EnableDataSources();
     hideProgress();
+    return complete;
 }
 
 void DataModule::_PerformActionOnAllTables(int Action, bool Value)

@@ -141,7 +141,9 @@ public:
     bool CloseDatabase();
     void SaveDatabase();
     void RepairDatabase(bool Ask);
-    void RepairAndOptimizeTables(bool Repair, bool Optimize);
+    // False when it did not do all of its work (the database in use, an
+    // error, a repair cancelled); the user was told why.
+    bool RepairAndOptimizeTables(bool Repair, bool Optimize);
 
     void _PerformActionOnAllTables(int Action, bool Value = false);
     void OpenAllTables() { _PerformActionOnAllTables(taOpen); }

@@ -262,7 +262,7 @@ void CreateMessageFieldDefs(QVector<FieldDef> &fieldDefs, const QString &tableNa
         fieldDefs << F(FieldNames::Index, FT::AutoInc);
     fieldDefs << F(N::Date, FT::DateTime,
                    inbox    ? "Received"
-                   : outbox ? "Sent"
+                   : outbox ? "Queued"
                             : nullptr)
               << F(N::ToRecipients, FT::Memo, "To") << F(N::CCRecipients, FT::Memo, "Cc")
               << F(N::BCCRecipients, FT::Memo, "Bcc") << F(N::SenderEmail, FT::String, 80, "From")

@@ -28,7 +28,7 @@ extern const QString Bayes;
 constexpr int MessageSubjectLength = 250;
 
 // Appends the 22 fields that History, Inbox and Outbox share. TableName picks
-// the display labels that differ between the three ("Received", "Sent", ...).
+// the display labels that differ between the three ("Received", "Queued", ...).
 void CreateMessageFieldDefs(QVector<FieldDef> &fieldDefs, const QString &tableName = QString());
 
 // The full-text settings shared by History, Respondents and Quick Text.

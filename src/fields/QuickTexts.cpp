@@ -450,12 +450,13 @@ QString QuickTextFolderShown(const QString &Path)
 {
     if (!Path.trimmed().isEmpty() && NormalizeQuickTextPath(Path) == Backslash)
         return QuickTextRootCaption;
-    return Path;
+    return QString(Path).replace(Backslash, QLatin1Char('/'));
 }
 
 QString QuickTextFolderTyped(const QString &Text)
 {
-    return SameText(Text.trimmed(), QuickTextRootCaption) ? QString(Backslash) : Text;
+    return SameText(Text.trimmed(), QuickTextRootCaption) ? QString(Backslash)
+                                                          : QString(Text).replace(QLatin1Char('/'), Backslash);
 }
 
 bool ValidateQuickTextName(const QString &Name, bool ShowMessage)

@@ -134,11 +134,13 @@ bool QuickTextKeywordsMatch(const QString &Keywords, const QStringList *MessageW
 
 // "/" as "\", blanks and "\" off both ends, one "\" appended ("\" when empty).
 QString NormalizeQuickTextPath(const QString &Path);
-// A folder path as the folder boxes of the windows show it: the root by the
-// name the folder tree gives it (QuickTextRootCaption), any other folder as
-// given; empty stays empty.
+// A folder path as the windows show it: the root by the name the folder
+// tree gives it (QuickTextRootCaption), any other folder with "/" between
+// its folders, as the program's paths are written ("Sales/Europe/"); empty
+// stays empty. The stored path keeps "\".
 QString QuickTextFolderShown(const QString &Path);
-// The folder path of what a folder box holds: the root's name is the root.
+// The folder path of what a folder box holds: the root's name is the root;
+// "/" (or "\") separates the folders.
 QString QuickTextFolderTyped(const QString &Text);
 // The trimmed name is not empty and holds none of \ / : * ? " < > |.
 bool ValidateQuickTextName(const QString &Name, bool ShowMessage);

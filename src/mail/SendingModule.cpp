@@ -1053,17 +1053,13 @@ int OutboxSendState::RetryDelayMinutes(int Attempts)
     return minutes[qBound(1, Attempts, 4) - 1];
 }
 
-QString OutboxSendState::NoteRetry(Table &Outbox, int Attempts, bool Permanent, SerialDateTime *Due)
+SerialDateTime OutboxSendState::NoteRetry(Table &Outbox, int Attempts, bool Permanent)
 {
     const SerialDateTime due = Permanent ? 0 : Now() + RetryDelayMinutes(Attempts) / 1440.0;
-    if (Due)
-        *Due = due;
     m_retries.insert(Outbox.CurrentKey(),
                      Retry{DateText(Outbox.FieldByName(FieldNames::Outbox::Date).AsDateTime()), due});
     m_retriesChanged = true;
-    if (Permanent)
-        return QStringLiteral(" (not tried again until the message is edited or queued anew)");
-    return QStringLiteral(" (next attempt after ") + DateTimeToStr(due) + QLatin1Char(')');
+    return due;
 }
 
 bool OutboxSendState::Waiting(Table &Outbox, SerialDateTime &Due) const

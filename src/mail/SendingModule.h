@@ -319,9 +319,8 @@ public:
     // its attempts failed (RetryDelayMinutes); one refused for good waits
     // until the user edits it or queues it anew.
     // The current record failed now, Attempts times in all: notes when it is
-    // due again, and gives the words that tell the user (after the error).
-    // Due, when given, receives the next try (0: until edited).
-    QString NoteRetry(Table &Outbox, int Attempts, bool Permanent, SerialDateTime *Due = nullptr);
+    // due again and gives that time (0: refused for good, until edited).
+    SerialDateTime NoteRetry(Table &Outbox, int Attempts, bool Permanent);
     // The current record waits: true, with Due its next try (0: until the
     // user edits it).
     bool Waiting(Table &Outbox, SerialDateTime &Due) const;

@@ -1,4 +1,5 @@
 #include "mail/SendingTexts.h"
+#include "platform/FormatSettings.h"
 #include "platform/MimeMessage.h"
 #include "platform/Text.h"
 #include "shared/MailRecords.h"
@@ -42,4 +43,29 @@ QString ExtractDisplayNamePart(const QString &S)
 {
     const int open = S.indexOf(QLatin1Char('<'));
     return CleanNamePart(open < 0 ? S : S.left(open));
+}
+
+// ---------------------------------------------------------------------------
+// How a failed Outbox message waits
+
+namespace {
+const QString NextAttemptHead = QStringLiteral(" (next attempt after ");
+} // namespace
+
+QString NextAttemptNote(SerialDateTime When) { return NextAttemptHead + DateTimeToStr(When) + QLatin1Char(')'); }
+
+QString RefusedForGoodNote()
+{
+    return QStringLiteral(" (not tried again until the message is edited or queued anew)");
+}
+
+bool RefusedForGood(const QString &LastError) { return LastError.trimmed().endsWith(RefusedForGoodNote().trimmed()); }
+
+QString OutboxErrorShown(const QString &LastError, bool SendingPaused)
+{
+    const QString error = LastError.trimmed();
+    const int note = int(error.lastIndexOf(NextAttemptHead));
+    if (!SendingPaused || note < 0 || !error.endsWith(QLatin1Char(')')))
+        return error;
+    return error.left(note) + QStringLiteral(" (sending is paused: it waits until you click Send Messages)");
 }

@@ -1,9 +1,11 @@
 #pragma once
 // Small text routines of the sending road: names of the sending methods,
-// the charset parameter of a content type, and the parts of an address text.
+// the charset parameter of a content type, the parts of an address text,
+// and the notes that tell when a failed Outbox message is tried again.
 // General text routines (deleting a text, dropping or keeping the first
 // characters) are the shared ones of shared/GeneralRoutines.h.
 
+#include "platform/DateTime.h"
 #include <QString>
 
 // 1 "Local Mail Program", 3 "Mail Account", 4 "SMTP", 5 "SMTP Server"; any other code Default.
@@ -19,3 +21,17 @@ QString ExtractAddressPart(const QString &S);
 // CleanNamePart of the text before the first "<" (of the whole text when
 // there is none).
 QString ExtractDisplayNamePart(const QString &S);
+
+// ---- How a failed Outbox message waits -------------------------------------------
+// The end of a failed message's error says when it is tried again.
+
+// " (next attempt after <date and time>)": the sending timer tries it then.
+QString NextAttemptNote(SerialDateTime When);
+// " (not tried again until the message is edited or queued anew)".
+QString RefusedForGoodNote();
+// Whether an Outbox error ends with RefusedForGoodNote.
+bool RefusedForGood(const QString &LastError);
+// An Outbox error as the windows show it now. While sending is paused no
+// timer tries a message: its next-attempt note gives way to one that says it
+// waits for Send Messages.
+QString OutboxErrorShown(const QString &LastError, bool SendingPaused);

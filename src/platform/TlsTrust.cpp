@@ -33,10 +33,17 @@ void PrepareClientSocketTrusting(QSslSocket &Socket, const QString &Host, const 
 QString ErrorsText(const QList<QSslError> &Errors)
 {
     QStringList texts;
-    for (const QSslError &e : Errors)
-        texts << e.errorString();
+    for (const QSslError &e : Errors) {
+        QString text = e.errorString().trimmed();
+        if (text.isEmpty())
+            continue;
+        text[0] = text[0].toUpper();
+        if (!text.endsWith(QLatin1Char('.')))
+            text += QLatin1Char('.');
+        texts << text;
+    }
     texts.removeDuplicates();
-    return texts.join(QStringLiteral("; "));
+    return texts.join(QLatin1Char(' '));
 }
 
 bool IsTlsFailure(int SocketError)
@@ -165,9 +172,9 @@ Verdict JudgeCertificate(const QString &Protocol, const QString &Host, quint16 P
                                QStringLiteral(" presented a different certificate than the one you trusted for it, "
                                               "and you did not trust the new one.  Trusted certificate (SHA-256): ") +
                                trusted + QStringLiteral("; certificate presented now (SHA-256): ") + presented};
-        return {false, QStringLiteral("The certificate of the ") + Server + QStringLiteral(" could not be verified: ") +
-                           ErrorsText(Errors) + QStringLiteral("; you did not trust it (SHA-256 fingerprint ") +
-                           presented + QLatin1Char(')')};
+        return {false, QStringLiteral("The certificate of the ") + Server +
+                           QStringLiteral(" could not be verified, and you did not trust it (SHA-256 fingerprint ") +
+                           presented + QStringLiteral("): ") + ErrorsText(Errors)};
     }
     store.Trust(Protocol, Host, Port, presented);
     return {true, QString()};

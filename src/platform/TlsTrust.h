@@ -26,7 +26,9 @@ void PrepareClientSocket(QSslSocket &Socket, const QString &Host, const QList<QS
 // The same with Trusted as the only certificates trusted.
 void PrepareClientSocketTrusting(QSslSocket &Socket, const QString &Host, const QList<QSslCertificate> &Trusted);
 
-// Certificate errors as one text, each named once ("a; b").
+// Certificate errors as one text, each named once as a sentence of its own
+// ("The host name did not match ... certificate. The certificate is
+// self-signed, and untrusted.").
 QString ErrorsText(const QList<QSslError> &Errors);
 
 // Whether a socket error is a failure of the secure connection itself.

@@ -238,3 +238,13 @@ QSize MultipleForwardTabSize(const QSize &Remembered, int SingleTabWidth, int Ta
         height = int(380 * Scale) + frame;
     return QSize(width, height);
 }
+
+QString RemoveQuickForwardQuestion(const QString &Text)
+{
+    if (!IsForwardRecipientList(Text))
+        return QStringLiteral("Are you sure you want to remove the address, %1?").arg(Trim(Text));
+    QStringList recipients;
+    QString caption;
+    ParseForwardRecipients(Text, recipients, caption);
+    return QStringLiteral("Are you sure you want to remove the group \"%1\" from your Quick Forward list?").arg(caption);
+}

@@ -75,6 +75,11 @@ QStringList MultipleForwardRecipients(const QStringList &CheckedEntries, const Q
 // The recipient of the single tab ("Name <address>"); none without an address.
 QStringList SingleForwardRecipients(const QString &Email, const QString &Name);
 
+// The question before an entry of the Quick Forward list is removed: one
+// recipient by its address, a group or list by the name the list shows
+// ("the group \"Sales\"").
+QString RemoveQuickForwardQuestion(const QString &Text);
+
 // Why OK is refused before the addresses are checked; empty when it is not.
 QString ForwardRecipientsRefusal(bool MultipleTab, bool GroupNameEnabled, const QString &GroupName,
                                  int RecipientCount);

@@ -12,6 +12,7 @@
 #include "settings/WindowPlaces.h"
 #include <QFileInfo>
 #include <algorithm>
+#include <cmath>
 
 const QString NoStationeryText = QStringLiteral("< None >");
 
@@ -70,11 +71,11 @@ bool DelayTextToDays(const QString &text, double &days)
 // end compares equal whatever date it was added to.
 qint64 TimeOfDayMs(SerialDateTime value) { return RoundHalfEven(Frac(value) * 86400000.0); }
 
-bool InWindow(bool enabled, SerialDateTime from, SerialDateTime to)
+bool InWindow(bool enabled, SerialDateTime from, SerialDateTime to, SerialDateTime at)
 {
     if (!enabled)
         return false;
-    const qint64 now = TimeOfDayMs(Now());
+    const qint64 now = TimeOfDayMs(at);
     const qint64 f = TimeOfDayMs(from);
     const qint64 t = TimeOfDayMs(to);
     if (t > f)
@@ -97,12 +98,23 @@ int LiveSettings::GetSendInterval() const { return spnAutoSendDelay.Value() * 60
 
 bool LiveSettings::InRetrieveIgnorePeriod() const
 {
-    return InWindow(chkRetrieveIgnoreTime, dtpRetrieveIgnoreFrom, dtpRetrieveIgnoreTo);
+    return InWindow(chkRetrieveIgnoreTime, dtpRetrieveIgnoreFrom, dtpRetrieveIgnoreTo, Now());
 }
 
 bool LiveSettings::InSendIgnorePeriod() const
 {
-    return InWindow(chkSendIgnoreTime, dtpSendIgnoreFrom, dtpSendIgnoreTo);
+    return InWindow(chkSendIgnoreTime, dtpSendIgnoreFrom, dtpSendIgnoreTo, Now());
+}
+
+SerialDateTime LiveSettings::SendIgnorePeriodEnd(SerialDateTime At) const
+{
+    if (!InWindow(chkSendIgnoreTime, dtpSendIgnoreFrom, dtpSendIgnoreTo, At))
+        return At;
+    // The end on the day of At, or on the next day when it is past.
+    SerialDateTime end = std::floor(At) + Frac(dtpSendIgnoreTo);
+    if (end <= At)
+        end += 1;
+    return end;
 }
 
 // ---- Original-message actions -----------------------------------------------------

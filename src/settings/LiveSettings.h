@@ -415,6 +415,9 @@ public:
     // midnight.
     bool InRetrieveIgnorePeriod() const;
     bool InSendIgnorePeriod() const;
+    // When automatic sending may run again at At: At itself, or the end of
+    // the sending's "Except between" window when At lies in it.
+    SerialDateTime SendIgnorePeriodEnd(SerialDateTime At) const;
 
     // The combo's text as an action; 2 (replying) or 4 (deletion) when
     // nothing valid is selected.

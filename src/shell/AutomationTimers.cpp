@@ -45,6 +45,13 @@ void EnsureSendingModule()
     }
 }
 
+SerialDateTime TimedSendingAttempt(SerialDateTime Due)
+{
+    const LiveSettings &o = Options();
+    const SerialDateTime nextRun = Now() + (o.chkSendMailImmediately ? 0 : o.GetSendInterval() / MSecsPerDay);
+    return o.SendIgnorePeriodEnd(qMax(Due, nextRun));
+}
+
 // ---------------------------------------------------------------------------
 // Timers
 

@@ -62,6 +62,12 @@ public:
 // Creates the sending module unless it exists.
 void EnsureSendingModule();
 
+// When the sending timer, armed now, tries a message that waits until Due:
+// not before its next run (at once when replies are sent immediately, else
+// one sending interval from now), and not inside the sending's "Except
+// between" window, whose end it then waits for.
+SerialDateTime TimedSendingAttempt(SerialDateTime Due);
+
 // The retrieval window as the retrieval drive uses it.
 class IRetrievalWindow {
 public:

@@ -18,7 +18,9 @@
 #include "shared/FileRoutines.h"
 #include "shared/GeneralRoutines.h"
 #include "shared/StringLists.h"
+#include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <cmath>
 #include "platform/ProgramServices.h"
 
@@ -87,21 +89,30 @@ QString ArchiveFileName(const QString &Folder, SerialDateTime Today, bool AsCSV)
     return MakeUniqueFileName(name, QStringLiteral("_"), 0);
 }
 
-bool ArchiveOldHistory(DataModule &DataModule, int Months)
+MaintenanceStep ArchiveOldHistory(DataModule &DataModule, int Months)
 {
     AppServices &app = *Services().appServices;
     app.SetProcessingCancelled(AppServices::Running);
     Table *history = DataModule.tblHistory;
     bool progressShown = false;
+    bool complete = true;
+    const QString archiveFolder = GetDatabaseFolder() + QStringLiteral("Archive/");
+    QString folder = archiveFolder;
+    // A folder made here and left empty goes again (rmdir removes only an
+    // empty folder).
+    const bool madeFolder = !QFileInfo::exists(archiveFolder);
+    const auto unusedFolder = qScopeGuard([&] {
+        if (madeFolder)
+            QDir().rmdir(archiveFolder);
+    });
     try {
-        QString folder = GetDatabaseFolder() + QStringLiteral("Archive/");
         if (!EnsureFolderExists(folder, false))
             folder = GetDatabaseFolder();
         const SerialDateTime cutOff = Now() - Months * 30.0;
         const QString file = ArchiveFileName(folder, Now(), Options().ArchiveHistoryAsCSV);
 
         if (!ArchiveRecordsBefore(ikHistory, *history, FieldNames::History::Date, cutOff, file, false))
-            return !Cancelled();
+            return Cancelled() ? MaintenanceStep::Stopped : MaintenanceStep::Incomplete;
         const QString oldIndex = history->IndexName();
         const QString oldIndexFields = history->IndexFieldNames();
         auto restoreOrder = [&] {
@@ -120,8 +131,8 @@ bool ArchiveOldHistory(DataModule &DataModule, int Months)
         while (!history->Eof()) {
             ++i;
             progressShown = true;
-            app.ShowProgress(QStringLiteral("Deleting Error Logs"), history->RecordCount(), true);
-            app.UpdateProgress(i, QStringLiteral("Deleting old error log %1").arg(i));
+            app.ShowProgress(QStringLiteral("Deleting Old History Records"), history->RecordCount(), true);
+            app.UpdateProgress(i, QStringLiteral("Deleting old History record %1").arg(i));
             if (Cancelled())
                 break;
             if (history->FieldByName(FieldNames::History::Date).AsFloat() >= cutOff)
@@ -131,11 +142,14 @@ bool ArchiveOldHistory(DataModule &DataModule, int Months)
         restoreOrder();
     } catch (const std::exception &e) {
         LogError(Routine("ArchiveOldHistory"), e);
+        complete = false;
         Services().prompter->Message(QStringLiteral("An error was encountered archiving your database log: ") +
                                          ErrorText(e),
                                      MsgKind::Error, mbOK);
     }
     if (progressShown)
         app.HideProgress();
-    return !Cancelled();
+    if (Cancelled())
+        return MaintenanceStep::Stopped;
+    return complete ? MaintenanceStep::Done : MaintenanceStep::Incomplete;
 }

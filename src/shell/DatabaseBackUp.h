@@ -7,6 +7,7 @@
 
 #include "exchange/ExportRecords.h"
 #include "platform/DateTime.h"
+#include "shell/DatabaseMaintenance.h"
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -34,9 +35,11 @@ bool BackUpDatabase(bool ShowDone, bool ShowErrors);
 
 // Archives the History records dated more than Months x 30 days ago into
 // a file of the database folder's "Archive" folder (a name not used yet)
-// and then deletes them in Index order up to the first newer record. True
-// unless the user cancelled.
-bool ArchiveOldHistory(DataModule &DataModule, int Months);
+// and then deletes them in Index order up to the first newer record. Stopped
+// when the user cancelled, Incomplete after an error (told to the user). An
+// "Archive" folder it made and did not use (nothing was old enough, or the
+// file could not be written) is removed again.
+MaintenanceStep ArchiveOldHistory(DataModule &DataModule, int Months);
 // The archive file for today: "History-yyyy-mm-dd.csv" (or ".xls"), with a
 // number added when a file of that name exists already.
 QString ArchiveFileName(const QString &Folder, SerialDateTime Today, bool AsCSV);

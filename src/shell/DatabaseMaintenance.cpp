@@ -76,10 +76,11 @@ MaintenanceSteps DefaultMaintenanceSteps()
 {
     MaintenanceSteps steps;
     steps.DeleteOldStatistics = [](int months) { return ::DeleteOldStatistics(months); };
-    steps.ArchiveOldHistory = [](int months) { return theDataModule ? ::ArchiveOldHistory(*theDataModule, months) : false; };
+    steps.ArchiveOldHistory = [](int months) {
+        return theDataModule ? ::ArchiveOldHistory(*theDataModule, months) : MaintenanceStep::Stopped;
+    };
     steps.RepairAndOptimizeTables = [](bool repair, bool optimize) {
-        if (theDataModule)
-            theDataModule->RepairAndOptimizeTables(repair, optimize);
+        return theDataModule && theDataModule->RepairAndOptimizeTables(repair, optimize);
     };
     steps.OptimizeBayes = [] {
         AppServices &app = *Services().appServices;
@@ -95,17 +96,35 @@ MaintenanceSteps DefaultMaintenanceSteps()
     return steps;
 }
 
-void PerformMaintenance(const OptimizeSettings &Settings, const QString &DatabaseFolder,
-                        const MaintenanceSteps &Steps)
+QString MaintenanceEndText(MaintenanceEnd End)
 {
+    switch (End) {
+    case MaintenanceEnd::Finished: return QStringLiteral("Database maintenance is complete.");
+    case MaintenanceEnd::Incomplete:
+        return QStringLiteral("Database maintenance has finished, but not every step was completed.");
+    case MaintenanceEnd::Stopped: break;
+    }
+    return QStringLiteral("Database maintenance was stopped before all of the chosen steps were done.");
+}
+
+MaintenanceEnd PerformMaintenance(const OptimizeSettings &Settings, const QString &DatabaseFolder,
+                                  const MaintenanceSteps &Steps)
+{
+    bool complete = true;
     if (Settings.Optimize && Steps.DeleteBackupFiles)
         Steps.DeleteBackupFiles(DatabaseFolder);
     if (Settings.Statistics && Steps.DeleteOldStatistics && !Steps.DeleteOldStatistics(Settings.StatisticsMonths))
-        return;
-    if (Settings.DBLogs && Steps.ArchiveOldHistory && !Steps.ArchiveOldHistory(Settings.DBLogsMonths))
-        return;
-    if ((Settings.Repair || Settings.Optimize) && Steps.RepairAndOptimizeTables)
-        Steps.RepairAndOptimizeTables(Settings.Repair, Settings.Optimize);
+        return MaintenanceEnd::Stopped;
+    if (Settings.DBLogs && Steps.ArchiveOldHistory) {
+        const MaintenanceStep archived = Steps.ArchiveOldHistory(Settings.DBLogsMonths);
+        if (archived == MaintenanceStep::Stopped)
+            return MaintenanceEnd::Stopped;
+        complete = archived == MaintenanceStep::Done;
+    }
+    if ((Settings.Repair || Settings.Optimize) && Steps.RepairAndOptimizeTables &&
+        !Steps.RepairAndOptimizeTables(Settings.Repair, Settings.Optimize))
+        complete = false;
     if (Settings.OptimizeBayesDB && Steps.OptimizeBayes)
         Steps.OptimizeBayes();
+    return complete ? MaintenanceEnd::Finished : MaintenanceEnd::Incomplete;
 }

@@ -2,6 +2,7 @@
 #include "data/AttachmentSets.h"
 #include "data/FieldNames.h"
 #include "data/MessageRecords.h"
+#include "mail/SendingTexts.h"
 #include "messages/MessageWorkflows.h"
 #include "platform/AppServices.h"
 #include "platform/Clock.h"
@@ -296,8 +297,10 @@ void SendingRun::NoteFailed(qint64 Key, const QString &Error, bool Permanent, bo
     const QString error = Error.isEmpty() ? QStringLiteral("Unknown error encountered") : Error;
     const SerialDateTime queued = QueueDate(m_outbox);
     const int attempts = m_outbox.FieldByName(FieldNames::Outbox::SendAttempts).AsInteger() + 1;
-    SerialDateTime due = 0;
-    const QString wait = m_sendState->NoteRetry(m_outbox, attempts, Permanent, &due);
+    const SerialDateTime due = m_sendState->NoteRetry(m_outbox, attempts, Permanent);
+    // When it is tried again: the time the sending timer tries it, which
+    // may be later than the record is due.
+    const QString wait = Permanent ? RefusedForGoodNote() : NextAttemptNote(TimedSendingAttempt(due));
     QString text = error;
     // Recipients an earlier try or this one served have the message: no
     // later try sends it to them again, and the Outbox says who they are.

@@ -26,7 +26,7 @@ struct FieldCase {
 const FieldCase kFieldCases[] = {
     {"History", 2, "Date", FieldType::DateTime, 0, ""},
     {"Inbox", 2, "Date", FieldType::DateTime, 0, "Received"},
-    {"Outbox", 2, "Date", FieldType::DateTime, 0, "Sent"},
+    {"Outbox", 2, "Date", FieldType::DateTime, 0, "Queued"},   // when the reply was queued
     {"Inbox", 6, "SenderEmail", FieldType::String, 80, "From"},
     {"Outbox", 8, "Subject", FieldType::String, 250, ""},
     {"History", 15, "AttachmentCount", FieldType::Smallint, 0, "Attachment Count"},

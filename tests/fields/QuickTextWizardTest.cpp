@@ -276,7 +276,7 @@ TEST_F(QuickTextWizardWalk, TheDriverOpensOnTheTextOrOnTheAutoText)
             return;
         EXPECT_EQ(w.pgcWiz->currentWidget(), w.tab_1_Plain_Text);
         EXPECT_EQ(w.memPlainText->toPlainText(), QStringLiteral("See you soon"));
-        EXPECT_EQ(w.edtFolder->text(), QStringLiteral("Sales\\"));
+        EXPECT_EQ(w.edtFolder->text(), QStringLiteral("Sales/"));
         w.edtName->setText(QStringLiteral("Soon"));
         EXPECT_TRUE(w.btnFinish->isEnabled());
         w.btnFinish->click();
@@ -289,7 +289,7 @@ TEST_F(QuickTextWizardWalk, TheDriverOpensOnTheTextOrOnTheAutoText)
             return;
         EXPECT_EQ(w.pgcWiz->currentWidget(), w.tab_5_Options);
         EXPECT_EQ(w.focusWidget(), w.edtAutoText);
-        EXPECT_EQ(w.edtFolder->text(), QStringLiteral("Shortcuts\\"));
+        EXPECT_EQ(w.edtFolder->text(), QStringLiteral("Shortcuts/"));
         w.edtName->setText(QStringLiteral("Regards"));
         QTest::keyClicks(w.edtAutoText, QStringLiteral("kr"));
         w.btnFinish->click();   // too short
@@ -323,7 +323,9 @@ TEST_F(QuickTextWizardTest, TheTopFolderIsShownByTheNameTheFolderTreeGivesIt)
     });
     w->btnSelectFolder->click();
     EXPECT_EQ(opened, QStringLiteral("\\"));
-    EXPECT_EQ(w->edtFolder->text(), QStringLiteral("Sales\\"));
+    EXPECT_EQ(w->edtFolder->text(), QStringLiteral("Sales/"));
+    w->SetActivePage(w->pgcWiz->indexOf(w->tab_5_Options));
+    KeepPicture(w.get(), QStringLiteral("QuickTextWizard-sub-folder"));
     WhenShown<QuickTextFolderPrompt>([&](QuickTextFolderPrompt &prompt) {
         prompt.SelectPath(QStringLiteral("\\"));
         prompt.btnOK->click();
@@ -352,13 +354,13 @@ TEST_F(QuickTextWizardTest, SelectFolderOpensTheFolderPromptOnTheTypedFolder)
     });
     w.btnSelectFolder->click();
     EXPECT_EQ(shown, QStringLiteral("Sales\\"));
-    EXPECT_EQ(w.edtFolder->text(), QStringLiteral("Sales\\Europe\\"));
+    EXPECT_EQ(w.edtFolder->text(), QStringLiteral("Sales/Europe/"));
 
     // Cancel keeps the folder as it was typed.
     WhenShown<QuickTextFolderPrompt>([](QuickTextFolderPrompt &prompt) { prompt.btnCancel->click(); });
-    w.edtFolder->setText(QStringLiteral("New\\"));
+    w.edtFolder->setText(QStringLiteral("New/"));
     w.btnSelectFolder->click();
-    EXPECT_EQ(w.edtFolder->text(), QStringLiteral("New\\"));
+    EXPECT_EQ(w.edtFolder->text(), QStringLiteral("New/"));
 
     // A typed folder that is not there: nothing is selected, and OK (and New
     // Folder...) ask for a folder instead of filing the item at the top; a
@@ -380,12 +382,12 @@ TEST_F(QuickTextWizardTest, SelectFolderOpensTheFolderPromptOnTheTypedFolder)
                           prompt.trvQTFolders->visualItemRect(europe.first()).center());
         QTest::mouseClick(prompt.btnOK, Qt::LeftButton);
     });
-    w.edtFolder->setText(QStringLiteral("Sales\\Asia\\"));
+    w.edtFolder->setText(QStringLiteral("Sales/Asia/"));
     w.btnSelectFolder->click();
     EXPECT_EQ(selectedAtFirst, 0);
     EXPECT_TRUE(stayed);
     EXPECT_EQ(prompter.messages(), QStringList(2, QStringLiteral("You have not selected a folder")));
-    EXPECT_EQ(w.edtFolder->text(), QStringLiteral("Sales\\Europe\\"));
+    EXPECT_EQ(w.edtFolder->text(), QStringLiteral("Sales/Europe/"));
 }
 
 } // namespace

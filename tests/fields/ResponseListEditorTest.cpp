@@ -213,6 +213,29 @@ TEST_F(ResponseListEditorTest, FoldersAreMadeDeletedWhenEmptyAndItemsMovedOrDele
     (void)euro;
 }
 
+// Moving a folder asks about the folder it goes to as the windows write
+// folder paths: "/" between the folders, the top folder by its name.
+TEST_F(ResponseListEditorTest, MovingAFolderNamesWhereItGoesAsThePaths)
+{
+    AddItem(QStringLiteral("Euro"), QStringLiteral("Sales\\Europe\\"));
+    AddItem(QStringLiteral("Help"), QStringLiteral("Support\\"));
+    auto editor = Open(1);
+    editor->ExpandAll();
+    const struct {
+        const char *destination, *shown;
+    } rows[] = {{"Europe", "Sales/Europe/"}, {"Quick Text and Files", "Quick Text and Files"}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.destination);
+        prompter.clear();
+        Select(*editor, {QStringLiteral("Support")});
+        prompter.answer(mrCancel);
+        editor->MoveSelectionTo(Node(*editor, QLatin1String(row.destination)));
+        EXPECT_EQ(prompter.messages(),
+                  QStringList{QStringLiteral("Are you sure you want to move the folder, Support, to:\r\n\r\n") +
+                              QLatin1String(row.shown)});
+    }
+}
+
 // A refill frees the tree's nodes before the items are made again: a
 // selection change heard in between would hand the editor's menus a freed
 // node. Every change it hears shows the items and the nodes in step.

@@ -276,6 +276,22 @@ namespace {
 // places the new one elsewhere, so that the wizard jumps as the user reaches
 // its HTML page. (The offscreen platform of the tests draws no window through
 // OpenGL, so the jump itself shows only on a real display.)
+// The Relevant Products step of each wizard names what the wizard makes.
+TEST_F(ResponseWizardTest, TheProductsStepNamesWhatTheWizardMakes)
+{
+    ResponseWizard response;
+    QuickTextWizard quickText;
+    const auto caption = [](QWidget &w) {
+        auto *button = w.findChild<QRadioButton *>(QStringLiteral("rdbNotProduct"));
+        return button ? button->text() : QString();
+    };
+    EXPECT_EQ(caption(response), QStringLiteral("Not Relevant to Products: This response is always shown"));
+    EXPECT_EQ(caption(quickText), QStringLiteral("Not Relevant to Products: This Quick Text is always shown"));
+    response.SetActivePage(response.pgcWiz->indexOf(response.tab_9_Products));
+    response.show();
+    KeepPicture(&response, QStringLiteral("ResponseWizard-products"));
+}
+
 TEST_F(ResponseWizardTest, TheWizardsWithAnHtmlPageHoldTheirEditorBeforeTheyShow)
 {
     ResponseWizard response;

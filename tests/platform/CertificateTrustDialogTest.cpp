@@ -1,8 +1,10 @@
 #include "platform/ui/CertificateTrustDialog.h"
+#include "platform/TlsTrust.h"
 #include "KeptScreenshot.h"
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSslError>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -69,4 +71,29 @@ TEST(CertificateTrustDialogTest, ShowsTheCertificateAndRefusesUnlessTrustIsClick
             EXPECT_EQ(dialog.result(), trust ? QDialog::Accepted : QDialog::Rejected);
         }
     }
+}
+
+// Why a certificate could not be verified reads as sentences, each reason
+// once: in the question and in the error of a refused connection.
+TEST(CertificateTrustDialogTest, TheReasonsReadAsSentences)
+{
+    const QList<QSslError> errors{QSslError(QSslError::HostNameMismatch), QSslError(QSslError::SelfSignedCertificate),
+                                  QSslError(QSslError::SelfSignedCertificate)};
+    const QString reasons = QStringLiteral("The host name did not match any of the valid hosts for this certificate. "
+                                           "The certificate is self-signed, and untrusted.");
+    EXPECT_EQ(TlsTrust::ErrorsText(errors), reasons);
+    EXPECT_EQ(TlsTrust::ErrorsText({}), QString());
+
+    CertificateDetails d;
+    d.Server = QStringLiteral("IMAP server mail.example.org:993");
+    d.Problems = reasons;
+    CertificateTrustDialog dialog(d);
+    auto *intro = dialog.findChild<QLabel *>(QStringLiteral("lblIntro"));
+    ASSERT_NE(intro, nullptr);
+    EXPECT_TRUE(intro->text().startsWith(QStringLiteral("The certificate of the IMAP server mail.example.org:993 could "
+                                                        "not be verified against the certificates of this computer:\n") +
+                                         reasons + QStringLiteral("\n\nTrust this certificate only when")))
+        << intro->text().toStdString();
+    dialog.show();
+    KeepScreenshot(&dialog, QStringLiteral("dlgTrustCertificate_reasons"));
 }

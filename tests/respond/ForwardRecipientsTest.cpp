@@ -567,10 +567,13 @@ TEST_F(ForwardDialogTest, TheQuickListIsEditedFromItsPopupMenu)
                   L({"You have not selected an address to edit", "You have not selected an address to delete"}));
         EXPECT_EQ(prompter.calls().first().kind, MsgKind::Error);
 
-        // Add: a second dialog in edit mode.
+        // Add: a second dialog in edit mode, captioned for what it does.
+        EXPECT_EQ(dlg->windowTitle(), S("Specify Forwarding Recipients"));
         WhenInnerModal(dlg, [&nested](ForwardingRecipientsDialog *inner) {
             ++nested;
             EXPECT_TRUE(inner->EditMode());
+            EXPECT_EQ(inner->windowTitle(), S("Add Quick Forward Address"));
+            KeepScreenshot(inner, S("dlgForwardingAddress_add"));
             inner->pgcForward->setCurrentWidget(inner->tabSingleRecipient);
             QTest::keyClicks(inner->edtSingleEmail->lineEdit(), S("new@example.com"));
             QTest::mouseClick(inner->btnOK, Qt::LeftButton);
@@ -583,6 +586,7 @@ TEST_F(ForwardDialogTest, TheQuickListIsEditedFromItsPopupMenu)
         dlg->cbxQuickForwardingRecipients->setCurrentItem(QuickItem(dlg, S("boss@example.com")));
         WhenInnerModal(dlg, [&nested](ForwardingRecipientsDialog *inner) {
             ++nested;
+            EXPECT_EQ(inner->windowTitle(), S("Edit Quick Forward Address"));
             EXPECT_EQ(inner->edtSingleEmail->currentText(), S("boss@example.com"));
             inner->edtSingleEmail->setEditText(S("chief@example.com"));
             QTest::mouseClick(inner->btnOK, Qt::LeftButton);
@@ -601,12 +605,24 @@ TEST_F(ForwardDialogTest, TheQuickListIsEditedFromItsPopupMenu)
         prompter.answer(mrYes);
         dlg->pukDeleteQuickForward->trigger();
         EXPECT_EQ(QuickTexts(dlg), L({"chief@example.com", "{Sales} s1@example.com,s2@example.com"}));
+        // A group is named as the list shows it.
+        dlg->cbxQuickForwardingRecipients->setCurrentItem(
+            QuickItem(dlg, S("{Sales} s1@example.com,s2@example.com")));
+        prompter.clear();
+        prompter.answer(mrNo);
+        dlg->pukDeleteQuickForward->trigger();
+        EXPECT_EQ(prompter.messages(),
+                  L({"Are you sure you want to remove the group \"Sales\" from your Quick Forward list?"}));
+        EXPECT_EQ(QuickTexts(dlg).size(), 2);
         QTest::mouseClick(dlg->btnCancel, Qt::LeftButton);
     });
     QStringList list;
     EXPECT_FALSE(AskForwardingRecipients(list));
     EXPECT_EQ(nested, 2);
     EXPECT_EQ(Options().lbxForwards, L({"chief@example.com", "{Sales} s1@example.com,s2@example.com"}));
+    // An unnamed list by its count.
+    EXPECT_EQ(RemoveQuickForwardQuestion(S("{2 Recipients} a@example.com,b@example.com")),
+              S("Are you sure you want to remove the group \"2 Recipients\" from your Quick Forward list?"));
 }
 
 TEST_F(ForwardDialogTest, TheTabsSizeTheWindow)

@@ -447,6 +447,14 @@ TEST_F(RespondWindowGridTest, AfterADeleteTheWindowShowsAMessageStillThereAndSen
         QStringList deleted;
         QString shown, caption, sender;
         bool open = false;
+        // The place of a message in the run (from 1): the customers' messages
+        // oldest or newest first, the welcome message the newest.
+        const auto placeInRun = [&](const QString &subject) {
+            if (subject == welcome)
+                return row.order == poNewestFirst ? 1 : total;
+            const int k = subject.mid(int(QStringLiteral("Ticket ").size())).toInt();
+            return row.order == poNewestFirst ? total - k + 1 : k;
+        };
         WhenRespondWindowShows([&](RespondWindow &w) {
             ResponseComposer &panel = *w.ResponsePanel;
             if (row.order >= 0)
@@ -470,7 +478,8 @@ TEST_F(RespondWindowGridTest, AfterADeleteTheWindowShowsAMessageStillThereAndSen
             EXPECT_TRUE(panel.RecipientsPanel->edtTo->text().contains(sender)) << panel.RecipientsPanel->edtTo->text().toStdString();
             panel.tbiSendMessage->trigger();
             if (row.order >= 0 && w.isVisible()) {
-                EXPECT_EQ(w.windowTitle(), ProcessAllCaption(row.deletes + 1, total));
+                EXPECT_EQ(w.windowTitle(),
+                          ProcessAllCaption(placeInRun(w.GetOriginalMessage().Subject), row.deletes + 1, total));
             }
             if (w.isVisible())
                 w.done(mrCancel);
@@ -481,7 +490,7 @@ TEST_F(RespondWindowGridTest, AfterADeleteTheWindowShowsAMessageStillThereAndSen
         EXPECT_EQ(open, *row.shown != 0);
         EXPECT_EQ(shown, QString::fromLatin1(row.shown));
         if (row.order >= 0 && open) {
-            EXPECT_EQ(caption, ProcessAllCaption(row.deletes, total));
+            EXPECT_EQ(caption, ProcessAllCaption(placeInRun(shown), row.deletes, total));
         }
         Database &db = theDataModule->DBVdr();
         const auto select = [&db](const QString &sql) { return db.SelectValue(sql).toString(); };

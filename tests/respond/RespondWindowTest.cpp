@@ -15,6 +15,7 @@
 #include "htmledit/ui/HtmlEditor.h"
 #include "respond/ui/AttachmentsFrame.h"
 #include "shared/ui/NoFocusListBox.h"
+#include "shared/ui/PriorityToolBar.h"
 #include "shared/ui/UrlTextEdit.h"
 #include "respond/ui/AutoHideDock.h"
 #include "respond/ui/RespondPanels.h"
@@ -33,6 +34,7 @@
 #include "SettledReply.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -377,7 +379,9 @@ TEST_F(RespondWindowTest, OriginalMessageShowsItsAttachmentRowsWhole)
     KeepScreenshot(window->dpnOriginalMessage, QStringLiteral("respond_original_attachment"));
 }
 
-TEST_F(RespondWindowTest, ProcessAllCaptionCountsTheMessagesProcessed)
+// The caption follows the message on screen, wherever Next Message and
+// Previous Message took the user, and counts the messages processed.
+TEST_F(RespondWindowTest, ProcessAllCaptionFollowsTheMessageOnScreenAndCountsTheProcessed)
 {
     for (int i = 1; i <= 3; ++i)
         addInbox(QStringLiteral("Message %1").arg(i), 0);
@@ -388,11 +392,23 @@ TEST_F(RespondWindowTest, ProcessAllCaptionCountsTheMessagesProcessed)
     // The composer's heading does not replace the progress caption.
     window->SetCaption(QStringLiteral("Reply to Ann"));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Processing All Messages: 1 of 3 - 0% Complete"));
+    ResponseComposer &panel = *window->ResponsePanel;
+    const auto step = [&](QAction *item, const char *caption) {
+        ASSERT_TRUE(item->isVisible() && item->isEnabled()) << item->objectName().toStdString();
+        item->trigger();
+        EXPECT_EQ(window->windowTitle(), QLatin1String(caption));
+    };
+    step(panel.tbiNext, "Processing All Messages: 2 of 3 - 0% Complete");
+    step(panel.tbiNext, "Processing All Messages: 3 of 3 - 0% Complete");
+    step(panel.tbiPrevious, "Processing All Messages: 2 of 3 - 0% Complete");
+    step(panel.tbiPrevious, "Processing All Messages: 1 of 3 - 0% Complete");
     const qint64 first = window->MessageIndex();
     window->MessageProcessedMoveToNext(true);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Processing All Messages: 2 of 3 - 33% Complete"));
     EXPECT_NE(window->MessageIndex(), first);
     EXPECT_TRUE(window->isVisible());
+    step(panel.tbiNext, "Processing All Messages: 3 of 3 - 33% Complete");
+    step(panel.tbiPrevious, "Processing All Messages: 2 of 3 - 33% Complete");
     window->MessageProcessedMoveToNext(true);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Processing All Messages: 3 of 3 - 67% Complete"));
     // The last one processed ends the run.
@@ -438,18 +454,20 @@ TEST_F(RespondWindowTest, ProcessAllVisitsEachMessageOnceWhatItWritesToThem)
 TEST(RespondCaption, PercentRoundsHalvesToEven)
 {
     const struct {
-        int processed, total;
+        int position, processed, total;
         const char *text;
     } cases[] = {
-        {0, 0, "Processing All Messages: 1 of 0 - 0% Complete"},
-        {1, 8, "Processing All Messages: 2 of 8 - 12% Complete"},   // 12.5
-        {3, 8, "Processing All Messages: 4 of 8 - 38% Complete"},   // 37.5
-        {1, 200, "Processing All Messages: 2 of 200 - 0% Complete"},  // 0.5
-        {3, 200, "Processing All Messages: 4 of 200 - 2% Complete"},  // 1.5
-        {2, 3, "Processing All Messages: 3 of 3 - 67% Complete"},
+        {1, 0, 0, "Processing All Messages: 1 of 0 - 0% Complete"},
+        {2, 1, 8, "Processing All Messages: 2 of 8 - 12% Complete"},   // 12.5
+        {4, 3, 8, "Processing All Messages: 4 of 8 - 38% Complete"},   // 37.5
+        {2, 1, 200, "Processing All Messages: 2 of 200 - 0% Complete"},  // 0.5
+        {4, 3, 200, "Processing All Messages: 4 of 200 - 2% Complete"},  // 1.5
+        {3, 2, 3, "Processing All Messages: 3 of 3 - 67% Complete"},
+        {4, 0, 6, "Processing All Messages: 4 of 6 - 0% Complete"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(ProcessAllCaption(c.processed, c.total), QString::fromLatin1(c.text)) << c.processed << "/" << c.total;
+        EXPECT_EQ(ProcessAllCaption(c.position, c.processed, c.total), QString::fromLatin1(c.text))
+            << c.processed << "/" << c.total;
 }
 
 // A reply's caption as the window manager shows it: the subject and
@@ -776,6 +794,88 @@ TEST_F(RespondWindowTest, TheKeyThatAnswersABoxDoesNotActOnTheWindowBehindIt)
     EXPECT_EQ(shown.size(), 1) << shown.join(QLatin1Char('|')).toStdString();
 }
 
+// Esc that closes a popup of the respond window is the popup's: the "»"
+// menu of the composer's toolbar, the menu of a toolbar item, and the
+// editing toolbar opened by its own arrow (a toolbar too narrow for its
+// items shows them in a second row over the window until Esc closes it).
+// The window stays open and does not ask whether to close a modified reply.
+// The next Esc, pressed in the window, does ask.
+TEST_F(RespondWindowTest, EscapeThatClosesAPopupLeavesTheWindowOpen)
+{
+    open();
+    window->resize(760, 560);
+    showReady();
+    window->activateWindow();
+    ASSERT_TRUE(WaitFor([this] { return QApplication::activeWindow() == window.get(); }));
+    MessageEditorFrame &editor = *window->ResponsePanel->Editor;
+    TypeIntoReply(editor, QStringLiteral("Thanks"));
+    ASSERT_TRUE(WaitFor([&] { return editor.GetPlainTextBody().contains(QStringLiteral("Thanks")); }));
+    ASSERT_TRUE(editor.Modified);
+    auto *bar = window->ResponsePanel->findChild<PriorityToolBar *>();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(WaitFor([bar] { return bar->OverflowButton()->isVisible(); })) << "the toolbar is not too narrow";
+    QToolButton *spelling = qobject_cast<QToolButton *>(bar->widgetForAction(window->ResponsePanel->tbiSpell));
+    auto *editing = window->findChild<QToolBar *>(QStringLiteral("tbrEditing"));
+    ASSERT_NE(editing, nullptr);
+    auto *extension = editing->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
+    ASSERT_NE(extension, nullptr);
+    ASSERT_TRUE(WaitFor([extension] { return extension->isVisible(); })) << "the editing toolbar is not too narrow";
+
+    const struct {
+        const char *what;
+        QToolButton *button;
+        bool arrow;
+    } rows[] = {{"the overflow menu", bar->OverflowButton(), false},
+                {"a toolbar item's menu", spelling, true},
+                {"the editing toolbar opened by its arrow", extension, false}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        if (!row.button || !row.button->isVisible())
+            continue;   // the item went into the overflow menu at this width
+        prompter.clear();
+        bool menu = false;
+        QTimer press;
+        press.setInterval(10);
+        QObject::connect(&press, &QTimer::timeout, [&] {
+            if (QApplication::activePopupWidget()) {
+                press.stop();
+                menu = true;
+                // The press goes to the popup, as the window system delivers it.
+                QTest::keyPress(window->windowHandle(), Qt::Key_Escape);
+            }
+        });
+        press.start();
+        const QPoint at = row.arrow ? QPoint(row.button->width() - 4, row.button->height() / 2)
+                                    : row.button->rect().center();
+        // A menu runs its own loop until Esc closes it.
+        QTest::mouseClick(row.button, Qt::LeftButton, Qt::NoModifier, at);
+        press.stop();
+        if (!menu) {
+            // The toolbar opened over the window: the window has the focus.
+            ASSERT_TRUE(row.button->isChecked()) << "nothing opened";
+            KeepScreenshot(window.get(), QStringLiteral("respond_editing_toolbar_opened"));
+            QTest::keyPress(window->windowHandle(), Qt::Key_Escape);
+        }
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        EXPECT_FALSE(row.button->isChecked()) << "still open";
+        // The release comes to the window once the popup has gone.
+        QTest::keyRelease(window->windowHandle(), Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(window->isVisible());
+    }
+
+    // Esc pressed in the window asks, and No keeps the reply.
+    prompter.clear();
+    prompter.answer(mrNo);
+    QTest::keyPress(window->windowHandle(), Qt::Key_Escape);
+    QTest::keyRelease(window->windowHandle(), Qt::Key_Escape);
+    EXPECT_EQ(prompter.messages(),
+              QStringList{QStringLiteral("You have modified this message.  Are you sure you want to close?")});
+    EXPECT_TRUE(window->isVisible());
+    editor.SetModified(false);
+}
+
 TEST(RespondShortcut, KeyValues)
 {
     EXPECT_EQ(ShortcutValue(Qt::Key_R, Qt::ControlModifier), 0x4000 | 'R');
@@ -821,11 +921,31 @@ TEST_F(RespondWindowTest, EditingAnOutboxMessageThatFailedShowsWhy)
         t.Post();
         return t.CurrentKey();
     };
+    const QString later = QStringLiteral("The SMTP server mail.example.com refused the sender: 450 4.7.1 Try again "
+                                         "later");
     const qint64 failed = add(QStringLiteral("Failed"), 9, error);
     const qint64 queued = add(QStringLiteral("Queued"), 0, QString());
+    const qint64 deferred =
+        add(QStringLiteral("Deferred"), 9, later + QStringLiteral(" (next attempt after 12/10/2025 9:01:00 AM)"));
 
-    for (const auto &[key, shown] : {std::pair<qint64, bool>{failed, true}, std::pair<qint64, bool>{queued, false}}) {
+    // While sending is paused no timer tries the deferred one: it says it
+    // waits for Send Messages.
+    const struct {
+        qint64 key;
+        bool paused;
+        QString shown;
+    } rows[] = {
+        {failed, false, error},
+        {failed, true, error},
+        {queued, false, QString()},
+        {deferred, false, later + QStringLiteral(" (next attempt after 12/10/2025 9:01:00 AM)")},
+        {deferred, true, later + QStringLiteral(" (sending is paused: it waits until you click Send Messages)")},
+    };
+    for (const auto &row : rows) {
+        const qint64 key = row.key;
+        const bool shown = !row.shown.isEmpty();
         SCOPED_TRACE(key);
+        Options().PauseMessageSending = row.paused;
         window = std::make_unique<RespondWindow>();
         RespondRequest request;
         request.Mode = rmEditOutbox;
@@ -837,11 +957,13 @@ TEST_F(RespondWindowTest, EditingAnOutboxMessageThatFailedShowsWhy)
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(label->isVisible(), shown);
         if (shown) {
-            EXPECT_EQ(label->text(), QStringLiteral("This message could not be sent: ") + error);
-            KeepScreenshot(window.get(), QStringLiteral("respond_send_error"));
+            EXPECT_EQ(label->text(), QStringLiteral("This message could not be sent: ") + row.shown);
+            if (key == failed)
+                KeepScreenshot(window.get(), QStringLiteral("respond_send_error"));
         }
         window.reset();
     }
+    Options().PauseMessageSending = false;
 }
 
 } // namespace

@@ -6,9 +6,11 @@
 #include "data/AttachmentSets.h"
 #include "data/MessageRecords.h"
 #include "mail/SendingModule.h"
+#include "mail/SendingTexts.h"
 #include "maildelivery/DeliveryRun.h"
 #include "messages/MessageWorkflows.h"
 #include "platform/Errors.h"
+#include "platform/FormatSettings.h"
 #include "platform/MessageThreading.h"
 #include "platform/MimeMessage.h"
 #include "platform/IniFile.h"
@@ -1728,6 +1730,88 @@ TEST_F(AutomationTest, AWaitingRecordIsTriedByTheUsersSendButNotByTheTimer)
     dm->tblOutbox->Post();
     automation->tmrSendMessagesTimer();
     EXPECT_EQ(server.Connections(), before + 1);
+}
+
+// A deferred message's error says when it is tried again: the time at which
+// the sending timer, as the run left it armed, tries it (with replies sent
+// immediately, when it is due; otherwise at the next sending interval; not
+// in the sending's "Except between" window). While sending is paused no
+// timer tries it: the Outbox says it waits for Send Messages.
+TEST_F(AutomationTest, ADeferredMessageSaysWhenTheTimerTriesIt)
+{
+    ScriptedSmtpServer::Script script;
+    script.mail = "450 4.7.1 Try again later";
+    ScriptedSmtpServer server(script);
+    UseServer(server.Port());
+    const struct {
+        const char *name;
+        bool immediately;
+        int intervalMinutes;
+        bool exceptBetween;   // no automatic sending 9:00 to 12:00
+        const char *attempt;
+    } rows[] = {
+        {"sent immediately", true, 10, false, "3/5/2024 9:01:00 AM"},
+        {"every 10 minutes", false, 10, false, "3/5/2024 9:10:00 AM"},
+        {"every 3 minutes", false, 3, false, "3/5/2024 9:03:00 AM"},
+        {"immediately, except between 9 and 12", true, 1, true, "3/5/2024 12:00:00 PM"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        Options().chkSendMailImmediately = row.immediately;
+        Options().spnAutoSendDelay.SetValue(row.intervalMinutes);
+        Options().chkSendIgnoreTime = row.exceptBetween;
+        Options().dtpSendIgnoreFrom = 9.0 / 24.0;
+        Options().dtpSendIgnoreTo = 12.0 / 24.0;
+        FixedClock clock(2024, 3, 5, 9, 0, 0);
+        const qint64 key = Queue({QStringLiteral("bob@example.org")}, QStringLiteral("Later"));
+        shell.events.clear();
+        automation->SendAutomatedMessages(true);
+        const int connections = server.Connections();
+        const QString error = Row(key).lastError;
+        EXPECT_TRUE(error.endsWith(QStringLiteral("Try again later (next attempt after %1)").arg(QLatin1String(row.attempt))))
+            << error.toStdString();
+        // The timer runs as it is armed, each time, until one tries the
+        // message: that is the time the error named.
+        QString triedAt;
+        for (int run = 0; run < 500 && triedAt.isEmpty(); ++run) {
+            const QStringList armed = shell.events.filter(QRegularExpression(QStringLiteral("^send ")));
+            ASSERT_FALSE(armed.isEmpty());
+            clock.advanceSeconds(armed.last().mid(5).toInt() / 1000.0);
+            shell.events.clear();
+            automation->tmrSendMessagesTimer();
+            if (server.Connections() > connections)
+                triedAt = DateTimeToStr(clock.now());
+        }
+        EXPECT_EQ(triedAt, QLatin1String(row.attempt));
+        ASSERT_TRUE(dm->tblOutbox->GotoKey(key));
+        dm->tblOutbox->Delete();
+    }
+
+    // Paused after the failure: no timer tries it, and the Outbox says so.
+    Options().chkSendMailImmediately = true;
+    Options().chkSendIgnoreTime = false;
+    FixedClock clock(2024, 3, 6, 9, 0, 0);
+    const qint64 key = Queue({QStringLiteral("bob@example.org")}, QStringLiteral("Paused"));
+    automation->SendAutomatedMessages(true);
+    const QString stored = Row(key).lastError;
+    ASSERT_TRUE(stored.endsWith(QStringLiteral("(next attempt after 3/6/2024 9:01:00 AM)"))) << stored.toStdString();
+    automation->tbiPauseSendingClick();
+    ASSERT_TRUE(Options().PauseMessageSending);
+    const int connections = server.Connections();
+    for (int run = 0; run < 5; ++run) {
+        clock.advanceSeconds(600);
+        automation->tmrSendMessagesTimer();
+    }
+    EXPECT_EQ(server.Connections(), connections);
+    const QString shown = OutboxErrorShown(stored, Options().PauseMessageSending);
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("Try again later (sending is paused: it waits until you click Send "
+                                              "Messages)")))
+        << shown.toStdString();
+    EXPECT_EQ(OutboxErrorShown(stored, false), stored);
+    // Send Messages asks to go on, and tries it.
+    prompter.answer(mrYes);
+    automation->SendAutomatedMessages(true);
+    EXPECT_EQ(server.Connections(), connections + 1);
 }
 
 TEST_F(AutomationTest, ASilentServerCostsOneTimeOutAndTheRestAreMarkedAtOnce)

@@ -155,7 +155,7 @@ TEST_F(BackUpTest, ArchivingMovesOldHistoryIntoAFileOfItsOwnEachTime)
     AddHistory(QStringLiteral("old 1"), now - 400);
     AddHistory(QStringLiteral("new"), now - 10);
     AddHistory(QStringLiteral("old 2"), now - 500);   // after a newer one in Index order: stays
-    EXPECT_TRUE(ArchiveOldHistory(*dm, 12));
+    EXPECT_EQ(ArchiveOldHistory(*dm, 12), MaintenanceStep::Done);
     const QString archive = dbFolder() + QStringLiteral("Archive/");
     EXPECT_EQ(FilesIn(archive), QStringList{QStringLiteral("History-2024-06-01.csv")});
     const QString text = FileText(archive + QStringLiteral("History-2024-06-01.csv"));
@@ -167,39 +167,84 @@ TEST_F(BackUpTest, ArchivingMovesOldHistoryIntoAFileOfItsOwnEachTime)
 
     // A second archive on the same day does not replace the first one.
     AddHistory(QStringLiteral("old 3"), now - 600);
-    EXPECT_TRUE(ArchiveOldHistory(*dm, 12));
+    EXPECT_EQ(ArchiveOldHistory(*dm, 12), MaintenanceStep::Done);
     EXPECT_EQ(FilesIn(archive).size(), 2);
     EXPECT_TRUE(FileText(archive + QStringLiteral("History-2024-06-01.csv")).contains(QStringLiteral("old 1")));
 
     // Nothing old enough: no file and nothing deleted.
     const int before = RowCount(TableNames::History);
-    EXPECT_TRUE(ArchiveOldHistory(*dm, 1000));
+    EXPECT_EQ(ArchiveOldHistory(*dm, 1000), MaintenanceStep::Done);
     EXPECT_EQ(RowCount(TableNames::History), before);
     EXPECT_EQ(FilesIn(archive).size(), 2);
 
     // Without the CSV switch the archive is a workbook.
     Options().ArchiveHistoryAsCSV = false;
-    EXPECT_TRUE(ArchiveOldHistory(*dm, 12));
+    EXPECT_EQ(ArchiveOldHistory(*dm, 12), MaintenanceStep::Done);
     EXPECT_TRUE(FilesIn(archive).contains(QStringLiteral("History-2024-06-01.xls")));
     EXPECT_GT(QFileInfo(archive + QStringLiteral("History-2024-06-01.xls")).size(), 0);
 }
 
+// Archiving shows what it deletes (old History records), and leaves no
+// "Archive" folder it made and did not use; one the user had stays.
+TEST_F(BackUpTest, ArchivingSaysWhatItDeletesAndLeavesNoUnusedFolder)
+{
+    FixedClock clock(2024, 6, 1, 12);
+    const SerialDateTime now = Now();
+    Options().ArchiveHistoryAsCSV = true;
+    const QString archive = dbFolder() + QStringLiteral("Archive/");
+    const qint64 recent = AddHistory(QStringLiteral("new"), now - 10);
+
+    // Nothing old enough: no file, and no folder.
+    ASSERT_FALSE(QFileInfo::exists(archive));
+    EXPECT_EQ(ArchiveOldHistory(*dm, 12), MaintenanceStep::Done);
+    EXPECT_FALSE(QFileInfo::exists(archive));
+    EXPECT_EQ(RowCount(TableNames::History), 1);
+    // A folder that was there before stays, empty as it was.
+    ASSERT_TRUE(QDir().mkpath(archive));
+    EXPECT_EQ(ArchiveOldHistory(*dm, 12), MaintenanceStep::Done);
+    EXPECT_TRUE(QFileInfo(archive).isDir());
+    ASSERT_TRUE(QDir().rmdir(archive));
+
+    // Old records: the file in a new folder, and the progress names what
+    // is deleted.
+    ASSERT_TRUE(dm->tblHistory->GotoKey(recent));
+    dm->tblHistory->Delete();
+    for (int i = 1; i <= 3; ++i)
+        AddHistory(QStringLiteral("old %1").arg(i), now - 400 - i);
+    services.progressCaptions.clear();
+    services.progressTexts.clear();
+    EXPECT_EQ(ArchiveOldHistory(*dm, 12), MaintenanceStep::Done);
+    EXPECT_EQ(FilesIn(archive), QStringList{QStringLiteral("History-2024-06-01.csv")});
+    EXPECT_EQ(RowCount(TableNames::History), 0);
+    ASSERT_FALSE(services.progressCaptions.isEmpty());
+    EXPECT_EQ(services.progressCaptions.last(), QStringLiteral("Deleting Old History Records"));
+    EXPECT_TRUE(services.progressTexts.contains(QStringLiteral("Deleting old History record 3")))
+        << services.progressTexts.join(QLatin1Char('|')).toStdString();
+}
+
+// The checked steps run in their order; a failed or cancelled statistics
+// purge or archive stops the rest. The run tells how it ended: complete,
+// finished with a step not done in full (an archive or repair error, told
+// already), or stopped.
 TEST_F(BackUpTest, MaintenanceRunsTheCheckedStepsInOrderAndStopsAfterACancel)
 {
     QStringList steps;
     MaintenanceSteps fake;
     fake.DeleteBackupFiles = [&steps](const QString &) { steps << QStringLiteral("files"); };
     bool statisticsGoOn = true;
+    MaintenanceStep archiveEnd = MaintenanceStep::Done;
+    bool repairComplete = true;
     fake.DeleteOldStatistics = [&](int months) {
         steps << QStringLiteral("statistics %1").arg(months);
         return statisticsGoOn;
     };
-    fake.ArchiveOldHistory = [&steps](int months) {
+    fake.ArchiveOldHistory = [&](int months) {
         steps << QStringLiteral("archive %1").arg(months);
-        return true;
+        return archiveEnd;
     };
-    fake.RepairAndOptimizeTables = [&steps](bool repair, bool optimize) {
+    fake.RepairAndOptimizeTables = [&](bool repair, bool optimize) {
         steps << QStringLiteral("repair %1 optimize %2").arg(repair).arg(optimize);
+        return repairComplete;
     };
     fake.OptimizeBayes = [&steps] { steps << QStringLiteral("bayes"); };
 
@@ -208,20 +253,41 @@ TEST_F(BackUpTest, MaintenanceRunsTheCheckedStepsInOrderAndStopsAfterACancel)
     all.DBLogs = true;
     all.StatisticsMonths = 24;
     all.DBLogsMonths = 48;
-    PerformMaintenance(all, dbFolder(), fake);
-    EXPECT_EQ(steps, (QStringList{QStringLiteral("files"), QStringLiteral("statistics 24"), QStringLiteral("archive 48"),
-                                  QStringLiteral("repair 1 optimize 1"), QStringLiteral("bayes")}));
-
-    steps.clear();
-    statisticsGoOn = false;
-    PerformMaintenance(all, dbFolder(), fake);
-    EXPECT_EQ(steps, (QStringList{QStringLiteral("files"), QStringLiteral("statistics 24")}));
+    const QStringList everyStep{QStringLiteral("files"), QStringLiteral("statistics 24"), QStringLiteral("archive 48"),
+                                QStringLiteral("repair 1 optimize 1"), QStringLiteral("bayes")};
+    const struct {
+        const char *what;
+        bool statistics;
+        MaintenanceStep archive;
+        bool repair;
+        QStringList ran;
+        MaintenanceEnd end;
+    } rows[] = {
+        {"all done", true, MaintenanceStep::Done, true, everyStep, MaintenanceEnd::Finished},
+        {"statistics stopped", false, MaintenanceStep::Done, true, everyStep.mid(0, 2), MaintenanceEnd::Stopped},
+        {"archive cancelled", true, MaintenanceStep::Stopped, true, everyStep.mid(0, 3), MaintenanceEnd::Stopped},
+        {"archive error", true, MaintenanceStep::Incomplete, true, everyStep, MaintenanceEnd::Incomplete},
+        {"repair error", true, MaintenanceStep::Done, false, everyStep, MaintenanceEnd::Incomplete},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        steps.clear();
+        statisticsGoOn = row.statistics;
+        archiveEnd = row.archive;
+        repairComplete = row.repair;
+        EXPECT_EQ(PerformMaintenance(all, dbFolder(), fake), row.end);
+        EXPECT_EQ(steps, row.ran);
+    }
 
     steps.clear();
     OptimizeSettings none;
     none.Optimize = none.Repair = none.OptimizeBayesDB = false;
-    PerformMaintenance(none, dbFolder(), fake);
+    EXPECT_EQ(PerformMaintenance(none, dbFolder(), fake), MaintenanceEnd::Finished);
     EXPECT_TRUE(steps.isEmpty());
+
+    EXPECT_EQ(MaintenanceEndText(MaintenanceEnd::Finished), QStringLiteral("Database maintenance is complete."));
+    EXPECT_EQ(MaintenanceEndText(MaintenanceEnd::Stopped),
+              QStringLiteral("Database maintenance was stopped before all of the chosen steps were done."));
 }
 
 TEST_F(BackUpTest, OptimizeSettingsDefaultsRoundTripAndBackUpFilesGo)

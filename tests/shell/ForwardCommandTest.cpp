@@ -1,4 +1,5 @@
 #include "ShellFixture.h"
+#include "KeptScreenshot.h"
 #include "data/FieldNames.h"
 #include "data/DataModule.h"
 #include "platform/Table.h"
@@ -14,6 +15,8 @@
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTreeView>
 
 // The main window's Forward button and its quick-forward drop-down.
@@ -88,4 +91,65 @@ TEST_F(ForwardCommandTest, TheButtonAsksForTheRecipients)
     EXPECT_EQ(Count(QStringLiteral("Outbox WHERE ToRecipients = 'helper@example.com'")), 2);
     EXPECT_EQ(Count(QStringLiteral("Inbox")), 1);
     EXPECT_EQ(Options().RecentFwd, QStringList{QStringLiteral("helper@example.com")});
+}
+
+// The toolbar items with a menu open it from the arrow beside the button, as
+// a click: Forward's arrow offers the Quick Forward list, Pending's its
+// delays, Process Messages' its profiles. A click on the button itself does
+// its command (Forward asks for the recipients).
+TEST_F(ForwardCommandTest, TheArrowBesideAButtonOpensItsMenuAndTheButtonItsCommand)
+{
+    Options().lbxForwards = {QStringLiteral("{Team} a@example.com,b@example.com")};
+    MainWindow &w = W();
+    w.resize(1000, 600);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    // The first showing opens the start view: back to the Inbox.
+    w.SetCurrentMode(MainWindow::mmInbox);
+    w.ShowCurrentMode(true);
+    w.dxgMessages->setCurrentIndex(w.dxgMessages->model()->index(0, 0));
+    ASSERT_EQ(w.SelectedCount(), 1);
+    w.Commands().UpdateToolbarButtons();
+    auto *bar = w.findChild<QToolBar *>(QStringLiteral("tbrMain"));
+    ASSERT_NE(bar, nullptr);
+    // What a click on the action's button (on its arrow, or on the button
+    // itself) opened: the menu shown, or the modal window, closed at once.
+    const auto clickOn = [bar](QAction *action, bool arrow) {
+        auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(action));
+        EXPECT_NE(button, nullptr);
+        if (!button)
+            return QString();
+        QString opened;
+        QTimer watch;
+        watch.setInterval(10);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (QWidget *popup = QApplication::activePopupWidget()) {
+                opened = popup->objectName();
+                popup->close();
+            } else if (QWidget *modal = QApplication::activeModalWidget()) {
+                opened = modal->objectName();
+                if (auto *dialog = qobject_cast<QDialog *>(modal))
+                    dialog->reject();
+            }
+        });
+        watch.start();
+        const QPoint at = arrow ? QPoint(button->width() - 4, button->height() / 2) : QPoint(button->width() / 3, 8);
+        // The menu and the dialog run their own loops until they are closed.
+        QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, at);
+        return opened;
+    };
+    const struct {
+        const char *action, *menu;
+    } items[] = {{"tbitForward", "popForward"}, {"tbitPending", "popPending"}, {"tbitProcessMessages", "popProcessMessages"}};
+    for (const auto &item : items) {
+        SCOPED_TRACE(item.action);
+        QAction *action = w.findChild<QAction *>(QLatin1String(item.action));
+        ASSERT_NE(action, nullptr);
+        ASSERT_TRUE(action->isEnabled());
+        EXPECT_EQ(clickOn(action, true), QLatin1String(item.menu));
+    }
+    KeepScreenshot(&w, QStringLiteral("toolbar-menu-arrows"));
+    EXPECT_EQ(clickOn(w.findChild<QAction *>(QStringLiteral("tbitForward")), false),
+              QStringLiteral("dlgForwardingAddress"));
+    EXPECT_EQ(Count(QStringLiteral("Outbox")), 0);
 }

@@ -697,29 +697,67 @@ TEST_F(GridsTest, ViewMessageOpensOneWindowPerMessageAndStepsThroughTheGrid)
     EXPECT_TRUE(QTest::qWaitFor([&] { return view.isNull(); }, 60000));
 }
 
+// An Outbox message whose send failed tells why over its whole row, and its
+// icon tells one that waits for its next attempt from one refused for good.
+// While sending is paused no timer tries it: the row says it waits for Send
+// Messages. The date column is headed for what it holds, the time the
+// message was queued.
 TEST_F(GridsTest, AnOutboxMessageThatFailedTellsWhyInItsRowsTooltip)
 {
-    const QString error = QStringLiteral("The SMTP server mail.example.com refused the sender: 450 4.7.1 Try again "
-                                         "later (next attempt after 3/5/2024 12:01:00 PM)");
-    AddMessage(theDataModule->tblOutbox, {QStringLiteral("a@example.com"), QStringLiteral("failed"), 9, 45356.5},
-               QStringLiteral("SendAttempts"), 1);
-    theDataModule->tblOutbox->Edit();
-    theDataModule->tblOutbox->FieldByName(QStringLiteral("LastError")).SetAsString(error);
-    theDataModule->tblOutbox->Post();
+    const QString deferred = QStringLiteral("The SMTP server mail.example.com refused the sender: 450 4.7.1 Try "
+                                            "again later (next attempt after 3/5/2024 12:01:00 PM)");
+    const QString refused = QStringLiteral("The SMTP server mail.example.com refused the recipient: 550 No such user "
+                                           "(not tried again until the message is edited or queued anew)");
+    const auto addFailed = [](const char *subject, const QString &error) {
+        AddMessage(theDataModule->tblOutbox, {QStringLiteral("a@example.com"), QLatin1String(subject), 9, 45356.5},
+                   QStringLiteral("SendAttempts"), 1);
+        theDataModule->tblOutbox->Edit();
+        theDataModule->tblOutbox->FieldByName(QStringLiteral("LastError")).SetAsString(error);
+        theDataModule->tblOutbox->Post();
+    };
+    addFailed("deferred", deferred);
+    addFailed("refused", refused);
     AddMessage(theDataModule->tblOutbox, {QStringLiteral("b@example.com"), QStringLiteral("queued"), 0, 45356.6});
     W().SetCurrentMode(3);
     QTreeView *grid = W().dxgMessages;
     TableGridModel *m = Model(grid);
-    const int failed = int(Texts(grid, "Subject").indexOf(QStringLiteral("failed")));
-    const int queued = int(Texts(grid, "Subject").indexOf(QStringLiteral("queued")));
-    ASSERT_GE(failed, 0);
-    ASSERT_GE(queued, 0);
+    const int date = Column(grid, "Date");
+    ASSERT_GE(date, 0);
+    EXPECT_EQ(m->headerData(date, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Queued"));
+    const QStringList subjects = Texts(grid, "Subject");
+    const int waiting = int(subjects.indexOf(QStringLiteral("deferred")));
+    const int forGood = int(subjects.indexOf(QStringLiteral("refused")));
+    const int queued = int(subjects.indexOf(QStringLiteral("queued")));
+    ASSERT_TRUE(waiting >= 0 && forGood >= 0 && queued >= 0);
     for (int c = 0; c < m->columnCount(); ++c) {
         SCOPED_TRACE(c);
-        EXPECT_EQ(m->IndexOfRecord(failed, c).data(Qt::ToolTipRole).toString(), QStringLiteral("Not sent: ") + error);
+        EXPECT_EQ(m->IndexOfRecord(waiting, c).data(Qt::ToolTipRole).toString(), QStringLiteral("Not sent: ") + deferred);
+        EXPECT_EQ(m->IndexOfRecord(forGood, c).data(Qt::ToolTipRole).toString(), QStringLiteral("Not sent: ") + refused);
         EXPECT_EQ(m->IndexOfRecord(queued, c).data(Qt::ToolTipRole).toString(), m->CellText(queued, c));
     }
+    // Three rows, three different icons.
+    const int glyph = Column(grid, "Glyph");
+    const auto icon = [&](int row) {
+        return m->IndexOfRecord(row, glyph).data(Qt::DecorationRole).value<QIcon>().pixmap(16, 16).toImage();
+    };
+    EXPECT_NE(icon(waiting), icon(forGood));
+    EXPECT_NE(icon(waiting), icon(queued));
+    EXPECT_NE(icon(forGood), icon(queued));
     KeepScreenshot(&W(), QStringLiteral("outbox-error-grid"));
+
+    // Paused: the waiting one says what it waits for; the one refused for
+    // good says what it said.
+    Options().PauseMessageSending = true;
+    EXPECT_EQ(m->IndexOfRecord(waiting, 0).data(Qt::ToolTipRole).toString(),
+              QStringLiteral("Not sent: The SMTP server mail.example.com refused the sender: 450 4.7.1 Try again later "
+                             "(sending is paused: it waits until you click Send Messages)"));
+    EXPECT_EQ(m->IndexOfRecord(forGood, 0).data(Qt::ToolTipRole).toString(), QStringLiteral("Not sent: ") + refused);
+    Options().PauseMessageSending = false;
+
+    // The other views keep their headings.
+    W().SetCurrentMode(MainWindow::mmInbox);
+    EXPECT_EQ(Model(grid)->headerData(Column(grid, "Date"), Qt::Horizontal, Qt::DisplayRole).toString(),
+              QStringLiteral("Received"));
 }
 
 // The automatic column widths follow the Options as the settings file left

@@ -334,29 +334,33 @@ TEST(GridCellRules, TextsAndImages)
     const struct {
         GridViewKind view;
         int status, code, flag;
-        bool flagVisible, paused;
+        bool flagVisible, paused, refused;
         int image;
         bool reminder;
     } glyphs[] = {
-        {GridViewKind::Inbox, 0, 0, 0, true, false, 167, false},
-        {GridViewKind::Inbox, 1, 0, 0, true, false, 168, false},
-        {GridViewKind::Pending, 3, 0, 2, true, false, 149, false},
-        {GridViewKind::Pending, 3, 0, 2, false, false, 1, true},
+        {GridViewKind::Inbox, 0, 0, 0, true, false, false, 167, false},
+        {GridViewKind::Inbox, 1, 0, 0, true, false, false, 168, false},
+        {GridViewKind::Pending, 3, 0, 2, true, false, false, 149, false},
+        {GridViewKind::Pending, 3, 0, 2, false, false, false, 1, true},
         // Without the Flag column the flag shows whatever the read status.
-        {GridViewKind::Inbox, 0, 0, 1, false, false, 0, true},
-        {GridViewKind::Inbox, 1, 0, 5, false, false, 4, true},
-        {GridViewKind::Inbox, 0, 0, 0, false, false, 167, false},
-        {GridViewKind::Inbox, 1, 0, 5, true, false, 168, false},
-        {GridViewKind::Outbox, 9, 0, 0, true, false, 100, false},
-        {GridViewKind::Outbox, 5, 0, 0, true, false, 23, false},
-        {GridViewKind::Outbox, 0, 0, 0, true, true, 94, false},
-        {GridViewKind::History, 0, 1, 0, true, false, 151, false},
-        {GridViewKind::History, 0, 5, 0, true, false, 168, false},
-        {GridViewKind::History, 0, 0, 0, true, false, 115, false},
+        {GridViewKind::Inbox, 0, 0, 1, false, false, false, 0, true},
+        {GridViewKind::Inbox, 1, 0, 5, false, false, false, 4, true},
+        {GridViewKind::Inbox, 0, 0, 0, false, false, false, 167, false},
+        {GridViewKind::Inbox, 1, 0, 5, true, false, false, 168, false},
+        // A failed send: waiting for its next attempt, or refused for good.
+        {GridViewKind::Outbox, 9, 0, 0, true, false, false, 149, false},
+        {GridViewKind::Outbox, 9, 0, 0, true, false, true, 100, false},
+        {GridViewKind::Outbox, 5, 0, 0, true, false, false, 23, false},
+        {GridViewKind::Outbox, 0, 0, 0, true, true, false, 94, false},
+        {GridViewKind::Outbox, 9, 0, 0, true, true, true, 94, false},
+        {GridViewKind::History, 0, 1, 0, true, false, false, 151, false},
+        {GridViewKind::History, 0, 5, 0, true, false, false, 168, false},
+        {GridViewKind::History, 0, 0, 0, true, false, false, 115, false},
     };
     for (const auto &g : glyphs) {
         bool reminder = false;
-        EXPECT_EQ(MessageGlyphImage(g.view, g.status, g.code, g.flag, g.flagVisible, g.paused, reminder), g.image);
+        EXPECT_EQ(MessageGlyphImage(g.view, g.status, g.code, g.flag, g.flagVisible, g.paused, g.refused, reminder),
+                  g.image);
         EXPECT_EQ(reminder, g.reminder);
     }
     const SerialDateTime now = EncodeDate(2024, 3, 5);

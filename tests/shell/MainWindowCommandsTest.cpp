@@ -21,6 +21,7 @@
 #include "shell/ui/MessageGridModel.h"
 #include "shell/ui/OptimizeDatabaseDialog.h"
 #include "records/ui/StatisticsDialog.h"
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QItemSelectionModel>
@@ -31,6 +32,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QLineEdit>
 #include <QScopeGuard>
 #include <QTreeView>
@@ -228,6 +230,70 @@ TEST_F(MainWindowCommandsTest, TrayAndSecondStarts)
     EXPECT_FALSE(C().ParamsPending());
 }
 
+// A second start brings back a window the user minimised, whatever the tray
+// setting: restored as it was (a maximised one maximised), shown and
+// active. One that asks for the tray sends it there instead.
+TEST_F(MainWindowCommandsTest, ASecondStartBringsBackAMinimisedWindow)
+{
+    quint32 tick = 100000;
+    C().TickCount = [&tick] { return tick; };
+    C().TrayAvailable = [] { return true; };
+    W().show();   // loads the settings
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&W()));
+    const struct {
+        const char *what;
+        bool maximised, closeToTray;
+    } rows[] = {{"normal", false, false}, {"maximised", true, false}, {"normal, the tray in use", false, true}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        Options().CloseToTray = row.closeToTray;
+        W().setWindowState(row.maximised ? Qt::WindowMaximized : Qt::WindowNoState);
+        W().showMinimized();
+        ASSERT_TRUE(W().isMinimized());
+        tick += 6000;
+        C().AnotherInstanceStarted({});
+        EXPECT_FALSE(W().isMinimized());
+        EXPECT_TRUE(W().isVisible());
+        EXPECT_EQ(W().isMaximized(), row.maximised);
+        EXPECT_FALSE(C().InTray());
+        EXPECT_TRUE(WaitFor([this] { return QApplication::activeWindow() == &W(); }));
+    }
+    // "/TRAY" with the tray in use: to the tray, not back.
+    W().setWindowState(Qt::WindowNoState);
+    W().showMinimized();
+    tick += 6000;
+    C().AnotherInstanceStarted({QStringLiteral("/TRAY")});
+    EXPECT_TRUE(WaitFor([this] { return C().InTray(); }));
+    EXPECT_FALSE(W().isVisible());
+    Options().CloseToTray = false;
+}
+
+// The toolbar of a narrow window shows the buttons it has no room for when
+// its arrow is clicked; Esc closes it again, as it closes a menu.
+TEST_F(MainWindowCommandsTest, EscapeClosesTheToolbarOpenedByItsArrow)
+{
+    AddInbox(QStringLiteral("Question"));
+    W().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&W()));
+    SelectInbox({QStringLiteral("Question")});
+    C().UpdateToolbarButtons();
+    W().resize(700, 500);
+    W().activateWindow();
+    ASSERT_TRUE(WaitFor([this] { return QApplication::activeWindow() == &W(); }));
+    auto *arrow = C().tbrMain->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
+    ASSERT_NE(arrow, nullptr);
+    ASSERT_TRUE(WaitFor([arrow] { return arrow->isVisible(); }))
+        << "the toolbar is not too narrow: " << W().width() << " " << C().tbrMain->sizeHint().width();
+    QTest::mouseClick(arrow, Qt::LeftButton);
+    ASSERT_EQ(QApplication::activePopupWidget(), nullptr) << "the toolbar opened as a menu";
+    ASSERT_TRUE(arrow->isChecked());
+    KeepScreenshot(&W(), QStringLiteral("main_toolbar_opened"));
+    QTest::keyPress(W().windowHandle(), Qt::Key_Escape);
+    QTest::keyRelease(W().windowHandle(), Qt::Key_Escape);
+    EXPECT_FALSE(arrow->isChecked());
+    EXPECT_TRUE(W().isVisible());
+}
+
 // The window's stored place is the one it had when it was last shown: hiding
 // it to the tray saves it once, and nothing done to the hidden or minimised
 // window reaches the store until the window is shown again.
@@ -373,9 +439,12 @@ TEST_F(MainWindowCommandsTest, OptimizeDatabaseDialogShowsSavesAndRunsTheChosenS
         };
         steps.ArchiveOldHistory = [&ran](int m) {
             ran << QStringLiteral("archive %1").arg(m);
+            return MaintenanceStep::Done;
+        };
+        steps.RepairAndOptimizeTables = [&ran](bool r, bool o) {
+            ran << QStringLiteral("repair %1 %2").arg(r).arg(o);
             return true;
         };
-        steps.RepairAndOptimizeTables = [&ran](bool r, bool o) { ran << QStringLiteral("repair %1 %2").arg(r).arg(o); };
         steps.OptimizeBayes = [&ran] { ran << QStringLiteral("bayes"); };
         dialog.PerformMaintenance(steps);
     };
@@ -403,11 +472,14 @@ TEST_F(MainWindowCommandsTest, OptimizeDatabaseDialogShowsSavesAndRunsTheChosenS
     });
     poll.start();
     C().UpdateToolbarButtons();
+    prompter.clear();
     W().findChild<QAction *>(QStringLiteral("mnuOptimizeDatabase"))->trigger();
     poll.stop();
     EXPECT_TRUE(looked);
     EXPECT_EQ(ran, (QStringList{QStringLiteral("files"), QStringLiteral("archive 12"), QStringLiteral("repair 0 1"),
                                 QStringLiteral("bayes")}));
+    // The user hears that it has finished.
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("Database maintenance is complete.")});
     const IniFile saved(ini);
     EXPECT_EQ(saved.ReadString(QStringLiteral("Optimize_Settings"), QStringLiteral("Repair"), QString()),
               QStringLiteral("False"));

@@ -652,7 +652,7 @@ void ResponseListEditor::MoveSelectionTo(QuickTextNode *Destination)
             continue;
         const auto answer = Services().prompter->Message(
             QStringLiteral("Are you sure you want to move the folder, %1, to:").arg(node->Text) + QStringLiteral("\r\n\r\n") +
-                destination,
+                QuickTextFolderShown(destination),
             MsgKind::Information, mbOK | mbCancel | mbAll);
         if (answer != mrOK)
             break;   // Cancel and All end the folder questions

@@ -404,7 +404,7 @@ void ResponseWizard::BuildPages()
                       QStringLiteral("This Response is only relevant to the following Profiles:"));
     AddPage(tab_8_Profiles);
     tab_9_Products = NewWizardPage("tab_9_Products", pgcWiz);
-    BuildProductsPage(tab_9_Products, QStringLiteral("Not Relevant to Products: This Quick Text item is always shown"));
+    BuildProductsPage(tab_9_Products, QStringLiteral("Not Relevant to Products: This response is always shown"));
     AddPage(tab_9_Products);
 }
 

@@ -46,7 +46,7 @@ CertificateTrustDialog::CertificateTrustDialog(const CertificateDetails &details
     else
         intro->setText(QStringLiteral("The certificate of the ") + details.Server +
                        QStringLiteral(" could not be verified against the certificates of this computer:\n") +
-                       details.Problems + QStringLiteral(".") +
+                       details.Problems + (details.Problems.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral(".")) +
                        QStringLiteral("\n\nTrust this certificate only when you know that the server uses it (for "
                                       "example a server with a self-signed certificate or one from your "
                                       "organisation's own authority); compare the fingerprint with the one your "

@@ -487,8 +487,7 @@ void ForwardingRecipientsDialog::DeleteQuickForward()
     }
     const QString text = EntryText(item);
     QStringList checked = CheckedEntries();
-    if (Services().prompter->Message(QStringLiteral("Are you sure you want to remove the address, %1?").arg(text),
-                                     MsgKind::Confirmation, mbYesNo) != mrYes)
+    if (Services().prompter->Message(RemoveQuickForwardQuestion(text), MsgKind::Confirmation, mbYesNo) != mrYes)
         return;
     QStringList &quick = Options().lbxForwards;
     const int at = int(quick.indexOf(text));
@@ -524,6 +523,9 @@ bool EditForwardingRecipients(QString &Text, QWidget *Parent)
     ForwardingRecipientsDialog dialog(Parent);
     dialog.SetRecipients(recipients);
     dialog.SetGroupNameAndMode(groupName, true);
+    // The window adds to or edits the Quick Forward list, and says so.
+    dialog.setWindowTitle(Text.trimmed().isEmpty() ? QStringLiteral("Add Quick Forward Address")
+                                                   : QStringLiteral("Edit Quick Forward Address"));
     if (dialog.exec() != mrOK)
         return false;
     const QStringList result = dialog.GetRecipients();

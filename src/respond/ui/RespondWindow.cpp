@@ -1,5 +1,6 @@
 #include "respond/ui/RespondWindow.h"
 #include "mail/MailAccount.h"
+#include "mail/SendingTexts.h"
 #include "data/FieldNames.h"
 #include "data/DataModule.h"
 #include "fields/Responses.h"
@@ -68,7 +69,8 @@ void TriggerComposerItem(QWidget *composer, const char *name)
 // Key preview: a release sent to the focused control of the window (or of
 // one of its floating panels) goes to FormKeyUp first. The release of a key
 // pressed elsewhere (the Esc or Enter that answered a message box) reaches
-// neither FormKeyUp nor any control of the window.
+// neither FormKeyUp nor any control of the window, and neither does an Esc
+// that closes a toolbar opened by its arrow.
 class RespondKeyPreview : public QObject {
 public:
     explicit RespondKeyPreview(RespondWindow *window) : QObject(window), m_window(window), m_keyPresses(window)
@@ -80,7 +82,7 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (m_keyPresses.IsStrayRelease(watched, event))
+        if (m_keyPresses.ClosesOpenedToolBar(watched, event) || m_keyPresses.IsStrayRelease(watched, event))
             return true;
         if (event->type() == QEvent::KeyRelease && watched->isWidgetType()) {
             auto *w = static_cast<QWidget *>(watched);
@@ -394,10 +396,15 @@ int RespondWindow::GetResponseIndex() const { return ResponsePanel ? ResponsePan
 
 void RespondWindow::SetCaption(const QString &text)
 {
-    if (m_mode == rmProcessAll)
-        setWindowTitle(ProcessAllCaption(m_processedCount, m_totalCount, m_pendingOnly));
-    else
+    if (m_mode != rmProcessAll) {
         setWindowTitle(text);
+        return;
+    }
+    // The place of the message on screen in the run, wherever Next and
+    // Previous took the user.
+    TakeRunKeys();
+    const int position = m_runAt >= 0 ? m_runAt + 1 : m_processedCount + 1;
+    setWindowTitle(ProcessAllCaption(position, m_processedCount, m_totalCount, m_pendingOnly));
 }
 
 namespace {
@@ -810,7 +817,8 @@ bool RespondWindow::LoadCurrentMessage()
         if (outbox && outbox->Active() && (outbox->CurrentKey() == m_outboxIndex || outbox->GotoKey(m_outboxIndex))) {
             id = outbox->FieldByName(FieldNames::Message::InternalMessageID).AsLargeInt();
             if (outbox->FieldByName(FieldNames::Outbox::Status).AsInteger() == 9)
-                sendError = outbox->FieldByName(FieldNames::Outbox::LastError).AsString().trimmed();
+                sendError = OutboxErrorShown(outbox->FieldByName(FieldNames::Outbox::LastError).AsString(),
+                                             Options().PauseMessageSending);
         }
         m_originalLoaded = id > 0 && theDataModule && OriginalMessagePanel->ReloadByInternalID(theDataModule->tblHistory, id);
         m_messageIndex = m_originalLoaded ? OriginalMessagePanel->MessageIndex() : -1;
@@ -954,6 +962,8 @@ bool RespondWindow::ShowRunMessage(int at)
     if (table.CurrentKey() != key && !table.GotoKey(key))
         return false;
     LoadCurrentMessage();
+    if (m_mode == rmProcessAll)
+        SetCaption(QString());
     return true;
 }
 

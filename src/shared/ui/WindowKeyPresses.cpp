@@ -2,6 +2,8 @@
 
 #include <QEvent>
 #include <QKeyEvent>
+#include <QToolBar>
+#include <QToolButton>
 
 bool WindowKeyPresses::InWindow(const QObject *watched) const
 {
@@ -42,4 +44,21 @@ bool WindowKeyPresses::IsStrayRelease(const QObject *watched, const QEvent *even
     default:
         return false;
     }
+}
+
+bool WindowKeyPresses::ClosesOpenedToolBar(const QObject *watched, const QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress || static_cast<const QKeyEvent *>(event)->key() != Qt::Key_Escape ||
+        !InWindow(watched))
+        return false;
+    bool closed = false;
+    for (QToolBar *bar : m_window->findChildren<QToolBar *>()) {
+        // The toolbar's own arrow, checked while the toolbar shows its items.
+        auto *arrow = bar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"), Qt::FindDirectChildrenOnly);
+        if (arrow && arrow->isVisible() && arrow->isChecked()) {
+            arrow->click();
+            closed = true;
+        }
+    }
+    return closed;
 }

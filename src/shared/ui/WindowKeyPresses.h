@@ -27,6 +27,13 @@ public:
     // did not receive: the filter drops it.
     bool IsStrayRelease(const QObject *watched, const QEvent *event);
 
+    // A toolbar too narrow for its items shows them over the window when its
+    // arrow is clicked, without taking the keyboard as a menu does. Esc
+    // pressed in the window then closes that toolbar and nothing else: true
+    // for that press, which the filter drops; its release, a key the window
+    // did not receive, is dropped by IsStrayRelease.
+    bool ClosesOpenedToolBar(const QObject *watched, const QEvent *event);
+
 private:
     bool InWindow(const QObject *watched) const;
 

@@ -403,9 +403,13 @@ void MainWindowCommands::BuildToolbar()
               [this] { ShowHelpTopic(HelpTopics::Tutorial); });
     addButton("tbiSupport", "Support", "Go to the Orvelt Support Site for assistance", 4,
               [this] { tbiWebsiteClick(SupportSite); });
-    for (QToolButton *b : tbrMain->findChildren<QToolButton *>())
-        if (b->menu())
-            b->setPopupMode(QToolButton::MenuButtonPopup);
+    // The items with menus open them from an arrow beside the button (a
+    // click on the button itself does its command). Their buttons were made
+    // before the menus were set, so the buttons take no mode of their own.
+    for (QAction *a : tbrMain->actions())
+        if (a->menu())
+            if (auto *button = qobject_cast<QToolButton *>(tbrMain->widgetForAction(a)))
+                button->setPopupMode(QToolButton::MenuButtonPopup);
 }
 
 void MainWindowCommands::BuildGridMenu()
@@ -694,8 +698,9 @@ bool MainWindowCommands::eventFilter(QObject *watched, QEvent *event)
 {
     // The release of a key pressed in another window (the Enter that answered
     // a message box) reaches no control of this one: neither the grids nor
-    // the window's own keys act on it.
-    if (m_keyPresses.IsStrayRelease(watched, event))
+    // the window's own keys act on it. Esc that closes the toolbar opened by
+    // its arrow is the toolbar's too.
+    if (m_keyPresses.ClosesOpenedToolBar(watched, event) || m_keyPresses.IsStrayRelease(watched, event))
         return true;
     if ((event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::KeyRelease) &&
         ((m.dxgMessages && watched == m.dxgMessages->viewport()) ||
@@ -1258,11 +1263,17 @@ void MainWindowCommands::OptimizeDatabase1Click()
         m.Host().BeepIfConfigured();
         m.Automation().AfterDialogDisplay(false, false);
     });
-    if (dialog.exec() == mrOK) {
+    if (dialog.exec() != mrOK)
+        return;
+    {
         Hourglass hourglass = ShowHourglass();
         m.Automation().PerformDailyTasks();
         RunMaintenance(dialog);
     }
+    // Told once the work is over, with the normal cursor.
+    Services().prompter->Message(MaintenanceEndText(dialog.RunEnd()),
+                                 dialog.RunEnd() == MaintenanceEnd::Finished ? MsgKind::Information : MsgKind::Warning,
+                                 mbOK);
 }
 
 int MainWindowCommands::ShowImportWizard(const QString &SourceFile, const QString &SourceFolder,
@@ -1473,8 +1484,19 @@ void MainWindowCommands::AnotherInstanceStarted(const QStringList &Params)
     if (!m_startGate.Accept(TickCount()))
         return;
     const QString p1 = Params.value(0), p2 = Params.value(1), p3 = Params.value(2);
-    if (m_inTray && !HasTraySwitch(p1, p2, p3))
-        pukOpenQVMClick();
+    // A second start brings the window back, out of the tray or minimised
+    // (a maximised window stays maximised), and in front; one that sends it
+    // to the tray does not.
+    if (m_inTray) {
+        if (!HasTraySwitch(p1, p2, p3))
+            pukOpenQVMClick();
+    } else if (!(HasTraySwitch(p1, p2, p3) && Options().CloseToTray)) {
+        if (m.isMinimized())
+            m.setWindowState(m.windowState() & ~Qt::WindowMinimized);
+        m.show();
+        m.raise();
+        m.activateWindow();
+    }
     const bool active = QApplication::activeModalWidget() == nullptr;
     if (Params.isEmpty() || active)
         DelayedProcessParams(p1, p2, p3);

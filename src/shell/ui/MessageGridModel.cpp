@@ -2,6 +2,7 @@
 #include "platform/Errors.h"
 #include "data/FieldNames.h"
 #include "data/RecordRoutines.h"
+#include "mail/SendingTexts.h"
 #include "platform/Clock.h"
 #include "platform/FormatSettings.h"
 #include "platform/ImageRegistry.h"
@@ -110,7 +111,7 @@ QString DueDateCellText(const QVariant &Value, SerialDateTime Today)
 }
 
 int MessageGlyphImage(GridViewKind View, int Status, int HistoryCode, int Flag, bool FlagColumnVisible,
-                      bool SendingPaused, bool &Reminder)
+                      bool SendingPaused, bool RefusedForGood, bool &Reminder)
 {
     Reminder = false;
     if (View == GridViewKind::History && HistoryCode != 0)
@@ -120,8 +121,10 @@ int MessageGlyphImage(GridViewKind View, int Status, int HistoryCode, int Flag, 
             return 94;
         if (Status == 5)
             return 23;
+        // A failed send: the error sign when it was refused for good, the
+        // clock while it waits for its next attempt.
         if (Status == 9)
-            return 100;
+            return RefusedForGood ? 100 : 149;
         return 115;
     }
     // Without the Flag column a flagged message shows its flag here, whether
@@ -750,8 +753,10 @@ int TableGridModel::glyphImage(int row, int column, bool &reminder) const
         const int status = m_view == GridViewKind::History ? fieldValue(row, QStringLiteral("Status")).toInt()
                                                         : v.toInt();
         const int code = m_view == GridViewKind::History ? v.toInt() : 0;
+        const bool refused = m_view == GridViewKind::Outbox && status == 9 &&
+                             RefusedForGood(fieldValue(row, FieldNames::Outbox::LastError).toString());
         return MessageGlyphImage(m_view, status, code, flag, columnVisible(GridCellKind::Flag),
-                                 Options().PauseMessageSending, reminder);
+                                 Options().PauseMessageSending, refused, reminder);
     }
     case GridCellKind::Attachments: {
         const QString text = v.toString();
@@ -874,7 +879,7 @@ QVariant TableGridModel::data(const QModelIndex &index, int role) const
         if (m_view == GridViewKind::Outbox && fieldValue(row, FieldNames::Outbox::Status).toInt() == 9) {
             const QString error = fieldValue(row, FieldNames::Outbox::LastError).toString().trimmed();
             if (!error.isEmpty())
-                return QStringLiteral("Not sent: ") + error;
+                return QStringLiteral("Not sent: ") + OutboxErrorShown(error, Options().PauseMessageSending);
         }
         return CellText(row, column);
     case Qt::EditRole:

@@ -242,8 +242,9 @@ QString CustomFieldCellText(const QString &Memo, const QString &Name);
 // The text of a pending due-date cell ("None" for the no-due-date value).
 QString DueDateCellText(const QVariant &Value, SerialDateTime Today);
 // Status images of the message and contact grids (Grid list; Reminder list
-// when reminder is set).
+// when reminder is set). An Outbox message whose send failed shows whether
+// it waits for its next attempt or was refused for good.
 int MessageGlyphImage(GridViewKind View, int Status, int HistoryCode, int Flag, bool FlagColumnVisible,
-                      bool SendingPaused, bool &Reminder);
+                      bool SendingPaused, bool RefusedForGood, bool &Reminder);
 int ContactGlyphImage(SerialDateTime UserSentDate, int AdminSentCount, SerialDateTime Now, int ExpiredMonths, int Star1,
                       int Star2);

@@ -182,5 +182,5 @@ bool OptimizeDatabaseDialog::FormCloseQuery(int result)
 
 void OptimizeDatabaseDialog::PerformMaintenance(const MaintenanceSteps &Steps)
 {
-    ::PerformMaintenance(Choices(), GetDatabaseFolder(), Steps);
+    m_end = ::PerformMaintenance(Choices(), GetDatabaseFolder(), Steps);
 }

@@ -19,8 +19,10 @@ public:
     void SaveOptimizeSettings();
     // The choices shown now.
     OptimizeSettings Choices() const;
-    // Runs the checked steps (after OK).
+    // Runs the checked steps (after OK); how the run ended is kept for the
+    // word the user gets afterwards.
     void PerformMaintenance(const MaintenanceSteps &Steps = DefaultMaintenanceSteps());
+    MaintenanceEnd RunEnd() const { return m_end; }
 
     QLabel *lblDescription = nullptr;
     QCheckBox *chkOptimize = nullptr;
@@ -41,4 +43,5 @@ protected:
 private:
     QString m_settingsFile;
     bool m_loaded = false;
+    MaintenanceEnd m_end = MaintenanceEnd::Finished;
 };
