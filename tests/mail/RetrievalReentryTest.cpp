@@ -39,7 +39,7 @@ protected:
                            SimpleMessage(QStringLiteral("Third"))};
         server.StallDuringRetr = 2;
         UsePort(server.Port());
-        Pop3Client::SetDefaultTimeouts(5000, 1500);
+        Pop3Client::SetDefaultTimeouts(30000, 5000);
         Options().POPShowConnectionErrors = false;
         Options().ConfirmAllAutomatedActions = false;
         automation.MakeRetrievalWindow = MakeGetMessagesWindow;

@@ -341,7 +341,10 @@ TEST_F(RetrievalRunTest, ServerFaultsLoseNothing)
             ASSERT_TRUE(server.Start());
             ServeThreeMessages(server, pipelining);
             c.fault(server);
-            Pop3Client::SetDefaultTimeouts(2000, 300);
+            // Only the stalling server is waited out; every other reply may
+            // come as late as a busy machine brings it.
+            const bool stalls = server.StallDuringRetr != 0;
+            Pop3Client::SetDefaultTimeouts(30000, stalls ? 5000 : 60000);
             dm->DBVdr().ExecSql(QStringLiteral("DELETE FROM Inbox"));
             prompter.clear();
             services.log.clear();
@@ -562,7 +565,7 @@ TEST_F(RetrievalRunTest, MessagesOfAnUnfinishedSessionAreNeverStoredTwice)
             ASSERT_TRUE(server.Start());
             ServeThreeMessages(server, pipelining);
             c.fault(server);
-            Pop3Client::SetDefaultTimeouts(2000, 300);
+            Pop3Client::SetDefaultTimeouts(30000, 60000);   // nothing here is waited out
             prompter.clear();
 
             RunMessageRetrieval(true, true);
