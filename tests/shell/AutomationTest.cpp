@@ -278,7 +278,15 @@ protected:
     {
         const OutgoingMessage msg = MakePlainOutgoingMessage(subject, QStringLiteral("Body of ") + subject, false);
         const SmtpAddress from = MakeSmtpAddress(QStringLiteral("ann@example.com"), QStringLiteral("Ann Lee"));
-        EXPECT_TRUE(AddMessageToOutbox(to, cc, bcc, true, 0, 0, 7, -1, true, attachments, msg, from));
+        EXPECT_TRUE(AddMessageToOutbox({.To = to,
+                                        .Cc = cc,
+                                        .Bcc = bcc,
+                                        .ResponseID = 7,
+                                        .Profile = -1,
+                                        .CopyAttachments = true,
+                                        .Attachments = attachments,
+                                        .Message = msg,
+                                        .Sender = from}));
         // (a window showing the Outbox may have moved the cursor)
         return dm->DBVdr().LastAutoIncValue(QStringLiteral("Outbox"));
     }
@@ -387,8 +395,12 @@ TEST_F(AutomationTest, AQueuedReplyGoesOutThreadedWithItsOriginal)
     UseServer(sink.Port());
     OutgoingMessage msg = MakePlainOutgoingMessage(QStringLiteral("RE: Prices"), QStringLiteral("They are attached."), false);
     msg.Threading = ThreadOfThreeMessages();
-    ASSERT_TRUE(AddMessageToOutbox({QStringLiteral("bob@example.org")}, {}, {}, true, 0, 0, 7, -1, true, {}, msg,
-                                   MakeSmtpAddress(QStringLiteral("ann@example.com"), QString())));
+    ASSERT_TRUE(AddMessageToOutbox({.To = {QStringLiteral("bob@example.org")},
+                                    .ResponseID = 7,
+                                    .Profile = -1,
+                                    .CopyAttachments = true,
+                                    .Message = msg,
+                                    .Sender = MakeSmtpAddress(QStringLiteral("ann@example.com"), QString())}));
     automation->SendAutomatedMessages(false);
 
     ASSERT_EQ(sink.Messages().size(), 1);
@@ -519,8 +531,14 @@ TEST_F(AutomationTest, ARecordThatCannotLeaveTheOutboxIsHeldBackUntilTheUserEdit
     clock.advanceSeconds(60);
     ASSERT_TRUE(dm->tblOutbox->GotoKey(stuck));
     const OutgoingMessage edited = MakePlainOutgoingMessage(QStringLiteral("Stuck, edited"), QStringLiteral("New body"), false);
-    ASSERT_TRUE(AddMessageToOutbox({QStringLiteral("bob@example.org")}, {}, {}, false, 0, 0, 7, -1, true, {}, edited,
-                                   MakeSmtpAddress(QStringLiteral("ann@example.com"), QStringLiteral("Ann Lee"))));
+    ASSERT_TRUE(AddMessageToOutbox({.To = {QStringLiteral("bob@example.org")},
+                                    .NewRecord = false,
+                                    .ResponseID = 7,
+                                    .Profile = -1,
+                                    .CopyAttachments = true,
+                                    .Message = edited,
+                                    .Sender = MakeSmtpAddress(QStringLiteral("ann@example.com"),
+                                                              QStringLiteral("Ann Lee"))}));
     automation->SendAutomatedMessages(false);
     ASSERT_EQ(ReceivedSubjects(sink), (QStringList{QStringLiteral("Stuck"), QStringLiteral("Stuck, edited")}));
     EXPECT_NE(MessageId(sink.Messages()[0]), MessageId(sink.Messages()[1]));
@@ -920,8 +938,15 @@ TEST_F(AutomationTest, AReplyPartlyDeliveredThenCorrectedReachesOnlyThoseStillOw
                                                  "No to send it only to the recipients who do not have it yet.")});
         }
         const OutgoingMessage msg = MakePlainOutgoingMessage(subject, QStringLiteral("Body of ") + subject, false);
-        ASSERT_TRUE(AddMessageToOutbox(to, cc, {}, false, 0, 0, 7, -1, true, {}, msg,
-                                       MakeSmtpAddress(QStringLiteral("ann@example.com"), QStringLiteral("Ann Lee"))));
+        ASSERT_TRUE(AddMessageToOutbox({.To = to,
+                                        .Cc = cc,
+                                        .NewRecord = false,
+                                        .ResponseID = 7,
+                                        .Profile = -1,
+                                        .CopyAttachments = true,
+                                        .Message = msg,
+                                        .Sender = MakeSmtpAddress(QStringLiteral("ann@example.com"),
+                                                                  QStringLiteral("Ann Lee"))}));
         OutboxSendState::Requeued(*dm->tblOutbox, requeue);
 
         automation->SendAutomatedMessages(false);
@@ -2278,16 +2303,23 @@ TEST_F(AutomationTest, AForwardLeavesFromTheUserWithTheCustomerAsReplyToOnEveryR
     Options().edtARAForwardProcessed = QStringLiteral("boss@ok.test");
     const QString note = dir.path() + QStringLiteral("/user/note4.txt");
     ASSERT_TRUE(WriteTestFile(note, "an earlier note"));
-    ASSERT_TRUE(AddMessageToInbox(QString(), {}, {}, QString(), profile, false, false, QString(), true, {note},
-                                  MakePlainOutgoingMessage(QStringLiteral("Earlier"), QStringLiteral("e"), false),
-                                  MakeSmtpAddress(QStringLiteral("cy@customer.test"), QString())));
+    ASSERT_TRUE(AddMessageToInbox({.Profile = profile,
+                                   .CopyAttachments = true,
+                                   .Attachments = {note},
+                                   .Message = MakePlainOutgoingMessage(QStringLiteral("Earlier"), QStringLiteral("e"),
+                                                                       false),
+                                   .Sender = MakeSmtpAddress(QStringLiteral("cy@customer.test"), QString())}));
     ASSERT_TRUE(WriteTestFile(note, "the customer's note"));
     const auto customerMessage = [&](const QString &subject) {
-        EXPECT_TRUE(AddMessageToInbox(QString(), {QStringLiteral("desk@vandor.test")}, {},
-                                      QStringLiteral("Message-ID: <q1@customer.test>"), profile, false, false,
-                                      QString(), true, {note},
-                                      MakePlainOutgoingMessage(subject, QStringLiteral("Where is my order?"), false),
-                                      MakeSmtpAddress(QStringLiteral("ann@customer.test"), QStringLiteral("Ann Lee"))));
+        EXPECT_TRUE(AddMessageToInbox({.To = {QStringLiteral("desk@vandor.test")},
+                                       .Header = QStringLiteral("Message-ID: <q1@customer.test>"),
+                                       .Profile = profile,
+                                       .CopyAttachments = true,
+                                       .Attachments = {note},
+                                       .Message = MakePlainOutgoingMessage(subject,
+                                                                           QStringLiteral("Where is my order?"), false),
+                                       .Sender = MakeSmtpAddress(QStringLiteral("ann@customer.test"),
+                                                                 QStringLiteral("Ann Lee"))}));
         return dm->DBVdr().LastAutoIncValue(QStringLiteral("Inbox"));
     };
     const struct {
@@ -2629,8 +2661,14 @@ TEST_F(AutomationTest, AMessageQueuedAgainByTheUserGoesOutAsAFreshReplyDoes)
         clock.advanceSeconds(5);
         ASSERT_TRUE(dm->tblOutbox->GotoKey(key));
         const OutgoingMessage msg = MakePlainOutgoingMessage(subject, QStringLiteral("Body of ") + subject, false);
-        ASSERT_TRUE(AddMessageToOutbox({QStringLiteral("robert@example.org")}, {}, {}, false, 0, 0, 7, -1, true, {}, msg,
-                                       MakeSmtpAddress(QStringLiteral("ann@example.com"), QStringLiteral("Ann Lee"))));
+        ASSERT_TRUE(AddMessageToOutbox({.To = {QStringLiteral("robert@example.org")},
+                                        .NewRecord = false,
+                                        .ResponseID = 7,
+                                        .Profile = -1,
+                                        .CopyAttachments = true,
+                                        .Message = msg,
+                                        .Sender = MakeSmtpAddress(QStringLiteral("ann@example.com"),
+                                                                  QStringLiteral("Ann Lee"))}));
         // The respond window closes: the timers are armed again.
         shell.events.clear();
         automation->CommenceTimer(false);
