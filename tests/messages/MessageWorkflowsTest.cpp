@@ -259,16 +259,17 @@ TEST_F(MessageWorkflowsTest, HistoryRecordsAreOnlyRecoded)
 TEST_F(MessageWorkflowsTest, OutboxSendErrorsThenSent)
 {
     const QString file = userFile(QStringLiteral("reply.txt"), "reply");
-    ASSERT_TRUE(AddMessageToOutbox({.To = {QStringLiteral("to@x.com")},
-                                    .Bcc = {QStringLiteral("bcc@x.com")},
-                                    .InternalMessageID = 41,
-                                    .Flag = 2,
-                                    .ResponseID = 9,
-                                    .Profile = 7,
-                                    .CopyAttachments = true,
-                                    .Attachments = {file},
-                                    .Message = plainMessage(QStringLiteral("RE: Order"), QStringLiteral("Thanks")),
-                                    .Sender = sender(QStringLiteral("me@example.com"))}));
+    OutboxEntry reply{.To = {QStringLiteral("to@x.com")},
+                      .Bcc = {QStringLiteral("bcc@x.com")},
+                      .InternalMessageID = 41,
+                      .Flag = 2,
+                      .ResponseID = 9,
+                      .Profile = 7,
+                      .CopyAttachments = true,
+                      .Attachments = {file},
+                      .Message = plainMessage(QStringLiteral("RE: Order"), QStringLiteral("Thanks")),
+                      .Sender = sender(QStringLiteral("me@example.com"))};
+    ASSERT_TRUE(AddMessageToOutbox(reply));
     Table *o = dm->tblOutbox;
     EXPECT_EQ(num(o, "Status"), 0);
     EXPECT_EQ(num(o, "SendAttempts"), 0);
@@ -295,17 +296,10 @@ TEST_F(MessageWorkflowsTest, OutboxSendErrorsThenSent)
     }
 
     // Requeued after editing: the counters start again.
-    ASSERT_TRUE(AddMessageToOutbox({.To = {QStringLiteral("to@x.com")},
-                                    .NewRecord = false,
-                                    .InternalMessageID = 41,
-                                    .Flag = 2,
-                                    .ResponseID = 9,
-                                    .Profile = 7,
-                                    .CopyAttachments = true,
-                                    .Attachments = {file},
-                                    .Message = plainMessage(QStringLiteral("RE: Order"),
-                                                            QStringLiteral("Thanks again")),
-                                    .Sender = sender(QStringLiteral("me@example.com"))}));
+    reply.Bcc.clear();
+    reply.NewRecord = false;
+    reply.Message = plainMessage(QStringLiteral("RE: Order"), QStringLiteral("Thanks again"));
+    ASSERT_TRUE(AddMessageToOutbox(reply));
     EXPECT_EQ(count(QStringLiteral("Outbox")), 1);
     EXPECT_EQ(num(o, "Status"), 0);
     EXPECT_EQ(num(o, "SendAttempts"), 0);

@@ -272,23 +272,38 @@ protected:
         return QString::fromLocal8Bit(child.readAllStandardOutput());
     }
 
+    // Ann's reply to "to" as the respond window queues it.
+    static OutboxEntry AnnsReply(const QStringList &to, const OutgoingMessage &msg)
+    {
+        return {.To = to,
+                .ResponseID = 7,
+                .Profile = -1,
+                .CopyAttachments = true,
+                .Message = msg,
+                .Sender = MakeSmtpAddress(QStringLiteral("ann@example.com"), QStringLiteral("Ann Lee"))};
+    }
+
     // Queues a message in the Outbox; its Index.
     qint64 Queue(const QStringList &to, const QString &subject, const QStringList &cc = QStringList(),
                  const QStringList &bcc = QStringList(), const QStringList &attachments = QStringList())
     {
         const OutgoingMessage msg = MakePlainOutgoingMessage(subject, QStringLiteral("Body of ") + subject, false);
-        const SmtpAddress from = MakeSmtpAddress(QStringLiteral("ann@example.com"), QStringLiteral("Ann Lee"));
-        EXPECT_TRUE(AddMessageToOutbox({.To = to,
-                                        .Cc = cc,
-                                        .Bcc = bcc,
-                                        .ResponseID = 7,
-                                        .Profile = -1,
-                                        .CopyAttachments = true,
-                                        .Attachments = attachments,
-                                        .Message = msg,
-                                        .Sender = from}));
+        OutboxEntry reply = AnnsReply(to, msg);
+        reply.Cc = cc;
+        reply.Bcc = bcc;
+        reply.Attachments = attachments;
+        EXPECT_TRUE(AddMessageToOutbox(reply));
         // (a window showing the Outbox may have moved the cursor)
         return dm->DBVdr().LastAutoIncValue(QStringLiteral("Outbox"));
+    }
+
+    // The Outbox's current record, edited by the user and queued again.
+    static bool Requeue(const QStringList &to, const OutgoingMessage &msg, const QStringList &cc = QStringList())
+    {
+        OutboxEntry reply = AnnsReply(to, msg);
+        reply.Cc = cc;
+        reply.NewRecord = false;
+        return AddMessageToOutbox(reply);
     }
 
     struct OutboxRow {
@@ -531,14 +546,7 @@ TEST_F(AutomationTest, ARecordThatCannotLeaveTheOutboxIsHeldBackUntilTheUserEdit
     clock.advanceSeconds(60);
     ASSERT_TRUE(dm->tblOutbox->GotoKey(stuck));
     const OutgoingMessage edited = MakePlainOutgoingMessage(QStringLiteral("Stuck, edited"), QStringLiteral("New body"), false);
-    ASSERT_TRUE(AddMessageToOutbox({.To = {QStringLiteral("bob@example.org")},
-                                    .NewRecord = false,
-                                    .ResponseID = 7,
-                                    .Profile = -1,
-                                    .CopyAttachments = true,
-                                    .Message = edited,
-                                    .Sender = MakeSmtpAddress(QStringLiteral("ann@example.com"),
-                                                              QStringLiteral("Ann Lee"))}));
+    ASSERT_TRUE(Requeue({QStringLiteral("bob@example.org")}, edited));
     automation->SendAutomatedMessages(false);
     ASSERT_EQ(ReceivedSubjects(sink), (QStringList{QStringLiteral("Stuck"), QStringLiteral("Stuck, edited")}));
     EXPECT_NE(MessageId(sink.Messages()[0]), MessageId(sink.Messages()[1]));
@@ -938,15 +946,7 @@ TEST_F(AutomationTest, AReplyPartlyDeliveredThenCorrectedReachesOnlyThoseStillOw
                                                  "No to send it only to the recipients who do not have it yet.")});
         }
         const OutgoingMessage msg = MakePlainOutgoingMessage(subject, QStringLiteral("Body of ") + subject, false);
-        ASSERT_TRUE(AddMessageToOutbox({.To = to,
-                                        .Cc = cc,
-                                        .NewRecord = false,
-                                        .ResponseID = 7,
-                                        .Profile = -1,
-                                        .CopyAttachments = true,
-                                        .Message = msg,
-                                        .Sender = MakeSmtpAddress(QStringLiteral("ann@example.com"),
-                                                                  QStringLiteral("Ann Lee"))}));
+        ASSERT_TRUE(Requeue(to, msg, cc));
         OutboxSendState::Requeued(*dm->tblOutbox, requeue);
 
         automation->SendAutomatedMessages(false);
@@ -2661,14 +2661,7 @@ TEST_F(AutomationTest, AMessageQueuedAgainByTheUserGoesOutAsAFreshReplyDoes)
         clock.advanceSeconds(5);
         ASSERT_TRUE(dm->tblOutbox->GotoKey(key));
         const OutgoingMessage msg = MakePlainOutgoingMessage(subject, QStringLiteral("Body of ") + subject, false);
-        ASSERT_TRUE(AddMessageToOutbox({.To = {QStringLiteral("robert@example.org")},
-                                        .NewRecord = false,
-                                        .ResponseID = 7,
-                                        .Profile = -1,
-                                        .CopyAttachments = true,
-                                        .Message = msg,
-                                        .Sender = MakeSmtpAddress(QStringLiteral("ann@example.com"),
-                                                                  QStringLiteral("Ann Lee"))}));
+        ASSERT_TRUE(Requeue({QStringLiteral("robert@example.org")}, msg));
         // The respond window closes: the timers are armed again.
         shell.events.clear();
         automation->CommenceTimer(false);
