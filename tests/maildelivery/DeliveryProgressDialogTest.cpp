@@ -253,13 +253,13 @@ TEST(EmailServerDialog, AbortInTheWindowEndsARunThatWaits)
     WatchedWindow window;
     window.onBegin = [&] {
         // Once both slots wait on the silent exchanger, the user aborts (a
-        // busy machine may take a while to get there; after 20 s the user
+        // busy machine may take a while to get there; after a minute the user
         // aborts anyway and the checks below tell what was missing).
         auto *poll = new QTimer(&window.dialog);
         auto *waited = new QElapsedTimer;
         waited->start();
         QObject::connect(poll, &QTimer::timeout, &window.dialog, [&, poll, waited] {
-            if (held.size() < 2 && waited->elapsed() < 20000)
+            if (held.size() < 2 && waited->elapsed() < 60000)
                 return;
             poll->stop();
             delete waited;

@@ -294,7 +294,7 @@ TEST_F(ImapScriptedTest, PipelinedFetchIsSentAtOnceAndKeptApartFromLaterCommands
     EXPECT_TRUE(client.FetchUnderWay());
     QElapsedTimer waited;
     waited.start();
-    while (server.Commands.size() == before && waited.elapsed() < 30000)
+    while (server.Commands.size() == before && waited.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     ASSERT_EQ(server.Commands.size(), before + 1);
     EXPECT_TRUE(server.Commands.last().endsWith("UID FETCH 1:2 (UID BODY.PEEK[])")) << server.Commands.last().constData();

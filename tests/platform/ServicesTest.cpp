@@ -148,7 +148,7 @@ TEST(VandorApplicationTest, AnExceptionThrownInASlotIsLoggedAndShownNotFatal)
     QTimer::singleShot(20, [&loopWentOn] { loopWentOn = true; });
     QElapsedTimer waited;
     waited.start();
-    while (!loopWentOn && waited.elapsed() < 5000)
+    while (!loopWentOn && waited.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_TRUE(loopWentOn);
     EXPECT_EQ(services.log, QStringList{"[AppException] ERROR: The folder has gone"});

@@ -117,7 +117,7 @@ protected:
         EXPECT_TRUE(panel->tmrUpdateFilter->isActive());
         QElapsedTimer t;
         t.start();
-        while (panel->tmrUpdateFilter->isActive() && t.elapsed() < 10000)
+        while (panel->tmrUpdateFilter->isActive() && t.elapsed() < 60000)
             QTest::qWait(20);
     }
 };

@@ -837,7 +837,7 @@ TEST_F(AccountDialogsTest, TheOptionsFolderPickerAsksAgainAboutAnUntrustedCertif
         EXPECT_EQ(prompter.certificates().size(), 1);
         EXPECT_TRUE(said.startsWith(QStringLiteral("The folders of your mail account could not be read: The "
                                                    "certificate of the IMAP server 127.0.0.1:%1 could not be "
-                                                   "verified: ")
+                                                   "verified, and you did not trust it (SHA-256 fingerprint ")
                                         .arg(dovecot.ImapsPort())))
             << said.toStdString();
         EXPECT_EQ(folder, QStringLiteral("Inbox"));

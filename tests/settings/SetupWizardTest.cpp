@@ -1783,7 +1783,8 @@ TEST_F(SetupWizardTest, AnUntrustedCertificateIsAskedAboutAtEveryTry)
     ASSERT_EQ(dlg->ActivePage(), int(swpMailAccountFolders));
 
     const QString why = QStringLiteral("The folders of your mail account could not be read: The certificate of the "
-                                       "IMAP server 127.0.0.1:%1 could not be verified: ")
+                                       "IMAP server 127.0.0.1:%1 could not be verified, and you did not trust it "
+                                       "(SHA-256 fingerprint ")
                             .arg(dovecot.ImapsPort());
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);

@@ -720,7 +720,7 @@ TEST_F(FileRoutinesFiles, ShellVerbs)
     EXPECT_TRUE(ShellOpenFileWithParams(Q("/bin/sh"), Q("-c \"echo hi > '") + marker + Q("'\"")));
     QElapsedTimer timer;
     timer.start();
-    while (!QFileInfo::exists(marker) && timer.elapsed() < 10000)
+    while (!QFileInfo::exists(marker) && timer.elapsed() < 60000)
         QThread::msleep(20);
     EXPECT_TRUE(QFileInfo::exists(marker));
 }

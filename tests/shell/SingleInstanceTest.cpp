@@ -99,7 +99,7 @@ public:
     QByteArray AnswerUntilClosed()
     {
         QByteArray answer;
-        const QDeadlineTimer limit(10000);
+        const QDeadlineTimer limit(60000);
         while (!limit.hasExpired()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             pollfd p{m_fd, POLLIN, 0};

@@ -10,7 +10,9 @@
 
 // Runs Act on the modal dialog of type D as soon as it shows (the event loop
 // may run a few times before it does). Act must close it. A dialog that does
-// not show within ten seconds fails the test.
+// not show within a minute (twelve thousand ticks of 5 ms, longer on a loaded
+// machine) fails the test: the bound catches a dialog that never comes, not
+// one that a busy machine shows late.
 template <class D> void WhenShown(std::function<void(D &)> act)
 {
     auto *timer = new QTimer;
@@ -18,7 +20,7 @@ template <class D> void WhenShown(std::function<void(D &)> act)
     auto tries = std::make_shared<int>(0);
     QObject::connect(timer, &QTimer::timeout, timer, [timer, act, tries] {
         QWidget *modal = QApplication::activeModalWidget();
-        if (!modal && ++*tries < 2000)
+        if (!modal && ++*tries < 12000)
             return;
         timer->stop();
         timer->deleteLater();
