@@ -1274,6 +1274,50 @@ TEST_F(RespondWindowTest, TypingAfterTheProgramsOwnWorkStillAsksBeforeClosing)
     }
 }
 
+// A corrected address or subject is the user's work too: typed into To, Cc,
+// Bcc or Subject (plain and HTML reply), it makes Escape ask; a window the
+// user only looked at closes at once.
+TEST_F(RespondWindowTest, AnEditedRecipientOrSubjectAsksBeforeClosing)
+{
+    Options().SendMethod = smSMTP;
+    Options().SmtpServer.Server = QStringLiteral("127.0.0.1");
+    saveDefaultResponse(QStringLiteral("Answer"), QStringLiteral("Dear Ann,\r\n\r\n#START#\r\n\r\nRegards"),
+                        QStringLiteral("<html><body><p>Dear Ann,</p><p>#START#</p><p>Regards</p></body></html>"));
+    addInbox(QStringLiteral("Question"), 0);
+    const QString closeQuestion = QStringLiteral("You have modified this message.  Are you sure you want to close?");
+
+    const struct {
+        const char *field;
+        bool html;
+    } rows[] = {{"", false},          {"edtTo", false}, {"edtCC", true},
+                {"edtBCC", false},    {"edtSubject", true}, {"edtTo", true}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(std::string(row.field) + (row.html ? " (HTML)" : " (plain)"));
+        Options().cmbMessageFormat = row.html ? mfAlwaysHTML : mfAlwaysPlain;
+        Options().ShowBccField = true;
+        prompter.clear();
+        dm->tblInbox->First();
+        open(rmReply, dm->tblInbox);
+        ResponseComposer &panel = *window->ResponsePanel;
+        show();
+        ASSERT_TRUE(ReplySettled(panel));
+        const bool typed = *row.field;
+        if (typed) {
+            auto *edit = panel.RecipientsPanel->findChild<QLineEdit *>(QString::fromLatin1(row.field));
+            ASSERT_NE(edit, nullptr);
+            edit->setFocus();
+            edit->end(false);
+            QTest::keyClicks(edit, QStringLiteral(" x"));
+        }
+        prompter.answer(mrNo);
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        EXPECT_EQ(prompter.messages(), typed ? QStringList{closeQuestion} : QStringList());
+        EXPECT_EQ(window->isVisible(), typed);
+        panel.Editor->SetModified(false);
+        window.reset();
+    }
+}
+
 // A new message with a default stationery and no response starts as plain
 // text with an empty body; the stationery waits in the HTML editor. Choosing
 // HTML shows it, untouched or with the text typed before the switch in it,

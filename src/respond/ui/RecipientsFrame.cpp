@@ -89,6 +89,8 @@ RecipientsFrame::RecipientsFrame(QWidget *parent) : QFrame(parent)
 
     for (QWidget *row : {pnlFrom, pnlRecipients, pnlBCC, pnlSubject})
         layout->addWidget(row);
+    for (QLineEdit *edit : {edtTo, edtCC, edtBCC, edtSubject})
+        connect(edit, &QLineEdit::textEdited, this, &RecipientsFrame::UserEdited);
 
     connect(btnFrom, &QPushButton::clicked, this, &RecipientsFrame::AskFrom);
     connect(btnAddTo, &QPushButton::clicked, this,
@@ -216,8 +218,10 @@ void RecipientsFrame::EditField(QLineEdit *edit, const QString &prompt)
             lines.append(item.trimmed());
     }
     dlg.memEmailList->setPlainText(lines.join(QLatin1Char('\n')));
-    if (dlg.exec() == mrOK)
+    if (dlg.exec() == mrOK && dlg.ResultText != edit->text()) {
         edit->setText(dlg.ResultText);
+        Q_EMIT UserEdited();
+    }
 }
 
 void RecipientsFrame::AskFrom()

@@ -49,6 +49,11 @@ public:
     QLineEdit *edtTo, *edtCC, *edtBCC, *edtSubject;
     QLabel *lblSubject;
 
+Q_SIGNALS:
+    // The user changed a recipient or the subject (typed, or through a
+    // Cc... style list); what the program fills in does not count.
+    void UserEdited();
+
 private:
     void Restack();
     void EditField(QLineEdit *edit, const QString &prompt);

@@ -337,6 +337,9 @@ ResponseComposer::ResponseComposer(RespondContext *context, QWidget *parent)
     connect(tmrUpdate, &QTimer::timeout, this, [this] { tmrUpdateTimer(); });
 
     connect(RecipientsPanel->edtSubject, &QLineEdit::textChanged, this, [this] { UpdateHeading(); });
+    // A corrected address or subject is as much the user's work as the body:
+    // closing, deleting or choosing another response asks before it goes.
+    connect(RecipientsPanel, &RecipientsFrame::UserEdited, this, [this] { Editor->SetModified(true); });
     AcceptFileDrops(
         this, [this] { return m_acceptDrops; }, [this](const QStringList &files) { DropFiles(files); });
 }
