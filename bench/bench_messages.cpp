@@ -172,9 +172,14 @@ Seconds Ours(const QString &folder, const Input &in)
         dm.DBVdr().StartTransaction();
         for (int i = 0; i < in.files.size(); ++i) {
             const OutgoingMessage msg = MakeOutgoingMessage(in.subjects.at(i), in.bodies.at(i), QString(), false, QStringLiteral("utf-8"), false);
-            if (!AddMessageToInbox(QStringLiteral("3/5/2024 1:07:09 PM"), {QStringLiteral("help@shop.example")}, {},
-                                   QStringLiteral("From: ann@example.com\r\nSubject: x"), -1, false, false, QString(), true,
-                                   {in.files.at(i)}, msg, sender))
+            if (!AddMessageToInbox({.DateText = QStringLiteral("3/5/2024 1:07:09 PM"),
+                                    .To = {QStringLiteral("help@shop.example")},
+                                    .Header = QStringLiteral("From: ann@example.com\r\nSubject: x"),
+                                    .Profile = -1,
+                                    .CopyAttachments = true,
+                                    .Attachments = {in.files.at(i)},
+                                    .Message = msg,
+                                    .Sender = sender}))
                 qFatal("AddMessageToInbox failed");
         }
         dm.DBVdr().Commit();

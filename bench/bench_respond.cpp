@@ -88,8 +88,11 @@ void FillInbox()
         const OutgoingMessage m = MakePlainOutgoingMessage(InboxSubject(i), g.Text(1500), false);
         const SmtpAddress sender = MakeSmtpAddress(QStringLiteral("customer%1@example.org").arg(i * 37 % Contacts),
                                                     QStringLiteral("First%1 Last%1").arg(i * 37 % Contacts));
-        if (!AddMessageToInbox(QStringLiteral("3/10/2024 9:30:00 AM"), QStringList{QStringLiteral("support@example.com")},
-                               QStringList(), QString(), -1, false, false, QString(), false, QStringList(), m, sender))
+        if (!AddMessageToInbox({.DateText = QStringLiteral("3/10/2024 9:30:00 AM"),
+                                .To = QStringList{QStringLiteral("support@example.com")},
+                                .Profile = -1,
+                                .Message = m,
+                                .Sender = sender}))
             qFatal("the Inbox message was not stored");
     }
     theDataModule->tblInbox->Refresh();

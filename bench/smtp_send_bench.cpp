@@ -114,7 +114,10 @@ int main(int argc, char **argv)
     for (int n = 1; n <= count; ++n) {
         const QString to = QStringLiteral("customer%1@example.org").arg(n);
         const OutgoingMessage msg = MakePlainOutgoingMessage(QStringLiteral("RE: Question %1").arg(n), ReplyBody(n), false);
-        if (!AddMessageToOutbox({to}, {}, {}, true, 0, 0, 0, -1, false, {}, msg, sender)) {
+        if (!AddMessageToOutbox({.To = {to},
+                                 .Profile = -1,
+                                 .Message = msg,
+                                 .Sender = sender})) {
             std::fprintf(stderr, "queueing failed\n");
             return 1;
         }

@@ -286,10 +286,7 @@ void WriteMessageFields(Table &Table, const MessageFieldValues &Values)
         Table.Post();
 }
 
-void AddMessageToInboxOrRaise(const QString &DateText, const QStringList &To, const QStringList &Cc,
-                              const QString &Header, int Profile, bool Read, bool Pending, const QString &MessageID,
-                              bool CopyAttachments, const QStringList &Attachments, const OutgoingMessage &Message,
-                              const SmtpAddress &Sender, bool AllAttachments, int Flag)
+void AddMessageToInboxOrRaise(const InboxEntry &Entry, bool AllAttachments)
 {
     const QString routine = QStringLiteral("AddMessageToInbox");
     int setIndex = 0;
@@ -321,36 +318,37 @@ void AddMessageToInboxOrRaise(const QString &DateText, const QStringList &To, co
             qint64 totalSize = 0;
             int count = 0;
             if (AllAttachments)
-                StoreAttachmentSet(Attachments, setIndex, totalSize, count, CopyAttachments);
+                StoreAttachmentSet(Entry.Attachments, setIndex, totalSize, count, Entry.CopyAttachments);
             else
-                StoreMessageAttachments(routine, Attachments, CopyAttachments, setIndex, totalSize, count);
+                StoreMessageAttachments(routine, Entry.Attachments, Entry.CopyAttachments, setIndex, totalSize, count);
             const qint64 size =
-                EstimateMessageSize(Message.PlainTextBody, Message.Body, Message.HTMLFormat) + totalSize;
+                EstimateMessageSize(Entry.Message.PlainTextBody, Entry.Message.Body, Entry.Message.HTMLFormat) +
+                totalSize;
             // The clock is read only for a text that gives no date.
-            SerialDateTime date = StrToDateTimeDef(DateText, qQNaN());
+            SerialDateTime date = StrToDateTimeDef(Entry.DateText, qQNaN());
             if (std::isnan(date))
                 date = Now();
             WriteMessageFields(t, {.Append = true,
                                    .Post = false,
                                    .Date = date,
-                                   .To = &To,
-                                   .Cc = &Cc,
+                                   .To = &Entry.To,
+                                   .Cc = &Entry.Cc,
                                    .Bcc = nullptr,
-                                   .Sender = Sender,
-                                   .Message = Message,
-                                   .Header = Header,
+                                   .Sender = Entry.Sender,
+                                   .Message = Entry.Message,
+                                   .Header = Entry.Header,
                                    .AttachmentSetIndex = setIndex,
                                    .AttachmentCount = count,
                                    .MessageSize = size,
-                                   .Profile = Profile,
-                                   .Flag = Flag,
+                                   .Profile = Entry.Profile,
+                                   .Flag = Entry.Flag,
                                    .InternalMessageID = 0});
             InboxFields &inbox = FieldsOf<InboxFields>(t);
             inbox.Found.SetAsBoolean(true);
-            inbox.MessageID.SetAsString(MessageID);
-            inbox.Status.SetAsInteger(Read ? 1 : 0);
+            inbox.MessageID.SetAsString(Entry.MessageID);
+            inbox.Status.SetAsInteger(Entry.Read ? 1 : 0);
             inbox.PendingDueDate.SetAsDateTime(0);
-            if (Pending)
+            if (Entry.Pending)
                 dm.SetInboxMessagePendingState(true);
             t.Post();
             // The internal id is the key the record really received.
@@ -362,13 +360,10 @@ void AddMessageToInboxOrRaise(const QString &DateText, const QStringList &To, co
     }
 }
 
-bool AddMessageToInbox(const QString &DateText, const QStringList &To, const QStringList &Cc, const QString &Header,
-                       int Profile, bool Read, bool Pending, const QString &MessageID, bool CopyAttachments,
-                       const QStringList &Attachments, const OutgoingMessage &Message, const SmtpAddress &Sender)
+bool AddMessageToInbox(const InboxEntry &Entry)
 {
     try {
-        AddMessageToInboxOrRaise(DateText, To, Cc, Header, Profile, Read, Pending, MessageID, CopyAttachments,
-                                 Attachments, Message, Sender, false);
+        AddMessageToInboxOrRaise(Entry, false);
         return true;
     } catch (const std::exception &e) {
         Log(Routine(QStringLiteral("AddMessageToInbox")), QStringLiteral("ERROR: ") + ErrorText(e));
@@ -376,9 +371,7 @@ bool AddMessageToInbox(const QString &DateText, const QStringList &To, const QSt
     }
 }
 
-bool AddMessageToOutbox(const QStringList &To, const QStringList &Cc, const QStringList &Bcc, bool NewRecord,
-                        int InternalMessageID, int Flag, int ResponseID, int Profile, bool CopyAttachments,
-                        const QStringList &Attachments, const OutgoingMessage &Message, const SmtpAddress &Sender)
+bool AddMessageToOutbox(const OutboxEntry &Entry)
 {
     const Routine routine("AddMessageToOutbox");
     int setIndex = 0;
@@ -389,12 +382,12 @@ bool AddMessageToOutbox(const QStringList &To, const QStringList &Cc, const QStr
         Table &t = *dm.tblOutbox;
         LocalTransaction transaction(dm.DBVdr());
         try {
-            if (NewRecord) {
-                StoreAttachmentSet(Attachments, setIndex, totalSize, count, CopyAttachments);
+            if (Entry.NewRecord) {
+                StoreAttachmentSet(Entry.Attachments, setIndex, totalSize, count, Entry.CopyAttachments);
             } else {
                 setIndex = F(t, FieldNames::Message::AttachmentSetIndex).AsInteger();
-                QStringList files = Attachments;
-                UpdateAttachmentSet(files, setIndex, totalSize, count, CopyAttachments);
+                QStringList files = Entry.Attachments;
+                UpdateAttachmentSet(files, setIndex, totalSize, count, Entry.CopyAttachments);
             }
         } catch (const std::exception &e) {
             LogError(routine, e);
@@ -404,32 +397,33 @@ bool AddMessageToOutbox(const QStringList &To, const QStringList &Cc, const QStr
         {
             auto undo = qScopeGuard([&] {
                 CancelQuietly(t);
-                if (NewRecord)
+                if (Entry.NewRecord)
                     DeleteAttachmentSet(setIndex);
             });
             const qint64 size =
-                EstimateMessageSize(Message.PlainTextBody, Message.Body, Message.HTMLFormat) + totalSize;
+                EstimateMessageSize(Entry.Message.PlainTextBody, Entry.Message.Body, Entry.Message.HTMLFormat) +
+                totalSize;
             // The header holds the reply's threading lines and the forward's
             // Reply-To; an edited message keeps those it was queued with.
-            QString header = QueuedMessageHeaderText(Message);
-            if (header.isEmpty() && !NewRecord)
+            QString header = QueuedMessageHeaderText(Entry.Message);
+            if (header.isEmpty() && !Entry.NewRecord)
                 header = F(t, FieldNames::Message::Header).AsString();
-            WriteMessageFields(t, {.Append = NewRecord,
+            WriteMessageFields(t, {.Append = Entry.NewRecord,
                                    .Post = false,
                                    .Date = Now(),
-                                   .To = &To,
-                                   .Cc = &Cc,
-                                   .Bcc = &Bcc,
-                                   .Sender = Sender,
-                                   .Message = Message,
+                                   .To = &Entry.To,
+                                   .Cc = &Entry.Cc,
+                                   .Bcc = &Entry.Bcc,
+                                   .Sender = Entry.Sender,
+                                   .Message = Entry.Message,
                                    .Header = header,
                                    .AttachmentSetIndex = setIndex,
                                    .AttachmentCount = count,
                                    .MessageSize = size,
-                                   .Profile = Profile,
-                                   .Flag = Flag,
-                                   .InternalMessageID = InternalMessageID});
-            F(t, FieldNames::Outbox::ResponseID).SetAsInteger(ResponseID);
+                                   .Profile = Entry.Profile,
+                                   .Flag = Entry.Flag,
+                                   .InternalMessageID = Entry.InternalMessageID});
+            F(t, FieldNames::Outbox::ResponseID).SetAsInteger(Entry.ResponseID);
             F(t, FieldNames::Outbox::Status).SetAsInteger(0);
             F(t, FieldNames::Outbox::SendAttempts).SetAsInteger(0);
             F(t, FieldNames::Outbox::LastError).Clear();

@@ -78,27 +78,53 @@ struct MessageFieldValues {
 // Table.
 void WriteMessageFields(Table &Table, const MessageFieldValues &Values);
 
+// A message received into the Inbox.
+struct InboxEntry {
+    QString DateText{};   // the date as received; one that does not read gives the time of storing
+    QStringList To{};
+    QStringList Cc{};
+    QString Header{};
+    int Profile = 0;
+    bool Read = false;
+    bool Pending = false;   // the message is marked pending
+    int Flag = 0;           // the new record's follow-up flag
+    QString MessageID{};
+    bool CopyAttachments = false;   // copy the files into the attachment folder; else recorded where they lie
+    QStringList Attachments{};
+    OutgoingMessage Message{};
+    SmtpAddress Sender{};
+};
+
 // As AddMessageToInbox, but the error that kept the message out is raised,
 // and with AllAttachments a message is stored only with every one of its
 // attachments (else nothing of it is stored and no copy is left behind).
-// Flag is the new record's follow-up flag.
-void AddMessageToInboxOrRaise(const QString &DateText, const QStringList &To, const QStringList &Cc,
-                              const QString &Header, int Profile, bool Read, bool Pending, const QString &MessageID,
-                              bool CopyAttachments, const QStringList &Attachments, const OutgoingMessage &Message,
-                              const SmtpAddress &Sender, bool AllAttachments, int Flag = 0);
+void AddMessageToInboxOrRaise(const InboxEntry &Entry, bool AllAttachments);
 // A new Inbox message. Attachments that cannot be stored (a missing file, an
 // attachment folder that cannot be written) are logged and left out; the
 // message itself is stored all the same. False (nothing stored) on a
 // database error.
-bool AddMessageToInbox(const QString &DateText, const QStringList &To, const QStringList &Cc, const QString &Header,
-                       int Profile, bool Read, bool Pending, const QString &MessageID, bool CopyAttachments,
-                       const QStringList &Attachments, const OutgoingMessage &Message, const SmtpAddress &Sender);
+bool AddMessageToInbox(const InboxEntry &Entry);
+
+// A reply or forward queued in the Outbox.
+struct OutboxEntry {
+    QStringList To{};
+    QStringList Cc{};
+    QStringList Bcc{};
+    bool NewRecord = true;   // false: replaces the Outbox's current record
+    int InternalMessageID = 0;
+    int Flag = 0;
+    int ResponseID = 0;
+    int Profile = 0;
+    bool CopyAttachments = false;   // copy the files into the attachment folder; else recorded where they lie
+    QStringList Attachments{};
+    OutgoingMessage Message{};
+    SmtpAddress Sender{};
+};
+
 // A reply or forward queued in the Outbox, new or replacing the current
 // Outbox record. Attachments that cannot be stored show "An error was
 // encountered saving your attachments" and give false with nothing changed.
-bool AddMessageToOutbox(const QStringList &To, const QStringList &Cc, const QStringList &Bcc, bool NewRecord,
-                        int InternalMessageID, int Flag, int ResponseID, int Profile, bool CopyAttachments,
-                        const QStringList &Attachments, const OutgoingMessage &Message, const SmtpAddress &Sender);
+bool AddMessageToOutbox(const OutboxEntry &Entry);
 
 // A message filed in the History.
 struct HistoryEntry {

@@ -559,13 +559,23 @@ bool RetrievalRun::ProcessEntry(const QString &ID, bool Pending, bool IsRead, bo
                 MakeOutgoingMessage(Subject, HTMLFormat ? HTMLBody : Body, plain, HTMLFormat, CharSet, Urgent);
             // A POP3 message is deleted from the server once stored, so it is
             // stored whole or not at all.
-            auto store = [DateText = DateText, To, Cc, Header = Header, profile, IsRead, Pending, ID, CopyAttachments,
-                          Attachments, message, Sender = Sender, Flag = Flag,
+            auto store = [entry = InboxEntry{.DateText = DateText,
+                                             .To = To,
+                                             .Cc = Cc,
+                                             .Header = Header,
+                                             .Profile = profile,
+                                             .Read = IsRead,
+                                             .Pending = Pending,
+                                             .Flag = Flag,
+                                             .MessageID = ID,
+                                             .CopyAttachments = CopyAttachments,
+                                             .Attachments = Attachments,
+                                             .Message = message,
+                                             .Sender = Sender},
                           all = Options().RetrieveMethod == RetrievalMethod::Pop3] {
                 const QString failed = QStringLiteral("Add to Inbox error: ");
                 try {
-                    AddMessageToInboxOrRaise(DateText, To, Cc, Header, profile, IsRead, Pending, ID, CopyAttachments,
-                                             Attachments, message, Sender, all, Flag);
+                    AddMessageToInboxOrRaise(entry, all);
                 } catch (const EDatabaseError &e) {
                     throw EDatabaseError(failed + e.message(), e.code());
                 } catch (const std::exception &e) {

@@ -459,8 +459,14 @@ bool ForwardCurrentMessageInMessageTable(Table &Table, const QStringList &Addres
             !SameText(Trim(sender.Address), Trim(from.Address)))
             content.ReplyTo = sender;
 
-        result = AddMessageToOutbox(Addresses, QStringList(), QStringList(), true, internalId, flag, 0, profile, true,
-                                    entries, content, from);
+        result = AddMessageToOutbox({.To = Addresses,
+                                     .InternalMessageID = internalId,
+                                     .Flag = flag,
+                                     .Profile = profile,
+                                     .CopyAttachments = true,
+                                     .Attachments = entries,
+                                     .Message = content,
+                                     .Sender = from});
     } catch (const std::exception &e) {
         LogError(routine, e);
         result = false;

@@ -297,8 +297,18 @@ bool ReplyComposer::SaveMessageTask(int ResponseIndex, const QStringList &To, co
             message.Threading = ThreadingForReply(m_view.OriginalHeader());
         const int internalId = hasOriginal ? int(m_view.OriginalInternalMessageID()) : 0;
         const int flag = hasOriginal ? m_view.OriginalFlag() : 0;
-        if (!AddMessageToOutbox(To, Cc, Bcc, mode != 3, internalId, flag, ResponseIndex, m_view.ProfileIndex(), true,
-                                TrueAttachments, message, sender))
+        if (!AddMessageToOutbox({.To = To,
+                                 .Cc = Cc,
+                                 .Bcc = Bcc,
+                                 .NewRecord = mode != 3,
+                                 .InternalMessageID = internalId,
+                                 .Flag = flag,
+                                 .ResponseID = ResponseIndex,
+                                 .Profile = m_view.ProfileIndex(),
+                                 .CopyAttachments = true,
+                                 .Attachments = TrueAttachments,
+                                 .Message = message,
+                                 .Sender = sender}))
             return false;
         if (mode == 3)
             OutboxSendState::Requeued(*dm.tblOutbox, requeue);

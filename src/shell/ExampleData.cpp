@@ -106,9 +106,12 @@ void CreateExampleRecords(bool SkipWelcome)
             if (recipient.Address.isEmpty())
                 recipient = MakeSmtpAddress(ExampleEvaluator, QString());
             const SmtpAddress sender = MakeSmtpAddress(MakerSalesAddress, QStringLiteral("Orvelt Software"));
-            AddMessageToInbox(DateTimeToStr(Now()), QStringList{FormatNameAddress(recipient.Address, recipient.Name)},
-                              QStringList(), QString(), -1, false, false, QString(), true, QStringList(), message,
-                              sender);
+            AddMessageToInbox({.DateText = DateTimeToStr(Now()),
+                               .To = QStringList{FormatNameAddress(recipient.Address, recipient.Name)},
+                               .Profile = -1,
+                               .CopyAttachments = true,
+                               .Message = message,
+                               .Sender = sender});
         } catch (const std::exception &e) {
             LogError(routine, e);
         }

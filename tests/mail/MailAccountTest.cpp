@@ -364,9 +364,10 @@ TEST_F(MailAccountTest, RenumberedMailboxMapsInsteadOfStoringAgain)
         dovecot->Deliver(OrderMessage(n, false));
     // A record from another source (a POP3 message carries no ID): no pass
     // over the account can see it again, so no sweep removes it.
-    AddMessageToInboxOrRaise(QString(), {}, {}, QString(), -1, false, false, QString(), false, {},
-                             MakePlainOutgoingMessage(QStringLiteral("From POP3"), QStringLiteral("x"), false),
-                             MakeSmtpAddress(QStringLiteral("bob@example.com"), QString()), false);
+    AddMessageToInboxOrRaise({.Profile = -1,
+                              .Message = MakePlainOutgoingMessage(QStringLiteral("From POP3"), QStringLiteral("x"), false),
+                              .Sender = MakeSmtpAddress(QStringLiteral("bob@example.com"), QString())},
+                             false);
     RunHiddenRetrieval(true);
     ASSERT_EQ(inboxCount(), 4);
     EXPECT_TRUE(locate(QStringLiteral("From POP3")));

@@ -1076,9 +1076,10 @@ TEST_F(RetrievalRunTest, SweepRemovesOnlyAfterACompletePass)
 
 TEST_F(RetrievalRunTest, FailedPassOfEitherSourceSweepsNothing)
 {
-    ASSERT_TRUE(AddMessageToInbox(QString(), {}, {}, QString(), -1, false, false, QStringLiteral("id-1"), false, {},
-                                  MakePlainOutgoingMessage(QStringLiteral("Kept"), QString(), false),
-                                  MakeSmtpAddress(QStringLiteral("a@b.com"), QString())));
+    ASSERT_TRUE(AddMessageToInbox({.Profile = -1,
+                                   .MessageID = QStringLiteral("id-1"),
+                                   .Message = MakePlainOutgoingMessage(QStringLiteral("Kept"), QString(), false),
+                                   .Sender = MakeSmtpAddress(QStringLiteral("a@b.com"), QString())}));
     FakeSource source;
     ScopedService sources(&ProgramServices::retrievalSources, &source);
     source.items = {{"id-x", "X"}};

@@ -94,9 +94,15 @@ TEST_F(MessageWorkflowsTest, InboxRecordKeepsThePlainBodyAndTheKeyItReallyReceiv
     };
     const OutgoingMessage msg = MakeOutgoingMessage(QStringLiteral("Plain"), QStringLiteral("The body"),
                                        QStringLiteral("another plain text"), false, QStringLiteral("utf-8"), true);
-    ASSERT_TRUE(AddMessageToInbox(QStringLiteral("3/1/2024 9:15:00 AM"), {QStringLiteral("a@x.com"), QStringLiteral("b@x.com")},
-                                  {QStringLiteral("c@x.com")}, QStringLiteral("Hdr"), 4, false, false,
-                                  QStringLiteral("msg-1"), true, {}, msg, sender(QStringLiteral("  ann@example.com "))));
+    ASSERT_TRUE(AddMessageToInbox({.DateText = QStringLiteral("3/1/2024 9:15:00 AM"),
+                                   .To = {QStringLiteral("a@x.com"), QStringLiteral("b@x.com")},
+                                   .Cc = {QStringLiteral("c@x.com")},
+                                   .Header = QStringLiteral("Hdr"),
+                                   .Profile = 4,
+                                   .MessageID = QStringLiteral("msg-1"),
+                                   .CopyAttachments = true,
+                                   .Message = msg,
+                                   .Sender = sender(QStringLiteral("  ann@example.com "))}));
     dm->tblInbox->BeforePost = nullptr;
 
     Table *t = dm->tblInbox;
@@ -117,8 +123,12 @@ TEST_F(MessageWorkflowsTest, InboxRecordKeepsThePlainBodyAndTheKeyItReallyReceiv
 
     // A date text that does not read gives the time of storing; pending gives
     // the "no due date" day.
-    ASSERT_TRUE(AddMessageToInbox(QStringLiteral("not a date"), {}, {}, QString(), 0, true, true, QString(), true, {},
-                                  plainMessage(QStringLiteral("Later"), QString()), sender()));
+    ASSERT_TRUE(AddMessageToInbox({.DateText = QStringLiteral("not a date"),
+                                   .Read = true,
+                                   .Pending = true,
+                                   .CopyAttachments = true,
+                                   .Message = plainMessage(QStringLiteral("Later"), QString()),
+                                   .Sender = sender()}));
     EXPECT_EQ(t->FieldByName(QStringLiteral("Date")).AsDateTime(), Now());
     EXPECT_EQ(num(t, "Status"), 3);
     EXPECT_EQ(t->FieldByName(QStringLiteral("PendingDueDate")).AsDateTime(), 80000.0);
@@ -249,9 +259,17 @@ TEST_F(MessageWorkflowsTest, HistoryRecordsAreOnlyRecoded)
 TEST_F(MessageWorkflowsTest, OutboxSendErrorsThenSent)
 {
     const QString file = userFile(QStringLiteral("reply.txt"), "reply");
-    ASSERT_TRUE(AddMessageToOutbox({QStringLiteral("to@x.com")}, {}, {QStringLiteral("bcc@x.com")}, true, 41, 2, 9, 7,
-                                   true, {file}, plainMessage(QStringLiteral("RE: Order"), QStringLiteral("Thanks")),
-                                   sender(QStringLiteral("me@example.com"))));
+    OutboxEntry reply{.To = {QStringLiteral("to@x.com")},
+                      .Bcc = {QStringLiteral("bcc@x.com")},
+                      .InternalMessageID = 41,
+                      .Flag = 2,
+                      .ResponseID = 9,
+                      .Profile = 7,
+                      .CopyAttachments = true,
+                      .Attachments = {file},
+                      .Message = plainMessage(QStringLiteral("RE: Order"), QStringLiteral("Thanks")),
+                      .Sender = sender(QStringLiteral("me@example.com"))};
+    ASSERT_TRUE(AddMessageToOutbox(reply));
     Table *o = dm->tblOutbox;
     EXPECT_EQ(num(o, "Status"), 0);
     EXPECT_EQ(num(o, "SendAttempts"), 0);
@@ -278,9 +296,10 @@ TEST_F(MessageWorkflowsTest, OutboxSendErrorsThenSent)
     }
 
     // Requeued after editing: the counters start again.
-    ASSERT_TRUE(AddMessageToOutbox({QStringLiteral("to@x.com")}, {}, {}, false, 41, 2, 9, 7, true, {file},
-                                   plainMessage(QStringLiteral("RE: Order"), QStringLiteral("Thanks again")),
-                                   sender(QStringLiteral("me@example.com"))));
+    reply.Bcc.clear();
+    reply.NewRecord = false;
+    reply.Message = plainMessage(QStringLiteral("RE: Order"), QStringLiteral("Thanks again"));
+    ASSERT_TRUE(AddMessageToOutbox(reply));
     EXPECT_EQ(count(QStringLiteral("Outbox")), 1);
     EXPECT_EQ(num(o, "Status"), 0);
     EXPECT_EQ(num(o, "SendAttempts"), 0);
@@ -336,8 +355,12 @@ TEST_F(MessageWorkflowsTest, ASentMessageIsFiledUnderTheContactItWasSentTo)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(AddMessageToOutbox(c.to, c.cc, c.bcc, true, 0, 0, 0, 0, true, {}, c.message,
-                                       sender(QString::fromLatin1(c.from))));
+        ASSERT_TRUE(AddMessageToOutbox({.To = c.to,
+                                        .Cc = c.cc,
+                                        .Bcc = c.bcc,
+                                        .CopyAttachments = true,
+                                        .Message = c.message,
+                                        .Sender = sender(QString::fromLatin1(c.from))}));
         ASSERT_TRUE(MarkOutboxMessageAsSent(dm->tblOutbox));
         Table *h = dm->tblHistory;
         ASSERT_TRUE(h->GotoKey(dm->DBVdr().LastAutoIncValue(QStringLiteral("History"))));
@@ -345,9 +368,10 @@ TEST_F(MessageWorkflowsTest, ASentMessageIsFiledUnderTheContactItWasSentTo)
         EXPECT_EQ(num(h, "UserID"), c.contact);
     }
     // A received message stays its sender's, whoever it was sent to.
-    ASSERT_TRUE(AddMessageToInbox(QString(), {QStringLiteral("desk@vandor.test")}, {}, QString(), 0, false, false,
-                                  QString(), true, {}, plainMessage(QStringLiteral("Question"), QStringLiteral("q")),
-                                  sender(QStringLiteral("ann@customer.test"))));
+    ASSERT_TRUE(AddMessageToInbox({.To = {QStringLiteral("desk@vandor.test")},
+                                   .CopyAttachments = true,
+                                   .Message = plainMessage(QStringLiteral("Question"), QStringLiteral("q")),
+                                   .Sender = sender(QStringLiteral("ann@customer.test"))}));
     ASSERT_TRUE(MoveMessageToHistory(*dm->tblInbox, hcArchived, -1, 0));
     EXPECT_EQ(num(dm->tblHistory, "UserID"), ann);
 }
@@ -387,8 +411,12 @@ TEST_F(MessageWorkflowsTest, EveryReplyAndForwardCountsOnceWhereverTheMessageWas
          "2/2/0/0", "2/0/0/0"},
         {"a forward of a queued message",
          [&] {
-             return AddMessageToOutbox({QStringLiteral("x@x.test")}, {}, {}, true, 0, 0, 3, 7, true, {},
-                                       plainMessage(QStringLiteral("RE: A"), QStringLiteral("b")), sender()) &&
+             return AddMessageToOutbox({.To = {QStringLiteral("x@x.test")},
+                                        .ResponseID = 3,
+                                        .Profile = 7,
+                                        .CopyAttachments = true,
+                                        .Message = plainMessage(QStringLiteral("RE: A"), QStringLiteral("b")),
+                                        .Sender = sender()}) &&
                     MarkMessageAsForwarded(dm->tblOutbox, QString());
          },
          "2/3/0/0", "2/3/0/0", "2/0/0/0"},
@@ -427,10 +455,12 @@ TEST_F(MessageWorkflowsTest, AFailedMoveKeepsAnInboxMessageButNotASentOne)
     Options().SetAfterReplyingAction(omaDelete);
     ASSERT_TRUE(addInbox(QStringLiteral("Keep me")));
     giveOriginal();
-    ASSERT_TRUE(AddMessageToOutbox({QStringLiteral("to@x.com"), QStringLiteral("two@x.com")},
-                                   {QStringLiteral("cc@x.com")}, {}, true, 0, 0, 0, 0, true,
-                                   {userFile(QStringLiteral("report.txt"), "report")},
-                                   plainMessage(QStringLiteral("Sent"), QStringLiteral("b")), sender()));
+    ASSERT_TRUE(AddMessageToOutbox({.To = {QStringLiteral("to@x.com"), QStringLiteral("two@x.com")},
+                                    .Cc = {QStringLiteral("cc@x.com")},
+                                    .CopyAttachments = true,
+                                    .Attachments = {userFile(QStringLiteral("report.txt"), "report")},
+                                    .Message = plainMessage(QStringLiteral("Sent"), QStringLiteral("b")),
+                                    .Sender = sender()}));
     dm->tblHistory->Close();   // the History cannot be written
 
     EXPECT_FALSE(MoveMessageToHistory(*dm->tblInbox, 1, -1, 0));
@@ -481,11 +511,16 @@ TEST_F(MessageWorkflowsTest, ForwardingQueuesAFilledHeaderAndTheAttachmentsInThe
     // copy takes a number.
     ASSERT_TRUE(addInbox(QStringLiteral("Earlier"), {userFile(QStringLiteral("spec.doc"), "earlier")}));
     const QString file = userFile(QStringLiteral("spec.doc"), QByteArray(20, 'd'));
-    ASSERT_TRUE(AddMessageToInbox(QStringLiteral("3/4/2024 8:00:00 AM"), {QStringLiteral("me@example.com")}, {},
-                                  QStringLiteral("Message-ID: <m1@example.com>\r\nIn-Reply-To: <m0@x.com>"),
-                                  profile, false, false, QStringLiteral("m1"), true, {file},
-                                  plainMessage(QStringLiteral("RE: fw: Question"), QStringLiteral("What is it?")),
-                                  sender()));
+    ASSERT_TRUE(AddMessageToInbox({.DateText = QStringLiteral("3/4/2024 8:00:00 AM"),
+                                   .To = {QStringLiteral("me@example.com")},
+                                   .Header = QStringLiteral("Message-ID: <m1@example.com>\r\nIn-Reply-To: <m0@x.com>"),
+                                   .Profile = profile,
+                                   .MessageID = QStringLiteral("m1"),
+                                   .CopyAttachments = true,
+                                   .Attachments = {file},
+                                   .Message = plainMessage(QStringLiteral("RE: fw: Question"),
+                                                           QStringLiteral("What is it?")),
+                                   .Sender = sender()}));
     Table *inbox = dm->tblInbox;
     const int internalId = num(inbox, "InternalMessageID");
     dm->SetMessageFlag(inbox, 4);
@@ -529,9 +564,10 @@ TEST_F(MessageWorkflowsTest, ForwardingQueuesAFilledHeaderAndTheAttachmentsInThe
     EXPECT_EQ(str(o, "Header"), QStringLiteral("References: <m0@x.com> <m1@example.com>"));
     // A sender that is no mailbox names no Reply-To.
     Options().SetForwardReplyAddressIsSender(true);
-    ASSERT_TRUE(AddMessageToInbox(QString(), {}, {}, QString(), profile, false, false, QString(), true, {},
-                                  plainMessage(QStringLiteral("Bounce"), QStringLiteral("b")),
-                                  sender(QStringLiteral("MAILER-DAEMON"), QString())));
+    ASSERT_TRUE(AddMessageToInbox({.Profile = profile,
+                                   .CopyAttachments = true,
+                                   .Message = plainMessage(QStringLiteral("Bounce"), QStringLiteral("b")),
+                                   .Sender = sender(QStringLiteral("MAILER-DAEMON"), QString())}));
     ASSERT_TRUE(ForwardCurrentMessageInMessageTable(*dm->tblInbox, {QStringLiteral("boss@x.com")}));
     EXPECT_EQ(str(o, "SenderEmail"), QStringLiteral("desk@vandor.test"));
     EXPECT_EQ(str(o, "Header"), QString());
@@ -544,7 +580,10 @@ TEST_F(MessageWorkflowsTest, ForwardingQueuesAFilledHeaderAndTheAttachmentsInThe
     const OutgoingMessage html = MakeOutgoingMessage(QStringLiteral("Offer"), QStringLiteral("<HTML><BODY><P>Hi</P></BODY></HTML>"),
                                         QStringLiteral("Hi"), true, QStringLiteral("utf-8"), false);
     Options().ReplyHeaderHTML = {QStringLiteral("<P>From %MESSAGE_SENDER_EMAIL%: %MESSAGE_SUBJECT%</P>")};
-    ASSERT_TRUE(AddMessageToInbox(QString(), {}, {}, QString(), profile, false, false, QString(), true, {}, html, sender()));
+    ASSERT_TRUE(AddMessageToInbox({.Profile = profile,
+                                   .CopyAttachments = true,
+                                   .Message = html,
+                                   .Sender = sender()}));
     ASSERT_TRUE(ForwardCurrentMessageInMessageTable(*dm->tblInbox, {QStringLiteral("boss@x.com")}));
     const QString body = str(o, "Body");
     EXPECT_TRUE(body.startsWith(QStringLiteral("<HTML><BODY>"))) << body.toStdString();
@@ -696,8 +735,11 @@ TEST_F(MessageWorkflowsTest, BadInputLosesNoMessage)
     EXPECT_TRUE(services.logContains(QStringLiteral("Unable to create attachment folder: ")));
 
     // A reply whose attachments cannot be saved is not queued, and the user is told.
-    EXPECT_FALSE(AddMessageToOutbox({QStringLiteral("to@x.com")}, {}, {}, true, 0, 0, 0, 0, true, {present},
-                                    plainMessage(QStringLiteral("Reply"), QStringLiteral("b")), sender()));
+    EXPECT_FALSE(AddMessageToOutbox({.To = {QStringLiteral("to@x.com")},
+                                     .CopyAttachments = true,
+                                     .Attachments = {present},
+                                     .Message = plainMessage(QStringLiteral("Reply"), QStringLiteral("b")),
+                                     .Sender = sender()}));
     EXPECT_EQ(prompter.messages(), QStringList({QStringLiteral("An error was encountered saving your attachments")}));
     EXPECT_EQ(count(QStringLiteral("Outbox")), 0);
     ASSERT_TRUE(blocker.remove());
@@ -713,16 +755,22 @@ TEST_F(MessageWorkflowsTest, BadInputLosesNoMessage)
 TEST_F(MessageWorkflowsTest, EditingAQueuedReplyWithAMissingFileKeepsItsAttachments)
 {
     const QString a = userFile(QStringLiteral("a.txt"), "aaa");
-    ASSERT_TRUE(AddMessageToOutbox({QStringLiteral("to@x.com")}, {}, {}, true, 0, 0, 0, 0, true, {a},
-                                   plainMessage(QStringLiteral("Reply"), QStringLiteral("b")), sender()));
+    ASSERT_TRUE(AddMessageToOutbox({.To = {QStringLiteral("to@x.com")},
+                                    .CopyAttachments = true,
+                                    .Attachments = {a},
+                                    .Message = plainMessage(QStringLiteral("Reply"), QStringLiteral("b")),
+                                    .Sender = sender()}));
     Table *o = dm->tblOutbox;
     const int setIndex = num(o, "AttachmentSetIndex");
     QStringList before;
     ReadAttachmentSet(setIndex, before, nullptr);
 
-    EXPECT_FALSE(AddMessageToOutbox({QStringLiteral("to@x.com")}, {}, {}, false, 0, 0, 0, 0, true,
-                                    {before.first(), dir.path() + QStringLiteral("/user/gone.txt")},
-                                    plainMessage(QStringLiteral("Reply 2"), QStringLiteral("b")), sender()));
+    EXPECT_FALSE(AddMessageToOutbox({.To = {QStringLiteral("to@x.com")},
+                                     .NewRecord = false,
+                                     .CopyAttachments = true,
+                                     .Attachments = {before.first(), dir.path() + QStringLiteral("/user/gone.txt")},
+                                     .Message = plainMessage(QStringLiteral("Reply 2"), QStringLiteral("b")),
+                                     .Sender = sender()}));
     EXPECT_EQ(prompter.messages(), QStringList({QStringLiteral("An error was encountered saving your attachments")}));
     EXPECT_EQ(str(o, "Subject"), QStringLiteral("Reply"));
     EXPECT_EQ(num(o, "AttachmentSetIndex"), setIndex);

@@ -348,14 +348,20 @@ TEST_F(ContactRecordDialogTest, TheHistoryPageListsTheRepliesSentToTheContact)
                             QStringLiteral("Able"));
     const SmtpAddress desk = MakeSmtpAddress(QStringLiteral("desk@vandor.test"), QStringLiteral("Help Desk"));
     const auto question = [&](const QString &subject, SerialDateTime date) {
-        ASSERT_TRUE(AddMessageToInbox(DateTimeToStr(date), {desk.Address}, {}, QString(), 0, false, false, QString(),
-                                      true, {}, MakePlainOutgoingMessage(subject, QStringLiteral("?"), false),
-                                      MakeSmtpAddress(QStringLiteral("ann@example.com"), QStringLiteral("Ann Able"))));
+        ASSERT_TRUE(AddMessageToInbox({.DateText = DateTimeToStr(date),
+                                       .To = {desk.Address},
+                                       .CopyAttachments = true,
+                                       .Message = MakePlainOutgoingMessage(subject, QStringLiteral("?"), false),
+                                       .Sender = MakeSmtpAddress(QStringLiteral("ann@example.com"),
+                                                                 QStringLiteral("Ann Able"))}));
     };
     const auto send = [&](const QStringList &to, const QString &subject, const SmtpAddress &replyTo) {
         OutgoingMessage message = MakePlainOutgoingMessage(subject, QStringLiteral("!"), false);
         message.ReplyTo = replyTo;
-        ASSERT_TRUE(AddMessageToOutbox(to, {}, {}, true, 0, 0, 0, 0, true, {}, message, desk));
+        ASSERT_TRUE(AddMessageToOutbox({.To = to,
+                                        .CopyAttachments = true,
+                                        .Message = message,
+                                        .Sender = desk}));
         ASSERT_TRUE(MarkOutboxMessageAsSent(dm->tblOutbox));
     };
     question(QStringLiteral("Where is my order?"), EncodeDateTime(2024, 3, 1, 9, 0, 0));

@@ -30,6 +30,7 @@
 #include "shared/ui/FontComboBox.h"
 #include "shell/AutomationTimers.h"
 #include "shell/ExampleData.h"
+#include "shell/MessageCommands.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -129,9 +129,11 @@ protected:
         OutgoingMessage m = MakeOutgoingMessage(subject, body, html ? QStringLiteral("Plain of ") + subject : body, html,
                                    QString(), false);
         const SmtpAddress sender = MakeSmtpAddress(QStringLiteral("ann@customer.example"), QStringLiteral("Ann Lee"));
-        EXPECT_TRUE(AddMessageToInbox(QStringLiteral("3/10/2024 9:30:00 AM"),
-                                      QStringList{QStringLiteral("sales@vendor.example")}, QStringList(), QString(),
-                                      profileIndex, false, false, QString(), false, QStringList(), m, sender));
+        EXPECT_TRUE(AddMessageToInbox({.DateText = QStringLiteral("3/10/2024 9:30:00 AM"),
+                                       .To = QStringList{QStringLiteral("sales@vendor.example")},
+                                       .Profile = profileIndex,
+                                       .Message = m,
+                                       .Sender = sender}));
         const qint64 index =
             dm->DBVdr().SelectValue(QStringLiteral("SELECT MAX(\"Index\") FROM Inbox"), {}, -1).toLongLong();
         dm->tblInbox->Refresh();

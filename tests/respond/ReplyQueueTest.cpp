@@ -477,9 +477,13 @@ TEST_F(ReplyQueueTest, QueuingAgainAMessageSomeRecipientsHaveNamesThemAndAsks)
         SCOPED_TRACE(c.name);
         clock.advanceSeconds(60);
         const OutgoingMessage msg = MakePlainOutgoingMessage(QStringLiteral("Order"), QStringLiteral("Body"), false);
-        ASSERT_TRUE(AddMessageToOutbox({QStringLiteral("Bob <bob@customer.example>")},
-                                       {QStringLiteral("gone@customer.example")}, {}, true, 0, 0, response, -1, true,
-                                       {}, msg, view.sender));
+        ASSERT_TRUE(AddMessageToOutbox({.To = {QStringLiteral("Bob <bob@customer.example>")},
+                                        .Cc = {QStringLiteral("gone@customer.example")},
+                                        .ResponseID = response,
+                                        .Profile = -1,
+                                        .CopyAttachments = true,
+                                        .Message = msg,
+                                        .Sender = view.sender}));
         const qint64 key = dm->DBVdr().LastAutoIncValue(QStringLiteral("Outbox"));
         Table &outbox = *dm->tblOutbox;
         const auto queueDate = [&] {

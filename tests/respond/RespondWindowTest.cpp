@@ -144,9 +144,14 @@ protected:
     void addInboxWithFiles(const QString &subject, const QString &date, const QStringList &files)
     {
         const OutgoingMessage message = MakePlainOutgoingMessage(subject, QStringLiteral("See the invoice."), false);
-        ASSERT_TRUE(AddMessageToInbox(date, QStringList{QStringLiteral("me@example.com")}, QStringList(), QString(), -1,
-                                      false, false, QString(), true, files, message,
-                                      MakeSmtpAddress(QStringLiteral("bob@example.com"), QStringLiteral("Bob"))));
+        ASSERT_TRUE(AddMessageToInbox({.DateText = date,
+                                       .To = QStringList{QStringLiteral("me@example.com")},
+                                       .Profile = -1,
+                                       .CopyAttachments = true,
+                                       .Attachments = files,
+                                       .Message = message,
+                                       .Sender = MakeSmtpAddress(QStringLiteral("bob@example.com"),
+                                                                 QStringLiteral("Bob"))}));
         dm->tblInbox->Refresh();
     }
 

@@ -595,10 +595,15 @@ TEST_F(ResponseComposerTest, AnOutboxMessageIsLoadedAndRewritten)
 {
     const QString file = WriteFile(QStringLiteral("invoice.txt"), "invoice");
     const OutgoingMessage queued = MakePlainOutgoingMessage(QStringLiteral("Your invoice"), QStringLiteral("Invoice attached."), true);
-    ASSERT_TRUE(AddMessageToOutbox(QStringList{QStringLiteral("Ann Lee <ann@customer.example>")},
-                                   QStringList{QStringLiteral("boss@customer.example")}, QStringList(), true, 0, 0,
-                                   plainResponse, profileIndex, true, QStringList{file}, queued,
-                                   MakeSmtpAddress(QStringLiteral("sales@vendor.example"), QStringLiteral("Sam Seller"))));
+    ASSERT_TRUE(AddMessageToOutbox({.To = QStringList{QStringLiteral("Ann Lee <ann@customer.example>")},
+                                    .Cc = QStringList{QStringLiteral("boss@customer.example")},
+                                    .ResponseID = plainResponse,
+                                    .Profile = profileIndex,
+                                    .CopyAttachments = true,
+                                    .Attachments = QStringList{file},
+                                    .Message = queued,
+                                    .Sender = MakeSmtpAddress(QStringLiteral("sales@vendor.example"),
+                                                              QStringLiteral("Sam Seller"))}));
     const qint64 outboxIndex = dm->DBVdr().SelectValue(QStringLiteral("SELECT MAX(\"Index\") FROM Outbox")).toLongLong();
     dm->tblOutbox->Refresh();
     view.mode = 3;

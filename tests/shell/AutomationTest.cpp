@@ -272,15 +272,38 @@ protected:
         return QString::fromLocal8Bit(child.readAllStandardOutput());
     }
 
+    // Ann's reply to "to" as the respond window queues it.
+    static OutboxEntry AnnsReply(const QStringList &to, const OutgoingMessage &msg)
+    {
+        return {.To = to,
+                .ResponseID = 7,
+                .Profile = -1,
+                .CopyAttachments = true,
+                .Message = msg,
+                .Sender = MakeSmtpAddress(QStringLiteral("ann@example.com"), QStringLiteral("Ann Lee"))};
+    }
+
     // Queues a message in the Outbox; its Index.
     qint64 Queue(const QStringList &to, const QString &subject, const QStringList &cc = QStringList(),
                  const QStringList &bcc = QStringList(), const QStringList &attachments = QStringList())
     {
         const OutgoingMessage msg = MakePlainOutgoingMessage(subject, QStringLiteral("Body of ") + subject, false);
-        const SmtpAddress from = MakeSmtpAddress(QStringLiteral("ann@example.com"), QStringLiteral("Ann Lee"));
-        EXPECT_TRUE(AddMessageToOutbox(to, cc, bcc, true, 0, 0, 7, -1, true, attachments, msg, from));
+        OutboxEntry reply = AnnsReply(to, msg);
+        reply.Cc = cc;
+        reply.Bcc = bcc;
+        reply.Attachments = attachments;
+        EXPECT_TRUE(AddMessageToOutbox(reply));
         // (a window showing the Outbox may have moved the cursor)
         return dm->DBVdr().LastAutoIncValue(QStringLiteral("Outbox"));
+    }
+
+    // The Outbox's current record, edited by the user and queued again.
+    static bool Requeue(const QStringList &to, const OutgoingMessage &msg, const QStringList &cc = QStringList())
+    {
+        OutboxEntry reply = AnnsReply(to, msg);
+        reply.Cc = cc;
+        reply.NewRecord = false;
+        return AddMessageToOutbox(reply);
     }
 
     struct OutboxRow {
@@ -387,8 +410,12 @@ TEST_F(AutomationTest, AQueuedReplyGoesOutThreadedWithItsOriginal)
     UseServer(sink.Port());
     OutgoingMessage msg = MakePlainOutgoingMessage(QStringLiteral("RE: Prices"), QStringLiteral("They are attached."), false);
     msg.Threading = ThreadOfThreeMessages();
-    ASSERT_TRUE(AddMessageToOutbox({QStringLiteral("bob@example.org")}, {}, {}, true, 0, 0, 7, -1, true, {}, msg,
-                                   MakeSmtpAddress(QStringLiteral("ann@example.com"), QString())));
+    ASSERT_TRUE(AddMessageToOutbox({.To = {QStringLiteral("bob@example.org")},
+                                    .ResponseID = 7,
+                                    .Profile = -1,
+                                    .CopyAttachments = true,
+                                    .Message = msg,
+                                    .Sender = MakeSmtpAddress(QStringLiteral("ann@example.com"), QString())}));
     automation->SendAutomatedMessages(false);
 
     ASSERT_EQ(sink.Messages().size(), 1);
@@ -519,8 +546,7 @@ TEST_F(AutomationTest, ARecordThatCannotLeaveTheOutboxIsHeldBackUntilTheUserEdit
     clock.advanceSeconds(60);
     ASSERT_TRUE(dm->tblOutbox->GotoKey(stuck));
     const OutgoingMessage edited = MakePlainOutgoingMessage(QStringLiteral("Stuck, edited"), QStringLiteral("New body"), false);
-    ASSERT_TRUE(AddMessageToOutbox({QStringLiteral("bob@example.org")}, {}, {}, false, 0, 0, 7, -1, true, {}, edited,
-                                   MakeSmtpAddress(QStringLiteral("ann@example.com"), QStringLiteral("Ann Lee"))));
+    ASSERT_TRUE(Requeue({QStringLiteral("bob@example.org")}, edited));
     automation->SendAutomatedMessages(false);
     ASSERT_EQ(ReceivedSubjects(sink), (QStringList{QStringLiteral("Stuck"), QStringLiteral("Stuck, edited")}));
     EXPECT_NE(MessageId(sink.Messages()[0]), MessageId(sink.Messages()[1]));
@@ -920,8 +946,7 @@ TEST_F(AutomationTest, AReplyPartlyDeliveredThenCorrectedReachesOnlyThoseStillOw
                                                  "No to send it only to the recipients who do not have it yet.")});
         }
         const OutgoingMessage msg = MakePlainOutgoingMessage(subject, QStringLiteral("Body of ") + subject, false);
-        ASSERT_TRUE(AddMessageToOutbox(to, cc, {}, false, 0, 0, 7, -1, true, {}, msg,
-                                       MakeSmtpAddress(QStringLiteral("ann@example.com"), QStringLiteral("Ann Lee"))));
+        ASSERT_TRUE(Requeue(to, msg, cc));
         OutboxSendState::Requeued(*dm->tblOutbox, requeue);
 
         automation->SendAutomatedMessages(false);
@@ -2278,16 +2303,23 @@ TEST_F(AutomationTest, AForwardLeavesFromTheUserWithTheCustomerAsReplyToOnEveryR
     Options().edtARAForwardProcessed = QStringLiteral("boss@ok.test");
     const QString note = dir.path() + QStringLiteral("/user/note4.txt");
     ASSERT_TRUE(WriteTestFile(note, "an earlier note"));
-    ASSERT_TRUE(AddMessageToInbox(QString(), {}, {}, QString(), profile, false, false, QString(), true, {note},
-                                  MakePlainOutgoingMessage(QStringLiteral("Earlier"), QStringLiteral("e"), false),
-                                  MakeSmtpAddress(QStringLiteral("cy@customer.test"), QString())));
+    ASSERT_TRUE(AddMessageToInbox({.Profile = profile,
+                                   .CopyAttachments = true,
+                                   .Attachments = {note},
+                                   .Message = MakePlainOutgoingMessage(QStringLiteral("Earlier"), QStringLiteral("e"),
+                                                                       false),
+                                   .Sender = MakeSmtpAddress(QStringLiteral("cy@customer.test"), QString())}));
     ASSERT_TRUE(WriteTestFile(note, "the customer's note"));
     const auto customerMessage = [&](const QString &subject) {
-        EXPECT_TRUE(AddMessageToInbox(QString(), {QStringLiteral("desk@vandor.test")}, {},
-                                      QStringLiteral("Message-ID: <q1@customer.test>"), profile, false, false,
-                                      QString(), true, {note},
-                                      MakePlainOutgoingMessage(subject, QStringLiteral("Where is my order?"), false),
-                                      MakeSmtpAddress(QStringLiteral("ann@customer.test"), QStringLiteral("Ann Lee"))));
+        EXPECT_TRUE(AddMessageToInbox({.To = {QStringLiteral("desk@vandor.test")},
+                                       .Header = QStringLiteral("Message-ID: <q1@customer.test>"),
+                                       .Profile = profile,
+                                       .CopyAttachments = true,
+                                       .Attachments = {note},
+                                       .Message = MakePlainOutgoingMessage(subject,
+                                                                           QStringLiteral("Where is my order?"), false),
+                                       .Sender = MakeSmtpAddress(QStringLiteral("ann@customer.test"),
+                                                                 QStringLiteral("Ann Lee"))}));
         return dm->DBVdr().LastAutoIncValue(QStringLiteral("Inbox"));
     };
     const struct {
@@ -2629,8 +2661,7 @@ TEST_F(AutomationTest, AMessageQueuedAgainByTheUserGoesOutAsAFreshReplyDoes)
         clock.advanceSeconds(5);
         ASSERT_TRUE(dm->tblOutbox->GotoKey(key));
         const OutgoingMessage msg = MakePlainOutgoingMessage(subject, QStringLiteral("Body of ") + subject, false);
-        ASSERT_TRUE(AddMessageToOutbox({QStringLiteral("robert@example.org")}, {}, {}, false, 0, 0, 7, -1, true, {}, msg,
-                                       MakeSmtpAddress(QStringLiteral("ann@example.com"), QStringLiteral("Ann Lee"))));
+        ASSERT_TRUE(Requeue({QStringLiteral("robert@example.org")}, msg));
         // The respond window closes: the timers are armed again.
         shell.events.clear();
         automation->CommenceTimer(false);

@@ -559,9 +559,11 @@ protected:
                                              : QStringLiteral("Name: \r\nEmail: someone@example.net\r\nComments: \r\n");
         const OutgoingMessage message = MakeOutgoingMessage(
             scenario.sender ? QStringLiteral("Widget colours") : QString(), body, body, false, QString(), false);
-        ASSERT_TRUE(AddMessageToInbox(QStringLiteral("12/14/2026 9:30:00 AM"), QStringList{profile.Sender.Address},
-                                      QStringList(), QString(), view.profile, false, false, QString(), false,
-                                      QStringList(), message, sender));
+        ASSERT_TRUE(AddMessageToInbox({.DateText = QStringLiteral("12/14/2026 9:30:00 AM"),
+                                       .To = QStringList{profile.Sender.Address},
+                                       .Profile = view.profile,
+                                       .Message = message,
+                                       .Sender = sender}));
         const qint64 index = Value(QStringLiteral("SELECT MAX(\"Index\") FROM Inbox")).toLongLong();
         dm->tblInbox->Refresh();
         ASSERT_TRUE(dm->LocateMessageByIndex(dm->tblInbox, index, true, false));

@@ -515,14 +515,19 @@ TEST_F(MainViewsTest, MessagesOfAContactListTheRepliesSentToIt)
     contacts.FieldByName(QStringLiteral("FullName")).SetAsString(QStringLiteral("Ann Able"));
     contacts.Post();
     const SmtpAddress desk = MakeSmtpAddress(QStringLiteral("desk@vandor.test"), QStringLiteral("Help Desk"));
-    ASSERT_TRUE(AddMessageToInbox(QString(), {desk.Address}, {}, QString(), 0, false, false, QString(), true, {},
-                                  MakePlainOutgoingMessage(QStringLiteral("Where is my order?"), QStringLiteral("?"), false),
-                                  MakeSmtpAddress(QStringLiteral("ann@example.com"), QStringLiteral("Ann Able"))));
+    ASSERT_TRUE(AddMessageToInbox({.To = {desk.Address},
+                                   .CopyAttachments = true,
+                                   .Message = MakePlainOutgoingMessage(QStringLiteral("Where is my order?"),
+                                                                       QStringLiteral("?"), false),
+                                   .Sender = MakeSmtpAddress(QStringLiteral("ann@example.com"),
+                                                             QStringLiteral("Ann Able"))}));
     ASSERT_TRUE(MarkMessageAsReplied(theDataModule->tblInbox, 0, -1, QString(), nullptr));
     for (const QString &to : {QStringLiteral("Ann Able <ann@example.com>"), QStringLiteral("bob@example.com")}) {
-        ASSERT_TRUE(AddMessageToOutbox({to}, {}, {}, true, 0, 0, 0, 0, true, {},
-                                       MakePlainOutgoingMessage(QStringLiteral("RE: to ") + to, QStringLiteral("!"), false),
-                                       desk));
+        ASSERT_TRUE(AddMessageToOutbox({.To = {to},
+                                        .CopyAttachments = true,
+                                        .Message = MakePlainOutgoingMessage(QStringLiteral("RE: to ") + to,
+                                                                            QStringLiteral("!"), false),
+                                        .Sender = desk}));
         ASSERT_TRUE(MarkOutboxMessageAsSent(theDataModule->tblOutbox));
     }
     W().show();

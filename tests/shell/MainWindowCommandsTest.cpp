@@ -937,9 +937,14 @@ TEST_F(MainWindowCommandsTest, TheWindowShowsWhatARunOrTheRespondWindowChanged)
                                                   sink.Port());
     W().SetCurrentMode(MainWindow::mmOutbox);
     W().ShowCurrentMode(true);
-    ASSERT_TRUE(AddMessageToOutbox({QStringLiteral("bob@example.org")}, {}, {}, true, 0, 0, 7, -1, true, {},
-                                   MakePlainOutgoingMessage(QStringLiteral("Reply"), QStringLiteral("Body"), false),
-                                   MakeSmtpAddress(QStringLiteral("ann@example.com"), QStringLiteral("Ann"))));
+    ASSERT_TRUE(AddMessageToOutbox({.To = {QStringLiteral("bob@example.org")},
+                                    .ResponseID = 7,
+                                    .Profile = -1,
+                                    .CopyAttachments = true,
+                                    .Message = MakePlainOutgoingMessage(QStringLiteral("Reply"), QStringLiteral("Body"),
+                                                                        false),
+                                    .Sender = MakeSmtpAddress(QStringLiteral("ann@example.com"),
+                                                              QStringLiteral("Ann"))}));
     W().UpdateDisplay(true);   // as queuing a reply does
     ASSERT_EQ(outboxNode->text(0), QStringLiteral("Outbox (1)"));
     ASSERT_TRUE(outboxNode->font(0).bold());

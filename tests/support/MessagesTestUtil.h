@@ -45,9 +45,16 @@ protected:
     bool addInbox(const QString &subject, const QStringList &attachments = {}, bool read = false,
                   bool pending = false, const QString &body = QStringLiteral("Hello there"))
     {
-        return AddMessageToInbox(QString(), {QStringLiteral("me@example.com")}, {}, QStringLiteral("X-Header: 1"), 7,
-                                 read, pending, QStringLiteral("id-") + subject, true, attachments,
-                                 plainMessage(subject, body), sender());
+        return AddMessageToInbox({.To = {QStringLiteral("me@example.com")},
+                                  .Header = QStringLiteral("X-Header: 1"),
+                                  .Profile = 7,
+                                  .Read = read,
+                                  .Pending = pending,
+                                  .MessageID = QStringLiteral("id-") + subject,
+                                  .CopyAttachments = true,
+                                  .Attachments = attachments,
+                                  .Message = plainMessage(subject, body),
+                                  .Sender = sender()});
     }
 
     int count(const QString &table, const QString &where = QString(), const QVariantList &params = {})
