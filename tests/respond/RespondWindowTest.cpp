@@ -1011,25 +1011,34 @@ TEST_F(RespondWindowTest, QuickTextPreviewFollowsTheMessageShown)
                                      .ShowErrors = true});
     ASSERT_GT(index, 0);
     saveDefaultResponse(QStringLiteral("Thanks"), QStringLiteral("Thank you."), QStringLiteral("<p>Thank you.</p>"));
-    addInbox(QStringLiteral("Order 55"), 0);
-    addInbox(QStringLiteral("Order 56"), 0);
-    addInbox(QStringLiteral("Order 56"), 0);
-    dm->tblInbox->Edit();
-    dm->tblInbox->FieldByName(FieldNames::Message::SenderEmail).SetAsString(QStringLiteral("bob@example.com"));
-    dm->tblInbox->Post();
-    dm->tblInbox->SetIndexFieldNames(QStringLiteral("Index"));
-    dm->tblInbox->First();
-    open(rmReply, dm->tblInbox);
-    showReady();
-    QuickTextDockPanel *panel = window->QuickTextPanel;
-    ASSERT_TRUE(window->dpnQuickText->isVisible());
-    ASSERT_TRUE(panel->SelectQuickText(index));
-    EXPECT_EQ(panel->memQTPreview->toPlainText(), QStringLiteral("About Order 55 from ann@example.com."));
-    for (const char *next : {"About Order 56 from ann@example.com.", "About Order 56 from bob@example.com."}) {
-        ASSERT_TRUE(window->GoToNextMessage(true));
-        ASSERT_TRUE(WaitFor([&] { return window->ResponsePanel->Editor->IsHTMLEditorReady(); }, 40000));
-        EXPECT_EQ(panel->GetSelectedIndex(), index);
-        EXPECT_EQ(panel->memQTPreview->toPlainText(), QString::fromLatin1(next));
+    for (const int format : {int(mfAlwaysPlain), int(mfAlwaysHTML)}) {
+        SCOPED_TRACE(format == mfAlwaysHTML ? "HTML replies" : "plain replies");
+        Options().cmbMessageFormat = format;
+        dm->tblInbox->First();
+        while (!dm->tblInbox->IsEmpty())
+            dm->tblInbox->Delete();
+        addInbox(QStringLiteral("Order 55"), 0);
+        addInbox(QStringLiteral("Order 56"), 0);
+        addInbox(QStringLiteral("Order 56"), 0);
+        dm->tblInbox->Edit();
+        dm->tblInbox->FieldByName(FieldNames::Message::SenderEmail).SetAsString(QStringLiteral("bob@example.com"));
+        dm->tblInbox->Post();
+        dm->tblInbox->SetIndexFieldNames(QStringLiteral("Index"));
+        dm->tblInbox->First();
+        open(rmReply, dm->tblInbox);
+        showReady();
+        QuickTextDockPanel *panel = window->QuickTextPanel;
+        ASSERT_TRUE(window->dpnQuickText->isVisible());
+        ASSERT_TRUE(panel->SelectQuickText(index));
+        EXPECT_EQ(panel->memQTPreview->toPlainText(), QStringLiteral("About Order 55 from ann@example.com."));
+        for (const char *next : {"About Order 56 from ann@example.com.", "About Order 56 from bob@example.com."}) {
+            ASSERT_TRUE(window->GoToNextMessage(true));
+            ASSERT_TRUE(WaitFor([&] { return window->ResponsePanel->Editor->IsHTMLEditorReady(); }, 40000));
+            QTest::qWait(50);
+            EXPECT_EQ(panel->GetSelectedIndex(), index);
+            EXPECT_EQ(panel->memQTPreview->toPlainText(), QString::fromLatin1(next));
+        }
+        window.reset();
     }
 }
 
