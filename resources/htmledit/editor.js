@@ -900,40 +900,45 @@
     return { html: body.innerHTML, block: block };
   }
   function exec(name, value) { return document.execCommand(name, false, value === undefined ? null : value); }
-  // After a block: the caret to the start of the line after it, an empty
-  // paragraph that follows or a new one.
-  function caretBelow() {
-    var r = range();
-    if (!r || !shows(lineText(r, true))) return;
-    var b = lineBlock(r.startContainer);
-    var next = b !== document.body ? b.nextSibling : null;
-    while (next && next.nodeType === 3 && !/\S/.test(next.data)) next = next.nextSibling;
-    if (next && ['p', 'div'].indexOf(tagOf(next)) >= 0 && !shows(next.textContent) &&
-        !next.querySelector('img,table,hr,' + objectTags.join(','))) {
-      var below = document.createRange();
-      below.setStart(next, 0);
-      below.collapse(true);
-      var sel = document.getSelection(); sel.removeAllRanges(); sel.addRange(below);
-      return;
-    }
-    if (!shows(lineText(r, false))) exec('insertParagraph');
+  // Lines of plain text as HTML: a blank line (or several) parts paragraphs,
+  // a single line break is a BR; spaces that lead a line or follow another
+  // space keep their width. One paragraph is not wrapped in one.
+  function textHtml(text) {
+    var paras = text.replace(/\r\n?/g, '\n').replace(/^(?:[ \t]*\n)+|(?:\n[ \t]*)+$/g, '')
+                    .split(/\n(?:[ \t\u00a0]*\n)+/);
+    var cell = document.createElement('div');
+    var html = paras.map(function (para) {
+      return para.split('\n').map(function (line) {
+        cell.textContent = line.replace(/^ +| {2,}/g, function (s) { return s.replace(/ /g, '\u00a0'); });
+        return cell.innerHTML;
+      }).join('<br>');
+    });
+    return html.length > 1 ? '<p>' + html.join('</p><p>') + '</p>' : html[0];
   }
+  // Where the caret stood after the last block that went in: a snippet put
+  // in there, a few words too, starts a line of its own rather than joining
+  // the block's last line.
+  var blockEnd = null;
   function insertSnippet(args) {
     if (document.designMode !== 'on' || !document.body) return false;
-    var snippet = args.html !== undefined ? snippetHtml(String(args.html)) : null;
-    var text = snippet ? '' : String(args.text || '');
-    var block = snippet ? snippet.block : /[\r\n]/.test(text);
+    var text = args.html !== undefined ? '' : String(args.text || '');
+    var lines = /[\r\n]/.test(text);
+    var snippet = args.html !== undefined ? snippetHtml(String(args.html)) : lines ? snippetHtml(textHtml(text)) : null;
+    var block = snippet ? snippet.block : false;
     var sel = document.getSelection();
     var r = range();
     if (!r) {
       r = document.createRange(); r.selectNodeContents(document.body); r.collapse(false);
       sel.removeAllRanges(); sel.addRange(r);
     }
+    var afterBlock = !!blockEnd && r.collapsed && r.startContainer === blockEnd.node &&
+                     r.startOffset === blockEnd.offset && blockEnd.node.isConnected;
+    blockEnd = null;
     if (selectedElement(r) || !r.collapsed) { exec('delete'); r = range(); }
     var elements = new Set(document.body.getElementsByTagName('*'));
     var before = lineText(r, true), after = lineText(r, false);
     var done;
-    if (!block) {
+    if (!block && !afterBlock) {
       var lead = spaceBefore(before) ? ' ' : '', trail = spaceAfter(after) ? ' ' : '';
       if (snippet)
         done = (!lead || exec('insertText', lead)) && exec('insertHTML', snippet.html) && (!trail || exec('insertText', trail));
@@ -942,19 +947,17 @@
     } else {
       var tableBefore = closest(r.startContainer, ['table']);
       // Lines of its own: the line split at the caret, and an empty line
-      // between the halves for the snippet to take.
+      // between the halves for the snippet to take. The caret stays at the
+      // end of what went in, so that the next snippet follows it.
       if (shows(before)) exec('insertParagraph');
-      var tail = null;
       if (shows(after)) {
         exec('insertParagraph');
-        var t = range();
-        tail = t ? { node: t.startContainer, offset: t.startOffset } : null;
         sel.modify('move', 'backward', 'character');
       }
       done = snippet ? exec('insertHTML', snippet.html) : exec('insertText', text);
       if (snippet) caretAfterPastedTable(tableBefore);
-      if (tail && tail.node.isConnected) select(tail, tail);
-      else caretBelow();
+      var end = block ? range() : null;
+      if (end && end.collapsed) blockEnd = { node: end.startContainer, offset: end.startOffset };
     }
     // A block split from another is a copy of it: it gives up a copied id.
     var all = document.body.getElementsByTagName('*');

@@ -99,18 +99,20 @@ QString WithDefaultFontRule(const QString &Html, const QString &FontName, int Po
 }
 
 PlainSnippetInsertion PlainSnippet(const QString &Snippet, const QString &LineBefore, const QString &LineAfter,
-                                   bool NextLineBlank)
+                                   bool NextLineBlank, bool AfterBlock)
 {
     const auto shows = [](const QString &line) { return !line.trimmed().isEmpty(); };
     PlainSnippetInsertion result;
-    if (Snippet.contains(QLatin1Char('\n')) || Snippet.contains(QLatin1Char('\r'))) {
-        result.Text = shows(LineBefore) ? QStringLiteral("\r\n") + Snippet : Snippet;
-        if (!Snippet.endsWith(QLatin1Char('\n')) && !Snippet.endsWith(QLatin1Char('\r'))) {
-            if (!shows(LineAfter) && NextLineBlank)
-                result.ToNextLine = true;
-            else
-                result.Text += QStringLiteral("\r\n");
-        }
+    result.Block = Snippet.contains(QLatin1Char('\n')) || Snippet.contains(QLatin1Char('\r'));
+    if (result.Block || AfterBlock) {
+        QString core = Snippet;
+        while (core.endsWith(QLatin1Char('\n')) || core.endsWith(QLatin1Char('\r')))
+            core.chop(1);
+        const QString lead = shows(LineBefore) ? QStringLiteral("\r\n") : QString();
+        result.Text = lead + Snippet;
+        if (core.size() == Snippet.size() && (shows(LineAfter) || !NextLineBlank))
+            result.Text += QStringLiteral("\r\n");
+        result.CaretAt = int(lead.size() + core.size());
         return result;
     }
     // Not after a space, nor after an opening bracket or quote; before a
@@ -120,6 +122,7 @@ PlainSnippetInsertion PlainSnippet(const QString &Snippet, const QString &LineBe
     const bool before = !LineBefore.isEmpty() && !last.isSpace() && !opening.contains(last);
     const bool after = !LineAfter.isEmpty() && LineAfter.front().isLetterOrNumber();
     result.Text = (before ? QStringLiteral(" ") : QString()) + Snippet + (after ? QStringLiteral(" ") : QString());
+    result.CaretAt = int(result.Text.size());
     return result;
 }
 

@@ -50,16 +50,20 @@ extern const QString ImageClashQuestion; // with %s for the file name
 
 // A quick text of plain text put in at the caret of the plain-text editor,
 // whose line holds LineBefore and LineAfter around the caret, as a user
-// expects it: one of several lines stands on lines of its own and leaves the
-// caret at the start of the line after it (the next line when that is
-// blank: ToNextLine), a few words go a space apart from the words beside
-// them. Text is what goes in at the caret.
+// expects it: one of several lines stands on lines of its own (a line break
+// after it unless the rest of the line is empty and a blank line follows:
+// NextLineBlank), a few words go a space apart from the words beside them.
+// AfterBlock: the caret stands where the last block ended, and even a few
+// words start a line of their own. Text is what goes in at the caret; the
+// caret stays after its first CaretAt characters, the end of the snippet, so
+// that the next snippet follows it.
 struct PlainSnippetInsertion {
     QString Text;
-    bool ToNextLine = false;
+    int CaretAt = 0;
+    bool Block = false;
 };
 PlainSnippetInsertion PlainSnippet(const QString &Snippet, const QString &LineBefore, const QString &LineAfter,
-                                   bool NextLineBlank);
+                                   bool NextLineBlank, bool AfterBlock);
 
 // The options menu's bits.
 enum EditorOptionItem : unsigned {

@@ -94,9 +94,11 @@ TEST_F(EditorText, PastingAndReplacingElements)
 // the middle and at the end of a line and in place of a selection: a block
 // (paragraphs, a table, a picture's paragraph, lines of text) on lines of its
 // own, whatever stood before and after the caret (a picture too) on the lines
-// around it, and the caret on the line after it, so that the next snippet
-// starts there; a few words a space apart from the words beside them, never
-// glued to a word. Undo takes it back.
+// around it, and the caret at the end of what went in (on the line after a
+// table), so that the next snippet follows it, on a line of its own; a few
+// words a space apart from the words beside them, never glued to a word.
+// Undo takes it back. (Lines of plain text are one paragraph with line
+// breaks, which a block reader shows as one.)
 TEST_F(EditorText, SnippetsStandApartFromTheWordsAroundThem)
 {
     const QString hours = QStringLiteral("<p>Our desk is open:</p><table border=\"1\"><tr><td>Monday</td>"
@@ -124,7 +126,7 @@ TEST_F(EditorText, SnippetsStandApartFromTheWordsAroundThem)
         {"a table in the middle", QStringLiteral("<p id=p>Alpha Bravo</p>"), 6, 6,
          {{true, hours}, {false, QStringLiteral("Next.")}},
          {QStringLiteral("Alpha"), QStringLiteral("Our desk is open:"), QStringLiteral("Monday"), QStringLiteral("9am"),
-          QStringLiteral("Next. Bravo")}},
+          QStringLiteral("Next."), QStringLiteral("Bravo")}},
         {"a table at the start", QStringLiteral("<p id=p>Alpha Bravo</p>"), 0, 0, {{true, hours}},
          {QStringLiteral("Our desk is open:"), QStringLiteral("Monday"), QStringLiteral("9am"),
           QStringLiteral("Alpha Bravo")}},
@@ -138,11 +140,22 @@ TEST_F(EditorText, SnippetsStandApartFromTheWordsAroundThem)
           QStringLiteral("Monday"), QStringLiteral("9am"), QStringLiteral("Regards")}},
         {"lines of text after a sentence", QStringLiteral("<p id=p>Thank you for answering.</p>"), 24, 24,
          {{false, lines}, {false, QStringLiteral("Next.")}},
-         {QStringLiteral("Thank you for answering."), QStringLiteral("Open:"), QStringLiteral("Monday 9am"),
-          QStringLiteral("Saturday 10am"), QStringLiteral("Next.")}},
-        {"lines of text in the middle", QStringLiteral("<p id=p>Alpha Bravo</p>"), 5, 5, {{false, lines}},
-         {QStringLiteral("Alpha"), QStringLiteral("Open:"), QStringLiteral("Monday 9am"), QStringLiteral("Saturday 10am"),
+         {QStringLiteral("Thank you for answering."), QStringLiteral("Open: Monday 9am Saturday 10am"),
+          QStringLiteral("Next.")}},
+        {"lines of text in the middle, then words", QStringLiteral("<p id=p>Alpha Bravo</p>"), 5, 5,
+         {{false, lines}, {false, QStringLiteral("Next.")}, {false, QStringLiteral("Then.")}},
+         {QStringLiteral("Alpha"), QStringLiteral("Open: Monday 9am Saturday 10am"), QStringLiteral("Next. Then."),
           QStringLiteral("Bravo")}},
+        {"lines of text at the start, then a table", QStringLiteral("<p id=p>Alpha Bravo</p>"), 0, 0,
+         {{false, lines}, {true, hours}},
+         {QStringLiteral("Open: Monday 9am Saturday 10am"), QStringLiteral("Our desk is open:"), QStringLiteral("Monday"),
+          QStringLiteral("9am"), QStringLiteral("Alpha Bravo")}},
+        {"paragraphs before the signature, then words twice",
+         QStringLiteral("<p id=p>Hello Peter.</p><p>Regards<br><br>Alice</p>"), 12, 12,
+         {{false, QStringLiteral("You may return it.\r\n\r\nKeep the receipt.\r\n")},
+          {false, QStringLiteral("Please tell us.")}, {true, QStringLiteral("I have <b>attached</b> it.")}},
+         {QStringLiteral("Hello Peter."), QStringLiteral("You may return it."), QStringLiteral("Keep the receipt."),
+          QStringLiteral("Please tell us. I have attached it."), QStringLiteral("Regards Alice")}},
         {"words after a sentence", QStringLiteral("<p id=p>Thank you for your feedback.</p>"), 28, 28,
          {{false, QStringLiteral("I have attached it.")}},
          {QStringLiteral("Thank you for your feedback. I have attached it.")}},
@@ -180,5 +193,38 @@ TEST_F(EditorText, SnippetsStandApartFromTheWordsAroundThem)
         for (int undone = 0; editor->CanUndo() && undone < 20; ++undone)
             editor->Undo();
         EXPECT_EQ(HtmlBlockTexts(Body()), HtmlBlockTexts(c.body)) << Body().toStdString();
+    }
+}
+
+// Lines of plain text put into an HTML message read as they were written: a
+// single line break is a line break, a blank line (or several) one paragraph
+// break; no carriage return stays behind as text, no empty paragraph comes
+// between, and lines indented with spaces keep them.
+TEST_F(EditorText, PlainLinesKeepTheirBreaks)
+{
+    const struct {
+        const char *name;
+        QString text;
+        QString shown;   // the paragraphs the snippet leaves, "|" between them
+    } cases[] = {
+        {"one paragraph of three lines", QStringLiteral("Orchid Ltd\r\nE-mail: a@b.test\r\nWeb: www.b.test"),
+         QStringLiteral("Orchid Ltd<br>E-mail: a@b.test<br>Web: www.b.test")},
+        {"two paragraphs and a last line break", QStringLiteral("You may return it.\r\n\r\nKeep the receipt.\r\n"),
+         QStringLiteral("You may return it.|Keep the receipt.")},
+        {"lines ending in LF alone, two blank lines between", QStringLiteral("One\nTwo\n\n \nThree"),
+         QStringLiteral("One<br>Two|Three")},
+        {"indented lines", QStringLiteral("Open:\r\n  Monday <9am>"),
+         QStringLiteral("Open:<br>&nbsp;&nbsp;Monday &lt;9am&gt;")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(QStringLiteral("<html><body><p id=p>Thank you.</p><p>Regards</p></body></html>"));
+        Select(QStringLiteral("p"), 10, 10);
+        ASSERT_TRUE(editor->InsertTextSnippet(c.text));
+        const QString shown = RunProbe(editor, QStringLiteral("Array.prototype.map.call(document.body.children,"
+                                                              "function(e){return e.innerHTML;}).join('|')"))
+                                  .toString();
+        EXPECT_EQ(shown, QStringLiteral("Thank you.|") + c.shown + QStringLiteral("|Regards"));
+        EXPECT_FALSE(Body().contains(QLatin1Char('\r'))) << Body().toStdString();
     }
 }

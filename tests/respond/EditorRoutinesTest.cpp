@@ -76,45 +76,63 @@ TEST(EditorGreetingCaret, MarkerGoesAfterTheFirstGreeting)
 }
 
 // A plain quick text at the plain-text editor's caret: one of several lines
-// on lines of its own, the caret on the line after it (the blank line that
-// follows, when there is one); a few words a space apart from the words
-// beside them, not after a space or an opening bracket.
+// on lines of its own, apart from the rest of the line and the line after
+// it (a blank line below does that); a few words a space apart from the
+// words beside them, not after a space or an opening bracket, and on a line
+// of their own when the caret stands where a block ended. The caret stays
+// at the end of the snippet (before the line break that follows it).
 TEST(EditorPlainSnippet, StandsApartFromTheWordsAroundIt)
 {
     const QString lines = QStringLiteral("Open:\r\n  Monday 9am");
+    const QString crlf = QStringLiteral("\r\n");
     const struct {
         const char *name;
         QString snippet, before, after;
-        bool nextLineBlank;
+        bool nextLineBlank, afterBlock;
         QString text;
-        bool toNextLine;
+        int caretAt;   // -1: after the whole text
+        bool block;
     } cases[] = {
         {"words after a sentence", QStringLiteral("I have attached it."), QStringLiteral("feedback."), QString(), false,
-         QStringLiteral(" I have attached it."), false},
-        {"words before a word", QStringLiteral("Yes,"), QString(), QStringLiteral("Alpha"), false,
-         QStringLiteral("Yes, "), false},
+         false, QStringLiteral(" I have attached it."), -1, false},
+        {"words before a word", QStringLiteral("Yes,"), QString(), QStringLiteral("Alpha"), false, false,
+         QStringLiteral("Yes, "), -1, false},
         {"words between words", QStringLiteral("Charlie"), QStringLiteral("Alpha"), QStringLiteral("Bravo"), false,
-         QStringLiteral(" Charlie "), false},
+         false, QStringLiteral(" Charlie "), -1, false},
         {"words after a space, before a space", QStringLiteral("Charlie"), QStringLiteral("Alpha "),
-         QStringLiteral(" Bravo"), false, QStringLiteral("Charlie"), false},
+         QStringLiteral(" Bravo"), false, false, QStringLiteral("Charlie"), -1, false},
         {"words after an opening bracket, before a full stop", QStringLiteral("page 2"), QStringLiteral("See ("),
-         QStringLiteral(")."), false, QStringLiteral("page 2"), false},
-        {"words on an empty line", QStringLiteral("Thanks."), QString(), QString(), true, QStringLiteral("Thanks."), false},
-        {"lines after a sentence", lines, QStringLiteral("answering."), QString(), false,
-         QStringLiteral("\r\n") + lines + QStringLiteral("\r\n"), false},
-        {"lines after a sentence, a blank line below", lines, QStringLiteral("answering."), QString(), true,
-         QStringLiteral("\r\n") + lines, true},
-        {"lines in the middle of a line", lines, QStringLiteral("Alpha "), QStringLiteral("Bravo"), true,
-         QStringLiteral("\r\n") + lines + QStringLiteral("\r\n"), false},
-        {"lines at the start of a line", lines, QString(), QStringLiteral("Alpha"), false,
-         lines + QStringLiteral("\r\n"), false},
-        {"lines ending with a line break, on an empty line", lines + QStringLiteral("\r\n"), QStringLiteral("  "),
-         QString(), false, lines + QStringLiteral("\r\n"), false},
+         QStringLiteral(")."), false, false, QStringLiteral("page 2"), -1, false},
+        {"words on an empty line", QStringLiteral("Thanks."), QString(), QString(), true, false,
+         QStringLiteral("Thanks."), -1, false},
+        {"words where a block ended, a blank line below", QStringLiteral("Thanks."), QStringLiteral("  Monday 9am"),
+         QString(), true, true, crlf + QStringLiteral("Thanks."), -1, false},
+        {"words where a block ended, text below", QStringLiteral("Thanks."), QStringLiteral("  Monday 9am"), QString(),
+         false, true, crlf + QStringLiteral("Thanks.") + crlf, 9, false},
+        {"words where a block ended before the rest of its line", QStringLiteral("Thanks."),
+         QStringLiteral("Monday 9am"), QStringLiteral("Alpha"), false, true, crlf + QStringLiteral("Thanks.") + crlf, 9,
+         false},
+        {"lines after a sentence", lines, QStringLiteral("answering."), QString(), false, false, crlf + lines + crlf,
+         2 + int(lines.size()), true},
+        {"lines after a sentence, a blank line below", lines, QStringLiteral("answering."), QString(), true, false,
+         crlf + lines, -1, true},
+        {"lines on an empty line, a blank line below", lines, QString(), QString(), true, false, lines, -1, true},
+        {"lines on an empty line, text below", lines, QString(), QString(), false, false, lines + crlf,
+         int(lines.size()), true},
+        {"lines in the middle of a line", lines, QStringLiteral("Alpha "), QStringLiteral("Bravo"), true, false,
+         crlf + lines + crlf, 2 + int(lines.size()), true},
+        {"lines at the start of a line", lines, QString(), QStringLiteral("Alpha"), false, false, lines + crlf,
+         int(lines.size()), true},
+        {"lines where a block ended", lines, QStringLiteral("  Monday 9am"), QString(), true, true, crlf + lines, -1,
+         true},
+        {"lines ending with a line break, on an empty line", lines + crlf, QStringLiteral("  "), QString(), false,
+         false, lines + crlf, int(lines.size()), true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const PlainSnippetInsertion insertion = PlainSnippet(c.snippet, c.before, c.after, c.nextLineBlank);
+        const PlainSnippetInsertion insertion = PlainSnippet(c.snippet, c.before, c.after, c.nextLineBlank, c.afterBlock);
         EXPECT_EQ(insertion.Text, c.text);
-        EXPECT_EQ(insertion.ToNextLine, c.toNextLine);
+        EXPECT_EQ(insertion.CaretAt, c.caretAt < 0 ? int(c.text.size()) : c.caretAt);
+        EXPECT_EQ(insertion.Block, c.block);
     }
 }

@@ -253,8 +253,8 @@ TEST_F(ReplyCompositionTest, TheOpeningHoursTableIsInTheRepliesFont)
 }
 
 // The same in a plain-text reply: a sentence a space after the one the user
-// typed, the lines of the opening hours on lines of their own, and what the
-// user types next on the line after them.
+// typed, the lines of the opening hours on lines of their own, the caret at
+// their end, and what the user types after Enter on the line after them.
 TEST_F(ReplyCompositionTest, QuickTextsOfTheExamplesStandApartInAPlainReply)
 {
     Options().cmbMessageFormat = mfSameOrPlain;
@@ -267,6 +267,7 @@ TEST_F(ReplyCompositionTest, QuickTextsOfTheExamplesStandApartInAPlainReply)
     TypeIntoReply(editor, QStringLiteral("We were glad to hear from you."));
     InsertQuickText(QStringLiteral("Thank You"));
     InsertQuickText(QStringLiteral("Opening Hours"));
+    QTest::keyClick(editor.TextEditor, Qt::Key_Return);
     TypeIntoReply(editor, QStringLiteral("Regards, Sam"));
 
     const MimeMessage received = Send();
@@ -279,6 +280,39 @@ TEST_F(ReplyCompositionTest, QuickTextsOfTheExamplesStandApartInAPlainReply)
                                           "We appreciate your feedback."),
                            QStringLiteral("Our support desk is open:"), QStringLiteral("  Monday to Friday: 9am to 5pm"),
                            QStringLiteral("  Saturday: 10am to 1pm"), QStringLiteral("Regards, Sam")}))
+        << text.toStdString();
+}
+
+// Quick texts inserted one after another on the empty line between the
+// greeting and a paragraph of a plain reply keep their order and the blank
+// line before that paragraph: the opening hours take the empty line, the
+// picture's sentence goes on the line after their last one (not onto it, not
+// into the blank line), and a sentence after it joins it a space apart.
+TEST_F(ReplyCompositionTest, QuickTextsInARowKeepTheBlankLinesOfAPlainReply)
+{
+    Options().cmbMessageFormat = mfSameOrPlain;
+    UseResponse(QStringLiteral("Hi %MESSAGE_SENDER_FIRST_NAME%\r\n#START#\r\nThank you for your interest.\r\n\r\n"
+                               "Regards"),
+                QStringLiteral("<html><body><p>Hi %MESSAGE_SENDER_FIRST_NAME%</p><p>#START#</p></body></html>"));
+    const qint64 question = AddInboxMessage(QStringLiteral("Opening times"), QStringLiteral("When are you open?"));
+    MessageEditorFrame &editor = Answer(question);
+    ASSERT_FALSE(editor.HTMLMode());
+
+    InsertQuickText(QStringLiteral("Opening Hours"));
+    InsertQuickText(QStringLiteral("Embedded Picture"));
+    InsertQuickText(QStringLiteral("Thank You"));
+    TypeIntoReply(editor, QStringLiteral(" Sam"));
+
+    QString text = PartText(Send(), QStringLiteral("text/plain"));
+    if (text.endsWith(QStringLiteral("\r\n")))
+        text.chop(2);
+    EXPECT_EQ(text.split(QStringLiteral("\r\n")),
+              (QStringList{QStringLiteral("Hi Ann"), QStringLiteral("Our support desk is open:"),
+                           QStringLiteral("  Monday to Friday: 9am to 5pm"), QStringLiteral("  Saturday: 10am to 1pm"),
+                           QStringLiteral("Here is the Widget (the picture is shown in formatted messages). Thank you "
+                                          "for taking the time to write to us.  We appreciate your feedback. Sam"),
+                           QString(), QStringLiteral("Thank you for your interest."), QString(),
+                           QStringLiteral("Regards")}))
         << text.toStdString();
 }
 

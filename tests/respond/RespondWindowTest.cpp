@@ -1001,6 +1001,52 @@ TEST_F(RespondWindowTest, QuickTextPanelInsertsTheChosenTextWithFieldsFilled)
     KeepScreenshot(window.get(), QStringLiteral("respond_quicktext"));
 }
 
+// The preview is of the reply shown: moving on to the next message (its
+// subject, its sender; the same text from another sender too) personalises
+// the selected quick text again for that message.
+TEST_F(RespondWindowTest, QuickTextPreviewFollowsTheMessageShown)
+{
+    QuickTextMessage plain{2, QStringLiteral("About %MESSAGE_SUBJECT% from %MESSAGE_SENDER_EMAIL%.")},
+        html{1, QString()};
+    const int index = SaveQuickText({.Name = QStringLiteral("About"),
+                                     .FolderPath = QString(),
+                                     .Field = MakeQuickTextField(QStringLiteral("About")),
+                                     .Plain = plain,
+                                     .HTML = html,
+                                     .ShowErrors = true});
+    ASSERT_GT(index, 0);
+    saveDefaultResponse(QStringLiteral("Thanks"), QStringLiteral("Thank you."), QStringLiteral("<p>Thank you.</p>"));
+    for (const int format : {int(mfAlwaysPlain), int(mfAlwaysHTML)}) {
+        SCOPED_TRACE(format == mfAlwaysHTML ? "HTML replies" : "plain replies");
+        Options().cmbMessageFormat = format;
+        dm->tblInbox->First();
+        while (!dm->tblInbox->IsEmpty())
+            dm->tblInbox->Delete();
+        addInbox(QStringLiteral("Order 55"), 0);
+        addInbox(QStringLiteral("Order 56"), 0);
+        addInbox(QStringLiteral("Order 56"), 0);
+        dm->tblInbox->Edit();
+        dm->tblInbox->FieldByName(FieldNames::Message::SenderEmail).SetAsString(QStringLiteral("bob@example.com"));
+        dm->tblInbox->Post();
+        dm->tblInbox->SetIndexFieldNames(QStringLiteral("Index"));
+        dm->tblInbox->First();
+        open(rmReply, dm->tblInbox);
+        showReady();
+        QuickTextDockPanel *panel = window->QuickTextPanel;
+        ASSERT_TRUE(window->dpnQuickText->isVisible());
+        ASSERT_TRUE(panel->SelectQuickText(index));
+        EXPECT_EQ(panel->memQTPreview->toPlainText(), QStringLiteral("About Order 55 from ann@example.com."));
+        for (const char *next : {"About Order 56 from ann@example.com.", "About Order 56 from bob@example.com."}) {
+            ASSERT_TRUE(window->GoToNextMessage(true));
+            ASSERT_TRUE(WaitFor([&] { return window->ResponsePanel->Editor->IsHTMLEditorReady(); }, 40000));
+            QTest::qWait(50);
+            EXPECT_EQ(panel->GetSelectedIndex(), index);
+            EXPECT_EQ(panel->memQTPreview->toPlainText(), QString::fromLatin1(next));
+        }
+        window.reset();
+    }
+}
+
 // Quick texts of every kind inserted at the start, in the middle and at the
 // end of a plain and of an HTML reply. The reply keeps its format unless the
 // quick text has its text only in the other format; the text lands where the

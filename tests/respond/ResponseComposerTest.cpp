@@ -30,6 +30,7 @@
 #include "shared/ui/UrlTextEdit.h"
 
 #include <QAction>
+#include <QImage>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
@@ -281,6 +282,47 @@ TEST_F(ResponseComposerTest, LoadingAMessageMergesTheBestResponseAndSendQueuesIt
     EXPECT_EQ(RowCount(QStringLiteral("History"), QStringLiteral("HistoryCode=1")), 1);
     EXPECT_EQ(context.movedOn, QList<bool>{false});
     EXPECT_TRUE(panel->Sent());
+}
+
+// What cannot act on plain text is disabled in a plain reply (the styles,
+// the alignment, lists, the line, the image button and its items, the
+// link) and enabled again in an HTML one, whichever way the format changed.
+TEST_F(ResponseComposerTest, FormattingAndImageCommandsFollowTheFormat)
+{
+    auto check = [&](bool html) {
+        SCOPED_TRACE(html ? "HTML" : "plain text");
+        ASSERT_EQ(panel->Editor->HTMLMode(), html);
+        MessageEditorFrame *frame = panel->Editor;
+        for (QAction *a : {frame->tbiBold, frame->tbiItalics, frame->tbiUnderline, frame->tbiAlignLeft,
+                           frame->tbiBullets, frame->tbiLine, panel->tbiImage, panel->tbiInsertImage,
+                           panel->tbiLinkToImage, panel->tbiLink})
+            EXPECT_EQ(a->isEnabled(), html) << a->objectName().toStdString();
+        // And they look it: a disabled glyph is drawn lighter than an enabled one.
+        for (QAction *a : {frame->tbiBold, frame->tbiUnderline, frame->tbiLine}) {
+            const QImage shown = frame->tbrEditing->widgetForAction(a)->grab().toImage();
+            int darkest = 255;
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x)
+                    darkest = qMin(darkest, qGray(shown.pixel(x, y)));
+            if (html)
+                EXPECT_LT(darkest, 80) << a->objectName().toStdString();
+            else
+                EXPECT_GT(darkest, 100) << a->objectName().toStdString();
+        }
+    };
+    Options().cmbMessageFormat = mfAlwaysPlain;
+    panel->UpdateSelection(profileIndex, QString());
+    Settle();
+    check(false);
+    KeepScreenshot(panel, QStringLiteral("compose_plain_commands"));
+    panel->tbiHTML->trigger();
+    Settle();
+    ASSERT_TRUE(WaitFor([&] { return panel->Editor->IsHTMLEditorReady(); }));
+    panel->UpdateCommands();
+    check(true);
+    panel->tbiPlainText->trigger();
+    Settle();
+    check(false);
 }
 
 TEST_F(ResponseComposerTest, ModifiedTextIsKeptWhenTheUserSaysNo)

@@ -122,14 +122,13 @@ bool IsWordDelimiterKey(int key)
 
 const QString SpellingCompleteText = QStringLiteral("The spelling check is complete.");
 
-// The formatting glyphs, drawn in the palette's text colour.
-QIcon FormatGlyph(const QString &kind, const QPalette &palette)
+// A formatting glyph drawn in Ink.
+QPixmap FormatGlyphPixmap(const QString &kind, const QColor &ink)
 {
     QPixmap pm(16, 16);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing, false);
-    const QColor ink = palette.color(QPalette::WindowText);
     p.setPen(ink);
     auto lines = [&](const QList<QPair<int, int>> &spans, int top = 2, int step = 4) {
         int y = top;
@@ -175,7 +174,18 @@ QIcon FormatGlyph(const QString &kind, const QPalette &palette)
         p.drawRect(1, 1, 13, 13);
         p.fillRect(3, 3, 10, 10, QColor(0xFF, 0xE0, 0x90));
     }
-    return QIcon(pm);
+    return pm;
+}
+
+// The formatting glyphs, drawn in the palette's text colour, and greyed in
+// its disabled text colour where they cannot act (a plain-text message): the
+// style's own greying leaves a black glyph looking as dark as ever.
+QIcon FormatGlyph(const QString &kind, const QPalette &palette)
+{
+    QIcon icon;
+    icon.addPixmap(FormatGlyphPixmap(kind, palette.color(QPalette::Active, QPalette::WindowText)), QIcon::Normal);
+    icon.addPixmap(FormatGlyphPixmap(kind, palette.color(QPalette::Disabled, QPalette::WindowText)), QIcon::Disabled);
+    return icon;
 }
 } // namespace
 
@@ -1465,16 +1475,27 @@ void MessageEditorFrame::InsertQuickText(int index)
 void MessageEditorFrame::InsertPlainSnippet(const QString &text)
 {
     QTextCursor cursor = TextEditor->textCursor();
+    QTextDocument *document = TextEditor->document();
+    const bool afterBlock = !cursor.hasSelection() && cursor.position() == m_plainBlockEnd.position &&
+                            document->revision() == m_plainBlockEnd.revision;
+    m_plainBlockEnd = {};
+    cursor.beginEditBlock();
     cursor.removeSelectedText();
     const QTextBlock line = cursor.block();
     const int at = cursor.position() - line.position();
     const QTextBlock next = line.next();
-    const PlainSnippetInsertion insertion =
-        PlainSnippet(text, line.text().left(at), line.text().mid(at), next.isValid() && next.text().trimmed().isEmpty());
-    cursor.insertText(insertion.Text);
-    if (insertion.ToNextLine)
-        cursor.movePosition(QTextCursor::NextBlock);
+    const PlainSnippetInsertion insertion = PlainSnippet(
+        text, line.text().left(at), line.text().mid(at), next.isValid() && next.text().trimmed().isEmpty(), afterBlock);
+    // The caret stays at the end of the snippet, before a line break that
+    // keeps it apart from the rest of the line.
+    cursor.insertText(insertion.Text.left(insertion.CaretAt));
+    const int end = cursor.position();
+    cursor.insertText(insertion.Text.mid(insertion.CaretAt));
+    cursor.endEditBlock();
+    cursor.setPosition(end);
     TextEditor->setTextCursor(cursor);
+    if (insertion.Block)
+        m_plainBlockEnd = {end, document->revision()};
 }
 
 void MessageEditorFrame::InsertImage(const QString &fileName)

@@ -258,6 +258,12 @@ private:
     QStringList *EmbeddedImageList() const;
 
     bool m_htmlMode = false;
+    // Where the caret stood after the last block of plain text that went in,
+    // while the text has not changed since.
+    struct PlainBlockEnd {
+        int position = -1;
+        int revision = -1;
+    } m_plainBlockEnd;
     bool m_readOnly = false;
     bool m_resetModifiedPending = false;
     bool m_editorCreated = false;

@@ -542,6 +542,9 @@ void ResponseComposer::BuildToolbar()
     ConnectImageItems(Editor, mnuImage, tbiImage, tbiImageProps, [this] { ImagePropertiesClick(); });
     connect(tbiLinkToImage, &QAction::triggered, this, [this] { LinkToImageClick(); });
     FollowImageFromFile(tbiInsertImage, tbiLinkToImage);
+    // The button inserts an image or edits the selected one: HTML only, as
+    // the items of its menu.
+    FollowImageFromFile(tbiInsertImage, tbiImage);
     tbrSending->addAction(tbiImage);
     tbiLink = add(QStringLiteral("Insert Link"), "tbiLink");
     tbrSending->addAction(tbiLink);
