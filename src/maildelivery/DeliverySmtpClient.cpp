@@ -3,7 +3,9 @@
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
 #include "platform/FormatSettings.h"
+#include "platform/MimeComposer.h"
 #include "platform/MimeMessage.h"
+#include "shared/MailRecords.h"
 #include "platform/SmtpProtocol.h"
 
 #include <QFile>
@@ -67,32 +69,55 @@ void AddDataLine(QStringList &out, const QString &text)
     }
 }
 
-// The address header (Reply-To, To, Cc): one address per line, folded.
+// The entries of an address list as the run joins them ("a, b"): split at
+// commas outside quotes and angle brackets; a piece without an address is
+// the start of a name written with a comma ("Doe, John <j@x.test>").
+QList<MimeMailbox> AddressListBoxes(const QString &list)
+{
+    QStringList pieces;
+    QString piece;
+    bool quoted = false;
+    int angle = 0;
+    for (const QChar c : OneLine(list)) {
+        if (c == QLatin1Char('"'))
+            quoted = !quoted;
+        else if (!quoted && c == QLatin1Char('<'))
+            ++angle;
+        else if (!quoted && c == QLatin1Char('>') && angle > 0)
+            --angle;
+        if (c == QLatin1Char(',') && !quoted && angle == 0) {
+            pieces << piece;
+            piece.clear();
+        } else {
+            piece += c;
+        }
+    }
+    pieces << piece;
+    QList<MimeMailbox> boxes;
+    QString pending;
+    for (const QString &p : std::as_const(pieces)) {
+        const QString entry = pending.isEmpty() ? p.trimmed() : pending + QLatin1Char(',') + p;
+        if (entry.trimmed().isEmpty())
+            continue;
+        if (!entry.contains(QLatin1Char('@'))) {
+            pending = entry;
+            continue;
+        }
+        pending.clear();
+        boxes << MimeMailbox{ExtractNamePart(entry), ExtractBareAddress(entry).trimmed()};
+    }
+    return boxes;
+}
+
+// An address header (From, Reply-To, To, Cc, ...) written as every road
+// writes it: names beyond ASCII as encoded words, folded.
 void AddAddressHeader(QStringList &out, const QString &name, const QString &list)
 {
-    QString text = OneLine(list).trimmed();
-    QString header = name.trimmed();
-    bool first = true;
-    while (true) {
-        QString quoted;
-        if (text.startsWith(QLatin1Char('"'))) {
-            const int close = text.indexOf(QLatin1Char('"'), 1);
-            if (close > 0) {
-                quoted = text.left(close + 1) + QLatin1Char(' ');
-                text = text.mid(close + 1).trimmed();
-            }
-        }
-        const int comma = text.indexOf(QLatin1Char(','));
-        const QString item = (comma >= 0 ? text.left(comma) : text).trimmed();
-        const QString lead = first ? header + QLatin1Char(' ') : QStringLiteral("\t");
-        first = false;
-        if (comma < 0) {
-            AddFolded(out, lead + quoted + item);
-            return;
-        }
-        AddFolded(out, lead + quoted + item + QLatin1Char(','));
-        text = text.mid(comma + 1).trimmed();
-    }
+    QStringList lines;
+    QString error;
+    if (!MimeAddressHeaderLines(name, AddressListBoxes(list), lines, error))
+        throw SmtpException(error);
+    out += lines;
 }
 
 QString ContentTypeOfFile(const QString &fileName)
@@ -552,20 +577,20 @@ QStringList DeliverySmtpClient::ComposeHeader(const QString &Boundary)
         return header;
     auto noBlanks = [](const QString &s) { return QString(s).remove(QLatin1Char(' ')).trimmed(); };
     if (!noBlanks(HdrReplyTo).isEmpty())
-        AddAddressHeader(header, QStringLiteral("Reply-To:"), HdrReplyTo);
+        AddAddressHeader(header, QStringLiteral("Reply-To"), HdrReplyTo);
     if (!noBlanks(HdrReturnPath).isEmpty())
         AddFolded(header, QStringLiteral("Return-Path: ") + OneLine(HdrReturnPath));
     if (!HdrFrom.isEmpty())
-        AddFolded(header, QStringLiteral("From: ") + OneLine(HdrFrom));
+        AddAddressHeader(header, QStringLiteral("From"), HdrFrom);
     if (!HdrTo.isEmpty())
-        AddAddressHeader(header, QStringLiteral("To:"), HdrTo);
+        AddAddressHeader(header, QStringLiteral("To"), HdrTo);
     if (!HdrCc.isEmpty())
-        AddAddressHeader(header, QStringLiteral("Cc:"), HdrCc);
-    AddFolded(header, QStringLiteral("Subject: ") + OneLine(HdrSubject));
+        AddAddressHeader(header, QStringLiteral("Cc"), HdrCc);
+    header += MimeSubjectHeaderLines(HdrSubject, MessageCharset(CharSet));
     if (!noBlanks(HdrSender).isEmpty())
-        AddFolded(header, QStringLiteral("Sender: ") + OneLine(HdrSender));
+        AddAddressHeader(header, QStringLiteral("Sender"), HdrSender);
     else if (!noBlanks(HdrFrom).isEmpty())
-        AddFolded(header, QStringLiteral("Sender: ") + OneLine(HdrFrom));
+        AddAddressHeader(header, QStringLiteral("Sender"), HdrFrom);
     header << QStringLiteral("Mime-Version: 1.0");
     header << QStringLiteral("Date: ") + DateHeader();
     if (RRR) {
@@ -580,7 +605,7 @@ QStringList DeliverySmtpClient::ComposeHeader(const QString &Boundary)
         if (user.isEmpty())
             user = QStringLiteral("Unknown");
         header << QStringLiteral("Message-ID: <") + id + QLatin1Char('$') + OneLine(user) + QLatin1Char('>');
-        AddFolded(header, QStringLiteral("Disposition-Notification-To:") + OneLine(HdrFrom));
+        AddAddressHeader(header, QStringLiteral("Disposition-Notification-To"), HdrFrom);
     }
     // The content type; with a boundary the multipart header stands in its place.
     if (!Boundary.isEmpty()) {

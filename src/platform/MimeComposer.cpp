@@ -356,6 +356,29 @@ bool ReceiptHeaderValue(const MimeMailbox &box, QByteArray &value)
     return !value.isEmpty();
 }
 
+// The Subject in the message's character set: encoded words where the text
+// goes beyond ASCII.
+void SetSubject(GMimeMessage *message, const QString &text, const QString &charset)
+{
+    const QString subject = SanitizeHeaderText(text);
+    QString subjectCharset;
+    EncodeText(subject, charset, subjectCharset);
+    g_mime_message_set_subject(message, Utf8(subject).constData(),
+                               subjectCharset.isEmpty() ? nullptr : subjectCharset.toLatin1().constData());
+}
+
+// The header lines the writer makes of Message's headers, CR LF between them.
+QStringList HeaderLines(GMimeMessage *message)
+{
+    GMimeFormatOptions *options = g_mime_format_options_new();
+    g_mime_format_options_set_newline_format(options, GMIME_NEWLINE_FORMAT_UNIX);
+    char *text = g_mime_header_list_to_string(g_mime_object_get_header_list(GMIME_OBJECT(message)), options);
+    g_mime_format_options_free(options);
+    const QString lines = QString::fromLatin1(text ? text : "");
+    g_free(text);
+    return lines.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
 // The domain of the Message-ID: the one asked for, else the sender's, else
 // this computer's name, whichever is first a plain ASCII domain.
 QString MessageIdDomainOf(const MimeMessageSpec &spec)
@@ -483,11 +506,7 @@ bool ComposeMimeMessage(const MimeMessageSpec &Spec, QByteArray &Result, QString
     }
 
     // The headers.
-    const QString subject = SanitizeHeaderText(Spec.Subject);
-    QString subjectCharset;
-    EncodeText(subject, Spec.Charset, subjectCharset);
-    g_mime_message_set_subject(message.get(), Utf8(subject).constData(),
-                               subjectCharset.isEmpty() ? nullptr : subjectCharset.toLatin1().constData());
+    SetSubject(message.get(), Spec.Subject, Spec.Charset);
 
     const SerialDateTime when = Spec.Date != 0 ? Spec.Date : Now();
     const QDateTime local = DateTimeToQDateTime(when);
@@ -552,4 +571,45 @@ bool ComposeMimeMessage(const MimeMessageSpec &Spec, QByteArray &Result, QString
     Result = QByteArray(reinterpret_cast<const char *>(array->data), int(array->len));
     g_byte_array_free(array, TRUE);
     return true;
+}
+
+bool MimeAddressHeaderLines(const QString &FieldName, const QList<MimeMailbox> &Boxes, QStringList &Lines,
+                            QString &Error)
+{
+    Lines.clear();
+    Error.clear();
+    SetUpMimeLibrary();
+    static const QList<QPair<QString, GMimeAddressType>> types{
+        {QStringLiteral("From"), GMIME_ADDRESS_TYPE_FROM},
+        {QStringLiteral("Sender"), GMIME_ADDRESS_TYPE_SENDER},
+        {QStringLiteral("Reply-To"), GMIME_ADDRESS_TYPE_REPLY_TO},
+        {QStringLiteral("To"), GMIME_ADDRESS_TYPE_TO},
+        {QStringLiteral("Cc"), GMIME_ADDRESS_TYPE_CC},
+        {QStringLiteral("Bcc"), GMIME_ADDRESS_TYPE_BCC}};
+    // Another field (Disposition-Notification-To) is written as To is.
+    QString name = SanitizeHeaderText(FieldName).trimmed();
+    name.remove(QLatin1Char(':'));
+    name.remove(QLatin1Char(' '));
+    GMimeAddressType type = GMIME_ADDRESS_TYPE_TO;
+    QString written = QStringLiteral("To");
+    for (const auto &known : types)
+        if (known.first.compare(name, Qt::CaseInsensitive) == 0) {
+            type = known.second;
+            written = known.first;
+        }
+    GRef<GMimeMessage> message(g_mime_message_new(FALSE));
+    if (!AddMailboxes(message.get(), type, Boxes, Error))
+        return false;
+    Lines = HeaderLines(message.get());
+    if (!Lines.isEmpty() && written.compare(name, Qt::CaseInsensitive) != 0)
+        Lines.first().replace(0, written.size(), name);
+    return true;
+}
+
+QStringList MimeSubjectHeaderLines(const QString &Subject, const QString &Charset)
+{
+    SetUpMimeLibrary();
+    GRef<GMimeMessage> message(g_mime_message_new(FALSE));
+    SetSubject(message.get(), Subject, Charset);
+    return HeaderLines(message.get());
 }

@@ -75,6 +75,18 @@ struct MimeMessageSpec {
 // Message-ID part that is not a dot-atom). Never raises.
 bool ComposeMimeMessage(const MimeMessageSpec &Spec, QByteArray &Result, QString &Error);
 
+// One header field written as ComposeMimeMessage writes it, as its lines
+// (folded, 7-bit: a name or subject beyond ASCII goes as encoded words, a
+// name with commas or quotes in quotes). Senders that write their own header
+// block use these, so that every road writes the same fields alike.
+// FieldName is the field's name (From, To, Cc, ...); false with Error set
+// when an address is not one mailbox. Mailboxes without an address are left
+// out; none at all give no lines.
+bool MimeAddressHeaderLines(const QString &FieldName, const QList<MimeMailbox> &Boxes, QStringList &Lines,
+                            QString &Error);
+// The Subject field in Charset (as MimeMessageSpec::Charset).
+QStringList MimeSubjectHeaderLines(const QString &Subject, const QString &Charset);
+
 // True when Address is the address of one mailbox as the wire carries it:
 // local part "@" domain, the local part a dot-atom, the domain a dot-atom or
 // an address literal in brackets, at most 254 characters. Letters beyond

@@ -462,22 +462,36 @@ bool SmtpClient::Send(const QString &from, const QStringList &recipients, const 
     if (!mailFrom)
         return endOfStep(QStringLiteral("sender"));
     int refusalCode = 0;
+    // A 5xx reply refuses the recipient; a 4xx reply only puts it off, and
+    // a later try may deliver.
+    QStringList forGood, deferred;
     for (const QString &address : std::as_const(envelope)) {
         if (run([&] { return m_protocol->RcptTo(address); }))
             continue;
         if (m_outcome != SmtpProtocol::Outcome::Refused)
             return endOfStep(QStringLiteral("recipient ") + address);
         // Every recipient is tried, so that all refusals are named at once.
-        m_refused << address + QStringLiteral(" (") + m_protocol->Reply() + QLatin1Char(')');
+        const QString entry = address + QStringLiteral(" (") + m_protocol->Reply() + QLatin1Char(')');
+        m_refused << entry;
+        (m_protocol->ReplyCode() >= 500 ? forGood : deferred) << entry;
         // Refused for good only when every refusal is for good.
         refusalCode = refusalCode == 0 ? m_protocol->ReplyCode() : qMin(refusalCode, m_protocol->ReplyCode());
     }
-    if (!m_refused.isEmpty())
-        return refused(QStringLiteral("The SMTP server ") + ServerName() +
-                      (m_refused.size() == 1 ? QStringLiteral(" refused the recipient ")
-                                             : QStringLiteral(" refused the recipients ")) +
-                      m_refused.join(QStringLiteral(", ")) + QStringLiteral("; the message was not sent"),
-                  refusalCode);
+    if (!m_refused.isEmpty()) {
+        auto named = [](const QString &verb, const QStringList &entries) {
+            return verb + (entries.size() == 1 ? QStringLiteral(" the recipient ") : QStringLiteral(" the recipients ")) +
+                   entries.join(QStringLiteral(", "));
+        };
+        QStringList parts;
+        if (!forGood.isEmpty())
+            parts << named(QStringLiteral(" refused"), forGood);
+        if (!deferred.isEmpty())
+            parts << named(QStringLiteral(" temporarily deferred"), deferred) +
+                         QStringLiteral(" (a temporary failure: a later attempt may deliver)");
+        return refused(QStringLiteral("The SMTP server ") + ServerName() + parts.join(QStringLiteral(" and")) +
+                           QStringLiteral("; the message was not sent"),
+                       refusalCode);
+    }
     if (!run([&] { return m_protocol->Data(message); }, true))
         return endOfStep(QStringLiteral("message"));
     m_transactionUsed = false;

@@ -525,20 +525,51 @@ TEST(EmailThreadTest, LongLinesBecomeLinesOfTheirOwnAndDomainsAreFound)
 
 // No header text given to the client can start a header line of its own or
 // put a bare CR or LF on the wire, and a header line longer than 998 octets
-// is folded without losing any of its text.
+// is folded without losing any of its text. An address field whose text is
+// not a list of mailboxes is refused, naming the address, as on the SMTP road.
 TEST(EmailThreadTest, HeaderValuesStayOnTheirLinesAndLongOnesAreFolded)
 {
+    const struct {
+        QString DeliverySmtpClient::*field;
+        QString text;
+    } injected[] = {
+        {&DeliverySmtpClient::HdrFrom, QStringLiteral("Ann <ann@origin.test>\r\nBcc: from@evil.test")},
+        {&DeliverySmtpClient::HdrReplyTo, QStringLiteral("reply@origin.test\rX-Injected: reply-to")},
+        {&DeliverySmtpClient::HdrSender, QStringLiteral("sender@origin.test\r\n\r\nbody text")},
+        {&DeliverySmtpClient::HdrCc, QStringLiteral("cc@example.test\r\nX-Injected: cc")},
+    };
+    for (const auto &c : injected) {
+        SCOPED_TRACE(c.text.toStdString());
+        DeliverySmtpClient client;
+        client.HdrFrom = QStringLiteral("ann@origin.test");
+        client.HdrTo = QStringLiteral("bob@example.test");
+        client.*c.field = c.text;
+        client.SetContentType(smtpPlainText);
+        try {
+            // The address in brackets is the mailbox; what follows is no header.
+            for (const QString &line : client.ComposeMessage()) {
+                EXPECT_FALSE(line.startsWith(QLatin1String("X-Injected"), Qt::CaseInsensitive)) << line.toStdString();
+                EXPECT_FALSE(line.startsWith(QLatin1String("Bcc"), Qt::CaseInsensitive)) << line.toStdString();
+                EXPECT_FALSE(line.contains(QLatin1String("body text"))) << line.toStdString();
+            }
+            EXPECT_EQ(c.field, &DeliverySmtpClient::HdrFrom) << "an address that is no mailbox was written";
+        } catch (const SmtpException &e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("is not one valid e-mail address")))
+                << e.what();
+        }
+    }
+
     DeliverySmtpClient client;
-    client.HdrFrom = QStringLiteral("Ann <ann@origin.test>\r\nBcc: from@evil.test");
+    client.HdrFrom = QStringLiteral("Ann <ann@origin.test>");
     client.HdrSubject = QStringLiteral("Offer\nX-Injected: subject");
-    client.HdrReplyTo = QStringLiteral("reply@origin.test\rX-Injected: reply-to");
-    client.HdrSender = QStringLiteral("sender@origin.test\r\n\r\nbody text");
+    client.HdrReplyTo = QStringLiteral("reply@origin.test");
+    client.HdrSender = QStringLiteral("sender@origin.test");
     client.ExtraHeader = QStringLiteral("X-Campaign: 7\r\nX-Injected: extra");
     QStringList many;
     for (int i = 0; i < 120; ++i)
         many << QStringLiteral("Recipient Number %1 <recipient.number.%1@example.test>").arg(i);
     client.HdrTo = many.join(QStringLiteral(", "));
-    client.HdrCc = QStringLiteral("cc@example.test\r\nX-Injected: cc");
+    client.HdrCc = QStringLiteral("cc@example.test");
     client.SetContentType(smtpPlainText);
 
     const QStringList message = client.ComposeMessage();

@@ -4,6 +4,7 @@
 #include "DnsTestServer.h"
 #include "LoopbackExchanger.h"
 #include "RecordedSendHost.h"
+#include "SendmailPlace.h"
 #include "SendTestSupport.h"
 #include "TestAppServices.h"
 #include "TestUtil.h"
@@ -12,6 +13,7 @@
 #include "settings/LiveSettings.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -653,6 +655,97 @@ TEST(EmailServerSendTest, EveryCopyShowsToAndCcAsWrittenOnEveryRoad)
             expected.sort();
             EXPECT_EQ(envelope, expected);
             EXPECT_EQ(got.size(), road == Direct ? expected.size() : 1);
+        }
+    }
+}
+
+// Every road writes the header alike: a subject and names beyond ASCII as
+// encoded words (not as raw bytes of the message's character set), names with
+// commas or quotes kept whole, a long subject folded, every header byte 7-bit.
+TEST(EmailServerSendTest, NamesAndSubjectBeyondAsciiReadAsWrittenOnEveryRoad)
+{
+    SmtpSink sink;
+    ASSERT_TRUE(sink.Start()) << sink.Error().toStdString();
+    DnsTestServer dns(AnswerMx({{10, "127.0.0.1"}}));
+    QTemporaryDir outDir;
+    const QString sendmailOut = outDir.filePath(QStringLiteral("sendmail.eml"));
+    const QString subject =
+        QStringLiteral("RE: Anfrage 9: Preis f\u00fcr \u00dcbergr\u00f6\u00dfe, und dazu eine lange Frage nach "
+                       "Lieferzeit, Versand und Gr\u00f6\u00dfen, die auf keine Zeile passt");
+    const QStringList to{QStringLiteral("J\u00fcrgen M\u00fcller <max@kunde.test>"),
+                         QStringLiteral("Doe, John <john@example.org>")};
+    const QStringList cc{QStringLiteral("\"M\u00fcller, J\u00fcrgen\" <juergen@example.org>"),
+                         QStringLiteral("\"Anna \\\"Nan\\\" Berg\" <anna@example.org>"),
+                         QStringLiteral("plain@example.org")};
+    // As the reader shows them: a name with a comma in quotes, inner quotes bare.
+    const QString toLine = QStringLiteral("J\u00fcrgen M\u00fcller <max@kunde.test>, \"Doe, John\" <john@example.org>");
+    const QString ccLine = QStringLiteral("\"M\u00fcller, J\u00fcrgen\" <juergen@example.org>, "
+                                          "Anna \"Nan\" Berg <anna@example.org>, plain@example.org");
+    enum Road { Direct, Relay, SmtpClient, Sendmail };
+    for (const char *charset : {"iso-8859-1", "utf-8"}) {
+        SCOPED_TRACE(charset);
+        OutgoingMessage msg;
+        msg.Subject = subject;
+        msg.Body = QStringLiteral("Gr\u00fc\u00dfe!");
+        msg.CharSet = QString::fromLatin1(charset);
+        for (const Road road : {Direct, Relay, SmtpClient, Sendmail}) {
+            SCOPED_TRACE(road == Direct       ? "direct delivery"
+                         : road == Relay      ? "the built-in relay"
+                         : road == SmtpClient ? "the SMTP client"
+                                              : "sendmail");
+            const int before = int(sink.Messages().size());
+            QFile::remove(sendmailOut);
+            const SendmailPlace sendmail(QByteArray("cat > '") + sendmailOut.toLocal8Bit() + "'\n");
+            TestAppServices services;
+            Options() = LiveSettings();
+            Options().DNSHost = QStringLiteral("127.0.0.1");
+            Options().AlwaysUseMultiThreadSMTPEngine = road == Relay;
+            Options().SmtpServer = MakeSmtpServerSettings(QStringLiteral("127.0.0.1"), false, QString(), QString(),
+                                                          false, sink.Port());
+            SetDirectDeliveryPorts(QString::number(dns.Port()), QString::number(sink.Port()));
+            CreateMailSendModule();
+            ConnectEmailServerRoad(*theSendingModule);
+            SmtpAddress sender = Sender();
+            sender.Name = QStringLiteral("Ren\u00e9e Absender");
+            EXPECT_TRUE(theSendingModule->SendMessage(to, cc, {}, msg, {}, sender, false,
+                                                      road == Direct     ? smDirect
+                                                      : road == Sendmail ? smLocalMailProgram
+                                                                         : smSMTP,
+                                                      false))
+                << theSendingModule->LastError.toStdString();
+            FreeMailSendModule();
+            SetDirectDeliveryPorts(QStringLiteral("53"), QStringLiteral("25"));
+            Options() = LiveSettings();
+
+            QList<QByteArray> copies;
+            if (road == Sendmail) {
+                QFile file(sendmailOut);
+                ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+                copies << file.readAll();
+            } else {
+                for (const SmtpSink::Received &m : sink.Messages().mid(before))
+                    copies << m.data;
+            }
+            ASSERT_EQ(copies.size(), road == Direct ? 5 : 1);
+            for (const QByteArray &data : copies) {
+                const ParsedMessage p = ParseMessage(data);
+                ASSERT_TRUE(p.ok);
+                EXPECT_EQ(p.subject, subject);
+                EXPECT_EQ(p.from, QStringLiteral("Ren\u00e9e Absender <ann@origin.test>"));
+                EXPECT_EQ(p.to, toLine);
+                EXPECT_EQ(p.cc, ccLine);
+                int headerEnd = int(data.indexOf("\r\n\r\n"));
+                if (headerEnd < 0)
+                    headerEnd = int(data.indexOf("\n\n"));
+                const QByteArray header = data.left(headerEnd);
+                for (const char c : header)
+                    ASSERT_LT(static_cast<unsigned char>(c), 128u) << header.constData();
+                // The subject takes more than one line, none of them longer than a line may be.
+                const QRegularExpression subjectField(QStringLiteral("(?im)^Subject:.*\\r?\\n[ \\t]"));
+                EXPECT_TRUE(subjectField.match(QString::fromLatin1(header)).hasMatch()) << header.constData();
+                for (const QByteArray &line : header.split('\n'))
+                    EXPECT_LE(line.size(), 999) << line.constData();
+            }
         }
     }
 }

@@ -216,7 +216,9 @@ TEST(SmtpClientTest, ARefusedRecipientStopsTheMessageForEveryone)
                               QStringLiteral("carol@example.org"), QStringLiteral("gone@example.org")},
                              kMessage));
     ASSERT_EQ(client.RefusedRecipients().size(), 2);
-    EXPECT_TRUE(client.LastError().contains(QLatin1String("nobody@example.org (550")));
+    EXPECT_TRUE(client.LastError().contains(QLatin1String(" refused the recipients nobody@example.org (550")))
+        << client.LastError().toStdString();
+    EXPECT_FALSE(client.LastError().contains(QLatin1String("deferred")));
     EXPECT_TRUE(client.LastError().contains(QLatin1String("gone@example.org (550")));
     EXPECT_TRUE(client.LastError().endsWith(QLatin1String("the message was not sent")));
     EXPECT_EQ(client.LastFailure(), SmtpClient::Failure::Permanent);
@@ -228,6 +230,20 @@ TEST(SmtpClientTest, ARefusedRecipientStopsTheMessageForEveryone)
     EXPECT_TRUE(client.LastError().contains(QLatin1String("busy@example.org (450"))) << client.LastError().toStdString();
     EXPECT_EQ(client.LastFailure(), SmtpClient::Failure::Temporary);
     EXPECT_TRUE(sink.Messages().isEmpty());
+    // A 4xx reply is told as a deferral for now, never as a refusal.
+    EXPECT_TRUE(client.LastError().contains(QLatin1String(" temporarily deferred the recipient busy@example.org (450")))
+        << client.LastError().toStdString();
+    EXPECT_TRUE(client.LastError().contains(QLatin1String("a temporary failure")));
+    EXPECT_FALSE(client.LastError().contains(QLatin1String("refused"))) << client.LastError().toStdString();
+
+    // Both at once: each recipient with its own word.
+    EXPECT_FALSE(client.Send(QStringLiteral("ann@example.com"),
+                             {QStringLiteral("nobody@example.org"), QStringLiteral("busy@example.org")}, kMessage));
+    EXPECT_TRUE(client.LastError().contains(QLatin1String(" refused the recipient nobody@example.org (550")))
+        << client.LastError().toStdString();
+    EXPECT_TRUE(client.LastError().contains(QLatin1String(" temporarily deferred the recipient busy@example.org (450")))
+        << client.LastError().toStdString();
+    EXPECT_EQ(client.LastFailure(), SmtpClient::Failure::Temporary);
 
     // The next message goes out normally.
     ASSERT_TRUE(client.Send(QStringLiteral("ann@example.com"), {QStringLiteral("bob@example.org")}, kMessage))
