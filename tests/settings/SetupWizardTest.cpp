@@ -1105,6 +1105,8 @@ TEST_F(SetupWizardTest, ReturnInAnyFieldPressesTheDefaultButton)
         for (int i = 0; i < 14 && dlg->btnNext->isVisible(); ++i) {
             const int page = dlg->ActivePage();
             pages += QString::number(page, 16).toUpper();
+            if (page == swpProducts)
+                Shot(*dlg, QStringLiteral("9_products_listed"));
             for (QWidget *field : fields()) {
                 SCOPED_TRACE(qPrintable(QStringLiteral("page %1, %2").arg(page).arg(field->objectName())));
                 if (qobject_cast<SpinEdit *>(field))
