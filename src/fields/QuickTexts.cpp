@@ -748,7 +748,8 @@ void LoadQuickTextMessagesByField(const PersonalizationField &Field, QuickTextMe
     LoadQuickTextMessages(index, Plain, HTML, Files, MarkUsed);
 }
 
-QString GetQuickTextPreviewText(int Index, bool Hint, int MaxLength, bool RaiseIfMissing, bool HTMLFirst)
+QString GetQuickTextPreviewText(int Index, bool Hint, int MaxLength, bool RaiseIfMissing, bool HTMLFirst,
+                                const std::function<QString(const QString &)> &Fill)
 {
     if (Index <= 0)
         return QString();
@@ -769,6 +770,8 @@ QString GetQuickTextPreviewText(int Index, bool Hint, int MaxLength, bool RaiseI
             text = t.FieldByName(FieldNames::QuickText::PlainBody).AsString();
         if (text.isEmpty() && ownHtml)
             text = HtmlMessagePlainText(html);
+        if (Fill && !text.isEmpty())
+            text = Fill(text);
         text = TrimText(text, true);
         if (MaxLength > 0)
             text = text.left(MaxLength);

@@ -182,8 +182,11 @@ void LoadQuickTextMessagesByField(const PersonalizationField &Field, QuickTextMe
 // The text a quick text shows before it is inserted: its plain body (its HTML
 // body as plain text, HtmlMessagePlainText, when it has no plain one; with
 // HTMLFirst, its HTML body so whenever it has one of its own), or the names of
-// its files.
-QString GetQuickTextPreviewText(int Index, bool Hint, int MaxLength, bool RaiseIfMissing, bool HTMLFirst = false);
+// its files. Fill, when given, fills the fields of the text before it is cut
+// to MaxLength: a cut through a field or a conditional block would leave
+// half of it, which the filling then reports as an error.
+QString GetQuickTextPreviewText(int Index, bool Hint, int MaxLength, bool RaiseIfMissing, bool HTMLFirst = false,
+                                const std::function<QString(const QString &)> &Fill = {});
 
 // Everything SaveQuickText writes: every column of the item except its
 // search hits, and how to save it. Attachments that are not given (null)

@@ -19,9 +19,9 @@
 using namespace records;
 
 
-namespace {
-
 const QString ExampleProductName = QStringLiteral("Widget");
+
+namespace {
 
 NameIndexCache g_cache(&DataModule::tblProducts, &DataModule::LocateProductByIndex, &DataModule::LocateProductByName,
                        &DataModule::ProductsStamp);

@@ -15,6 +15,9 @@
 // AnyProductText (data/FieldNames.h) is the word that ties a response or quick
 // text to any product.
 
+// The name of the sample product a new database receives.
+extern const QString ExampleProductName;
+
 // Appends (New) or edits the product with that Index and writes the name (as
 // given), description, web page and image file; SearchAs and CustomFields
 // replace the stored lines when given. The product is made active. Its

@@ -461,7 +461,10 @@ QString FolderOf(const QStringList &folders, const QString &language)
 
 QStringList ProgramSpellingWords()
 {
-    return AppTitle.split(QLatin1Char(' '), Qt::SkipEmptyParts) + QStringList{QStringLiteral("Orvelt")};
+    // "Vdr" is the program's short name, as the captions of its own fields
+    // ("Advanced Vdr Settings Folder") use it.
+    return AppTitle.split(QLatin1Char(' '), Qt::SkipEmptyParts) +
+           QStringList{QStringLiteral("Orvelt"), QStringLiteral("Vdr")};
 }
 
 SpellChecker &EditorSpellChecker()

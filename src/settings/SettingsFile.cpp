@@ -28,7 +28,8 @@ const QString ToolbarsRegistryKey = QStringLiteral("Software\\Orvelt\\Vandor Rel
 const QString MakerWebSite = QStringLiteral("https://www.orvelt.com/");
 const QString DefaultProfileSignature =
     QStringLiteral("Regards\r\n\r\n%PROFILE_FULL_NAME%\r\n%CONDITION:PROFILE_COMPANY<>NOTHING%%PROFILE_COMPANY%\r\n"
-                   "%CONDITION:END%%PROFILE_EMAIL%\r\n%PROFILE_WEB_SITE%");
+                   "%CONDITION:END%%PROFILE_EMAIL%%CONDITION:PROFILE_WEB_SITE<>NOTHING%\r\n"
+                   "%PROFILE_WEB_SITE%%CONDITION:END%");
 
 namespace {
 using L = LiveSettings;

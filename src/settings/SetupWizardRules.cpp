@@ -148,15 +148,18 @@ QString SetupWizardSignature(int detailsEntry, const QString &signOff, const QSt
     case 1: details = QStringLiteral("%PROFILE_FIRST_NAME%"); break;
     case 2: details = QStringLiteral("%PROFILE_FULL_NAME%"); break;
     case 3: details = QStringLiteral("%PROFILE_FULL_NAME%") + crlf + QStringLiteral("%PROFILE_EMAIL%"); break;
+    // A company or web site left empty leaves no empty line: each starts its
+    // own line only when it is there.
     case 4:
-        details = QStringLiteral("%PROFILE_FULL_NAME%") + crlf +
-                  QStringLiteral("%CONDITION:PROFILE_COMPANY<>NOTHING%%PROFILE_COMPANY%") + crlf +
-                  QStringLiteral("%CONDITION:END%%PROFILE_WEB_SITE%");
+        details = QStringLiteral("%PROFILE_FULL_NAME%%CONDITION:PROFILE_COMPANY<>NOTHING%") + crlf +
+                  QStringLiteral("%PROFILE_COMPANY%%CONDITION:END%%CONDITION:PROFILE_WEB_SITE<>NOTHING%") + crlf +
+                  QStringLiteral("%PROFILE_WEB_SITE%%CONDITION:END%");
         break;
     case 5:
         details = QStringLiteral("%PROFILE_FULL_NAME%") + crlf +
                   QStringLiteral("%CONDITION:PROFILE_COMPANY<>NOTHING%%PROFILE_COMPANY%") + crlf +
-                  QStringLiteral("%CONDITION:END%%PROFILE_EMAIL%") + crlf + QStringLiteral("%PROFILE_WEB_SITE%");
+                  QStringLiteral("%CONDITION:END%%PROFILE_EMAIL%%CONDITION:PROFILE_WEB_SITE<>NOTHING%") + crlf +
+                  QStringLiteral("%PROFILE_WEB_SITE%%CONDITION:END%");
         break;
     default: break;
     }

@@ -532,7 +532,7 @@ TEST(SpellingDictionaries, TheProgramsOwnWordsAreAcceptedWithoutTheUsersDictiona
         ResetEditorSpellChecker();
         SpellChecker &checker = EditorSpellChecker();
 
-        for (const char *word : {"Vandor", "Relay", "Orvelt", "zantuff"})
+        for (const char *word : {"Vandor", "Relay", "Orvelt", "Vdr", "zantuff"})
             EXPECT_TRUE(checker.IsCorrect(QString::fromLatin1(word))) << word;
         EXPECT_FALSE(checker.IsCorrect(QStringLiteral("Vandorr")));
         EXPECT_FALSE(checker.IsCorrect(QStringLiteral("hosue")));

@@ -4,6 +4,7 @@
 #include "DataModuleFixture.h"
 #include "KeptScreenshot.h"
 #include "RecordingPanelHost.h"
+#include "fields/Personalization.h"
 #include "fields/QuickTexts.h"
 #include "platform/IniFile.h"
 #include "respond/QuickTextFilter.h"
@@ -344,6 +345,64 @@ TEST_F(QuickTextPanelTest, AnHtmlQuickTextPreviewsAsItsPlainText)
     }
     panel->resize(330, 500);
     KeepScreenshot(panel.get(), QStringLiteral("quick_text_preview_table"));
+}
+
+// The respond window's filling of a quick text: every field and conditional
+// block, with a box for an error in the blocks.
+class FillingPanelHost : public RecordingPanelHost {
+public:
+    void PersonalizeQuickText(const QString &text, bool isHTML, QString &result, bool) override
+    {
+        PersonalizeText(text, {.HTML = isHTML, .ShowErrors = true}, nullptr, result);
+    }
+};
+
+// The hint over a quick text shows at most 350 characters of it, filled: the
+// whole text is filled first, so a block or field that reaches past the 350th
+// character is whole when it is filled, and the hint shows no box.
+TEST_F(QuickTextPanelTest, TheHintFillsTheWholeTextBeforeItIsCut)
+{
+    const QString block = QStringLiteral("%CONDITION:MESSAGE_SENDER_FIRST_NAME<>NOTHING%Hi "
+                                         "%MESSAGE_SENDER_FIRST_NAME%%CONDITION:ELSE%Hello%CONDITION:END%");
+    const QString x330(330, QLatin1Char('x'));
+    const struct {
+        const char *name;
+        QString body, hinted;
+    } rows[] = {
+        {"a block across the 350th character", x330 + block + QStringLiteral(" there"),
+         x330 + QStringLiteral("Hello there")},
+        {"a field across it", x330 + QStringLiteral(" %MESSAGE_SENDER_FIRST_NAME%."), x330 + QStringLiteral(" .")},
+        {"the filled text is cut", block + QLatin1Char(' ') + QString(400, QLatin1Char('y')),
+         QStringLiteral("Hello ") + QString(344, QLatin1Char('y'))},
+        {"a short text", block + QStringLiteral(", how are you?"), QStringLiteral("Hello, how are you?")},
+    };
+    FillingPanelHost filling;
+    filling.layoutFile = host.layoutFile;
+    for (const auto &row : rows)
+        add(QString::fromLatin1(row.name), QString(), row.body);
+    auto hintPanel = std::make_unique<QuickTextDockPanel>(&filling);
+    hintPanel->resize(260, 500);
+    hintPanel->show();
+    hintPanel->SetRelevance(-1, {}, true, QString());
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QList<QTreeWidgetItem *> found = hintPanel->trvQuickText->findItems(
+            QString::fromLatin1(row.name), Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_EQ(found.size(), 1);
+        // The mouse comes to rest over the item.
+        Q_EMIT hintPanel->trvQuickText->itemEntered(found.first(), 0);
+        ASSERT_TRUE(hintPanel->tmrUpdateHint->isActive());
+        QElapsedTimer t;
+        t.start();
+        while (hintPanel->tmrUpdateHint->isActive() && t.elapsed() < 60000)
+            QTest::qWait(10);
+        EXPECT_EQ(prompter.messages(), QStringList());
+        prompter.clear();
+        EXPECT_EQ(hintPanel->trvQuickText->toolTip(),
+                  QString::fromLatin1(row.name).toUpper() + QStringLiteral("\r\n\r\n\"") + row.hinted +
+                      QLatin1Char('"'));
+    }
+    hintPanel.reset();
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "mail/ui/MailFolderPickerDialog.h"
 #include "platform/TlsTrust.h"
 #include "platform/ImapClient.h"
+#include "records/Profiles.h"
 #include "settings/SettingsFile.h"
 #include "settings/ui/SettingsControls.h"
 #include "settings/SetupWizardRules.h"
@@ -40,6 +41,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTreeWidget>
 #include <QTemporaryDir>
@@ -366,11 +368,55 @@ TEST_F(SetupWizardTest, SalutationAndSignatureTexts)
              Signature{0, QString(), QString()},
              Signature{5, QStringLiteral("Thanks"),
                        QStringLiteral("Thanks\r\n\r\n%PROFILE_FULL_NAME%\r\n%CONDITION:PROFILE_COMPANY<>NOTHING%"
-                                      "%PROFILE_COMPANY%\r\n%CONDITION:END%%PROFILE_EMAIL%\r\n%PROFILE_WEB_SITE%")},
+                                      "%PROFILE_COMPANY%\r\n%CONDITION:END%%PROFILE_EMAIL%"
+                                      "%CONDITION:PROFILE_WEB_SITE<>NOTHING%\r\n%PROFILE_WEB_SITE%%CONDITION:END%")},
              Signature{6, QStringLiteral("Regards"), QStringLiteral("kept signature")},
          })
         EXPECT_EQ(SetupWizardSignature(c.details, c.signOff, QStringLiteral("kept signature")), c.expected)
             << c.details;
+}
+
+// Each signature choice filled for a profile whose company and web site are
+// each given or left empty: a line for each detail that is there, and no
+// empty line but the one under the sign-off. A first run's default profile
+// gets the "Full Details" signature.
+TEST_F(SetupWizardTest, EachSignatureChoiceLeavesNoEmptyLine)
+{
+    EXPECT_EQ(SetupWizardSignature(5, QStringLiteral("Regards"), QString()), DefaultProfileSignature);
+    ProgramSetupWizardHost real;
+    const SmtpAddress sender = MakeSmtpAddress(QStringLiteral("carol@example.test"), QStringLiteral("Carol Jones"));
+    const QString company = QStringLiteral("Orchid Supplies Ltd");
+    const QString site = QStringLiteral("https://www.orchid.test/shop");
+    struct Choice {
+        int details;
+        QStringList lines; // with every detail given
+    };
+    const Choice choices[] = {
+        {1, {"Regards", "", "Carol"}},
+        {2, {"Regards", "", "Carol Jones"}},
+        {3, {"Regards", "", "Carol Jones", "carol@example.test"}},
+        {4, {"Regards", "", "Carol Jones", company, "www.orchid.test/shop"}},
+        {5, {"Regards", "", "Carol Jones", company, "carol@example.test", "www.orchid.test/shop"}},
+    };
+    for (const Choice &c : choices) {
+        for (const bool withCompany : {true, false}) {
+            for (const bool withSite : {true, false}) {
+                SCOPED_TRACE(testing::Message() << c.details << (withCompany ? " company" : " no company")
+                                                << (withSite ? " web site" : " no web site"));
+                ProfileRecord profile;
+                SetProfileRecord(sender, withCompany ? company : QString(), withSite ? site : QString(),
+                                 SetupWizardSignature(c.details, QStringLiteral("Regards"), QString()), QString(),
+                                 false, profile);
+                QStringList expected = c.lines;
+                if (!withCompany)
+                    expected.removeAll(company);
+                if (!withSite)
+                    expected.removeAll(QStringLiteral("www.orchid.test/shop"));
+                EXPECT_EQ(real.PersonalizeSignature(profile.Signature, profile, sender).split(QStringLiteral("\r\n")),
+                          expected);
+            }
+        }
+    }
 }
 
 TEST_F(SetupWizardTest, MailSoftwareDetection)
@@ -509,7 +555,7 @@ TEST_F(SetupWizardTest, FirstRunWithPopAndSmtpWritesEverySetting)
     Next(*dlg);
 
     EXPECT_EQ(dlg->ActivePage(), int(swpProducts));
-    EXPECT_EQ(dlg->memProducts->toPlainText(), QStringLiteral("Widget\nGadget")) << "as the Options list them";
+    EXPECT_EQ(dlg->memProducts->toPlainText(), QStringLiteral("Gadget")) << "the sample product is left out";
     EXPECT_FALSE(dlg->memProducts->isEnabled());
     Click(dlg->chkGuessProducts);
     dlg->memProducts->setPlainText(QStringLiteral("Gadget\n\nGizmo\n"));
@@ -974,6 +1020,125 @@ TEST_F(SetupWizardTest, EveryPathThroughThePages)
             EXPECT_EQ(Options().ImapServer.UseSSL, c.imapSsl);
         }
     }
+}
+
+// The products page lists the active products without the sample product, which
+// gives way to the user's own when it is the only one.
+TEST_F(SetupWizardTest, TheProductsPageLeavesOutTheSampleProduct)
+{
+    struct Case {
+        QStringList products;
+        QString listed;
+    };
+    const Case cases[] = {
+        {{"Widget"}, QString()},
+        {{"Widget", "Gadget"}, QStringLiteral("Gadget")},
+        {{"Gadget", "Widget", "Gizmo"}, QStringLiteral("Gadget\nGizmo")},
+        {{"Gadget", "Gizmo"}, QStringLiteral("Gadget\nGizmo")},
+        {{}, QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.products.join(QLatin1Char(',')).toStdString());
+        host.products = c.products;
+        auto dlg = Open(false);
+        EXPECT_EQ(dlg->memProducts->toPlainText(), c.listed);
+    }
+}
+
+// Return in any one-line box, choice list, check box or radio button of a
+// page presses the default button, as it does in every other dialog: Next,
+// and Finish on the last page. (Multi-line boxes take Return as a new line,
+// and a focused push button presses itself.) The roads below show every page.
+TEST_F(SetupWizardTest, ReturnInAnyFieldPressesTheDefaultButton)
+{
+    struct Case {
+        const char *name;
+        bool firstRun;
+        int software;
+        RetrievalMethod retrieve;
+        int send;
+        QString pages;
+    };
+    const Case cases[] = {
+        {"POP3 and SMTP", true, 0, RetrievalMethod::Pop3, smSMTP, QStringLiteral("012356789A")},
+        {"the mail program's account", false, 1, RetrievalMethod::ImapAccount, smMailAccount,
+         QStringLiteral("1234689A")},
+        {"Maildir and sendmail", false, 5, RetrievalMethod::LocalMaildir, smLocalMailProgram,
+         QStringLiteral("123B689A")},
+    };
+    QStringList portBoxes;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Options() = LiveSettings();
+        Options().MaildirPath = dir.path() + QStringLiteral("/no-maildir");
+        Options().EmailSoftware = c.software;
+        Options().RetrieveMethod = c.retrieve;
+        Options().SendMethod = c.send;
+        Options().ImapServer.Server = QStringLiteral("127.0.0.1");
+        Options().ImapServer.UserName = QStringLiteral("ann");
+        Options().ImapServer.Password = QStringLiteral("pw");
+        Options().ImapServer.Outgoing.Server = QStringLiteral("127.0.0.1");
+        Options().PopServer.Server = QStringLiteral("pop.example.com");
+        Options().PopServer.UserName = QStringLiteral("ann");
+        Options().PopServer.Password = QStringLiteral("pw");
+        Options().SmtpServer.Server = QStringLiteral("smtp.example.com");
+        host.loaded.Sender = MakeSmtpAddress(QStringLiteral("ann@example.com"), QStringLiteral("Ann Example"));
+        prompter.clear();
+        auto dlg = Open(c.firstRun);
+        QApplication::setActiveWindow(dlg.get());
+        QSignalSpy nexts(dlg->btnNext, &QAbstractButton::clicked);
+        QSignalSpy finishes(dlg->btnFinish, &QAbstractButton::clicked);
+
+        const auto fields = [&] {
+            QList<QWidget *> found;
+            for (QWidget *w : dlg->pgcWizard->currentWidget()->findChildren<QWidget *>()) {
+                if (!w->isVisible() || !w->isEnabled())
+                    continue;
+                const bool lineBox = qobject_cast<QLineEdit *>(w) && !qobject_cast<QComboBox *>(w->parentWidget());
+                if (lineBox || qobject_cast<QComboBox *>(w) || qobject_cast<QCheckBox *>(w) ||
+                    qobject_cast<QRadioButton *>(w))
+                    found << w;
+            }
+            return found;
+        };
+        QString pages;
+        for (int i = 0; i < 14 && dlg->btnNext->isVisible(); ++i) {
+            const int page = dlg->ActivePage();
+            pages += QString::number(page, 16).toUpper();
+            if (page == swpProducts)
+                Shot(*dlg, QStringLiteral("9_products_listed"));
+            for (QWidget *field : fields()) {
+                SCOPED_TRACE(qPrintable(QStringLiteral("page %1, %2").arg(page).arg(field->objectName())));
+                if (qobject_cast<SpinEdit *>(field))
+                    portBoxes << field->objectName();
+                const QString text = qobject_cast<QLineEdit *>(field) ? qobject_cast<QLineEdit *>(field)->text() : QString();
+                field->setFocus();
+                const int before = int(nexts.count());
+                QTest::keyClick(field, '\r');   // Return, with the character it types
+                EXPECT_EQ(int(nexts.count()), before + 1);
+                if (auto *box = qobject_cast<QLineEdit *>(field)) {
+                    EXPECT_EQ(box->text(), text) << "Return is no character of the box";
+                }
+                // Back to the page, when Next went on.
+                for (int back = 0; back < 14 && dlg->ActivePage() != page && dlg->btnPrevious->isEnabled(); ++back)
+                    Click(dlg->btnPrevious);
+                ASSERT_EQ(dlg->ActivePage(), page);
+            }
+            Next(*dlg);
+        }
+        EXPECT_EQ(pages + QString::number(dlg->ActivePage(), 16).toUpper(), c.pages);
+        // On the last page Return finishes.
+        const QList<QWidget *> last = fields();
+        ASSERT_FALSE(last.isEmpty());
+        QTest::keyClick(last.first(), '\r');
+        EXPECT_EQ(finishes.count(), 1);
+        EXPECT_FALSE(dlg->isVisible());
+        EXPECT_EQ(dlg->result(), int(mrOK));
+        EXPECT_EQ(prompter.messages(), QStringList());
+    }
+    portBoxes.removeDuplicates();
+    portBoxes.sort();
+    EXPECT_EQ(portBoxes, (QStringList{"spnImapPort", "spnPOPPort", "spnSMTPPort"}));
 }
 
 // The local mail program's road asks what becomes of an original once it is

@@ -6,7 +6,11 @@
 #include "shared/ui/StringGrid.h"
 #include "shared/ui/UrlTextEdit.h"
 
+#include <QDialog>
+#include <QKeySequence>
 #include <QLabel>
+#include <QPair>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -88,6 +92,41 @@ TEST_F(EditControlsTest, SpinEditDropsCharactersThatAreNoPartOfANumber)
     Input::keyClicks(f.spn, QStringLiteral("4"));
     Input::keyClick(f.spn, Qt::Key_Backspace);
     EXPECT_EQ(f.spn->text(), QStringLiteral("12+-3."));
+}
+
+// Return and Enter in a spin edit press the dialog's default button and
+// Escape its cancel button, as in a line edit, whether typing is allowed or
+// not; none of them changes the number.
+TEST_F(EditControlsTest, SpinEditPassesReturnAndEscapeToTheDialog)
+{
+    for (const bool editorEnabled : {true, false}) {
+        SCOPED_TRACE(editorEnabled ? "typing allowed" : "no typing");
+        QDialog dialog;
+        auto *l = new QVBoxLayout(&dialog);
+        auto *spn = new SpinEdit(&dialog);
+        auto *ok = new QPushButton(QStringLiteral("OK"), &dialog);
+        l->addWidget(spn);
+        l->addWidget(ok);
+        ok->setDefault(true);
+        QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+        spn->SetEditorEnabled(editorEnabled);
+        spn->SetValue(25);
+        // (with the characters a keyboard gives for them)
+        const QList<QPair<Qt::Key, QString>> keys{
+            {Qt::Key_Return, QStringLiteral("\r")}, {Qt::Key_Enter, QStringLiteral("\r")},
+            {Qt::Key_Escape, QStringLiteral("\x1b")}};
+        for (const auto &[key, text] : keys) {
+            SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+            dialog.setResult(-1);
+            dialog.show();
+            QApplication::setActiveWindow(&dialog);
+            spn->setFocus();
+            Input::keyClick(spn, key, text);
+            EXPECT_FALSE(dialog.isVisible());
+            EXPECT_EQ(dialog.result(), key == Qt::Key_Escape ? int(QDialog::Rejected) : int(QDialog::Accepted));
+            EXPECT_EQ(spn->text(), QStringLiteral("25"));
+        }
+    }
 }
 
 TEST_F(EditControlsTest, SpinEditArrowsAndButtonsStepByIncrement)

@@ -8,6 +8,7 @@
 #include "ExampleFileWriter.h"
 #include "FakeComposerView.h"
 #include "FixedClock.h"
+#include "ScriptedPrompter.h"
 #include "data/DatabaseTables.h"
 #include "data/FieldNames.h"
 #include "data/MessageRecords.h"
@@ -438,15 +439,20 @@ QStringList SentenceFaults(const QString &Text)
 }
 
 // An HTML element that shows nothing, where a field's value was to stand
-// ("<b></b>", "<li></li>", "<p></p>").
+// ("<b></b>", "<li></li>", "<p></p>"), or that ends in an empty line.
 QStringList EmptyElements(const QString &Html)
 {
     static const QRegularExpression empty(
         QStringLiteral("<(b|i|u|em|strong|a|span|font|li|p|td)\\b[^>]*>(\\s|&nbsp;)*</\\1>"),
         QRegularExpression::CaseInsensitiveOption);
+    // A line break that ends a paragraph or a cell leaves an empty line.
+    static const QRegularExpression lastBreak(QStringLiteral("<br\\s*/?>(\\s|&nbsp;)*</(p|td|li|div)>"),
+                                              QRegularExpression::CaseInsensitiveOption);
     QStringList faults;
     for (auto it = empty.globalMatch(Html); it.hasNext();)
         faults << QStringLiteral("an empty element: ") + it.next().captured(0);
+    for (auto it = lastBreak.globalMatch(Html); it.hasNext();)
+        faults << QStringLiteral("an empty last line: ") + it.next().captured(0);
     return faults;
 }
 
@@ -659,6 +665,24 @@ protected:
         return words;
     }
 
+    // What the merge or preview called What brought besides its text: a box
+    // (the prompter's calls) or an error in the debug log. Both are taken
+    // away, so that each road answers for its own.
+    void ExpectQuiet(const QString &What)
+    {
+        QStringList shown;
+        for (const ScriptedPrompter::Call &call : prompter.calls())
+            shown << call.what + QStringLiteral(": ") + call.text;
+        EXPECT_EQ(shown, QStringList()) << What.toStdString();
+        QStringList errors;
+        for (const QString &line : std::as_const(services.log))
+            if (line.contains(QLatin1String("ERROR"), Qt::CaseInsensitive))
+                errors << line;
+        EXPECT_EQ(errors, QStringList()) << What.toStdString();
+        prompter.clear();
+        services.log.clear();
+    }
+
     void Clear(bool Html)
     {
         view.html = Html;
@@ -692,7 +716,9 @@ TEST_P(ExamplesSentTest, EveryResponseAndQuickTextSendsWholeMail)
             Clear(html);
             ASSERT_EQ(composer.SetReplyToResponse(row.value(0).toInt(), true), moApplied) << what.toStdString();
             EXPECT_EQ(view.html, html) << what.toStdString();
+            ExpectQuiet(what + QStringLiteral(" merged"));
             const Read read = CheckSent(what, row.value(0).toInt());
+            ExpectQuiet(what + QStringLiteral(" sent"));
             // The reply greets the customer once.
             static const QRegularExpression greeting(QStringLiteral("^(Hi|Hello|Dear)\\b"),
                                                      QRegularExpression::MultilineOption);
@@ -714,6 +740,31 @@ TEST_P(ExamplesSentTest, EveryResponseAndQuickTextSendsWholeMail)
         LoadQuickTextMessages(row.value(0).toInt(), plain, html, &files, false);
         for (const QString &file : files)
             EXPECT_TRUE(QFileInfo(file).isFile()) << name.toStdString() << ": " << file.toStdString();
+        if (name == QLatin1String("All Fields")) {
+            // The listing's own words, the fields' captions among them, are
+            // no spelling faults (its tokens are no words, its values the
+            // message's).
+            static const QRegularExpression token(QStringLiteral("%[^%\\s]+%"));
+            EXPECT_EQ(Misspelt(QString(plain.Body).remove(token)), QStringList());
+            EXPECT_EQ(Misspelt(HtmlMessagePlainText(html.Body).remove(token)), QStringList());
+        }
+        // As the Quick Text panel shows it before it is inserted: the
+        // preview for a reply of either format, and the hint over the tree
+        // (at most 350 characters of it).
+        const int index = row.value(0).toInt();
+        const auto fill = [this](const QString &text) { return composer.PersonalizeText(text, false, false, nullptr); };
+        for (const bool inHtml : {false, true}) {
+            const QString preview = fill(GetQuickTextPreviewText(index, false, 0, true, inHtml));
+            ExpectQuiet(name + (inHtml ? QStringLiteral(" (HTML preview)") : QStringLiteral(" (plain preview)")));
+            EXPECT_EQ(PlainFaults(preview, name == QLatin1String("All Fields")), QStringList())
+                << name.toStdString() << ": " << preview.toStdString();
+        }
+        const QString hint = GetQuickTextPreviewText(index, true, 350, true, false, fill);
+        ExpectQuiet(name + QStringLiteral(" (hint)"));
+        EXPECT_TRUE(hint.startsWith(name.toUpper())) << hint.toStdString();
+        if (name != QLatin1String("All Fields")) {
+            EXPECT_EQ(PlainFaults(hint, false), QStringList()) << name.toStdString() << ": " << hint.toStdString();
+        }
         if (row.value(2).toInt() != 0)
             continue;   // a file quick text inserts its files only
         for (const bool inHtml : {false, true}) {
@@ -733,8 +784,10 @@ TEST_P(ExamplesSentTest, EveryResponseAndQuickTextSendsWholeMail)
             view.subject = QStringLiteral("RE: Widget colours");
             view.AddAttachments(collected + files);
             const QString what = name + (inHtml ? QStringLiteral(" (HTML)") : QStringLiteral(" (plain)"));
+            ExpectQuiet(what + QStringLiteral(" merged"));
             // The field listing shows every field's token beside its value.
             replies[what] = CheckSent(what, -1, name == QLatin1String("All Fields"));
+            ExpectQuiet(what + QStringLiteral(" sent"));
         }
     }
     EXPECT_EQ(replies.size(), 28u);
@@ -794,6 +847,17 @@ TEST_P(ExamplesSentTest, EveryResponseAndQuickTextSendsWholeMail)
     if (!widget) {
         EXPECT_FALSE(replies[QStringLiteral("Example Product Response (HTML)")].htmlText.contains(QLatin1String("costs")));
     }
+    // The reply that tells of its versions says the same in each of them, so
+    // that it reads true whichever one the reader's mail program shows.
+    const auto versions = [](const QString &text) {
+        static const QRegularExpression sentence(QStringLiteral("This reply has two versions: [^.]*\\."));
+        return sentence.match(text.simplified()).captured(0);
+    };
+    const Read &plainReply = replies[QStringLiteral("Example HTML Response (plain)")];
+    const Read &htmlReply = replies[QStringLiteral("Example HTML Response (HTML)")];
+    EXPECT_FALSE(versions(plainReply.plain).isEmpty()) << plainReply.plain.toStdString();
+    EXPECT_EQ(versions(htmlReply.plain), versions(plainReply.plain)) << "the HTML reply's plain part";
+    EXPECT_EQ(versions(htmlReply.htmlText), versions(plainReply.plain)) << "the HTML reply's HTML part";
     EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('|')).toStdString();
 }
 

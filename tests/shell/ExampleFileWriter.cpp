@@ -61,9 +61,9 @@ ResponseFileRecord HtmlResponse()
                     QStringLiteral("Thank you for contacting %CONDITION:PROFILE_COMPANY<>NOTHING%%PROFILE_COMPANY%"
                                    "%CONDITION:ELSE%us%CONDITION:END%."),
                     QString(),
-                    QStringLiteral("This reply has two versions: this plain-text one, and a formatted one for mail "
-                                   "programs that show HTML.  Vandor Relay sends the version that suits the "
-                                   "message you are answering."),
+                    QStringLiteral("This reply has two versions: a formatted one for mail programs that show "
+                                   "HTML, and a plain-text one for those that do not.  Vandor Relay sends the "
+                                   "version that suits the message you are answering."),
                     QString(), QStringLiteral("%PROFILE_SIGNATURE%")}));
     r.HTML.BodyType = 2;
     r.HTML.Subject = QStringLiteral("RE: %MESSAGE_SUBJECT%");
@@ -71,9 +71,9 @@ ResponseFileRecord HtmlResponse()
         {QStringLiteral("<p>%SALUTATION%</p>"),
          QStringLiteral("<p>Thank you for contacting %CONDITION:PROFILE_COMPANY&lt;&gt;NOTHING%<b>%PROFILE_COMPANY%</b>"
                         "%CONDITION:ELSE%us%CONDITION:END%.</p>"),
-         QStringLiteral("<p>This reply has two versions: this <span style=\"color: #1f5fa8\">formatted</span> one, "
-                        "and a plain-text one for mail programs that do not show HTML.  Vandor Relay sends the "
-                        "version that suits the message you are answering.</p>"),
+         QStringLiteral("<p>This reply has two versions: a <span style=\"color: #1f5fa8\">formatted</span> one for "
+                        "mail programs that show HTML, and a plain-text one for those that do not.  Vandor Relay "
+                        "sends the version that suits the message you are answering.</p>"),
          QStringLiteral("<ul><li>Headings, <i>italics</i> and <b>bold</b> text</li><li>Lists like this one</li>"
                         "<li>Links%CONDITION:PROFILE_LONG_WEB_SITE&lt;&gt;NOTHING% such as our web site, "
                         "%PROFILE_LONG_WEB_SITE%%CONDITION:END%</li></ul>"),

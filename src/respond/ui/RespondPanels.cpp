@@ -450,7 +450,8 @@ void QuickTextDockPanel::UpdateHint()
     try {
         QuickTextNode *node = m_hintNode ? m_nodes.value(m_hintNode) : nullptr;
         if (node && !IsQuickTextFolderNode(node))
-            text = Personalized(GetQuickTextPreviewText(int(node->Data), true, 350, false));
+            text = Trim(GetQuickTextPreviewText(int(node->Data), true, 350, false, false,
+                                                [this](const QString &body) { return Personalized(body); }));
     } catch (const std::exception &) {
         text.clear();
     }

@@ -12,6 +12,7 @@
 #include "platform/ProgramServices.h"
 #include "platform/Prompter.h"
 #include "platform/Text.h"
+#include "records/Products.h"
 #include "records/Profiles.h"
 #include "settings/HelpTopics.h"
 #include "settings/LiveSettings.h"
@@ -822,13 +823,15 @@ void SetupWizardDialog::BuildProductsPage()
     connect(chkGuessProducts, &QCheckBox::toggled, this, &SetupWizardDialog::UpdateProductsPage);
 }
 
-// The products as the Options list them, the example product included:
-// Finish keeps what stays listed and adds what the user adds.
+// The active products without the sample product "Widget": Finish adds what
+// the user lists, and the sample gives way to the user's own products when
+// it is the only one.
 void SetupWizardDialog::LoadProductsPage()
 {
     chkGuessProducts->setChecked(Options().chkGuessProducts);
     QStringList products;
     Host().GetProductNames(products);
+    products.removeAll(ExampleProductName);
     memProducts->setPlainText(products.join(QLatin1Char('\n')));
 }
 

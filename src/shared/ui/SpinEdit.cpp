@@ -117,8 +117,11 @@ void SpinEdit::keyPressEvent(QKeyEvent *event)
         QLineEdit::keyPressEvent(event);
         return;
     }
+    // Return, Enter and Escape are no typed characters: the line edit passes
+    // them on, so that they press the dialog's default or cancel button.
     const QString typed = event->text();
-    if (!typed.isEmpty() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+    if (!typed.isEmpty() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
+        event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter && event->key() != Qt::Key_Escape) {
         for (const QChar c : typed) {
             if (!IsValidChar(c)) {
                 QApplication::beep();
