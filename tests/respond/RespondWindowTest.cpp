@@ -379,9 +379,10 @@ TEST_F(RespondWindowTest, OriginalMessageShowsItsAttachmentRowsWhole)
     KeepScreenshot(window->dpnOriginalMessage, QStringLiteral("respond_original_attachment"));
 }
 
-// The caption follows the message on screen, wherever Next Message and
-// Previous Message took the user, and counts the messages processed.
-TEST_F(RespondWindowTest, ProcessAllCaptionFollowsTheMessageOnScreenAndCountsTheProcessed)
+// The caption names the message in hand after those processed and the share
+// processed: Next Message and Previous Message change neither, and the count
+// never falls.
+TEST_F(RespondWindowTest, ProcessAllCaptionCountsTheMessagesProcessed)
 {
     for (int i = 1; i <= 3; ++i)
         addInbox(QStringLiteral("Message %1").arg(i), 0);
@@ -398,16 +399,16 @@ TEST_F(RespondWindowTest, ProcessAllCaptionFollowsTheMessageOnScreenAndCountsThe
         item->trigger();
         EXPECT_EQ(window->windowTitle(), QLatin1String(caption));
     };
-    step(panel.tbiNext, "Processing All Messages: 2 of 3 - 0% Complete");
-    step(panel.tbiNext, "Processing All Messages: 3 of 3 - 0% Complete");
-    step(panel.tbiPrevious, "Processing All Messages: 2 of 3 - 0% Complete");
+    step(panel.tbiNext, "Processing All Messages: 1 of 3 - 0% Complete");
+    step(panel.tbiNext, "Processing All Messages: 1 of 3 - 0% Complete");
+    step(panel.tbiPrevious, "Processing All Messages: 1 of 3 - 0% Complete");
     step(panel.tbiPrevious, "Processing All Messages: 1 of 3 - 0% Complete");
     const qint64 first = window->MessageIndex();
     window->MessageProcessedMoveToNext(true);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Processing All Messages: 2 of 3 - 33% Complete"));
     EXPECT_NE(window->MessageIndex(), first);
     EXPECT_TRUE(window->isVisible());
-    step(panel.tbiNext, "Processing All Messages: 3 of 3 - 33% Complete");
+    step(panel.tbiNext, "Processing All Messages: 2 of 3 - 33% Complete");
     step(panel.tbiPrevious, "Processing All Messages: 2 of 3 - 33% Complete");
     window->MessageProcessedMoveToNext(true);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Processing All Messages: 3 of 3 - 67% Complete"));
@@ -454,19 +455,18 @@ TEST_F(RespondWindowTest, ProcessAllVisitsEachMessageOnceWhatItWritesToThem)
 TEST(RespondCaption, PercentRoundsHalvesToEven)
 {
     const struct {
-        int position, processed, total;
+        int processed, total;
         const char *text;
     } cases[] = {
-        {1, 0, 0, "Processing All Messages: 1 of 0 - 0% Complete"},
-        {2, 1, 8, "Processing All Messages: 2 of 8 - 12% Complete"},   // 12.5
-        {4, 3, 8, "Processing All Messages: 4 of 8 - 38% Complete"},   // 37.5
-        {2, 1, 200, "Processing All Messages: 2 of 200 - 0% Complete"},  // 0.5
-        {4, 3, 200, "Processing All Messages: 4 of 200 - 2% Complete"},  // 1.5
-        {3, 2, 3, "Processing All Messages: 3 of 3 - 67% Complete"},
-        {4, 0, 6, "Processing All Messages: 4 of 6 - 0% Complete"},
+        {0, 0, "Processing All Messages: 1 of 0 - 0% Complete"},
+        {1, 8, "Processing All Messages: 2 of 8 - 12% Complete"},   // 12.5
+        {3, 8, "Processing All Messages: 4 of 8 - 38% Complete"},   // 37.5
+        {1, 200, "Processing All Messages: 2 of 200 - 0% Complete"},  // 0.5
+        {3, 200, "Processing All Messages: 4 of 200 - 2% Complete"},  // 1.5
+        {2, 3, "Processing All Messages: 3 of 3 - 67% Complete"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(ProcessAllCaption(c.position, c.processed, c.total), QString::fromLatin1(c.text))
+        EXPECT_EQ(ProcessAllCaption(c.processed, c.total), QString::fromLatin1(c.text))
             << c.processed << "/" << c.total;
 }
 
@@ -573,34 +573,58 @@ TEST_F(RespondWindowTest, HideButtonDocksThePanelBackInsteadOfClosingIt)
     EXPECT_EQ(area(window->dpnQuickText), Qt::RightDockWidgetArea);
 }
 
-// "Display original message when responding" shows the Original Message panel
-// as the user left it: auto-hidden (as on first use) it waits at its edge and
-// the reply stays uncovered; docked, it shows docked.
-TEST_F(RespondWindowTest, OriginalMessageOpensAsTheUserLeftIt)
+// "Display original message when responding to each message": on, the
+// Original Message panel comes out for every message loaded (auto-hidden, as
+// on first use, it slides out over the reply; docked, it shows docked); off,
+// it waits at its edge and the reply is there to type into.
+TEST_F(RespondWindowTest, DisplayOriginalMessageBringsOutThePanelForEachMessage)
 {
     addInbox(QStringLiteral("Where is my order?"), 0);
+    addInbox(QStringLiteral("Can I pay later?"), 0);
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on ? "on" : "off");
+        dm->tblInbox->First();
+        open(rmProcessAll, dm->tblInbox, -1, on);
+        showReady();
+        DockPanel *om = window->dpnOriginalMessage;
+        ASSERT_TRUE(window->HasOriginalMessage());
+        EXPECT_TRUE(dock()->AutoHide(om));
+        EXPECT_EQ(dock()->SlidOutPanel() == om, on);
+        EXPECT_EQ(dock()->Popup()->isVisible(), on);
+        if (on) {
+            KeepScreenshot(window.get(), QStringLiteral("respond_original_shown_first"));
+            // It shows the message loaded.
+            auto *subject = dock()->Popup()->findChild<QLineEdit *>(QStringLiteral("edtSubject"));
+            ASSERT_NE(subject, nullptr);
+            EXPECT_EQ(subject->text(), QStringLiteral("Where is my order?"));
+        }
+        // The next message brings it out again.
+        dock()->SlideIn();
+        window->ResponsePanel->tbiNext->trigger();
+        ASSERT_EQ(window->GetOriginalMessage().Subject, QStringLiteral("Can I pay later?"));
+        EXPECT_EQ(dock()->SlidOutPanel() == om, on);
+        // Alt+M brings it out on request either way.
+        dock()->SlideIn();
+        window->activateWindow();
+        QTest::keyClick(window.get(), Qt::Key_M, Qt::AltModifier);
+        EXPECT_EQ(dock()->SlidOutPanel(), om);
+        window->done(mrCancel);
+        window.reset();
+    }
+
+    // Docked by its hide button, it opens docked next time, and the reply
+    // stays uncovered.
+    dm->tblInbox->First();
     open(rmReply, dm->tblInbox, -1, true);
     showReady();
-    DockPanel *om = window->dpnOriginalMessage;
-    EXPECT_TRUE(window->HasOriginalMessage());
-    EXPECT_TRUE(dock()->AutoHide(om));
-    EXPECT_NE(dock()->SlidOutPanel(), om);
-    EXPECT_FALSE(dock()->Popup()->isVisible());
-    EXPECT_TRUE(dock()->ButtonOf(om)->isVisible());
-
-    // Alt+M still brings it out on request.
-    window->activateWindow();
-    QTest::keyClick(window.get(), Qt::Key_M, Qt::AltModifier);
-    EXPECT_EQ(dock()->SlidOutPanel(), om);
-
-    // Docked by its hide button, it opens docked next time.
+    dock()->SlideOut(window->dpnOriginalMessage);
     dock()->Popup()->btnHide->click();
-    ASSERT_FALSE(dock()->AutoHide(om));
+    ASSERT_FALSE(dock()->AutoHide(window->dpnOriginalMessage));
     window->done(mrCancel);
     window.reset();
     open(rmReply, dm->tblInbox, -1, true);
     showReady();
-    om = window->dpnOriginalMessage;
+    DockPanel *om = window->dpnOriginalMessage;
     EXPECT_FALSE(dock()->AutoHide(om));
     EXPECT_TRUE(om->isVisible());
     EXPECT_EQ(area(om), Qt::LeftDockWidgetArea);
@@ -614,7 +638,7 @@ TEST_F(RespondWindowTest, OriginalMessageOpensAsTheUserLeftIt)
 TEST_F(RespondWindowTest, ATabUnderTheRestingMouseLeavesItsPanelAtTheEdge)
 {
     addInbox(QStringLiteral("Where is my order?"), 0);
-    open(rmReply, dm->tblInbox, -1, true);
+    open(rmReply, dm->tblInbox, -1, false);
     showReady();
     AutoHideButton *tab = dock()->ButtonOf(window->dpnOriginalMessage);
     ASSERT_NE(tab, nullptr);
@@ -624,7 +648,7 @@ TEST_F(RespondWindowTest, ATabUnderTheRestingMouseLeavesItsPanelAtTheEdge)
 
     // Opened again in its place, with the mouse resting on the tab's place.
     QCursor::setPos(under);
-    open(rmReply, dm->tblInbox, -1, true);
+    open(rmReply, dm->tblInbox, -1, false);
     showReady();
     QTest::qWait(100);
     tab = dock()->ButtonOf(window->dpnOriginalMessage);
