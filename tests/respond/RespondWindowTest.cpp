@@ -573,58 +573,34 @@ TEST_F(RespondWindowTest, HideButtonDocksThePanelBackInsteadOfClosingIt)
     EXPECT_EQ(area(window->dpnQuickText), Qt::RightDockWidgetArea);
 }
 
-// "Display original message when responding to each message": on, the
-// Original Message panel comes out for every message loaded (auto-hidden, as
-// on first use, it slides out over the reply; docked, it shows docked); off,
-// it waits at its edge and the reply is there to type into.
-TEST_F(RespondWindowTest, DisplayOriginalMessageBringsOutThePanelForEachMessage)
+// "Display original message when responding" shows the Original Message panel
+// as the user left it: auto-hidden (as on first use) it waits at its edge and
+// the reply stays uncovered; docked, it shows docked.
+TEST_F(RespondWindowTest, OriginalMessageOpensAsTheUserLeftIt)
 {
     addInbox(QStringLiteral("Where is my order?"), 0);
-    addInbox(QStringLiteral("Can I pay later?"), 0);
-    for (const bool on : {true, false}) {
-        SCOPED_TRACE(on ? "on" : "off");
-        dm->tblInbox->First();
-        open(rmProcessAll, dm->tblInbox, -1, on);
-        showReady();
-        DockPanel *om = window->dpnOriginalMessage;
-        ASSERT_TRUE(window->HasOriginalMessage());
-        EXPECT_TRUE(dock()->AutoHide(om));
-        EXPECT_EQ(dock()->SlidOutPanel() == om, on);
-        EXPECT_EQ(dock()->Popup()->isVisible(), on);
-        if (on) {
-            KeepScreenshot(window.get(), QStringLiteral("respond_original_shown_first"));
-            // It shows the message loaded.
-            auto *subject = dock()->Popup()->findChild<QLineEdit *>(QStringLiteral("edtSubject"));
-            ASSERT_NE(subject, nullptr);
-            EXPECT_EQ(subject->text(), QStringLiteral("Where is my order?"));
-        }
-        // The next message brings it out again.
-        dock()->SlideIn();
-        window->ResponsePanel->tbiNext->trigger();
-        ASSERT_EQ(window->GetOriginalMessage().Subject, QStringLiteral("Can I pay later?"));
-        EXPECT_EQ(dock()->SlidOutPanel() == om, on);
-        // Alt+M brings it out on request either way.
-        dock()->SlideIn();
-        window->activateWindow();
-        QTest::keyClick(window.get(), Qt::Key_M, Qt::AltModifier);
-        EXPECT_EQ(dock()->SlidOutPanel(), om);
-        window->done(mrCancel);
-        window.reset();
-    }
-
-    // Docked by its hide button, it opens docked next time, and the reply
-    // stays uncovered.
-    dm->tblInbox->First();
     open(rmReply, dm->tblInbox, -1, true);
     showReady();
-    dock()->SlideOut(window->dpnOriginalMessage);
+    DockPanel *om = window->dpnOriginalMessage;
+    EXPECT_TRUE(window->HasOriginalMessage());
+    EXPECT_TRUE(dock()->AutoHide(om));
+    EXPECT_NE(dock()->SlidOutPanel(), om);
+    EXPECT_FALSE(dock()->Popup()->isVisible());
+    EXPECT_TRUE(dock()->ButtonOf(om)->isVisible());
+
+    // Alt+M still brings it out on request.
+    window->activateWindow();
+    QTest::keyClick(window.get(), Qt::Key_M, Qt::AltModifier);
+    EXPECT_EQ(dock()->SlidOutPanel(), om);
+
+    // Docked by its hide button, it opens docked next time.
     dock()->Popup()->btnHide->click();
-    ASSERT_FALSE(dock()->AutoHide(window->dpnOriginalMessage));
+    ASSERT_FALSE(dock()->AutoHide(om));
     window->done(mrCancel);
     window.reset();
     open(rmReply, dm->tblInbox, -1, true);
     showReady();
-    DockPanel *om = window->dpnOriginalMessage;
+    om = window->dpnOriginalMessage;
     EXPECT_FALSE(dock()->AutoHide(om));
     EXPECT_TRUE(om->isVisible());
     EXPECT_EQ(area(om), Qt::LeftDockWidgetArea);
@@ -638,7 +614,7 @@ TEST_F(RespondWindowTest, DisplayOriginalMessageBringsOutThePanelForEachMessage)
 TEST_F(RespondWindowTest, ATabUnderTheRestingMouseLeavesItsPanelAtTheEdge)
 {
     addInbox(QStringLiteral("Where is my order?"), 0);
-    open(rmReply, dm->tblInbox, -1, false);
+    open(rmReply, dm->tblInbox, -1, true);
     showReady();
     AutoHideButton *tab = dock()->ButtonOf(window->dpnOriginalMessage);
     ASSERT_NE(tab, nullptr);
@@ -648,7 +624,7 @@ TEST_F(RespondWindowTest, ATabUnderTheRestingMouseLeavesItsPanelAtTheEdge)
 
     // Opened again in its place, with the mouse resting on the tab's place.
     QCursor::setPos(under);
-    open(rmReply, dm->tblInbox, -1, false);
+    open(rmReply, dm->tblInbox, -1, true);
     showReady();
     QTest::qWait(100);
     tab = dock()->ButtonOf(window->dpnOriginalMessage);

@@ -299,8 +299,7 @@ void MessageViewWindow::tbiReplyClick()
     const DialogBracket bracket = GridBracket(m_grid ? m_grid : Services().messageGridLink);
     int processed = 0;
     try {
-        processed = PrepareSendDialog(true, m_table, GetMessageIndex(), Options().AutomaticallyShowOriginalMessage, rmReply,
-                                      -1, SmtpAddress(), &bracket);
+        processed = PrepareSendDialog(true, m_table, GetMessageIndex(), true, rmReply, -1, SmtpAddress(), &bracket);
     } catch (const std::exception &e) {
         LogError(Routine("tbiReplyClick"), e);
         ShowError(ErrorText(e));

@@ -865,11 +865,10 @@ bool RespondWindow::LoadCurrentMessage()
     // 10.
     RefreshQuickText(false);
     SearchPanel->ResetToContact(SearchPanelShows());
-    // 11. "Display original message when responding to each message": the
-    // Original Message panel comes out (an auto-hidden one slides out over
-    // the reply until the user turns to the reply) in place of the editor
-    // taking the focus.
-    if (!m_showOriginalFirst || !ShowOriginalMessagePanel())
+    // 11. The Original Message panel stays as the user left it: a hidden one
+    // is shown, an auto-hidden one waits at its edge instead of sliding out
+    // over the reply.
+    if (!m_showOriginalFirst || dxDockManager->AutoHide(dpnOriginalMessage) || !ShowOriginalMessagePanel())
         FocusEditor();
     // 12.
     UpdateWindowIcon();

@@ -885,8 +885,7 @@ void MainWindowCommands::tbitReplyClick()
     if (m.GetCurrentMode() == MainWindow::mmOutbox)
         PrepareSendDialog(false, theDataModule->tblOutbox, keys.first(), false, rmEditOutbox, -1, SmtpAddress(), &bracket);
     else
-        PrepareSendDialog(true, m.GetCurrentDataSet(), keys.first(), Options().AutomaticallyShowOriginalMessage, rmReply, -1,
-                          SmtpAddress(), &bracket);
+        PrepareSendDialog(true, m.GetCurrentDataSet(), keys.first(), true, rmReply, -1, SmtpAddress(), &bracket);
 }
 
 void MainWindowCommands::tbimNewMessageClick()
