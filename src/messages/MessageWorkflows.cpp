@@ -16,6 +16,7 @@
 #include "records/Contacts.h"
 #include "records/Profiles.h"
 #include "settings/LiveSettings.h"
+#include "shared/HtmlPlainText.h"
 #include "shared/HtmlText.h"
 #include "shared/MailRecords.h"
 
@@ -454,6 +455,10 @@ bool ForwardCurrentMessageInMessageTable(Table &Table, const QStringList &Addres
         content.Subject = NormalizeSubjectPrefix(QStringLiteral("FW: ") + content.Subject);
         content.Threading = ThreadingForForward(F(Table, FieldNames::Message::Header).AsString());
         content.Body = content.HTMLFormat ? InsertAtHtmlBodyStart(content.Body, header) : header + CRLF2 + content.Body;
+        // The plain alternative of an HTML forward says what its HTML says,
+        // the header block included, as a reply's does.
+        if (content.HTMLFormat)
+            content.PlainTextBody = HtmlMessagePlainText(content.Body);
         // (A message of the user's own, from the Outbox, needs none.)
         if (Options().GetForwardReplyAddressIsSender() && IsMailboxAddress(Trim(sender.Address)) &&
             !SameText(Trim(sender.Address), Trim(from.Address)))

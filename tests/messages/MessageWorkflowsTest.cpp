@@ -590,7 +590,9 @@ TEST_F(MessageWorkflowsTest, ForwardingQueuesAFilledHeaderAndTheAttachmentsInThe
     EXPECT_LT(body.indexOf(QStringLiteral("From ann@example.com: Offer</P>")), body.indexOf(QStringLiteral("<P>Hi</P>")))
         << body.toStdString();
     EXPECT_EQ(str(o, "Subject"), QStringLiteral("FW: Offer"));
-    EXPECT_EQ(str(o, "PlainTextBody"), QStringLiteral("Hi"));
+    // Its plain alternative says what the HTML says, the header included
+    // (the original's own plain text had neither).
+    EXPECT_EQ(str(o, "PlainTextBody"), QStringLiteral("From ann@example.com: Offer\r\n\r\nHi"));
 }
 
 TEST_F(MessageWorkflowsTest, PendingStateAndTheMoveOfTheOriginal)

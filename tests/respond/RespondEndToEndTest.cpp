@@ -52,6 +52,25 @@ const char *const OrderMail = "From: \"Ann Lee\" <ann@customer.example>\r\n"
                               "\r\n"
                               "I ordered a Gizmo last week. When will my package ship?\r\n";
 
+// One paragraph of about 3,000 characters (words apart by blanks), starting
+// with Start.
+QString HugeLine(const QString &Start)
+{
+    QString line = Start;
+    for (int i = 1; line.size() < 3000; ++i)
+        line += QStringLiteral(" word%1").arg(i);
+    return line;
+}
+
+// The longest line of the bytes, without its line break.
+int LongestWireLine(const QByteArray &data)
+{
+    int longest = 0;
+    for (const QByteArray &line : data.split('\n'))
+        longest = qMax(longest, int(line.size()) - (line.endsWith('\r') ? 1 : 0));
+    return longest;
+}
+
 class RespondEndToEndTest : public ReplyTest {
 protected:
     // The beeps of the runs, heard by no one.
@@ -251,8 +270,10 @@ TEST_F(RespondEndToEndTest, APlainReplyQuotesLongLinesWholeOnEveryRoad)
 
     const QString longLine = QStringLiteral("This is a rather long line that goes on and on and should not be broken "
                                             "in the middle, since the reader wraps it to the window.");
+    // A paragraph longer than a line on the wire may be (998 octets).
+    const QString hugeLine = HugeLine(QStringLiteral("Please see the attached invoice"));
     const QString original = QStringLiteral("Hello,\r\n\r\n") + longLine + QStringLiteral("\r\nA short line.\r\n") +
-                             longLine + longLine + QStringLiteral("\r\nAnn");
+                             longLine + longLine + QStringLiteral("\r\n") + hugeLine + QStringLiteral("\r\nAnn");
     ResponseSpec spec{QStringLiteral("Thanks")};
     spec.htmlType = 0;
     spec.plainSubject = QStringLiteral("RE: %MESSAGE_SUBJECT%");
@@ -315,6 +336,11 @@ TEST_F(RespondEndToEndTest, APlainReplyQuotesLongLinesWholeOnEveryRoad)
         EXPECT_EQ(lines.count(QStringLiteral("> ") + longLine), 1) << parsed.body.text.toStdString();
         EXPECT_EQ(lines.count(QStringLiteral("> ") + longLine + longLine), 1) << parsed.body.text.toStdString();
         EXPECT_TRUE(lines.contains(QStringLiteral("> A short line.")));
+        // The line longer than SMTP carries arrives whole, the part encoded
+        // so that no line on the wire is longer than 998 octets.
+        EXPECT_EQ(lines.count(QStringLiteral("> ") + hugeLine), 1) << parsed.body.text.toStdString();
+        EXPECT_EQ(parsed.body.encoding, QStringLiteral("quoted-printable"));
+        EXPECT_LE(LongestWireLine(data), 998);
         EXPECT_EQ(LinesEndingInABlank(parsed.body.text), QStringList()) << parsed.body.text.toStdString();
         EXPECT_EQ(lines.mid(0, 3), (QStringList{QStringLiteral("Dear Ann,"), QString(),
                                                 QStringLiteral("thank you for writing.")}));
@@ -438,6 +464,172 @@ TEST_F(RespondEndToEndTest, TheHtmlReplysPlainPartReadsAsItsHtml)
     EXPECT_EQ(lines.size(), TextLines(htmlPlainPart, [](const QString &) { return true; }).size() +
                                 lines.count(QString()) + lines.count(QStringLiteral("> ")));
     EXPECT_EQ(LinesEndingInABlank(htmlPlainPart), QStringList());
+}
+
+// A line longer than SMTP carries (998 octets), quoted from the original (and
+// typed into the plain reply), in a plain and an HTML reply: the parts that hold it
+// go out quoted-printable, no line on the wire is longer than the limit, and
+// the receiver reads both lines whole (the HTML reply's plain part too).
+TEST_F(RespondEndToEndTest, LinesLongerThanSmtpCarriesArriveWhole)
+{
+    SmtpSink sink;
+    if (!sink.Start())
+        GTEST_SKIP() << sink.Error().toStdString();
+    Options().SendMethod = smSMTP;
+    Options().SmtpServer = MakeSmtpServerSettings(QStringLiteral("127.0.0.1"), false, QString(), QString(), false,
+                                                  sink.Port());
+    Options().AlwaysSendMultipartHTML = true;
+    ResponseSpec spec{QStringLiteral("Invoice")};
+    spec.plainSubject = spec.htmlSubject = QStringLiteral("RE: %MESSAGE_SUBJECT%");
+    spec.plainBody = QStringLiteral("Dear %MESSAGE_SENDER_FIRST_NAME%,\r\n\r\n#START#");
+    spec.htmlBody = QStringLiteral("<html><body><p>Dear %MESSAGE_SENDER_FIRST_NAME%,</p><p>#START#</p></body></html>");
+    spec.append = true;
+    AddResponse(spec);
+    Options().DefaultResponse = spec.name;
+    dm->DefaultResponseName = spec.name;
+    dm->tblResponses->Refresh();
+    const QString quoted = HugeLine(QStringLiteral("Please see the attached invoice"));
+    const QString typed = HugeLine(QStringLiteral("Thank you"));
+
+    for (const bool html : {false, true}) {
+        SCOPED_TRACE(html ? "HTML" : "plain");
+        Options().cmbMessageFormat = html ? mfAlwaysHTML : mfAlwaysPlain;
+        RespondRequest request;
+        request.Mode = rmReply;
+        request.SourceTable = dm->tblInbox;
+        request.MessageIndex = AddInboxMessage(QStringLiteral("Invoice"), QStringLiteral("Hello,\r\n\r\n") + quoted +
+                                                                             QStringLiteral("\r\nAnn"));
+        auto window = std::make_unique<RespondWindow>();
+        window->Prepare(request);
+        window->show();
+        ResponseComposer *panel = window->ResponsePanel;
+        ASSERT_TRUE(ReplySettled(*panel));
+        ASSERT_EQ(panel->Editor->HTMLMode(), html);
+        // (Typing a paragraph of 3,000 characters into the HTML editor by
+        // single key events brings down the page host in this harness; the
+        // HTML reply carries the long paragraph in the quoted original.)
+        TypeIntoReply(*panel->Editor, html ? QStringLiteral("Thank you") : typed);
+        ASSERT_TRUE(ReplySettled(*panel));
+        panel->findChild<QAction *>(QStringLiteral("tbiSendMessage"))->trigger();
+        window.reset();
+        const int before = sink.Messages().size();
+        TestAutomationHost host;
+        AutomationTimers automation(host);
+        automation.SendAutomatedMessages(false);
+        ASSERT_EQ(sink.Messages().size(), before + 1) << prompter.messages().join(QLatin1Char('|')).toStdString();
+        const QByteArray data = sink.Messages().last().data;
+        EXPECT_TRUE(WireLinesValid(data)) << "longest line: " << LongestWireLine(data);
+        const ParsedMessage parsed = ParseMessage(data);
+        ASSERT_TRUE(parsed.ok);
+        const ParsedPart *plain = parsed.body.Find(QStringLiteral("text/plain"));
+        ASSERT_NE(plain, nullptr) << parsed.body.Shape().toStdString();
+        EXPECT_EQ(plain->encoding, QStringLiteral("quoted-printable"));
+        const QStringList lines = SplitLines(plain->text);
+        EXPECT_TRUE(lines.contains(QStringLiteral("> ") + quoted)) << plain->text.toStdString();
+        if (!html) {
+            EXPECT_EQ(lines.filter(typed).size(), 1) << plain->text.toStdString();
+        }
+        if (html) {
+            const ParsedPart *htmlPart = parsed.body.Find(QStringLiteral("text/html"));
+            ASSERT_NE(htmlPart, nullptr);
+            EXPECT_EQ(htmlPart->encoding, QStringLiteral("quoted-printable"));
+            // (The HTML's own line breaks are blanks to its reader.)
+            const QString htmlText = htmlPart->text.simplified();
+            EXPECT_TRUE(htmlText.contains(quoted)) << htmlPart->text.toStdString();
+        }
+    }
+}
+
+// A forward of an HTML message (without a plain part of its own, with a
+// photo attached) says in its plain alternative what its HTML says: the
+// header block of the forwarded message on top, then its paragraphs apart,
+// on every road a forward takes: the main window's Forward (to one and to
+// several recipients; Quick Forward and Specify Recipients... end there) and
+// the respond window's Forward.
+TEST_F(RespondEndToEndTest, AnHtmlForwardsPlainPartCarriesItsHeaderAndParagraphs)
+{
+    SmtpSink sink;
+    if (!sink.Start())
+        GTEST_SKIP() << sink.Error().toStdString();
+    Options().SendMethod = smSMTP;
+    Options().SmtpServer = MakeSmtpServerSettings(QStringLiteral("127.0.0.1"), false, QString(), QString(), false,
+                                                  sink.Port());
+    Options().ReplyHeaderText = SplitLines(QLatin1String(PlainReplyHeader));
+    Options().ReplyHeaderHTML = SplitLines(QLatin1String(HtmlReplyHeader));
+    Options().cmbAfterSingleReplyAction = 0;
+    const QString photo = WriteFile(QStringLiteral("photo.png"), QByteArray("\x89PNG\r\n\x1a\n", 8));
+    const SmtpAddress peter = MakeSmtpAddress(QStringLiteral("peter@customer.example"), QStringLiteral("Peter O'Brien"));
+    const auto addHtmlMessage = [&]() -> qint64 {
+        const OutgoingMessage m = MakeOutgoingMessage(
+            QStringLiteral("Broken product"),
+            QStringLiteral("<html><body><p>Hi,</p><p>The product arrived <i>broken</i>. See the photo.</p>"
+                           "<p>Peter</p></body></html>"),
+            QString(), true, QStringLiteral("utf-8"), false);
+        EXPECT_TRUE(AddMessageToInbox(QStringLiteral("3/10/2024 9:30:00 AM"), {QStringLiteral("sales@vendor.example")},
+                                      {}, QString(), profileIndex, false, false, QString(), true, {photo}, m, peter));
+        const qint64 index =
+            dm->DBVdr().SelectValue(QStringLiteral("SELECT MAX(\"Index\") FROM Inbox"), {}, -1).toLongLong();
+        dm->tblInbox->Refresh();
+        return index;
+    };
+    const QStringList one{QStringLiteral("repairs@vendor.example")};
+    const QStringList several{QStringLiteral("qa@vendor.example"), QStringLiteral("Repairs <repairs@vendor.example>")};
+    const struct {
+        const char *road;
+        std::function<bool(qint64)> forward;
+        int recipients;
+    } roads[] = {
+        {"the main window, one recipient", [&](qint64 index) { return ForwardMessage(dm->tblInbox, index, one); }, 1},
+        {"the main window, several recipients",
+         [&](qint64 index) { return ForwardMessage(dm->tblInbox, index, several); }, 2},
+        {"the respond window's Quick Forward",
+         [&](qint64 index) {
+             RespondRequest request;
+             request.Mode = rmReply;
+             request.SourceTable = dm->tblInbox;
+             request.MessageIndex = index;
+             auto window = std::make_unique<RespondWindow>();
+             window->Prepare(request);
+             window->show();
+             if (!ReplySettled(*window->ResponsePanel))
+                 return false;
+             QAction quick;
+             quick.setStatusTip(QStringLiteral("Quality <qa@vendor.example>, repairs@vendor.example"));
+             window->ResponsePanel->ForwardClick(&quick);
+             return window->GetMessagesProcessed() == 1;
+         },
+         2},
+    };
+    for (const auto &road : roads) {
+        SCOPED_TRACE(road.road);
+        const qint64 index = addHtmlMessage();
+        ASSERT_TRUE(road.forward(index)) << prompter.messages().join(QLatin1Char('|')).toStdString();
+        const int before = sink.Messages().size();
+        TestAutomationHost host;
+        AutomationTimers automation(host);
+        automation.SendAutomatedMessages(false);
+        ASSERT_EQ(sink.Messages().size(), before + 1) << prompter.messages().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(sink.Messages().last().rcptTos.size(), road.recipients);
+        const ParsedMessage parsed = ParseMessage(sink.Messages().last().data);
+        ASSERT_TRUE(parsed.ok);
+        EXPECT_EQ(parsed.subject, QStringLiteral("FW: Broken product"));
+        EXPECT_EQ(parsed.body.Shape(),
+                  QStringLiteral("multipart/mixed(multipart/alternative(text/plain,text/html),image/png)"));
+        const ParsedPart *html = parsed.body.Find(QStringLiteral("text/html"));
+        ASSERT_NE(html, nullptr);
+        EXPECT_TRUE(html->text.contains(QStringLiteral("<b>Subject:</b> Broken product"))) << html->text.toStdString();
+        const ParsedPart *plain = parsed.body.Find(QStringLiteral("text/plain"));
+        ASSERT_NE(plain, nullptr);
+        const QStringList lines = SplitLines(plain->text);
+        ASSERT_GE(lines.size(), 4) << plain->text.toStdString();
+        EXPECT_EQ(lines.mid(0, 1), QStringList{QStringLiteral("From: Peter O'Brien <peter@customer.example>")})
+            << plain->text.toStdString();
+        EXPECT_TRUE(lines.at(1).startsWith(QStringLiteral("Sent: "))) << plain->text.toStdString();
+        EXPECT_EQ(lines.mid(2),
+                  (QStringList{"To: sales@vendor.example", "Subject: Broken product", "", "Hi,", "",
+                               "The product arrived broken. See the photo.", "", "Peter"}))
+            << plain->text.toStdString();
+    }
 }
 
 } // namespace

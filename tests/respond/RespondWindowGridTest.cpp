@@ -388,11 +388,11 @@ TEST_F(RespondWindowGridTest, TypedReplyAsksBeforeItIsReplacedOrClosed)
 // A delete in the respond window, in a run of Process Messages (oldest or
 // newest first, the program's own welcome message among the customers'
 // messages, the welcome message at either end) or of Reply to next: the
-// window then shows the next message still there, the one before at the end
-// of the run, or closes when none is left; the caption counts the message
-// processed; and Send answers exactly the message on screen (the reply to its
-// sender, that message filed in the History, every other one left in the
-// Inbox).
+// window then shows the next message still there; at the end of the run
+// Process Messages ends (it never walks back), Reply to next shows the row
+// before; the caption counts the message processed; and Send answers exactly
+// the message on screen (the reply to its sender, that message filed in the
+// History, every other one left in the Inbox).
 TEST_F(RespondWindowGridTest, AfterADeleteTheWindowShowsAMessageStillThereAndSendAnswersIt)
 {
     AddResponses();
@@ -409,11 +409,11 @@ TEST_F(RespondWindowGridTest, AfterADeleteTheWindowShowsAMessageStillThereAndSen
         int deletes;       // Delete, Yes: so many times in a row
         const char *shown; // the message shown after; "" when the window closed
     } rows[] = {
-        {"the welcome message last", 12, poOldestFirst, 12, 1, "Ticket 12"},
-        {"the last, welcome message first", 12, poNewestFirst, 12, 1, "Ticket 2"},
+        {"the welcome message last", 12, poOldestFirst, 12, 1, ""},
+        {"the last, welcome message first", 12, poNewestFirst, 12, 1, ""},
         {"the first", 4, poOldestFirst, 0, 1, "Ticket 2"},
         {"a middle one", 4, poOldestFirst, 2, 1, "Ticket 4"},
-        {"the last three", 4, poOldestFirst, 4, 3, "Ticket 2"},
+        {"the two before the last", 4, poOldestFirst, 2, 2, "Welcome to Vandor Relay"},
         {"the welcome message first", 4, poNewestFirst, 0, 1, "Ticket 4"},
         {"two in the middle", 4, poNewestFirst, 2, 2, "Ticket 1"},
         {"the only one", 0, poOldestFirst, 0, 1, ""},
@@ -447,14 +447,6 @@ TEST_F(RespondWindowGridTest, AfterADeleteTheWindowShowsAMessageStillThereAndSen
         QStringList deleted;
         QString shown, caption, sender;
         bool open = false;
-        // The place of a message in the run (from 1): the customers' messages
-        // oldest or newest first, the welcome message the newest.
-        const auto placeInRun = [&](const QString &subject) {
-            if (subject == welcome)
-                return row.order == poNewestFirst ? 1 : total;
-            const int k = subject.mid(int(QStringLiteral("Ticket ").size())).toInt();
-            return row.order == poNewestFirst ? total - k + 1 : k;
-        };
         WhenRespondWindowShows([&](RespondWindow &w) {
             ResponseComposer &panel = *w.ResponsePanel;
             if (row.order >= 0)
@@ -470,16 +462,15 @@ TEST_F(RespondWindowGridTest, AfterADeleteTheWindowShowsAMessageStillThereAndSen
                 return;
             shown = w.GetOriginalMessage().Subject;
             caption = w.windowTitle();
-            if (&row == &rows[0])
-                KeepScreenshot(&w, QStringLiteral("respond_after_deleting_the_last"));
+            if (&row == &rows[4])
+                KeepScreenshot(&w, QStringLiteral("respond_after_deleting_two"));
             sender = w.GetOriginalSenderAddress().Address;
             // The reply on screen is the one to that message.
             EXPECT_EQ(panel.RecipientsPanel->GetSubject(), QStringLiteral("RE: ") + shown);
             EXPECT_TRUE(panel.RecipientsPanel->edtTo->text().contains(sender)) << panel.RecipientsPanel->edtTo->text().toStdString();
             panel.tbiSendMessage->trigger();
             if (row.order >= 0 && w.isVisible()) {
-                EXPECT_EQ(w.windowTitle(),
-                          ProcessAllCaption(placeInRun(w.GetOriginalMessage().Subject), row.deletes + 1, total));
+                EXPECT_EQ(w.windowTitle(), ProcessAllCaption(row.deletes + 1, total));
             }
             if (w.isVisible())
                 w.done(mrCancel);
@@ -490,7 +481,7 @@ TEST_F(RespondWindowGridTest, AfterADeleteTheWindowShowsAMessageStillThereAndSen
         EXPECT_EQ(open, *row.shown != 0);
         EXPECT_EQ(shown, QString::fromLatin1(row.shown));
         if (row.order >= 0 && open) {
-            EXPECT_EQ(caption, ProcessAllCaption(placeInRun(shown), row.deletes, total));
+            EXPECT_EQ(caption, ProcessAllCaption(row.deletes, total));
         }
         Database &db = theDataModule->DBVdr();
         const auto select = [&db](const QString &sql) { return db.SelectValue(sql).toString(); };
@@ -511,6 +502,99 @@ TEST_F(RespondWindowGridTest, AfterADeleteTheWindowShowsAMessageStillThereAndSen
     }
 }
 
+
+// Process Messages goes forward through its run whatever the user does with
+// the message on screen (delete, forward, archive, send), at the first, a
+// middle, the last and the only message, after skipping one with Next
+// Message: the window goes on with the next message still there (the grid
+// focusing it, the caption counting one more processed), and a message acted
+// on at the end of the run ends it; it never walks back to a skipped message.
+TEST_F(RespondWindowGridTest, ProcessMessagesGoesForwardAfterEveryActionAndEndsAtTheLast)
+{
+    AddResponses();
+    Options().cmbMessageFormat = mfAlwaysPlain;
+    Options().chkDontUseInboxOrder = true;
+    Options().cmbProcessOrder = poOldestFirst;
+    const struct {
+        const char *what;
+        int messages;      // "Ticket 1" (the oldest) ...
+        int at;            // Next Message so many times first
+        const char *shown; // the message shown after the action; "" when the run ended
+    } places[] = {
+        {"the first", 4, 0, "Ticket 2"},
+        {"a middle one, one skipped", 4, 2, "Ticket 4"},
+        {"the last, three skipped", 4, 3, ""},
+        {"the only one", 1, 0, ""},
+    };
+    const char *const actions[] = {"delete", "forward", "archive", "send"};
+    for (const char *action : actions)
+        for (const auto &place : places) {
+            SCOPED_TRACE(std::string(action) + ", " + place.what);
+            for (const char *table : {"Inbox", "History", "Outbox"})
+                theDataModule->DBVdr().ExecSql(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+            for (Table *t : {theDataModule->tblInbox, theDataModule->tblHistory, theDataModule->tblOutbox})
+                t->Refresh();
+            for (int i = 1; i <= place.messages; ++i) {
+                MessageRow message(QStringLiteral("customer%1@example.com").arg(i), QStringLiteral("Ticket %1").arg(i),
+                                   0, Now() - 20 + i);
+                message.body = QStringLiteral("Question %1").arg(i);
+                StartedProgramTest::AddMessage(theDataModule->tblInbox, message);
+            }
+            W().SetCurrentMode(MainWindow::mmInbox);
+            Model().SetSortState(Model().ColumnByName(QStringLiteral("dxgMessagesDate")),
+                                 TableGridModel::SortAscending, false);
+            Grid().setCurrentIndex(Model().index(0, 0));
+            W().UpdateDisplay(true);
+            prompter.clear();
+
+            QString actedOn, shown, caption, focused, before;
+            bool open = false;
+            WhenRespondWindowShows([&](RespondWindow &w) {
+                ResponseComposer &panel = *w.ResponsePanel;
+                for (int i = 0; i < place.at; ++i)
+                    panel.tbiNext->trigger();
+                actedOn = w.GetOriginalMessage().Subject;
+                // Skipping counts nothing: the caption names the first message in hand.
+                before = w.windowTitle();
+                EXPECT_EQ(FocusedSubject(), actedOn);
+                const QString a = QLatin1String(action);
+                if (a == QLatin1String("delete")) {
+                    prompter.answer(mrYes);
+                    panel.tbiDelete->trigger();
+                } else if (a == QLatin1String("forward")) {
+                    QAction quick;
+                    quick.setStatusTip(QStringLiteral("Repairs <repairs@vendor.example>"));
+                    panel.ForwardClick(&quick);
+                } else if (a == QLatin1String("archive"))
+                    panel.tbitArchive->trigger();
+                else
+                    panel.tbiSendMessage->trigger();
+                open = w.isVisible();
+                if (!open)
+                    return;
+                shown = w.GetOriginalMessage().Subject;
+                caption = w.windowTitle();
+                focused = FocusedSubject();
+                if (QLatin1String(action) == QLatin1String("forward") && place.at == 2)
+                    KeepScreenshot(&W(), QStringLiteral("main_after_forward_in_a_run"));
+                w.done(mrCancel);
+            });
+            W().findChild<QAction *>(QStringLiteral("tbitProcessMessages"))->trigger();
+
+            EXPECT_EQ(actedOn, QStringLiteral("Ticket %1").arg(place.at + 1));
+            EXPECT_EQ(before, ProcessAllCaption(0, place.messages));
+            EXPECT_EQ(open, *place.shown != 0) << prompter.messages().join(QLatin1Char('|')).toStdString();
+            EXPECT_EQ(shown, QString::fromLatin1(place.shown));
+            if (open) {
+                EXPECT_EQ(caption, ProcessAllCaption(1, place.messages));
+                EXPECT_EQ(focused, shown) << "the grid focuses the message on screen";
+            }
+            // The message acted on left the Inbox; every other one is still there.
+            Database &db = theDataModule->DBVdr();
+            EXPECT_EQ(db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Inbox WHERE Subject=?"), {actedOn}).toInt(), 0);
+            EXPECT_EQ(db.SelectValue(QStringLiteral("SELECT COUNT(*) FROM Inbox")).toInt(), place.messages - 1);
+        }
+}
 
 // Delete in the respond window is the main window's Delete: the message is
 // counted as deleted alike (overall, for its profile, and in the main

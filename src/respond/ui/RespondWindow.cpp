@@ -400,11 +400,9 @@ void RespondWindow::SetCaption(const QString &text)
         setWindowTitle(text);
         return;
     }
-    // The place of the message on screen in the run, wherever Next and
-    // Previous took the user.
-    TakeRunKeys();
-    const int position = m_runAt >= 0 ? m_runAt + 1 : m_processedCount + 1;
-    setWindowTitle(ProcessAllCaption(position, m_processedCount, m_totalCount, m_pendingOnly));
+    // The message in hand is the one after those processed, wherever Next
+    // and Previous took the user: skipping one neither counts nor raises it.
+    setWindowTitle(ProcessAllCaption(m_processedCount, m_totalCount, m_pendingOnly));
 }
 
 namespace {
@@ -955,12 +953,15 @@ bool RespondWindow::ShowRunMessage(int at)
     const qint64 key = m_runKeys.at(at);
     m_runAt = at;
     MessageGridLink &grid = *Services().messageGridLink;
-    // A grid that leads the run focuses the message (as it does the table's
-    // current record); the cursor may have moved with it meanwhile.
-    if (m_runByGrid && grid.ShowsTable(&table))
-        grid.Resync();
     if (table.CurrentKey() != key && !table.GotoKey(key))
         return false;
+    // The main window's grid focuses the message on screen (it focuses the
+    // table's current record), whether it leads the run or not.
+    if (grid.ShowsTable(&table)) {
+        grid.Resync();
+        if (table.CurrentKey() != key && !table.GotoKey(key))
+            return false;
+    }
     LoadCurrentMessage();
     if (m_mode == rmProcessAll)
         SetCaption(QString());
@@ -979,9 +980,11 @@ bool RespondWindow::GoToNextMessage(bool advance)
     if (!advance && grid.ShowsTable(m_sourceTable))
         grid.Resync();
     // Without advance the message shown has left the run: the next one that
-    // is still there follows it, or the one before it at the end of the run.
+    // is still there follows it. Process Messages walks its run forward
+    // only, so a message acted on at the end of it ends the run; Reply to
+    // next goes on with the grid's row before it, as the grid's focus does.
     int at = FindRunMessage(advance ? m_runAt + 1 : m_runAt, 1);
-    if (at < 0 && !advance)
+    if (at < 0 && !advance && m_mode != rmProcessAll)
         at = FindRunMessage(m_runAt - 1, -1);
     return at >= 0 && ShowRunMessage(at);
 }
