@@ -18,12 +18,12 @@ const QVector<RespondLayoutRecord> &RespondLayouts()
     return layouts;
 }
 
-QString ProcessAllCaption(int processedCount, int totalCount, bool pendingOnly)
+QString ProcessAllCaption(int position, int processedCount, int totalCount, bool pendingOnly)
 {
     const qint64 percent = totalCount == 0 ? 0 : RoundHalfEven(double(processedCount) / totalCount * 100.0);
     return QStringLiteral("Processing All %1Messages: %2 of %3 - %4% Complete")
         .arg(pendingOnly ? QStringLiteral("Pending ") : QString())
-        .arg(processedCount + 1)
+        .arg(position)
         .arg(totalCount)
         .arg(percent);
 }

@@ -26,11 +26,11 @@ struct RespondLayoutRecord {
 // The ten layouts in menu order (tag 1 to 10).
 const QVector<RespondLayoutRecord> &RespondLayouts();
 
-// "Processing All Messages: %d of %d - %d%% Complete": the message in hand
-// (the messages processed + 1), the run's messages, and the share of them
-// processed. For a run over the pending messages only "Processing All
-// Pending Messages: ...".
-QString ProcessAllCaption(int processedCount, int totalCount, bool pendingOnly = false);
+// "Processing All Messages: %d of %d - %d%% Complete": the place of the
+// message on screen in the run (from 1), the run's messages, and the share
+// of them processed. For a run over the pending messages only "Processing
+// All Pending Messages: ...".
+QString ProcessAllCaption(int position, int processedCount, int totalCount, bool pendingOnly = false);
 
 // A key with its modifiers as a stored shortcut value (key code in the low
 // byte, Shift 0x2000, Ctrl 0x4000, Alt 0x8000); 0 for a key without a code.

@@ -101,7 +101,8 @@ TEST_F(ProfileWizardTest, ANewProfileWithATakenNameIsRefusedAndFinishingAsDefaul
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Create Profile Wizard (Step 1 of 4)"));
     EXPECT_EQ(w.SignatureEditor->GetPlainText(),
               QStringLiteral("Regards\r\n\r\n%PROFILE_FULL_NAME%\r\n%CONDITION:PROFILE_COMPANY<>NOTHING%%PROFILE_COMPANY%"
-                             "\r\n%CONDITION:END%%PROFILE_EMAIL%\r\n%PROFILE_WEB_SITE%"));
+                             "\r\n%CONDITION:END%%PROFILE_EMAIL%%CONDITION:PROFILE_WEB_SITE<>NOTHING%\r\n%PROFILE_WEB_SITE%"
+                             "%CONDITION:END%"));
     EXPECT_FALSE(w.btnFinish->isEnabled());
 
     const struct {

@@ -565,8 +565,13 @@ TEST_F(RespondEndToEndTest, AnHtmlForwardsPlainPartCarriesItsHeaderAndParagraphs
             QStringLiteral("<html><body><p>Hi,</p><p>The product arrived <i>broken</i>. See the photo.</p>"
                            "<p>Peter</p></body></html>"),
             QString(), true, QStringLiteral("utf-8"), false);
-        EXPECT_TRUE(AddMessageToInbox(QStringLiteral("3/10/2024 9:30:00 AM"), {QStringLiteral("sales@vendor.example")},
-                                      {}, QString(), profileIndex, false, false, QString(), true, {photo}, m, peter));
+        EXPECT_TRUE(AddMessageToInbox({.DateText = QStringLiteral("3/10/2024 9:30:00 AM"),
+                                       .To = {QStringLiteral("sales@vendor.example")},
+                                       .Profile = profileIndex,
+                                       .CopyAttachments = true,
+                                       .Attachments = {photo},
+                                       .Message = m,
+                                       .Sender = peter}));
         const qint64 index =
             dm->DBVdr().SelectValue(QStringLiteral("SELECT MAX(\"Index\") FROM Inbox"), {}, -1).toLongLong();
         dm->tblInbox->Refresh();

@@ -447,6 +447,14 @@ TEST_F(RespondWindowGridTest, AfterADeleteTheWindowShowsAMessageStillThereAndSen
         QStringList deleted;
         QString shown, caption, sender;
         bool open = false;
+        // The place of a message in the run (from 1): the customers' messages
+        // oldest or newest first, the welcome message the newest.
+        const auto placeInRun = [&](const QString &subject) {
+            if (subject == welcome)
+                return row.order == poNewestFirst ? 1 : total;
+            const int k = subject.mid(int(QStringLiteral("Ticket ").size())).toInt();
+            return row.order == poNewestFirst ? total - k + 1 : k;
+        };
         WhenRespondWindowShows([&](RespondWindow &w) {
             ResponseComposer &panel = *w.ResponsePanel;
             if (row.order >= 0)
@@ -470,7 +478,8 @@ TEST_F(RespondWindowGridTest, AfterADeleteTheWindowShowsAMessageStillThereAndSen
             EXPECT_TRUE(panel.RecipientsPanel->edtTo->text().contains(sender)) << panel.RecipientsPanel->edtTo->text().toStdString();
             panel.tbiSendMessage->trigger();
             if (row.order >= 0 && w.isVisible()) {
-                EXPECT_EQ(w.windowTitle(), ProcessAllCaption(row.deletes + 1, total));
+                EXPECT_EQ(w.windowTitle(),
+                          ProcessAllCaption(placeInRun(w.GetOriginalMessage().Subject), row.deletes + 1, total));
             }
             if (w.isVisible())
                 w.done(mrCancel);
@@ -481,7 +490,7 @@ TEST_F(RespondWindowGridTest, AfterADeleteTheWindowShowsAMessageStillThereAndSen
         EXPECT_EQ(open, *row.shown != 0);
         EXPECT_EQ(shown, QString::fromLatin1(row.shown));
         if (row.order >= 0 && open) {
-            EXPECT_EQ(caption, ProcessAllCaption(row.deletes, total));
+            EXPECT_EQ(caption, ProcessAllCaption(placeInRun(shown), row.deletes, total));
         }
         Database &db = theDataModule->DBVdr();
         const auto select = [&db](const QString &sql) { return db.SelectValue(sql).toString(); };
@@ -507,7 +516,7 @@ TEST_F(RespondWindowGridTest, AfterADeleteTheWindowShowsAMessageStillThereAndSen
 // the message on screen (delete, forward, archive, send), at the first, a
 // middle, the last and the only message, after skipping one with Next
 // Message: the window goes on with the next message still there (the grid
-// focusing it, the caption counting one more processed), and a message acted
+// focusing it, the caption its place and one more processed), and a message acted
 // on at the end of the run ends it; it never walks back to a skipped message.
 TEST_F(RespondWindowGridTest, ProcessMessagesGoesForwardAfterEveryActionAndEndsAtTheLast)
 {
@@ -554,7 +563,7 @@ TEST_F(RespondWindowGridTest, ProcessMessagesGoesForwardAfterEveryActionAndEndsA
                 for (int i = 0; i < place.at; ++i)
                     panel.tbiNext->trigger();
                 actedOn = w.GetOriginalMessage().Subject;
-                // Skipping counts nothing: the caption names the first message in hand.
+                // Skipping processes nothing: the caption names the place of the message on screen.
                 before = w.windowTitle();
                 EXPECT_EQ(FocusedSubject(), actedOn);
                 const QString a = QLatin1String(action);
@@ -582,11 +591,11 @@ TEST_F(RespondWindowGridTest, ProcessMessagesGoesForwardAfterEveryActionAndEndsA
             W().findChild<QAction *>(QStringLiteral("tbitProcessMessages"))->trigger();
 
             EXPECT_EQ(actedOn, QStringLiteral("Ticket %1").arg(place.at + 1));
-            EXPECT_EQ(before, ProcessAllCaption(0, place.messages));
+            EXPECT_EQ(before, ProcessAllCaption(place.at + 1, 0, place.messages));
             EXPECT_EQ(open, *place.shown != 0) << prompter.messages().join(QLatin1Char('|')).toStdString();
             EXPECT_EQ(shown, QString::fromLatin1(place.shown));
             if (open) {
-                EXPECT_EQ(caption, ProcessAllCaption(1, place.messages));
+                EXPECT_EQ(caption, ProcessAllCaption(place.at + 2, 1, place.messages));
                 EXPECT_EQ(focused, shown) << "the grid focuses the message on screen";
             }
             // The message acted on left the Inbox; every other one is still there.

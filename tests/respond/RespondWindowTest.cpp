@@ -384,10 +384,9 @@ TEST_F(RespondWindowTest, OriginalMessageShowsItsAttachmentRowsWhole)
     KeepScreenshot(window->dpnOriginalMessage, QStringLiteral("respond_original_attachment"));
 }
 
-// The caption names the message in hand after those processed and the share
-// processed: Next Message and Previous Message change neither, and the count
-// never falls.
-TEST_F(RespondWindowTest, ProcessAllCaptionCountsTheMessagesProcessed)
+// The caption follows the message on screen, wherever Next Message and
+// Previous Message took the user, and counts the messages processed.
+TEST_F(RespondWindowTest, ProcessAllCaptionFollowsTheMessageOnScreenAndCountsTheProcessed)
 {
     for (int i = 1; i <= 3; ++i)
         addInbox(QStringLiteral("Message %1").arg(i), 0);
@@ -404,16 +403,16 @@ TEST_F(RespondWindowTest, ProcessAllCaptionCountsTheMessagesProcessed)
         item->trigger();
         EXPECT_EQ(window->windowTitle(), QLatin1String(caption));
     };
-    step(panel.tbiNext, "Processing All Messages: 1 of 3 - 0% Complete");
-    step(panel.tbiNext, "Processing All Messages: 1 of 3 - 0% Complete");
-    step(panel.tbiPrevious, "Processing All Messages: 1 of 3 - 0% Complete");
+    step(panel.tbiNext, "Processing All Messages: 2 of 3 - 0% Complete");
+    step(panel.tbiNext, "Processing All Messages: 3 of 3 - 0% Complete");
+    step(panel.tbiPrevious, "Processing All Messages: 2 of 3 - 0% Complete");
     step(panel.tbiPrevious, "Processing All Messages: 1 of 3 - 0% Complete");
     const qint64 first = window->MessageIndex();
     window->MessageProcessedMoveToNext(true);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Processing All Messages: 2 of 3 - 33% Complete"));
     EXPECT_NE(window->MessageIndex(), first);
     EXPECT_TRUE(window->isVisible());
-    step(panel.tbiNext, "Processing All Messages: 2 of 3 - 33% Complete");
+    step(panel.tbiNext, "Processing All Messages: 3 of 3 - 33% Complete");
     step(panel.tbiPrevious, "Processing All Messages: 2 of 3 - 33% Complete");
     window->MessageProcessedMoveToNext(true);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Processing All Messages: 3 of 3 - 67% Complete"));
@@ -460,18 +459,19 @@ TEST_F(RespondWindowTest, ProcessAllVisitsEachMessageOnceWhatItWritesToThem)
 TEST(RespondCaption, PercentRoundsHalvesToEven)
 {
     const struct {
-        int processed, total;
+        int position, processed, total;
         const char *text;
     } cases[] = {
-        {0, 0, "Processing All Messages: 1 of 0 - 0% Complete"},
-        {1, 8, "Processing All Messages: 2 of 8 - 12% Complete"},   // 12.5
-        {3, 8, "Processing All Messages: 4 of 8 - 38% Complete"},   // 37.5
-        {1, 200, "Processing All Messages: 2 of 200 - 0% Complete"},  // 0.5
-        {3, 200, "Processing All Messages: 4 of 200 - 2% Complete"},  // 1.5
-        {2, 3, "Processing All Messages: 3 of 3 - 67% Complete"},
+        {1, 0, 0, "Processing All Messages: 1 of 0 - 0% Complete"},
+        {2, 1, 8, "Processing All Messages: 2 of 8 - 12% Complete"},   // 12.5
+        {4, 3, 8, "Processing All Messages: 4 of 8 - 38% Complete"},   // 37.5
+        {2, 1, 200, "Processing All Messages: 2 of 200 - 0% Complete"},  // 0.5
+        {4, 3, 200, "Processing All Messages: 4 of 200 - 2% Complete"},  // 1.5
+        {3, 2, 3, "Processing All Messages: 3 of 3 - 67% Complete"},
+        {4, 0, 6, "Processing All Messages: 4 of 6 - 0% Complete"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(ProcessAllCaption(c.processed, c.total), QString::fromLatin1(c.text))
+        EXPECT_EQ(ProcessAllCaption(c.position, c.processed, c.total), QString::fromLatin1(c.text))
             << c.processed << "/" << c.total;
 }
 

@@ -400,9 +400,12 @@ void RespondWindow::SetCaption(const QString &text)
         setWindowTitle(text);
         return;
     }
-    // The message in hand is the one after those processed, wherever Next
-    // and Previous took the user: skipping one neither counts nor raises it.
-    setWindowTitle(ProcessAllCaption(m_processedCount, m_totalCount, m_pendingOnly));
+    // The place of the message on screen in the run, wherever Next and
+    // Previous took the user (the run goes forward only, so it never falls
+    // while the user only acts), beside the share processed.
+    TakeRunKeys();
+    const int position = m_runAt >= 0 ? m_runAt + 1 : m_processedCount + 1;
+    setWindowTitle(ProcessAllCaption(position, m_processedCount, m_totalCount, m_pendingOnly));
 }
 
 namespace {
