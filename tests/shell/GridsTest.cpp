@@ -36,6 +36,7 @@
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTest>
+#include <functional>
 
 namespace {
 
@@ -458,6 +459,48 @@ TEST_F(GridsTest, GridKeysMoveSearchSelectAndSwallowTheGridsOwnCopy)
     EXPECT_EQ(copied.split(QLatin1Char('\n')).size(), 4) << copied.toStdString();
     EXPECT_TRUE(copied.contains(QStringLiteral("@example.com"))) << copied.toStdString();
     EXPECT_FALSE(copied.contains(focusedSubject())) << copied.toStdString();
+}
+
+// A shortcut is the keys held when its key went down: the user who lets go
+// of Ctrl a moment before the letter (X11 may report the two in that order
+// even when they go up together) still pressed Ctrl+letter. Each of the
+// window's shortcuts pressed in the grid acts the same either way.
+TEST_F(GridsTest, GridShortcutsActTheSameWhicheverKeyIsLetGoOfFirst)
+{
+    for (const char *s : {"delta", "alpha", "charlie", "bravo"})
+        AddInbox("x@example.com", s, 1, 100 - int(qstrlen(s)));
+    QTreeView *grid = W().dxgMessages;
+    struct Case {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        std::function<bool()> acted;
+    };
+    const auto focusedRecord = [&] { return Model(grid)->RecordOf(grid->currentIndex()); };
+    const QList<Case> cases = {
+        {"Ctrl+A selects every row", Qt::Key_A, Qt::ControlModifier, [&] { return W().SelectedCount() == 4; }},
+        {"Ctrl+End goes to the last row", Qt::Key_End, Qt::ControlModifier, [&] { return focusedRecord() == 3; }},
+        {"Ctrl+D asks before deleting", Qt::Key_D, Qt::ControlModifier,
+         [&] { return prompter.messages().size() == 1 && W().SelectedCount() == 1; }},
+        {"Ctrl+Shift+O shows the Outbox", Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier,
+         [&] { return W().GetCurrentMode() == 3; }},
+    };
+    for (const Case &c : cases)
+        for (const bool modifiersFirst : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (modifiersFirst ? ", modifiers let go of first" : ""));
+            W().SetCurrentMode(1);
+            grid->setFocus();
+            DxGridSelectNode(grid, Model(grid)->IndexOfRecord(1, Column(grid, "Subject")));
+            ASSERT_EQ(W().SelectedCount(), 1);
+            prompter.clear();
+            prompter.answer(mrNo);
+            QTest::keyPress(grid, c.key, c.modifiers);
+            QTest::keyRelease(grid, c.key, modifiersFirst ? Qt::NoModifier : c.modifiers);
+            QApplication::processEvents();
+            EXPECT_TRUE(c.acted()) << "selected " << W().SelectedCount() << ", focused " << focusedRecord()
+                                   << ", mode " << W().GetCurrentMode() << ", boxes "
+                                   << prompter.messages().join(QLatin1Char('|')).toStdString();
+        }
 }
 
 TEST_F(GridsTest, ReadingPaneShowsTheHtmlMessageReadOnlyAndReadsIt)
