@@ -29,6 +29,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
@@ -130,13 +131,14 @@ protected:
         // A key of the window is the window's wherever it is pressed: the
         // focused control (the editor, the Subject box) never takes it as
         // an edit (Ctrl+D deletes a character in an X11 text box). Its
-        // release acts; a command item's shortcut fires on the press as ever.
+        // release acts; a command item's shortcut fires on the press.
         if ((event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
             watched->isWidgetType()) {
             auto *w = static_cast<QWidget *>(watched);
             auto *key = static_cast<QKeyEvent *>(event);
             if (w != m_window && w == QApplication::focusWidget() && m_window->isAncestorOf(w) &&
-                m_window->IsWindowKey(key->key(), key->modifiers()))
+                (m_window->IsWindowKey(key->key(), key->modifiers()) ||
+                 (event->type() == QEvent::ShortcutOverride && IsCommandShortcut(key))))
                 return true;
         }
         if (event->type() == QEvent::KeyRelease && watched->isWidgetType()) {
@@ -152,6 +154,17 @@ protected:
     }
 
 private:
+    // The key is the shortcut of one of the window's command items: the
+    // focused control does not keep it from the item.
+    bool IsCommandShortcut(const QKeyEvent *key) const
+    {
+        const QKeySequence pressed(key->keyCombination());
+        for (const QAction *item : m_window->findChildren<QAction *>())
+            if (item->isEnabled() && item->shortcuts().contains(pressed))
+                return true;
+        return false;
+    }
+
     RespondWindow *m_window;
     WindowKeyPresses m_keyPresses;
 };
