@@ -35,6 +35,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QScrollBar>
 #include <QTest>
 #include <functional>
 
@@ -501,6 +502,48 @@ TEST_F(GridsTest, GridShortcutsActTheSameWhicheverKeyIsLetGoOfFirst)
                                    << ", mode " << W().GetCurrentMode() << ", boxes "
                                    << prompter.messages().join(QLatin1Char('|')).toStdString();
         }
+}
+
+// With the widths the user set, a Subject wider than the grid: a click on it
+// (first, middle, last row; a wide and a narrow cell) selects that row and
+// leaves the columns where they were. Keys that move to a cell out of view
+// still bring it into view.
+TEST_F(GridsTest, AClickSelectsWithoutScrollingSideways)
+{
+    Options().AutoResizeColumnsToFit = false;
+    for (const char *s : {"one", "two", "three"})
+        AddInbox("x@example.com", s, 1, 100 - int(qstrlen(s)));
+    W().SetCurrentMode(1);
+    W().SetAutoSizeColumns(false);
+    W().SetReadingPane(1);   // the message clicked is read there
+    QTreeView *grid = W().dxgMessages;
+    QApplication::processEvents();
+    const int subject = Column(grid, "Subject");
+    grid->header()->resizeSection(subject, grid->viewport()->width() * 2);
+    QApplication::processEvents();
+    QScrollBar *sideways = grid->horizontalScrollBar();
+    ASSERT_GT(sideways->maximum(), 0);
+    for (const int column : {subject, Column(grid, "Date")})
+        for (const int record : {0, 1, 2}) {
+            SCOPED_TRACE("record " + std::to_string(record) + ", column " + std::to_string(column));
+            sideways->setValue(0);
+            const QRect cell = grid->visualRect(Model(grid)->IndexOfRecord(record, column));
+            const QPoint at(qMin(cell.center().x(), grid->viewport()->width() - 10), cell.center().y());
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+            QApplication::processEvents();
+            EXPECT_EQ(Model(grid)->RecordOf(grid->currentIndex()), record);
+            EXPECT_EQ(W().SelectedCount(), 1);
+            EXPECT_EQ(sideways->value(), 0) << "cell " << cell.left() << "-" << cell.right() << " of "
+                                            << grid->viewport()->width() << ", clicked at " << at.x();
+            // What follows the click (the reading pane, a refresh) brings the
+            // focused cell into view: it is in view already.
+            grid->scrollTo(grid->currentIndex());
+            EXPECT_EQ(sideways->value(), 0);
+        }
+    // A cell wholly out of view is scrolled to.
+    sideways->setValue(sideways->maximum());
+    grid->scrollTo(Model(grid)->IndexOfRecord(0, Column(grid, "Date")));
+    EXPECT_EQ(sideways->value(), grid->header()->sectionPosition(Column(grid, "Date")));
 }
 
 TEST_F(GridsTest, ReadingPaneShowsTheHtmlMessageReadOnlyAndReadsIt)
