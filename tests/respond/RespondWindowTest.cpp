@@ -708,6 +708,129 @@ TEST_F(RespondWindowTest, ShortcutsWithCtrlOrAltSelectAResponseAndShiftAloneNeve
     EXPECT_FALSE(window->isVisible());
 }
 
+// Every shortcut of the window acts as its command wherever the focus is (the
+// editor in plain text and in HTML, the Subject box), once, and never reaches
+// that control as an edit: on X11 a text box takes Ctrl+D as "delete the next
+// character", which joined the greeting to the line after it. Half the cases
+// let go of the modifiers before the key, as a quick hand (and X11) does.
+TEST_F(RespondWindowTest, EveryShortcutActsAsItsCommandWhereverTheFocusIsAndEditsNothing)
+{
+    saveDefaultResponse(QStringLiteral("Thanks"), QStringLiteral("Hi Tina\r\n\r\nThank you."),
+                        QStringLiteral("<p>Hi Tina</p><p>Thank you.</p>"));
+    addInbox(QStringLiteral("Question"), 0);
+    open(rmReply, dm->tblInbox);
+    showReady();
+    window->activateWindow();
+    MessageEditorFrame &editor = *window->ResponsePanel->Editor;
+    QLineEdit *subject = window->ResponsePanel->RecipientsPanel->edtSubject;
+    // The commands the keys fire are counted instead of run.
+    QHash<QString, int> fired;
+    for (const char *name : {"tbiDelete", "tbitForward", "tbiSave", "tbiOptions", "tbiDefaultResponse", "tbitPending",
+                             "tbitArchive", "tbiSendMessage", "tbiPrint", "tbiEditResponses"}) {
+        QAction *item = window->ResponsePanel->findChild<QAction *>(QLatin1String(name));
+        ASSERT_TRUE(item) << name;
+        ASSERT_TRUE(item->isEnabled()) << name;
+        QObject::disconnect(item, &QAction::triggered, nullptr, nullptr);
+        QObject::connect(item, &QAction::triggered, [&fired, name] { ++fired[QLatin1String(name)]; });
+    }
+    struct Case {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char *item;   // the command item it fires, or nullptr for what Acted checks
+    };
+    const QList<Case> cases = {
+        {"Ctrl+D", Qt::Key_D, Qt::ControlModifier, "tbiDelete"},
+        {"Alt+D", Qt::Key_D, Qt::AltModifier, "tbiDelete"},
+        {"Ctrl+F", Qt::Key_F, Qt::ControlModifier, "tbitForward"},
+        {"Alt+F", Qt::Key_F, Qt::AltModifier, "tbitForward"},
+        {"F12", Qt::Key_F12, Qt::NoModifier, "tbiSave"},
+        {"Alt+O", Qt::Key_O, Qt::AltModifier, "tbiOptions"},
+        {"Alt+Z", Qt::Key_Z, Qt::AltModifier, "tbiDefaultResponse"},
+        {"Ctrl+Shift+G", Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier, "tbitPending"},
+        {"Alt+P", Qt::Key_P, Qt::AltModifier, "tbitPending"},
+        {"Alt+A", Qt::Key_A, Qt::AltModifier, "tbitArchive"},
+        {"Alt+S", Qt::Key_S, Qt::AltModifier, "tbiSendMessage"},
+        {"Ctrl+P", Qt::Key_P, Qt::ControlModifier, "tbiPrint"},
+        {"Ctrl+Shift+R", Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier, "tbiEditResponses"},
+        {"F4", Qt::Key_F4, Qt::NoModifier, nullptr},
+        {"Alt+T", Qt::Key_T, Qt::AltModifier, nullptr},
+        {"Ctrl+Alt+L", Qt::Key_L, Qt::ControlModifier | Qt::AltModifier, nullptr},
+    };
+    const auto acted = [&](const Case &c) -> bool {
+        if (c.item)
+            return fired.value(QLatin1String(c.item)) == 1 && fired.size() == 1;
+        if (c.key == Qt::Key_F4)
+            return dock()->SlidOutPanel() == window->dpnSearch;
+        if (c.key == Qt::Key_T)
+            return window->ResponsePanel->findChild<QComboBox *>(QStringLiteral("cmbResponse"))->hasFocus();
+        return prompter.messages().size() == 1;   // Ctrl+Alt+L asks for the character set
+    };
+    const auto text = [&] { return editor.HTMLMode() ? editor.GetMessageBody(false) : editor.TextEditor->toPlainText(); };
+    for (const bool html : {false, true}) {
+        editor.SetHTMLMode(html);
+        ASSERT_EQ(editor.HTMLMode(), html);
+        ASSERT_TRUE(WaitFor([&] { return !html || editor.IsHTMLEditorReady(); }));
+        for (const char *where : {"editor", "Subject"}) {
+            for (const Case &c : cases) {
+                const bool modifiersFirst = (&c - cases.data()) % 2 == 1;
+                SCOPED_TRACE(std::string(c.name) + " in the " + where + (html ? " (HTML)" : " (plain text)") +
+                             (modifiersFirst ? ", modifiers let go of first" : ""));
+                if (QApplication::activeWindow() != window.get()) {
+                    window->activateWindow();
+                    ASSERT_TRUE(WaitFor([this] { return QApplication::activeWindow() == window.get(); }));
+                }
+                dock()->SetAutoHide(window->dpnSearch, true);
+                QWidget *target = subject;
+                if (QLatin1String(where) == QLatin1String("editor")) {
+                    editor.FocusEditor();
+                    target = html ? editor.HTMLEditor->GetDocumentWindow() : editor.TextEditor;
+                    ASSERT_TRUE(target);
+                    if (!html) {   // at the end of the greeting, before the line break
+                        editor.TextEditor->moveCursor(QTextCursor::Start);
+                        editor.TextEditor->moveCursor(QTextCursor::EndOfLine);
+                    }
+                } else {
+                    subject->setFocus();
+                    subject->setCursorPosition(2);
+                }
+                ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == target; }))
+                    << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+                const QString textBefore = text(), subjectBefore = subject->text();
+                // What of the key reaches the focused control itself.
+                int reached = 0;
+                struct Watch : QObject {
+                    int &count;
+                    int key;
+                    Watch(int &c, int k) : count(c), key(k) {}
+                    bool eventFilter(QObject *, QEvent *e) override
+                    {
+                        if ((e->type() == QEvent::KeyPress || e->type() == QEvent::ShortcutOverride) &&
+                            static_cast<QKeyEvent *>(e)->key() == key)
+                            ++count;
+                        return false;
+                    }
+                } watch(reached, c.key);
+                target->installEventFilter(&watch);
+                fired.clear();
+                prompter.clear();
+                prompter.answer(mrNo);
+                QTest::keyPress(target, c.key, c.modifiers);
+                QTest::keyRelease(QApplication::focusWidget() ? QApplication::focusWidget() : target, c.key,
+                                  modifiersFirst ? Qt::NoModifier : c.modifiers);
+                QTest::qWait(20);
+                EXPECT_TRUE(acted(c)) << "fired " << QStringList(fired.keys()).join(QLatin1Char(' ')).toStdString()
+                                      << " boxes " << prompter.messages().join(QLatin1Char('|')).toStdString();
+                target->removeEventFilter(&watch);
+                EXPECT_EQ(reached, 0) << "the key reached the focused control";
+                EXPECT_EQ(text(), textBefore);
+                EXPECT_EQ(subject->text(), subjectBefore);
+                EXPECT_TRUE(window->isVisible());
+            }
+        }
+    }
+}
+
 // A message box closes on the press of the key that answers it; the release
 // of that key then comes to the respond window behind it. The window does
 // not act on it: Esc does not close it (nor ask again whether to close a

@@ -486,6 +486,8 @@ TEST_F(SetupWizardTest, FirstRunWithPopAndSmtpWritesEverySetting)
     EXPECT_TRUE(dlg->rdbRetrievePOP->isChecked());
     EXPECT_FALSE(dlg->rdbRetrieveNowhere->isHidden());
     EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Vandor Relay Setup Wizard (Step 4 of 10)"));
+    // The keyboard is on the first choice left, not on the buttons below.
+    EXPECT_EQ(dlg->focusWidget(), dlg->rdbRetrievePOP);
     Shot(*dlg, QStringLiteral("3_retrieve"));
     Click(dlg->btnPrevious);
     EXPECT_EQ(dlg->ActivePage(), int(swpEmailSoftware));
@@ -509,6 +511,7 @@ TEST_F(SetupWizardTest, FirstRunWithPopAndSmtpWritesEverySetting)
     EXPECT_EQ(dlg->ActivePage(), int(swpSendEmail));
     EXPECT_TRUE(dlg->rdbSendSMTP->isChecked());
     EXPECT_FALSE(dlg->rdbSendSoftware->isEnabled());
+    EXPECT_EQ(dlg->focusWidget(), dlg->rdbSendSMTP);
     EXPECT_FALSE(dlg->lblSendSoftware->isEnabled()) << "the explanation is greyed with its choice";
     Shot(*dlg, QStringLiteral("6_send"));
     // Once: the user's own choice stays when the page is entered again.

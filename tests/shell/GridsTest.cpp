@@ -35,7 +35,9 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QScrollBar>
 #include <QTest>
+#include <functional>
 
 namespace {
 
@@ -458,6 +460,90 @@ TEST_F(GridsTest, GridKeysMoveSearchSelectAndSwallowTheGridsOwnCopy)
     EXPECT_EQ(copied.split(QLatin1Char('\n')).size(), 4) << copied.toStdString();
     EXPECT_TRUE(copied.contains(QStringLiteral("@example.com"))) << copied.toStdString();
     EXPECT_FALSE(copied.contains(focusedSubject())) << copied.toStdString();
+}
+
+// A shortcut is the keys held when its key went down: the user who lets go
+// of Ctrl a moment before the letter (X11 may report the two in that order
+// even when they go up together) still pressed Ctrl+letter. Each of the
+// window's shortcuts pressed in the grid acts the same either way.
+TEST_F(GridsTest, GridShortcutsActTheSameWhicheverKeyIsLetGoOfFirst)
+{
+    for (const char *s : {"delta", "alpha", "charlie", "bravo"})
+        AddInbox("x@example.com", s, 1, 100 - int(qstrlen(s)));
+    QTreeView *grid = W().dxgMessages;
+    struct Case {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        std::function<bool()> acted;
+    };
+    const auto focusedRecord = [&] { return Model(grid)->RecordOf(grid->currentIndex()); };
+    const QList<Case> cases = {
+        {"Ctrl+A selects every row", Qt::Key_A, Qt::ControlModifier, [&] { return W().SelectedCount() == 4; }},
+        {"Ctrl+End goes to the last row", Qt::Key_End, Qt::ControlModifier, [&] { return focusedRecord() == 3; }},
+        {"Ctrl+D asks before deleting", Qt::Key_D, Qt::ControlModifier,
+         [&] { return prompter.messages().size() == 1 && W().SelectedCount() == 1; }},
+        {"Ctrl+Shift+O shows the Outbox", Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier,
+         [&] { return W().GetCurrentMode() == 3; }},
+    };
+    for (const Case &c : cases)
+        for (const bool modifiersFirst : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (modifiersFirst ? ", modifiers let go of first" : ""));
+            W().SetCurrentMode(1);
+            grid->setFocus();
+            DxGridSelectNode(grid, Model(grid)->IndexOfRecord(1, Column(grid, "Subject")));
+            ASSERT_EQ(W().SelectedCount(), 1);
+            prompter.clear();
+            prompter.answer(mrNo);
+            QTest::keyPress(grid, c.key, c.modifiers);
+            QTest::keyRelease(grid, c.key, modifiersFirst ? Qt::NoModifier : c.modifiers);
+            QApplication::processEvents();
+            EXPECT_TRUE(c.acted()) << "selected " << W().SelectedCount() << ", focused " << focusedRecord()
+                                   << ", mode " << W().GetCurrentMode() << ", boxes "
+                                   << prompter.messages().join(QLatin1Char('|')).toStdString();
+        }
+}
+
+// With the widths the user set, a Subject wider than the grid: a click on it
+// (first, middle, last row; a wide and a narrow cell) selects that row and
+// leaves the columns where they were. Keys that move to a cell out of view
+// still bring it into view.
+TEST_F(GridsTest, AClickSelectsWithoutScrollingSideways)
+{
+    Options().AutoResizeColumnsToFit = false;
+    for (const char *s : {"one", "two", "three"})
+        AddInbox("x@example.com", s, 1, 100 - int(qstrlen(s)));
+    W().SetCurrentMode(1);
+    W().SetAutoSizeColumns(false);
+    W().SetReadingPane(1);   // the message clicked is read there
+    QTreeView *grid = W().dxgMessages;
+    QApplication::processEvents();
+    const int subject = Column(grid, "Subject");
+    grid->header()->resizeSection(subject, grid->viewport()->width() * 2);
+    QApplication::processEvents();
+    QScrollBar *sideways = grid->horizontalScrollBar();
+    ASSERT_GT(sideways->maximum(), 0);
+    for (const int column : {subject, Column(grid, "Date")})
+        for (const int record : {0, 1, 2}) {
+            SCOPED_TRACE("record " + std::to_string(record) + ", column " + std::to_string(column));
+            sideways->setValue(0);
+            const QRect cell = grid->visualRect(Model(grid)->IndexOfRecord(record, column));
+            const QPoint at(qMin(cell.center().x(), grid->viewport()->width() - 10), cell.center().y());
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+            QApplication::processEvents();
+            EXPECT_EQ(Model(grid)->RecordOf(grid->currentIndex()), record);
+            EXPECT_EQ(W().SelectedCount(), 1);
+            EXPECT_EQ(sideways->value(), 0) << "cell " << cell.left() << "-" << cell.right() << " of "
+                                            << grid->viewport()->width() << ", clicked at " << at.x();
+            // What follows the click (the reading pane, a refresh) brings the
+            // focused cell into view: it is in view already.
+            grid->scrollTo(grid->currentIndex());
+            EXPECT_EQ(sideways->value(), 0);
+        }
+    // A cell wholly out of view is scrolled to.
+    sideways->setValue(sideways->maximum());
+    grid->scrollTo(Model(grid)->IndexOfRecord(0, Column(grid, "Date")));
+    EXPECT_EQ(sideways->value(), grid->header()->sectionPosition(Column(grid, "Date")));
 }
 
 TEST_F(GridsTest, ReadingPaneShowsTheHtmlMessageReadOnlyAndReadsIt)

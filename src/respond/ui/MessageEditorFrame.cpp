@@ -1963,36 +1963,52 @@ bool MessageEditorFrame::eventFilter(QObject *watched, QEvent *event)
     return QFrame::eventFilter(watched, event);
 }
 
-bool MessageEditorFrame::HandleShortcutKey(int key, Qt::KeyboardModifiers shift, QLineEdit *subjectEdit)
+namespace {
+enum class EditorShortcut { None, CheckSpelling, ToggleFormat, Print, EditSource, Charset };
+
+EditorShortcut EditorShortcutOf(int key, Qt::KeyboardModifiers shift)
 {
     const Qt::KeyboardModifiers mods = shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-    if (mods == Qt::NoModifier && key == Qt::Key_F7) {
-        CheckSpelling(subjectEdit, 0, true);
-        return true;
-    }
-    if (mods == Qt::ControlModifier && key == Qt::Key_H) {
-        if (cmbFormat->isHidden())
-            return false;
-        _SetHTMLMode(!m_htmlMode, true, false, true);
-        return true;
-    }
-    if (mods == Qt::ControlModifier && key == Qt::Key_P) {
-        PrintMessage();
-        return true;
-    }
-    if (mods == (Qt::ShiftModifier | Qt::AltModifier) && key == Qt::Key_E) {
-        EditHTMLSource();
-        return true;
-    }
-    if (mods == (Qt::ControlModifier | Qt::AltModifier) && key == Qt::Key_L) {
+    if (mods == Qt::NoModifier && key == Qt::Key_F7)
+        return EditorShortcut::CheckSpelling;
+    if (mods == Qt::ControlModifier && key == Qt::Key_H)
+        return EditorShortcut::ToggleFormat;
+    if (mods == Qt::ControlModifier && key == Qt::Key_P)
+        return EditorShortcut::Print;
+    if (mods == (Qt::ShiftModifier | Qt::AltModifier) && key == Qt::Key_E)
+        return EditorShortcut::EditSource;
+    if (mods == (Qt::ControlModifier | Qt::AltModifier) && key == Qt::Key_L)
+        return EditorShortcut::Charset;
+    return EditorShortcut::None;
+}
+} // namespace
+
+bool MessageEditorFrame::IsShortcutKey(int key, Qt::KeyboardModifiers shift) const
+{
+    const EditorShortcut command = EditorShortcutOf(key, shift);
+    return command != EditorShortcut::None && (command != EditorShortcut::ToggleFormat || !cmbFormat->isHidden());
+}
+
+bool MessageEditorFrame::HandleShortcutKey(int key, Qt::KeyboardModifiers shift, QLineEdit *subjectEdit)
+{
+    if (!IsShortcutKey(key, shift))
+        return false;
+    switch (EditorShortcutOf(key, shift)) {
+    case EditorShortcut::CheckSpelling: CheckSpelling(subjectEdit, 0, true); break;
+    case EditorShortcut::ToggleFormat: _SetHTMLMode(!m_htmlMode, true, false, true); break;
+    case EditorShortcut::Print: PrintMessage(); break;
+    case EditorShortcut::EditSource: EditHTMLSource(); break;
+    case EditorShortcut::Charset: {
         const QString charset = HTMLEditor->GetDefaultCharset();
         if (Services().prompter->Message(CharsetQuestion + charset, MsgKind::Confirmation, mbYesNo) == mrYes)
             SetCharSet(charset);
         else
             SetCharSet(QString());
-        return true;
+        break;
     }
-    return false;
+    case EditorShortcut::None: return false;
+    }
+    return true;
 }
 
 // ---- spelling -----------------------------------------------------------------------------------

@@ -121,6 +121,9 @@ public:
     // F7, Ctrl+H, Ctrl+P, Shift+Alt+E and Ctrl+Alt+L of the host forms; true
     // when the key was used.
     bool HandleShortcutKey(int key, Qt::KeyboardModifiers shift, QLineEdit *subjectEdit);
+    // True for a key HandleShortcutKey uses (Ctrl+H only while the text
+    // format may change).
+    bool IsShortcutKey(int key, Qt::KeyboardModifiers shift) const;
     void FocusEditor();
     void PlaceCursorAtStartMarker();
     void SetCursorPos(int position);

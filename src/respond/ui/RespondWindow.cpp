@@ -29,6 +29,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
@@ -53,6 +54,49 @@ Qt::DockWidgetArea AreaOfSide(int side)
     case rdsBottom: return Qt::BottomDockWidgetArea;
     default: return Qt::LeftDockWidgetArea;
     }
+}
+
+// The window's own keys (FormKeyUp, step 3).
+enum class FixedKey {
+    None, Close, Search, Save, Delete, Forward, FocusEditor, OriginalMessage, Options, QuickText, ResponseCombo,
+    DefaultResponse, Pending, ListEditor, AllQuickTexts
+};
+
+FixedKey FixedKeyOf(int key, Qt::KeyboardModifiers shift)
+{
+    const bool none = shift == Qt::NoModifier;
+    const bool ctrl = shift == Qt::ControlModifier;
+    const bool alt = shift == Qt::AltModifier;
+    const bool ctrlShift = shift == (Qt::ControlModifier | Qt::ShiftModifier);
+    const bool shiftAlt = shift == (Qt::ShiftModifier | Qt::AltModifier);
+    if (key == Qt::Key_Escape)
+        return FixedKey::Close;
+    if (none && key == Qt::Key_F4)
+        return FixedKey::Search;
+    if (none && key == Qt::Key_F12)
+        return FixedKey::Save;
+    if (ctrl && key == Qt::Key_D)
+        return FixedKey::Delete;
+    if (ctrl && key == Qt::Key_F)
+        return FixedKey::Forward;
+    if (alt) {
+        switch (key) {
+        case Qt::Key_E: return FixedKey::FocusEditor;
+        case Qt::Key_M: return FixedKey::OriginalMessage;
+        case Qt::Key_O: return FixedKey::Options;
+        case Qt::Key_Q: return FixedKey::QuickText;
+        case Qt::Key_T: return FixedKey::ResponseCombo;
+        case Qt::Key_Z: return FixedKey::DefaultResponse;
+        default: return FixedKey::None;
+        }
+    }
+    if (ctrlShift && key == Qt::Key_G)
+        return FixedKey::Pending;
+    if ((ctrlShift || shiftAlt) && key == Qt::Key_R)
+        return FixedKey::ListEditor;
+    if (shiftAlt && key == Qt::Key_Q)
+        return FixedKey::AllQuickTexts;
+    return FixedKey::None;
 }
 
 // Fires the composer's command of that name (its toolbar items).
@@ -84,6 +128,19 @@ protected:
     {
         if (m_keyPresses.ClosesOpenedToolBar(watched, event) || m_keyPresses.IsStrayRelease(watched, event))
             return true;
+        // A key of the window is the window's wherever it is pressed: the
+        // focused control (the editor, the Subject box) never takes it as
+        // an edit (Ctrl+D deletes a character in an X11 text box). Its
+        // release acts; a command item's shortcut fires on the press.
+        if ((event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
+            watched->isWidgetType()) {
+            auto *w = static_cast<QWidget *>(watched);
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (w != m_window && w == QApplication::focusWidget() && m_window->isAncestorOf(w) &&
+                (m_window->IsWindowKey(key->key(), key->modifiers()) ||
+                 (event->type() == QEvent::ShortcutOverride && IsCommandShortcut(key))))
+                return true;
+        }
         if (event->type() == QEvent::KeyRelease && watched->isWidgetType()) {
             auto *w = static_cast<QWidget *>(watched);
             if (w != m_window && w == QApplication::focusWidget() && m_window->isAncestorOf(w)) {
@@ -97,6 +154,17 @@ protected:
     }
 
 private:
+    // The key is the shortcut of one of the window's command items: the
+    // focused control does not keep it from the item.
+    bool IsCommandShortcut(const QKeyEvent *key) const
+    {
+        const QKeySequence pressed(key->keyCombination());
+        for (const QAction *item : m_window->findChildren<QAction *>())
+            if (item->isEnabled() && item->shortcuts().contains(pressed))
+                return true;
+        return false;
+    }
+
     RespondWindow *m_window;
     WindowKeyPresses m_keyPresses;
 };
@@ -1082,38 +1150,40 @@ void RespondWindow::FormKeyUp(int key, Qt::KeyboardModifiers modifiers)
         }
     }
     // 3. Fixed keys.
-    const bool ctrl = shift == Qt::ControlModifier;
-    const bool alt = shift == Qt::AltModifier;
-    const bool ctrlShift = shift == (Qt::ControlModifier | Qt::ShiftModifier);
-    const bool shiftAlt = shift == (Qt::ShiftModifier | Qt::AltModifier);
-    if (key == Qt::Key_Escape)
-        done(mrCancel);
-    else if (key == Qt::Key_F4 && shift == Qt::NoModifier)
-        ShowSearchPanel(true);
-    else if (key == Qt::Key_F12 && shift == Qt::NoModifier)
-        TriggerComposerItem(ResponsePanel, "tbiSave");
-    else if (ctrl && key == Qt::Key_D)
-        TriggerComposerItem(ResponsePanel, "tbiDelete");
-    else if (ctrl && key == Qt::Key_F)
-        TriggerComposerItem(ResponsePanel, "tbitForward");
-    else if (alt && key == Qt::Key_E)
-        FocusEditor();
-    else if (alt && key == Qt::Key_M)
-        ShowOriginalMessagePanel();
-    else if (alt && key == Qt::Key_O)
-        TriggerComposerItem(ResponsePanel, "tbiOptions");
-    else if (alt && key == Qt::Key_Q)
-        ShowQuickTextPanel(true);
-    else if (alt && key == Qt::Key_T)
-        ResponsePanel->FocusResponseCombo();
-    else if (alt && key == Qt::Key_Z)
-        TriggerComposerItem(ResponsePanel, "tbiDefaultResponse");
-    else if (ctrlShift && key == Qt::Key_G)
-        TriggerComposerItem(ResponsePanel, "tbitPending");
-    else if ((ctrlShift || shiftAlt) && key == Qt::Key_R)
-        ShowResponseListEditor(2);
-    else if (shiftAlt && key == Qt::Key_Q) {
+    switch (FixedKeyOf(key, shift)) {
+    case FixedKey::Close: done(mrCancel); break;
+    case FixedKey::Search: ShowSearchPanel(true); break;
+    case FixedKey::Save: TriggerComposerItem(ResponsePanel, "tbiSave"); break;
+    case FixedKey::Delete: TriggerComposerItem(ResponsePanel, "tbiDelete"); break;
+    case FixedKey::Forward: TriggerComposerItem(ResponsePanel, "tbitForward"); break;
+    case FixedKey::FocusEditor: FocusEditor(); break;
+    case FixedKey::OriginalMessage: ShowOriginalMessagePanel(); break;
+    case FixedKey::Options: TriggerComposerItem(ResponsePanel, "tbiOptions"); break;
+    case FixedKey::QuickText: ShowQuickTextPanel(true); break;
+    case FixedKey::ResponseCombo: ResponsePanel->FocusResponseCombo(); break;
+    case FixedKey::DefaultResponse: TriggerComposerItem(ResponsePanel, "tbiDefaultResponse"); break;
+    case FixedKey::Pending: TriggerComposerItem(ResponsePanel, "tbitPending"); break;
+    case FixedKey::ListEditor: ShowResponseListEditor(2); break;
+    case FixedKey::AllQuickTexts:
         QuickTextPanel->ClearFilter(true);
         ShowQuickTextPanel(false);
+        break;
+    case FixedKey::None: break;
     }
+}
+
+bool RespondWindow::IsWindowKey(int key, Qt::KeyboardModifiers modifiers) const
+{
+    if (!ResponsePanel)
+        return false;
+    const Qt::KeyboardModifiers shift = modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    if (FixedKeyOf(key, shift) != FixedKey::None)
+        return true;
+    if (ResponsePanel->Editor && ResponsePanel->Editor->IsShortcutKey(key, shift))
+        return true;
+    if (shift == Qt::NoModifier || shift == Qt::ShiftModifier || !theDataModule)
+        return false;
+    const int value = ShortcutValue(key, shift);
+    return value != 0 &&
+           (theDataModule->LocateResponseByShortcut(value) || theDataModule->LocateQuickTextByShortcut(value));
 }

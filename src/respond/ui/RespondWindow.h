@@ -133,6 +133,9 @@ public:
     bool PanelInUse(DockPanel *panel) const;
     // The key-up handler the panels route their keys to.
     void FormKeyUp(int key, Qt::KeyboardModifiers modifiers) override;
+    // True for a key FormKeyUp acts on: the window's fixed keys, the
+    // editor's and the shortcuts of responses and quick texts.
+    bool IsWindowKey(int key, Qt::KeyboardModifiers modifiers) const;
 
 protected:
     bool FormCloseQuery(int result) override;

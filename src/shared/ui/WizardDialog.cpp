@@ -2,6 +2,7 @@
 #include "shared/ui/ControlRoutines.h"
 #include "shared/ui/GlyphButton.h"
 
+#include <QAbstractButton>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -121,6 +122,7 @@ void WizardDialog::GoNext()
     UpdateStep();
     FocusFirstControl();
     PageShown(ActivePage());
+    KeepFocusOnPage();
 }
 
 void WizardDialog::GoPrevious()
@@ -133,6 +135,27 @@ void WizardDialog::GoPrevious()
     UpdateStep();
     FocusFirstControl();
     PageShown(ActivePage());
+    KeepFocusOnPage();
+}
+
+// A page that disables its first choice as it is shown (a method the mail
+// software cannot offer) drives the focus off the page, to the buttons
+// below: it goes to the first choice still enabled instead.
+void WizardDialog::KeepFocusOnPage()
+{
+    QWidget *page = pgcWiz->currentWidget();
+    const auto onPage = [this, page] { return focusWidget() && page->isAncestorOf(focusWidget()); };
+    if (!page || onPage())
+        return;
+    FocusFirstControl();
+    if (onPage())
+        return;
+    // Of a group of choices only the chosen one is on the tab chain.
+    for (QAbstractButton *choice : page->findChildren<QAbstractButton *>())
+        if (choice->isChecked() && choice->isEnabled() && choice->isVisibleTo(page)) {
+            choice->setFocus();
+            return;
+        }
 }
 
 void WizardDialog::FinishNow()

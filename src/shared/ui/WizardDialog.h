@@ -60,6 +60,8 @@ public:
     void SetStepsHeld(bool held);
     bool StepsHeld() const { return m_stepsHeld; }
     void FocusFirstControl();
+    // The focus back on the page when showing it sent the focus elsewhere.
+    void KeepFocusOnPage();
 
     // The step buttons' actions (also what a test clicks).
     void GoNext();

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -168,6 +169,16 @@ int GroupingGridView::RowHeight(const QModelIndex &index) const
 {
     const int lines = PreviewLineCount(index);
     return CellHeight() + (lines > 0 ? lines * fontMetrics().lineSpacing() + 2 : 0);
+}
+
+void GroupingGridView::scrollTo(const QModelIndex &index, ScrollHint hint)
+{
+    const QRect cell = visualRect(index);
+    const bool inView = cell.isValid() && cell.right() >= 0 && cell.left() < viewport()->width();
+    const int sideways = horizontalScrollBar()->value();
+    QTreeView::scrollTo(index, hint);
+    if (inView)
+        horizontalScrollBar()->setValue(sideways);
 }
 
 void GroupingGridView::resizeEvent(QResizeEvent *event)

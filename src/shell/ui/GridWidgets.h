@@ -51,6 +51,10 @@ public:
 
     // Typing in the grid searches through the window's key handler.
     void keyboardSearch(const QString &) override {}
+    // A cell already partly in view keeps the columns where they are: a
+    // click on a Subject wider than the grid does not push the columns
+    // before it out of view.
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
 
 protected:
     void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
