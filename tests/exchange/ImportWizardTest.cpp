@@ -52,6 +52,19 @@ protected:
         EXPECT_EQ(Page(*w), QStringLiteral("tab_2_Map_Fields"));
         return w;
     }
+    // The wizard on the options page of a folder import into the kind whose
+    // button Kind is.
+    std::unique_ptr<ImportWizard> OnFolderOptions(QRadioButton *ImportWizard::*Kind, const QString &Folder)
+    {
+        auto w = Open();
+        (w.get()->*Kind)->click();
+        Next(*w);
+        w->rdbImportFromFolder->click();
+        w->edtImportFromFolder->setText(Folder);
+        Next(*w);
+        EXPECT_EQ(Page(*w), QStringLiteral("tab_3_Options"));
+        return w;
+    }
     // Next, or Finish on the last step.
     static void Next(ImportWizard &w) { (w.btnNext->isVisible() ? w.btnNext : w.btnFinish)->click(); }
     void Look(QWidget &w, const QString &name)
@@ -505,12 +518,7 @@ TEST_F(ImportWizardTest, AFolderImportReportsAddedAndSkippedItems)
         ASSERT_TRUE(WriteQuickTextFile(folder + r.Name + QStringLiteral(".kqt"), r));
     }
     ASSERT_TRUE(ImportQuickTextFile(folder + QStringLiteral("Hours.kqt"), 2));
-    auto w = Open();
-    w->rdbImportQuickText->click();
-    Next(*w);
-    w->rdbImportFromFolder->click();
-    w->edtImportFromFolder->setText(folder);
-    Next(*w);
+    auto w = OnFolderOptions(&ImportWizard::rdbImportQuickText, folder);
     ASSERT_EQ(Page(*w), QStringLiteral("tab_3_Options"));
     w->cmbDuplicateAction->setCurrentIndex(w->cmbDuplicateAction->findText(QStringLiteral("Skip import of the item")));
     prompter.clear();
@@ -627,12 +635,7 @@ TEST_F(ImportWizardTest, TheKeptChoicesComeBackWithTheirKind)
 {
     const QString folder = Folder(QStringLiteral("empty"));
     {
-        auto w = Open();
-        w->rdbImportResponses->click();
-        Next(*w);
-        w->rdbImportFromFolder->click();
-        w->edtImportFromFolder->setText(folder);
-        Next(*w);
+        auto w = OnFolderOptions(&ImportWizard::rdbImportResponses, folder);
         ASSERT_EQ(Page(*w), QStringLiteral("tab_3_Options"));
         w->cmbDuplicateAction->setCurrentIndex(w->cmbDuplicateAction->findText(QStringLiteral("Skip import of the item")));
         w->cmbImportFormat->setCurrentIndex(2);
