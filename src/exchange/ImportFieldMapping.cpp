@@ -16,14 +16,35 @@ const QString kDestinationTitle = QStringLiteral("Destination Field");
 
 int CodeOf(const QString &text) { return StrToIntDef(Trim(text), IgnoreFieldCode); }
 
+// A heading or field caption as headings are compared: blanks, hyphens and
+// underscores left out, so that "E-mail", "Full_Name" and "Plain-Text Body"
+// read as "Email", "FullName" and "PlainTextBody".
+QString Folded(const QString &Text)
+{
+    QString folded;
+    for (const QChar c : Text)
+        if (c.unicode() > 32 && c != QLatin1Char('-') && c != QLatin1Char('_'))
+            folded += c;
+    return folded;
+}
+
+// Whether a heading holds a field's caption or name.
+bool HeadingHolds(const QString &Heading, const QString &Caption, const QString &Name)
+{
+    const QString heading = Folded(Heading);
+    return heading.contains(Folded(Caption), Qt::CaseInsensitive) ||
+           heading.contains(Folded(Name), Qt::CaseInsensitive);
+}
+
 // Every field of the kind's table (offered or not), as captions and names.
 bool NamesAnyField(int Kind, const QString &Heading)
 {
+    const QString heading = Folded(Heading);
     for (int i = 0;; ++i) {
         const QString name = RecordKindFieldName(Kind, i);
         if (name == QLatin1String("???"))
             return false;
-        if (SameText(Heading, name) || SameText(Heading, RecordKindFieldCaption(Kind, i)))
+        if (SameText(heading, Folded(name)) || SameText(heading, Folded(RecordKindFieldCaption(Kind, i))))
             return true;
     }
 }
@@ -164,8 +185,7 @@ void ImportFieldMapping::GuessDestinations()
             const QString caption = RecordKindFieldCaption(Kind, code);
             const QString name = RecordKindFieldName(Kind, code);
             for (int row = 0; row < RowCount() && found < 0; ++row)
-                if (m_codes[row].isEmpty() && (m_fields[row].contains(caption, Qt::CaseInsensitive) ||
-                                               m_fields[row].contains(name, Qt::CaseInsensitive)))
+                if (m_codes[row].isEmpty() && HeadingHolds(m_fields[row], caption, name))
                     found = row;
         }
         if (found >= 0)

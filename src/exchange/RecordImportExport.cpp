@@ -12,6 +12,7 @@
 #include "fields/Personalization.h"
 #include "fields/QuickTexts.h"
 #include "fields/Responses.h"
+#include "messages/MessageWorkflows.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/FormatSettings.h"
@@ -857,15 +858,21 @@ ImportOutcome ImportHistoryRow(const QStringList &Columns, const QStringList &Va
         message.CharSet = Trim(row.Text(F::CharSet));
         message.Urgent = row.Boolean(F::Urgent, false);
         const int code = row.Integer(F::HistoryCode, hcImported);
-        const int contact = GetContactIndexForAddress(sender, true, false);
+        const QStringList to = row.Lines(F::ToRecipients);
+        const QStringList cc = row.Lines(F::CCRecipients);
+        const QStringList bcc = row.Lines(F::BCCRecipients);
+        // Filed under the contact it was filed under when it was new: a sent
+        // message under the contact it went to, any other under its sender.
+        const int contact = code == hcSent ? ContactOfSentMessage({&to, &cc, &bcc}, row.Text(F::Header), sender)
+                                           : GetContactIndexForAddress(sender, true, false);
         const int profile =
             RecordNamedIn(row.Text(F::Profile), GetProfileIndex, [](int i) { return !GetProfileName(i).isEmpty(); });
         const int response = RecordNamedIn(
             row.Text(F::ResponseID), [](const QString &n) { return GetResponseIndexByName(n, false); },
             [](int i) { return !GetResponseNameByIndex(i).isEmpty(); });
-        return Stored(AddMessageToHistoryWithAttachments({.To = row.Lines(F::ToRecipients),
-                                                          .Cc = row.Lines(F::CCRecipients),
-                                                          .Bcc = row.Lines(F::BCCRecipients),
+        return Stored(AddMessageToHistoryWithAttachments({.To = to,
+                                                          .Cc = cc,
+                                                          .Bcc = bcc,
                                                           .InternalMessageID = 0,
                                                           .Flag = 0,
                                                           .Header = row.Text(F::Header),

@@ -65,9 +65,8 @@ QStringList ForwardAddresses(const QString &Text)
     return result;
 }
 
-// The contact a sent message belongs to: the first of its recipients who is
-// a contact, else the one its answers go to (a forward's original sender),
-// else its sender; -1 when none is.
+} // namespace
+
 int ContactOfSentMessage(std::initializer_list<const QStringList *> Recipients, const QString &Header,
                          const SmtpAddress &Sender)
 {
@@ -90,8 +89,6 @@ int ContactOfSentMessage(std::initializer_list<const QStringList *> Recipients, 
     }
     return GetContactIndexForAddress(Sender, true, false);
 }
-
-} // namespace
 
 // ---------------------------------------------------------------------------
 // Filing and deleting

@@ -11,10 +11,17 @@
 
 #include <QString>
 #include <QStringList>
+#include <initializer_list>
 
 class Table;
 
 // ---- Filing and deleting ------------------------------------------------------
+
+// The contact a sent message belongs to: the first of its recipients who is
+// a contact, else the one its answers go to (the Reply-To of Header: a
+// forward's original sender), else its sender; -1 when none is.
+int ContactOfSentMessage(std::initializer_list<const QStringList *> Recipients, const QString &Header,
+                         const SmtpAddress &Sender);
 
 // Table is the Inbox or the Outbox; the current record moves to the History
 // with HistoryCode. ContactIndex -1: the contact the message belongs to: of

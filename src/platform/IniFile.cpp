@@ -174,12 +174,31 @@ IniFile::Section &IniFile::appendSection(const QString &name)
     return m_sections.last();
 }
 
+namespace {
+// The lines of an INI text. Lines end in LF or CR LF; a CR inside a line is
+// no line end but a stray left by a line-based tool that appended to a line
+// of a CR LF file ("Name=Old<CR> new"), and is dropped, so that the line
+// reads as it was meant ("Name=Old new"). A text without any LF has its
+// lines ended by CR alone.
+QStringList IniLines(const QString &text)
+{
+    if (!text.contains(QLatin1Char('\n')))
+        return SplitLines(text);
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (lines.last().isEmpty())
+        lines.removeLast();
+    for (QString &line : lines)
+        line.remove(QLatin1Char('\r'));
+    return lines;
+}
+} // namespace
+
 void IniFile::SetText(const QString &text)
 {
     m_sections.clear();
     m_sectionIndex.clear();
     Section *current = nullptr;
-    const QStringList lines = SplitLines(text);
+    const QStringList lines = IniLines(text);
     for (const QString &line : lines) {
         const QString t = Trim(line);
         if (t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']'))) {

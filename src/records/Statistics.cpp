@@ -3,6 +3,7 @@
 #include "data/FieldNames.h"
 
 #include "platform/Clock.h"
+#include "platform/DateTime.h"
 #include "platform/FormatSettings.h"
 #include "platform/Hourglass.h"
 #include "platform/Prompter.h"
@@ -14,6 +15,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <cmath>
 #include "platform/ProgramServices.h"
 
 using namespace records;
@@ -260,6 +263,34 @@ bool DeleteOldStatistics(int Months)
 // ---------------------------------------------------------------------------
 // Import
 
+namespace {
+// The day of an import line: a date in the short date format, or written
+// year first as "yyyy-mm-dd" (what spreadsheets and other programs write);
+// 0 when it is neither.
+SerialDateTime ImportedDay(const QString &Text)
+{
+    const SerialDateTime day = StringToDateDef(Trim(Text), 0);
+    if (day >= 1)
+        return day;
+    static const QRegularExpression iso(QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})$"));
+    const QRegularExpressionMatch m = iso.match(Trim(Text));
+    SerialDateTime isoDay = 0;
+    if (!m.hasMatch() || !TryEncodeDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), isoDay))
+        return 0;
+    return isoDay;
+}
+
+// What a date of an import line may look like, for the line that has none:
+// today in the short date format and year first.
+QString ImportDateFormats()
+{
+    const SerialDateTime today = std::floor(Now());
+    return QStringLiteral(" (dates are written as %1 or %2)")
+        .arg(FormatDateTime(GlobalFormatSettings().ShortDateFormat, today),
+             FormatDateTime(QStringLiteral("yyyy-mm-dd"), today));
+}
+} // namespace
+
 void ImportStatistics(const QString &FileName, int Type, int Key)
 {
     Hourglass hourglass = ShowHourglass();
@@ -287,9 +318,9 @@ void ImportStatistics(const QString &FileName, int Type, int Key)
             SplitDelimitedText(fields, line, QLatin1Char(','), true, true, true);
             if (fields.size() < 2)
                 throw EImportLineError(QStringLiteral("Invalid Line"));
-            const SerialDateTime day = StringToDateDef(fields.at(0), 0);
+            const SerialDateTime day = ImportedDay(fields.at(0));
             if (day < 1)
-                throw EImportLineError(QStringLiteral("Invalid date structure: ") + fields.at(0));
+                throw EImportLineError(QStringLiteral("Invalid date structure: ") + fields.at(0) + ImportDateFormats());
             int counts[4];
             for (int i = 0; i < 4; ++i)
                 counts[i] = StrToIntDef(SafeGetString(fields, i + 1), 0);

@@ -68,6 +68,8 @@ inline constexpr QLatin1String QuickTextList("index17.htm");
 inline constexpr QLatin1String ContactRecord("index67.htm");
 // The statistics window.
 inline constexpr QLatin1String Statistics("index30.htm");
+// F1 in the Optimize Database dialog.
+inline constexpr QLatin1String OptimizeDatabase("index31.htm");
 
 // Every topic above, each once.
 inline constexpr QLatin1String All[] = {
@@ -79,6 +81,6 @@ inline constexpr QLatin1String All[] = {
     CreateRule,        ResponseList,     QuickTextList,     ContactRecord,   ImportWizard,
     Statistics,        SetupWizardDetails, SetupWizardSoftware, SetupWizardRetrieval, SetupWizardFolders,
     SetupWizardPop,    SetupWizardSending, SetupWizardSmtp,  SetupWizardSignature, SetupWizardProducts,
-    SetupWizardQuickText, SetupWizardLocalMail, ViewMessage,
+    SetupWizardQuickText, SetupWizardLocalMail, ViewMessage, OptimizeDatabase,
 };
 } // namespace HelpTopics

@@ -115,6 +115,75 @@ TEST_F(ImportFieldMappingTest, HeadingsAreMatchedAndTheOtherColumnsTakeNoField)
     EXPECT_EQ(wide.Destination(6), Code(ikContacts, C::FullName));
 }
 
+// The spellings of headings other programs write find their fields: any
+// case, hyphens and underscores or none, a word after the field's words.
+TEST_F(ImportFieldMappingTest, HeadingsAsOtherProgramsSpellThemFindTheirFields)
+{
+    const struct {
+        QString field;
+        QStringList headings;
+    } contacts[] = {
+        {C::Email, {"Email", "E-mail", "E-Mail", "EMAIL", "e-mail", "Email address", "e-mail address",
+                    "E-Mail Address", "E_mail"}},
+        {C::Email2, {"Email 2", "E-mail 2", "E-Mail 2", "Email2", "email_2"}},
+        {C::Email3, {"Email 3", "E-mail 3", "Email3"}},
+        {C::Phone, {"Phone", "Telephone", "Phone number"}},
+        {C::Mobile, {"Mobile", "Mobile number"}},
+        {C::Fax, {"Fax", "Fax number"}},
+        {C::FullName, {"Full Name", "FullName", "full_name", "Full-Name", "Name", "Display Name"}},
+        {C::FirstName, {"First Name", "FirstName", "first_name", "First-Name"}},
+        {C::LastName, {"Last Name", "LastName", "last_name"}},
+        {C::Company, {"Company", "Company Name"}},
+        {C::Address, {"Address", "Postal Address"}},
+        {C::Country, {"Country"}},
+        {C::Comments, {"Comments"}},
+    };
+    for (const auto &c : contacts)
+        for (const QString &heading : c.headings) {
+            SCOPED_TRACE(heading.toStdString());
+            // Beside a column of the address (the wizard wants one), or of
+            // the name for the address itself: both mark the first row as
+            // headings.
+            if (c.field == C::Email) {
+                const ImportFieldMapping m = Built(ikContacts, {"Name", heading});
+                EXPECT_EQ(m.MappingList(), (QStringList{Code(ikContacts, C::FullName), Code(ikContacts, c.field)}));
+            } else {
+                const ImportFieldMapping m = Built(ikContacts, {"E-mail", heading});
+                EXPECT_EQ(m.MappingList(), (QStringList{Code(ikContacts, C::Email), Code(ikContacts, c.field)}));
+            }
+        }
+
+    // The file of the report: "Name" and "E-mail" may leave the page.
+    ImportFieldMapping named = Built(ikContacts, {"Name", "E-mail"}, {"Ann Lee", "ann@example.com"});
+    EXPECT_TRUE(named.HasHeaderRow());
+    EXPECT_EQ(named.MappingList(), (QStringList{Code(ikContacts, C::FullName), Code(ikContacts, C::Email)}));
+    EXPECT_TRUE(named.CheckPage());
+    EXPECT_TRUE(prompter.messages().isEmpty());
+
+    // The other kinds.
+    const struct {
+        int kind;
+        QString field;
+        QStringList headings;
+    } others[] = {
+        {ikHistory, FieldNames::History::SenderEmail, {"From", "From e-mail", "From E-Mail"}},
+        {ikHistory, FieldNames::History::Subject, {"Subject", "E-mail Subject"}},
+        {ikResponses, FieldNames::Responses::PlainBody, {"Plain Text Body", "Plain-Text Body", "PlainBody"}},
+        {ikResponses, FieldNames::Responses::HTMLBody, {"HTML Body", "HTML-Body", "html_body"}},
+        {ikQuickText, FieldNames::QuickText::Keywords, {"Keywords", "Key-words"}},
+    };
+    for (const auto &c : others)
+        for (const QString &heading : c.headings) {
+            SCOPED_TRACE(heading.toStdString());
+            ImportFieldMapping m;
+            m.Kind = c.kind;
+            m.HeaderRow = QStringList{heading};
+            m.SetHasHeaderRow(true);
+            m.Build(false, false, true);
+            EXPECT_EQ(m.MappingList(), QStringList{Code(c.kind, c.field)});
+        }
+}
+
 TEST_F(ImportFieldMappingTest, WithoutHeadingsColumnsTakeTheFieldsInOrderAndTheLastFieldNone)
 {
     const QVector<int> codes = RecordFieldIndexes(ikResponses);

@@ -52,6 +52,19 @@ protected:
         EXPECT_EQ(Page(*w), QStringLiteral("tab_2_Map_Fields"));
         return w;
     }
+    // The wizard on the options page of a folder import into the kind whose
+    // button Kind is.
+    std::unique_ptr<ImportWizard> OnFolderOptions(QRadioButton *ImportWizard::*Kind, const QString &Folder)
+    {
+        auto w = Open();
+        (w.get()->*Kind)->click();
+        Next(*w);
+        w->rdbImportFromFolder->click();
+        w->edtImportFromFolder->setText(Folder);
+        Next(*w);
+        EXPECT_EQ(Page(*w), QStringLiteral("tab_3_Options"));
+        return w;
+    }
     // Next, or Finish on the last step.
     static void Next(ImportWizard &w) { (w.btnNext->isVisible() ? w.btnNext : w.btnFinish)->click(); }
     void Look(QWidget &w, const QString &name)
@@ -420,6 +433,78 @@ TEST_F(ImportWizardTest, ABackUpOfTheHistoryIsRestored)
     }
 }
 
+// Restored messages are filed under the contact they were filed under: a
+// received one under its sender, a sent one under the first recipient who is
+// a contact, else under the one its answers go to (a forward's original
+// sender), as sending files them.
+TEST_F(ImportWizardTest, ABackUpOfTheHistoryRestoresEachMessageUnderItsContact)
+{
+    const auto contact = [this](const char *address) {
+        Table &c = *dm->tblContacts;
+        c.Append();
+        c.FieldByName(FieldNames::Contacts::Email).SetAsString(QString::fromLatin1(address));
+        c.Post();
+        return int(c.CurrentKey());
+    };
+    const int ann = contact("ann@example.com");
+    const int bob = contact("bob@example.com");
+    const int wang = contact("wang@example.cn");
+    const SmtpAddress me = MakeSmtpAddress(QStringLiteral("support@vandor.test"), QStringLiteral("Support"));
+    const struct {
+        const char *subject;
+        int code;
+        SmtpAddress sender;
+        QStringList to, cc;
+        QString header;
+        int contact;
+    } messages[] = {
+        {"Question", hcReplied, MakeSmtpAddress(QStringLiteral("ann@example.com"), QString()), {"support@vandor.test"},
+         {}, {}, ann},
+        {"RE: Login", hcSent, me, {"Bob Jones <bob@example.com>"}, {}, {}, bob},
+        // The first recipient who is a contact, also among the copies.
+        {"RE: Two", hcSent, me, {"stranger@example.net"}, {"ann@example.com", "bob@example.com"}, {}, ann},
+        {"FW: Pricing", hcSent, me, {"Sales <sales@vandor.test>"}, {},
+         QStringLiteral("Reply-To: Wang <wang@example.cn>\r\n"), wang},
+        {"RE: Nobody", hcSent, me, {"stranger@example.net"}, {}, {}, -1},
+        {"Archived", hcArchived, MakeSmtpAddress(QStringLiteral("stranger@example.net"), QString()),
+         {"support@vandor.test"}, {}, {}, -1},
+    };
+    int day = 1;
+    for (const auto &m : messages) {
+        OutgoingMessage message;
+        message.Subject = QString::fromLatin1(m.subject);
+        message.Body = QStringLiteral("Text");
+        ASSERT_TRUE(AddMessageToHistory({.To = m.to,
+                                         .Cc = m.cc,
+                                         .Header = m.header,
+                                         .UserID = m.contact,
+                                         .HistoryCode = m.code,
+                                         .Message = message,
+                                         .Sender = m.sender,
+                                         .Date = EncodeDateTime(2024, 3, day++, 10, 0, 0, 0)}));
+    }
+    const QString file = Folder(QStringLiteral("backup")) + QStringLiteral("Vandor_Relay_Message_History_Backup.csv");
+    ASSERT_TRUE(BackUpToCSVFile(ikHistory, file, true));
+    Table &t = *dm->tblHistory;
+    while (!t.IsEmpty()) {
+        t.First();
+        t.Delete();
+    }
+
+    auto w = OnMapping(&ImportWizard::rdbImportMessages, file);
+    Next(*w);
+    ASSERT_EQ(Page(*w), QStringLiteral("tab_3_Options"));
+    prompter.clear();
+    Next(*w);
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("6 messages were imported into your database.")});
+    for (const auto &m : messages) {
+        SCOPED_TRACE(m.subject);
+        ASSERT_TRUE(t.Locate(FieldNames::History::Subject, QString::fromLatin1(m.subject)));
+        EXPECT_EQ(t.FieldByName(FieldNames::History::HistoryCode).AsInteger(), m.code);
+        EXPECT_EQ(t.FieldByName(FieldNames::History::UserID).AsInteger(), m.contact);
+    }
+}
+
 // A folder of quick-text files: the report counts what was added and what
 // was there already; its question opens no window unless the user says Yes.
 TEST_F(ImportWizardTest, AFolderImportReportsAddedAndSkippedItems)
@@ -433,12 +518,7 @@ TEST_F(ImportWizardTest, AFolderImportReportsAddedAndSkippedItems)
         ASSERT_TRUE(WriteQuickTextFile(folder + r.Name + QStringLiteral(".kqt"), r));
     }
     ASSERT_TRUE(ImportQuickTextFile(folder + QStringLiteral("Hours.kqt"), 2));
-    auto w = Open();
-    w->rdbImportQuickText->click();
-    Next(*w);
-    w->rdbImportFromFolder->click();
-    w->edtImportFromFolder->setText(folder);
-    Next(*w);
+    auto w = OnFolderOptions(&ImportWizard::rdbImportQuickText, folder);
     ASSERT_EQ(Page(*w), QStringLiteral("tab_3_Options"));
     w->cmbDuplicateAction->setCurrentIndex(w->cmbDuplicateAction->findText(QStringLiteral("Skip import of the item")));
     prompter.clear();
@@ -526,6 +606,72 @@ TEST_F(ImportWizardTest, KindsSetTheirOwnChoices)
     EXPECT_EQ(prompter.messages(),
               QStringList{QStringLiteral("You have not specified a Quick Text folder for your imported items")});
     EXPECT_TRUE(w->isVisible());
+}
+
+// A contacts file headed "Name" and "E-mail" (as mail programs export them)
+// is mapped onto the full name and the address, by the first guess and by
+// "Guess Best Mapping", and the wizard moves on.
+TEST_F(ImportWizardTest, AnEmailColumnSpelledWithAHyphenIsTheAddress)
+{
+    const QString file = Csv(QStringLiteral("people.csv"), "Name,E-mail\r\nAnn Lee,ann@example.com\r\n");
+    auto w = OnMapping(&ImportWizard::rdbImportContacts, file);
+    ImportMappingPanel *panel = w->MappingPanel();
+    const QStringList wanted{QStringLiteral("Full Name"), QStringLiteral("Email")};
+    EXPECT_EQ(GridColumn(panel->grdFieldMap, 2), wanted);
+    Look(*w, QStringLiteral("import_contacts_email_hyphen"));
+    Q_EMIT panel->lnkGuessMapping->linkActivated(QStringLiteral("#"));
+    EXPECT_EQ(GridColumn(panel->grdFieldMap, 2), wanted);
+    prompter.clear();
+    Next(*w);
+    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(Page(*w), QStringLiteral("tab_3_Options"));
+}
+
+// The duplicate action and file type chosen for an import are shown again
+// whenever that kind is chosen next time, also when the wizard opens on the
+// kind of the view and the user clicks the kept one; other kinds start as
+// they always do.
+TEST_F(ImportWizardTest, TheKeptChoicesComeBackWithTheirKind)
+{
+    const QString folder = Folder(QStringLiteral("empty"));
+    {
+        auto w = OnFolderOptions(&ImportWizard::rdbImportResponses, folder);
+        ASSERT_EQ(Page(*w), QStringLiteral("tab_3_Options"));
+        w->cmbDuplicateAction->setCurrentIndex(w->cmbDuplicateAction->findText(QStringLiteral("Skip import of the item")));
+        w->cmbImportFormat->setCurrentIndex(2);
+        Next(*w);
+        EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("No files were found to import in the specified folder.")});
+    }
+    const auto shows = [](ImportWizard &w, const char *action, int format) {
+        EXPECT_EQ(w.cmbDuplicateAction->currentText(), QString::fromLatin1(action));
+        EXPECT_EQ(w.cmbImportFormat->currentIndex(), format);
+    };
+    {
+        SCOPED_TRACE("opened again");
+        auto w = Open();
+        EXPECT_TRUE(w->rdbImportResponses->isChecked());
+        shows(*w, "Skip import of the item", 2);
+    }
+    for (const int mode : {RecordExchangeWizard::HistoryViewMode, RecordExchangeWizard::ContactsViewMode}) {
+        SCOPED_TRACE(mode);
+        ImportExportServices::ImportPreset preset;
+        preset.mainMode = mode;
+        auto w = Open(preset);
+        EXPECT_FALSE(w->rdbImportResponses->isChecked());
+        shows(*w, mode == RecordExchangeWizard::HistoryViewMode ? "Skip import of the item" : "Replace the existing item",
+              0);
+        w->rdbImportResponses->click();
+        shows(*w, "Skip import of the item", 2);
+        w->rdbImportQuickText->click();
+        shows(*w, "Create a copy of the item", 0);
+        w->rdbImportResponses->click();
+        shows(*w, "Skip import of the item", 2);
+        Next(*w);
+        Next(*w);
+        ASSERT_EQ(Page(*w), QStringLiteral("tab_3_Options"));
+        shows(*w, "Skip import of the item", 2);
+        Look(*w, QStringLiteral("import_kept_duplicate_action"));
+    }
 }
 
 // Opened by the setup wizard with a file: no first page, quick texts, and

@@ -712,6 +712,94 @@ TEST_F(RecordFilesTest, DuplicateActionsOnImport)
     EXPECT_EQ(RowCount(QStringLiteral("Contacts")), 1);
 }
 
+// A record file whose name was changed is a new record under that name,
+// whatever else it shares with a stored one; only a record identical to a
+// stored one, name included, is "in the database already".
+TEST_F(RecordFilesTest, ARenamedRecordFileIsANewRecord)
+{
+    // Edited as an editor does, and as a line tool does on a file of CR LF
+    // lines ("sed 's/$/ W5/'" leaves the CR before what it appends).
+    for (const bool lineTool : {false, true}) {
+        SCOPED_TRACE(lineTool ? "line tool" : "editor");
+        dm->DBVdr().ExecSql(QStringLiteral("DELETE FROM QuickText"));
+        dm->DBVdr().ExecSql(QStringLiteral("DELETE FROM Responses"));
+        dm->tblQuickText->Refresh();
+        dm->tblResponses->Refresh();
+        ResetResponseNameCache();
+        const QString out = Folder(lineTool ? QStringLiteral("sed") : QStringLiteral("editor"));
+        Table &q = *dm->tblQuickText;
+        QStringList textFiles, responseFiles;
+        for (const char *name : {"Embedded Picture", "Thank You", "Returns Policy"}) {
+            const QString n = QString::fromLatin1(name);
+            const int text = SaveQuickText({.Name = n,
+                                            .FolderPath = QStringLiteral("Examples\\"),
+                                            .Field = MakeQuickTextField(n),
+                                            .Plain = {2, QStringLiteral("Body of ") + n},
+                                            .HTML = {1, QString()}});
+            ASSERT_GT(text, 0);
+            ASSERT_TRUE(q.GotoKey(text));
+            ASSERT_TRUE(ExportCurrentQuickText(out, false, 0));
+            textFiles << out + n + QStringLiteral(".kqt");
+            const int response = SaveResponse({.Name = n,
+                                               .Field = MakeResponseField(n),
+                                               .Plain = ResponseMessage{2, QStringLiteral("Body of ") + n, n},
+                                               .HTML = ResponseMessage{1, QString(), QString()},
+                                               .AppendOriginalMessage = true});
+            ASSERT_GT(response, 0);
+            ASSERT_TRUE(LocateResponseRecord(response));
+            ASSERT_TRUE(ExportCurrentResponse(out, 0));
+            responseFiles << out + n + QStringLiteral(".krs");
+        }
+        // The names and fields changed; the last one's body too.
+        const auto edit = [lineTool](const QString &file, bool body) {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            QList<QByteArray> lines = f.readAll().split('\n');
+            f.close();
+            for (QByteArray &line : lines) {
+                const bool cr = line.endsWith('\r');
+                const QByteArray text = cr && !lineTool ? line.chopped(1) : line;
+                const QByteArray end = cr && !lineTool ? QByteArray("\r") : QByteArray();
+                if (text.startsWith("QuickTextName=") || text.startsWith("ResponseName="))
+                    line = text + " W5" + end;
+                else if (text.startsWith("FieldName="))
+                    line = text + "_W5" + end;
+                else if (body && text.startsWith("PlainBody="))
+                    line.replace("Body of", "New body of");
+            }
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(lines.join('\n'));
+        };
+        for (int i = 0; i < 3; ++i) {
+            edit(textFiles[i], i == 2);
+            edit(responseFiles[i], i == 2);
+        }
+        for (const int action : {2, 0}) {
+            SCOPED_TRACE(action);
+            for (int i = 0; i < 3; ++i) {
+                const QString name = QFileInfo(textFiles[i]).completeBaseName() + QStringLiteral(" W5");
+                SCOPED_TRACE(name.toStdString());
+                ImportOutcome outcome = ImportOutcome::Refused;
+                EXPECT_EQ(ImportQuickTextFile(textFiles[i], action, &outcome), action == 2);
+                EXPECT_EQ(outcome, action == 2 ? ImportOutcome::Imported : ImportOutcome::Skipped);
+                const int text = GetQuickTextIndexByName(name, false);
+                ASSERT_GT(text, 0);
+                ASSERT_TRUE(q.GotoKey(text));
+                EXPECT_EQ(q.FieldByName(FieldNames::QuickText::FieldName).AsString(),
+                          QString(name).replace(QLatin1Char(' '), QLatin1Char('_')));
+                outcome = ImportOutcome::Refused;
+                EXPECT_EQ(ImportResponseFile(responseFiles[i], action, &outcome), action == 2);
+                EXPECT_EQ(outcome, action == 2 ? ImportOutcome::Imported : ImportOutcome::Skipped);
+                EXPECT_GT(GetResponseIndexByName(name, false), 0);
+            }
+            // The second time round each is there already, name and all.
+            EXPECT_EQ(RowCount(QStringLiteral("QuickText")), 6);
+            EXPECT_EQ(RowCount(QStringLiteral("Responses")), 6);
+        }
+        EXPECT_LE(GetQuickTextIndexByName(QStringLiteral("Embedded Picture [2]"), false), 0);
+    }
+}
+
 TEST_F(RecordFilesTest, ExportFileNames)
 {
     const QString out = Folder(QStringLiteral("out"));

@@ -291,6 +291,38 @@ TEST(IniFileLineBreaks, RawLineBreakCannotInjectKeysOrSections)
     EXPECT_FALSE(back.ReadString(QStringLiteral("Main"), QStringLiteral("Note"), QString()).contains(QLatin1Char('\n')));
 }
 
+// Lines end in CR LF or LF, in one file mixed too; a file of CR-ended lines
+// reads by them. A CR inside a line, as a line tool leaves it when it appends
+// to a line of a CR LF file, is no line end: the line reads as it was meant.
+TEST(IniFileLineBreaks, LinesEndInLfCrLfOrCrAndAStrayCrIsNoLineEnd)
+{
+    const struct {
+        const char *text;
+        QStringList names;   // the values of [G] Name, Next, Last
+    } cases[] = {
+        {"[G]\r\nName=Ann\r\nNext=Bob\r\nLast=Cy\r\n", {"Ann", "Bob", "Cy"}},
+        {"[G]\nName=Ann\nNext=Bob\nLast=Cy", {"Ann", "Bob", "Cy"}},
+        {"[G]\r\nName=Ann\nNext=Bob\r\nLast=Cy\n", {"Ann", "Bob", "Cy"}},
+        {"[G]\rName=Ann\rNext=Bob\rLast=Cy\r", {"Ann", "Bob", "Cy"}},
+        // Appended to the first, a middle and the last line of the section.
+        {"[G]\r\nName=Ann\r W5\r\nNext=Bob\r\nLast=Cy\r\n", {"Ann W5", "Bob", "Cy"}},
+        {"[G]\r\nName=Ann\r\nNext=Bob\r_W5\r\nLast=Cy\r\n", {"Ann", "Bob_W5", "Cy"}},
+        {"[G]\r\nName=Ann\r\nNext=Bob\r\nLast=Cy\r W5\n", {"Ann", "Bob", "Cy W5"}},
+        // Text after a stray CR is never a key or a section of its own.
+        {"[G]\r\nName=Ann\r[H]\r\nNext=Bob\r\nLast=Cy\rNext=Dan\r\n", {"Ann[H]", "Bob", "CyNext=Dan"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QByteArray(c.text).toPercentEncoding().toStdString());
+        IniFile ini;
+        ini.SetText(QString::fromLatin1(c.text));
+        EXPECT_EQ(ini.ReadSections(), QStringList{QStringLiteral("G")});
+        QStringList names;
+        for (const char *key : {"Name", "Next", "Last"})
+            names << ini.ReadString(QStringLiteral("G"), QString::fromLatin1(key), QStringLiteral("?"));
+        EXPECT_EQ(names, c.names);
+    }
+}
+
 // A file that has not changed since it was last read is not parsed again;
 // whatever changes it afterwards, in place or by replacing it, is read, and
 // changes made to one loaded copy reach no other until saved.

@@ -1,4 +1,5 @@
 #include "RecordsFixture.h"
+#include "FixedClock.h"
 #include "platform/Text.h"
 #include "records/Statistics.h"
 
@@ -265,17 +266,42 @@ TEST_F(StatisticsTest, ImportSetsTheCountsOfEachGoodLine)
     EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("Imported 3 statistics records")});
 }
 
+// Dates are read in the short date format or year first, as spreadsheets
+// write them; a line with neither is refused with both spellings named.
+TEST_F(StatisticsTest, ImportReadsShortAndYearFirstDates)
+{
+    const FixedClock clock(2026, 6, 20, 9, 30);
+    const QString file = WriteFile(QStringLiteral("iso.csv"),
+                                   QStringLiteral("2026-06-15,3,1,0,2\r\n2026-6-1,4\r\n 6/16/2026 ,5\r\n"
+                                                  "\"2026-06-17\",6\r\n2026-02-30,9\r\n2026/06/18,9\r\n"
+                                                  "15.06.2026,9\r\n"));
+    ImportStatistics(file, 0, 0);
+    EXPECT_EQ(Stored(EncodeDate(2026, 6, 15), 0, 0), (Counts{3, 1, 0, 2}));
+    EXPECT_EQ(Stored(EncodeDate(2026, 6, 1), 0, 0), (Counts{4, 0, 0, 0}));
+    EXPECT_EQ(Stored(EncodeDate(2026, 6, 16), 0, 0), (Counts{5, 0, 0, 0}));
+    EXPECT_EQ(Stored(EncodeDate(2026, 6, 17), 0, 0), (Counts{6, 0, 0, 0}));
+    const QString formats = QStringLiteral(" (dates are written as 6/20/2026 or 2026-06-20)");
+    EXPECT_EQ(prompter.messages(),
+              (QStringList{QStringLiteral("Error encountered importing line: Invalid date structure: 2026-02-30") + formats,
+                           QStringLiteral("Error encountered importing line: Invalid date structure: 2026/06/18") + formats,
+                           QStringLiteral("Error encountered importing line: Invalid date structure: 15.06.2026") + formats,
+                           QStringLiteral("Imported 4 statistics records")}));
+    EXPECT_EQ(Count(QStringLiteral("Stats")), 4);
+}
+
 TEST_F(StatisticsTest, BadImportLinesAreReportedAndSkipped)
 {
+    const FixedClock clock(2024, 3, 12);
+    const QString formats = QStringLiteral(" (dates are written as 3/12/2024 or 2024-03-12)");
     const QString file = WriteFile(QStringLiteral("bad.csv"), QStringLiteral("garbage\n13/45/2024,1\n3/8/2024,2\n"
                                                                             "0/0/0,1\n3/9/2024,7\n"));
     const QString invalidLine = QStringLiteral("Error encountered importing line: Invalid Line");
-    const QString invalidDate = QStringLiteral("Error encountered importing line: Invalid date structure: 13/45/2024");
+    const QString invalidDate = QStringLiteral("Error encountered importing line: Invalid date structure: 13/45/2024") + formats;
 
     ImportStatistics(file, 1, 7);   // OK to every report
     EXPECT_EQ(prompter.messages(),
               (QStringList{invalidLine, invalidDate,
-                           QStringLiteral("Error encountered importing line: Invalid date structure: 0/0/0"),
+                           QStringLiteral("Error encountered importing line: Invalid date structure: 0/0/0") + formats,
                            QStringLiteral("Imported 2 statistics records")}));
     EXPECT_EQ(prompter.calls().at(0).buttons, mbOK | mbCancel | mbAll);
     EXPECT_EQ(prompter.calls().at(0).kind, MsgKind::Error);

@@ -31,6 +31,7 @@
 #include "settings/ui/OptionsDialog.h"
 #include "settings/ui/OtherOptionDialogs.h"
 #include "settings/ui/SetupWizardDialog.h"
+#include "shell/ui/OptimizeDatabaseDialog.h"
 #include <QAbstractButton>
 #include <QAction>
 #include <QAbstractItemView>
@@ -154,6 +155,24 @@ TEST_F(HelpKeyTest, F1InTheOptionsOpensThePageOfTheOptionsShown)
         EXPECT_EQ(asked.byButton, QStringList{QString::fromLatin1(pages[page])});
         EXPECT_EQ(asked.byKey, asked.byButton);
     }
+    dlg.reject();
+}
+
+// A dialog without a Help button opens its page on F1 all the same, with the
+// focus on any of its controls.
+TEST_F(HelpKeyTest, F1InTheOptimizeDatabaseDialogOpensItsPage)
+{
+    OptimizeDatabaseDialog dlg(TempPath(QStringLiteral("Settings.ini")));
+    dlg.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dlg.findChild<QAbstractButton *>(QStringLiteral("btnHelp")), nullptr);
+    for (QWidget *focus : std::initializer_list<QWidget *>{dlg.chkOptimize, dlg.chkDBLogs, dlg.btnOK}) {
+        SCOPED_TRACE(focus->objectName().toStdString());
+        focus->setFocus();
+        const Asked asked = AskHelp(&dlg);
+        EXPECT_EQ(asked.byKey, QStringList{QStringLiteral("index31.htm")});
+    }
+    EXPECT_TRUE(dlg.isVisible());
     dlg.reject();
 }
 

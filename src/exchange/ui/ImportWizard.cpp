@@ -342,11 +342,15 @@ void ImportWizard::PrepareKind()
         cmbImportFormat->clear();
         cmbImportFormat->addItems(ImportFolderFormats(kind));
         cmbImportFormat->setCurrentIndex(0);
+        if (kind == m_kept.ImportType && m_kept.ImportFormat >= 0)
+            cmbImportFormat->setCurrentIndex(qBound(0, m_kept.ImportFormat, cmbImportFormat->count() - 1));
     }
     cmbDuplicateAction->clear();
     for (int action : ImportDuplicateActions(kind))
         cmbDuplicateAction->addItem(ImportDuplicateActionCaption(action), action);
     cmbDuplicateAction->setCurrentIndex(cmbDuplicateAction->count() - 1);
+    if (kind == m_kept.ImportType && m_kept.DuplicateAction >= 0)
+        cmbDuplicateAction->setCurrentIndex(qBound(0, m_kept.DuplicateAction, cmbDuplicateAction->count() - 1));
     cmbDuplicateAction->setEnabled(kind != ikHistory);
     lblDuplicateAction->setEnabled(kind != ikHistory);
     m_kindPrepared = true;
@@ -627,16 +631,14 @@ int ImportWizard::RunImport()
 void ImportWizard::LoadDefaults()
 {
     const ImportDefaults d = ReadImportDefaults(SettingsFileName);
+    m_kept = d;
     QRadioButton *kinds[] = {rdbImportResponses, rdbImportQuickText, rdbImportContacts, rdbImportMessages};
     kinds[d.ImportType]->setChecked(true);
+    // Preparing the kind selects the kept duplicate action and file type.
     PrepareKind();
     edtImportFromFile->setText(d.ImportFile);
     edtImportFromFolder->setText(d.ImportFolder);
     chkImportSubfolders->setChecked(d.ImportSubfolders);
-    if (d.DuplicateAction >= 0)
-        cmbDuplicateAction->setCurrentIndex(qBound(0, d.DuplicateAction, cmbDuplicateAction->count() - 1));
-    if (d.ImportFormat >= 0)
-        cmbImportFormat->setCurrentIndex(qBound(0, d.ImportFormat, cmbImportFormat->count() - 1));
     (d.ImportFromFile ? rdbImportFromFile : rdbImportFromFolder)->setChecked(true);
     UpdateSourceControls();
     m_fileLoaded = false;

@@ -111,6 +111,9 @@ private:
     ImportMappingPanel *m_mapping = nullptr;
     ImportFileContent m_content;
     bool m_fileLoaded = false;
+    // The choices kept from the last import, for the kind it was of: that
+    // kind, whenever it is chosen, shows them again.
+    ImportDefaults m_kept;
 };
 
 // Puts what the main window asks for into the wizard before it shows: the

@@ -33,7 +33,7 @@ bool DialogBase::ShowHelp()
             return true;
         }
     }
-    return false;
+    return ShowHelpPage();
 }
 
 DialogBase::~DialogBase()

@@ -40,7 +40,8 @@ class FormPlacement;
 // - F1 shows the dialog's help as its Help button does: it clicks the
 //   dialog's visible, enabled button named "btnHelp", or else triggers its
 //   enabled toolbar item named "tbiHelp" (ShowHelp). A dialog without either
-//   has no help page; F1 does nothing there.
+//   opens its page itself when it has one (ShowHelpPage); F1 does nothing in
+//   a dialog without a page.
 // - With UsePlacement(), the window's place and size are restored when it is
 //   shown and saved when it closes (or, when it was never closed, when it is
 //   destroyed).
@@ -61,8 +62,8 @@ public:
     // The result the dialog is closing or was closed with; mrNone while open.
     int ModalResult() const { return m_modalResult; }
 
-    // What F1 does: the dialog's Help button or toolbar item; false when it
-    // has none that can be used now.
+    // What F1 does: the dialog's Help button or toolbar item, else its own
+    // help page (ShowHelpPage); false when it has none that can be used now.
     bool ShowHelp();
 
     void done(int result) override;
@@ -72,6 +73,9 @@ public:
 protected:
     // Asked before the dialog closes with Result; false keeps it open.
     virtual bool FormCloseQuery(int result);
+    // F1 in a dialog that has a help page but no Help button or toolbar
+    // item: opens the page and returns true. None by default.
+    virtual bool ShowHelpPage() { return false; }
 
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;

@@ -4,6 +4,8 @@
 #include "platform/Errors.h"
 #include "platform/ImageRegistry.h"
 #include "platform/Prompter.h"
+#include "settings/HelpTopics.h"
+#include "settings/MainServices.h"
 #include "shared/ui/SpinEdit.h"
 #include "shared/ui/GlyphButton.h"
 #include <QCheckBox>
@@ -177,6 +179,12 @@ bool OptimizeDatabaseDialog::FormCloseQuery(int result)
 {
     if (result == mrOK)
         SaveOptimizeSettings();
+    return true;
+}
+
+bool OptimizeDatabaseDialog::ShowHelpPage()
+{
+    ShowHelpTopic(HelpTopics::OptimizeDatabase);
     return true;
 }
 

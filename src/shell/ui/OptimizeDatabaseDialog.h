@@ -39,6 +39,8 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     bool FormCloseQuery(int result) override;
+    // F1: the page of the dialog (it has no Help button).
+    bool ShowHelpPage() override;
 
 private:
     QString m_settingsFile;
