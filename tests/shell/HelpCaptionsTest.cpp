@@ -40,6 +40,7 @@
 #include "settings/ui/SettingsControls.h"
 #include "shared/ui/GlyphButton.h"
 #include "shell/ui/MainWindowCommands.h"
+#include "shell/ui/OptimizeDatabaseDialog.h"
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -261,6 +262,10 @@ TEST_F(HelpCaptionsTest, EveryCaptionAPageQuotesIsShownByItsWindows)
         {QStringLiteral("index28.htm"), all({options, main})},
         {QStringLiteral("index29.htm"), all({options, respond})},
         {QStringLiteral("index30.htm"), all({statistics, main, options})},
+        {QStringLiteral("index31.htm"), all({TextsOf<OptimizeDatabaseDialog>([] {
+                                                 return new OptimizeDatabaseDialog(QString());
+                                             }),
+                                             main})},
         {QStringLiteral("index49.htm"), all({pending, main, respond})},
         {QStringLiteral("index60.htm"), all({setup, main, respond, options})},
         {QStringLiteral("index61.htm"), all({TextsOf<MessageViewWindow>([] {
