@@ -31,10 +31,12 @@
 #include "settings/ui/OptionsDialog.h"
 #include "settings/ui/OtherOptionDialogs.h"
 #include "settings/ui/SetupWizardDialog.h"
+#include "shared/ui/GlyphButton.h"
 #include "shell/ui/OptimizeDatabaseDialog.h"
 #include <QAbstractButton>
 #include <QAction>
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QApplication>
 #include <QScopeGuard>
 #include <QTabWidget>
