@@ -465,6 +465,146 @@ QByteArray SafeAddressValue(const QByteArray &value)
     return out;
 }
 
+// ---- Encoded words --------------------------------------------------------------
+//
+// GMime 3.2 drops an encoded word that follows a padded base64 word of the
+// same character set ("=?utf-8?b?zrM=?= =?utf-8?b?zrXOu86vzrE=?=" reads as
+// "γ"), and a sender may split one character's bytes between two words. So
+// each run of encoded words apart by nothing but white space (RFC 2047, 6.2)
+// is handed to the parser as one word per character set, its bytes joined.
+
+// One encoded word as read: its character set and its bytes.
+struct EncodedWord {
+    QByteArray charset;
+    QByteArray bytes;
+    qsizetype end = -1;   // after its "?="
+};
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    c = static_cast<char>(c | 0x20);
+    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
+// The well-formed encoded word ("=?charset?B?text?=", B or Q) at At; false
+// for anything else.
+bool ReadEncodedWord(const QByteArray &Value, qsizetype At, EncodedWord &Word)
+{
+    if (Value.mid(At, 2) != "=?")
+        return false;
+    const qsizetype q1 = Value.indexOf('?', At + 2);
+    if (q1 < 0 || q1 + 2 >= Value.size() || Value.at(q1 + 2) != '?')
+        return false;
+    const char encoding = static_cast<char>(Value.at(q1 + 1) | 0x20);
+    if (encoding != 'b' && encoding != 'q')
+        return false;
+    const qsizetype close = Value.indexOf("?=", q1 + 3);
+    if (close < 0)
+        return false;
+    QByteArray charset = Value.mid(At + 2, q1 - At - 2);
+    const qsizetype language = charset.indexOf('*');   // RFC 2231's "charset*language"
+    if (language >= 0)
+        charset.truncate(language);
+    if (CharsetToken(QString::fromLatin1(charset)).isEmpty())
+        return false;
+    const QByteArray text = Value.mid(q1 + 3, close - q1 - 3);
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) <= ' ' || static_cast<unsigned char>(c) >= 0x7f)
+            return false;
+    QByteArray bytes;
+    if (encoding == 'b') {
+        const auto decoded = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded)
+            return false;
+        bytes = *decoded;
+    } else {
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char c = text.at(i);
+            if (c == '_') {
+                bytes += ' ';
+            } else if (c == '=') {
+                const int high = i + 2 < text.size() ? HexValue(text.at(i + 1)) : -1;
+                const int low = high >= 0 ? HexValue(text.at(i + 2)) : -1;
+                if (low < 0)
+                    return false;
+                bytes += static_cast<char>(high * 16 + low);
+                i += 2;
+            } else {
+                bytes += c;
+            }
+        }
+    }
+    Word = {charset, bytes, close + 2};
+    return true;
+}
+
+bool IsFoldingSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Value with every run of adjacent encoded words joined (see above); Value
+// itself when it has none.
+QByteArray JoinAdjacentEncodedWords(const QByteArray &Value)
+{
+    QByteArray out;
+    qsizetype copied = 0;
+    qsizetype at = 0;
+    while ((at = Value.indexOf("=?", at)) >= 0) {
+        QList<EncodedWord> run(1);
+        if (!ReadEncodedWord(Value, at, run.first())) {
+            at += 2;
+            continue;
+        }
+        for (;;) {
+            qsizetype next = run.last().end;
+            while (next < Value.size() && IsFoldingSpace(Value.at(next)))
+                ++next;
+            EncodedWord word;
+            if (!ReadEncodedWord(Value, next, word))
+                break;
+            run.append(word);
+        }
+        const qsizetype end = run.last().end;
+        if (run.size() > 1) {
+            out += Value.mid(copied, at - copied);
+            // One word per character set; words of two sets stay apart by
+            // a blank, which the parser drops between encoded words.
+            QByteArray charset, bytes;
+            bool first = true;
+            auto flush = [&] {
+                if (!first)
+                    out += ' ';
+                out += "=?" + charset + "?B?" + bytes.toBase64() + "?=";
+                first = false;
+            };
+            for (const EncodedWord &word : std::as_const(run)) {
+                if (!bytes.isEmpty() && word.charset.toLower() != charset.toLower()) {
+                    flush();
+                    bytes.clear();
+                }
+                if (bytes.isEmpty())
+                    charset = word.charset;
+                bytes += word.bytes;
+            }
+            flush();
+            copied = end;
+        }
+        at = end;
+    }
+    if (copied == 0)
+        return Value;
+    out += Value.mid(copied);
+    return out;
+}
+
+// Headers whose encoded words the program reads: the subject, the addresses
+// and the file names of parts.
+bool HasDecodedWords(const QByteArray &Name)
+{
+    const QByteArray name = Name.trimmed().toLower();
+    return name == "subject" || name == "content-type" || name == "content-disposition" || IsAddressHeaderName(name);
+}
+
 bool DeclaresEnclosedMessage(const QByteArray &contentType)
 {
     return contentType.trimmed().toLower().startsWith("message/");
@@ -529,13 +669,16 @@ QByteArray SafeForParser(const QByteArray &raw)
         if (fieldStart < 0)
             return;
         const QByteArray name = raw.mid(fieldStart, fieldColon - fieldStart);
+        const QByteArray value = raw.mid(fieldColon + 1, end - fieldColon - 1);
+        const QByteArray joined = HasDecodedWords(name) ? JoinAdjacentEncodedWords(value) : value;
         if (IsAddressHeaderName(name)) {
-            const QByteArray value = raw.mid(fieldColon + 1, end - fieldColon - 1);
-            const QByteArray safe = SafeAddressValue(value);
+            const QByteArray safe = SafeAddressValue(joined);
             if (safe.size() != value.size() || safe != value)
                 replacements.append({fieldColon + 1, end, QByteArray(" ") + safe.trimmed() + "\r\n"});
-        } else if (name.trimmed().toLower() == "content-type") {
-            const QByteArray value = raw.mid(fieldColon + 1, end - fieldColon - 1);
+        } else if (joined.size() != value.size() || joined != value) {
+            replacements.append({fieldColon + 1, end, joined});
+        }
+        if (name.trimmed().toLower() == "content-type") {
             if (DeclaresEnclosedMessage(value))
                 enclosedMessage = true;
             const QByteArray boundary = BoundaryParameter(value);

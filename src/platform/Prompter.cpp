@@ -3,19 +3,57 @@
 #include "platform/ProgramServices.h"
 #include <QRegularExpression>
 
+namespace {
+
+// Patterns in Qt's form: apart by single blanks.
+QString QtPatterns(const QString &patterns)
+{
+    static const QRegularExpression separators(QStringLiteral("[\\s;,]+"));
+    return patterns.split(separators, Qt::SkipEmptyParts).join(QLatin1Char(' '));
+}
+
+// Caption with its patterns in parentheses at the end: these replace what
+// it shows there (or are added), so that Qt matches them.
+QString WithPatterns(const QString &caption, const QString &patterns)
+{
+    static const QRegularExpression shown(QStringLiteral("\\s*\\([^()]*\\)\\s*$"));
+    QString text = caption;
+    text.remove(shown);
+    return text + QStringLiteral(" (") + patterns + QLatin1Char(')');
+}
+
+} // namespace
+
+QList<FileFilterItem> FileFilterItems(const QString &filter)
+{
+    QList<FileFilterItem> items;
+    if (filter.isEmpty())
+        return items;
+    if (!filter.contains(QLatin1Char('|'))) {
+        // Qt's form already; patterns apart by commas are made Qt's.
+        static const QRegularExpression shown(QStringLiteral("\\(([^()]*)\\)\\s*$"));
+        for (const QString &caption : filter.split(QStringLiteral(";;"))) {
+            const QRegularExpressionMatch match = shown.match(caption);
+            items.append({caption, match.hasMatch() ? WithPatterns(caption, QtPatterns(match.captured(1))) : caption});
+        }
+        return items;
+    }
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        const QString patterns = QtPatterns(parts.at(i + 1));
+        const QString &caption = parts.at(i);
+        // A caption without patterns shows them as Qt would.
+        const QString qt = WithPatterns(caption, patterns);
+        items.append({caption.contains(QLatin1Char('(')) ? caption : qt, qt});
+    }
+    return items;
+}
+
 QString QtFileFilter(const QString &filter)
 {
-    if (!filter.contains(QLatin1Char('|')))
-        return filter;
-    const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList out;
-    for (int i = 0; i + 1 < parts.size(); i += 2) {
-        QString caption = parts.at(i);
-        const QString patterns = QString(parts.at(i + 1)).replace(QLatin1Char(';'), QLatin1Char(' '));
-        if (!caption.contains(QLatin1Char('(')))
-            caption += QStringLiteral(" (") + patterns + QLatin1Char(')');
-        out << caption;
-    }
+    for (const FileFilterItem &item : FileFilterItems(filter))
+        out << item.QtFilter;
     return out.join(QStringLiteral(";;"));
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -78,9 +79,21 @@ public:
     virtual bool TrustCertificate(const CertificateDetails &details) = 0;
 };
 
-// A chooser filter in the original form "Text files (*.txt)|*.txt|All files (*.*)|*.*"
-// as Qt's "Text files (*.txt);;All files (*.*)"; a filter without "|" is
-// taken to be in Qt's form already.
+// One filter of a file chooser: the text the list shows, as the program
+// wrote it ("Supported File Types (*.xls, *.csv, *.txt)"), and the same in
+// Qt's form, whose patterns in parentheses are apart by blanks and are the
+// ones the program asks to match ("Supported File Types (*.xls *.csv *.txt)").
+struct FileFilterItem {
+    QString Caption;
+    QString QtFilter;
+};
+
+// The filters of a chooser filter in the original form "Text files
+// (*.txt)|*.txt|All files (*.*)|*.*" (a caption without patterns shows
+// them), or in Qt's form when it has no "|" (";;" between filters).
+QList<FileFilterItem> FileFilterItems(const QString &filter);
+
+// The filters' Qt forms joined by ";;": "Text files (*.txt);;All files (*.*)".
 QString QtFileFilter(const QString &filter);
 
 // Short forms used everywhere; they ask Services().prompter.

@@ -392,3 +392,57 @@ TEST(MimeMessageTest, TheCallerGetsTurnsWhileALargeMessageIsDecoded)
     EXPECT_EQ(message.Parts[1].Data, QByteArray(3000, 'o'));
     EXPECT_EQ(message.Parts[2].Data, QByteArray(3000, 't'));
 }
+
+// Encoded words apart by nothing but folding white space are one text
+// (RFC 2047, 6.2), wherever the program reads them: the subject, the names
+// of the sender and the recipients, and the file names of attachments.
+TEST(MimeMessageTest, AdjacentEncodedWordsJoinInSubjectsNamesAndFileNames)
+{
+    const struct {
+        const char *what;
+        const char *raw;   // the header's value as received
+        const char *text;
+    } cases[] = {
+        {"one word", "=?utf-8?b?zrXOu86vzrE=?=", "ελία"},
+        {"two words folded, the first padded",
+         "=?utf-8?b?zpXPgc+Oz4TOt8+DzrcgzrPOuc6xIM+EzrfOvSDPgM6xz4HOsc6zzrM=?=\r\n =?utf-8?b?zrXOu86vzrE=?= 1042",
+         "Ερώτηση για την παραγγελία 1042"},
+        {"three words on one line", "=?utf-8?b?YWI=?= =?utf-8?b?Y2Q=?=\t=?UTF-8?B?ZQ==?=", "abcde"},
+        {"a character split between two B words", "=?utf-8?b?zr?= =?utf-8?b?XOu86vzrE=?=", "ελία"},
+        {"a character split between two Q words", "=?utf-8?q?caf=C3?=\r\n =?utf-8?q?=A9_noir?=", "café noir"},
+        {"text between words keeps its blanks", "=?utf-8?b?zrM=?= and =?utf-8?b?zrM=?=", "γ and γ"},
+        {"Q words in ISO-8859-1", "=?iso-8859-1?q?Gr=FC=DF?= =?ISO-8859-1?Q?e_aus_K=F6ln?=", "Grüße aus Köln"},
+        {"B word in ISO-8859-1 beside a UTF-8 word", "=?iso-8859-1?b?Y2Fm6Q==?= =?utf-8?b?IM6z?=", "café γ"},
+        {"a language tag", "=?utf-8*el?b?zrM=?= =?utf-8?b?zrM=?=", "γγ"},
+        {"plain text around words", "Order =?utf-8?q?a?= =?utf-8?q?b?= now", "Order ab now"},
+        {"a malformed word stays as it is", "=?utf-8?b?zrM=?= =?utf-8?x?zrM=?=", "γ =?utf-8?x?zrM=?="},
+        {"no encoded words", "Plain subject", "Plain subject"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray value(c.raw);
+        const QString text = QString::fromUtf8(c.text);
+        // The subject, and a sender, a recipient and an attachment named by it.
+        const QByteArray raw = "From: " + value + " <ann@example.com>\r\nTo: " + value +
+                               " <bob@example.com>, carol@example.com\r\nSubject: " + value +
+                               "\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"b\"\r\n\r\n"
+                               "--b\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nHello\r\n"
+                               "--b\r\nContent-Type: application/pdf; name=\"" + value + ".pdf\"\r\n"
+                               "Content-Disposition: attachment; filename=\"" + value + ".pdf\"\r\n"
+                               "Content-Transfer-Encoding: base64\r\n\r\nJVBERg==\r\n--b--\r\n";
+        const MimeMessage m = DecodeMimeMessage(raw);
+        EXPECT_EQ(m.Subject, text);
+        EXPECT_EQ(m.FromName, text);
+        EXPECT_EQ(m.FromAddress, QStringLiteral("ann@example.com"));
+        ASSERT_EQ(m.To.size(), 2);
+        EXPECT_TRUE(m.To.first().contains(text)) << m.To.first().toStdString();
+        EXPECT_TRUE(m.To.first().endsWith(QStringLiteral("<bob@example.com>")));
+        EXPECT_EQ(m.To.last(), QStringLiteral("carol@example.com"));
+        ASSERT_EQ(m.Parts.size(), 2);
+        EXPECT_EQ(m.Parts[0].Text, QStringLiteral("Hello"));
+        EXPECT_EQ(m.Parts[1].FileName, text + QStringLiteral(".pdf"));
+        EXPECT_EQ(m.Parts[1].Data, QByteArray("%PDF"));
+        // The header block stays as received.
+        EXPECT_TRUE(m.Header.contains(QStringLiteral("Subject: ") + QString::fromLatin1(value)));
+    }
+}

@@ -1,16 +1,25 @@
 #include "platform/FileFilterExtension.h"
 #include "FixedClock.h"
+#include "KeptScreenshot.h"
 #include "ScriptedPrompter.h"
 #include "TestUtil.h"
+#include "WaitFor.h"
 #include "platform/Clock.h"
 #include "platform/Prompter.h"
 #include "platform/ProgramServices.h"
 #include "platform/ui/DialogPrompter.h"
 #include <QApplication>
 #include <QDateTime>
+#include <QComboBox>
 #include <QDialog>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListView>
 #include <QLabel>
 #include <QMessageBox>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <cmath>
 
@@ -132,9 +141,88 @@ TEST(PrompterTest, FileFiltersInTheOriginalFormBecomeQtFilters)
         {"CSV (*.csv)|*.csv", "CSV (*.csv)"},
         {"Images (*.png *.jpg)", "Images (*.png *.jpg)"},
         {"", ""},
+        // Patterns a caption shows apart by commas: Qt matches the given ones.
+        {"Supported File Types (*.xls, *.csv, *.txt)|*.xls;*.csv;*.txt|Microsoft Excel Files (*.xls)|*.xls|"
+         "Comma Separated Files (*.csv, *.txt)|*.csv;*.txt|All Files (*.*)|*",
+         "Supported File Types (*.xls *.csv *.txt);;Microsoft Excel Files (*.xls);;"
+         "Comma Separated Files (*.csv *.txt);;All Files (*)"},
+        {"Comma Separated Files (*.csv, *.txt)|*.txt;*.csv", "Comma Separated Files (*.txt *.csv)"},
+        {"Pages (*.htm, *.html);;Text (*.txt)", "Pages (*.htm *.html);;Text (*.txt)"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(QtFileFilter(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
+// The chooser of "Select a File to Import" lists the files each filter
+// names, while its list of filters reads as the program wrote them.
+TEST(DialogPrompterTest, AChooserListsTheFilesOfFiltersWhosePatternsAreApartByCommas)
+{
+    DialogPrompter dialogs;
+    ScopedService<Prompter> useDialogs(&ProgramServices::prompter, &dialogs);
+    QTemporaryDir dir;
+    for (const char *name : {"a.csv", "b.xls", "c.txt", "d.doc"})
+        ASSERT_TRUE(WriteTestFile(dir.path() + QLatin1Char('/') + QLatin1String(name), "x"));
+    const QString filter = QStringLiteral(
+        "Supported File Types (*.xls, *.csv, *.txt)|*.xls;*.csv;*.txt|Microsoft Excel Files (*.xls)|*.xls|"
+        "Comma Separated Files (*.csv, *.txt)|*.csv;*.txt|All Files (*.*)|*");
+
+    const QList<QStringList> expected{{"a.csv", "b.xls", "c.txt"},
+                                      {"b.xls"},
+                                      {"a.csv", "c.txt"},
+                                      {"a.csv", "b.xls", "c.txt", "d.doc"}};
+    QStringList captions;
+    QList<QStringList> listed;   // by filter
+    auto choose = [&]() {
+        QFileDialog *dialog = nullptr;
+        ASSERT_TRUE(WaitFor([&] {
+            dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            return dialog != nullptr;
+        }, 10000));
+        // Whatever the checks find, the chooser closes.
+        auto close = qScopeGuard([dialog] { dialog->reject(); });
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Select a File to Import"));
+        auto *types = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+        auto *view = dialog->findChild<QListView *>(QStringLiteral("listView"));
+        ASSERT_NE(types, nullptr);
+        ASSERT_NE(view, nullptr);
+        for (int i = 0; i < types->count(); ++i)
+            captions << types->itemText(i);
+        auto shown = [&] {
+            QStringList names;
+            const QModelIndex root = view->rootIndex();
+            for (int r = 0; r < view->model()->rowCount(root); ++r)
+                names << view->model()->index(r, 0, root).data().toString();
+            names.sort();
+            return names;
+        };
+        for (int i = 0; i < types->count() && i < expected.size(); ++i) {
+            // As the user chooses it in the list.
+            types->setCurrentIndex(i);
+            Q_EMIT types->activated(i);
+            // The folder is read and filtered in the background.
+            WaitFor([&] { return shown() == expected.at(i); }, 10000);
+            listed << shown();
+            if (i == 2)
+                KeepScreenshot(dialog, QStringLiteral("import-chooser-csv"));
+        }
+        types->setCurrentIndex(2);
+        Q_EMIT types->activated(2);
+        // The user types the name and presses Enter.
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        close.dismiss();
+        QTest::keyClicks(name, QStringLiteral("a.csv"));
+        QTest::keyClick(name, Qt::Key_Return);
+    };
+    QTimer::singleShot(0, choose);
+    const QString chosen = Services().prompter->OpenFile(QStringLiteral("Select a File to Import"), dir.path(), filter);
+
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("Supported File Types (*.xls, *.csv, *.txt)"),
+                                     QStringLiteral("Microsoft Excel Files (*.xls)"),
+                                     QStringLiteral("Comma Separated Files (*.csv, *.txt)"),
+                                     QStringLiteral("All Files (*.*)")}));
+    EXPECT_EQ(listed, expected);
+    EXPECT_EQ(chosen, dir.path() + QStringLiteral("/a.csv"));
 }
 
 TEST(PrompterTest, ASavedNameWithoutExtensionTakesTheChosenFiltersExtension)

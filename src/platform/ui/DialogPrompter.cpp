@@ -3,6 +3,7 @@
 #include "platform/ui/CertificateTrustDialog.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
@@ -69,14 +70,52 @@ bool DialogPrompter::InputQuery(const QString &caption, const QString &prompt, Q
     return true;
 }
 
+namespace {
+
+// Qt's file dialog over the program's filters: Qt matches each filter's
+// patterns in its own form, while Qt's own dialog lists the filters as the
+// program wrote them. The files chosen; empty when cancelled. SelectedFilter
+// gets the chosen filter's Qt form.
+QStringList ChooseFiles(const QString &caption, const QString &start, const QString &filter, QFileDialog::FileMode mode,
+                        QFileDialog::AcceptMode accept, QString *selectedFilter = nullptr)
+{
+    QFileDialog dialog(QApplication::activeWindow(), caption, start);
+    dialog.setAcceptMode(accept);
+    dialog.setFileMode(mode);
+    const QList<FileFilterItem> items = FileFilterItems(filter);
+    QStringList filters;
+    for (const FileFilterItem &item : items)
+        filters << item.QtFilter;
+    if (!filters.isEmpty())
+        dialog.setNameFilters(filters);
+    // Qt's dialog reads a filter's patterns by its place in the list, so the
+    // text shown there is the program's.
+    if (auto *types = dialog.findChild<QComboBox *>(QStringLiteral("fileTypeCombo"))) {
+        for (int i = 0; i < items.size() && i < types->count(); ++i)
+            types->setItemText(i, items.at(i).Caption);
+    }
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    if (selectedFilter) {
+        const QString chosen = dialog.selectedNameFilter();
+        *selectedFilter = chosen;
+        for (const FileFilterItem &item : items)
+            if (item.Caption == chosen || item.QtFilter == chosen)
+                *selectedFilter = item.QtFilter;
+    }
+    return dialog.selectedFiles();
+}
+
+} // namespace
+
 QString DialogPrompter::OpenFile(const QString &caption, const QString &initialFolder, const QString &filter)
 {
-    return QFileDialog::getOpenFileName(QApplication::activeWindow(), caption, initialFolder, QtFileFilter(filter));
+    return ChooseFiles(caption, initialFolder, filter, QFileDialog::ExistingFile, QFileDialog::AcceptOpen).value(0);
 }
 
 QStringList DialogPrompter::OpenFiles(const QString &caption, const QString &initialFolder, const QString &filter)
 {
-    return QFileDialog::getOpenFileNames(QApplication::activeWindow(), caption, initialFolder, QtFileFilter(filter));
+    return ChooseFiles(caption, initialFolder, filter, QFileDialog::ExistingFiles, QFileDialog::AcceptOpen);
 }
 
 QString DialogPrompter::SaveFile(const QString &caption, const QString &initialFolder, const QString &filter,
@@ -87,7 +126,7 @@ QString DialogPrompter::SaveFile(const QString &caption, const QString &initialF
         start = initialFolder.isEmpty() ? defaultName : initialFolder + QLatin1Char('/') + defaultName;
     QString selected;
     const QString file =
-        QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, start, QtFileFilter(filter), &selected);
+        ChooseFiles(caption, start, filter, QFileDialog::AnyFile, QFileDialog::AcceptSave, &selected).value(0);
     return AddFilterExtension(file, selected);
 }
 
