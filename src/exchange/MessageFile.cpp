@@ -11,6 +11,7 @@
 #include "platform/MimeMessage.h"
 #include "platform/Text.h"
 #include "shared/FileRoutines.h"
+#include "shared/HtmlPlainText.h"
 #include "shared/HtmlText.h"
 #include "shared/GeneralRoutines.h"
 #include "shared/IniFileRoutines.h"
@@ -618,9 +619,9 @@ bool ReadMailMessageFile(const QString &FileName, SmtpAddress &Sender, QStringLi
     Message.Subject = m.Subject;
     Message.HTMLFormat = !m.HTMLBody.isEmpty();
     Message.Body = Message.HTMLFormat ? m.HTMLBody : m.PlainBody;
-    // Without a plain-text part, the text a reader sees of the HTML.
+    // Without a plain-text part, the plain text the HTML reads as.
     Message.PlainTextBody =
-        Message.HTMLFormat && m.PlainBody.trimmed().isEmpty() ? HtmlVisibleText(m.HTMLBody) : m.PlainBody;
+        Message.HTMLFormat && m.PlainBody.trimmed().isEmpty() ? HtmlMessagePlainText(m.HTMLBody) : m.PlainBody;
     Message.CharSet = m.CharSet;
     Message.Urgent = false;
     return true;

@@ -18,6 +18,7 @@
 #include "platform/Prompter.h"
 #include "platform/Text.h"
 #include "shared/FileRoutines.h"
+#include "shared/HtmlPlainText.h"
 #include "shared/HtmlText.h"
 #include "shared/GeneralRoutines.h"
 #include "settings/LiveSettings.h"
@@ -552,9 +553,11 @@ bool RetrievalRun::ProcessEntry(const QString &ID, bool Pending, bool IsRead, bo
                 MarkInboxMessageFound(IsRead, false);
         } else {
             const int profile = ProfileForCurrentMessage(To, Cc);
-            // An HTML message without a plain-text part gets the text a reader
-            // sees of it: its preview line, searches and quotes use it.
-            const QString plain = HTMLFormat && Body.trimmed().isEmpty() ? HtmlVisibleText(HTMLBody) : Body;
+            // An HTML message without a plain-text part gets the plain text
+            // its HTML reads as (paragraphs, list items, links' addresses,
+            // images' texts): its preview line, searches and plain quotes
+            // use it.
+            const QString plain = HTMLFormat && Body.trimmed().isEmpty() ? HtmlMessagePlainText(HTMLBody) : Body;
             const OutgoingMessage message =
                 MakeOutgoingMessage(Subject, HTMLFormat ? HTMLBody : Body, plain, HTMLFormat, CharSet, Urgent);
             // A POP3 message is deleted from the server once stored, so it is

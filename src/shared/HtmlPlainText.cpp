@@ -316,6 +316,8 @@ private:
                 table.separatorDue = true;
         } else if (name == QLatin1String("a")) {
             link(T);
+        } else if (name == QLatin1String("img")) {
+            image(T);
         } else if (name == QLatin1String("p")) {
             // A paragraph left open ends where the next begins.
             const bool noMargins = T.closing ? m_paragraphWithoutMargins : HasNoMargins(T);
@@ -397,6 +399,20 @@ private:
         } else {
             m_spaceDue = true;
             append(QLatin1Char('<') + address + QLatin1Char('>'));
+        }
+    }
+
+    // An image reads as its alternative text, a word among the words around.
+    void image(const Tag &T)
+    {
+        if (T.closing)
+            return;
+        static const QRegularExpression blanks(QStringLiteral("\\s+"));
+        const QStringList words = T.attributes.value(QStringLiteral("alt")).split(blanks, Qt::SkipEmptyParts);
+        for (int w = 0; w < words.size(); ++w) {
+            if (w > 0)
+                m_spaceDue = true;
+            append(words.at(w));
         }
     }
 

@@ -18,6 +18,7 @@
 //   reply quotes, one "> " for each level;
 // - a mail or web link whose text does not show its address is followed by
 //   the address in angle brackets ("Bob Carter <bob@example.com>");
+// - an image reads as its alternative text (ALT);
 // - entities are decoded as HtmlToText decodes them;
 // - no empty line at the start or the end, and never two in a row.
 QString HtmlMessagePlainText(const QString &Html);

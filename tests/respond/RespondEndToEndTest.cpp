@@ -8,6 +8,7 @@
 #include "ScopedService.h"
 #include "../htmledit/EditorFixture.h"
 #include "MailTestServers.h"
+#include "PythonModules.h"
 #include "ReplyFixture.h"
 #include "SendTestSupport.h"
 #include "SendmailPlace.h"
@@ -33,6 +34,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -635,6 +637,138 @@ TEST_F(RespondEndToEndTest, AnHtmlForwardsPlainPartCarriesItsHeaderAndParagraphs
                                "The product arrived broken. See the photo.", "", "Peter"}))
             << plain->text.toStdString();
     }
+}
+
+// A message's subject as Python's mail library reads it: a reader that is
+// not the program's.
+QString PythonSubject(const QByteArray &Message)
+{
+    const QString python = PythonWithModule(QStringLiteral("email"));
+    if (python.isEmpty())
+        return QStringLiteral("(no python3)");
+    QProcess process;
+    process.start(python, {QStringLiteral("-c"),
+                           QStringLiteral("import sys, email, email.policy\n"
+                                          "m = email.message_from_bytes(sys.stdin.buffer.read(), "
+                                          "policy=email.policy.default)\n"
+                                          "sys.stdout.buffer.write(str(m['subject']).encode('utf-8'))\n")});
+    process.write(Message);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(60000))
+        return QStringLiteral("(python3 did not finish)");
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// Mail from the local Maildir answered with a plain reply that sendmail
+// takes: a subject of two encoded words folded over two lines is stored and
+// answered whole, and an HTML message without a plain-text part is quoted
+// as its HTML reads (paragraphs apart, list items, the link's address, the
+// image's text).
+TEST_F(RespondEndToEndTest, AMaildirMessageIsAnsweredWithItsWholeSubjectAndItsHtmlQuotedAsItReads)
+{
+    QTemporaryDir sendmailMessages;
+    SendmailPlace sendmail(QStringLiteral("cat > '%1/message.eml'\nexit 0\n").arg(sendmailMessages.path()).toUtf8());
+    const QString root = dir.path() + QStringLiteral("/Maildir");
+    for (const char *sub : {"cur", "new", "tmp"})
+        QDir().mkpath(root + QLatin1Char('/') + QLatin1String(sub));
+    // As Python's mail library writes them: LF line ends.
+    const QByteArray greek =
+        "From:\n =?utf-8?b?zpbPic6uIM6gzrHPgM6xzrTOv8+Azr/Pjc67zr/PhQ==?= <zoe@example.gr>\n"
+        "To: Walker Support <support@vandor.test>\n"
+        "Subject: =?utf-8?b?zpXPgc+Oz4TOt8+DzrcgzrPOuc6xIM+EzrfOvSDPgM6xz4HOsc6zzrM=?=\n"
+        " =?utf-8?b?zrXOu86vzrE=?= 1042\n"
+        "Date: Sat, 21 Nov 2026 19:55:19 +0000\nMessage-ID: <greek@example.net>\n"
+        "Content-Type: text/plain; charset=\"utf-8\"\nContent-Transfer-Encoding: 8bit\nMIME-Version: 1.0\n\n"
+        "\xce\x93\xce\xb5\xce\xb9\xce\xb1 \xcf\x83\xce\xb1\xcf\x82,\n";
+    const QByteArray html =
+        "From: Carlos =?utf-8?q?Pe=C3=B1a?= <carlos.pena@customers.walk.test>\n"
+        "Subject: Question about warranty\nDate: Mon, 29 Dec 2025 12:20:00 -0000\n"
+        "Message-ID: <walk2-03@customers.walk.test>\nContent-Type: text/html; charset=\"utf-8\"\n"
+        "Content-Transfer-Encoding: quoted-printable\nMIME-Version: 1.0\nTo: Maildir User <md@walk.test>\n\n"
+        "<html><body><p>Hi team,</p><p>Does the <b>warranty</b> cover water damage? Se=\n"
+        "e <a href=3D\"https://shop.walk.test/warranty\">your page</a>.</p><ul><li>Model=\n"
+        ": K-200</li><li>Bought: March</li></ul><p>See image: <img src=3D\"https://img.walk.test/a.png\" "
+        "alt=3D\"the damage\"></p><p>Thanks,<br>Carlos</p></body></html>\n";
+    for (const auto &[name, bytes] : {std::pair{"1768000001.M1P9.host", greek}, std::pair{"1768000002.M2P9.host", html}}) {
+        QFile file(root + QStringLiteral("/new/") + QLatin1String(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    Options().MaildirPath = root;
+    Options().RetrieveMethod = RetrievalMethod::LocalMaildir;
+    Options().UnreadMessagesOnly = false;
+    RunMessageRetrieval(true, true);
+    dm->tblInbox->Refresh();
+    ASSERT_EQ(RowCount(QStringLiteral("Inbox")), 2) << prompter.messages().join(QLatin1Char('|')).toStdString();
+    const QString subject = QString::fromUtf8("Ερώτηση για την παραγγελία 1042");
+    EXPECT_EQ(Value(QStringLiteral("SELECT Subject FROM Inbox WHERE SenderEmail='zoe@example.gr'")).toString(), subject);
+    EXPECT_EQ(Value(QStringLiteral("SELECT SenderFullName FROM Inbox WHERE SenderEmail='zoe@example.gr'")).toString(),
+              QString::fromUtf8("Ζωή Παπαδοπούλου"));
+
+    ResponseSpec spec{QStringLiteral("Thanks")};
+    spec.htmlType = 0;
+    spec.plainSubject = QStringLiteral("RE: %MESSAGE_SUBJECT%");
+    spec.plainBody = QStringLiteral("Thank you for writing.");
+    spec.append = true;
+    const int response = AddResponse(spec);
+    Options().cmbMessageFormat = mfAlwaysPlain;
+    Options().SendMethod = smLocalMailProgram;
+    Options().ReplyHeaderText = QStringList{QStringLiteral("Subject: %MESSAGE_SUBJECT%")};
+
+    // Answers the Inbox message from Address; the bytes sendmail took.
+    auto answer = [&](const QString &address) {
+        QFile::remove(sendmailMessages.filePath(QStringLiteral("message.eml")));
+        const qint64 key = Value(QStringLiteral("SELECT \"Index\" FROM Inbox WHERE SenderEmail='%1'").arg(address))
+                               .toLongLong();
+        EXPECT_TRUE(dm->LocateMessageByIndex(dm->tblInbox, key, true, false));
+        OutgoingMessage original;
+        ReadMessageContent(*dm->tblInbox, original);
+        SmtpAddress sender;
+        ReadMessageSender(*dm->tblInbox, sender);
+        view.AnswerCurrent(*dm->tblInbox, original, sender, QStringList{QStringLiteral("support@vandor.test")});
+        ReplyComposer composer(view);
+        EXPECT_EQ(composer.SetReplyToResponse(response, false), moApplied);
+        EXPECT_FALSE(view.html);
+        EXPECT_TRUE(composer.Send(response)) << prompter.messages().join(QLatin1Char('|')).toStdString();
+        TestAutomationHost host;
+        AutomationTimers automation(host);
+        automation.SendAutomatedMessages(false);
+        QFile file(sendmailMessages.filePath(QStringLiteral("message.eml")));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << prompter.messages().join(QLatin1Char('|')).toStdString();
+        return file.readAll();
+    };
+
+    const QByteArray greekReply = answer(QStringLiteral("zoe@example.gr"));
+    EXPECT_EQ(PythonSubject(greekReply), QStringLiteral("RE: ") + subject) << greekReply.constData();
+    const ParsedMessage greekParsed = ParseMessage(greekReply);
+    ASSERT_TRUE(greekParsed.ok);
+    EXPECT_TRUE(SplitLines(greekParsed.body.text).contains(QStringLiteral("> Subject: ") + subject))
+        << greekParsed.body.text.toStdString();
+    EXPECT_EQ(RowCount(QStringLiteral("History"), QStringLiteral("HistoryCode=1")), 1);
+    EXPECT_EQ(Value(QStringLiteral("SELECT Subject FROM History WHERE HistoryCode=1")).toString(), subject);
+
+    const QByteArray htmlReply = answer(QStringLiteral("carlos.pena@customers.walk.test"));
+    const ParsedMessage htmlParsed = ParseMessage(htmlReply);
+    ASSERT_TRUE(htmlParsed.ok);
+    ASSERT_EQ(htmlParsed.body.mimeType, QStringLiteral("text/plain"));
+    const QStringList lines = SplitLines(htmlParsed.body.text);
+    const int start = lines.indexOf(QStringLiteral("> Hi team,"));
+    ASSERT_GE(start, 0) << htmlParsed.body.text.toStdString();
+    EXPECT_EQ(lines.mid(start), (QStringList{
+                                    QStringLiteral("> Hi team,"),
+                                    QStringLiteral("> "),
+                                    QStringLiteral("> Does the warranty cover water damage? See your page "
+                                                   "<https://shop.walk.test/warranty>."),
+                                    QStringLiteral("> "),
+                                    QStringLiteral("> - Model: K-200"),
+                                    QStringLiteral("> - Bought: March"),
+                                    QStringLiteral("> "),
+                                    QStringLiteral("> See image: the damage"),
+                                    QStringLiteral("> "),
+                                    QStringLiteral("> Thanks,"),
+                                    QStringLiteral("> Carlos"),
+                                }))
+        << htmlParsed.body.text.toStdString();
 }
 
 } // namespace

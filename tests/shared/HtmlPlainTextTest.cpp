@@ -76,6 +76,10 @@ TEST(HtmlPlainText, LaysTheMessageOutForAPlainTextReader)
          "<p class=MsoNormal>Hello Bob,<o:p></o:p></p><p class=MsoNormal><o:p>&nbsp;</o:p></p>"
          "<p class=MsoNormal>Line one<o:p></o:p></p><p style='margin:0cm'>Line two</p>",
          "Hello Bob,\r\n\r\nLine one\r\nLine two"},
+        {"an image reads as its alternative text, in a link too",
+         "<p>See image: <img src=\"https://img.example/a.png\" alt=\"Front  view\">, and "
+         "<img src=\"b.png\"> <a href=\"https://shop.example\"><img alt=\"Our logo\" src=\"l.png\"></a></p>",
+         "See image: Front view, and Our logo <https://shop.example>"},
         {"plain text", "plain text only", "plain text only"},
         {"an unclosed tag takes the rest", "text<img src=\"a", "text"},
         {"a signature's dashes keep their blank", "<p>Regards</p><p>-- <br>Anna<br>--</p>", "Regards\r\n\r\n-- \r\nAnna\r\n-- "},
