@@ -133,7 +133,7 @@ TEST_F(MessageFileTest, HtmlOnlyMessageFileGetsItsVisibleText)
     QString header, date;
     ASSERT_TRUE(ReadMailMessageFile(file, sender, to, cc, bcc, attachments, m, header, date));
     EXPECT_TRUE(m.HTMLFormat);
-    EXPECT_EQ(m.PlainTextBody, QStringLiteral("Shipped\r\nThanks"));
+    EXPECT_EQ(m.PlainTextBody, QStringLiteral("Shipped\r\n\r\nThanks"));
 }
 
 TEST_F(MessageFileTest, InternetMessageFileWithAttachmentAndInlineImage)

@@ -818,7 +818,8 @@ TEST_F(RetrievalRunTest, HtmlOnlyMessageGetsItsVisibleTextAsPlainText)
     WaitFor([&] { return server.Deleted.size() == 2; }, 60000);
     EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
     ASSERT_TRUE(locate(QStringLiteral("Styled")));
-    EXPECT_EQ(field("PlainTextBody"), QStringLiteral("Your order has shipped.\r\nThanks & regards"));
+    // Its paragraphs apart, as a plain reply quotes them.
+    EXPECT_EQ(field("PlainTextBody"), QStringLiteral("Your order has shipped.\r\n\r\nThanks & regards"));
     EXPECT_TRUE(field("Body").contains(QStringLiteral("<style>")));
     ASSERT_TRUE(locate(QStringLiteral("Both")));
     EXPECT_TRUE(field("PlainTextBody").startsWith(QStringLiteral("The plain part"))) << field("PlainTextBody").toStdString();
