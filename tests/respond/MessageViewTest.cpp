@@ -10,6 +10,7 @@
 #include "data/FieldNames.h"
 #include "data/AttachmentSets.h"
 #include "data/MessageRecords.h"
+#include "mail/MailStore.h"
 #include "htmledit/ui/HtmlEngineHost.h"
 #include "platform/FormatSettings.h"
 #include "platform/ImageRegistry.h"
@@ -27,6 +28,7 @@
 #include "records/RecordDialogs.h"
 #include "ScriptedRecordDialogs.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -343,6 +345,109 @@ TEST_F(MessageViewTest, UnreadInboxMessagesAreReadAtOnceOrWhenTheViewGoes)
         ASSERT_TRUE(Load(dm->tblInbox, c));
         EXPECT_EQ(InboxStatus(c), 1);
     }
+}
+
+// The messages of a Maildir as "new/name" and "cur/name".
+QStringList MaildirFiles(const QString &root)
+{
+    QStringList names;
+    for (const char *sub : {"new", "cur"})
+        for (const QString &name : QDir(root + QLatin1Char('/') + QLatin1String(sub)).entryList(QDir::Files))
+            names << QLatin1String(sub) + QLatin1Char('/') + name;
+    names.sort();
+    return names;
+}
+
+// A message read in the view (the reading pane, the respond window's
+// original) is read where it came from as well, as Mark as Read makes it: in
+// the Maildir, the "S" in its file's name in cur/; in the IMAP account,
+// through the same mark. A run over unread messages that keeps its records
+// unread until the view goes marks the original when it shows it.
+TEST_F(MessageViewTest, AMessageReadHereIsReadInTheMaildirOrImapAccountItCameFrom)
+{
+    const QString root = dir.path() + QStringLiteral("/Maildir");
+    for (const char *sub : {"cur", "new", "tmp"})
+        QDir().mkpath(root + QLatin1Char('/') + QLatin1String(sub));
+    const QStringList unique{QStringLiteral("1700000001.M1P1.host"), QStringLiteral("1700000002.M2P1.host"),
+                             QStringLiteral("1700000003.M3P1.host")};
+    auto writeUnread = [&] {
+        for (const QString &name : MaildirFiles(root))
+            QFile::remove(root + QLatin1Char('/') + name);
+        // First new, middle in cur/ without flags, last flagged.
+        const QStringList files{QStringLiteral("new/") + unique[0], QStringLiteral("cur/") + unique[1] + QStringLiteral(":2,"),
+                                QStringLiteral("cur/") + unique[2] + QStringLiteral(":2,F")};
+        for (const QString &file : files) {
+            QFile f(root + QLatin1Char('/') + file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("From: ann@example.com\r\nSubject: s\r\n\r\nbody\r\n");
+        }
+    };
+    writeUnread();
+    QList<qint64> keys;
+    for (int i = 0; i < 3; ++i) {
+        Msg m = MsgWithSubject(QStringLiteral("Message %1").arg(i + 1));
+        m.status = 0;
+        keys << Add(dm->tblInbox, m);
+        dm->tblInbox->Edit();
+        dm->tblInbox->FieldByName(FieldNames::Inbox::MessageID).SetAsString(MaildirEntryId(unique[i]));
+        dm->tblInbox->Post();
+    }
+    auto setUnread = [&] {
+        dm->DBVdr().ExecSql(QStringLiteral("UPDATE Inbox SET Status=0"));
+        dm->tblInbox->Refresh();
+    };
+    Options().MaildirPath = root;
+    Options().RetrieveMethod = RetrievalMethod::LocalMaildir;
+    const QStringList read{QStringLiteral("cur/") + unique[0] + QStringLiteral(":2,S"),
+                           QStringLiteral("cur/") + unique[1] + QStringLiteral(":2,S"),
+                           QStringLiteral("cur/") + unique[2] + QStringLiteral(":2,FS")};
+
+    // Read at once: first, last, middle.
+    NewView();
+    for (const int i : {0, 2, 1}) {
+        ASSERT_TRUE(Load(dm->tblInbox, keys[i]));
+        EXPECT_EQ(InboxStatus(keys[i]), 1);
+        EXPECT_TRUE(MaildirFiles(root).contains(read[i])) << MaildirFiles(root).join(QLatin1Char(' ')).toStdString();
+    }
+    EXPECT_EQ(MaildirFiles(root), read);
+    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('|')).toStdString();
+
+    // A respond window's run over unread messages: the records wait, the
+    // originals are read when shown.
+    writeUnread();
+    setUnread();
+    {
+        FakeRespondHost respond;
+        Options().chkOnlyProcessInboxUnread = true;
+        for (const int i : {0, 1, 2}) {
+            ASSERT_TRUE(Load(dm->tblInbox, keys[i]));
+            EXPECT_TRUE(MaildirFiles(root).contains(read[i]));
+            EXPECT_EQ(InboxStatus(keys[i]), 0);
+        }
+        EXPECT_EQ(MaildirFiles(root), read);
+        delete view;
+        view = nullptr;
+        for (const qint64 key : keys)
+            EXPECT_EQ(InboxStatus(key), 1);
+        Options().chkOnlyProcessInboxUnread = false;
+    }
+    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('|')).toStdString();
+
+    // The IMAP account's originals are marked by the same road, once each;
+    // a POP3 message has none to mark.
+    RecordingMessageCommands commands;
+    ScopedService<MessageCommandServices> useCommands(&ProgramServices::messageCommands, &commands);
+    setUnread();
+    Options().RetrieveMethod = RetrievalMethod::ImapAccount;
+    NewView();
+    ASSERT_TRUE(Load(dm->tblInbox, keys[1]));
+    ASSERT_TRUE(Load(dm->tblInbox, keys[1]));
+    EXPECT_EQ(commands.marked, QStringList{MaildirEntryId(unique[1]) + QStringLiteral(" read")});
+    setUnread();
+    Options().RetrieveMethod = RetrievalMethod::Pop3;
+    ASSERT_TRUE(Load(dm->tblInbox, keys[2]));
+    EXPECT_EQ(InboxStatus(keys[2]), 1);
+    EXPECT_EQ(commands.marked.size(), 1);
 }
 
 TEST_F(MessageViewTest, ReloadByInternalIdFindsOnlyAKnownPositiveId)

@@ -16,6 +16,7 @@
 #include "respond/ui/AttachmentsFrame.h"
 #include "respond/ui/MessageEditorFrame.h"
 #include "settings/LiveSettings.h"
+#include "shell/MessageCommands.h"
 #include "shared/FileRoutines.h"
 #include "shared/GeneralRoutines.h"
 #include "platform/Prompter.h"
@@ -36,6 +37,16 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// A message read here is read in the IMAP account or the Maildir it came
+// from as well, as when the user marks it read (a POP3 message has none).
+void MarkOriginalRead(const QString &MessageID)
+{
+    const RetrievalMethod method = Options().RetrieveMethod;
+    if (MessageID.isEmpty() || (method != RetrievalMethod::ImapAccount && method != RetrievalMethod::LocalMaildir))
+        return;
+    Services().messageCommands->MarkMailAccountMessage(MessageID, true);
+}
 
 // A header value on one line; one too long for its row ends in "..." and
 // shows whole as its tool tip (and when the edit has the focus).
@@ -288,13 +299,17 @@ bool ReadOnlyMessageView::LoadCurrentRecord()
         m_dueDate = t.FieldByName(FieldNames::Inbox::PendingDueDate).AsFloat();
         if (t.FieldByName(FieldNames::Inbox::Status).AsInteger() == 0) {
             const QString index = QString::number(m_messageIndex);
+            const QString messageID = t.FieldByName(FieldNames::Inbox::MessageID).AsString();
             if (Services().respondHostRegister->Showing() && Options().chkOnlyProcessInboxUnread) {
                 // A run over unread messages keeps its records unread until
                 // the view goes away.
-                if (!m_readLater.split(QLatin1Char(','), Qt::SkipEmptyParts).contains(index))
+                if (!m_readLater.split(QLatin1Char(','), Qt::SkipEmptyParts).contains(index)) {
                     m_readLater += (m_readLater.isEmpty() ? QString() : QStringLiteral(",")) + index;
+                    MarkOriginalRead(messageID);
+                }
             } else {
                 SetInboxMessagesRead(index, true);
+                MarkOriginalRead(messageID);
             }
         }
     } else if (m_table == theDataModule->tblHistory) {
