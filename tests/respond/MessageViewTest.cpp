@@ -359,11 +359,10 @@ QStringList MaildirFiles(const QString &root)
 }
 
 // A message read in the view (the reading pane, the respond window's
-// original) is read where it came from as well, as Mark as Read makes it: in
-// the Maildir, the "S" in its file's name in cur/; in the IMAP account,
-// through the same mark. A run over unread messages that keeps its records
-// unread until the view goes marks the original when it shows it.
-TEST_F(MessageViewTest, AMessageReadHereIsReadInTheMaildirOrImapAccountItCameFrom)
+// original) is read in the Maildir it came from as well, as Mark as Read makes
+// it: the "S" in its file's name in cur/. A run over unread messages that keeps
+// its records unread until the view goes marks the original when it shows it.
+TEST_F(MessageViewTest, AMessageReadHereIsReadInTheMaildirItCameFrom)
 {
     const QString root = dir.path() + QStringLiteral("/Maildir");
     for (const char *sub : {"cur", "new", "tmp"})
@@ -433,21 +432,21 @@ TEST_F(MessageViewTest, AMessageReadHereIsReadInTheMaildirOrImapAccountItCameFro
     }
     EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('|')).toStdString();
 
-    // The IMAP account's originals are marked by the same road, once each;
-    // a POP3 message has none to mark.
+    // An IMAP account's originals are not reached on sight (they are marked
+    // when acted on); a POP3 message has none to mark.
     RecordingMessageCommands commands;
     ScopedService<MessageCommandServices> useCommands(&ProgramServices::messageCommands, &commands);
     setUnread();
     Options().RetrieveMethod = RetrievalMethod::ImapAccount;
     NewView();
     ASSERT_TRUE(Load(dm->tblInbox, keys[1]));
-    ASSERT_TRUE(Load(dm->tblInbox, keys[1]));
-    EXPECT_EQ(commands.marked, QStringList{MaildirEntryId(unique[1]) + QStringLiteral(" read")});
+    EXPECT_EQ(InboxStatus(keys[1]), 1);
+    EXPECT_EQ(commands.marked, QStringList());
     setUnread();
     Options().RetrieveMethod = RetrievalMethod::Pop3;
     ASSERT_TRUE(Load(dm->tblInbox, keys[2]));
     EXPECT_EQ(InboxStatus(keys[2]), 1);
-    EXPECT_EQ(commands.marked.size(), 1);
+    EXPECT_EQ(commands.marked, QStringList());
 }
 
 TEST_F(MessageViewTest, ReloadByInternalIdFindsOnlyAKnownPositiveId)

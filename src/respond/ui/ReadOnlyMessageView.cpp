@@ -38,12 +38,14 @@
 
 namespace {
 
-// A message read here is read in the IMAP account or the Maildir it came
-// from as well, as when the user marks it read (a POP3 message has none).
+// A message read here is read in the local Maildir it came from as well, as
+// when the user marks it read. An IMAP original is not marked on sight: that
+// would hold the view for a round trip to the server on every unread message
+// shown (and put up a box for each while the server is away); it is marked
+// when the program acts on it, or by Mark as Read. A POP3 message has none.
 void MarkOriginalRead(const QString &MessageID)
 {
-    const RetrievalMethod method = Options().RetrieveMethod;
-    if (MessageID.isEmpty() || (method != RetrievalMethod::ImapAccount && method != RetrievalMethod::LocalMaildir))
+    if (MessageID.isEmpty() || Options().RetrieveMethod != RetrievalMethod::LocalMaildir)
         return;
     Services().messageCommands->MarkMailAccountMessage(MessageID, true);
 }
