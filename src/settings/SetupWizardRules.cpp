@@ -37,10 +37,20 @@ int SetupWizardChosenSendCode(const SetupWizardChoices &Choices)
                     Choices.EmailSoftware == 1 ? smMailAccount : smLocalMailProgram);
 }
 
+bool SetupWizardRetrieveNowhereShown(const SetupWizardChoices &Choices)
+{
+    return Choices.EmailSoftware == 0 || Choices.EmailSoftware == Choices.RetrieveNowhereSoftware;
+}
+
 int SetupWizardRetrieveCode(const SetupWizardChoices &Choices)
 {
     if (Choices.EmailSoftware == 0 && Choices.Retrieve == SetupWizardRoad::Software)
         return StoredRetrievalMethod(RetrievalMethod::Pop3);
+    if (Choices.Retrieve == SetupWizardRoad::None && !SetupWizardRetrieveNowhereShown(Choices)) {
+        SetupWizardChoices software = Choices;
+        software.Retrieve = SetupWizardRoad::Software;
+        return SetupWizardChosenRetrieveCode(software);
+    }
     return SetupWizardChosenRetrieveCode(Choices);
 }
 

@@ -34,13 +34,22 @@ struct SetupWizardChoices {
     // The sending page was entered in this run: what it proposes on the way
     // in was proposed, and the choice it shows is the user's.
     bool SendPageEntered = false;
+    // The e-mail software of settings stored to retrieve nowhere (an account
+    // that only sends), 0 when they retrieve: with that software the
+    // retrieval page still offers "Nowhere", so the stored choice shows and
+    // stays.
+    int RetrieveNowhereSoftware = 0;
 };
+// Whether the retrieval page offers "Nowhere": without e-mail software, or
+// with the software of settings stored to retrieve nowhere.
+bool SetupWizardRetrieveNowhereShown(const SetupWizardChoices &Choices);
 // The retrieval and sending codes of the choices as they stand.
 int SetupWizardChosenRetrieveCode(const SetupWizardChoices &Choices);
 int SetupWizardChosenSendCode(const SetupWizardChoices &Choices);
 // The codes as Next will set them on entering their pages: without e-mail
 // software its choice gives way to POP (retrieval) and SMTP (sending), with
-// e-mail software "None" for sending gives way to it, and a first run's
+// e-mail software a "None" or "Nowhere" the page does not show gives way to
+// it, and a first run's
 // sending page proposes SMTP once for messages from a POP server. Only these
 // choices count, never what is typed, so the number of steps changes only
 // when the user changes one of them.

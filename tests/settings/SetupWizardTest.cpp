@@ -286,12 +286,22 @@ TEST_F(SetupWizardTest, PagesFollowFromTheChoicesAlone)
         R retrieve, send;
         bool sendPageEntered;
         QString pages;
+        int retrieveNowhereSoftware = 0;   // the software of settings stored to only send
     };
     const Case cases[] = {
         {"IMAP, through the account", false, 1, R::Software, R::Software, false, QStringLiteral("1234689A")},
         {"IMAP, SMTP", true, 1, R::Software, R::Server, false, QStringLiteral("012346789A")},
         {"IMAP, None gives way to the account", false, 1, R::Software, R::None, false, QStringLiteral("1234689A")},
-        {"IMAP account, nothing retrieved", false, 1, R::None, R::Software, false, QStringLiteral("123689A")},
+        {"IMAP account stored to only send: nothing retrieved", false, 1, R::None, R::Software, false,
+         QStringLiteral("123689A"), 1},
+        {"IMAP, a Nowhere the page does not show gives way to the account", false, 1, R::None, R::Software, false,
+         QStringLiteral("1234689A")},
+        {"Maildir, a Nowhere the page does not show gives way to the Maildir", false, 5, R::None, R::Software, false,
+         QStringLiteral("123B689A")},
+        {"Maildir over an IMAP account stored to only send", false, 5, R::None, R::Software, false,
+         QStringLiteral("123B689A"), 1},
+        {"Maildir stored to only send", false, 5, R::None, R::Software, false, QStringLiteral("123689A"), 5},
+        {"no software, Nowhere over any stored account", false, 0, R::None, R::None, false, QStringLiteral("123689A"), 1},
         {"Maildir, sendmail", false, 5, R::Software, R::Software, false, QStringLiteral("123B689A")},
         {"Maildir, SMTP", true, 5, R::Software, R::Server, false, QStringLiteral("0123B6789A")},
         {"Maildir, None gives way to sendmail", true, 5, R::Software, R::None, false, QStringLiteral("0123B689A")},
@@ -312,6 +322,7 @@ TEST_F(SetupWizardTest, PagesFollowFromTheChoicesAlone)
         choices.Retrieve = c.retrieve;
         choices.Send = c.send;
         choices.SendPageEntered = c.sendPageEntered;
+        choices.RetrieveNowhereSoftware = c.retrieveNowhereSoftware;
         EXPECT_EQ(SetupWizardPageSequence(choices), c.pages) << c.road;
     }
 }
@@ -1022,6 +1033,128 @@ TEST_F(SetupWizardTest, EveryPathThroughThePages)
         if (c.software == 1) {
             EXPECT_EQ(Options().ImapServer.UseSSL, c.imapSsl);
         }
+    }
+}
+
+// The retrieval page offers "Nowhere" only without e-mail software, or with
+// the software of settings stored to only send. A choice it does not show or
+// greys (a "Nowhere" chosen, then hidden by software chosen on the way back)
+// gives way to the default one, as on the sending page: the page shows the
+// choice Finish stores, and the steps count the pages of that choice. Each
+// retrieval choice (first, middle, last), before and after a change of
+// software, at a first start and over stored settings.
+TEST_F(SetupWizardTest, TheRetrievalPageShowsTheChoiceFinishStores)
+{
+    using Radio = QRadioButton *SetupWizardDialog::*;
+    const Radio software = &SetupWizardDialog::rdbRetrieveSoftware;
+    const Radio pop = &SetupWizardDialog::rdbRetrievePOP;
+    const Radio nowhere = &SetupWizardDialog::rdbRetrieveNowhere;
+    struct Case {
+        const char *name;
+        int storedSoftware;        // -1: nothing stored, a first start
+        RetrievalMethod stored;
+        int send;
+        int software;              // chosen on the first visit of the software page
+        Radio retrieval;           // chosen on the first visit of the retrieval page; null keeps
+        int softwareAfter;         // chosen on the way back
+        Radio shown;               // what the retrieval page then shows checked
+        bool nowhereShown;
+        RetrievalMethod saved;
+        QString pages;             // from the retrieval page on
+    };
+    const RetrievalMethod none = RetrievalMethod::NeverSet;
+    const Case cases[] = {
+        {"Nowhere, then IMAP", -1, none, smNotSpecified, 0, nowhere, 1, software, false, RetrievalMethod::ImapAccount,
+         QStringLiteral("34689A")},
+        {"Nowhere, then Maildir", -1, none, smNotSpecified, 0, nowhere, 5, software, false,
+         RetrievalMethod::LocalMaildir, QStringLiteral("3B689A")},
+        {"Nowhere, then no software again: kept", -1, none, smNotSpecified, 0, nowhere, 0, nowhere, true,
+         RetrievalMethod::NotSpecified, QStringLiteral("3689A")},
+        {"POP, then IMAP: kept", -1, none, smNotSpecified, 0, pop, 1, pop, false, RetrievalMethod::Pop3,
+         QStringLiteral("35689A")},
+        {"IMAP, then no software: POP", -1, none, smNotSpecified, 1, software, 0, pop, true, RetrievalMethod::Pop3,
+         QStringLiteral("356789A")},
+        {"Maildir, then IMAP", -1, none, smNotSpecified, 5, software, 1, software, false,
+         RetrievalMethod::ImapAccount, QStringLiteral("34689A")},
+        {"IMAP stored to only send: kept", 1, RetrievalMethod::NotSpecified, smMailAccount, 1, nullptr, 1, nowhere,
+         true, RetrievalMethod::NotSpecified, QStringLiteral("3689A")},
+        {"IMAP stored to only send, then Maildir", 1, RetrievalMethod::NotSpecified, smMailAccount, 1, nullptr, 5,
+         software, false, RetrievalMethod::LocalMaildir, QStringLiteral("3B689A")},
+        // (In the next two the sending page, entered without software, showed SMTP.)
+        {"Maildir stored to only send, through no software and back: kept", 5, RetrievalMethod::NotSpecified,
+         smLocalMailProgram, 0, nullptr, 5, nowhere, true, RetrievalMethod::NotSpecified, QStringLiteral("36789A")},
+        {"IMAP stored, Nowhere without software, then IMAP", 1, RetrievalMethod::ImapAccount, smMailAccount, 0,
+         nowhere, 1, software, false, RetrievalMethod::ImapAccount, QStringLiteral("346789A")},
+    };
+    host.loaded.Sender = MakeSmtpAddress(QStringLiteral("ann@example.com"), QStringLiteral("Ann Example"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LiveSettings &o = Options();
+        o = LiveSettings();
+        o.MaildirPath = dir.path() + QStringLiteral("/no-maildir");
+        o.EmailSoftware = c.storedSoftware;
+        o.RetrieveMethod = c.stored;
+        o.SendMethod = c.send;
+        // A mail account that can send.
+        o.ImapServer.Server = QStringLiteral("127.0.0.1");
+        o.ImapServer.UserName = QStringLiteral("ann");
+        o.ImapServer.Password = QStringLiteral("pw");
+        o.ImapServer.Outgoing.Server = QStringLiteral("127.0.0.1");
+        prompter.clear();
+        auto dlg = Open(c.storedSoftware < 0);
+        const auto chooseSoftware = [&dlg](int code) {
+            Click(code == 0 ? dlg->rdbNoSoftware : code == 1 ? dlg->rdbOutlook : dlg->rdbOtherSoftware);
+        };
+
+        for (int i = 0; i < 3 && dlg->ActivePage() != int(swpEmailSoftware); ++i)
+            Next(*dlg);
+        ASSERT_EQ(dlg->ActivePage(), int(swpEmailSoftware));
+        chooseSoftware(c.software);
+        Next(*dlg);
+        ASSERT_EQ(dlg->ActivePage(), int(swpRetrieveEmail));
+        if (c.retrieval)
+            Click((*dlg).*c.retrieval);
+        Next(*dlg);
+        Click(dlg->btnPrevious);
+        Click(dlg->btnPrevious);
+        ASSERT_EQ(dlg->ActivePage(), int(swpEmailSoftware));
+        chooseSoftware(c.softwareAfter);
+        Next(*dlg);
+        ASSERT_EQ(dlg->ActivePage(), int(swpRetrieveEmail));
+
+        EXPECT_TRUE(((*dlg).*c.shown)->isChecked());
+        EXPECT_EQ(dlg->rdbRetrieveNowhere->isVisible(), c.nowhereShown);
+        for (QRadioButton *r : {dlg->rdbRetrieveSoftware, dlg->rdbRetrievePOP, dlg->rdbRetrieveNowhere}) {
+            if (r->isChecked()) {
+                EXPECT_TRUE(r->isVisible() && r->isEnabled()) << r->objectName().toStdString();
+            }
+        }
+        const QString total = dlg->windowTitle().section(QStringLiteral(" of "), 1);
+        if (c.softwareAfter == 1 && c.shown == software)
+            Shot(*dlg, QStringLiteral("3_retrieve_nowhere_gave_way"));
+
+        // On to Finish: the pages of the choice shown, as many as the steps said.
+        QString pages = QStringLiteral("3");
+        for (int i = 0; i < 14 && dlg->isVisible(); ++i) {
+            if (dlg->ActivePage() == int(swpPopServer)) {
+                Type(dlg->edtPOPServer, QStringLiteral("pop.example.com"));
+                Type(dlg->edtPOPUserName, QStringLiteral("ann"));
+                Type(dlg->edtPOPPassword, QStringLiteral("pw"));
+            } else if (dlg->ActivePage() == int(swpSmtpServer)) {
+                Type(dlg->edtSMTPServer, QStringLiteral("smtp.example.com"));
+            }
+            if (dlg->btnFinish->isVisible()) {
+                EXPECT_EQ(dlg->windowTitle().section(QStringLiteral(" of "), 1), total);
+            }
+            Next(*dlg);
+            if (dlg->isVisible())
+                pages += QString::number(dlg->ActivePage(), 16).toUpper();
+        }
+        ASSERT_FALSE(dlg->isVisible());
+        EXPECT_EQ(pages, c.pages);
+        EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(o.EmailSoftware, c.softwareAfter);
+        EXPECT_EQ(o.RetrieveMethod, c.saved);
     }
 }
 

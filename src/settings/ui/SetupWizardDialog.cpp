@@ -154,6 +154,7 @@ SetupWizardChoices SetupWizardDialog::Choices() const
     choices.Retrieve = road(rdbRetrieveNowhere, rdbRetrievePOP);
     choices.Send = road(rdbSendNone, rdbSendSMTP);
     choices.SendPageEntered = m_sendPageEntered;
+    choices.RetrieveNowhereSoftware = m_retrieveNowhereSoftware;
     return choices;
 }
 
@@ -252,6 +253,7 @@ void SetupWizardDialog::LoadFromSettings()
     LoadDetailsPage(profile);
     LoadSoftwarePage(accounts);
     SetRetrieveCode(Options().StoredRetrieveMethod());
+    m_retrieveNowhereSoftware = Options().RetrieveMethod == RetrievalMethod::NotSpecified ? EmailSoftwareCode() : 0;
     LoadFoldersPage();
     LoadLocalMailPage();
     LoadPopPage(accounts);
@@ -364,7 +366,8 @@ bool SetupWizardDialog::ApplySettings()
 
     if (o.MessageRetrievalFolder.isEmpty())
         o.MessageRetrievalFolder = QStringLiteral("Inbox");
-    o.SetStoredRetrieveMethod(RetrieveCode());
+    // Never a choice the retrieval page did not show.
+    o.SetStoredRetrieveMethod(PlannedRetrieveCode());
     // What becomes of an original is set on the road whose page asked it;
     // the other roads keep what the Options say.
     if (o.RetrieveMethod == RetrievalMethod::ImapAccount && edtARAMoveProcessed->isEnabled() &&

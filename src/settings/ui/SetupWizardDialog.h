@@ -225,6 +225,9 @@ private:
     bool m_firstRun = false;
     bool m_loaded = false;
     bool m_sendPageEntered = false;    // the sending page proposed its road once
+    // The software of settings loaded to retrieve nowhere (an account that
+    // only sends), 0 when they retrieve.
+    int m_retrieveNowhereSoftware = 0;
     bool m_movingOn = false;           // Next left the page that was showing
     // The sending settings of the mail account set on the sending page,
     // stored at Finish.

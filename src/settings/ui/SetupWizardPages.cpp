@@ -318,13 +318,15 @@ void SetupWizardDialog::BuildRetrievalPage()
 }
 
 // The mail software's choice names the software chosen; without software
-// it is greyed and gives way to POP.
+// it is greyed and gives way to POP. "Nowhere" shows without software, or
+// with the software of an account stored to only send; a "Nowhere" the page
+// does not show gives way to the software's choice.
 void SetupWizardDialog::EnterRetrievalPage()
 {
     const int software = EmailSoftwareCode();
     rdbRetrieveSoftware->setEnabled(software != 0);
     lblRetrieveSoftware->setEnabled(software != 0); // greyed with its choice
-    rdbRetrieveNowhere->setVisible(software == 0);
+    rdbRetrieveNowhere->setVisible(SetupWizardRetrieveNowhereShown(Choices()));
     rdbRetrieveSoftware->setText(software == 1 ? QStringLiteral("From my Mail Account (IMAP)")
                                                : QStringLiteral("From my E-mail Software"));
     SetExplanation(lblRetrieveSoftware,
