@@ -126,6 +126,17 @@ public:
         folder = name.toUpper() == QLatin1String("PENDING") ? QStringLiteral("Pending") : name;
         return true;
     }
+    // The prompt of each folder picker opened; with realFolders the picker
+    // shows the account's folders.
+    QStringList selectPrompts;
+    bool SelectMailFolder(const ImapServerSettings &account, const QString &prompt, bool allowInbox,
+                          QString &folder) override
+    {
+        if (realFolders)
+            return ProgramSetupWizardHost::SelectMailFolder(account, prompt, allowInbox, folder);
+        selectPrompts << prompt;
+        return false;
+    }
     bool CheckSSLSupportFiles() override { return true; }
     void ShowHelpTopic(QWidget *, const QString &topic) override { topics << topic; }
 };
@@ -929,6 +940,7 @@ TEST_F(SetupWizardTest, EveryPathThroughThePages)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        const int caseNumber = int(&c - cases);
         Options() = LiveSettings();
         Options().MaildirPath = dir.path() + QStringLiteral("/no-maildir");
         // Stored: the mail software's roads, so that "keep" finds them.
@@ -997,6 +1009,7 @@ TEST_F(SetupWizardTest, EveryPathThroughThePages)
             EXPECT_EQ(step().first, forward.size()) << qPrintable(where);
             EXPECT_EQ(step().second, total) << qPrintable(where) << ": the total changed without a choice";
             const bool choice = act(dlg->ActivePage());
+            Shot(*dlg, QStringLiteral("road%1_%2").arg(caseNumber, 2, 10, QLatin1Char('0')).arg(digit()));
             if (!choice) {
                 EXPECT_EQ(step().second, total) << qPrintable(where) << ": the total changed without a choice";
             }
@@ -1156,6 +1169,92 @@ TEST_F(SetupWizardTest, TheRetrievalPageShowsTheChoiceFinishStores)
         EXPECT_EQ(o.EmailSoftware, c.softwareAfter);
         EXPECT_EQ(o.RetrieveMethod, c.saved);
     }
+}
+
+// The software page greys, captions too, the account and the Maildir folder
+// of the choices not taken; each chooser the wizard opens says what it
+// chooses: the Maildir folder, the account's folders for processed and
+// pending messages, the file or folder of quick texts.
+TEST_F(SetupWizardTest, EachChooserSaysWhatItChooses)
+{
+    LiveSettings &o = Options();
+    o.EmailSoftware = 1;
+    o.RetrieveMethod = RetrievalMethod::ImapAccount;
+    o.SendMethod = smMailAccount;
+    o.cmbAfterReplyingAction = QStringLiteral("1");
+    o.ImapServer.Server = QStringLiteral("127.0.0.1");
+    o.ImapServer.UserName = QStringLiteral("ann");
+    o.ImapServer.Password = QStringLiteral("pw");
+    host.loaded.Sender = MakeSmtpAddress(QStringLiteral("ann@example.com"), QStringLiteral("Ann Example"));
+    auto dlg = Open(false);
+    Next(*dlg);
+    ASSERT_EQ(dlg->ActivePage(), int(swpEmailSoftware));
+
+    struct Greyed {
+        QRadioButton *choice;
+        bool account, maildir;
+    };
+    for (const Greyed &g : {Greyed{dlg->rdbOtherSoftware, false, true}, Greyed{dlg->rdbNoSoftware, false, false},
+                            Greyed{dlg->rdbOutlook, true, false}}) {
+        SCOPED_TRACE(g.choice->text().toStdString());
+        Click(g.choice);
+        EXPECT_EQ(dlg->grpImapAccount->isEnabled(), g.account);
+        EXPECT_EQ(dlg->imapAccount->edtImapServer->isEnabled(), g.account);
+        for (QWidget *w : std::initializer_list<QWidget *>{dlg->lblMaildirPath, dlg->edtMaildirPath, dlg->btnMaildirPath})
+            EXPECT_EQ(w->isEnabled(), g.maildir) << w->objectName().toStdString();
+    }
+
+    // The account's folder pickers.
+    Next(*dlg);
+    Next(*dlg);
+    ASSERT_EQ(dlg->ActivePage(), int(swpMailAccountFolders));
+    Click(dlg->chkMovePending);
+    Click(dlg->btnARAMoveProcessed);
+    Click(dlg->btnMovePending);
+    EXPECT_EQ(host.selectPrompts,
+              QStringList({QStringLiteral("Select the mail account folder where Vandor Relay should move a message "
+                                          "after processing"),
+                           QStringLiteral("Select the mail account folder where Vandor Relay should move the original "
+                                          "message when you mark it as Pending")}));
+
+    // The Maildir folder: the chooser starts at the folder the box shows
+    // (while empty, the one it stands for) and fills the box.
+    Click(dlg->btnPrevious);
+    Click(dlg->btnPrevious);
+    ASSERT_EQ(dlg->ActivePage(), int(swpEmailSoftware));
+    Click(dlg->rdbOtherSoftware);
+    dlg->edtMaildirPath->clear();
+    const QString maildir = dir.path() + QStringLiteral("/Mail");
+    prompter.clear();
+    prompter.answerText(maildir);
+    Click(dlg->btnMaildirPath);
+    prompter.answerCancel();
+    Click(dlg->btnMaildirPath);
+    ASSERT_EQ(prompter.calls().size(), 2);
+    for (const ScriptedPrompter::Call &call : prompter.calls()) {
+        EXPECT_EQ(call.what, QStringLiteral("folder"));
+        EXPECT_EQ(call.caption, QStringLiteral("Select the Maildir Folder"));
+    }
+    EXPECT_EQ(prompter.calls().at(0).folder, dlg->edtMaildirPath->placeholderText());
+    EXPECT_EQ(prompter.calls().at(1).folder, maildir);
+    EXPECT_EQ(dlg->edtMaildirPath->text(), maildir) << "a cancelled chooser keeps the box";
+    Shot(*dlg, QStringLiteral("2_software_maildir"));
+
+    // The quick texts' file and folder.
+    for (int i = 0; i < 10 && dlg->ActivePage() != int(swpQTImport); ++i)
+        Next(*dlg);
+    ASSERT_EQ(dlg->ActivePage(), int(swpQTImport));
+    prompter.clear();
+    Click(dlg->rdbImportQTFromFile);
+    Click(dlg->btnImportQTFromFile);
+    Click(dlg->rdbImportQTFromFolder);
+    Click(dlg->btnImportQTFromFolder);
+    ASSERT_EQ(prompter.calls().size(), 2);
+    EXPECT_EQ(prompter.calls().at(0).what, QStringLiteral("open"));
+    EXPECT_EQ(prompter.calls().at(0).caption, QStringLiteral("Select a File to Import"));
+    EXPECT_EQ(prompter.calls().at(1).what, QStringLiteral("folder"));
+    EXPECT_EQ(prompter.calls().at(1).caption, QStringLiteral("Select a Folder to Import From"));
+    dlg->reject();
 }
 
 // The products page lists the active products without the sample product, which

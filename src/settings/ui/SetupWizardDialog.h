@@ -17,6 +17,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -100,7 +101,9 @@ public:
     QLineEdit *edtEmail, *edtFullName, *edtCompany, *edtWebSite;
     // E-mail software, with the account it stands for here
     QRadioButton *rdbOutlook, *rdbOtherSoftware, *rdbNoSoftware;
+    QGroupBox *grpImapAccount;
     ImapAccountBox *imapAccount;
+    QLabel *lblMaildirPath;
     QLineEdit *edtMaildirPath;
     GlyphButton *btnMaildirPath;
     // Retrieval

@@ -235,14 +235,14 @@ void SetupWizardDialog::BuildSoftwarePage()
     v->addWidget(new QLabel(QStringLiteral("What e-mail software do you use?"), page));
     rdbOutlook = Named(new QRadioButton(QStringLiteral("My Mail Account (IMAP)"), page), "rdbOutlook");
     v->addWidget(rdbOutlook);
-    auto *imap = Named(new QGroupBox(QStringLiteral("Mail Account (IMAP)"), page), "grpImapAccount");
-    auto *box = new QVBoxLayout(imap);
-    imapAccount = new ImapAccountBox(imap);
+    grpImapAccount = Named(new QGroupBox(QStringLiteral("Mail Account (IMAP)"), page), "grpImapAccount");
+    auto *box = new QVBoxLayout(grpImapAccount);
+    imapAccount = new ImapAccountBox(grpImapAccount);
     box->addWidget(imapAccount);
     // Under its choice, as the Maildir row is.
     auto *indented = new QHBoxLayout;
     indented->addSpacing(20);
-    indented->addWidget(imap, 1);
+    indented->addWidget(grpImapAccount, 1);
     v->addLayout(indented);
     rdbOtherSoftware = Named(new QRadioButton(QStringLiteral("Local Mail Program (Maildir and sendmail)"), page),
                              "rdbOtherSoftware");
@@ -250,13 +250,14 @@ void SetupWizardDialog::BuildSoftwarePage()
     edtMaildirPath = Named(new QLineEdit(page), "edtMaildirPath");
     edtMaildirPath->setPlaceholderText(LocalMaildirPath());
     btnMaildirPath = NamedButton(QStringLiteral("Select..."), "btnMaildirPath", page);
-    v->addLayout(SelectRow(edtMaildirPath, btnMaildirPath, 20, new QLabel(QStringLiteral("Mail Folder:"), page)));
+    lblMaildirPath = Named(new QLabel(QStringLiteral("Mail Folder:"), page), "lblMaildirPath");
+    v->addLayout(SelectRow(edtMaildirPath, btnMaildirPath, 20, lblMaildirPath));
     rdbNoSoftware = Named(new QRadioButton(QStringLiteral("None"), page), "rdbNoSoftware");
     v->addWidget(rdbNoSoftware);
     v->addStretch();
     for (QRadioButton *r : {rdbOutlook, rdbOtherSoftware, rdbNoSoftware})
         connect(r, &QRadioButton::toggled, this, &SetupWizardDialog::UpdateSoftwarePage);
-    ConnectFolderChooser(btnMaildirPath, edtMaildirPath, QStringLiteral("Select Folder"));
+    ConnectFolderChooser(btnMaildirPath, edtMaildirPath, QStringLiteral("Select the Maildir Folder"));
 }
 
 // The choice that matches how messages are retrieved and sent now, and the
@@ -274,11 +275,12 @@ void SetupWizardDialog::LoadSoftwarePage(const QList<MailProgramAccount> &accoun
     edtMaildirPath->setText(o.MaildirPath);
 }
 
+// Each choice's account or folder, captions too, greyed unless it is chosen.
 void SetupWizardDialog::UpdateSoftwarePage()
 {
-    imapAccount->setEnabled(rdbOutlook->isChecked());
-    edtMaildirPath->setEnabled(rdbOtherSoftware->isChecked());
-    btnMaildirPath->setEnabled(rdbOtherSoftware->isChecked());
+    grpImapAccount->setEnabled(rdbOutlook->isChecked());
+    for (QWidget *w : std::initializer_list<QWidget *>{lblMaildirPath, edtMaildirPath, btnMaildirPath})
+        w->setEnabled(rdbOtherSoftware->isChecked());
 }
 
 // Every later page of the mail account's road works in the account: its
