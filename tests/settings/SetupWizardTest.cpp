@@ -1143,8 +1143,7 @@ TEST_F(SetupWizardTest, TheRetrievalPageShowsTheChoiceFinishStores)
             }
         }
         const QString total = dlg->windowTitle().section(QStringLiteral(" of "), 1);
-        if (c.softwareAfter == 1 && c.shown == software)
-            Shot(*dlg, QStringLiteral("3_retrieve_nowhere_gave_way"));
+        Shot(*dlg, QStringLiteral("3_retrieve_after_back_%1").arg(int(&c - cases)));
 
         // On to Finish: the pages of the choice shown, as many as the steps said.
         QString pages = QStringLiteral("3");
