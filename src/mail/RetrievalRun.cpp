@@ -460,6 +460,10 @@ bool RetrievalRun::Start()
         Log(Routine("StartRetrieval"), QStringLiteral("The mail account changed; nothing retrieved"));
         return true;
     }
+    // What this run stores notes the account it came from, however it ends.
+    const qint64 lastBefore = LastInboxRecordKey();
+    const auto noteAccount =
+        qScopeGuard([lastBefore] { NoteInboxRecordsAccount(lastBefore, Options().InboxAccount); });
     Hourglass hourglass = ShowHourglass();
     const RetrievalMethod method = Options().RetrieveMethod;
     Log(Routine("StartRetrieval"), QStringLiteral("RetrievalMethod=%1").arg(StoredRetrievalMethod(method)));

@@ -7,10 +7,13 @@
 #include "ScriptedImapServer.h"
 #include "SendTestSupport.h"
 #include "mail/MailAccount.h"
+#include "mail/MailAccountChange.h"
 #include "mail/MailStore.h"
 #include "mail/SendingModule.h"
 #include "messages/MessageWorkflows.h"
 #include "platform/ImapClient.h"
+#include "platform/Pop3Client.h"
+#include "shared/MailRecords.h"
 #include "CancellingFolderPicker.h"
 #include "KeptScreenshot.h"
 #include "ScopedService.h"
@@ -18,6 +21,7 @@
 #include "mail/ui/MailFolderPickerDialog.h"
 
 #include <QLabel>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -1074,6 +1078,57 @@ TEST_F(MailAccountTest, PendingMessagesMoveToThePendingFolderAndBack)
     EXPECT_EQ(Subjects(QStringLiteral("INBOX")), QStringList{QStringLiteral("Order 1")});
     RunHiddenRetrieval(true);
     EXPECT_EQ(inboxCount(), 1);
+}
+
+// Each record a retrieval stores notes the account it came from, on every
+// road, and keeps it as a copy; so a later change of account counts the
+// records of the account it leaves, not the copies kept from an earlier one.
+TEST_F(MailAccountTest, EachRetrievedRecordNotesItsAccountAndAChangeCountsOnlyThose)
+{
+    NEED_DOVECOT();
+    Pop3Client::SetDefaultAdditionalCaCertificates(dovecot->Certificate());
+    const auto trustNoMore = qScopeGuard([] { Pop3Client::SetDefaultAdditionalCaCertificates({}); });
+    dovecot->Deliver(OrderMessage(1, false));
+    dovecot->Deliver(OrderMessage(2, false));
+    dovecot->Deliver(OrderMessage(3, false), dovecot->SecondUserName());
+    const auto accounts = [this] {
+        QMap<QString, QString> out;
+        for (const QVariantList &row :
+             dm->DBVdr().Select(QStringLiteral("SELECT Subject, Account FROM Inbox")).rows)
+            out.insert(row.value(0).toString(), row.value(1).toString());
+        return out;
+    };
+    RunHiddenRetrieval(true);
+    const QString alice = Options().InboxAccount;
+    EXPECT_EQ(alice, QStringLiteral("imap:") + dovecot->UserName() + QStringLiteral("@127.0.0.1"));
+    EXPECT_EQ(accounts(), (QMap<QString, QString>{{QStringLiteral("Order 1"), alice}, {QStringLiteral("Order 2"), alice}}));
+
+    // The second user's POP3 account: alice's records stay, as copies.
+    Options().RetrieveMethod = RetrievalMethod::Pop3;
+    Options().PopServer = MakePopServerSettings(QStringLiteral("127.0.0.1"), dovecot->SecondUserName(),
+                                                dovecot->Password(), true, dovecot->Pop3sPort());
+    prompter.clear();
+    prompter.answer(mrYes);
+    RunHiddenRetrieval(true);
+    ASSERT_EQ(prompter.messages().size(), 1) << prompter.messages().join(QLatin1Char('\n')).toStdString();
+    const QString carol = Options().InboxAccount;
+    EXPECT_EQ(carol, QStringLiteral("pop3:") + dovecot->SecondUserName() + QStringLiteral("@127.0.0.1"));
+    EXPECT_EQ(accounts(), (QMap<QString, QString>{{QStringLiteral("Order 1"), alice},
+                                                  {QStringLiteral("Order 2"), alice},
+                                                  {QStringLiteral("Order 3"), carol}}));
+
+    // Back to alice's IMAP account: the question names the POP3 account and
+    // counts its one message, not the two kept from alice.
+    LiveSettings back = Options();
+    back.RetrieveMethod = RetrievalMethod::ImapAccount;
+    prompter.clear();
+    prompter.answer(mrCancel);
+    EXPECT_FALSE(ConfirmMailAccountChange(back, AccountChangeMoment::OptionsOK));
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_TRUE(prompter.messages().first().contains(QStringLiteral("The 1 message retrieved from the POP3 account ") +
+                                                     dovecot->SecondUserName() +
+                                                     QStringLiteral(" on 127.0.0.1 stays in your Inbox")))
+        << prompter.messages().first().toStdString();
 }
 
 // The pending folder the Options name is missing in the account: each
