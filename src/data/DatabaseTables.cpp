@@ -80,7 +80,8 @@ TableDef InboxDef()
     CreateMessageFieldDefs(t.fields, t.name);
     t.fields << F(N::Found, FT::Boolean) << F(N::MessageID, FT::String, 250) << F(N::Status, FT::Smallint)
              << F(N::SortOrder, FT::Integer) << F(N::PendingDueDate, FT::DateTime, "Due Date")
-             << F(N::PendingComments, FT::Memo, "Comments") << F(N::CheckSum, FT::Integer);
+             << F(N::PendingComments, FT::Memo, "Comments") << F(N::CheckSum, FT::Integer)
+             << F(N::Account, FT::Memo);
     t.indexes << I("ByDate", N::Date) << I("ByDateReversed", N::Date, false, true) << I("ByProfile", N::Profile)
               << I("ByFlag", N::Flag) << I("ByMessageID", N::MessageID) << I("ByFound", N::Found)
               << I("ByStatus", N::Status) << I("BySortOrder", N::SortOrder) << I("ByPendingDueDate", N::PendingDueDate)

@@ -54,6 +54,7 @@ const QString SortOrder VR_NAMES_FIRST = QStringLiteral("SortOrder");
 const QString PendingDueDate VR_NAMES_FIRST = QStringLiteral("PendingDueDate");
 const QString PendingComments VR_NAMES_FIRST = QStringLiteral("PendingComments");
 const QString CheckSum VR_NAMES_FIRST = QStringLiteral("CheckSum");
+const QString Account VR_NAMES_FIRST = QStringLiteral("Account");
 } // namespace Inbox
 
 namespace Responses {

@@ -58,6 +58,9 @@ extern const QString SortOrder;
 extern const QString PendingDueDate;
 extern const QString PendingComments;
 extern const QString CheckSum;
+// The mail account a retrieval brought the record from (a MailAccountKey);
+// empty for records stored before it was kept, and for records of no account.
+extern const QString Account;
 } // namespace Inbox
 
 namespace Responses {

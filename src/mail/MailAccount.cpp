@@ -89,7 +89,8 @@ QString MissingFolderQuestion(const QString &Name)
 // folder, the one originals move to. A folder the account does not have
 // (another account than the one it was chosen in, or one deleted in another
 // mail program) is named and offered to be created, as New Folder... makes
-// one; declined, EImapError (ServerRefused) says that it does not exist.
+// one; declined, the result is empty: the user said no, and the caller
+// leaves undone what needed the folder without a word of error.
 QString ResolveOptionsFolder(ImapStore &Store, const QString &FolderText)
 {
     const QString found = Store.FindFolder(FolderText);
@@ -97,8 +98,10 @@ QString ResolveOptionsFolder(ImapStore &Store, const QString &FolderText)
         return found;
     const QString name = FolderText.trimmed();
     Log(Routine("ResolveOptionsFolder"), QStringLiteral("The account has no folder ") + name);
-    if (Services().prompter->Message(MissingFolderQuestion(name), MsgKind::Confirmation, mbYesNo) != mrYes)
-        return Store.ResolveFolder(FolderText);   // raises, naming the folder
+    if (Services().prompter->Message(MissingFolderQuestion(name), MsgKind::Confirmation, mbYesNo) != mrYes) {
+        Log(Routine("ResolveOptionsFolder"), QStringLiteral("Not created: the user declined"));
+        return QString();
+    }
     const QString made = Store.CreateNamedFolder(name);
     Log(Routine("ResolveOptionsFolder"), QStringLiteral("Created ") + made);
     return made;
@@ -229,6 +232,13 @@ bool MailAccountPass::OpenFolder()
         // created; a missing retrieval folder is reported: made empty, it
         // would have the sweep remove every record.
         m_mailbox = m_pendingFolder ? ResolveOptionsFolder(m_store, m_folder) : m_store.ResolveFolder(m_folder);
+        if (m_mailbox.isEmpty()) {
+            // The user chose not to create the pending folder: its pass (and
+            // the sweep after it) is left out, and nothing is removed.
+            Log(m_routine, QStringLiteral("The pending folder, ") + m_folder +
+                               QStringLiteral(", does not exist: pending messages not checked"));
+            return false;
+        }
         m_selected = m_store.Client->Select(m_mailbox);
     } catch (const EImapError &e) {
         if (e.SessionLost())
@@ -406,7 +416,12 @@ void MailAccountPass::Fail(const std::exception &e)
         m_run.ScheduleTempFileDeletion(entry);
     // What was read before the failure is kept, before anything is shown.
     StoreWhatIsQueued(m_run, m_routine);
-    if (!Cancelled() && !m_run.Abandoned())
+    if (Cancelled() || m_run.Abandoned())
+        return;
+    const auto *imap = dynamic_cast<const EImapError *>(&e);
+    if (imap && imap->kind() == EImapError::CertificateDeclined)
+        TellCertificateNotTrusted(QStringLiteral("your mail account's IMAP server"));
+    else
         Services().retrievalShell->ShowMailAccountConnectionError(text);
 }
 
@@ -548,15 +563,17 @@ QString ActionFailureText(MailAccountAction Action)
 }
 
 // Moves the original to Folder with Marks; EntryID becomes the moved
-// message's.
-void MoveOriginal(ImapStore &Store, QString &EntryID, const QString &Folder, const MessageMarks &Marks)
+// message's. False (nothing moved) when the account has no such folder and
+// the user chose not to create it.
+bool MoveOriginal(ImapStore &Store, QString &EntryID, const QString &Folder, const MessageMarks &Marks)
 {
     const QString missing =
         QStringLiteral("Unable to locate the folder you have specified to move messages to after processing");
     if (Folder.trimmed().isEmpty())
         throw EError(missing);
     try {
-        ResolveOptionsFolder(Store, Folder);
+        if (ResolveOptionsFolder(Store, Folder).isEmpty())
+            return false;
     } catch (const EImapError &e) {
         if (e.SessionLost())
             throw;
@@ -566,6 +583,7 @@ void MoveOriginal(ImapStore &Store, QString &EntryID, const QString &Folder, con
     Log(Routine("PerformActionOnOutlookMessage"),
         QStringLiteral("Changed? %1 (%2)").arg(BooleanToStr(moved != EntryID), moved));
     EntryID = moved;
+    return true;
 }
 
 } // namespace
@@ -578,11 +596,16 @@ bool PerformActionOnMailAccountMessage(MailAccountAction Action, QString &EntryI
     ImapStore store;
     ConnectLog(store.Client);
     bool result = false;
+    bool done = true;
     try {
         store.Open();
         switch (Action) {
         case MailAccountAction::Move:
-            MoveOriginal(store, EntryID, Folder, Marks);
+            // Declined, the folder's creation leaves the message where it is.
+            done = MoveOriginal(store, EntryID, Folder, Marks);
+            if (!done)
+                Log(routine, QStringLiteral("Not moved: the folder, ") + Folder.trimmed() +
+                                 QStringLiteral(", does not exist"));
             break;
         case MailAccountAction::Delete:
             store.Delete(EntryID, MarksBeforeDelete(Marks));
@@ -592,7 +615,7 @@ bool PerformActionOnMailAccountMessage(MailAccountAction Action, QString &EntryI
             store.SetRead(EntryID, Action == MailAccountAction::MarkRead);
             break;
         }
-        result = true;
+        result = done;
     } catch (const std::exception &e) {
         const QString text = ErrorText(e);
         Log(routine, QStringLiteral("ERROR: ") + text);

@@ -40,20 +40,29 @@ QString IdPrefixOf(const QString &Key)
     return QString();
 }
 
-// The records of an account's key: those that name an original there, or
-// for a POP3 account the program's own copies (without the welcome message).
+// The records of an account's key, by the account each record notes it
+// came from. For an IMAP account or a Maildir: those that name an original
+// there; a record stored before records noted their account is taken to be
+// of the account the settings kept, as only its records ever named
+// originals. For a POP3 account: the program's own copies that it brought
+// (the welcome message is none of them), not the copies kept from other
+// accounts nor messages of no account.
 QString RecordsWhere(const QString &Key)
 {
     const QString id = QLatin1Char('"') + FieldNames::Inbox::MessageID + QLatin1Char('"');
+    const QString account = QLatin1Char('"') + FieldNames::Inbox::Account + QLatin1Char('"');
     return IdPrefixOf(Key).isEmpty()
-               ? QStringLiteral("(%1 IS NULL OR %1='') AND \"%2\"<>?").arg(id, FieldNames::Message::Subject)
-               : id + QStringLiteral(" LIKE ?");
+               ? QStringLiteral("(%1 IS NULL OR %1='') AND \"%2\"<>? AND %3=?")
+                     .arg(id, FieldNames::Message::Subject, account)
+               : QStringLiteral("%1 LIKE ? AND (%2 IS NULL OR %2='' OR %2=?)").arg(id, account);
 }
 
 QVariantList RecordsParams(const QString &Key)
 {
     const QString prefix = IdPrefixOf(Key);
-    return {prefix.isEmpty() ? QVariant(WelcomeMessageSubject) : QVariant(prefix + QLatin1Char('%'))};
+    if (prefix.isEmpty())
+        return {WelcomeMessageSubject, Key};
+    return {prefix + QLatin1Char('%'), Key};
 }
 
 bool InboxOpen() { return theDataModule && theDataModule->DatabaseOpen() && theDataModule->tblInbox; }
@@ -74,8 +83,16 @@ void KeepRecordsAsCopies(const QString &Key)
 // messages stay in the old account.
 void RemoveRecords(const QString &Key)
 {
-    RemoveOldInboxMessages(
-        QStringLiteral("%1 LIKE '%2%'").arg(FieldNames::Inbox::MessageID, IdPrefixOf(Key)), false);
+    const SqlResult rows = theDataModule->DBVdr().Select(
+        QStringLiteral("SELECT \"%1\" FROM \"%2\" WHERE ").arg(FieldNames::Index, TableNames::Inbox) +
+            RecordsWhere(Key),
+        RecordsParams(Key));
+    QStringList keys;
+    for (const QVariantList &row : rows.rows)
+        keys << QString::number(row.value(0).toLongLong());
+    if (!keys.isEmpty())
+        RemoveOldInboxMessages(QStringLiteral("%1 IN (%2)").arg(FieldNames::Index, keys.join(QLatin1Char(','))),
+                               false);
 }
 
 // "2 messages of the IMAP account ... (1 of them pending)".
@@ -214,6 +231,37 @@ bool ConfirmMailAccountChange(LiveSettings &Settings, AccountChangeMoment Moment
     }
     Log(kChangeRoutine, answer == mrYes ? QStringLiteral("Kept as copies") : QStringLiteral("Removed"));
     return adopt();
+}
+
+qint64 LastInboxRecordKey()
+{
+    if (!InboxOpen())
+        return 0;
+    try {
+        return theDataModule->DBVdr()
+            .SelectValue(QStringLiteral("SELECT MAX(\"%1\") FROM \"%2\"").arg(FieldNames::Index, TableNames::Inbox),
+                         {}, 0)
+            .toLongLong();
+    } catch (const std::exception &e) {
+        LogError(Routine("LastInboxRecordKey"), e);
+        return 0;
+    }
+}
+
+void NoteInboxRecordsAccount(qint64 After, const QString &Key)
+{
+    if (Key.isEmpty() || !InboxOpen())
+        return;
+    Table *inbox = theDataModule->tblInbox;
+    const QString account = QLatin1Char('"') + FieldNames::Inbox::Account + QLatin1Char('"');
+    const QString sql = QStringLiteral("UPDATE \"%1\" SET %2=? WHERE \"%3\">? AND (%2 IS NULL OR %2='')")
+                            .arg(inbox->TableName(), account, FieldNames::Index);
+    try {
+        if (!theDataModule->ExecuteSQL(inbox, sql, {Key, After}))
+            Log(Routine("NoteInboxRecordsAccount"), QStringLiteral("ERROR: Unable to update database"));
+    } catch (const std::exception &e) {
+        LogError(Routine("NoteInboxRecordsAccount"), e);
+    }
 }
 
 void AdoptInboxMailAccount(LiveSettings &Settings)

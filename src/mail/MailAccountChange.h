@@ -62,6 +62,14 @@ MailAccountChange PendingMailAccountChange(const LiveSettings &Settings);
 // of the account the settings name.
 bool ConfirmMailAccountChange(LiveSettings &Settings, AccountChangeMoment Moment);
 
+// Each record a retrieval stores notes the account it came from, so that a
+// change of account counts and deals with that account's records only. The
+// run takes the key of the last Inbox record before it stores anything
+// (0 without records or database), and when it ends the records stored
+// since note Key. Neither raises: a failure is logged.
+qint64 LastInboxRecordKey();
+void NoteInboxRecordsAccount(qint64 After, const QString &Key);
+
 // When the settings do not know yet which account the records came from
 // (settings written before they kept it): the one they name.
 void AdoptInboxMailAccount(LiveSettings &Settings);

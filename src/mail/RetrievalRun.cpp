@@ -176,6 +176,14 @@ QString MailAccountErrorText(const QString &ErrorText)
     return QStringLiteral("An error was encountered connecting to your mail account: ") + ErrorText;
 }
 
+void TellCertificateNotTrusted(const QString &Server)
+{
+    Log(Routine("StartRetrieval"), QStringLiteral("The certificate was not trusted: nothing retrieved"));
+    Services().prompter->Message(
+        QStringLiteral("Nothing was retrieved: you did not trust the certificate of ") + Server + QStringLiteral("."),
+        MsgKind::Information, mbOK);
+}
+
 // ---- temporary attachment copies ---------------------------------------------------------
 
 QString MakeTempAttachmentFileName(const QString &Name, const QString &Folder)
@@ -452,6 +460,10 @@ bool RetrievalRun::Start()
         Log(Routine("StartRetrieval"), QStringLiteral("The mail account changed; nothing retrieved"));
         return true;
     }
+    // What this run stores notes the account it came from, however it ends.
+    const qint64 lastBefore = LastInboxRecordKey();
+    const auto noteAccount =
+        qScopeGuard([lastBefore] { NoteInboxRecordsAccount(lastBefore, Options().InboxAccount); });
     Hourglass hourglass = ShowHourglass();
     const RetrievalMethod method = Options().RetrieveMethod;
     Log(Routine("StartRetrieval"), QStringLiteral("RetrievalMethod=%1").arg(StoredRetrievalMethod(method)));
@@ -1106,10 +1118,17 @@ void RetrievalRun::Pop3Pass::Fail(const std::exception &e)
     }
     const QString message = QString::fromUtf8(e.what());
     Log(m_routine, QStringLiteral("ERROR: ") + message);
+    if (m_run.m_abandoned)
+        return;
+    const auto *pop = dynamic_cast<const EPop3Error *>(&e);
+    if (pop && pop->kind() == EPop3Error::CertificateDeclined) {
+        TellCertificateNotTrusted(QStringLiteral("your POP server"));
+        return;
+    }
     // A connection that broke in the middle of the pass is told as well
     // (kDisconnectedText): what came before it is stored, the rest comes
     // with a later pass.
-    if (m_run.m_abandoned || !Options().POPShowConnectionErrors)
+    if (!Options().POPShowConnectionErrors)
         return;
     if (UpperCase(message).contains(QLatin1String("GRACEFULLY")))
         Services().prompter->Message(QStringLiteral("An error was encountered connecting to your POP Server: ") +

@@ -251,6 +251,11 @@ private:
 // and the error.
 QString MailAccountErrorText(const QString &ErrorText);
 
+// What a pass tells, plainly and once, when the user did not trust the
+// certificate of Server ("your POP server"): the user's choice ended it, so
+// it is no error. Logged and shown as information.
+void TellCertificateNotTrusted(const QString &Server);
+
 // One pass without a window (the main window in the tray, or a hidden
 // retrieval): runs it and then its closing steps. Never raises: an error that
 // ends the run is logged and shown.

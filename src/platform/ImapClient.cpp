@@ -220,6 +220,7 @@ void ImapClient::resetConnection()
     m_errorText.clear();
     m_sslErrors.clear();
     m_trustRefusal.clear();
+    m_trustDeclined = false;
 }
 
 void ImapClient::Connect()
@@ -264,6 +265,7 @@ void ImapClient::Connect()
                     return;
                 m_sslErrors += errors;
                 m_trustRefusal = verdict.Refusal;
+                m_trustDeclined = verdict.Declined;
             });
 
     if (Settings.Tls != ImapConnectionSettings::Security::None) {
@@ -536,7 +538,9 @@ void ImapClient::onSocketError()
                                       m_trustRefusal);
     const EImapError::Kind lost = m_greeted ? EImapError::Disconnected : EImapError::ConnectFailed;
     if (failure.What != TlsTrust::SocketFailure::None)
-        loseSession(failure.What == TlsTrust::SocketFailure::Certificate ? EImapError::CertificateFailed : lost,
+        loseSession(failure.What != TlsTrust::SocketFailure::Certificate ? lost
+                    : m_trustDeclined                                   ? EImapError::CertificateDeclined
+                                                                        : EImapError::CertificateFailed,
                     failure.Message);
 }
 

@@ -45,6 +45,7 @@ public:
         BadCommand,      // BAD: the session goes on
         ConnectFailed,
         CertificateFailed,
+        CertificateDeclined,   // the user did not trust the server's certificate
         Disconnected,    // the connection closed (BYE included)
         TimedOut,
         Cancelled,       // the connection was dropped
@@ -249,4 +250,5 @@ private:
     QString m_errorText;
     QList<QSslError> m_sslErrors;
     QString m_trustRefusal;   // why the certificate was refused beyond the errors
+    bool m_trustDeclined = false;   // by the user, asked about it
 };

@@ -94,6 +94,7 @@ void Pop3Client::Connect()
     m_loggedIn = false;
     m_sslErrors.clear();
     m_trustRefusal.clear();
+    m_trustDeclined = false;
     m_errorText.clear();
 
     if (Settings.UseTls && !QSslSocket::supportsSsl())
@@ -369,6 +370,7 @@ void Pop3Client::onSslErrors(const QList<QSslError> &errors)
         return;
     m_sslErrors += errors;
     m_trustRefusal = verdict.Refusal;
+    m_trustDeclined = verdict.Declined;
 }
 
 void Pop3Client::onSocketError()
@@ -380,7 +382,9 @@ void Pop3Client::onSocketError()
                                       m_trustRefusal);
     const EPop3Error::Kind lost = m_loggedIn || m_statusRead ? EPop3Error::Disconnected : EPop3Error::ConnectFailed;
     if (failure.What != TlsTrust::SocketFailure::None)
-        loseSession(failure.What == TlsTrust::SocketFailure::Certificate ? EPop3Error::CertificateFailed : lost,
+        loseSession(failure.What != TlsTrust::SocketFailure::Certificate ? lost
+                    : m_trustDeclined                                   ? EPop3Error::CertificateDeclined
+                                                                        : EPop3Error::CertificateFailed,
                     failure.Message);
 }
 

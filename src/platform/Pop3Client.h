@@ -53,6 +53,7 @@ public:
         ServerRefused,   // the server answered -ERR; the session goes on
         ConnectFailed,   // no connection could be made
         CertificateFailed,
+        CertificateDeclined,   // the user did not trust the server's certificate
         Disconnected,    // the server closed the connection
         TimedOut,
         Cancelled,       // the operation was cancelled; see Pop3Client::Retrieve
@@ -221,4 +222,5 @@ private:
     QString m_errorText;
     QList<QSslError> m_sslErrors;
     QString m_trustRefusal;   // why the certificate was refused beyond the errors
+    bool m_trustDeclined = false;   // by the user, asked about it
 };

@@ -171,10 +171,12 @@ Verdict JudgeCertificate(const QString &Protocol, const QString &Host, quint16 P
             return {false, QStringLiteral("The ") + Server +
                                QStringLiteral(" presented a different certificate than the one you trusted for it, "
                                               "and you did not trust the new one.  Trusted certificate (SHA-256): ") +
-                               trusted + QStringLiteral("; certificate presented now (SHA-256): ") + presented};
+                               trusted + QStringLiteral("; certificate presented now (SHA-256): ") + presented,
+                    true};
         return {false, QStringLiteral("The certificate of the ") + Server +
                            QStringLiteral(" could not be verified, and you did not trust it (SHA-256 fingerprint ") +
-                           presented + QStringLiteral("): ") + ErrorsText(Errors)};
+                           presented + QStringLiteral("): ") + ErrorsText(Errors),
+                true};
     }
     store.Trust(Protocol, Host, Port, presented);
     return {true, QString()};

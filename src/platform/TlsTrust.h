@@ -111,6 +111,8 @@ struct Verdict {
     // certificate than the trusted one (naming both fingerprints), or the
     // user's refusal.
     QString Refusal;
+    // The user was asked and did not trust it: a choice, not a failure.
+    bool Declined = false;
 };
 // Accepts the certificate the account trusts. About any other one the user
 // is asked once through the Prompter (showing the fingerprint trusted until

@@ -254,7 +254,8 @@ TEST_F(DataModuleTest, OlderDatabaseOpensAndKeepsItsRows)
     EXPECT_EQ(dm.tblInbox->FieldByName(QStringLiteral("Status")).AsInteger(), 1);
     EXPECT_EQ(dm.tblInbox->FieldByName(QStringLiteral("CheckSum")).AsInteger(), 0);
     EXPECT_EQ(dm.tblContacts->FieldByName(QStringLiteral("Index")).AsInteger(), 10003);
-    EXPECT_EQ(dm.DBVdr().StoredColumns(QStringLiteral("Inbox")).size(), 29);
+    EXPECT_EQ(dm.tblInbox->FieldByName(QStringLiteral("Account")).AsString(), QString()) << "of no account known";
+    EXPECT_EQ(dm.DBVdr().StoredColumns(QStringLiteral("Inbox")).size(), 30);
     // The restructure showed its progress in the caption, table by table.
     ASSERT_EQ(host.captions.size(), 12);
     EXPECT_EQ(host.captions.first(), QStringLiteral("0% of vdr_hist.dat Restructured "));

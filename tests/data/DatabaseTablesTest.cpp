@@ -37,6 +37,7 @@ const FieldCase kFieldCases[] = {
     {"History", 28, "SearchHit", FieldType::Integer, 0, ""},
     {"Inbox", 27, "PendingDueDate", FieldType::DateTime, 0, "Due Date"},
     {"Inbox", 29, "CheckSum", FieldType::Integer, 0, ""},
+    {"Inbox", 30, "Account", FieldType::Memo, 0, ""},   // the mail account a record came from
     {"Responses", 15, "WebFormDelimiter", FieldType::String, 1, "Web Form Delimiter"},
     {"Responses", 20, "RelevantProducts", FieldType::String, 200, ""},
     {"Responses", 25, "LastUsedDate", FieldType::DateTime, 0, "Date Last Used"},
@@ -64,7 +65,7 @@ TEST(TableDefs, TwelveTablesInCreationOrderWithTheirFieldCounts)
         const char *name, *file, *caption;
         int fields;
     } expected[] = {
-        {"History", "vdr_hist.dat", "History", 28},     {"Inbox", "vdr_inbx.dat", "Inbox", 29},
+        {"History", "vdr_hist.dat", "History", 28},     {"Inbox", "vdr_inbx.dat", "Inbox", 30},
         {"Responses", "vdr_resp.dat", "Responses", 28}, {"Contacts", "vdr_user.dat", "Respondents", 26},
         {"Stats", "vdr_stat.dat", "Statistics", 12},    {"Outbox", "vdr_outb.dat", "Outbox", 26},
         {"Products", "vdr_prod.dat", "Products", 9},    {"Issues", "vdr_issu.dat", "Issues", 7},

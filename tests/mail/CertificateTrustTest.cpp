@@ -205,7 +205,7 @@ TEST_F(CertificateTrustTest, Pop3sAsksOnceThenAcceptsOnlyTheTrustedCertificate)
 
 // The server's certificate is renewed (dovecot takes a new self-signed one)
 // while the account trusts the old one: a retrieval run asks once, showing
-// both fingerprints; No ends the run with one message naming both, Yes
+// both fingerprints; No ends the run with one plain line, Yes
 // trusts the new certificate and the run goes on; the next run asks nothing.
 TEST_F(CertificateTrustTest, ARenewedCertificateIsAskedAboutOnceInARetrievalRun)
 {
@@ -251,9 +251,10 @@ TEST_F(CertificateTrustTest, ARenewedCertificateIsAskedAboutOnceInARetrievalRun)
         EXPECT_EQ(prompter.certificates().first().Sha256, renewed);
         ASSERT_EQ(prompter.messages().size(), 1) << prompter.messages().join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(prompter.calls().size(), 2);
-        const QString told = prompter.messages().first();
-        EXPECT_TRUE(told.contains(fingerprint) && told.contains(renewed)) << told.toStdString();
-        EXPECT_EQ(told.count(renewed), 1) << told.toStdString();
+        EXPECT_EQ(prompter.calls().at(1).kind, MsgKind::Information) << "the user's choice, not an error";
+        EXPECT_TRUE(prompter.messages().first().startsWith(
+            QStringLiteral("Nothing was retrieved: you did not trust the certificate of your ")))
+            << prompter.messages().first().toStdString();
         EXPECT_EQ(StoredKey(key), fingerprint);
         EXPECT_EQ(inboxCount(), 0);
 
@@ -271,6 +272,58 @@ TEST_F(CertificateTrustTest, ARenewedCertificateIsAskedAboutOnceInARetrievalRun)
         EXPECT_TRUE(prompter.calls().isEmpty());
         fingerprint = renewed;
         dm->DBVdr().ExecSql(QStringLiteral("DELETE FROM Inbox"), {});
+    }
+}
+
+// The first retrieval from a server with a self-signed certificate asks
+// whether to trust it. Declined (the question's Cancel), the run stops
+// with one plain line of information saying so, never an error box, also
+// where the POP3 account shows no connection errors; nothing is stored and
+// the next run asks again.
+TEST_F(CertificateTrustTest, ACertificateNotTrustedEndsTheRunWithOnePlainLine)
+{
+    if (!DovecotServer::Available())
+        GTEST_SKIP() << DovecotServer::SkipReason();
+    ASSERT_TRUE(StartServer());
+    Options().ImapServer.Server = QStringLiteral("127.0.0.1");
+    Options().ImapServer.UserName = dovecot->UserName();
+    Options().ImapServer.Password = dovecot->Password();
+    Options().ImapServer.UseSSL = true;
+    Options().ImapServer.Port = dovecot->ImapsPort();
+    Options().PopServer = MakePopServerSettings(QStringLiteral("127.0.0.1"), dovecot->UserName(),
+                                                dovecot->Password(), true, dovecot->Pop3sPort());
+    Options().UnreadMessagesOnly = false;
+    dovecot->Deliver("From: ann@example.com\r\nSubject: Order\r\nMessage-ID: <order@example.com>\r\n\r\nHello\r\n");
+    struct Road {
+        const char *name;
+        RetrievalMethod method;
+        bool showConnectionErrors;
+        QString prefix;
+        QString told;
+    };
+    const Road roads[] = {
+        {"IMAPS", RetrievalMethod::ImapAccount, true, QStringLiteral("IMAPServer"),
+         QStringLiteral("Nothing was retrieved: you did not trust the certificate of your mail account's IMAP server.")},
+        {"POP3S", RetrievalMethod::Pop3, true, QStringLiteral("POPServer"),
+         QStringLiteral("Nothing was retrieved: you did not trust the certificate of your POP server.")},
+        {"POP3S, connection errors not shown", RetrievalMethod::Pop3, false, QStringLiteral("POPServer"),
+         QStringLiteral("Nothing was retrieved: you did not trust the certificate of your POP server.")},
+    };
+    for (const Road &road : roads) {
+        SCOPED_TRACE(road.name);
+        Options().RetrieveMethod = road.method;
+        Options().POPShowConnectionErrors = road.showConnectionErrors;
+        for (int run = 1; run <= 2; ++run) {
+            prompter.clear();
+            prompter.answer(mrCancel);
+            RunHiddenRetrieval(true);
+            ASSERT_EQ(prompter.certificates().size(), 1);
+            ASSERT_EQ(prompter.calls().size(), 2) << prompter.messages().join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(prompter.calls().at(1).kind, MsgKind::Information);
+            EXPECT_EQ(prompter.messages(), QStringList{road.told});
+            EXPECT_TRUE(StoredKey(TrustedCertificateKey(road.prefix)).isEmpty());
+            EXPECT_EQ(inboxCount(), 0);
+        }
     }
 }
 

@@ -45,13 +45,14 @@ LiveSettings MaildirAccount(const QString &Path)
 class MailAccountChangeTest : public DataModuleFixture {
 protected:
     // An Inbox record; Status 3 is pending, with a due date and a comment.
-    void AddRecord(const QString &Subject, const QString &Id, int Status = 0)
+    void AddRecord(const QString &Subject, const QString &Id, int Status = 0, const QString &Account = QString())
     {
         Table &t = *dm->tblInbox;
         t.Append();
         t.FieldByName(FieldNames::Message::Subject).SetAsString(Subject);
         t.FieldByName(FieldNames::Inbox::MessageID).SetAsString(Id);
         t.FieldByName(FieldNames::Inbox::Status).SetAsInteger(Status);
+        t.FieldByName(FieldNames::Inbox::Account).SetAsString(Account);
         if (Status == 3) {
             t.FieldByName(FieldNames::Inbox::PendingDueDate).SetAsDateTime(45400.5);
             t.FieldByName(FieldNames::Inbox::PendingComments).SetAsString(QStringLiteral("call back"));
@@ -66,7 +67,7 @@ protected:
         AddRecord(QStringLiteral("imap one"), QStringLiteral("imap/7/1/INBOX/one%40example.com"));
         AddRecord(QStringLiteral("imap pending"), QStringLiteral("imap/9/4/Pending/two%40example.com"), 3);
         AddRecord(QStringLiteral("maildir one"), QStringLiteral("maildir/1700000001.M1P1.host"));
-        AddRecord(QStringLiteral("pop one"), QString());
+        AddRecord(QStringLiteral("pop one"), QString(), 0, MailAccountKey(PopAccount(QStringLiteral("bob"))));
         AddRecord(WelcomeMessageSubject, QString());
     }
 
@@ -264,7 +265,8 @@ TEST_F(MailAccountChangeTest, NothingToLoseIsToldOnlyAtOk)
     EXPECT_EQ(none.InboxAccount, MailAccountKey(alice));
     EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
 
-    // POP3 copies (the welcome message is none of them).
+    // POP3 copies: bob's only (the welcome message and the copy kept from
+    // the Maildir are none of them).
     for (const AccountChangeMoment moment : {AccountChangeMoment::Retrieval, AccountChangeMoment::OptionsOK}) {
         LiveSettings fromPop = Changed(PopAccount(QStringLiteral("bob")), alice);
         prompter.clear();
@@ -275,8 +277,8 @@ TEST_F(MailAccountChangeTest, NothingToLoseIsToldOnlyAtOk)
         if (atOk) {
             EXPECT_EQ(prompter.calls().first().buttons, MsgButtons(mbOKCancel));
             EXPECT_TRUE(prompter.messages().first().contains(
-                QLatin1String("The 2 messages retrieved from the POP3 account bob on pop.example.com stay in your "
-                              "Inbox: they are Vandor Relay's own copies, kept until you answer or delete them.")))
+                QLatin1String("The 1 message retrieved from the POP3 account bob on pop.example.com stays in your "
+                              "Inbox: it is Vandor Relay's own copy, kept until you answer or delete it.")))
                 << prompter.messages().first().toStdString();
             EXPECT_EQ(fromPop.InboxAccount, MailAccountKey(PopAccount(QStringLiteral("bob"))));
         }
@@ -284,6 +286,87 @@ TEST_F(MailAccountChangeTest, NothingToLoseIsToldOnlyAtOk)
     QMap<QString, QString> expected = before;
     expected[QStringLiteral("maildir one")] = QString();
     EXPECT_EQ(Records(), expected);
+}
+
+// The records of the account being left are those that note it, beside
+// records of other accounts: IMAP records another account brought, copies
+// kept from an earlier account, POP3 copies, and records of no account.
+// None, one and several of the old account's: counted and named in the
+// question, and only they are kept as copies (Yes) or removed (No).
+TEST_F(MailAccountChangeTest, OnlyTheRecordsOfTheAccountLeftAreCountedAndDealtWith)
+{
+    const LiveSettings alice = ImapAccount(QStringLiteral("alice"));
+    const LiveSettings carol = ImapAccount(QStringLiteral("carol"));
+    const LiveSettings bob = PopAccount(QStringLiteral("bob"));
+    const LiveSettings dave = PopAccount(QStringLiteral("dave"));
+    const LiveSettings erin = PopAccount(QStringLiteral("erin"));
+    // Records of other accounts and of none, in every case.
+    const auto addOthers = [&] {
+        AddRecord(QStringLiteral("carol imap"), QStringLiteral("imap/5/1/INBOX/c1%40example.com"), 0,
+                  MailAccountKey(carol));
+        AddRecord(QStringLiteral("kept from carol"), QString(), 3, MailAccountKey(carol));
+        AddRecord(QStringLiteral("erin pop"), QString(), 0, MailAccountKey(erin));
+        AddRecord(QStringLiteral("imported"), QString());
+        AddRecord(WelcomeMessageSubject, QString());
+    };
+    struct Case {
+        const char *name;
+        LiveSettings from, to;
+        QStringList own;   // the old account's records, added as listed
+        QString told;      // what the question says of them; empty: nothing asked
+    };
+    const Case cases[] = {
+        {"IMAP, none", alice, carol, {}, QString()},
+        {"IMAP, one", alice, carol, {QStringLiteral("alice 1")},
+         QStringLiteral("Your Inbox holds 1 message of the IMAP account alice on mail.example.com.")},
+        {"IMAP, several", alice, carol,
+         {QStringLiteral("alice 1"), QStringLiteral("alice 2 pending"), QStringLiteral("alice 3 stored before")},
+         QStringLiteral("Your Inbox holds 3 messages of the IMAP account alice on mail.example.com (1 of them "
+                        "pending).")},
+        {"POP3, none", bob, dave, {}, QString()},
+        {"POP3, one", bob, dave, {QStringLiteral("bob 1")},
+         QStringLiteral("The 1 message retrieved from the POP3 account bob on pop.example.com stays")},
+        {"POP3, several", bob, dave, {QStringLiteral("bob 1"), QStringLiteral("bob 2")},
+         QStringLiteral("The 2 messages retrieved from the POP3 account bob on pop.example.com stay")},
+    };
+    for (const Case &c : cases) {
+        for (const ModalResult answer : {mrYes, mrNo}) {
+            SCOPED_TRACE(std::string(c.name) + (answer == mrYes ? ", Yes" : ", No"));
+            dm->DBVdr().ExecSql(QStringLiteral("DELETE FROM Inbox"));
+            addOthers();
+            const bool pop = c.from.RetrieveMethod == RetrievalMethod::Pop3;
+            const QString fromKey = MailAccountKey(c.from);
+            int n = 0;
+            for (const QString &subject : c.own) {
+                ++n;
+                const bool before = subject.endsWith(QLatin1String("stored before"));
+                AddRecord(subject, pop ? QString() : QStringLiteral("imap/7/%1/INBOX/a%1%40example.com").arg(n),
+                          subject.endsWith(QLatin1String("pending")) ? 3 : 0, before ? QString() : fromKey);
+            }
+            const QMap<QString, QString> before = Records();
+            LiveSettings s = Changed(c.from, c.to);
+            prompter.clear();
+            prompter.answer(pop ? mrOK : answer);
+            EXPECT_TRUE(ConfirmMailAccountChange(s, AccountChangeMoment::OptionsOK));
+            EXPECT_EQ(s.InboxAccount, MailAccountKey(c.to));
+            if (c.told.isEmpty()) {
+                EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
+            } else {
+                ASSERT_EQ(prompter.messages().size(), 1);
+                EXPECT_TRUE(prompter.messages().first().contains(c.told)) << prompter.messages().first().toStdString();
+            }
+            QMap<QString, QString> expected = before;
+            for (const QString &subject : c.own) {
+                if (pop)
+                    continue;   // the program's own copies stay as they are
+                if (answer == mrYes)
+                    expected[subject] = QString();
+                else
+                    expected.remove(subject);
+            }
+            EXPECT_EQ(Records(), expected);
+        }
+    }
 }
 
 // Without a database (the Options before one is open) there is nothing to

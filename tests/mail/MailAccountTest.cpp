@@ -7,10 +7,13 @@
 #include "ScriptedImapServer.h"
 #include "SendTestSupport.h"
 #include "mail/MailAccount.h"
+#include "mail/MailAccountChange.h"
 #include "mail/MailStore.h"
 #include "mail/SendingModule.h"
 #include "messages/MessageWorkflows.h"
 #include "platform/ImapClient.h"
+#include "platform/Pop3Client.h"
+#include "shared/MailRecords.h"
 #include "CancellingFolderPicker.h"
 #include "KeptScreenshot.h"
 #include "ScopedService.h"
@@ -18,6 +21,7 @@
 #include "mail/ui/MailFolderPickerDialog.h"
 
 #include <QLabel>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -737,24 +741,23 @@ TEST_F(MailAccountTest, ActingOnTheOriginal)
     EXPECT_EQ(read, QStringList{QStringLiteral("Order 1")});
 
     // A move to a folder that does not exist names it and offers to create
-    // it, as New Folder... does. Declined, the move fails, says so, and
-    // leaves the message and its record as they were.
+    // it, as New Folder... does. Declined, the move is not made and the
+    // message and its record stay as they were, without an error on top of
+    // the user's answer, however often it is declined.
     Options().edtARAMoveProcessed = QStringLiteral("Nowhere");
     ASSERT_TRUE(locate(QStringLiteral("Order 2")));
     const QString before = messageId();
-    prompter.clear();
-    prompter.answer(mrNo);
-    EXPECT_FALSE(Dispose(false));
-    ASSERT_EQ(prompter.messages().size(), 2);
-    EXPECT_EQ(prompter.messages().first(),
-              QStringLiteral("The mail account folder, Nowhere, does not exist.  Do you want Vandor Relay to create it?"));
-    EXPECT_EQ(prompter.messages().at(1),
-              QStringLiteral("Vandor Relay was unable to move the current message in your mail account\r\n\r\n"
-                             "Unable to locate the folder you have specified to move messages to after processing: "
-                             "The folder, Nowhere, does not exist in your mail account"));
-    ASSERT_TRUE(locate(QStringLiteral("Order 2")));
-    EXPECT_EQ(messageId(), before);
-    EXPECT_EQ(Subjects(QStringLiteral("INBOX")).size(), 3);
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        prompter.clear();
+        prompter.answer(mrNo);
+        EXPECT_FALSE(Dispose(false));
+        EXPECT_EQ(prompter.messages(),
+                  QStringList{QStringLiteral(
+                      "The mail account folder, Nowhere, does not exist.  Do you want Vandor Relay to create it?")});
+        ASSERT_TRUE(locate(QStringLiteral("Order 2")));
+        EXPECT_EQ(messageId(), before);
+        EXPECT_EQ(Subjects(QStringLiteral("INBOX")).size(), 3);
+    }
 
     // Prompting for a folder that the user cancels: nothing happens.
     prompter.clear();
@@ -1075,6 +1078,108 @@ TEST_F(MailAccountTest, PendingMessagesMoveToThePendingFolderAndBack)
     EXPECT_EQ(Subjects(QStringLiteral("INBOX")), QStringList{QStringLiteral("Order 1")});
     RunHiddenRetrieval(true);
     EXPECT_EQ(inboxCount(), 1);
+}
+
+// Each record a retrieval stores notes the account it came from, on every
+// road, and keeps it as a copy; so a later change of account counts the
+// records of the account it leaves, not the copies kept from an earlier one.
+TEST_F(MailAccountTest, EachRetrievedRecordNotesItsAccountAndAChangeCountsOnlyThose)
+{
+    NEED_DOVECOT();
+    Pop3Client::SetDefaultAdditionalCaCertificates(dovecot->Certificate());
+    const auto trustNoMore = qScopeGuard([] { Pop3Client::SetDefaultAdditionalCaCertificates({}); });
+    dovecot->Deliver(OrderMessage(1, false));
+    dovecot->Deliver(OrderMessage(2, false));
+    dovecot->Deliver(OrderMessage(3, false), dovecot->SecondUserName());
+    const auto accounts = [this] {
+        QMap<QString, QString> out;
+        for (const QVariantList &row :
+             dm->DBVdr().Select(QStringLiteral("SELECT Subject, Account FROM Inbox")).rows)
+            out.insert(row.value(0).toString(), row.value(1).toString());
+        return out;
+    };
+    RunHiddenRetrieval(true);
+    const QString alice = Options().InboxAccount;
+    EXPECT_EQ(alice, QStringLiteral("imap:") + dovecot->UserName() + QStringLiteral("@127.0.0.1"));
+    EXPECT_EQ(accounts(), (QMap<QString, QString>{{QStringLiteral("Order 1"), alice}, {QStringLiteral("Order 2"), alice}}));
+
+    // The second user's POP3 account: alice's records stay, as copies.
+    Options().RetrieveMethod = RetrievalMethod::Pop3;
+    Options().PopServer = MakePopServerSettings(QStringLiteral("127.0.0.1"), dovecot->SecondUserName(),
+                                                dovecot->Password(), true, dovecot->Pop3sPort());
+    prompter.clear();
+    prompter.answer(mrYes);
+    RunHiddenRetrieval(true);
+    ASSERT_EQ(prompter.messages().size(), 1) << prompter.messages().join(QLatin1Char('\n')).toStdString();
+    const QString carol = Options().InboxAccount;
+    EXPECT_EQ(carol, QStringLiteral("pop3:") + dovecot->SecondUserName() + QStringLiteral("@127.0.0.1"));
+    EXPECT_EQ(accounts(), (QMap<QString, QString>{{QStringLiteral("Order 1"), alice},
+                                                  {QStringLiteral("Order 2"), alice},
+                                                  {QStringLiteral("Order 3"), carol}}));
+
+    // Back to alice's IMAP account: the question names the POP3 account and
+    // counts its one message, not the two kept from alice.
+    LiveSettings back = Options();
+    back.RetrieveMethod = RetrievalMethod::ImapAccount;
+    prompter.clear();
+    prompter.answer(mrCancel);
+    EXPECT_FALSE(ConfirmMailAccountChange(back, AccountChangeMoment::OptionsOK));
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_TRUE(prompter.messages().first().contains(QStringLiteral("The 1 message retrieved from the POP3 account ") +
+                                                     dovecot->SecondUserName() +
+                                                     QStringLiteral(" on 127.0.0.1 stays in your Inbox")))
+        << prompter.messages().first().toStdString();
+}
+
+// The pending folder the Options name is missing in the account: each
+// retrieval offers to make it. No is the user's choice: the Inbox folder's
+// messages come in, the pending pass (and the sweep after it) is left out,
+// and nothing but the question is shown; moving a message to Pending asks
+// the same and leaves it where it is. Yes makes the folder, with no word
+// after it.
+TEST_F(MailAccountTest, AMissingPendingFolderIsMadeOnYesAndLeftAloneOnNo)
+{
+    NEED_DOVECOT();
+    dovecot->Deliver(OrderMessage(1, false));
+    dovecot->Deliver(OrderMessage(2, false));
+    Options().PendingMessageFolder = QStringLiteral("Pending");
+    const QStringList question{
+        QStringLiteral("The mail account folder, Pending, does not exist.  Do you want Vandor Relay to create it?")};
+    const auto hasPending = [] {
+        ImapStore store;
+        store.Open();
+        return !store.FindFolder(QStringLiteral("Pending")).isEmpty();
+    };
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        prompter.clear();
+        prompter.answer(mrNo);
+        RunHiddenRetrieval(true);
+        EXPECT_EQ(prompter.messages(), question);
+        EXPECT_EQ(inboxSubjects(), (QStringList{QStringLiteral("Order 1"), QStringLiteral("Order 2")}));
+        EXPECT_FALSE(hasPending());
+    }
+    ASSERT_TRUE(locate(QStringLiteral("Order 2")));
+    const QString inInbox = messageId();
+    PendingMessageRecord pending;
+    pending.DueDate = 80000.0;
+    prompter.clear();
+    prompter.answer(mrNo);
+    EXPECT_TRUE(SetMessagePending(pending, true));
+    EXPECT_EQ(prompter.messages(), question);
+    ASSERT_TRUE(locate(QStringLiteral("Order 2")));
+    EXPECT_EQ(messageId(), inInbox);
+    EXPECT_EQ(Subjects(QStringLiteral("INBOX")).size(), 2);
+
+    prompter.clear();
+    prompter.answer(mrYes);
+    RunHiddenRetrieval(true);
+    EXPECT_EQ(prompter.messages(), question);
+    EXPECT_TRUE(hasPending());
+    EXPECT_EQ(inboxCount(), 2);
+    prompter.clear();
+    RunHiddenRetrieval(true);
+    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
 }
 
 // Sending through the mail account goes out through the account's own

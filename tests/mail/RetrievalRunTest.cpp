@@ -157,12 +157,12 @@ TEST_F(RetrievalRunTest, SecureAccountNeedsATrustedCertificate)
     dovecot.Deliver(SimpleMessage(QStringLiteral("Secure one")));
     UsePort(dovecot.Pop3sPort(), true);
 
+    // Asked whether to trust the certificate, the user does not: the run
+    // says so plainly, and nothing comes.
     RunMessageRetrieval(true, true);
-    ASSERT_EQ(prompter.messages().size(), 1);
-    const QString shown = prompter.messages().first();
-    EXPECT_TRUE(shown.startsWith(QStringLiteral("An error was encountered accessing your POP Server: "
-                                                "The certificate of the POP server 127.0.0.1:")))
-        << shown.toStdString();
+    ASSERT_EQ(prompter.certificates().size(), 1);
+    EXPECT_EQ(prompter.messages(),
+              QStringList{QStringLiteral("Nothing was retrieved: you did not trust the certificate of your POP server.")});
     EXPECT_EQ(inboxCount(), 0);
     EXPECT_EQ(dovecot.MessageCount(), 1);
 

@@ -1055,6 +1055,63 @@ TEST_F(OptionsDialogTest, ProfilesOrderAndSinglePage)
     EXPECT_TRUE(dlg->pgcOptions->isTabVisible(OptionsDialog::pgHidden));
 }
 
+// Up and Down are enabled only where they move the selected profile: for
+// one profile neither, for several Up below the first and Down above the
+// last; they follow the selection as the keys and the buttons move it.
+TEST_F(OptionsDialogTest, ProfileUpAndDownOnlyWhereTheyMoveTheSelection)
+{
+    auto dlg = std::make_unique<OptionsDialog>();
+    dlg->ShowOnlyPage(false, OptionsDialog::pgProfiles);
+    dlg->show();
+    const auto enabled = [&dlg] {
+        return std::make_pair(dlg->btnProfileUp->isEnabled(), dlg->btnProfileDown->isEnabled());
+    };
+    struct Case {
+        QStringList profiles;
+        int row;
+        bool up, down;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("4")}, 0, false, false},
+        {{QStringLiteral("4"), QStringLiteral("7")}, 0, false, true},
+        {{QStringLiteral("4"), QStringLiteral("7")}, 1, true, false},
+        {{QStringLiteral("4"), QStringLiteral("7"), QStringLiteral("9")}, 0, false, true},
+        {{QStringLiteral("4"), QStringLiteral("7"), QStringLiteral("9")}, 1, true, true},
+        {{QStringLiteral("4"), QStringLiteral("7"), QStringLiteral("9")}, 2, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.profiles.join(QLatin1Char(',')).toStdString() + " row " + std::to_string(c.row));
+        host.profiles = c.profiles;
+        dlg->FillProfileList();
+        dlg->lbxProfiles->setCurrentRow(c.row);
+        EXPECT_EQ(enabled(), std::make_pair(c.up, c.down));
+    }
+    host.profiles = {QStringLiteral("4")};
+    dlg->FillProfileList();
+    dlg->lbxProfiles->setCurrentRow(0);
+    EXPECT_EQ(enabled(), std::make_pair(false, false)) << "the only profile, after a longer list";
+
+    // Moved with the keys and with the buttons, the first goes to the end.
+    host.profiles = {QStringLiteral("4"), QStringLiteral("7"), QStringLiteral("9")};
+    dlg->FillProfileList();
+    dlg->lbxProfiles->setCurrentRow(0);
+    QTest::keyClick(dlg->lbxProfiles, Qt::Key_End);
+    EXPECT_EQ(enabled(), std::make_pair(true, false));
+    QTest::keyClick(dlg->lbxProfiles, Qt::Key_Home);
+    EXPECT_EQ(enabled(), std::make_pair(false, true));
+    Click(dlg->btnProfileDown);
+    EXPECT_EQ(enabled(), std::make_pair(true, true));
+    Click(dlg->btnProfileDown);
+    EXPECT_EQ(dlg->EditedSettings().lbxProfiles, (QStringList{QStringLiteral("7"), QStringLiteral("9"), QStringLiteral("4")}));
+    EXPECT_EQ(enabled(), std::make_pair(true, false));
+    KeepScreenshot(dlg.get(), QStringLiteral("options_profiles_last_selected"));
+
+    // Without a selection neither moves anything.
+    dlg->lbxProfiles->setCurrentRow(-1);
+    EXPECT_EQ(enabled(), std::make_pair(false, false));
+    dlg->reject();
+}
+
 TEST_F(OptionsDialogTest, SalutationLosesItsOwnToken)
 {
     auto dlg = Open();

@@ -438,7 +438,10 @@ void OptionsDialog::BuildProfiles()
     g->addWidget(memProfileSignature, 4, 1);
     v->addWidget(details);
 
-    connect(lbxProfiles, &QListWidget::currentRowChanged, this, [this] { ShowProfileDetails(); });
+    connect(lbxProfiles, &QListWidget::currentRowChanged, this, [this] {
+        ShowProfileDetails();
+        UpdateProfileMoveButtons();
+    });
     connect(btnAddProfile, &QPushButton::clicked, this, [this] {
         if (Host().CreateProfile() >= 0)
             FillProfileList();
@@ -477,9 +480,11 @@ void OptionsDialog::BuildProfiles()
         lbxProfiles->setCurrentRow(other);
         Edited().lbxProfiles = ListItems(lbxProfiles);
         m_profilesReordered = true;
+        UpdateProfileMoveButtons();
     };
     connect(btnProfileUp, &QPushButton::clicked, this, [move] { move(-1); });
     connect(btnProfileDown, &QPushButton::clicked, this, [move] { move(1); });
+    UpdateProfileMoveButtons();
 }
 
 void OptionsDialog::BuildProducts()
@@ -1595,6 +1600,16 @@ void OptionsDialog::FillProfileList()
         lbxProfiles->setCurrentRow(0);
     }
     ShowProfileDetails();
+    UpdateProfileMoveButtons();
+}
+
+// Up and Down are offered only where they move the selected profile: not
+// above the first, not below the last, not for the only one.
+void OptionsDialog::UpdateProfileMoveButtons()
+{
+    const int row = lbxProfiles->currentItem() ? lbxProfiles->currentRow() : -1;
+    btnProfileUp->setEnabled(row > 0);
+    btnProfileDown->setEnabled(row >= 0 && row < lbxProfiles->count() - 1);
 }
 
 void OptionsDialog::FillProductList()

@@ -110,6 +110,7 @@ public:
     void FillProfileList();
     void FillProductList();
     void ShowProfileDetails();
+    void UpdateProfileMoveButtons();
     int SelectedProfileIndex(bool withMessage);
     int SelectedProductIndex();
     void SaveProfileOrder();
