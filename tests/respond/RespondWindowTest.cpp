@@ -578,27 +578,121 @@ TEST_F(RespondWindowTest, HideButtonDocksThePanelBackInsteadOfClosingIt)
     EXPECT_EQ(area(window->dpnQuickText), Qt::RightDockWidgetArea);
 }
 
-// "Display original message when responding" shows the Original Message panel
-// as the user left it: auto-hidden (as on first use) it waits at its edge and
-// the reply stays uncovered; docked, it shows docked.
-TEST_F(RespondWindowTest, OriginalMessageOpensAsTheUserLeftIt)
+// "Display original message when responding": on, the Original Message
+// panel comes out for every message loaded (auto-hidden, as on first use, it
+// slides out over the reply); off, it waits at its edge. Either way the reply
+// has the keyboard focus: what the user types goes into it, plain or HTML,
+// and slides the panel back.
+TEST_F(RespondWindowTest, DisplayOriginalMessageShowsItAndTheReplyKeepsTheKeys)
+{
+    saveDefaultResponse(QStringLiteral("Answer"), QStringLiteral("Dear Ann,\r\n\r\n#START#\r\n\r\nRegards"),
+                        QStringLiteral("<html><body><p>Dear Ann,</p><p>#START#</p><p>Regards</p></body></html>"));
+    addInbox(QStringLiteral("Where is my order?"), 0);
+    addInbox(QStringLiteral("Can I pay later?"), 0);
+    // Keys as the keyboard sends them: to the widget that has the focus.
+    const auto typeWhereTheFocusIs = [](const QString &text) {
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(focus, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(focus, &release);
+        }
+    };
+    for (const bool html : {false, true})
+        for (const bool on : {true, false}) {
+            SCOPED_TRACE(std::string(on ? "on" : "off") + (html ? ", HTML" : ", plain"));
+            Options().cmbMessageFormat = html ? mfAlwaysHTML : mfAlwaysPlain;
+            dm->tblInbox->First();
+            open(rmProcessAll, dm->tblInbox, -1, on);
+            ResponseComposer &panel = *window->ResponsePanel;
+            MessageEditorFrame &editor = *panel.Editor;
+            show();
+            window->activateWindow();
+            ASSERT_TRUE(WaitFor([this] { return QApplication::activeWindow() == window.get(); }));
+            ASSERT_TRUE(ReplySettled(panel));
+            ASSERT_EQ(editor.HTMLMode(), html);
+            DockPanel *om = window->dpnOriginalMessage;
+            ASSERT_TRUE(window->HasOriginalMessage());
+            EXPECT_TRUE(dock()->AutoHide(om));
+            EXPECT_EQ(dock()->SlidOutPanel() == om, on);
+            EXPECT_EQ(dock()->Popup()->isVisible(), on);
+            EXPECT_TRUE(editor.isAncestorOf(QApplication::focusWidget()))
+                << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "no focus");
+            if (on) {
+                // It shows the message loaded.
+                auto *subject = dock()->Popup()->findChild<QLineEdit *>(QStringLiteral("edtSubject"));
+                ASSERT_NE(subject, nullptr);
+                EXPECT_EQ(subject->text(), QStringLiteral("Where is my order?"));
+                if (!html)
+                    KeepScreenshot(window.get(), QStringLiteral("respond_original_shown_first"));
+                // A click on its tab slides it back; the next message brings it out again.
+                dock()->ButtonOf(om)->click();
+                EXPECT_EQ(dock()->SlidOutPanel(), nullptr);
+            }
+            panel.tbiNext->trigger();
+            ASSERT_EQ(window->GetOriginalMessage().Subject, QStringLiteral("Can I pay later?"));
+            ASSERT_TRUE(ReplySettled(panel));
+            EXPECT_EQ(dock()->SlidOutPanel() == om, on);
+            EXPECT_TRUE(editor.isAncestorOf(QApplication::focusWidget()));
+
+            // Typing goes into the reply and slides the panel back.
+            typeWhereTheFocusIs(QStringLiteral("Thanks"));
+            EXPECT_TRUE(WaitFor([&] { return editor.GetPlainTextBody().contains(QStringLiteral("Thanks")); }))
+                << editor.GetPlainTextBody().toStdString();
+            EXPECT_EQ(dock()->SlidOutPanel(), nullptr);
+            EXPECT_FALSE(dock()->Popup()->isVisible());
+            EXPECT_EQ(window->OriginalMessagePanel->parentWidget(), static_cast<QWidget *>(om));
+            if (!html)
+                KeepScreenshot(window.get(), on ? QStringLiteral("respond_original_shown_first_typed")
+                                                : QStringLiteral("respond_original_left_at_its_edge"));
+
+            // Alt+M brings it out on request either way, to work in.
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_M, Qt::AltModifier);
+            EXPECT_EQ(dock()->SlidOutPanel(), om);
+            EXPECT_TRUE(dock()->Popup()->isAncestorOf(QApplication::focusWidget()));
+            editor.SetModified(false);
+            window.reset();
+        }
+}
+
+// Out for reading, the Original Message panel goes back when the user clicks
+// elsewhere in the window; a click in it makes it the user's to work in, and
+// it then goes back when the focus leaves it.
+TEST_F(RespondWindowTest, OriginalShownForReadingGoesBackAtAClickElsewhere)
+{
+    addInbox(QStringLiteral("Where is my order?"), 0);
+    open(rmReply, dm->tblInbox, -1, true);
+    showReady();
+    window->activateWindow();
+    ASSERT_TRUE(WaitFor([this] { return QApplication::activeWindow() == window.get(); }));
+    DockPanel *om = window->dpnOriginalMessage;
+    ASSERT_EQ(dock()->SlidOutPanel(), om);
+    QLineEdit *filter = window->QuickTextPanel->edtFilter;
+    QTest::mouseClick(filter, Qt::LeftButton);
+    EXPECT_EQ(dock()->SlidOutPanel(), nullptr);
+
+    window->LoadCurrentMessage();
+    ASSERT_EQ(dock()->SlidOutPanel(), om);
+    auto *subject = dock()->Popup()->findChild<QLineEdit *>(QStringLiteral("edtSubject"));
+    ASSERT_NE(subject, nullptr);
+    QTest::mouseClick(subject, Qt::LeftButton);
+    subject->setFocus();
+    EXPECT_EQ(dock()->SlidOutPanel(), om);
+    window->FocusEditor();
+    EXPECT_TRUE(WaitFor([this] { return dock()->SlidOutPanel() == nullptr; }));
+}
+
+// Docked by its hide button, the Original Message panel opens docked next
+// time, and the reply stays uncovered.
+TEST_F(RespondWindowTest, ADockedOriginalMessageOpensDocked)
 {
     addInbox(QStringLiteral("Where is my order?"), 0);
     open(rmReply, dm->tblInbox, -1, true);
     showReady();
     DockPanel *om = window->dpnOriginalMessage;
-    EXPECT_TRUE(window->HasOriginalMessage());
-    EXPECT_TRUE(dock()->AutoHide(om));
-    EXPECT_NE(dock()->SlidOutPanel(), om);
-    EXPECT_FALSE(dock()->Popup()->isVisible());
-    EXPECT_TRUE(dock()->ButtonOf(om)->isVisible());
-
-    // Alt+M still brings it out on request.
-    window->activateWindow();
-    QTest::keyClick(window.get(), Qt::Key_M, Qt::AltModifier);
-    EXPECT_EQ(dock()->SlidOutPanel(), om);
-
-    // Docked by its hide button, it opens docked next time.
+    dock()->SlideOut(om);
     dock()->Popup()->btnHide->click();
     ASSERT_FALSE(dock()->AutoHide(om));
     window->done(mrCancel);
@@ -619,7 +713,7 @@ TEST_F(RespondWindowTest, OriginalMessageOpensAsTheUserLeftIt)
 TEST_F(RespondWindowTest, ATabUnderTheRestingMouseLeavesItsPanelAtTheEdge)
 {
     addInbox(QStringLiteral("Where is my order?"), 0);
-    open(rmReply, dm->tblInbox, -1, true);
+    open(rmReply, dm->tblInbox, -1, false);
     showReady();
     AutoHideButton *tab = dock()->ButtonOf(window->dpnOriginalMessage);
     ASSERT_NE(tab, nullptr);
@@ -629,7 +723,7 @@ TEST_F(RespondWindowTest, ATabUnderTheRestingMouseLeavesItsPanelAtTheEdge)
 
     // Opened again in its place, with the mouse resting on the tab's place.
     QCursor::setPos(under);
-    open(rmReply, dm->tblInbox, -1, true);
+    open(rmReply, dm->tblInbox, -1, false);
     showReady();
     QTest::qWait(100);
     tab = dock()->ButtonOf(window->dpnOriginalMessage);

@@ -546,6 +546,54 @@ TEST_F(GridsTest, AClickSelectsWithoutScrollingSideways)
     EXPECT_EQ(sideways->value(), grid->header()->sectionPosition(Column(grid, "Date")));
 }
 
+// With the automatic widths the columns fill the grid's width exactly as the
+// reading pane comes and goes (right, bottom, off, from one to another): no
+// column runs past the grid's right edge, none leaves a gap, and the Subject
+// keeps a share of the width.
+TEST_F(GridsTest, AutomaticWidthsFollowTheReadingPane)
+{
+    AddInbox("ann@example.com", "Where is my order? It was due last Monday", 0, 30);
+    AddInbox("bob@example.com", "Invoice", 0, 20);
+    W().Host().Settings().State().StartUpComplete = true;
+    W().SetCurrentMode(MainWindow::mmInbox);
+    W().SetAutoSizeColumns(true);
+    QTreeView *grid = W().dxgMessages;
+    QHeaderView *header = grid->header();
+    const int subject = Column(grid, "Subject");
+    ASSERT_GE(subject, 0);
+    const auto fits = [&] { return header->length() == grid->viewport()->width(); };
+    ASSERT_TRUE(WaitFor(fits)) << header->length() << " of " << grid->viewport()->width();
+    const int fullWidth = grid->viewport()->width();
+    const struct {
+        const char *item;
+        bool narrower;   // than the grid without a pane
+    } steps[] = {{"tbiReadingPaneRight", true},  {"tbiReadingPaneOff", false}, {"tbiReadingPaneBottom", false},
+                 {"tbiReadingPaneRight", true}, {"tbiReadingPaneBottom", false}, {"tbiReadingPaneOff", false}};
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.item);
+        Opened("mnuView");
+        QAction *item = Action(&W(), step.item);
+        ASSERT_NE(item, nullptr);
+        item->trigger();
+        ASSERT_EQ(W().pnlMessagePreview->isVisible(), QLatin1String(step.item) != QLatin1String("tbiReadingPaneOff"));
+        // The window lays itself out anew, then the columns follow.
+        EXPECT_TRUE(WaitFor([&] { return (grid->viewport()->width() < fullWidth) == step.narrower && fits(); }))
+            << "columns " << header->length() << " wide in a grid of " << grid->viewport()->width() << " (without the pane "
+            << fullWidth << ")";
+        // A pane that comes up has its size: the message is there to read.
+        if (W().pnlMessagePreview->isVisible()) {
+            EXPECT_GE(W().splPreview->orientation() == Qt::Horizontal ? W().pnlMessagePreview->width()
+                                                                       : W().pnlMessagePreview->height(),
+                      80);
+        }
+        EXPECT_LE(header->sectionViewportPosition(subject) + header->sectionSize(subject), grid->viewport()->width());
+        EXPECT_GT(header->sectionSize(subject), 60);
+        EXPECT_EQ(grid->horizontalScrollBar()->maximum(), 0);
+        if (QLatin1String(step.item) == QLatin1String("tbiReadingPaneRight"))
+            KeepScreenshot(&W(), QStringLiteral("main_reading_pane_right_automatic_widths"));
+    }
+}
+
 TEST_F(GridsTest, ReadingPaneShowsTheHtmlMessageReadOnlyAndReadsIt)
 {
     AddInbox("ann@example.com", "Plain one", 1, 30);

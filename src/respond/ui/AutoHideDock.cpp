@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPainter>
@@ -371,6 +372,7 @@ void AutoHideDockManager::SlideOut(DockPanel *panel, bool focus)
 {
     if (!AutoHide(panel))
         return;
+    SetForReading(false);
     m_byHover = false;
     m_hoverTimer->stop();
     if (m_slidOut == panel) {
@@ -411,6 +413,51 @@ void AutoHideDockManager::SlideOut(DockPanel *panel, bool focus)
     Q_EMIT PanelSlidOut(panel);
 }
 
+void AutoHideDockManager::ShowForReading(DockPanel *panel)
+{
+    if (!AutoHide(panel))
+        return;
+    if (m_slidOut != panel)
+        SlideOut(panel, false);
+    m_byHover = false;
+    m_hoverTimer->stop();
+    SetForReading(true);
+}
+
+void AutoHideDockManager::SetForReading(bool on)
+{
+    if (on == m_forReading)
+        return;
+    m_forReading = on;
+    // Clicks and keys anywhere are watched only while a panel is out for reading.
+    if (on)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
+}
+
+bool AutoHideDockManager::TurnsAway(QObject *watched, QEvent *event) const
+{
+    bool press = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
+    if (event->type() == QEvent::KeyPress) {
+        switch (static_cast<QKeyEvent *>(event)->key()) {
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr:
+        case Qt::Key_Meta:
+        case Qt::Key_CapsLock:
+        case Qt::Key_NumLock: break;
+        default: press = true;
+        }
+    }
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (!press || !widget || widget->window() != m_host->window())
+        return false;
+    // Its own tab toggles it by its click.
+    return widget != m_popup && !m_popup->isAncestorOf(widget) && widget != ButtonOf(m_slidOut);
+}
+
 void AutoHideDockManager::FocusContent()
 {
     if (!m_content)
@@ -426,6 +473,7 @@ void AutoHideDockManager::FocusContent()
 
 void AutoHideDockManager::SlideIn()
 {
+    SetForReading(false);
     m_byHover = false;
     m_hoverTimer->stop();
     DockPanel *panel = m_slidOut;
@@ -447,7 +495,12 @@ void AutoHideDockManager::FocusChanged(QWidget *, QWidget *now)
 {
     if (!m_slidOut || !now || m_sliding)
         return;
-    if (now == m_popup || m_popup->isAncestorOf(now))
+    if (now == m_popup || m_popup->isAncestorOf(now)) {
+        // The user works in a panel shown for reading: it is out for work now.
+        SetForReading(false);
+        return;
+    }
+    if (m_forReading)
         return;
     if (now->window() != m_host->window())
         return;   // a message box or menu of the panel itself
@@ -456,6 +509,9 @@ void AutoHideDockManager::FocusChanged(QWidget *, QWidget *now)
 
 bool AutoHideDockManager::eventFilter(QObject *watched, QEvent *event)
 {
+    // The event goes on to its receiver: the key typed reaches the reply.
+    if (m_forReading && m_slidOut && TurnsAway(watched, event))
+        SlideIn();
     if (watched == m_host && event->type() == QEvent::Resize && m_slidOut) {
         m_animation->stop();
         m_popup->setGeometry(SlideRect(m_slidOut, true));

@@ -2,8 +2,10 @@
 // Dock panels with an auto-hide strip. A panel that auto-hides leaves its
 // dock area and is shown as a button on a strip along that side of the
 // window; clicking (or pointing at) the button slides the panel out over the
-// window, and it slides back when the focus leaves it. Closing a panel with
-// its hide button only reports the wish: the host decides what happens.
+// window, and it slides back when the focus leaves it. A panel can also
+// slide out only to be read, the focus staying where it is: it slides back
+// once the user types or clicks outside it. Closing a panel with its hide
+// button only reports the wish: the host decides what happens.
 #include <QAbstractButton>
 #include <QDockWidget>
 #include <QFrame>
@@ -93,6 +95,12 @@ public:
 
     // Slides an auto-hidden panel out (another one slides in first) and back.
     void SlideOut(DockPanel *panel, bool focus = true);
+    // Slides an auto-hidden panel out (or keeps it out) to be read while the
+    // keyboard focus stays where it is: the focus moving elsewhere leaves it
+    // out; a key typed or a click outside it (not on its tab) slides it back,
+    // as does the focus leaving it once the user worked in it.
+    void ShowForReading(DockPanel *panel);
+    bool ShownForReading() const { return m_slidOut && m_forReading; }
     void SlideIn();
     DockPanel *SlidOutPanel() const { return m_slidOut; }
     AutoHidePopup *Popup() const { return m_popup; }
@@ -125,6 +133,9 @@ private:
     QRect SlideRect(DockPanel *panel, bool open, double part = 1.0) const;
     void FocusChanged(QWidget *old, QWidget *now);
     void FocusContent();
+    void SetForReading(bool on);
+    // A click or key outside the panel shown for reading, in the host's window.
+    bool TurnsAway(QObject *watched, QEvent *event) const;
 
     QMainWindow *m_host;
     QHash<DockPanel *, State> m_states;
@@ -136,5 +147,6 @@ private:
     int m_movingSize = 500;
     bool m_sliding = false;
     bool m_byHover = false;   // slid out under the mouse, not for work
+    bool m_forReading = false;   // slid out to be read, the focus elsewhere
     QTimer *m_hoverTimer = nullptr;
 };

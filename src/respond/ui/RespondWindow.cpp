@@ -575,6 +575,16 @@ bool RespondWindow::ShowDockPanel(DockPanel *panel)
 
 bool RespondWindow::ShowOriginalMessagePanel() { return HasOriginalMessage() && ShowDockPanel(dpnOriginalMessage); }
 
+void RespondWindow::ShowOriginalForReading()
+{
+    if (!HasOriginalMessage())
+        return;
+    if (dxDockManager->AutoHide(dpnOriginalMessage))
+        dxDockManager->ShowForReading(dpnOriginalMessage);
+    else
+        ShowDockPanel(dpnOriginalMessage);
+}
+
 void RespondWindow::ShowSearchPanel(bool focus)
 {
     ShowDockPanel(dpnSearch);
@@ -936,11 +946,13 @@ bool RespondWindow::LoadCurrentMessage()
     // 10.
     RefreshQuickText(false);
     SearchPanel->ResetToContact(SearchPanelShows());
-    // 11. The Original Message panel stays as the user left it: a hidden one
-    // is shown, an auto-hidden one waits at its edge instead of sliding out
-    // over the reply.
-    if (!m_showOriginalFirst || dxDockManager->AutoHide(dpnOriginalMessage) || !ShowOriginalMessagePanel())
-        FocusEditor();
+    // 11. "Display original message when responding": the Original Message
+    // panel comes out for every message (an auto-hidden one slides out over
+    // the reply until the user types or clicks elsewhere); the reply keeps
+    // the keyboard focus either way. Off, the panel stays as the user left it.
+    if (m_showOriginalFirst)
+        ShowOriginalForReading();
+    FocusEditor();
     // 12.
     UpdateWindowIcon();
     return result;

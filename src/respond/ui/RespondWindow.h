@@ -116,6 +116,8 @@ public:
     void ShowSearchPanel(bool focus);
     void ShowQuickTextPanel(bool focus);
     bool ShowOriginalMessagePanel();
+    // Brings the Original Message panel out to be read, the focus left where it is.
+    void ShowOriginalForReading();
     bool ShowDockPanel(DockPanel *panel);
     void FocusEditor() override;
 

@@ -165,6 +165,8 @@ public:
 
     // ---- Reading pane ----
     void SetReadingPane(int Position);
+    // Gives the reading pane its remembered width (right) or height (bottom).
+    void ApplyReadingPaneSize();
     void RefreshPreview();
     QString PreviewKey() const { return m_previewKey; }
 

@@ -342,10 +342,12 @@ void MainWindow::ApplyColumnStates(QTreeView *grid)
                                                                                        : c.Width);
         }
     }
-    // The last visible text column takes the rest of the width; with the
-    // automatic widths every other text column shares the width and a date
-    // column keeps the width of a full date and time.
-    header->setStretchLastSection(true);
+    // The last visible column takes the rest of the width. With the
+    // automatic widths the text columns share the width instead (a date
+    // column keeps the width of a full date and time): a last column that
+    // also stretched would never grow narrower than its stored width, and a
+    // narrower grid (the reading pane, a smaller window) would cut it.
+    header->setStretchLastSection(!Options().AutoResizeColumnsToFit);
     if (Options().AutoResizeColumnsToFit)
         for (int i = 0; i < model->Columns().size(); ++i)
             if (!IsGlyphKind(model->Columns()[i].Kind) && model->Columns()[i].Kind != GridCellKind::Date)

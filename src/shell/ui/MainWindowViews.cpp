@@ -801,14 +801,9 @@ void MainWindow::SetReadingPane(int Position)
         return;
     m_readingPaneStatus = Position;
     Options().ReadingPaneStatus = Position;
-    if (Position == 2) {
-        splPreview->setOrientation(Qt::Vertical);
-        const int height = qMax(Options().ReadingPaneSizeY, 80);
-        splPreview->setSizes({qMax(splPreview->height() - height, 80), height});
-    } else if (Position == 1) {
-        splPreview->setOrientation(Qt::Horizontal);
-        const int width = qMax(Options().ReadingPaneSizeX, 80);
-        splPreview->setSizes({qMax(splPreview->width() - width, 80), width});
+    if (Position != 0) {
+        splPreview->setOrientation(Position == 2 ? Qt::Vertical : Qt::Horizontal);
+        ApplyReadingPaneSize();
     }
     if (Position == 0) {
         delete PreviewView;
@@ -859,5 +854,20 @@ void MainWindow::RefreshPreview()
                 DxGridSelectNode(dxgMessages, node);
         }
     }
+    const bool appearing = shown && pnlMessagePreview->isHidden();
     pnlMessagePreview->setVisible(shown);
+    // A hidden pane has no size in the splitter: it gets its own as it shows.
+    if (appearing)
+        ApplyReadingPaneSize();
+}
+
+void MainWindow::ApplyReadingPaneSize()
+{
+    if (splPreview->orientation() == Qt::Vertical) {
+        const int height = qMax(Options().ReadingPaneSizeY, 80);
+        splPreview->setSizes({qMax(splPreview->height() - height, 80), height});
+    } else {
+        const int width = qMax(Options().ReadingPaneSizeX, 80);
+        splPreview->setSizes({qMax(splPreview->width() - width, 80), width});
+    }
 }
