@@ -858,3 +858,24 @@ TEST(EmailServerSendTest, EveryLookUpOfARunGoesToTheChosenDnsServerAndAFailureNa
         }
     }
 }
+
+#include <QElapsedTimer>
+TEST(EmailServerSendTest, ZZExperimentSilentExchanger)
+{
+    LoopbackExchanger silent(QHostAddress(QStringLiteral("127.0.0.1")), 0, "250 ok");
+    silent.silent = true;
+    ASSERT_TRUE(silent.listening);
+    DnsTestServer dns(AnswerMx({{10, "127.0.0.1"}}));
+    OutgoingMessage msg;
+    msg.Subject = QStringLiteral("x");
+    msg.Body = QStringLiteral("y");
+    Road road(dns, silent.Port());
+    road.options.TimeOut = 2;
+    road.options.EveryRecipient = true;
+    QElapsedTimer t;
+    t.start();
+    const bool sent = EmailServerSend({QStringLiteral("bob@s.test")}, Sender(), msg, {}, road.options, road.host);
+    printf("sent=%d elapsed=%lld connections=%d\n", sent, (long long)t.elapsed(), silent.connections);
+    printf("%s\n", road.lastErrors.join("\n").toUtf8().constData());
+    printf("%s\n", road.sendLog.join("\n").toUtf8().constData());
+}

@@ -1220,7 +1220,7 @@ public:
 
 class AbortingSendErrorWindow : public ISendErrorWindow {
 public:
-    Answer Show(const QString &, bool) override
+    Answer Show(const QString &, bool, const QString &) override
     {
         Answer a;
         a.Abort = true;
@@ -1875,10 +1875,12 @@ TEST_F(AutomationTest, ASilentServerCostsOneTimeOutAndTheRestAreMarkedAtOnce)
 class RecordedSendErrorWindow : public ISendErrorWindow {
 public:
     QStringList shown;
+    QStringList headings;   // as shown: "Send Error!" for the window's own
     bool keepShowing = true;
-    Answer Show(const QString &Text, bool) override
+    Answer Show(const QString &Text, bool, const QString &Heading) override
     {
         shown << Text;
+        headings << (Heading.isEmpty() ? QStringLiteral("Send Error!") : Heading);
         Answer a;
         a.ShowErrors = keepShowing;
         return a;
@@ -1957,7 +1959,7 @@ TEST_F(AutomationTest, AFailureOfTheUsersRunIsToldNotOnlyMarked)
     }
 
     // The window shows the first failure and the user unticks its box: the
-    // later one is told when the run ends, counted with the first.
+    // later one is told when the run ends, and only it.
     ScriptedSmtpServer::Script script;
     script.refuseRecipients = QStringList{QStringLiteral("erin@example.org"), QStringLiteral("fay@example.org")};
     ScriptedSmtpServer server(script);
@@ -1972,11 +1974,10 @@ TEST_F(AutomationTest, AFailureOfTheUsersRunIsToldNotOnlyMarked)
     automation->SendAutomatedMessages(true);
     ASSERT_EQ(window.shown.size(), 1);
     EXPECT_TRUE(window.shown[0].startsWith(QStringLiteral("Sending to erin@example.org failed")));
-    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("2 messages could not be sent:\r\n\r\nSending to "
-                                                              "erin@example.org failed with the error: ") +
-                                               Row(e).lastError +
-                                               QStringLiteral("\r\n\r\nSending to fay@example.org failed with "
-                                                              "the error: ") +
+    EXPECT_EQ(window.shown[0],
+              QStringLiteral("Sending to erin@example.org failed with the error: \r\n\r\n") + Row(e).lastError);
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("1 more message could not be sent:\r\n\r\nSending to "
+                                                              "fay@example.org failed with the error: ") +
                                                Row(f).lastError});
 }
 
@@ -2070,25 +2071,31 @@ TEST_F(AutomationTest, ASentMessageWhoseCopyCannotBeFiledIsToldAndStaysSent)
             if (c.shown) {
                 EXPECT_TRUE(window.shown[0].startsWith(QStringLiteral("To bob@example.org") + head))
                     << window.shown[0].toStdString();
+                // It went: the window does not call it a send error.
+                EXPECT_EQ(window.headings[0], QStringLiteral("Sent, but with a warning"));
             }
             if (!c.summary) {
                 EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join('\n').toStdString();
                 continue;
             }
+            // What the window told is not told again.
             ASSERT_EQ(prompter.messages().size(), 1);
             const QStringList parts = prompter.messages()[0].split(QStringLiteral("\r\n\r\n"));
-            ASSERT_EQ(parts.size(), 1 + c.messages) << prompter.messages()[0].toStdString();
-            EXPECT_EQ(parts[0], c.messages == 1 ? QStringLiteral("1 message was sent with a warning:")
-                                                : QStringLiteral("2 messages were sent with a warning:"));
-            for (int i = 0; i < c.messages; ++i)
-                EXPECT_TRUE(parts[1 + i].startsWith(QStringLiteral("To ") + to[i] + head)) << parts[1 + i].toStdString();
+            const int untold = c.messages - c.shown;
+            ASSERT_EQ(parts.size(), 1 + untold) << prompter.messages()[0].toStdString();
+            EXPECT_EQ(parts[0], c.shown ? QStringLiteral("1 more message was sent with a warning:")
+                                : c.messages == 1 ? QStringLiteral("1 message was sent with a warning:")
+                                                  : QStringLiteral("2 messages were sent with a warning:"));
+            for (int i = 0; i < untold; ++i)
+                EXPECT_TRUE(parts[1 + i].startsWith(QStringLiteral("To ") + to[c.shown + i] + head))
+                    << parts[1 + i].toStdString();
             EXPECT_EQ(prompter.calls().value(0).kind, MsgKind::Warning);
         }
     }
 }
 
-// The summary of a run counts every message that failed, also the one the
-// "Sending Error" window showed, and names each.
+// The summary of a run names and counts every message that failed and that
+// no "Sending Error" window told; one the window told is not told again.
 TEST_F(AutomationTest, TheSummaryCountsEveryFailedMessage)
 {
     // The server refuses the sender: every message fails with the same error.
@@ -2111,15 +2118,22 @@ TEST_F(AutomationTest, TheSummaryCountsEveryFailedMessage)
             automation->SendAutomatedMessages(false);
             // One error text: the window shows the first message's.
             EXPECT_EQ(window.shown.size(), windows ? 1 : 0);
+            if (windows) {
+                EXPECT_EQ(window.shown[0], QStringLiteral("Sending to ") + to[0] +
+                                               QStringLiteral(" failed with the error: \r\n\r\n") +
+                                               Row(keys[0]).lastError);
+                EXPECT_EQ(window.headings[0], QStringLiteral("Send Error!"));
+            }
             if (windows && failing == 1) {
                 EXPECT_TRUE(prompter.messages().isEmpty());
             } else {
                 QStringList lines;
-                for (int i = 0; i < failing; ++i)
+                for (int i = windows ? 1 : 0; i < failing; ++i)
                     lines << QStringLiteral("Sending to ") + to[i] + QStringLiteral(" failed with the error: ") +
                                  Row(keys[i]).lastError;
-                const QString head = failing == 1 ? QStringLiteral("1 message could not be sent:")
-                                                  : QStringLiteral("%1 messages could not be sent:").arg(failing);
+                const QString count = windows ? QStringLiteral("%1 more").arg(lines.size()) : QString::number(lines.size());
+                const QString head = lines.size() == 1 ? QStringLiteral("%1 message could not be sent:").arg(count)
+                                                       : QStringLiteral("%1 messages could not be sent:").arg(count);
                 EXPECT_EQ(prompter.messages(), QStringList{head + QStringLiteral("\r\n\r\n") +
                                                            lines.join(QStringLiteral("\r\n\r\n"))});
             }
@@ -2554,12 +2568,13 @@ TEST_F(AutomationTest, TheNextTryEndsTheErrorsSentence)
 
 // ---- telling the user --------------------------------------------------------------
 
-// Every failure is told once, counted by message and naming each: the
-// sending timer's run right after replies were queued (as Send in the
-// respond window arms it) tells their failures with the Options' "Always
-// show sending errors" on or off; its later retries tell a message's same
-// error again never, a new one (in the "Sending Error" window) once; a run
-// the user asks for tells every failure.
+// Every failure is told once a run, counted by message and naming each:
+// with the Options' "Always show sending errors" on, the first in the
+// "Sending Error" window and the others (only they) in the run's summary;
+// off, all in the summary. The sending timer's run right after replies were
+// queued (as Send in the respond window arms it) tells their failures; its
+// later retries tell a message's same error again never, a new one once,
+// whichever the option; a run the user asks for tells every failure.
 TEST_F(AutomationTest, EveryFailureIsToldOnceCountedByMessage)
 {
     for (const bool windows : {false, true}) {
@@ -2589,12 +2604,14 @@ TEST_F(AutomationTest, EveryFailureIsToldOnceCountedByMessage)
             return QStringLiteral("Sending to ") + to[i] + QStringLiteral(" failed with the error: \r\n\r\n") +
                    Row(keys[i]).lastError;
         };
-        // Every failure of the run, the one a window showed too, in one message.
+        // Every failure of the run that no window told, in one message.
         const auto summary = [&] {
             QStringList lines;
-            for (int i = 0; i < to.size(); ++i)
+            for (int i = windows ? 1 : 0; i < to.size(); ++i)
                 lines << line(i);
-            return QStringLiteral("%1 messages could not be sent:\r\n\r\n").arg(lines.size()) +
+            return (windows ? QStringLiteral("%1 more messages could not be sent:\r\n\r\n")
+                            : QStringLiteral("%1 messages could not be sent:\r\n\r\n"))
+                       .arg(lines.size()) +
                    lines.join(QStringLiteral("\r\n\r\n"));
         };
 
@@ -2611,8 +2628,7 @@ TEST_F(AutomationTest, EveryFailureIsToldOnceCountedByMessage)
         EXPECT_TRUE(window.shown.isEmpty()) << window.shown.join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
 
-        // A new error of the same messages: the window shows it (once), the
-        // rest stays as quiet as the Options say.
+        // A new error of the same messages: told once, as the first was.
         server = std::make_unique<ScriptedSmtpServer>([] {
             ScriptedSmtpServer::Script script;
             script.mail = "452 4.3.1 Insufficient system storage";
@@ -2622,7 +2638,7 @@ TEST_F(AutomationTest, EveryFailureIsToldOnceCountedByMessage)
         RunTimerFor(*automation, shell, clock, 11);
         EXPECT_TRUE(Row(keys[0]).lastError.contains(QLatin1String("452 4.3.1")));
         EXPECT_EQ(window.shown, windows ? QStringList{windowText(0)} : QStringList());
-        EXPECT_EQ(prompter.messages(), windows ? QStringList{summary()} : QStringList());
+        EXPECT_EQ(prompter.messages(), QStringList{summary()});
 
         // The user's Send Messages tells every failure.
         prompter.clear();
@@ -2791,8 +2807,9 @@ TEST_F(AutomationTest, ARunConsidersEachRecordAsItsStateSays)
 
 // A failure is noted on its record (its error with the next try, one
 // attempt more) and told once: a retry of the timer that fails the same way
-// tells nothing; a new error in the "Sending Error" window when the Options
-// show errors; the user's run tells it again.
+// tells nothing; a new error is told, in the "Sending Error" window when the
+// Options show errors, else in the run's summary; the user's run tells it
+// again.
 TEST_F(AutomationTest, ARunNotesAFailureOnItsRecordAndTellsItOnce)
 {
     RunSteps runOf(shell, *dm->tblOutbox);
@@ -2827,7 +2844,8 @@ TEST_F(AutomationTest, ARunNotesAFailureOnItsRecordAndTellsItOnce)
         {"the timer's retry, the same error", SendingRun::Kind::Timed, false, later, 0, false},
         {"the same error, errors shown", SendingRun::Kind::Timed, true, later, 0, false},
         {"a new error, errors shown", SendingRun::Kind::Timed, true, QStringLiteral("421 Busy"), 1, false},
-        {"a new error, no window", SendingRun::Kind::Timed, false, QStringLiteral("452 Full"), 1, false},
+        {"a new error, no window", SendingRun::Kind::Timed, false, QStringLiteral("452 Full"), 1, true},
+        {"that error again, no window", SendingRun::Kind::Timed, false, QStringLiteral("452 Full"), 1, false},
         {"the user's run", SendingRun::Kind::Asked, false, QStringLiteral("452 Full"), 1, true},
         {"the user's run, errors shown", SendingRun::Kind::Asked, true, QStringLiteral("452 Full"), 2, false},
     };
