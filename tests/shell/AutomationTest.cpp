@@ -2863,4 +2863,267 @@ TEST_F(AutomationTest, ARunNotesAFailureOnItsRecordAndTellsItOnce)
         << window.shown.last().toStdString();
 }
 
+
+// ---- partly delivered, aborted, silent, another road ------------------------------
+
+// A message some of whose recipients got it (direct delivery and the
+// built-in relay serve recipients one by one) is told as not sent to the
+// ones still owed it, naming them only, and saying who has it; the summary
+// counts such messages apart from those nobody got. With one, two and three
+// such messages, the "Sending Error" window on and off.
+TEST_F(AutomationTest, APartlyDeliveredMessageNamesOnlyWhoDidNotGetIt)
+{
+    for (const Road road : {Road::DirectDelivery, Road::BuiltInRelay}) {
+        for (const bool windows : {false, true}) {
+            for (int messages = 1; messages <= 3; ++messages) {
+                SCOPED_TRACE(QStringLiteral("%1, %2 messages, errors %3")
+                                 .arg(QString::fromLatin1(RoadName(road)))
+                                 .arg(messages)
+                                 .arg(windows ? "shown" : "not shown")
+                                 .toStdString());
+                QStringList failing;
+                for (int i = 0; i < messages; ++i)
+                    failing << QStringLiteral("bob%1@fail.test").arg(i);
+                RoadPeers peers(failing, false);
+                ASSERT_TRUE(peers.Ready());
+                UseRoad(road, peers);
+                Options().AlwaysShowSendingErrors = windows;
+                RecordedSendErrorWindow window;
+                ScopedService installed(&ProgramServices::sendErrorWindow, &window);
+                QList<qint64> keys;
+                for (int i = 0; i < messages; ++i)
+                    keys << Queue({QStringLiteral("ann%1@ok.test").arg(i), failing[i]}, QStringLiteral("Partly %1").arg(i),
+                                  {QStringLiteral("Cy Doe <cy%1@ok.test>").arg(i)});
+                prompter.clear();
+                automation->SendAutomatedMessages(false);
+                QStringList lines;
+                for (int i = 0; i < messages; ++i) {
+                    const QString error = Row(keys[i]).lastError;
+                    EXPECT_TRUE(error.contains(QStringLiteral("Already delivered to: ann%1@ok.test, cy%1@ok.test; not "
+                                                              "sent to them again")
+                                                   .arg(i)))
+                        << error.toStdString();
+                    lines << QStringLiteral("Sending to ") + failing[i] + QStringLiteral(" failed with the error: ") +
+                                 error;
+                }
+                if (windows) {
+                    // Each message's error is its own: each is shown, once.
+                    ASSERT_EQ(window.shown.size(), messages);
+                    for (int i = 0; i < messages; ++i)
+                        EXPECT_EQ(window.shown[i], QString(lines[i]).replace(QStringLiteral("error: "),
+                                                                               QStringLiteral("error: \r\n\r\n")));
+                    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join('\n').toStdString();
+                } else {
+                    EXPECT_TRUE(window.shown.isEmpty());
+                    const QString head = messages == 1
+                                             ? QStringLiteral("1 message could not be sent to all its recipients:")
+                                             : QStringLiteral("%1 messages could not be sent to all their recipients:")
+                                                   .arg(messages);
+                    EXPECT_EQ(prompter.messages(),
+                              QStringList{head + QStringLiteral("\r\n\r\n") + lines.join(QStringLiteral("\r\n\r\n"))});
+                }
+                for (const qint64 key : keys) {
+                    ASSERT_TRUE(dm->tblOutbox->GotoKey(key));
+                    dm->tblOutbox->Delete();
+                }
+            }
+        }
+    }
+}
+
+// Cancels the run when the send log shows Text for the Nth time.
+class CancelAtServices : public TestAppServices {
+public:
+    CancelAtServices(const QString &text, int at) : m_text(text), m_at(at) {}
+    void AddToDebugLog(const QString &text, const QString &routine) override
+    {
+        TestAppServices::AddToDebugLog(text, routine);
+        if (text == m_text && ++m_seen == m_at)
+            SetProcessingCancelled(Cancelled);
+    }
+
+private:
+    QString m_text;
+    int m_at;
+    int m_seen = 0;
+};
+
+// The user stops the run while a message waits for its server (Cancel in
+// the progress display, Abort Sending): that is no failure of the message.
+// It stays queued as it was, without an error, an attempt more or a next
+// attempt, and the next run of the timer sends it; the records the run did
+// not reach are untouched. A message that had failed before keeps what it
+// had.
+TEST_F(AutomationTest, AnAbortedSendLeavesTheMessageQueuedAsItWas)
+{
+    for (const Road road : {Road::SmtpClient, Road::MailAccount, Road::DirectDelivery}) {
+        for (const bool failedBefore : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("%1%2").arg(QString::fromLatin1(RoadName(road)),
+                                                    failedBefore ? ", failed before" : "")
+                             .toStdString());
+            FixedClock clock(2024, 3, 5, 9, 0, 0);
+            // The first message's server never answers: the SMTP server
+            // stalls at its end, the mail exchanger never greets.
+            ScriptedSmtpServer::Script script;
+            script.stallAt = "end";
+            ScriptedSmtpServer stalling(script);
+            LoopbackExchanger silent(QHostAddress(QStringLiteral("127.0.0.1")), 0, "250 ok");
+            silent.silent = true;
+            DnsTestServer dns(AnswerMx({{10, "127.0.0.1"}}));
+            RoadPeers peers({}, false);
+            UseRoad(road, peers);
+            Options().SMTPTimeOut = 600;
+            Options().SMTPServerTimeOut = 600;
+            if (road == Road::DirectDelivery)
+                UseDirectDelivery(dns.Port(), silent.Port());
+            else if (road == Road::SmtpClient)
+                UseServer(stalling.Port());
+            else
+                Options().ImapServer.Outgoing.Port = stalling.Port();
+            const qint64 first = Queue({QStringLiteral("bob@example.org")}, QStringLiteral("Stopped"));
+            const qint64 second = Queue({QStringLiteral("carol@example.org")}, QStringLiteral("Not reached"));
+            QString errorBefore;
+            if (failedBefore) {
+                SetDirectDeliveryPorts(QStringLiteral("53"), QStringLiteral("25"));
+                RunSteps runOf(shell, *dm->tblOutbox);
+                runOf(SendingRun::Kind::Timed)->NoteFailed(first, QStringLiteral("451 Try again later"), false, false);
+                errorBefore = Row(first).lastError;
+                if (road == Road::DirectDelivery)
+                    UseDirectDelivery(dns.Port(), silent.Port());
+            }
+            CancelAtServices cancelling(road == Road::DirectDelivery ? QStringLiteral("Connecting...")
+                                                                     : QStringLiteral("Sending Message with SMTP"),
+                                        1);
+            prompter.clear();
+            automation->SendAutomatedMessages(false);
+            EXPECT_TRUE(cancelling.logContains(QStringLiteral("Send aborted by the user")));
+            const OutboxRow row = Row(first);
+            EXPECT_EQ(row.status, failedBefore ? 9 : 0);
+            EXPECT_EQ(row.lastError, errorBefore);
+            EXPECT_EQ(row.attempts, failedBefore ? 1 : 0);
+            const OutboxRow untouched = Row(second);
+            EXPECT_EQ(untouched.status, 0);
+            EXPECT_EQ(untouched.attempts, 0);
+            EXPECT_TRUE(untouched.lastError.isEmpty());
+            EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join('\n').toStdString();
+
+            // No next attempt of its own: the timer's next run sends it
+            // (after the one the user's stop asks for, the sending interval).
+            UseRoad(road, peers);
+            clock.advanceSeconds(Options().GetSendInterval() / 1000.0 + 1);
+            automation->tmrSendMessagesTimer();
+            EXPECT_FALSE(dm->tblOutbox->GotoKey(first));
+            EXPECT_FALSE(dm->tblOutbox->GotoKey(second));
+            EXPECT_EQ(peers.Tries(QStringLiteral("bob@example.org")), 1);
+        }
+    }
+}
+
+// A silent mail exchanger (it takes the connection, never greets) holds a
+// run of direct delivery for the Options' time-out of direct delivery, and
+// the message's error says that the server did not answer.
+TEST_F(AutomationTest, ASilentExchangerIsToldAsNotAnswering)
+{
+    LoopbackExchanger silent(QHostAddress(QStringLiteral("127.0.0.1")), 0, "250 ok");
+    silent.silent = true;
+    ASSERT_TRUE(silent.listening);
+    DnsTestServer dns(AnswerMx({{10, "127.0.0.1"}}));
+    UseDirectDelivery(dns.Port(), silent.Port());
+    Options().SMTPServerTimeOut = 1;
+    Options().SMTPTimeOut = 3;   // the SMTP account's, not this road's
+    FixedClock clock(2024, 3, 5, 9, 0, 0);
+    const qint64 key = Queue({QStringLiteral("bob@example.org")}, QStringLiteral("Silent"));
+    automation->SendAutomatedMessages(false);
+    EXPECT_EQ(Row(key).lastError,
+              QStringLiteral("The message was not delivered to: bob@example.org (The mail server 127.0.0.1:%1 did not "
+                             "answer within 1 second) (next attempt after 3/5/2024 9:01:00 AM)")
+                  .arg(silent.Port()));
+}
+
+// A run held up by slow servers may end after the next attempt it noted for
+// a message that failed early. That message's next attempt is noted anew
+// from the end of the run, on the record and in what the user is told, so
+// that it lies after the time told and no new run starts at once; one whose
+// next attempt still lies ahead keeps it.
+TEST_F(AutomationTest, ANextAttemptTheRunOutlastedIsNotedFromItsEnd)
+{
+    RunSteps runOf(shell, *dm->tblOutbox);
+    FixedClock clock(2024, 3, 5, 9, 0, 0);
+    Options().chkSendMailImmediately = true;
+    const qint64 early = Queue({QStringLiteral("ann@example.org")}, QStringLiteral("Early"));
+    const qint64 refused = Queue({QStringLiteral("bob@example.org")}, QStringLiteral("Refused"));
+    const qint64 late = Queue({QStringLiteral("cy@example.org")}, QStringLiteral("Late"));
+    auto run = runOf(SendingRun::Kind::Asked);
+    run->NoteFailed(early, QStringLiteral("451 Busy"), false, false);
+    run->NoteFailed(refused, QStringLiteral("550 No such user"), true, false);
+    clock.advanceSeconds(4 * 60);   // the next record took four minutes
+    run->NoteFailed(late, QStringLiteral("451 Busy"), false, false);
+    run->Finish();
+    EXPECT_EQ(Row(early).lastError, QStringLiteral("451 Busy (next attempt after 3/5/2024 9:05:00 AM)"));
+    EXPECT_EQ(Row(early).attempts, 1);
+    EXPECT_EQ(Row(late).lastError, QStringLiteral("451 Busy (next attempt after 3/5/2024 9:05:00 AM)"));
+    EXPECT_TRUE(Row(refused).lastError.endsWith(RefusedForGoodNote()));
+    EXPECT_DOUBLE_EQ(run->NextDue(), clock.now() + 1 / 1440.0);
+    run->TellUser(false);
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_TRUE(prompter.messages()[0].contains(QStringLiteral("Sending to ann@example.org failed with the error: 451 "
+                                                               "Busy (next attempt after 3/5/2024 9:05:00 AM)")))
+        << prompter.messages()[0].toStdString();
+    // The timer's run at the time told leaves them waiting.
+    EXPECT_EQ(runOf(SendingRun::Kind::Timed)->Consider(early), SendingRun::Turn::Waiting);
+    clock.advanceSeconds(61);
+    EXPECT_EQ(runOf(SendingRun::Kind::Timed)->Consider(early), SendingRun::Turn::Send);
+}
+
+// A message refused for good (sendmail exiting with 1, a 550 reply) waits
+// until the user edits it, or until the sending road changes: another
+// sending method, or other settings of it, makes it due again; the road
+// it failed on, unchanged, leaves it waiting.
+TEST_F(AutomationTest, AMessageRefusedForGoodIsTriedAgainByAnotherRoad)
+{
+    SendmailPlace refusing(QByteArray("cat > /dev/null\necho 'no such user' >&2\nexit 1\n"));
+    ScriptedSmtpServer::Script refusingScript;
+    refusingScript.rcpt = "550 5.1.1 No such user";
+    ScriptedSmtpServer refusingServer(refusingScript);
+    ScriptedSmtpServer good;
+    FixedClock clock(2024, 3, 5, 9, 0, 0);
+    const struct {
+        const char *name;
+        std::function<void()> failOn, change;
+        bool due;
+    } cases[] = {
+        {"sendmail, then SMTP", [] { Options().SendMethod = smLocalMailProgram; },
+         [&] { UseServer(good.Port()); Options().SendMethod = smSMTP; }, true},
+        {"SMTP, then another server", [&] { UseServer(refusingServer.Port()); }, [&] { UseServer(good.Port()); }, true},
+        // (the refusing server refuses again: tried, not sent)
+        {"SMTP, then another login", [&] { UseServer(refusingServer.Port()); },
+         [] {
+             Options().SmtpServer.UseAuth = true;
+             Options().SmtpServer.UserName = QStringLiteral("ann");
+         },
+         true},
+        {"SMTP, unchanged", [&] { UseServer(refusingServer.Port()); }, [] {}, false},
+        {"sendmail, unchanged", [] { Options().SendMethod = smLocalMailProgram; }, [] {}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Options().SendMethod = smSMTP;
+        Options().SmtpServer = SmtpServerSettings();
+        c.failOn();
+        const qint64 key = Queue({QStringLiteral("bob@example.org")}, QString::fromLatin1(c.name));
+        automation->SendAutomatedMessages(false);
+        ASSERT_TRUE(Row(key).lastError.endsWith(RefusedForGoodNote())) << Row(key).lastError.toStdString();
+        EXPECT_EQ(OutboxSendState::SendableCount(*dm->tblOutbox), 0);
+        c.change();
+        EXPECT_EQ(OutboxSendState::SendableCount(*dm->tblOutbox), c.due ? 1 : 0);
+        // The timer's look (every minute) tries it, or leaves it waiting.
+        clock.advanceSeconds(3600);
+        automation->tmrSendMessagesTimer();
+        const bool tried = !dm->tblOutbox->GotoKey(key) || Row(key).attempts == 2;
+        EXPECT_EQ(tried, c.due);
+        if (dm->tblOutbox->GotoKey(key))
+            dm->tblOutbox->Delete();
+    }
+}
+
 } // namespace
