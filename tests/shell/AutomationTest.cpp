@@ -2637,8 +2637,16 @@ TEST_F(AutomationTest, EveryFailureIsToldOnceCountedByMessage)
         UseServer(server->Port());
         RunTimerFor(*automation, shell, clock, 11);
         EXPECT_TRUE(Row(keys[0]).lastError.contains(QLatin1String("452 4.3.1")));
-        EXPECT_EQ(window.shown, windows ? QStringList{windowText(0)} : QStringList());
-        EXPECT_EQ(prompter.messages(), QStringList{summary()});
+        // (told by the first run that met it; the later ones, which told
+        // nothing, noted later next attempts on the records)
+        const auto withoutNextAttempt = [](QStringList texts) {
+            for (QString &text : texts)
+                text.remove(QRegularExpression(QStringLiteral(" \\(next attempt after [^)]*\\)")));
+            return texts;
+        };
+        EXPECT_EQ(withoutNextAttempt(window.shown),
+                  withoutNextAttempt(windows ? QStringList{windowText(0)} : QStringList()));
+        EXPECT_EQ(withoutNextAttempt(prompter.messages()), withoutNextAttempt(QStringList{summary()}));
 
         // The user's Send Messages tells every failure.
         prompter.clear();
