@@ -9,6 +9,7 @@
 #include "mail/PendingDelays.h"
 #include "mail/SendMethodLack.h"
 #include "mail/SendingModule.h"
+#include "mail/SendingTexts.h"
 #include "platform/AppServices.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
@@ -838,7 +839,7 @@ bool SendThroughMailAccount(SendingModule &Module, const SendRequest &Request)
         // its summary); a caller that shows its errors shows it now.
         Module.LastWarning = text;
         if (Request.ShowErrors)
-            Module.ShowSendError(text);
+            Module.ShowSendError(text, SentWithWarningHeading());
     }
     return true;
 }

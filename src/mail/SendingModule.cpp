@@ -83,6 +83,7 @@ DeliverySendHost HostReportingTo(SendingModule &m)
     host.SetLastError = [module](const QString &text) { module->SetLastError(text); };
     host.ShowSendError = [module](const QString &text) { module->ShowSendError(text); };
     host.RefusedForGood = [module] { module->LastFailure = SendFailure::Permanent; };
+    host.Aborted = [module] { module->LastFailure = SendFailure::Aborted; };
     return host;
 }
 
@@ -198,12 +199,12 @@ void SendingModule::DelaySendingOfNextMessage()
 
 int SendingModule::GetRandomNumber() { return int(QRandomGenerator::global()->bounded(2147483637)) + 3; }
 
-bool SendingModule::ShowSendError(const QString &Text)
+bool SendingModule::ShowSendError(const QString &Text, const QString &Heading)
 {
     const bool shown = Options().AlwaysShowSendingErrors;
     if (!shown)
         return false;
-    const ISendErrorWindow::Answer answer = Services().sendErrorWindow->Show(Text, shown);
+    const ISendErrorWindow::Answer answer = Services().sendErrorWindow->Show(Text, shown, Heading);
     if (answer.Added)
         return true;
     if (answer.Abort)
@@ -480,6 +481,8 @@ bool SendingModule::LocalMailProgramSend(bool ShowDialog, const QStringList &To,
             SetLastError(text);
             if (code == LocalMailProgramResult::Refused)
                 LastFailure = SendFailure::Permanent;
+            else if (code == LocalMailProgramResult::UserAborted)
+                LastFailure = SendFailure::Aborted;
             AddToSendLog(QStringLiteral("SEND FAILURE: ") + text);
             if (ShowErrors)
                 ShowSendError(QStringLiteral("Sending of message with sendmail failed with the error: ") + CRLF2 + text);
@@ -523,6 +526,8 @@ void SendingModule::SMTPConnect()
         const QString text = SMTP->LastError();
         if (SMTP->LastFailure() == SmtpClient::Failure::Silent)
             LastFailure = SendFailure::ServerSilent;
+        else if (SMTP->LastFailure() == SmtpClient::Failure::Cancelled)
+            LastFailure = SendFailure::Aborted;
         Log(routine, QStringLiteral("SMTP Connection Error: ") + text);
         throw EVandorError(text);
     }
@@ -693,6 +698,7 @@ bool SendingModule::SMTPSend(const QStringList &To, const QStringList &Cc, const
             switch (SMTP->LastFailure()) {
             case SmtpClient::Failure::Permanent: LastFailure = SendFailure::Permanent; break;
             case SmtpClient::Failure::Silent: LastFailure = SendFailure::ServerSilent; break;
+            case SmtpClient::Failure::Cancelled: LastFailure = SendFailure::Aborted; break;
             default: break;
             }
         }
@@ -837,7 +843,8 @@ OutboxSendState::OutboxSendState(Table &Outbox, FileInHistory File) : m_file(std
                 changed = true;
             }
         }
-        // "queue date;due" (due 0: until the record is edited).
+        // "queue date;due;road" (due 0: until the record is edited; road:
+        // SendingRoadMark, none in a file of an earlier version).
         for (const QString &keyText : ini.ReadSection(kRetrySection)) {
             const QStringList parts = ini.ReadString(kRetrySection, keyText, QString()).split(QLatin1Char(';'));
             bool keyOk = false;
@@ -845,9 +852,9 @@ OutboxSendState::OutboxSendState(Table &Outbox, FileInHistory File) : m_file(std
             const qint64 key = keyText.toLongLong(&keyOk);
             const SerialDateTime due = parts.value(1).toDouble(&dueOk);
             SerialDateTime date = 0;
-            if (keyOk && dueOk && parts.size() == 2 && StoredQueueDate(*db, Outbox.TableName(), key, date) &&
-                DateText(date) == parts[0]) {
-                m_retries.insert(key, Retry{parts[0], due});
+            if (keyOk && dueOk && (parts.size() == 2 || parts.size() == 3) &&
+                StoredQueueDate(*db, Outbox.TableName(), key, date) && DateText(date) == parts[0]) {
+                m_retries.insert(key, Retry{parts[0], due, parts.value(2)});
             } else {
                 ini.DeleteKey(kRetrySection, keyText);
                 changed = true;
@@ -1017,15 +1024,18 @@ int OutboxSendState::SendableCount(Table &Outbox)
                                                Database::QuoteName(FieldNames::Outbox::Status),
                                                Database::QuoteName(Outbox.TableName())));
     IniFile ini(db->Folder() + FileName);
+    const QString road = SendingRoadMark();
     int count = 0;
     for (int row = 0; row < rows.rows.size(); ++row) {
         const QString key = QString::number(rows.value(row, 0).toLongLong());
         const QString queued = DateText(rows.value(row, 1).toDouble());
         if (ini.ReadString(kHeldBackSection, key, QString()) == queued)
             continue;
-        // "queue date;due", due 0: until the record is edited.
+        // "queue date;due;road", due 0: until the record is edited (or
+        // sent by another road).
         const QStringList retry = ini.ReadString(kRetrySection, key, QString()).split(QLatin1Char(';'));
-        if (rows.value(row, 2).toInt() == 9 && retry.size() == 2 && retry[0] == queued && retry[1].toDouble() == 0)
+        if (rows.value(row, 2).toInt() == 9 && retry.size() == 3 && retry[0] == queued && retry[1].toDouble() == 0 &&
+            retry[2] == road)
             continue;
         ++count;
     }
@@ -1057,7 +1067,7 @@ SerialDateTime OutboxSendState::NoteRetry(Table &Outbox, int Attempts, bool Perm
 {
     const SerialDateTime due = Permanent ? 0 : Now() + RetryDelayMinutes(Attempts) / 1440.0;
     m_retries.insert(Outbox.CurrentKey(),
-                     Retry{DateText(Outbox.FieldByName(FieldNames::Outbox::Date).AsDateTime()), due});
+                     Retry{DateText(Outbox.FieldByName(FieldNames::Outbox::Date).AsDateTime()), due, SendingRoadMark()});
     m_retriesChanged = true;
     return due;
 }
@@ -1065,9 +1075,11 @@ SerialDateTime OutboxSendState::NoteRetry(Table &Outbox, int Attempts, bool Perm
 bool OutboxSendState::Waiting(Table &Outbox, SerialDateTime &Due) const
 {
     const auto it = m_retries.constFind(Outbox.CurrentKey());
+    // A wait holds for the road it was noted for: another sending method,
+    // or other settings of it, may well send the message.
     if (it == m_retries.constEnd() ||
         it->queueDate != DateText(Outbox.FieldByName(FieldNames::Outbox::Date).AsDateTime()) ||
-        Outbox.FieldByName(FieldNames::Outbox::Status).AsInteger() != 9)
+        Outbox.FieldByName(FieldNames::Outbox::Status).AsInteger() != 9 || it->road != SendingRoadMark())
         return false;
     Due = it->due;
     // A clock set back by more than the longest wait makes the record due.
@@ -1085,7 +1097,8 @@ void OutboxSendState::saveRetries()
         ini.EraseSection(kRetrySection);
         for (auto it = m_retries.constBegin(); it != m_retries.constEnd(); ++it)
             ini.WriteString(kRetrySection, QString::number(it.key()),
-                            it->queueDate + QLatin1Char(';') + QString::number(it->due, 'g', 17));
+                            it->queueDate + QLatin1Char(';') + QString::number(it->due, 'g', 17) +
+                                QLatin1Char(';') + it->road);
         if (!ini.UpdateFile())
             LogError(Routine("TOutboxSendState"), QStringLiteral("Cannot write ") + m_fileName);
     } catch (const std::exception &e) {
@@ -1215,6 +1228,8 @@ void OutboxSendState::Requeued(Table &Outbox, const OutboxRequeue &Requeue)
 bool OutboxSendState::NoteSending(Table &Outbox) { return note('S', Outbox); }
 
 void OutboxSendState::NoteFailed(Table &Outbox) { note('F', Outbox); }
+
+void OutboxSendState::NoteAborted(Table &Outbox) { note('A', Outbox); }
 
 bool OutboxSendState::NoteSent(Table &Outbox)
 {
@@ -1374,6 +1389,28 @@ bool OutboxSendState::MoveToHistory(Table &Outbox)
     Log(routine, QStringLiteral("Held back from sending: ") + QString::number(key));
     holdBack(key, DateText(date));
     return false;
+}
+
+QString SendingRoadMark()
+{
+    const LiveSettings &o = Options();
+    QStringList parts{QString::number(o.SendMethod)};
+    const auto server = [&parts](const SmtpServerSettings &s) {
+        parts << LowerCase(Trim(s.Server)) << QString::number(s.Port) << BooleanToStr(s.UseSSL)
+              << BooleanToStr(s.UseAuth) << s.UserName << s.Password;
+    };
+    switch (o.SendMethod) {
+    case smSMTP:
+        server(o.SmtpServer);
+        parts << BooleanToStr(o.AlwaysUseMultiThreadSMTPEngine);
+        break;
+    case smMailAccount: server(MailAccountOutgoingServer(o.ImapServer)); break;
+    case smDirect: parts << Trim(o.DNSHost) << Trim(o.SMTPServerHELOName); break;
+    default: break;
+    }
+    // A digest: the file beside the database keeps no password.
+    return QString::fromLatin1(
+        QCryptographicHash::hash(parts.join(QChar(0x1F)).toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
 }
 
 // ---------------------------------------------------------------------------

@@ -74,10 +74,11 @@ public:
         bool ShowErrors = false;   // "Always show sending errors" as the user left it
     };
     virtual ~ISendErrorWindow() = default;
-    // Shows Text, with "Always show sending errors" as ShowErrors says (the
-    // stored setting), and waits for the user; while the window is open
-    // already, adds Text to it and returns at once with Added set.
-    virtual Answer Show(const QString &Text, bool ShowErrors) = 0;
+    // Shows Text under Heading ("Send Error!" when empty), with "Always
+    // show sending errors" as ShowErrors says (the stored setting), and
+    // waits for the user; while the window is open already, adds Text to it
+    // and returns at once with Added set.
+    virtual Answer Show(const QString &Text, bool ShowErrors, const QString &Heading) = 0;
 };
 
 // How the last failed send failed, for the sending run's retries.
@@ -85,6 +86,7 @@ enum class SendFailure {
     Temporary,      // may go through later (the default of every road)
     Permanent,      // refused for good (5xx) or not sendable as it is: waits until the user edits it
     ServerSilent,   // the server did not answer within the time-out
+    Aborted,        // the user stopped the send: not a failure of the message, nothing to retry
 };
 
 class SendingModule : public QObject {
@@ -187,8 +189,10 @@ public:
     // One line of the send log (the debug log under "SEND LOG").
     void AddToSendLog(const QString &Text);
     // The "Sending Error" window, when sending errors are to be shown; true
-    // when Text was shown (or added to the window already open).
-    bool ShowSendError(const QString &Text);
+    // when Text was shown (or added to the window already open). Heading:
+    // the window's own, "Send Error!" when empty (SentWithWarningHeading
+    // for a message that went).
+    bool ShowSendError(const QString &Text, const QString &Heading = QString());
     // A send refused before it starts because its method lacks something
     // (SendMethodLack): the error, the send log and the "Sending Error"
     // window say what. Always false.
@@ -293,6 +297,9 @@ public:
     bool NoteSending(Table &Outbox);
     // The current record's send failed (its error is on the record).
     void NoteFailed(Table &Outbox);
+    // The user stopped the current record's send: it has no outcome to
+    // finish, and stays as it was.
+    void NoteAborted(Table &Outbox);
     // The server accepted the current record: it waits for FileSent. The
     // cursor does not move. False when the sent list cannot be written: the
     // caller then files it at once.
@@ -317,7 +324,9 @@ public:
     // Retries, kept in the section "Retry" by key and queue date. A record
     // whose send failed waits before its next try, the longer the more of
     // its attempts failed (RetryDelayMinutes); one refused for good waits
-    // until the user edits it or queues it anew.
+    // until the user edits it or queues it anew. Either wait holds only
+    // while the sending road is the one it failed on (SendingRoadMark): a
+    // change of sending method or of its settings makes the record due.
     // The current record failed now, Attempts times in all: notes when it is
     // due again and gives that time (0: refused for good, until edited).
     SerialDateTime NoteRetry(Table &Outbox, int Attempts, bool Permanent);
@@ -377,6 +386,7 @@ private:
     struct Retry {
         QString queueDate;
         SerialDateTime due = 0;   // 0: until edited
+        QString road;             // SendingRoadMark when it was noted
     };
     QHash<qint64, Retry> m_retries;
     bool m_retriesChanged = false;
@@ -387,6 +397,11 @@ private:
     QList<SentRecord> m_waiting;          // sent, not yet filed
     SerialDateTime m_waitingSince = 0;
 };
+
+// The sending road the Options choose: the sending method with the settings
+// it sends by (its server, port, security and login; direct delivery's DNS
+// server and HELO name), as a short digest.
+QString SendingRoadMark();
 
 // Duration texts: X with at most three decimals + " sec."; and hours,
 // minutes and seconds in words ("2 minutes, 5 seconds"; short: "2 min., 5 sec.").

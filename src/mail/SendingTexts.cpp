@@ -45,6 +45,8 @@ QString ExtractDisplayNamePart(const QString &S)
     return CleanNamePart(open < 0 ? S : S.left(open));
 }
 
+QString SentWithWarningHeading() { return QStringLiteral("Sent, but with a warning"); }
+
 // ---------------------------------------------------------------------------
 // How a failed Outbox message waits
 

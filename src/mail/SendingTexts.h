@@ -22,6 +22,10 @@ QString ExtractAddressPart(const QString &S);
 // there is none).
 QString ExtractDisplayNamePart(const QString &S);
 
+// The "Sending Error" window's heading for a message that was sent, with a
+// warning (its copy could not be filed in the Sent folder).
+QString SentWithWarningHeading();
+
 // ---- How a failed Outbox message waits -------------------------------------------
 // The end of a failed message's error says when it is tried again.
 

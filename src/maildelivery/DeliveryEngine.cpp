@@ -2,6 +2,7 @@
 #include "maildelivery/MxLookup.h"
 #include "maildelivery/DeliverySocketErrors.h"
 #include "maildelivery/DeliverySlot.h"
+#include "maildelivery/DeliverySmtpClient.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -370,6 +371,18 @@ int DeliveryEngine::MXHostCount(int Index) const
 {
     const DeliverySlot *s = slot(Index);
     return s ? int(s->MXHosts().size()) : 0;
+}
+
+QString DeliveryEngine::ConnectedServer(int Index) const
+{
+    const DeliverySlot *s = slot(Index);
+    if (!s || !s->Client() || !s->Client()->Connected())
+        return QString();
+    const DeliverySmtpClient *c = s->Client();
+    const QString port = c->Port.trimmed();
+    return port.isEmpty() || port == QLatin1String("25") || port == QLatin1String("smtp")
+               ? c->Host
+               : c->Host + QLatin1Char(':') + port;
 }
 
 QStringList DeliveryEngine::RefusedRecipients(int Index) const

@@ -158,6 +158,9 @@ public:
     // The mail exchangers a slot found for its current recipient (0 before
     // the look-up or without a slot).
     int MXHostCount(int Index) const;
+    // The mail server a slot holds an open connection to (its host, and the
+    // port unless it is 25); empty while it connects or holds none.
+    QString ConnectedServer(int Index) const;
     // Why the mail server of the current recipient at slot Index could not
     // be found (step None when no look-up failed).
     DeliveryDnsFailure DnsFailure(int Index) const;

@@ -55,6 +55,9 @@ struct RecipientFailure {
     QString Server;
     // A mail server not found: which step of the look-up failed, and how.
     DeliveryDnsFailure Dns{};
+    // Timed out while connected to Server: the server did not answer
+    // within SilentSeconds (its greeting or a reply).
+    int SilentSeconds = 0;
     // No such domain: no later try can deliver.
     bool Final() const
     {
@@ -99,6 +102,8 @@ public:
             m_host.RecipientServed = [](const QString &) {};
         if (!m_host.RefusedForGood)
             m_host.RefusedForGood = [] {};
+        if (!m_host.Aborted)
+            m_host.Aborted = [] {};
     }
 
     bool Run(const QStringList &recipients, const SmtpAddress &sender, const OutgoingMessage &msg,
@@ -116,7 +121,7 @@ public:
         if (Index < 0 || Index >= m_rows.size() || m_rows.at(Index).Caption.isEmpty())
             return;
         Log(kRoutine, QStringLiteral("Time out Thread: %1").arg(m_rows.at(Index).Caption));
-        reportSendError(Index, RecipientFailure{StatusCode(DeliverySocketFailure::TimedOut), QString(), QString()});
+        reportSendError(Index, timedOut(Index));
         finishSlot(Index);
         notify();
     }
@@ -176,6 +181,17 @@ private:
     // found is named by the recipient's domain).
     QString failureText(int index, const RecipientFailure &failure) const;
     void fail(const QString &text);
+    // The failure of a slot ended for taking too long: a mail server that
+    // took the connection and then did not answer is named as silent; a
+    // slot still connecting timed out connecting.
+    RecipientFailure timedOut(int index) const
+    {
+        RecipientFailure failure{StatusCode(DeliverySocketFailure::TimedOut), QString(), QString()};
+        failure.Server = m_server.ConnectedServer(index);
+        if (!failure.Server.isEmpty())
+            failure.SilentSeconds = qMax(1, m_opt.TimeOut);
+        return failure;
+    }
 
     DeliverySendOptions m_opt;
     DeliverySendHost m_host;
@@ -407,6 +423,10 @@ void DeliveryRun::finishSlot(int index)
 QString DeliveryRun::failureText(int index, const RecipientFailure &failure) const
 {
     int code = failure.Code;
+    if (failure.SilentSeconds > 0 && !failure.Server.isEmpty())
+        return QStringLiteral("The mail server ") + failure.Server + QStringLiteral(" did not answer within ") +
+               QString::number(failure.SilentSeconds) +
+               (failure.SilentSeconds == 1 ? QStringLiteral(" second") : QStringLiteral(" seconds"));
     const QString prefix = QString::number(code) + QLatin1Char(' ');
     if (code < 1000 && failure.Reply.startsWith(prefix) && failure.Reply.size() > prefix.size())
         return failure.Reply.mid(prefix.size());
@@ -445,7 +465,8 @@ void DeliveryRun::reportSendError(int index, const RecipientFailure &failure)
     // The recipient's entry names the mail server that failed it, unless
     // the text names it already.
     QString entry = serverReply ? QString::number(code) + QLatin1Char(' ') + name : name;
-    if (!failure.Server.isEmpty() && code != StatusCode(DeliverySocketFailure::HostNotFound))
+    if (!failure.Server.isEmpty() && code != StatusCode(DeliverySocketFailure::HostNotFound) &&
+        failure.SilentSeconds == 0)
         entry += QStringLiteral("; mail server ") + failure.Server;
     for (const QString &r : std::as_const(m_rows.at(index).Recipients)) {
         m_notDelivered << QStringLiteral("%1 (%2)").arg(r.trimmed(), entry);
@@ -524,7 +545,7 @@ void DeliveryRun::onDisplayTimer()
             continue;
         if (m_server.GetThreadSeconds(i) > m_opt.TimeOut) {
             Log(kRoutine, QStringLiteral("Time out Thread: %1").arg(m_rows.at(i).Caption));
-            reportSendError(i, RecipientFailure{StatusCode(DeliverySocketFailure::TimedOut), QString(), QString()});
+            reportSendError(i, timedOut(i));
             finishSlot(i);
         }
         anyCaption = anyCaption || !m_rows.at(i).Caption.isEmpty();
@@ -888,6 +909,8 @@ bool DeliveryRun::tellOutcome()
         m_window = nullptr;
     }
     Log(kRoutine, QStringLiteral("Result: ") + (result ? QStringLiteral("True") : QStringLiteral("False")));
+    if (m_aborted && !result)
+        m_host.Aborted();
     if (!m_notDeliveredText.isEmpty()) {
         m_host.AddToSendLog(m_notDeliveredText);
         m_host.SetLastError(m_notDeliveredText);
@@ -980,7 +1003,8 @@ DeliverySendOptions EmailServerSendOptionsFromSettings(bool ShowErrors, const QS
     o.DnsHost = s.DNSHost;
     o.HeloName = s.SMTPServerHELOName;
     o.Threads = s.SMTPServerThreadCount;
-    o.TimeOut = s.SMTPTimeOut;
+    // Direct delivery's own time-out (the relay sets the SMTP account's).
+    o.TimeOut = s.SMTPServerTimeOut;
     o.ReadReceipt = s.ReadReceipt;
     o.MXRetry = s.SMTPServerMXRetry;
     o.ConnectRetry = s.SMTPServerConnectRetry;

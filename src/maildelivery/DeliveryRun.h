@@ -44,6 +44,9 @@ struct DeliverySendHost {
     // that did not get it was refused for good (a 5xx reply): trying again
     // would change nothing. Default: nothing.
     std::function<void()> RefusedForGood;
+    // The user stopped the run (Abort Sending, Cancel): whatever was not
+    // delivered was not refused. Default: nothing.
+    std::function<void()> Aborted;
 };
 
 struct DeliverySendOptions {

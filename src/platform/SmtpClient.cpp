@@ -169,6 +169,8 @@ bool SmtpClient::run(const std::function<bool()> &start, bool verdictWork)
 
 SmtpClient::Failure SmtpClient::sessionFailure() const
 {
+    if (m_cancelled || m_outcome == SmtpProtocol::Outcome::Cancelled)
+        return Failure::Cancelled;
     return m_outcome == SmtpProtocol::Outcome::TimedOut ? Failure::Silent : Failure::Temporary;
 }
 

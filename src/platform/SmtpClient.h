@@ -31,6 +31,7 @@ public:
         Temporary,   // the server refused for now (4xx), or the connection or session failed
         Permanent,   // the server refused this message for good (5xx), or it cannot be sent as it is
         Silent,      // the server did not answer within the time-out
+        Cancelled,   // the caller cancelled the call (Cancel, CancelRequested)
     };
 
     struct Account {

@@ -123,6 +123,7 @@ void AutomationTimers::noteWaiting(Table &Outbox, const QList<qint64> &Keys, Ser
         m_waiting.clear();
     }
     m_nextSendDue = Due;
+    m_waitingRoad = SendingRoadMark();
 }
 
 int AutomationTimers::waitingInterval()
@@ -133,6 +134,11 @@ int AutomationTimers::waitingInterval()
     Table *outbox = theDataModule ? theDataModule->tblOutbox : nullptr;
     if (m_waiting.isEmpty() || !outbox || !outbox->Active())
         return 0;
+    // Another sending road (the Options changed) may send what waited.
+    if (SendingRoadMark() != m_waitingRoad) {
+        m_waiting.clear();
+        return 0;
+    }
     try {
         const QHash<qint64, SerialDateTime> dates = OutboxQueueDates(*outbox);
         if (dates.isEmpty()) {

@@ -142,6 +142,7 @@ private:
     // and no other, no record is due before.
     QHash<qint64, SerialDateTime> m_waiting;
     SerialDateTime m_nextSendDue = 0;
+    QString m_waitingRoad;   // the sending road (SendingRoadMark) they wait on
     void noteWaiting(Table &Outbox, const QList<qint64> &Keys, SerialDateTime Due);
     // Milliseconds the sending timer waits because every record waits; 0
     // when a record may be due.

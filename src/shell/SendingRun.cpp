@@ -137,6 +137,7 @@ SendingRun::Turn SendingRun::Consider(qint64 Key)
     // try it at once unless it was refused for good.
     if (m_sendState->Waiting(m_outbox, due) && (m_kind == Kind::Timed || due == 0)) {
         noteDue(due);
+        m_waitingDues << due;
         m_notTried << QStringLiteral("To ") + recipientsOfCurrent() + QStringLiteral(": ") +
                           m_outbox.FieldByName(FieldNames::Outbox::LastError).AsString();
         return Turn::Waiting;
@@ -212,7 +213,10 @@ SendingRun::Outcome SendingRun::Send(OutboxSendInputs &In)
     // Marked as failed in advance: a crash during the send leaves the
     // record marked (by the next run, from the sent list; in the database
     // when the list cannot be written).
-    if (!m_sendState->NoteSending(m_outbox))
+    const int statusBefore = m_outbox.FieldByName(FieldNames::Outbox::Status).AsInteger();
+    const QString errorBefore = m_outbox.FieldByName(FieldNames::Outbox::LastError).AsString();
+    const bool markedInDatabase = !m_sendState->NoteSending(m_outbox);
+    if (markedInDatabase)
         SetOutboxSendError(QString(), false);
     theSendingModule->SetLastError(QString());
     // Every step below reads the record afresh: a write, or a window showing
@@ -222,6 +226,26 @@ SendingRun::Outcome SendingRun::Send(OutboxSendInputs &In)
             return true;
         theSendingModule->SetLastError(QStringLiteral("The message left the Outbox while it was being sent"));
         return false;
+    };
+    // Stopped by the user: no failure of the message. It stays queued as it
+    // was, without an error, an attempt or a next try of this run's.
+    const auto aborted = [&] {
+        Log(kRoutine, QStringLiteral("Send aborted by the user"));
+        if (!m_outbox.GotoKey(In.Key))
+            return Outcome::Aborted;
+        m_sendState->NoteAborted(m_outbox);
+        if (markedInDatabase) {
+            try {
+                m_outbox.Edit();
+                m_outbox.FieldByName(FieldNames::Outbox::Status).SetAsInteger(statusBefore);
+                m_outbox.FieldByName(FieldNames::Outbox::LastError).SetAsString(errorBefore);
+                m_outbox.Post();
+            } catch (const std::exception &e) {
+                LogError(kRoutine, e);
+                m_outbox.Cancel();
+            }
+        }
+        return Outcome::Aborted;
     };
     if (!m_connected && m_method == smSMTP && !Options().AlwaysUseMultiThreadSMTPEngine) {
         // The connection of the run logs in to the POP server first when
@@ -237,6 +261,8 @@ SendingRun::Outcome SendingRun::Send(OutboxSendInputs &In)
             m_connected = true;
         } catch (const std::exception &e) {
             Log(Routine("_SMTPConnect"), QStringLiteral("Error: ") + ErrorText(e));
+            if (theSendingModule->LastFailure == SendFailure::Aborted)
+                return aborted();
             // A send would only connect again and fail the same way.
             m_serverDown = ErrorText(e);
             if (onRecord())
@@ -270,6 +296,8 @@ SendingRun::Outcome SendingRun::Send(OutboxSendInputs &In)
         return Outcome::Sent;
     // The next record connects again.
     m_connected = false;
+    if (theSendingModule->LastFailure == SendFailure::Aborted)
+        return aborted();
     if (theSendingModule->LastFailure == SendFailure::ServerSilent)
         m_serverDown = theSendingModule->LastError.isEmpty() ? QStringLiteral("Unknown error encountered")
                                                              : theSendingModule->LastError;
@@ -306,9 +334,13 @@ void SendingRun::NoteFailed(qint64 Key, const QString &Error, bool Permanent, bo
     // later try sends it to them again, and the Outbox says who they are.
     QStringList toList, ccList, bccList;
     RecipientListsOf(m_outbox, toList, ccList, bccList);
+    const QStringList haveEntries = m_sendState->Have(m_outbox, toList + ccList + bccList);
     QStringList have;
-    for (const QString &r : m_sendState->Have(m_outbox, toList + ccList + bccList))
+    QSet<QString> haveKeys;
+    for (const QString &r : haveEntries) {
         have << ExtractBareAddress(r);
+        haveKeys.insert(RecipientKey(r));
+    }
     if (!have.isEmpty()) {
         if (text.endsWith(QLatin1Char('.')) && !text.endsWith(QLatin1String("..")))
             text.chop(1);
@@ -319,40 +351,88 @@ void SendingRun::NoteFailed(qint64 Key, const QString &Error, bool Permanent, bo
     // a full stop gives it up.
     if (!wait.isEmpty() && text.endsWith(QLatin1Char('.')) && !text.endsWith(QLatin1String("..")))
         text.chop(1);
-    const QString to = recipientsOfCurrent();
+    // Who did not get it: the message's To line, or, once some recipients
+    // have it, every recipient still owed it.
+    QString to = recipientsOfCurrent();
+    if (!have.isEmpty()) {
+        QStringList owed;
+        QSet<QString> named;
+        for (const QString &r : toList + ccList + bccList) {
+            const QString key = RecipientKey(r);
+            if (key.isEmpty() || haveKeys.contains(key) || named.contains(key))
+                continue;
+            named.insert(key);
+            owed << r;
+        }
+        to = owed.join(QStringLiteral(", "));
+    }
     SetOutboxSendError(text + wait, true);
     noteDue(due);
+    if (!Permanent)
+        m_retried << Retried{Key, queued, attempts, text, due, TimedSendingAttempt(due), nullptr, -1, QString()};
 
-    // Told once: a run the user asked for tells every failure; the timer's
-    // runs tell a message's first failure (the user has heard nothing of it
-    // yet) and, when the Options show errors, a new error of it.
-    const bool tell = m_kind == Kind::Asked || attempts == 1 ||
-                      (Options().AlwaysShowSendingErrors && m_told.LastTold(Key, queued) != text);
-    if (!tell)
+    // Told once a run, and not again by the timer's later runs while the
+    // same error repeats; a run the user asked for tells every failure.
+    if (m_kind != Kind::Asked && m_told.LastTold(Key, queued) == text)
         return;
     m_told.Note(Key, queued, text);
     const QString head = QStringLiteral("Sending to ") + to + QStringLiteral(" failed with the error: ");
-    m_failures << head + text + wait;
-    // Each error is shown in a window once a run; the others with it are
-    // told when the run ends.
-    if (ShowWindow && !m_shownErrors.contains(text) && theSendingModule->ShowSendError(head + CRLF + CRLF + text + wait)) {
-        m_shownErrors.insert(text);
-        return;
+    Told &kind = have.isEmpty() ? m_notSent : m_partlySent;
+    const bool inSummary = tell(kind, head + text + wait, text, ShowWindow, head + CRLF + CRLF + text + wait, QString());
+    if (!Permanent && inSummary) {
+        Retried &retried = m_retried.last();
+        retried.summary = &kind;
+        retried.line = int(kind.untold.size()) - 1;
+        retried.head = head;
     }
-    m_untold << head + text + wait;
 }
+
+void SendingRun::noteAttemptsAfterTheRun()
+{
+    // A run held up by slow servers may end after the next attempt it noted
+    // for a record that failed early: that record's next attempt counts
+    // from the end of the run, so that it lies after the time the user is
+    // told, and no new run starts at once.
+    const SerialDateTime now = Now();
+    m_nextDue = 0;
+    for (const SerialDateTime due : std::as_const(m_waitingDues))
+        noteDue(due);
+    for (Retried &r : m_retried) {
+        if (r.attempt <= now && m_outbox.GotoKey(r.key) && QueueDate(m_outbox) == r.queued &&
+            m_outbox.FieldByName(FieldNames::Outbox::Status).AsInteger() == 9) {
+            r.due = m_sendState->NoteRetry(m_outbox, r.attempts, false);
+            r.attempt = TimedSendingAttempt(r.due);
+            const QString wait = NextAttemptNote(r.attempt);
+            SetOutboxSendError(r.text + wait, false);
+            if (r.summary && r.line >= 0 && r.line < r.summary->untold.size())
+                r.summary->untold[r.line] = r.head + r.text + wait;
+        }
+        noteDue(r.due);
+    }
+}
+
+
 
 void SendingRun::NoteWarning(qint64 Key, const QString &Warning, bool ShowWindow)
 {
     if (Warning.isEmpty() || !m_outbox.GotoKey(Key))
         return;
     const QString line = QStringLiteral("To ") + recipientsOfCurrent() + QStringLiteral(": ") + Warning;
-    m_warnings << line;
-    if (ShowWindow && !m_shownErrors.contains(Warning) && theSendingModule->ShowSendError(line)) {
-        m_shownErrors.insert(Warning);
-        return;
+    tell(m_sentWithWarning, line, Warning, ShowWindow, line, SentWithWarningHeading());
+}
+
+bool SendingRun::tell(Told &Kind, const QString &Line, const QString &Error, bool ShowWindow, const QString &WindowText,
+                      const QString &Heading)
+{
+    // Each error is shown in a window once a run; every other message told
+    // goes into the run's summary, and only there.
+    if (ShowWindow && !m_shownErrors.contains(Error) && theSendingModule->ShowSendError(WindowText, Heading)) {
+        m_shownErrors.insert(Error);
+        Kind.inWindow = true;
+        return false;
     }
-    m_warningUntold = true;
+    Kind.untold << Line;
+    return true;
 }
 
 void SendingRun::SendAll()
@@ -408,7 +488,8 @@ void SendingRun::SendAll()
                        true);
             break;
         case Outcome::NotConnected: NoteFailed(key, m_serverDown, false, true); break;
-        case Outcome::Stopped: m_stopped = true; return;
+        case Outcome::Stopped:
+        case Outcome::Aborted: m_stopped = true; return;
         }
     }
     m_wentThrough = true;
@@ -427,6 +508,11 @@ void SendingRun::Finish()
             m_sendState->FileSent(m_outbox);
         } catch (const std::exception &e) {
             // What waits stays in the sent list for the next run.
+            Log(kRoutine, QStringLiteral("Error: ") + ErrorText(e));
+        }
+        try {
+            noteAttemptsAfterTheRun();
+        } catch (const std::exception &e) {
             Log(kRoutine, QStringLiteral("Error: ") + ErrorText(e));
         }
         // Saves the retries.
@@ -449,21 +535,23 @@ void SendingRun::Finish()
 
 void SendingRun::TellUser(bool RunFailed)
 {
-    // A failure or warning no window showed: the user reads them all, so
-    // that the count is the run's.
+    // What no window showed, counted by message: a kind the window told of
+    // already counts the ones more.
     QStringList parts;
-    if (!m_untold.isEmpty() || m_warningUntold) {
-        if (!m_failures.isEmpty())
-            parts << Listed(m_failures.size() == 1
-                                ? QStringLiteral("1 message could not be sent:")
-                                : QStringLiteral("%1 messages could not be sent:").arg(m_failures.size()),
-                            m_failures, QStringLiteral("... and %1 more (the Outbox keeps each message's error)."));
-        if (!m_warnings.isEmpty())
-            parts << Listed(m_warnings.size() == 1
-                                ? QStringLiteral("1 message was sent with a warning:")
-                                : QStringLiteral("%1 messages were sent with a warning:").arg(m_warnings.size()),
-                            m_warnings, QStringLiteral("... and %1 more."));
-    }
+    const auto add = [&parts](const Told &kind, const QString &one, const QString &several, const QString &more) {
+        if (kind.untold.isEmpty())
+            return;
+        const int n = int(kind.untold.size());
+        const QString count = kind.inWindow ? QString::number(n) + QStringLiteral(" more") : QString::number(n);
+        parts << Listed((n == 1 ? one : several).arg(count), kind.untold, more);
+    };
+    add(m_notSent, QStringLiteral("%1 message could not be sent:"), QStringLiteral("%1 messages could not be sent:"),
+        QStringLiteral("... and %1 more (the Outbox keeps each message's error)."));
+    add(m_partlySent, QStringLiteral("%1 message could not be sent to all its recipients:"),
+        QStringLiteral("%1 messages could not be sent to all their recipients:"),
+        QStringLiteral("... and %1 more (the Outbox keeps each message's error)."));
+    add(m_sentWithWarning, QStringLiteral("%1 message was sent with a warning:"),
+        QStringLiteral("%1 messages were sent with a warning:"), QStringLiteral("... and %1 more."));
     const bool warn = !parts.isEmpty();
     // The user asked, and records wait for an edit: they were not tried.
     if (m_kind == Kind::Asked && m_wentThrough && !m_notTried.isEmpty() && !RunFailed) {

@@ -73,6 +73,7 @@ public:
         Failed,         // the module's LastError and LastFailure say why
         NotConnected,   // the run's connection could not be opened (ServerDown says why)
         Stopped,        // the user would not go on without the POP log-in
+        Aborted,        // the user stopped the send: the record stays as it was
     };
 
     // Creates the sending module unless it exists (raises when it cannot).
@@ -99,8 +100,9 @@ public:
     // 4. The outcome, noted on the record at Key when it is still there: a
     //    sent one waits for its filing in the History; a failed one carries
     //    its error, one attempt more and its next try, and is told to the
-    //    user as the run's kind and the Options say (ShowWindow: in the
-    //    "Sending Error" window, when the Options show errors).
+    //    user (ShowWindow: in the "Sending Error" window, when the Options
+    //    show errors) unless the timer's runs told this error of it before.
+    //    The text names who did not get it, and who has it already.
     void NoteSent(qint64 Key);
     void NoteFailed(qint64 Key, const QString &Error, bool Permanent, bool ShowWindow);
     //    A message sent with a warning (its copy could not be filed in the
@@ -110,10 +112,11 @@ public:
     // After the last record: the sent records that wait are filed, the
     // record of retries is saved, the connection is closed.
     void Finish();
-    // 5. When a failure or warning was not shown in a window, tells the
-    //    user every failure and warning of the run, counted by message; and,
-    //    for the user's run, which records wait for an edit and were not
-    //    tried. RunFailed: an error ended the run (it is told apart).
+    // 5. Tells the user, counted by message, every failure and warning of
+    //    the run that no window showed (each message's outcome is told once
+    //    a run, in a window or here); and, for the user's run, which records
+    //    wait for an edit and were not tried. RunFailed: an error ended the
+    //    run (it is told apart).
     void TellUser(bool RunFailed);
 
     // The run visited every chosen record.
@@ -122,9 +125,10 @@ public:
     bool Stopped() const { return m_stopped; }
     // The earliest next try of a record the run left waiting; 0 when none.
     SerialDateTime NextDue() const { return m_nextDue; }
-    // The failures to tell that no window showed, one line a record, in the
-    // run's order.
-    const QStringList &Untold() const { return m_untold; }
+    // The failures to tell that no window showed, one line a message, in
+    // the run's order (the ones partly delivered apart).
+    const QStringList &Untold() const { return m_notSent.untold; }
+    const QStringList &UntoldPartlySent() const { return m_partlySent.untold; }
     // Once the server could not be reached or fell silent: the reason every
     // further record fails with.
     const QString &ServerDown() const { return m_serverDown; }
@@ -151,12 +155,42 @@ private:
     bool m_stopped = false;
     SerialDateTime m_nextDue = 0;
     QString m_serverDown;
+    // What the run tells of one kind of outcome: the lines no window
+    // showed, and whether a window showed one.
+    struct Told {
+        QStringList untold;
+        bool inWindow = false;
+    };
+    // Tells one message's outcome once: in the "Sending Error" window
+    // (ShowWindow, when the Options show errors and no window showed Error
+    // in this run), else in the run's summary.
+    // True when it went into the summary.
+    bool tell(Told &Kind, const QString &Line, const QString &Error, bool ShowWindow, const QString &WindowText,
+              const QString &Heading);
     // Each error is shown in a window once a run.
     QSet<QString> m_shownErrors;
-    QStringList m_untold;
-    QStringList m_failures;   // every failure told, one line a record, shown in a window or not
-    QStringList m_warnings;   // every warning told, one line a record
-    bool m_warningUntold = false;
+    Told m_notSent;           // failed, nobody has it
+    Told m_partlySent;        // failed, some of its recipients have it
+    Told m_sentWithWarning;   // sent, its copy could not be filed
+    // A failure of the run that waits for its next attempt: what it was
+    // noted with, and its line in the summary (none: a window told it, or
+    // nothing did).
+    struct Retried {
+        qint64 key;
+        SerialDateTime queued;
+        int attempts;
+        QString text;             // the error, without the next attempt
+        SerialDateTime due;
+        SerialDateTime attempt;   // the next attempt the text names
+        Told *summary;
+        int line;
+        QString head;
+    };
+    QList<Retried> m_retried;
+    QList<SerialDateTime> m_waitingDues;   // of the records left waiting, untried
+    // After the last send: a next attempt noted that lies in the past by
+    // now is noted anew from now, on the record and in the summary.
+    void noteAttemptsAfterTheRun();
     QStringList m_notTried;   // records on hold, for a run that tried none
     Hourglass m_hourglass;
 

@@ -1,7 +1,9 @@
 #include "ScriptedPrompter.h"
 #include "TestAppServices.h"
 #include "TestUtil.h"
+#include "mail/SendingTexts.h"
 #include "mail/ui/SendErrorDialog.h"
+#include "mail/ui/SendErrorWindow.h"
 #include "mail/ui/SenderMethodDialog.h"
 
 #include <QCheckBox>
@@ -64,6 +66,39 @@ TEST(SendErrorDialog, FurtherErrorsAreAddedBelowAnEmptyLine)
     dialog.AppendError(QStringLiteral("second"));
     EXPECT_EQ(dialog.lblError->toPlainText(), QStringLiteral("first\n\nsecond"));
     EXPECT_EQ(dialog.lblError->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+}
+
+// The window heads a failure "Send Error!" and a message that went, whose
+// copy could not be filed, as sent; OK goes on and keeps the box as ticked.
+TEST(SendErrorDialog, TheHeadingSaysWhetherTheMessageWent)
+{
+    const struct {
+        const char *name;
+        QString heading;   // given to Show
+        QString shown;
+    } cases[] = {
+        {"dlgSendError", QString(), QStringLiteral("Send Error!")},
+        {"dlgSendErrorSent", SentWithWarningHeading(), QStringLiteral("Sent, but with a warning")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString text = QStringLiteral("To bob@example.org: The message was sent, but could not be filed in your "
+                                            "Sent folder: the IMAP server did not answer");
+        QString heading, error;
+        QTimer::singleShot(0, [&] {
+            ASSERT_NE(theSendErrorDialog, nullptr);
+            heading = theSendErrorDialog->lblHeading->text();
+            error = theSendErrorDialog->lblError->toPlainText();
+            KeepScreenshot(theSendErrorDialog->grab().toImage(), QLatin1String(c.name));
+            theSendErrorDialog->btnOK->click();
+        });
+        SendErrorWindow window;
+        const ISendErrorWindow::Answer answer = window.Show(text, true, c.heading);
+        EXPECT_EQ(heading, c.shown);
+        EXPECT_EQ(error, text);
+        EXPECT_FALSE(answer.Abort);
+        EXPECT_TRUE(answer.ShowErrors);
+    }
 }
 
 TEST(SenderMethodDialog, AnswersAndCancelStopsTheRun)

@@ -858,3 +858,60 @@ TEST(EmailServerSendTest, EveryLookUpOfARunGoesToTheChosenDnsServerAndAFailureNa
         }
     }
 }
+
+// A mail exchanger that takes the connection and never greets holds its
+// recipient for the road's time-out, no longer, and is named as a server
+// that did not answer (not as a connection attempt that timed out). Its
+// recipients are not served; one whose exchanger works is.
+TEST(EmailServerSendTest, ASilentExchangerCostsTheTimeOutAndIsNamedSo)
+{
+    LoopbackExchanger good(QHostAddress(QStringLiteral("127.0.0.1")), 0, "250 2.1.5 ok");
+    LoopbackExchanger silent(QHostAddress(QStringLiteral("127.0.0.5")), good.Port(), "250 ok");
+    silent.silent = true;
+    ASSERT_TRUE(good.listening && silent.listening);
+    DnsTestServer dns([](const QByteArray &query) {
+        const bool quiet = QuestionOf(query).startsWith(DnsName("quiet.test").chopped(1));
+        return AnswerMx({{10, quiet ? QByteArray("127.0.0.5") : QByteArray("127.0.0.1")}})(query);
+    });
+    OutgoingMessage msg;
+    msg.Subject = QStringLiteral("RE: Order");
+    msg.Body = QStringLiteral("Thanks");
+    const QString noAnswer =
+        QStringLiteral("(The mail server 127.0.0.5:%1 did not answer within 1 second)").arg(good.Port());
+    const struct {
+        QStringList recipients;
+        QStringList quiet;
+    } cases[] = {
+        {{QStringLiteral("bob@quiet.test")}, {QStringLiteral("bob@quiet.test")}},
+        {{QStringLiteral("ann@ok.test"), QStringLiteral("bob@quiet.test"), QStringLiteral("cy@ok.test")},
+         {QStringLiteral("bob@quiet.test")}},
+        {{QStringLiteral("bob@quiet.test"), QStringLiteral("cy@quiet.test")},
+         {QStringLiteral("bob@quiet.test"), QStringLiteral("cy@quiet.test")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.recipients.join(QLatin1Char(',')).toStdString());
+        Road road(dns, good.Port());
+        road.options.TimeOut = 1;
+        road.options.EveryRecipient = true;
+        good.delivered.clear();
+        EXPECT_FALSE(EmailServerSend(c.recipients, Sender(), msg, {}, road.options, road.host));
+        const QString lastError = road.lastErrors.value(road.lastErrors.size() - 1);
+        for (const QString &r : c.quiet)
+            EXPECT_TRUE(lastError.contains(r + QLatin1Char(' ') + noAnswer)) << lastError.toStdString();
+        EXPECT_FALSE(lastError.contains(QLatin1String("timed out"))) << lastError.toStdString();
+        EXPECT_EQ(good.delivered.size(), c.recipients.size() - c.quiet.size());
+    }
+}
+
+// Direct delivery waits by its own time-out of the Options (the relay by
+// the SMTP account's).
+TEST(EmailServerSendTest, EachEngineRoadTakesItsOwnTimeOut)
+{
+    TestAppServices services;
+    Options() = LiveSettings();
+    Options().SMTPTimeOut = 45;
+    Options().SMTPServerTimeOut = 7;
+    EXPECT_EQ(EmailServerSendOptionsFromSettings(false, QString()).TimeOut, 7);
+    EXPECT_EQ(MultiThreadSMTPSendOptionsFromSettings(false, QString()).TimeOut, 45);
+    Options() = LiveSettings();
+}

@@ -1220,7 +1220,7 @@ public:
 
 class AbortingSendErrorWindow : public ISendErrorWindow {
 public:
-    Answer Show(const QString &, bool) override
+    Answer Show(const QString &, bool, const QString &) override
     {
         Answer a;
         a.Abort = true;
@@ -1875,10 +1875,12 @@ TEST_F(AutomationTest, ASilentServerCostsOneTimeOutAndTheRestAreMarkedAtOnce)
 class RecordedSendErrorWindow : public ISendErrorWindow {
 public:
     QStringList shown;
+    QStringList headings;   // as shown: "Send Error!" for the window's own
     bool keepShowing = true;
-    Answer Show(const QString &Text, bool) override
+    Answer Show(const QString &Text, bool, const QString &Heading) override
     {
         shown << Text;
+        headings << (Heading.isEmpty() ? QStringLiteral("Send Error!") : Heading);
         Answer a;
         a.ShowErrors = keepShowing;
         return a;
@@ -1957,7 +1959,7 @@ TEST_F(AutomationTest, AFailureOfTheUsersRunIsToldNotOnlyMarked)
     }
 
     // The window shows the first failure and the user unticks its box: the
-    // later one is told when the run ends, counted with the first.
+    // later one is told when the run ends, and only it.
     ScriptedSmtpServer::Script script;
     script.refuseRecipients = QStringList{QStringLiteral("erin@example.org"), QStringLiteral("fay@example.org")};
     ScriptedSmtpServer server(script);
@@ -1972,11 +1974,10 @@ TEST_F(AutomationTest, AFailureOfTheUsersRunIsToldNotOnlyMarked)
     automation->SendAutomatedMessages(true);
     ASSERT_EQ(window.shown.size(), 1);
     EXPECT_TRUE(window.shown[0].startsWith(QStringLiteral("Sending to erin@example.org failed")));
-    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("2 messages could not be sent:\r\n\r\nSending to "
-                                                              "erin@example.org failed with the error: ") +
-                                               Row(e).lastError +
-                                               QStringLiteral("\r\n\r\nSending to fay@example.org failed with "
-                                                              "the error: ") +
+    EXPECT_EQ(window.shown[0],
+              QStringLiteral("Sending to erin@example.org failed with the error: \r\n\r\n") + Row(e).lastError);
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("1 more message could not be sent:\r\n\r\nSending to "
+                                                              "fay@example.org failed with the error: ") +
                                                Row(f).lastError});
 }
 
@@ -2070,25 +2071,31 @@ TEST_F(AutomationTest, ASentMessageWhoseCopyCannotBeFiledIsToldAndStaysSent)
             if (c.shown) {
                 EXPECT_TRUE(window.shown[0].startsWith(QStringLiteral("To bob@example.org") + head))
                     << window.shown[0].toStdString();
+                // It went: the window does not call it a send error.
+                EXPECT_EQ(window.headings[0], QStringLiteral("Sent, but with a warning"));
             }
             if (!c.summary) {
                 EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join('\n').toStdString();
                 continue;
             }
+            // What the window told is not told again.
             ASSERT_EQ(prompter.messages().size(), 1);
             const QStringList parts = prompter.messages()[0].split(QStringLiteral("\r\n\r\n"));
-            ASSERT_EQ(parts.size(), 1 + c.messages) << prompter.messages()[0].toStdString();
-            EXPECT_EQ(parts[0], c.messages == 1 ? QStringLiteral("1 message was sent with a warning:")
-                                                : QStringLiteral("2 messages were sent with a warning:"));
-            for (int i = 0; i < c.messages; ++i)
-                EXPECT_TRUE(parts[1 + i].startsWith(QStringLiteral("To ") + to[i] + head)) << parts[1 + i].toStdString();
+            const int untold = c.messages - c.shown;
+            ASSERT_EQ(parts.size(), 1 + untold) << prompter.messages()[0].toStdString();
+            EXPECT_EQ(parts[0], c.shown ? QStringLiteral("1 more message was sent with a warning:")
+                                : c.messages == 1 ? QStringLiteral("1 message was sent with a warning:")
+                                                  : QStringLiteral("2 messages were sent with a warning:"));
+            for (int i = 0; i < untold; ++i)
+                EXPECT_TRUE(parts[1 + i].startsWith(QStringLiteral("To ") + to[c.shown + i] + head))
+                    << parts[1 + i].toStdString();
             EXPECT_EQ(prompter.calls().value(0).kind, MsgKind::Warning);
         }
     }
 }
 
-// The summary of a run counts every message that failed, also the one the
-// "Sending Error" window showed, and names each.
+// The summary of a run names and counts every message that failed and that
+// no "Sending Error" window told; one the window told is not told again.
 TEST_F(AutomationTest, TheSummaryCountsEveryFailedMessage)
 {
     // The server refuses the sender: every message fails with the same error.
@@ -2111,15 +2118,22 @@ TEST_F(AutomationTest, TheSummaryCountsEveryFailedMessage)
             automation->SendAutomatedMessages(false);
             // One error text: the window shows the first message's.
             EXPECT_EQ(window.shown.size(), windows ? 1 : 0);
+            if (windows) {
+                EXPECT_EQ(window.shown[0], QStringLiteral("Sending to ") + to[0] +
+                                               QStringLiteral(" failed with the error: \r\n\r\n") +
+                                               Row(keys[0]).lastError);
+                EXPECT_EQ(window.headings[0], QStringLiteral("Send Error!"));
+            }
             if (windows && failing == 1) {
                 EXPECT_TRUE(prompter.messages().isEmpty());
             } else {
                 QStringList lines;
-                for (int i = 0; i < failing; ++i)
+                for (int i = windows ? 1 : 0; i < failing; ++i)
                     lines << QStringLiteral("Sending to ") + to[i] + QStringLiteral(" failed with the error: ") +
                                  Row(keys[i]).lastError;
-                const QString head = failing == 1 ? QStringLiteral("1 message could not be sent:")
-                                                  : QStringLiteral("%1 messages could not be sent:").arg(failing);
+                const QString count = windows ? QStringLiteral("%1 more").arg(lines.size()) : QString::number(lines.size());
+                const QString head = lines.size() == 1 ? QStringLiteral("%1 message could not be sent:").arg(count)
+                                                       : QStringLiteral("%1 messages could not be sent:").arg(count);
                 EXPECT_EQ(prompter.messages(), QStringList{head + QStringLiteral("\r\n\r\n") +
                                                            lines.join(QStringLiteral("\r\n\r\n"))});
             }
@@ -2554,12 +2568,13 @@ TEST_F(AutomationTest, TheNextTryEndsTheErrorsSentence)
 
 // ---- telling the user --------------------------------------------------------------
 
-// Every failure is told once, counted by message and naming each: the
-// sending timer's run right after replies were queued (as Send in the
-// respond window arms it) tells their failures with the Options' "Always
-// show sending errors" on or off; its later retries tell a message's same
-// error again never, a new one (in the "Sending Error" window) once; a run
-// the user asks for tells every failure.
+// Every failure is told once a run, counted by message and naming each:
+// with the Options' "Always show sending errors" on, the first in the
+// "Sending Error" window and the others (only they) in the run's summary;
+// off, all in the summary. The sending timer's run right after replies were
+// queued (as Send in the respond window arms it) tells their failures; its
+// later retries tell a message's same error again never, a new one once,
+// whichever the option; a run the user asks for tells every failure.
 TEST_F(AutomationTest, EveryFailureIsToldOnceCountedByMessage)
 {
     for (const bool windows : {false, true}) {
@@ -2589,12 +2604,14 @@ TEST_F(AutomationTest, EveryFailureIsToldOnceCountedByMessage)
             return QStringLiteral("Sending to ") + to[i] + QStringLiteral(" failed with the error: \r\n\r\n") +
                    Row(keys[i]).lastError;
         };
-        // Every failure of the run, the one a window showed too, in one message.
+        // Every failure of the run that no window told, in one message.
         const auto summary = [&] {
             QStringList lines;
-            for (int i = 0; i < to.size(); ++i)
+            for (int i = windows ? 1 : 0; i < to.size(); ++i)
                 lines << line(i);
-            return QStringLiteral("%1 messages could not be sent:\r\n\r\n").arg(lines.size()) +
+            return (windows ? QStringLiteral("%1 more messages could not be sent:\r\n\r\n")
+                            : QStringLiteral("%1 messages could not be sent:\r\n\r\n"))
+                       .arg(lines.size()) +
                    lines.join(QStringLiteral("\r\n\r\n"));
         };
 
@@ -2611,8 +2628,7 @@ TEST_F(AutomationTest, EveryFailureIsToldOnceCountedByMessage)
         EXPECT_TRUE(window.shown.isEmpty()) << window.shown.join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
 
-        // A new error of the same messages: the window shows it (once), the
-        // rest stays as quiet as the Options say.
+        // A new error of the same messages: told once, as the first was.
         server = std::make_unique<ScriptedSmtpServer>([] {
             ScriptedSmtpServer::Script script;
             script.mail = "452 4.3.1 Insufficient system storage";
@@ -2621,8 +2637,16 @@ TEST_F(AutomationTest, EveryFailureIsToldOnceCountedByMessage)
         UseServer(server->Port());
         RunTimerFor(*automation, shell, clock, 11);
         EXPECT_TRUE(Row(keys[0]).lastError.contains(QLatin1String("452 4.3.1")));
-        EXPECT_EQ(window.shown, windows ? QStringList{windowText(0)} : QStringList());
-        EXPECT_EQ(prompter.messages(), windows ? QStringList{summary()} : QStringList());
+        // (told by the first run that met it; the later ones, which told
+        // nothing, noted later next attempts on the records)
+        const auto withoutNextAttempt = [](QStringList texts) {
+            for (QString &text : texts)
+                text.remove(QRegularExpression(QStringLiteral(" \\(next attempt after [^)]*\\)")));
+            return texts;
+        };
+        EXPECT_EQ(withoutNextAttempt(window.shown),
+                  withoutNextAttempt(windows ? QStringList{windowText(0)} : QStringList()));
+        EXPECT_EQ(withoutNextAttempt(prompter.messages()), withoutNextAttempt(QStringList{summary()}));
 
         // The user's Send Messages tells every failure.
         prompter.clear();
@@ -2791,8 +2815,9 @@ TEST_F(AutomationTest, ARunConsidersEachRecordAsItsStateSays)
 
 // A failure is noted on its record (its error with the next try, one
 // attempt more) and told once: a retry of the timer that fails the same way
-// tells nothing; a new error in the "Sending Error" window when the Options
-// show errors; the user's run tells it again.
+// tells nothing; a new error is told, in the "Sending Error" window when the
+// Options show errors, else in the run's summary; the user's run tells it
+// again.
 TEST_F(AutomationTest, ARunNotesAFailureOnItsRecordAndTellsItOnce)
 {
     RunSteps runOf(shell, *dm->tblOutbox);
@@ -2827,7 +2852,8 @@ TEST_F(AutomationTest, ARunNotesAFailureOnItsRecordAndTellsItOnce)
         {"the timer's retry, the same error", SendingRun::Kind::Timed, false, later, 0, false},
         {"the same error, errors shown", SendingRun::Kind::Timed, true, later, 0, false},
         {"a new error, errors shown", SendingRun::Kind::Timed, true, QStringLiteral("421 Busy"), 1, false},
-        {"a new error, no window", SendingRun::Kind::Timed, false, QStringLiteral("452 Full"), 1, false},
+        {"a new error, no window", SendingRun::Kind::Timed, false, QStringLiteral("452 Full"), 1, true},
+        {"that error again, no window", SendingRun::Kind::Timed, false, QStringLiteral("452 Full"), 1, false},
         {"the user's run", SendingRun::Kind::Asked, false, QStringLiteral("452 Full"), 1, true},
         {"the user's run, errors shown", SendingRun::Kind::Asked, true, QStringLiteral("452 Full"), 2, false},
     };
@@ -2843,6 +2869,269 @@ TEST_F(AutomationTest, ARunNotesAFailureOnItsRecordAndTellsItOnce)
     }
     EXPECT_TRUE(window.shown.last().startsWith(head + QStringLiteral("\r\n\r\n452 Full (next attempt after ")))
         << window.shown.last().toStdString();
+}
+
+
+// ---- partly delivered, aborted, silent, another road ------------------------------
+
+// A message some of whose recipients got it (direct delivery and the
+// built-in relay serve recipients one by one) is told as not sent to the
+// ones still owed it, naming them only, and saying who has it; the summary
+// counts such messages apart from those nobody got. With one, two and three
+// such messages, the "Sending Error" window on and off.
+TEST_F(AutomationTest, APartlyDeliveredMessageNamesOnlyWhoDidNotGetIt)
+{
+    for (const Road road : {Road::DirectDelivery, Road::BuiltInRelay}) {
+        for (const bool windows : {false, true}) {
+            for (int messages = 1; messages <= 3; ++messages) {
+                SCOPED_TRACE(QStringLiteral("%1, %2 messages, errors %3")
+                                 .arg(QString::fromLatin1(RoadName(road)))
+                                 .arg(messages)
+                                 .arg(windows ? "shown" : "not shown")
+                                 .toStdString());
+                QStringList failing;
+                for (int i = 0; i < messages; ++i)
+                    failing << QStringLiteral("bob%1@fail.test").arg(i);
+                RoadPeers peers(failing, false);
+                ASSERT_TRUE(peers.Ready());
+                UseRoad(road, peers);
+                Options().AlwaysShowSendingErrors = windows;
+                RecordedSendErrorWindow window;
+                ScopedService installed(&ProgramServices::sendErrorWindow, &window);
+                QList<qint64> keys;
+                for (int i = 0; i < messages; ++i)
+                    keys << Queue({QStringLiteral("ann%1@ok.test").arg(i), failing[i]}, QStringLiteral("Partly %1").arg(i),
+                                  {QStringLiteral("Cy Doe <cy%1@ok.test>").arg(i)});
+                prompter.clear();
+                automation->SendAutomatedMessages(false);
+                QStringList lines;
+                for (int i = 0; i < messages; ++i) {
+                    const QString error = Row(keys[i]).lastError;
+                    EXPECT_TRUE(error.contains(QStringLiteral("Already delivered to: ann%1@ok.test, cy%1@ok.test; not "
+                                                              "sent to them again")
+                                                   .arg(i)))
+                        << error.toStdString();
+                    lines << QStringLiteral("Sending to ") + failing[i] + QStringLiteral(" failed with the error: ") +
+                                 error;
+                }
+                if (windows) {
+                    // Each message's error is its own: each is shown, once.
+                    ASSERT_EQ(window.shown.size(), messages);
+                    for (int i = 0; i < messages; ++i)
+                        EXPECT_EQ(window.shown[i], QString(lines[i]).replace(QStringLiteral("error: "),
+                                                                               QStringLiteral("error: \r\n\r\n")));
+                    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join('\n').toStdString();
+                } else {
+                    EXPECT_TRUE(window.shown.isEmpty());
+                    const QString head = messages == 1
+                                             ? QStringLiteral("1 message could not be sent to all its recipients:")
+                                             : QStringLiteral("%1 messages could not be sent to all their recipients:")
+                                                   .arg(messages);
+                    EXPECT_EQ(prompter.messages(),
+                              QStringList{head + QStringLiteral("\r\n\r\n") + lines.join(QStringLiteral("\r\n\r\n"))});
+                }
+                for (const qint64 key : keys) {
+                    ASSERT_TRUE(dm->tblOutbox->GotoKey(key));
+                    dm->tblOutbox->Delete();
+                }
+            }
+        }
+    }
+}
+
+// Cancels the run when the send log shows Text for the Nth time.
+class CancelAtServices : public TestAppServices {
+public:
+    CancelAtServices(const QString &text, int at) : m_text(text), m_at(at) {}
+    void AddToDebugLog(const QString &text, const QString &routine) override
+    {
+        TestAppServices::AddToDebugLog(text, routine);
+        if (text == m_text && ++m_seen == m_at)
+            SetProcessingCancelled(Cancelled);
+    }
+
+private:
+    QString m_text;
+    int m_at;
+    int m_seen = 0;
+};
+
+// The user stops the run while a message waits for its server (Cancel in
+// the progress display, Abort Sending): that is no failure of the message.
+// It stays queued as it was, without an error, an attempt more or a next
+// attempt, and the next run of the timer sends it; the records the run did
+// not reach are untouched. A message that had failed before keeps what it
+// had.
+TEST_F(AutomationTest, AnAbortedSendLeavesTheMessageQueuedAsItWas)
+{
+    for (const Road road : {Road::SmtpClient, Road::MailAccount, Road::DirectDelivery}) {
+        for (const bool failedBefore : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("%1%2").arg(QString::fromLatin1(RoadName(road)),
+                                                    failedBefore ? ", failed before" : "")
+                             .toStdString());
+            FixedClock clock(2024, 3, 5, 9, 0, 0);
+            // The first message's server never answers: the SMTP server
+            // stalls at its end, the mail exchanger never greets.
+            ScriptedSmtpServer::Script script;
+            script.stallAt = "end";
+            ScriptedSmtpServer stalling(script);
+            LoopbackExchanger silent(QHostAddress(QStringLiteral("127.0.0.1")), 0, "250 ok");
+            silent.silent = true;
+            DnsTestServer dns(AnswerMx({{10, "127.0.0.1"}}));
+            RoadPeers peers({}, false);
+            UseRoad(road, peers);
+            Options().SMTPTimeOut = 600;
+            Options().SMTPServerTimeOut = 600;
+            if (road == Road::DirectDelivery)
+                UseDirectDelivery(dns.Port(), silent.Port());
+            else if (road == Road::SmtpClient)
+                UseServer(stalling.Port());
+            else
+                Options().ImapServer.Outgoing.Port = stalling.Port();
+            const qint64 first = Queue({QStringLiteral("bob@example.org")}, QStringLiteral("Stopped"));
+            const qint64 second = Queue({QStringLiteral("carol@example.org")}, QStringLiteral("Not reached"));
+            QString errorBefore;
+            if (failedBefore) {
+                SetDirectDeliveryPorts(QStringLiteral("53"), QStringLiteral("25"));
+                RunSteps runOf(shell, *dm->tblOutbox);
+                runOf(SendingRun::Kind::Timed)->NoteFailed(first, QStringLiteral("451 Try again later"), false, false);
+                errorBefore = Row(first).lastError;
+                if (road == Road::DirectDelivery)
+                    UseDirectDelivery(dns.Port(), silent.Port());
+            }
+            CancelAtServices cancelling(road == Road::DirectDelivery ? QStringLiteral("Connecting...")
+                                                                     : QStringLiteral("Sending Message with SMTP"),
+                                        1);
+            prompter.clear();
+            automation->SendAutomatedMessages(false);
+            EXPECT_TRUE(cancelling.logContains(QStringLiteral("Send aborted by the user")));
+            const OutboxRow row = Row(first);
+            EXPECT_EQ(row.status, failedBefore ? 9 : 0);
+            EXPECT_EQ(row.lastError, errorBefore);
+            EXPECT_EQ(row.attempts, failedBefore ? 1 : 0);
+            const OutboxRow untouched = Row(second);
+            EXPECT_EQ(untouched.status, 0);
+            EXPECT_EQ(untouched.attempts, 0);
+            EXPECT_TRUE(untouched.lastError.isEmpty());
+            EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join('\n').toStdString();
+
+            // No next attempt of its own: the timer's next run sends it
+            // (after the one the user's stop asks for, the sending interval).
+            UseRoad(road, peers);
+            clock.advanceSeconds(Options().GetSendInterval() / 1000.0 + 1);
+            automation->tmrSendMessagesTimer();
+            EXPECT_FALSE(dm->tblOutbox->GotoKey(first));
+            EXPECT_FALSE(dm->tblOutbox->GotoKey(second));
+            EXPECT_EQ(peers.Tries(QStringLiteral("bob@example.org")), 1);
+        }
+    }
+}
+
+// A silent mail exchanger (it takes the connection, never greets) holds a
+// run of direct delivery for the Options' time-out of direct delivery, and
+// the message's error says that the server did not answer.
+TEST_F(AutomationTest, ASilentExchangerIsToldAsNotAnswering)
+{
+    LoopbackExchanger silent(QHostAddress(QStringLiteral("127.0.0.1")), 0, "250 ok");
+    silent.silent = true;
+    ASSERT_TRUE(silent.listening);
+    DnsTestServer dns(AnswerMx({{10, "127.0.0.1"}}));
+    UseDirectDelivery(dns.Port(), silent.Port());
+    Options().SMTPServerTimeOut = 1;
+    Options().SMTPTimeOut = 3;   // the SMTP account's, not this road's
+    FixedClock clock(2024, 3, 5, 9, 0, 0);
+    const qint64 key = Queue({QStringLiteral("bob@example.org")}, QStringLiteral("Silent"));
+    automation->SendAutomatedMessages(false);
+    EXPECT_EQ(Row(key).lastError,
+              QStringLiteral("The message was not delivered to: bob@example.org (The mail server 127.0.0.1:%1 did not "
+                             "answer within 1 second) (next attempt after 3/5/2024 9:01:00 AM)")
+                  .arg(silent.Port()));
+}
+
+// A run held up by slow servers may end after the next attempt it noted for
+// a message that failed early. That message's next attempt is noted anew
+// from the end of the run, on the record and in what the user is told, so
+// that it lies after the time told and no new run starts at once; one whose
+// next attempt still lies ahead keeps it.
+TEST_F(AutomationTest, ANextAttemptTheRunOutlastedIsNotedFromItsEnd)
+{
+    RunSteps runOf(shell, *dm->tblOutbox);
+    FixedClock clock(2024, 3, 5, 9, 0, 0);
+    Options().chkSendMailImmediately = true;
+    const qint64 early = Queue({QStringLiteral("ann@example.org")}, QStringLiteral("Early"));
+    const qint64 refused = Queue({QStringLiteral("bob@example.org")}, QStringLiteral("Refused"));
+    const qint64 late = Queue({QStringLiteral("cy@example.org")}, QStringLiteral("Late"));
+    auto run = runOf(SendingRun::Kind::Asked);
+    run->NoteFailed(early, QStringLiteral("451 Busy"), false, false);
+    run->NoteFailed(refused, QStringLiteral("550 No such user"), true, false);
+    clock.advanceSeconds(4 * 60);   // the next record took four minutes
+    run->NoteFailed(late, QStringLiteral("451 Busy"), false, false);
+    run->Finish();
+    EXPECT_EQ(Row(early).lastError, QStringLiteral("451 Busy (next attempt after 3/5/2024 9:05:00 AM)"));
+    EXPECT_EQ(Row(early).attempts, 1);
+    EXPECT_EQ(Row(late).lastError, QStringLiteral("451 Busy (next attempt after 3/5/2024 9:05:00 AM)"));
+    EXPECT_TRUE(Row(refused).lastError.endsWith(RefusedForGoodNote()));
+    EXPECT_DOUBLE_EQ(run->NextDue(), clock.now() + 1 / 1440.0);
+    run->TellUser(false);
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_TRUE(prompter.messages()[0].contains(QStringLiteral("Sending to ann@example.org failed with the error: 451 "
+                                                               "Busy (next attempt after 3/5/2024 9:05:00 AM)")))
+        << prompter.messages()[0].toStdString();
+    // The timer's run at the time told leaves them waiting.
+    EXPECT_EQ(runOf(SendingRun::Kind::Timed)->Consider(early), SendingRun::Turn::Waiting);
+    clock.advanceSeconds(61);
+    EXPECT_EQ(runOf(SendingRun::Kind::Timed)->Consider(early), SendingRun::Turn::Send);
+}
+
+// A message refused for good (sendmail exiting with 1, a 550 reply) waits
+// until the user edits it, or until the sending road changes: another
+// sending method, or other settings of it, makes it due again; the road
+// it failed on, unchanged, leaves it waiting.
+TEST_F(AutomationTest, AMessageRefusedForGoodIsTriedAgainByAnotherRoad)
+{
+    SendmailPlace refusing(QByteArray("cat > /dev/null\necho 'no such user' >&2\nexit 1\n"));
+    ScriptedSmtpServer::Script refusingScript;
+    refusingScript.rcpt = "550 5.1.1 No such user";
+    ScriptedSmtpServer refusingServer(refusingScript);
+    ScriptedSmtpServer good;
+    FixedClock clock(2024, 3, 5, 9, 0, 0);
+    const struct {
+        const char *name;
+        std::function<void()> failOn, change;
+        bool due;
+    } cases[] = {
+        {"sendmail, then SMTP", [] { Options().SendMethod = smLocalMailProgram; },
+         [&] { UseServer(good.Port()); Options().SendMethod = smSMTP; }, true},
+        {"SMTP, then another server", [&] { UseServer(refusingServer.Port()); }, [&] { UseServer(good.Port()); }, true},
+        // (the refusing server refuses again: tried, not sent)
+        {"SMTP, then another login", [&] { UseServer(refusingServer.Port()); },
+         [] {
+             Options().SmtpServer.UseAuth = true;
+             Options().SmtpServer.UserName = QStringLiteral("ann");
+         },
+         true},
+        {"SMTP, unchanged", [&] { UseServer(refusingServer.Port()); }, [] {}, false},
+        {"sendmail, unchanged", [] { Options().SendMethod = smLocalMailProgram; }, [] {}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Options().SendMethod = smSMTP;
+        Options().SmtpServer = SmtpServerSettings();
+        c.failOn();
+        const qint64 key = Queue({QStringLiteral("bob@example.org")}, QString::fromLatin1(c.name));
+        automation->SendAutomatedMessages(false);
+        ASSERT_TRUE(Row(key).lastError.endsWith(RefusedForGoodNote())) << Row(key).lastError.toStdString();
+        EXPECT_EQ(OutboxSendState::SendableCount(*dm->tblOutbox), 0);
+        c.change();
+        EXPECT_EQ(OutboxSendState::SendableCount(*dm->tblOutbox), c.due ? 1 : 0);
+        // The timer's look (every minute) tries it, or leaves it waiting.
+        clock.advanceSeconds(3600);
+        automation->tmrSendMessagesTimer();
+        const bool tried = !dm->tblOutbox->GotoKey(key) || Row(key).attempts == 2;
+        EXPECT_EQ(tried, c.due);
+        if (dm->tblOutbox->GotoKey(key))
+            dm->tblOutbox->Delete();
+    }
 }
 
 } // namespace

@@ -2,9 +2,10 @@
 #include "mail/ui/SendErrorDialog.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QPlainTextEdit>
 
-ISendErrorWindow::Answer SendErrorWindow::Show(const QString &Text, bool ShowErrors)
+ISendErrorWindow::Answer SendErrorWindow::Show(const QString &Text, bool ShowErrors, const QString &Heading)
 {
     Answer answer;
     if (theSendErrorDialog) {
@@ -14,6 +15,8 @@ ISendErrorWindow::Answer SendErrorWindow::Show(const QString &Text, bool ShowErr
     }
     SendErrorDialog dialog;
     theSendErrorDialog = &dialog;
+    if (!Heading.isEmpty())
+        dialog.lblHeading->setText(Heading);
     dialog.lblError->setPlainText(Text);
     dialog.chkShowErrors->setChecked(ShowErrors);
     const int result = dialog.exec();

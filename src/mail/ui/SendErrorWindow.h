@@ -7,5 +7,5 @@
 
 class SendErrorWindow : public ISendErrorWindow {
 public:
-    Answer Show(const QString &Text, bool ShowErrors) override;
+    Answer Show(const QString &Text, bool ShowErrors, const QString &Heading) override;
 };
