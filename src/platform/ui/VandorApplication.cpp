@@ -2,6 +2,10 @@
 #include "platform/ui/ApplicationStyle.h"
 #include "platform/Errors.h"
 #include "platform/Prompter.h"
+#include "platform/ui/LineEditStart.h"
+
+#include <QPointer>
+#include <QWidget>
 
 namespace {
 VandorApplication::ExceptionHandler &installedHandler()
@@ -27,7 +31,16 @@ VandorApplication::VandorApplication(int &argc, char **argv) : QApplication(argc
 bool VandorApplication::notify(QObject *receiver, QEvent *event)
 {
     try {
-        return QApplication::notify(receiver, event);
+        // A line edit or window the program shows (not one the window system
+        // shows again after a restore): the boxes show their values' starts
+        // once the window's own show handling has filled them.
+        QPointer<QWidget> shown;
+        if (event->type() == QEvent::Show && !event->spontaneous() && receiver->isWidgetType())
+            shown = static_cast<QWidget *>(receiver);
+        const bool handled = QApplication::notify(receiver, event);
+        if (shown)
+            ShowLineEditsFromStart(shown);
+        return handled;
     } catch (const std::exception &e) {
         HandleException(&e);
     } catch (...) {
