@@ -86,6 +86,13 @@ TEST(LineEditStartTest, BoxesShowTheStartOfTheValuesTheWindowOpensWith)
         ASSERT_EQ(window.second->cursorPosition(), kPath.size());
         window.pages->setCurrentIndex(1);
         EXPECT_EQ(window.second->cursorPosition(), 0);
+
+        // The next record of a record window: values set while shown.
+        window.pages->setCurrentIndex(0);
+        window.Box("edtFirst")->setText(kLong + QStringLiteral(".next"));
+        window.Box("edtLast")->setText(QStringLiteral("pop.example.org"));
+        EXPECT_EQ(window.Box("edtFirst")->cursorPosition(), 0);
+        EXPECT_EQ(window.Box("edtLast")->cursorPosition(), 0);
     }
 }
 
@@ -131,4 +138,15 @@ TEST(LineEditStartTest, TheUsersCaretSelectionAndDateSectionStay)
     typed->setText(kPath);
     window.show();
     EXPECT_EQ(typed->cursorPosition(), 0);
+
+    // A box that reworks the text typed into it (with the focus) keeps the
+    // caret where its own code puts it.
+    window.activateWindow();
+    typed->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(typed->hasFocus());
+    typed->end(false);
+    QTest::keyClicks(typed, QStringLiteral("x"));
+    typed->setText(typed->text().toUpper());
+    EXPECT_EQ(typed->cursorPosition(), typed->text().size());
 }

@@ -6,10 +6,8 @@
 namespace {
 void ShowFromStart(QLineEdit *Edit)
 {
-    // setText leaves the caret at the end; a caret placed elsewhere stays.
     if (Edit->cursorPosition() != Edit->text().size() || Edit->text().isEmpty() || Edit->isModified() ||
-        Edit->hasFocus() || Edit->hasSelectedText() ||
-        qobject_cast<QAbstractSpinBox *>(Edit->parentWidget()))
+        Edit->hasFocus() || Edit->hasSelectedText() || qobject_cast<QAbstractSpinBox *>(Edit->parentWidget()))
         return;
     Edit->setCursorPosition(0);
 }
@@ -26,4 +24,13 @@ void ShowLineEditsFromStart(QWidget *Shown)
     for (QLineEdit *edit : Shown->findChildren<QLineEdit *>())
         if (edit->window() == Shown)
             ShowFromStart(edit);
+}
+
+void ShowProgramTextsFromStart(QLineEdit *Edit)
+{
+    // A hidden box is seen to when it is shown.
+    QObject::connect(Edit, &QLineEdit::textChanged, Edit, [Edit] {
+        if (Edit->isVisible())
+            ShowFromStart(Edit);
+    });
 }

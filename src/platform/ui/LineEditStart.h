@@ -1,16 +1,22 @@
 #pragma once
-// A one-line edit box that a window opens with a value shows the start of
-// the value (a long server name, folder path or subject), not its tail:
+// A one-line edit box that shows a value the program gave it (a long server
+// name, folder path or subject) shows the start of the value, not its tail:
 // QLineEdit::setText leaves the caret at the end, and the box scrolls to
-// show the caret. The application object calls this after a widget was
-// shown (a window opening, a wizard page coming into view).
+// show the caret. The application object calls these for every line edit.
 
+class QLineEdit;
 class QWidget;
 
-// Puts the caret at the start of Shown when it is a line edit, else of every
-// line edit in Shown when it is a window, when the caret is at the end of
-// the text (where setText leaves it), unless the user typed in the box since
-// the program last set its text, the box has the focus or a selection, or it
-// is the editor inside a spin box (whose caret picks the section a date edit
-// steps).
+// After a widget was shown (a window opening, a wizard page coming into
+// view): puts the caret at the start of Shown when it is a line edit, else
+// of every line edit in Shown when it is a window.
 void ShowLineEditsFromStart(QWidget *Shown);
+// Before a line edit is first shown: a text the program gives it while it
+// is shown (the next record of a record window) shows from its start too.
+void ShowProgramTextsFromStart(QLineEdit *Edit);
+
+// Either way a box is left alone when its caret is not at the end of the
+// text (where setText leaves it), when the user typed in it since the
+// program last set its text, when it has the focus or a selection, and when
+// it is the editor inside a spin box (whose caret picks the section a date
+// edit steps).

@@ -4,6 +4,7 @@
 #include "platform/Prompter.h"
 #include "platform/ui/LineEditStart.h"
 
+#include <QLineEdit>
 #include <QPointer>
 #include <QWidget>
 
@@ -31,12 +32,15 @@ VandorApplication::VandorApplication(int &argc, char **argv) : QApplication(argc
 bool VandorApplication::notify(QObject *receiver, QEvent *event)
 {
     try {
-        // A line edit or window the program shows (not one the window system
-        // shows again after a restore): the boxes show their values' starts
-        // once the window's own show handling has filled them.
+        // One-line boxes show the starts of the values the program gives
+        // them: a line edit or window the program shows (not one the window
+        // system shows again after a restore) once the window's own show
+        // handling has filled it, and a box shown already when its text is set.
         QPointer<QWidget> shown;
         if (event->type() == QEvent::Show && !event->spontaneous() && receiver->isWidgetType())
             shown = static_cast<QWidget *>(receiver);
+        else if (auto *edit = event->type() == QEvent::Polish ? qobject_cast<QLineEdit *>(receiver) : nullptr)
+            ShowProgramTextsFromStart(edit);
         const bool handled = QApplication::notify(receiver, event);
         if (shown)
             ShowLineEditsFromStart(shown);
