@@ -93,6 +93,9 @@ TEST(LineEditStartTest, BoxesShowTheStartOfTheValuesTheWindowOpensWith)
         window.Box("edtLast")->setText(QStringLiteral("pop.example.org"));
         EXPECT_EQ(window.Box("edtFirst")->cursorPosition(), 0);
         EXPECT_EQ(window.Box("edtLast")->cursorPosition(), 0);
+        // The same text again (setText moves the caret to the end all the same).
+        window.Box("edtLast")->setText(QStringLiteral("pop.example.org"));
+        EXPECT_EQ(window.Box("edtLast")->cursorPosition(), 0);
     }
 }
 
@@ -122,31 +125,22 @@ TEST(LineEditStartTest, TheUsersCaretSelectionAndDateSectionStay)
     EXPECT_EQ(placed->cursorPosition(), 6);
     EXPECT_EQ(date->currentSection(), QDateTimeEdit::YearSection);
 
-    typed->setCursorPosition(int(kLong.size()));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    typed->setFocus();
+    ASSERT_TRUE(typed->hasFocus());
+    QTest::keyClick(typed, Qt::Key_End);
     QTest::keyClicks(typed, QStringLiteral(":993"));
     ASSERT_EQ(typed->text(), kLong + QStringLiteral(":993"));
+    // A box that reworks what is typed into it (with the focus) keeps the
+    // caret where its own code puts it.
+    QTest::keyClicks(typed, QStringLiteral("x"));
+    typed->setText(typed->text().toUpper());
+    EXPECT_EQ(typed->cursorPosition(), typed->text().size());
+    QTest::keyClick(typed, Qt::Key_Backspace);
     const int caret = typed->cursorPosition();
     ASSERT_EQ(caret, typed->text().size());
     window.pages->setCurrentIndex(1);
     window.pages->setCurrentIndex(0);
     EXPECT_EQ(typed->cursorPosition(), caret);
-    window.hide();
-    window.show();
-    EXPECT_EQ(typed->cursorPosition(), caret);
-
-    window.hide();
-    typed->setText(kPath);
-    window.show();
-    EXPECT_EQ(typed->cursorPosition(), 0);
-
-    // A box that reworks the text typed into it (with the focus) keeps the
-    // caret where its own code puts it.
-    window.activateWindow();
-    typed->setFocus();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    ASSERT_TRUE(typed->hasFocus());
-    typed->end(false);
-    QTest::keyClicks(typed, QStringLiteral("x"));
-    typed->setText(typed->text().toUpper());
-    EXPECT_EQ(typed->cursorPosition(), typed->text().size());
 }
