@@ -1,3 +1,4 @@
+#include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
 #include <QLineEdit>
@@ -101,7 +102,7 @@ TEST(LineEditStartTest, BoxesShowTheStartOfTheValuesTheWindowOpensWith)
 
 // What the user did in a box stays: the caret where typing put it (also when
 // its page comes into view again), a selection, a caret placed inside the
-// value, the section a date box steps. A value the program sets again shows its start at the next opening.
+// value, the section a date box steps, a combo box's text typed on. A value the program sets again shows its start at the next opening.
 TEST(LineEditStartTest, TheUsersCaretSelectionAndDateSectionStay)
 {
     BoxWindow window;
@@ -119,7 +120,12 @@ TEST(LineEditStartTest, TheUsersCaretSelectionAndDateSectionStay)
     date->setCurrentSection(QDateTimeEdit::YearSection);
     date->findChild<QLineEdit *>()->end(false);
     ASSERT_EQ(date->currentSection(), QDateTimeEdit::YearSection);
+    auto *search = new QComboBox(&window);
+    search->setEditable(true);
     window.show();
+    // A combo box's text goes on where the user types after it.
+    search->setEditText(kLong);
+    EXPECT_EQ(search->lineEdit()->cursorPosition(), kLong.size());
     EXPECT_EQ(typed->cursorPosition(), 0);
     EXPECT_EQ(selected->selectedText(), kPath);
     EXPECT_EQ(placed->cursorPosition(), 6);

@@ -1,6 +1,7 @@
 #include "platform/ui/LineEditStart.h"
 
 #include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QLineEdit>
 
 namespace {
@@ -10,7 +11,7 @@ void ShowFromStart(QLineEdit *Edit, bool Shown)
 {
     if (Edit->cursorPosition() != Edit->text().size() || Edit->text().isEmpty() || Edit->isModified() ||
         (!Shown && Edit->hasFocus()) || Edit->hasSelectedText() ||
-        qobject_cast<QAbstractSpinBox *>(Edit->parentWidget()))
+        qobject_cast<QAbstractSpinBox *>(Edit->parentWidget()) || qobject_cast<QComboBox *>(Edit->parentWidget()))
         return;
     Edit->setCursorPosition(0);
 }

@@ -17,7 +17,9 @@ void ShowProgramTextsFromStart(QLineEdit *Edit);
 
 // Either way a box is left alone when its caret is not at the end of the
 // text (where setText leaves it), when the user typed in it since the
-// program last set its text, when it has a selection, and when it is the
+// program last set its text, when it has a selection, when it is the
 // editor inside a spin box (whose caret picks the section a date edit
-// steps); a box already shown also when it has the focus (its own code
-// reworking what the user types places the caret itself).
+// steps) or inside a combo box (where the user goes on typing after a
+// choice from its list or from earlier searches); a box already shown also
+// when it has the focus (its own code reworking what the user types places
+// the caret itself).
