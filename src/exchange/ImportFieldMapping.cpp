@@ -9,6 +9,9 @@
 #include "shared/GeneralRoutines.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
 
 namespace {
 const Routine kBuild("UpdateImportGrid");
@@ -28,12 +31,28 @@ QString Folded(const QString &Text)
     return folded;
 }
 
-// Whether a heading holds a field's caption or name.
-bool HeadingHolds(const QString &Heading, const QString &Caption, const QString &Name)
+// The words of a field that a heading holds: the longer of the field's
+// caption and name found in it, empty when it holds neither. A heading that
+// speaks of a mobile number ("Mobile Phone", "Cell", "Cell Phone",
+// "Cellular") names the contact's mobile field with all its words, so that
+// none of them ("Phone") names another field more closely.
+QString HeadingWords(int Kind, int Code, const QString &Heading)
 {
     const QString heading = Folded(Heading);
-    return heading.contains(Folded(Caption), Qt::CaseInsensitive) ||
-           heading.contains(Folded(Name), Qt::CaseInsensitive);
+    if (Kind == ikContacts && SameText(RecordKindFieldName(Kind, Code), FieldNames::Contacts::Mobile)) {
+        const QStringList words = Heading.split(QRegularExpression(QStringLiteral("[\\s_-]+")), Qt::SkipEmptyParts);
+        if (heading.contains(QLatin1String("Mobile"), Qt::CaseInsensitive) ||
+            std::any_of(words.begin(), words.end(),
+                        [](const QString &w) { return w.startsWith(QLatin1String("Cell"), Qt::CaseInsensitive); }))
+            return heading;
+    }
+    QString held;
+    for (const QString &term : {RecordKindFieldCaption(Kind, Code), RecordKindFieldName(Kind, Code)}) {
+        const QString folded = Folded(term);
+        if (folded.size() > held.size() && heading.contains(folded, Qt::CaseInsensitive))
+            held = folded;
+    }
+    return held;
 }
 
 // Every field of the kind's table (offered or not), as captions and names.
@@ -178,16 +197,31 @@ void ImportFieldMapping::GuessDestinations()
     }
     for (QString &code : m_codes)
         code.clear();
+    // The field each heading names most closely: of the fields whose words
+    // it holds, the first of the list whose words are not part of another's
+    // ("Email 2" holds "Email", "Field Name" holds "Name", "Mobile Phone"
+    // holds "Phone"). A heading that holds the words of two fields apart
+    // ("Email address") goes to the earlier one.
+    QVector<int> closest(RowCount(), CustomFieldMapIndex);
+    for (int row = 0; row < RowCount(); ++row) {
+        QStringList held;
+        for (int code : codes)
+            held << (code == CustomFieldMapIndex ? QString() : HeadingWords(Kind, code, m_fields[row]));
+        for (int i = 0; i < codes.size() && closest[row] == CustomFieldMapIndex; ++i) {
+            const auto withinOther = [&](const QString &other) {
+                return other.size() > held[i].size() && other.contains(held[i], Qt::CaseInsensitive);
+            };
+            if (!held[i].isEmpty() && std::none_of(held.begin(), held.end(), withinOther))
+                closest[row] = codes[i];
+        }
+    }
     bool allFound = true;
     for (int code : codes) {
         int found = -1;
-        if (code != CustomFieldMapIndex) {
-            const QString caption = RecordKindFieldCaption(Kind, code);
-            const QString name = RecordKindFieldName(Kind, code);
+        if (code != CustomFieldMapIndex)
             for (int row = 0; row < RowCount() && found < 0; ++row)
-                if (m_codes[row].isEmpty() && HeadingHolds(m_fields[row], caption, name))
+                if (m_codes[row].isEmpty() && closest[row] == code)
                     found = row;
-        }
         if (found >= 0)
             m_codes[found] = QString::number(code);
         else

@@ -339,6 +339,14 @@ TEST_F(ExportWizardTest, ThePrintWizardSkipsTheTargetAndPrintsTheRows)
     EXPECT_EQ(Find<QLabel>(*w, "lblHeading")->text(), QStringLiteral("Choose Fields to Print"));
     Look(*w, QStringLiteral("print_page2"));
 
+    // No field: told in the words of printing, and the wizard stays.
+    Q_EMIT w->lnkDeselectAllProf->linkActivated(QStringLiteral("#"));
+    Click(*w, "btnFinish");
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("You have not specified any fields to print.")});
+    EXPECT_TRUE(w->isVisible());
+    prompter.clear();
+    Q_EMIT w->lnkSelectAllProf->linkActivated(QStringLiteral("#"));
+
     // A cancelled print dialog leaves the wizard open.
     w->RunPrintDialog = [](QPrinter &) { return false; };
     Click(*w, "btnFinish");

@@ -127,8 +127,9 @@ TEST_F(ImportFieldMappingTest, HeadingsAsOtherProgramsSpellThemFindTheirFields)
                     "E-Mail Address", "E_mail"}},
         {C::Email2, {"Email 2", "E-mail 2", "E-Mail 2", "Email2", "email_2"}},
         {C::Email3, {"Email 3", "E-mail 3", "Email3"}},
-        {C::Phone, {"Phone", "Telephone", "Phone number"}},
-        {C::Mobile, {"Mobile", "Mobile number"}},
+        {C::Phone, {"Phone", "Telephone", "Phone number", "Work Phone", "Home Phone"}},
+        {C::Mobile, {"Mobile", "Mobile number", "Mobile Phone", "Mobile Telephone", "Cell", "Cell Phone",
+                     "CellPhone", "cell_phone", "Cellular", "Cell number"}},
         {C::Fax, {"Fax", "Fax number"}},
         {C::FullName, {"Full Name", "FullName", "full_name", "Full-Name", "Name", "Display Name"}},
         {C::FirstName, {"First Name", "FirstName", "first_name", "First-Name"}},
@@ -182,6 +183,38 @@ TEST_F(ImportFieldMappingTest, HeadingsAsOtherProgramsSpellThemFindTheirFields)
             m.Build(false, false, true);
             EXPECT_EQ(m.MappingList(), QStringList{Code(c.kind, c.field)});
         }
+}
+
+// A heading that holds the words of two fields goes to the one it names
+// most closely, wherever the columns stand: "Mobile Phone" holds "Phone" and
+// "Email 2" holds "Email".
+TEST_F(ImportFieldMappingTest, AHeadingGoesToTheFieldItNamesMostClosely)
+{
+    const QString email = Code(ikContacts, C::Email), phone = Code(ikContacts, C::Phone),
+                  mobile = Code(ikContacts, C::Mobile), fax = Code(ikContacts, C::Fax);
+    const struct {
+        QStringList headings;
+        QStringList codes;
+    } cases[] = {
+        {{"Email", "Mobile Phone", "Phone"}, {email, mobile, phone}},
+        {{"Email", "Phone", "Mobile Phone"}, {email, phone, mobile}},
+        {{"Email", "Cell Phone", "Work Phone", "Fax"}, {email, mobile, phone, fax}},
+        {{"Email", "Cell", "Telephone"}, {email, mobile, phone}},
+        // A second column of the mobile number is not taken for the phone:
+        // it is kept as a custom field.
+        {{"Email", "Mobile", "Mobile Phone"}, {email, mobile, Custom()}},
+        {{"Email 2", "Email", "E-mail 3"}, {Code(ikContacts, C::Email2), email, Code(ikContacts, C::Email3)}},
+        // "Cell" begins a word; inside one it names nothing.
+        {{"Email", "Cancellation", "Excellent"}, {email, Custom(), Custom()}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.headings.join(QLatin1Char('|')).toStdString());
+        EXPECT_EQ(Built(ikContacts, c.headings).MappingList(), c.codes);
+    }
+    namespace Q = FieldNames::QuickText;
+    EXPECT_EQ(Built(ikQuickText, {"Field Name", "Name", "Plain Body Type", "Plain Body"}).MappingList(),
+              (QStringList{Code(ikQuickText, Q::FieldName), Code(ikQuickText, Q::Name),
+                           Code(ikQuickText, Q::PlainBodyType), Code(ikQuickText, Q::PlainBody)}));
 }
 
 TEST_F(ImportFieldMappingTest, WithoutHeadingsColumnsTakeTheFieldsInOrderAndTheLastFieldNone)

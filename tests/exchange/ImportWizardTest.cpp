@@ -278,6 +278,38 @@ TEST_F(ImportWizardTest, FilesThatCannotBeLoadedKeepTheWizardOnItsPage)
               QStringList{QStringLiteral("You have not mapped your e-mail field.  This field is required!")});
 }
 
+// Reading a workbook of responses or quick texts (the setup wizard's among
+// them) is not captioned as one of e-mail addresses: a blank one leaves the
+// wizard on its step caption; a workbook of contacts is one of addresses.
+TEST_F(ImportWizardTest, ABlankWorkbookLeavesACaptionThatFitsItsKind)
+{
+    const QString book = Folder(QStringLiteral("in")) + QStringLiteral("blank.xls");
+    XLSWriter writer;
+    writer.FileName = book;
+    writer.OpenFile();
+    writer.CloseFile();
+    const struct {
+        QRadioButton *ImportWizard::*kind;
+        QString caption;
+    } cases[] = {
+        {&ImportWizard::rdbImportResponses, QStringLiteral("Import into Vandor Relay (Step 2 of 4)")},
+        {&ImportWizard::rdbImportQuickText, QStringLiteral("Import into Vandor Relay (Step 2 of 4)")},
+        {&ImportWizard::rdbImportContacts, QStringLiteral("Import E-mail Addresses")},
+    };
+    for (const auto &c : cases) {
+        auto w = Open();
+        (w.get()->*c.kind)->click();
+        SCOPED_TRACE((w.get()->*c.kind)->text().toStdString());
+        Next(*w);
+        w->edtImportFromFile->setText(book);
+        prompter.clear();
+        Next(*w);
+        EXPECT_EQ(Page(*w), QStringLiteral("tab_1_File_Or_Folder"));
+        EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("Your import file is blank.")});
+        EXPECT_EQ(w->windowTitle(), c.caption);
+    }
+}
+
 // A path that names no file says so, and so does a folder in its place or a
 // folder source that is not there; the wizard stays on its page.
 TEST_F(ImportWizardTest, AWrongPathSaysWhatIsWrongWithIt)

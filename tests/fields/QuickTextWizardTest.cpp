@@ -302,6 +302,52 @@ TEST_F(QuickTextWizardWalk, TheDriverOpensOnTheTextOrOnTheAutoText)
     EXPECT_TRUE(Options().AutoCorrectQuickText);
 }
 
+// Creating and editing a quick text run the one wizard, captioned as it is
+// named ("Create Quick Text Wizard", also when an existing item is edited),
+// and its boxes open on the starts of long values.
+TEST_F(QuickTextWizardWalk, CreatingAndEditingShowTheWizardsCaptionAndTheStartsOfLongValues)
+{
+    const QString name = QStringLiteral("Returns within thirty days of delivery for every order abroad");
+    const int index = AddItem({{FN::Name, name},
+                               {FN::Path, QStringLiteral("Customer Service\\Replies to the Spring Campaign\\Returns\\")},
+                               {FN::Keywords, QStringLiteral("return\r\nrefund\r\nexchange\r\nparcel\r\nlabel")},
+                               {FN::PlainBody, QStringLiteral("Send it back.")},
+                               {FN::PlainBodyType, 2},
+                               {FN::HTMLBodyType, 1}});
+    for (const bool edit : {false, true}) {
+        SCOPED_TRACE(edit ? "edit" : "create");
+        QStringList captions;
+        WhenShown<QuickTextWizard>([&](QuickTextWizard &w) {
+            if (!WizardReady(w))
+                return;
+            captions << w.windowTitle();
+            w.btnPrevious->click();
+            captions << w.windowTitle() + QLatin1Char('|') + w.lblHeading->text();
+            for (int i = 0; i < 4; ++i)
+                w.btnNext->click();
+            ASSERT_EQ(w.pgcWiz->currentWidget(), w.tab_5_Options);
+            captions << w.windowTitle();
+            if (edit) {
+                for (QLineEdit *box : {w.edtName, w.edtFolder, w.edtField, w.edtKeywords}) {
+                    EXPECT_GT(box->text().size(), 30) << box->objectName().toStdString();
+                    EXPECT_EQ(box->cursorPosition(), 0) << box->objectName().toStdString();
+                }
+                KeepScreenshot(w.grab().toImage(), QStringLiteral("QuickTextWizardEditOptions"));
+            }
+            prompter.answer(mrYes);
+            w.btnCancel->click();
+        });
+        if (edit)
+            EXPECT_FALSE(EditQuickText(index));
+        else
+            EXPECT_FALSE(CreateQuickText(-1, QString(), QStringLiteral("Thank you."), false));
+        EXPECT_EQ(captions,
+                  (QStringList{QStringLiteral("Create Quick Text Wizard (Step 2 of 5)"),
+                               QStringLiteral("Create Quick Text Wizard (Step 1 of 5)|Create Quick Text Wizard"),
+                               QStringLiteral("Create Quick Text Wizard (Step 5 of 5)")}));
+    }
+}
+
 // The top folder is named as the folder tree names it, never "\": for an
 // item filed there, and when the folder prompt chooses it; the prompt opens
 // on it, and the item is stored in it again.

@@ -1,6 +1,7 @@
 // The response wizard walked as a user would, the records it stores, and
 // what happens to them afterwards (the respond window's list, a restart,
 // export and import through a record file).
+#include "KeptScreenshot.h"
 #include "ResponsesFixture.h"
 #include "../htmledit/EditorFixture.h"
 #include "WhenModal.h"
@@ -621,6 +622,55 @@ TEST_F(ResponseWizardWalk, TheDriverOpensANewResponseOnItsTextAndReturnsTheSaved
     EXPECT_FALSE(CreateResponseFromText(-1, QString(), QStringLiteral("Another text")));
     EXPECT_EQ(prompter.messages(),
               QStringList(2, QStringLiteral("Are you sure you want to cancel the creation of your Response?")));
+}
+
+// Creating and editing a response run the one wizard, captioned as it is
+// named ("Create Response Wizard", also when an existing response is edited),
+// and its boxes open on the starts of long values.
+TEST_F(ResponseWizardWalk, CreatingAndEditingShowTheWizardsCaptionAndTheStartsOfLongValues)
+{
+    const QString subject = QStringLiteral("RE: Your order of the spring catalogue and the delivery dates we promised");
+    const QString name = QStringLiteral("Delivery dates of the spring catalogue orders for customers abroad");
+    const int index = AddResponse(name, {{FN::Description, QStringLiteral("Dates")},
+                                         {FN::PlainBody, QStringLiteral("They ship in May.")},
+                                         {FN::PlainBodySubject, subject},
+                                         {FN::PlainBodyType, 2},
+                                         {FN::HTMLBodyType, 1}});
+    for (const bool edit : {false, true}) {
+        SCOPED_TRACE(edit ? "edit" : "create");
+        QStringList captions;
+        WhenShown<ResponseWizard>([&](ResponseWizard &w) {
+            if (!WizardReady(w))
+                return;
+            captions << w.windowTitle();
+            EXPECT_EQ(w.pgcWiz->currentWidget(), w.tab_3_Plain_Text);
+            if (edit) {
+                EXPECT_EQ(w.edtPlainSubject->text(), subject);
+                EXPECT_EQ(w.edtPlainSubject->cursorPosition(), 0);
+            }
+            w.btnPrevious->click();
+            captions << w.windowTitle() + QLatin1Char('|') + w.lblHeading->text();
+            for (int i = 0; i < 4; ++i)
+                w.btnNext->click();
+            ASSERT_EQ(w.pgcWiz->currentWidget(), w.tab_6_Options);
+            captions << w.windowTitle();
+            if (edit) {
+                EXPECT_EQ(w.edtName->text(), name);
+                EXPECT_EQ(w.edtName->cursorPosition(), 0);
+                EXPECT_EQ(w.edtHTMLSubject->cursorPosition(), 0);
+                KeepScreenshot(w.grab().toImage(), QStringLiteral("ResponseWizardEditOptions"));
+            }
+            prompter.answer(mrYes);
+            w.btnCancel->click();
+        });
+        if (edit)
+            EXPECT_FALSE(EditResponse(index));
+        else
+            EXPECT_FALSE(CreateResponseFromText(-1, QString(), QStringLiteral("Thank you.")));
+        EXPECT_EQ(captions, (QStringList{QStringLiteral("Create Response Wizard (Step 2 of 6)"),
+                                         QStringLiteral("Create Response Wizard (Step 1 of 6)|Create Response Wizard"),
+                                         QStringLiteral("Create Response Wizard (Step 5 of 6)")}));
+    }
 }
 
 TEST(ShortcutKeys, StoredShortcutsAndKeySequencesConvertBothWays)

@@ -247,6 +247,36 @@ TEST_F(ContactRecordDialogTest, PriorAndNextSaveFirstAndNextOnTheLastContactRelo
     EXPECT_EQ(d->edtemail->text(), QStringLiteral("ann@example.com"));
 }
 
+// Long values open at their starts, in the first, middle and last boxes, and
+// so do the next contact's (a click on Next Contact takes the focus to it).
+TEST_F(ContactRecordDialogTest, LongValuesOpenAtTheirStartsAlsoForTheNextContact)
+{
+    const QString company = QStringLiteral("Northern Regional Wholesale Cooperative of Garden Supplies");
+    const int ann = AddFull(QStringLiteral("ann.able.customer.service.department@northern-regional-wholesale.example"),
+                            QStringLiteral("Ann Able"), QStringLiteral("Ann"), QStringLiteral("Able"));
+    const int bob = AddFull(QStringLiteral("bob.baker.accounts.payable.department@southern-regional-wholesale.example"),
+                            QStringLiteral("Bob Baker"), QStringLiteral("Bob"), QStringLiteral("Baker"));
+    for (const int contact : {ann, bob}) {
+        Table &t = ContactAt(contact);
+        t.Edit();
+        t.FieldByName(FN::Company).SetAsString(company);
+        t.FieldByName(FN::Fax).SetAsString(QStringLiteral("+44 (0)20 7946 0000 extension 4711 (ask for the desk)"));
+        t.Post();
+    }
+    auto d = Open(ann);
+    for (const int contact : {ann, bob}) {
+        SCOPED_TRACE(contact == ann ? "first" : "next");
+        for (QLineEdit *box : {d->edtemail, d->dbeFullName, d->dbeCompany, d->dbeFax}) {
+            EXPECT_EQ(box->cursorPosition(), 0) << box->objectName().toStdString();
+        }
+        EXPECT_EQ(d->dbeCompany->text(), company);
+        Look(*d, contact == ann ? QStringLiteral("ContactRecordLongValues") : QStringLiteral("ContactRecordNextLong"));
+        if (contact == ann)
+            QTest::mouseClick(d->btnNext, Qt::LeftButton);
+    }
+    EXPECT_TRUE(d->edtemail->text().startsWith(QStringLiteral("bob.baker")));
+}
+
 TEST_F(ContactRecordDialogTest, DeletingAsksAndDeletingTheOnlyContactClosesTheDialog)
 {
     const int ann = AddFull(QStringLiteral("ann@example.com"), QStringLiteral("Ann Able"), QStringLiteral("Ann"),

@@ -265,6 +265,29 @@ TEST_F(OptionsDialogTest, ShowingChangesNothingAndShowsTheSettings)
     EXPECT_TRUE(prompter.messages().isEmpty());
 }
 
+// Long values open at their starts on the dialog's first, middle and last
+// pages; a short one as well.
+TEST_F(OptionsDialogTest, LongValuesOpenAtTheirStarts)
+{
+    LiveSettings &o = Options();
+    o.edtBlockedAttach = QStringLiteral("ade,adp,app,bas,bat,chm,cmd,com,cpl,crt,exe,hlp,hta,inf,ins,isp,js,jse,lnk,"
+                                        "mdb,mde,msc,msi,msp,mst,pcd,pif,reg,scr,sct,shs,url,vb,vbe,vbs,wsc,wsf,wsh");
+    o.edtBackUpFolder = QStringLiteral("/home/ann/Documents/Customer Service/Back-ups of the mail database/2026");
+    o.edtStationeryFolder = QStringLiteral("/home/ann/Documents/Customer Service/Stationery for the spring campaign");
+    auto dlg = Open();
+    for (QLineEdit *box : {dlg->edtBlockedAttach, dlg->edtRetrievalFolder, dlg->edtBackUpFolder,
+                           dlg->edtStationeryFolder}) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        EXPECT_FALSE(box->text().isEmpty());
+        EXPECT_EQ(box->cursorPosition(), 0);
+    }
+    EXPECT_EQ(dlg->edtBackUpFolder->text(), o.edtBackUpFolder);
+    for (const int page : {int(OptionsDialog::pgGeneral), int(OptionsDialog::pgDatabase)}) {
+        dlg->pgcOptions->setCurrentIndex(page);
+        KeepScreenshot(dlg.get(), QStringLiteral("options_long_values_%1").arg(page));
+    }
+}
+
 // The controls edit the dialog's copy of the settings; the live settings
 // change only at OK, the values taken from the controls at OK among them.
 TEST_F(OptionsDialogTest, ControlsEditACopyThatOkKeepsThenSurvivesARestart)

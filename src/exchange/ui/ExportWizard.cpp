@@ -413,7 +413,9 @@ bool ExportWizard::CheckPage(int page)
         }
     case epFields:
         if (CheckedFieldCodes().isEmpty()) {
-            p.Message(QStringLiteral("You have not specified any fields to export."), MsgKind::Information, mbOK);
+            p.Message(PrintMode ? QStringLiteral("You have not specified any fields to print.")
+                                : QStringLiteral("You have not specified any fields to export."),
+                      MsgKind::Information, mbOK);
             return false;
         }
         return true;

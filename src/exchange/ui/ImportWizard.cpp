@@ -478,8 +478,14 @@ bool ImportWizard::FileChange(QChar Delimiter)
             file, m_content,
             [this](int percent) { setWindowTitle(QStringLiteral("Loading Import File - %1%").arg(percent)); },
             Delimiter);
-        if (m_content.Workbook)
-            setWindowTitle(QStringLiteral("Import E-mail Addresses"));
+        // A workbook of contacts is one of e-mail addresses; one of responses
+        // or quick texts takes its step caption back.
+        if (m_content.Workbook) {
+            if (GetImportKind() == ikContacts)
+                setWindowTitle(QStringLiteral("Import E-mail Addresses"));
+            else
+                UpdateStep();
+        }
     } catch (const std::exception &e) {
         LogError(kFileChange, e);
         m_content = ImportFileContent();

@@ -2,6 +2,11 @@
 #include "platform/ui/ApplicationStyle.h"
 #include "platform/Errors.h"
 #include "platform/Prompter.h"
+#include "platform/ui/LineEditStart.h"
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QWidget>
 
 namespace {
 VandorApplication::ExceptionHandler &installedHandler()
@@ -27,7 +32,19 @@ VandorApplication::VandorApplication(int &argc, char **argv) : QApplication(argc
 bool VandorApplication::notify(QObject *receiver, QEvent *event)
 {
     try {
-        return QApplication::notify(receiver, event);
+        // One-line boxes show the starts of the values the program gives
+        // them: a line edit or window the program shows (not one the window
+        // system shows again after a restore) once the window's own show
+        // handling has filled it, and a box shown already when its text is set.
+        QPointer<QWidget> shown;
+        if (event->type() == QEvent::Show && !event->spontaneous() && receiver->isWidgetType())
+            shown = static_cast<QWidget *>(receiver);
+        else if (auto *edit = event->type() == QEvent::Polish ? qobject_cast<QLineEdit *>(receiver) : nullptr)
+            ShowProgramTextsFromStart(edit);
+        const bool handled = QApplication::notify(receiver, event);
+        if (shown)
+            ShowLineEditsFromStart(shown);
+        return handled;
     } catch (const std::exception &e) {
         HandleException(&e);
     } catch (...) {
