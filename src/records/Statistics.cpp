@@ -52,6 +52,18 @@ QString PointLabel(int Grouping, SerialDateTime Day, qint64 GroupNumber)
     }
 }
 
+// The number of the group that holds Day.
+qint64 PeriodOfDay(int Grouping, SerialDateTime Day)
+{
+    switch (Grouping) {
+    case sgWeekly: return YearWeek(Day);
+    case sgMonthly: return YearMonth(Day);
+    case sgQuarterly: return YearQuarter(Day);
+    case sgYearly: return YearOfDate(Day);
+    default: return qint64(DateOf(Day));
+    }
+}
+
 // An error of one import line.
 class EImportLineError : public EVandorError {
 public:
@@ -136,9 +148,10 @@ void FillStatisticsChart(int Type, int Key, StatisticsChart &Chart, double LeftA
                 if (skip)
                     continue;
                 const QString label = PointLabel(Grouping, day, number);
+                const qint64 period = Grouping == sgDaily ? qint64(DateOf(day)) : number;
                 for (int i = 0; i < 4; ++i)
                     if (series[i])
-                        series[i]->Points.append(ChartPoint{label, double(sums[i])});
+                        series[i]->Points.append(ChartPoint{label, double(sums[i]), period, day});
             }
         }
         dm.qryOtherOpen.Close();
@@ -151,7 +164,8 @@ void FillStatisticsChart(int Type, int Key, StatisticsChart &Chart, double LeftA
         Chart.LeftAxisAutomaticMaximum = false;
         Chart.LeftAxisMaximum = 100;
         if (Replied)
-            Replied->Points.append(ChartPoint{DateToStr(LastDate), 0});
+            Replied->Points.append(
+                ChartPoint{DateToStr(LastDate), 0, PeriodOfDay(Grouping, LastDate), DateOf(LastDate)});
     }
 }
 

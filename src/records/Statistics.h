@@ -37,10 +37,16 @@ enum StatisticsChartStyle : int {
     csEnhanced3D = 2,   // "Enhanced 3D"
 };
 
-// One bar of a series.
+// One bar of a series. Period places it among the points of other series
+// of the same grouping: the group's number (Week, Month, Quarter, Year) or,
+// grouped by day, the whole-day number; Day is the first day of the
+// period's records.
 struct ChartPoint {
     QString Label;
     double Value = 0;
+    qint64 Period = 0;
+    SerialDateTime Day = 0;
+    // The bar as shown: label and value.
     bool operator==(const ChartPoint &o) const { return Label == o.Label && Value == o.Value; }
 };
 

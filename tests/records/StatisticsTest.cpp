@@ -196,6 +196,43 @@ TEST_F(StatisticsTest, EmptyRangeGivesOneZeroPointAndAFixedAxis)
     EXPECT_EQ(chart.LeftAxisMinimum, 2);
 }
 
+// Every point names its period (the group's number, or the whole day when
+// grouped by day) and the first day of its records, so that the lines of
+// several keys meet on one axis; the single point of an empty range names
+// the period of the last day.
+TEST_F(StatisticsTest, PointsNameTheirPeriodAndFirstDay)
+{
+    Put(2024, 1, 3, 1, 0, 0, 0, 2, 7);   // Wednesday of week 1
+    Put(2024, 1, 5, 2, 0, 0, 0, 2, 7);   // Friday of week 1
+    const SerialDateTime last = EncodeDate(2024, 3, 12) + 0.5;   // noon
+    const struct {
+        int grouping;
+        qint64 period;
+        qint64 emptyPeriod;
+    } cases[] = {
+        {sgDaily, qint64(EncodeDate(2024, 1, 3)), qint64(EncodeDate(2024, 3, 12))},
+        {sgWeekly, 202401, 202411},
+        {sgMonthly, 202401, 202403},
+        {sgQuarterly, 202401, 202401},
+        {sgYearly, 2024, 2024},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.grouping);
+        StatisticsChart chart;
+        ChartSeries replied;
+        FillResponseStatisticsChart(7, chart, &replied, nullptr, nullptr, nullptr, 0, c.grouping, 0,
+                                    EncodeDate(2024, 1, 1), last);
+        ASSERT_FALSE(replied.Points.isEmpty());
+        EXPECT_EQ(replied.Points[0].Period, c.period);
+        EXPECT_EQ(replied.Points[0].Day, EncodeDate(2024, 1, 3));
+        FillResponseStatisticsChart(8, chart, &replied, nullptr, nullptr, nullptr, 0, c.grouping, 0,
+                                    EncodeDate(2024, 1, 1), last);
+        ASSERT_EQ(replied.Points.size(), 1);
+        EXPECT_EQ(replied.Points[0].Period, c.emptyPeriod);
+        EXPECT_EQ(replied.Points[0].Day, EncodeDate(2024, 3, 12));
+    }
+}
+
 TEST_F(StatisticsTest, ChartStyles)
 {
     const struct {

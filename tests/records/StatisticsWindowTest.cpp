@@ -37,6 +37,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
+#include <QValueAxis>
 
 namespace {
 class StatisticsWindowTest : public RecordsTest {
@@ -305,6 +306,88 @@ TEST_F(StatisticsWindowTest, MembershipByDateDrawsAPointAUserCanSee)
         EXPECT_GE(pixels, 28);
         Look(w, QStringLiteral("stats_membership_point_%1").arg(style));
     }
+}
+
+// "Top 10 Groups" and "Bottom 10 Groups" draw one line per response with
+// the replies sent with it; the lines share one time axis in date order,
+// also where the responses were used on different days of one week.
+TEST_F(StatisticsWindowTest, MembershipByDateDrawsTheRepliesOfEachResponse)
+{
+    Options().DisableStatistics = false;
+    Options().StatsChartsShowLegends = true;
+    const int first = AddResponse(QStringLiteral("Default Response"));
+    const int second = AddResponse(QStringLiteral("Example HTML Response"));
+    const int third = AddResponse(QStringLiteral("Third Response"));
+    // Today is Tuesday 12 March 2024; its week began on Monday the 11th.
+    Put(EncodeDate(2024, 3, 5), 2, 0, sttResponse, first);
+    Put(EncodeDate(2024, 3, 12), 3, 1, sttResponse, first);
+    Put(EncodeDate(2024, 3, 11), 2, 0, sttResponse, second);
+    Put(EncodeDate(2024, 3, 4), 1, 0, sttResponse, third);
+    Put(EncodeDate(2024, 3, 6), 4, 0, sttResponse, third);
+    // The profile counts of the same days, under the same numbers.
+    Put(EncodeDate(2024, 3, 5), 2, 0, sttProfile, first);
+    Put(EncodeDate(2024, 3, 12), 7, 0, sttProfile, first);
+    Put(EncodeDate(2024, 3, 4), 5, 0, sttProfile, third);
+
+    // Each line as "title: label=value ...", read from the series' points
+    // and the labels of the bottom axis.
+    auto lines = [](QChartView *view) {
+        auto *axis = qobject_cast<QBarCategoryAxis *>(view->chart()->axes(Qt::Horizontal).value(0));
+        const QStringList labels = axis ? axis->categories() : QStringList();
+        QStringList texts;
+        for (QAbstractSeries *s : view->chart()->series()) {
+            auto *line = qobject_cast<QLineSeries *>(s);
+            if (!line)
+                continue;
+            QString text = line->name() + QLatin1Char(':');
+            for (const QPointF &p : line->points())
+                text += QStringLiteral(" %1=%2").arg(labels.value(int(p.x()), QStringLiteral("?"))).arg(p.y());
+            texts << text;
+        }
+        return texts;
+    };
+    const struct {
+        int scale;
+        int choice;
+        QStringList lines;
+    } cases[] = {
+        {sgDaily, 1,
+         {"Default Response: 3/5/2024=2 3/12/2024=3", "Example HTML Response: 3/11/2024=2",
+          "Third Response: 3/4/2024=1 3/6/2024=4"}},
+        {sgDaily, 2,
+         {"Default Response: 3/5/2024=2 3/12/2024=3", "Example HTML Response: 3/11/2024=2",
+          "Third Response: 3/4/2024=1 3/6/2024=4"}},
+        // A week is labelled with its first day of replies of any response.
+        {sgWeekly, 1,
+         {"Default Response: 3/4/2024=2 3/11/2024=3", "Example HTML Response: 3/11/2024=2",
+          "Third Response: 3/4/2024=5"}},
+        {sgMonthly, 2,
+         {"Default Response: Mar 2024=5", "Example HTML Response: Mar 2024=2", "Third Response: Mar 2024=5"}},
+        // All groups together: the replies of all profiles.
+        {sgWeekly, 0, {"ALL_GROUPS: 3/4/2024=7 3/12/2024=7"}},
+    };
+    StatisticsDialog w;
+    w.resize(700, 500);
+    w.pgcStats->setCurrentIndex(4);
+    w.show();
+    const char *scaleActions[] = {"tbiTimeDays", "tbiTimeWeeks", "tbiTimeMonths"};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "scale " << c.scale << ", choice " << c.choice);
+        w.cmbMembershipDisplay->setCurrentIndex(c.choice);
+        w.findChild<QAction *>(QLatin1String(scaleActions[c.scale]))->trigger();
+        EXPECT_EQ(lines(w.chtMembership), c.lines);
+    }
+    w.cmbMembershipDisplay->setCurrentIndex(1);
+    w.findChild<QAction *>(QStringLiteral("tbiTimeDays"))->trigger();
+    // One axis in date order for all lines.
+    auto *x = qobject_cast<QBarCategoryAxis *>(w.chtMembership->chart()->axes(Qt::Horizontal).value(0));
+    ASSERT_TRUE(x);
+    EXPECT_EQ(x->categories(), (QStringList{"3/4/2024", "3/5/2024", "3/6/2024", "3/11/2024", "3/12/2024"}));
+    // The highest point (4) lies below the top edge, where its marker shows whole.
+    auto *y = qobject_cast<QValueAxis *>(w.chtMembership->chart()->axes(Qt::Vertical).value(0));
+    ASSERT_TRUE(y);
+    EXPECT_GT(y->max(), 4);
+    Look(w, QStringLiteral("stats_membership_responses"));
 }
 
 // The printed page says what it shows and when it was printed: the page's

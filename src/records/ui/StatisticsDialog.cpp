@@ -41,6 +41,7 @@
 #include <QLabel>
 #include <QLineSeries>
 #include <QListWidget>
+#include <QMap>
 #include <QMenu>
 #include <QPainter>
 #include <QPieSeries>
@@ -585,40 +586,50 @@ void StatisticsDialog::DrawMembershipChart()
     chart->setTitle(MembershipChartTitle(cmbMembershipDisplay->currentText()));
     const int style = Options().StatsChartsStyle;
 
-    // The series to draw: all profiles together, or one per response.
+    // The series to draw: the replies of all profiles together, or one line
+    // per response with the replies sent with it.
     struct Line {
         QString title;
+        int type;
         int key;
     };
     QVector<Line> lines;
     const int choice = cmbMembershipDisplay->currentIndex();
     if (choice == 0) {
-        lines << Line{QStringLiteral("ALL_GROUPS"), -1};
+        lines << Line{QStringLiteral("ALL_GROUPS"), sttProfile, -1};
     } else if (choice == 1 || choice == 2) {
         QVector<Line> responses;
         if (Table *r = theDataModule ? theDataModule->tblResponses : nullptr) {
             const qint64 keep = r->IsEmpty() ? -1 : r->CurrentKey();
             for (r->First(); !r->Eof(); r->Next())
-                responses << Line{r->FieldByName(QStringLiteral("Name")).AsString(), int(r->CurrentKey())};
+                responses << Line{r->FieldByName(QStringLiteral("Name")).AsString(), sttResponse, int(r->CurrentKey())};
             if (keep >= 0)
                 r->GotoKey(keep);
         }
         lines = choice == 1 ? responses.mid(0, 10) : responses.mid(qMax(0, int(responses.size()) - 10));
     } else if (choice == 4) {
-        lines << Line{cmbMembershipDisplay->currentText(), 111};
+        lines << Line{cmbMembershipDisplay->currentText(), sttResponse, 111};
     }
     StatisticsChart settings;
-    QStringList categories;
     QVector<ChartSeries> values;
+    // The periods of all lines in time order, each labelled as its first
+    // day's point labels it: lines of different responses share one axis.
+    QMap<qint64, ChartPoint> periods;
     for (const Line &line : lines) {
         ChartSeries points;
-        FillProfileStatisticsChart(line.key, settings, &points, nullptr, nullptr, nullptr, 0, Period.Scale, style,
-                                   Period.FirstDayShown(), Period.EndDate);
+        FillStatisticsChart(line.type, line.key, settings, 0, Period.Scale, style, Period.FirstDayShown(),
+                            Period.EndDate, &points);
         values << points;
-        for (const ChartPoint &p : points.Points)
-            if (!categories.contains(p.Label))
-                categories << p.Label;
+        for (const ChartPoint &p : points.Points) {
+            const auto at = periods.constFind(p.Period);
+            if (at == periods.cend() || p.Day < at->Day)
+                periods.insert(p.Period, p);
+        }
     }
+    QStringList categories;
+    for (const ChartPoint &p : std::as_const(periods))
+        categories << p.Label;
+    const QList<qint64> order = periods.keys();
     auto *x = new QBarCategoryAxis;
     x->append(categories.isEmpty() ? QStringList{QString()} : categories);
     x->setLabelsAngle(Options().StatsChartsVerticalLabels ? -90 : 0);
@@ -630,7 +641,7 @@ void StatisticsDialog::DrawMembershipChart()
         auto *series = new QLineSeries;
         series->setName(lines[i].title);
         for (const ChartPoint &p : values[i].Points) {
-            series->append(categories.indexOf(p.Label), p.Value);
+            series->append(order.indexOf(p.Period), p.Value);
             maximum = qMax(maximum, p.Value);
         }
         // Round point markers in the 2-D style, large enough to be seen;
@@ -646,7 +657,9 @@ void StatisticsDialog::DrawMembershipChart()
     // The left axis follows the data again.
     settings.LeftAxisAutomaticMaximum = true;
     settings.LeftAxisAutomaticMinimum = true;
-    FitValueAxis(y, settings, maximum);
+    // Half a count of room above the highest point: its marker would be cut
+    // in half at the top edge.
+    FitValueAxis(y, settings, maximum > 0 ? maximum + 0.5 : maximum);
     ApplyLegends();
     UpdatePeriodButtons(tbiMembershipOlder, tbiMembershipNewer);
 }
