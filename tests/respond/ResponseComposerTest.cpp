@@ -45,6 +45,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
