@@ -449,6 +449,11 @@ bool EditResponse(int Index) { return RunResponseWizard(Index, false, QString(),
 
 bool CreateResponseFromText(int Index, const QString &Subject, const QString &Body)
 {
+    return NewResponseFromText(Index, Subject, Body) >= 0;
+}
+
+int NewResponseFromText(int Index, const QString &Subject, const QString &Body)
+{
     QString subject = Subject;
     QString body = Body;
     if (!body.isEmpty()) {
@@ -456,7 +461,7 @@ bool CreateResponseFromText(int Index, const QString &Subject, const QString &Bo
         if (subject.isEmpty())
             subject = GetDefaultReplySubject();
     }
-    return RunResponseWizard(Index, true, subject, body) >= 0;
+    return RunResponseWizard(Index, true, subject, body);
 }
 
 bool ShowResponseListEditor(int Page)

@@ -178,5 +178,7 @@ bool ResponseWizardIsOpen();
 bool EditResponse(int Index);
 // A new response copied from Index (when > 0) or from the text given.
 bool CreateResponseFromText(int Index, const QString &Subject, const QString &Body);
+// The same; the Index of the saved response, or -1.
+int NewResponseFromText(int Index, const QString &Subject, const QString &Body);
 // Page 0 responses, 1 quick texts, other values the page shown last. True on OK.
 bool ShowResponseListEditor(int Page);

@@ -92,6 +92,18 @@ SerialDateTime PendingDueDateOfChoice(PendingDueChoice Choice, const QString &De
     return NoDueDate;
 }
 
+SerialDateTime PendingDelayEndDay(const QString &DelayText, SerialDateTime Now)
+{
+    double days = 0;
+    return PendingDelayToDays(DelayText, days) ? DateOf(Now + days) : 0;
+}
+
+QString PendingDelayTextToDay(SerialDateTime PickedDay, SerialDateTime StartTime, SerialDateTime Now)
+{
+    const double days = PendingDueDateOfChoice(pdcRespondBy, QString(), PickedDay, StartTime, Now) - Now;
+    return days < 1.0 / 24.0 ? QString() : PendingDelayToText(days);
+}
+
 bool IsPendingDelayOrNone(const QString &Text)
 {
     double days = 0;

@@ -54,6 +54,13 @@ PendingDueDisplay PendingDueDateDisplay(SerialDateTime DueDate, SerialDateTime N
 // day of StartTime, or NoDueDate.
 SerialDateTime PendingDueDateOfChoice(PendingDueChoice Choice, const QString &DelayText, SerialDateTime PickedDay,
                                  SerialDateTime StartTime, SerialDateTime Now);
+// The day a delay from Now ends on (0 when the delay does not read); the
+// pending dialog's date follows its delay with it.
+SerialDateTime PendingDelayEndDay(const QString &DelayText, SerialDateTime Now);
+// The delay from Now to the picked day at the time of day of StartTime, as
+// text; empty when that is less than an hour away or past. The pending
+// dialog's delay follows its date with it.
+QString PendingDelayTextToDay(SerialDateTime PickedDay, SerialDateTime StartTime, SerialDateTime Now);
 // "None" (any case) or a delay that reads.
 bool IsPendingDelayOrNone(const QString &Text);
 

@@ -89,7 +89,6 @@ ReplyComposer::ReplyComposer(ComposerView &view) : m_view(view) {}
 void ReplyComposer::ResetMergeState()
 {
     LastAppliedResponse = -1;
-    BodyResponse = -1;
     LastBody = QStringLiteral("-");
 }
 
@@ -256,16 +255,12 @@ MergeOutcome ReplyComposer::SetReplyToResponse(int ResponseIndex, bool KeepForma
     const bool matches = !modified && m_view.EditorHTML() == html && subject == m_view.Subject() &&
                          (html ? LastBody == body : m_view.EditorPlainText() == body);
     Log(MatchRoutine, QStringLiteral("Matches existing text? ") + BoolText(matches));
-    if (matches) {
-        BodyResponse = ResponseIndex;
+    if (matches)
         return moMatched;
-    }
-    if (modified && !ConfirmDiscardChanges(QStringLiteral("replace your text with the selected response"))) {
-        // The text stays that of the response merged before: choosing this
-        // one again asks again.
-        LastAppliedResponse = BodyResponse;
+    // No keeps the user's text under the response now chosen: choosing it
+    // again does nothing, "Update Response" asks again.
+    if (modified && !ConfirmDiscardChanges(QStringLiteral("replace your text with the selected response")))
         return moDeclined;
-    }
 
     Log(MergeRoutine, QStringLiteral("Warn user text has changed"));
     m_view.ClearAttachments();
@@ -285,7 +280,6 @@ MergeOutcome ReplyComposer::SetReplyToResponse(int ResponseIndex, bool KeepForma
     m_view.PlaceCursorAtStartMarker();
     Log(MergeRoutine, QStringLiteral("ResetModified"));
     m_view.SetEditorModified(false);
-    BodyResponse = ResponseIndex;
     return moApplied;
 }
 

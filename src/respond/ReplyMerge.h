@@ -40,7 +40,7 @@ bool ApplyBodyTypeCheck(bool WantHTML, int HTMLBodyType, int PlainBodyType);
 enum MergeOutcome {
     moNothing,    // no response selected, or the one merged already
     moMatched,    // the composer shows this response's text already
-    moDeclined,   // the user kept the text they modified
+    moDeclined,   // the user kept the text they modified (the response stays chosen)
     moApplied,    // body, subject and attachments replaced
 };
 
@@ -50,7 +50,6 @@ public:
 
     // ---- the state of the merge ----
     int LastAppliedResponse = -1;          // -1 forces the next merge
-    int BodyResponse = -1;                 // the response the reply's text was made from (-1: none)
     QString LastTo = QStringLiteral("-");
     QString LastSubject = QStringLiteral("-");
     QString LastBody = QStringLiteral("-"); // "plain" after a plain merge

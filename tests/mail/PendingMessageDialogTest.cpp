@@ -136,7 +136,7 @@ TEST_F(PendingMessageDialogTest, MoveMessageDialogOffersTheDefaultsInThePartsOrd
     EXPECT_EQ(delays, PendingDelays());
     EXPECT_EQ(dialog.cmbDelay->currentText(), QStringLiteral("1 day"));
     EXPECT_TRUE(dialog.rdbResponseIn->isChecked());
-    EXPECT_EQ(dialog.dtpDueDate->date(), QDate(2024, 3, 12));
+    EXPECT_EQ(dialog.dtpDueDate->date(), QDate(2024, 3, 6));   // the day "1 day" ends on
     QStringList flags;
     for (int i = 0; i < dialog.cmbFlag->count(); ++i)
         flags << dialog.cmbFlag->itemText(i);
@@ -161,6 +161,87 @@ TEST_F(PendingMessageDialogTest, MoveMessageDialogOffersTheDefaultsInThePartsOrd
     EXPECT_EQ(three.cmbDelay->currentText(), QStringLiteral("3 days"));
 }
 
+// Whatever the stored default delay, the dialog opens with the date that
+// delay ends on: "in" and "by" never disagree.
+TEST_F(PendingMessageDialogTest, TheDateAgreesWithTheDelayTheDialogOpensWith)
+{
+    const struct {
+        SerialDateTime now;
+        const char *defaultDelay, *choice, *delay;
+        QDate date;
+    } cases[] = {
+        {kNow, "1 day", "rdbResponseIn", "1 day", QDate(2024, 3, 6)},
+        {kNow, "None", "rdbNoDueDate", "1 day", QDate(2024, 3, 6)},
+        {kNow, "", "rdbResponseIn", "1 day", QDate(2024, 3, 6)},
+        {kNow, "8 hours", "rdbResponseIn", "8 hours", QDate(2024, 3, 5)},
+        {kNow, "12 hours", "rdbResponseIn", "12 hours", QDate(2024, 3, 6)},   // midnight is the next day
+        {kNow, "2 weeks", "rdbResponseIn", "2 weeks", QDate(2024, 3, 19)},
+        {kNow, "4 weeks", "rdbResponseIn", "4 weeks", QDate(2024, 4, 2)},
+        {EncodeDateTime(2024, 3, 5, 23, 30, 0), "1 hour", "rdbResponseIn", "1 hour", QDate(2024, 3, 6)},
+        {EncodeDateTime(2026, 12, 15, 9, 0, 0), "1 day", "rdbResponseIn", "1 day", QDate(2026, 12, 16)},
+        // A delay that does not read has no day: the date stays a week ahead.
+        {kNow, "soon", "rdbResponseIn", "soon", QDate(2024, 3, 12)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.defaultDelay);
+        clock.set(c.now);
+        Options().DefaultPendingMessageDelay = QString::fromLatin1(c.defaultDelay);
+        PendingMessageDialog dialog;
+        EXPECT_TRUE(Child<QRadioButton>(dialog, c.choice)->isChecked());
+        EXPECT_EQ(dialog.cmbDelay->currentText(), QString::fromLatin1(c.delay));
+        EXPECT_EQ(dialog.dtpDueDate->date(), c.date);
+        if (c.now == kNow && QByteArray(c.defaultDelay) == "1 day")
+            KeepScreenshot(&dialog, QStringLiteral("dlgPendingMessage-agreeing"));
+    }
+}
+
+// Changing the delay moves the date to the day it ends on; changing the date
+// puts the time until then into the delay. Each chooses its own line only, and
+// OK takes the line chosen.
+TEST_F(PendingMessageDialogTest, TheDelayAndTheDateFollowEachOther)
+{
+    Options().DatedPendingMessageStartTime = EncodeDateTime(2020, 1, 1, 8, 0, 0);
+    PendingMessageRecord record;
+    WhenShown<PendingMessageDialog>([](PendingMessageDialog &d) {
+        TypeInto(d.cmbDelay, QStringLiteral("4 days"));
+        EXPECT_TRUE(d.rdbResponseIn->isChecked());
+        EXPECT_EQ(d.dtpDueDate->date(), QDate(2024, 3, 9));
+        TypeInto(d.cmbDelay, QStringLiteral("2 weeks"));
+        EXPECT_EQ(d.dtpDueDate->date(), QDate(2024, 3, 19));
+        TypeInto(d.cmbDelay, QStringLiteral("10 hours"));
+        EXPECT_EQ(d.dtpDueDate->date(), QDate(2024, 3, 5));
+        EXPECT_TRUE(d.rdbResponseIn->isChecked());
+
+        // A date: the delay to 8 am that day.
+        d.dtpDueDate->setDate(QDate(2024, 3, 20));
+        EXPECT_TRUE(d.rdbResponseBy->isChecked());
+        EXPECT_EQ(d.cmbDelay->currentText(), QStringLiteral("15 days"));   // 14 days 20 hours
+        d.dtpDueDate->setDate(QDate(2024, 3, 6));
+        EXPECT_EQ(d.cmbDelay->currentText(), QStringLiteral("20 hours"));
+        // Today at 8 am has passed: the delay is left as it was.
+        d.dtpDueDate->setDate(QDate(2024, 3, 5));
+        EXPECT_EQ(d.cmbDelay->currentText(), QStringLiteral("20 hours"));
+        EXPECT_TRUE(d.rdbResponseBy->isChecked());
+        d.dtpDueDate->setDate(QDate(2024, 3, 8));
+        EXPECT_EQ(d.cmbDelay->currentText(), QStringLiteral("3 days"));
+        EXPECT_TRUE(d.rdbResponseBy->isChecked());
+        Click(d.btnOK);
+    });
+    EXPECT_TRUE(ShowPendingMessageDialog(record, true));
+    EXPECT_DOUBLE_EQ(record.DueDate, EncodeDateTime(2024, 3, 8, 8, 0, 0));
+
+    // Back to a delay after a date: "in" is chosen and OK counts from now.
+    WhenShown<PendingMessageDialog>([](PendingMessageDialog &d) {
+        d.dtpDueDate->setDate(QDate(2024, 3, 30));
+        TypeInto(d.cmbDelay, QStringLiteral("2 days"));
+        EXPECT_TRUE(d.rdbResponseIn->isChecked());
+        EXPECT_EQ(d.dtpDueDate->date(), QDate(2024, 3, 7));
+        Click(d.btnOK);
+    });
+    EXPECT_TRUE(ShowPendingMessageDialog(record, true));
+    EXPECT_DOUBLE_EQ(record.DueDate, kNow + 2.0);
+}
+
 TEST_F(PendingMessageDialogTest, MoveMessageDialogShowsAPendingMessagesSettings)
 {
     Options().DefaultPendingMessageDelay = QStringLiteral("2 hours");
@@ -170,12 +251,13 @@ TEST_F(PendingMessageDialogTest, MoveMessageDialogShowsAPendingMessagesSettings)
         const char *delay;
         QDate date;
     } cases[] = {
-        {kNow + 30.0 / 1440, "rdbResponseIn", "2 hours", QDate(2024, 3, 12)},   // the delay box is left
-        {kNow - 2.0, "rdbResponseIn", "2 hours", QDate(2024, 3, 12)},           // overdue: the same
-        {kNow + 3.0, "rdbResponseIn", "3 days", QDate(2024, 3, 12)},
-        {kNow + 0.5, "rdbResponseIn", "12 hours", QDate(2024, 3, 12)},
-        {kNow + 10.0 + 0.25, "rdbResponseBy", "2 hours", QDate(2024, 3, 15)},
-        {NoDueDate, "rdbNoDueDate", "2 hours", QDate(2024, 3, 12)},
+        // The date shows the day of the delay shown, and the delay the time to the date shown.
+        {kNow + 30.0 / 1440, "rdbResponseIn", "2 hours", QDate(2024, 3, 5)},   // the delay box is left
+        {kNow - 2.0, "rdbResponseIn", "2 hours", QDate(2024, 3, 5)},           // overdue: the same
+        {kNow + 3.0, "rdbResponseIn", "3 days", QDate(2024, 3, 8)},
+        {kNow + 0.5, "rdbResponseIn", "12 hours", QDate(2024, 3, 6)},
+        {kNow + 10.0 + 0.25, "rdbResponseBy", "10 days", QDate(2024, 3, 15)},   // 7 am then: 9 days 19 hours
+        {NoDueDate, "rdbNoDueDate", "2 hours", QDate(2024, 3, 5)},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.choice);

@@ -221,6 +221,11 @@ TEST_F(ReplyTest, ModifiedTextAsksAndNoKeepsTextAndAttachments)
     EXPECT_EQ(view.attachments, (QStringList{manual, own}));
     EXPECT_EQ(view.subject, QStringLiteral("First"));
     EXPECT_TRUE(view.modified);
+    // The refused response counts as chosen: choosing it again does nothing.
+    prompter.clear();
+    EXPECT_EQ(composer.SetReplyToResponse(i2, false), moNothing);
+    EXPECT_TRUE(prompter.calls().isEmpty());
+    EXPECT_EQ(view.plainText, QStringLiteral("First text and my own words"));
 
     // Yes replaces text, subject and attachments.
     prompter.clear();

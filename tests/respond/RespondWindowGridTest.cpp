@@ -358,14 +358,13 @@ TEST_F(RespondWindowGridTest, TypedReplyAsksBeforeItIsReplacedOrClosed)
             TypeIntoReply(*panel.Editor, QStringLiteral("Thanks"));
             ASSERT_TRUE(WaitFor([&] { return ReplyText(panel).contains(QStringLiteral("Thanks")); }));
             ASSERT_TRUE(ReplySettled(panel));
-            const int merged = panel.GetResponseIndex();
             prompter.answer(mrNo);
             ChooseResponse(panel, QStringLiteral("Prices"));
             ASSERT_TRUE(WaitFor([&] { return !panel.tmrUpdate->isActive(); }));
             asked << prompter.messages();
             kept = ReplyText(panel);
-            // The Response box names the response the kept text came from.
-            boxAfterNo = panel.GetResponseIndex() == merged;
+            // The Response box keeps the response chosen.
+            boxAfterNo = panel.cmbResponse->currentText().section(QLatin1Char('~'), 1, 1) == QStringLiteral("Prices");
             KeepScreenshot(&w, QStringLiteral("respond-kept-response-html%1").arg(int(row.html)));
             prompter.clear();
             prompter.answer(mrNo);

@@ -6,6 +6,7 @@
 #include "data/AttachmentSets.h"
 #include "respond/EditorRoutines.h"
 #include "fields/MessageRules.h"
+#include "mail/RuleRecords.h"
 #include "mail/SendingModule.h"
 #include "htmledit/ui/HtmlEditor.h"
 #include "respond/ui/CheckedComboBox.h"
@@ -19,6 +20,9 @@
 #include "shared/ui/FontComboBox.h"
 #include "shared/ui/GlyphButton.h"
 #include "WhenModal.h"
+#include "WhenShown.h"
+#include "SettledReply.h"
+#include "fields/ui/ResponseWizard.h"
 #include "htmledit/ui/ImagePropertiesDialog.h"
 #include "platform/RegistryStore.h"
 #include "respond/EditorSpelling.h"
@@ -41,6 +45,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -341,14 +346,12 @@ TEST_F(ResponseComposerTest, ModifiedTextIsKeptWhenTheUserSaysNo)
                                                               "want to replace your text with the selected response?")});
     EXPECT_EQ(panel->Editor->TextEditor->toPlainText(), QStringLiteral("My own text"));
     EXPECT_EQ(panel->Editor->Attachments->GetAttachments(), QStringList{own});
-    // The box shows the response the text was made from, not the one refused;
-    // choosing that one again asks again.
-    EXPECT_EQ(panel->GetResponseIndex(), htmlResponse);
+    // The box keeps the response chosen; choosing it again does nothing.
+    EXPECT_EQ(panel->GetResponseIndex(), plainResponse);
     prompter.clear();
-    prompter.answer(mrNo);
     panel->ApplyResponse(plainResponse);
-    EXPECT_EQ(prompter.messages().size(), 1);
-    EXPECT_EQ(panel->GetResponseIndex(), htmlResponse);
+    EXPECT_TRUE(prompter.calls().isEmpty());
+    EXPECT_EQ(panel->GetResponseIndex(), plainResponse);
     EXPECT_EQ(panel->Editor->TextEditor->toPlainText(), QStringLiteral("My own text"));
 
     // Delete asks the same question while modified; No keeps everything.
@@ -382,6 +385,294 @@ TEST_F(ResponseComposerTest, ANewMessageDeletesWithoutAQuestion)
     panel->tbiDelete->trigger();
     EXPECT_TRUE(prompter.calls().isEmpty());
     EXPECT_EQ(context.movedOn, QList<bool>{false});
+}
+
+// Choosing another response for a reply the user changed asks first, in
+// either format and whichever way the response is chosen (the Response box,
+// Alt+Z): No keeps the text and the response chosen, Yes merges it.
+TEST_F(ResponseComposerTest, ChoosingAnotherResponseForAChangedReplyAsksAndKeepsTheChoice)
+{
+    const QString question = QStringLiteral("You have modified this message.  Are you sure you want to replace your "
+                                            "text with the selected response?");
+    const struct {
+        bool html, byBox;
+        ModalResult answer;
+    } rows[] = {
+        {false, true, mrNo}, {false, true, mrYes}, {false, false, mrNo}, {false, false, mrYes},
+        {true, true, mrNo},  {true, true, mrYes},  {true, false, mrNo},  {true, false, mrYes},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(testing::Message() << "html " << row.html << ", by the box " << row.byBox << ", answer "
+                                        << (row.answer == mrYes ? "Yes" : "No"));
+        Options().cmbMessageFormat = row.html ? mfAlwaysHTML : mfAlwaysPlain;
+        panel->UpdateSelection(profileIndex, QString());
+        Settle();
+        // Alt+Z goes to the default response: start from the other one.
+        if (!row.byBox) {
+            panel->ApplyResponse(plainResponse);
+            Settle();
+            if (row.html) {
+                // The plain-only response made the reply plain; HTML again for the default one.
+                ASSERT_FALSE(panel->Editor->HTMLMode());
+            }
+        }
+        const int from = panel->GetResponseIndex();
+        const int to = row.byBox ? plainResponse : htmlResponse;
+        ASSERT_NE(from, to);
+        panel->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+        if (panel->Editor->HTMLMode()) {
+            // Text put in at the caret, as a field from the Fields menu is
+            // (keys typed into an HTML reply: RespondWindowGridTest).
+            panel->InsertString(QStringLiteral("Thanks "), false);
+        } else {
+            panel->Editor->TextEditor->setFocus();
+            QTest::keyClicks(panel->Editor->TextEditor, QStringLiteral("Thanks "));
+        }
+        ASSERT_TRUE(WaitFor([&] { return panel->Editor->GetPlainTextBody().contains(QStringLiteral("Thanks")); }));
+        ASSERT_TRUE(ReplySettled(*panel));
+        ASSERT_TRUE(panel->Editor->Modified);
+        const QString typed = panel->Editor->GetPlainTextBody();
+        ASSERT_TRUE(typed.contains(QStringLiteral("Thanks"))) << typed.toStdString();
+        const QString subject = panel->RecipientsPanel->GetSubject();
+
+        prompter.clear();
+        prompter.answer(row.answer);
+        if (row.byBox) {
+            for (int i = 0; i < panel->cmbResponse->count(); ++i)
+                if (panel->cmbResponse->itemText(i).startsWith(QString::number(to) + QLatin1Char('~')))
+                    panel->cmbResponse->setCurrentIndex(i);
+        } else {
+            QTest::keyClick(panel->Editor->TextEditor, Qt::Key_Z, Qt::AltModifier);
+        }
+        ASSERT_TRUE(ReplySettled(*panel));
+        EXPECT_EQ(prompter.messages(), QStringList{question});
+        EXPECT_EQ(panel->GetResponseIndex(), to);
+        const QString text = panel->Editor->GetPlainTextBody();
+        if (row.answer == mrNo) {
+            EXPECT_EQ(text, typed);
+            EXPECT_EQ(panel->RecipientsPanel->GetSubject(), subject);
+            EXPECT_TRUE(panel->Editor->Modified);
+            if (row.html && row.byBox)
+                KeepScreenshot(panel, QStringLiteral("compose_kept_text_new_choice"));
+            // The same response again: nothing to ask; "Update Response" asks again.
+            prompter.clear();
+            panel->ApplyResponse(to);
+            EXPECT_TRUE(prompter.calls().isEmpty());
+            prompter.answer(mrYes);
+            panel->tbipUpdateResponse->trigger();
+            ASSERT_TRUE(ReplySettled(*panel));
+            EXPECT_EQ(prompter.messages(), QStringList{question});
+        }
+        EXPECT_EQ(panel->GetResponseIndex(), to);
+        const QString merged = panel->Editor->GetPlainTextBody();
+        EXPECT_FALSE(merged.contains(QStringLiteral("Thanks"))) << merged.toStdString();
+        EXPECT_TRUE(merged.contains(to == plainResponse ? QStringLiteral("Prices attached.")
+                                                        : QStringLiteral("Your order ships tomorrow.")))
+            << merged.toStdString();
+        EXPECT_FALSE(panel->Editor->Modified);
+    }
+}
+
+// New Response from the Response row's "..." menu: the wizard opens on the
+// reply's own words between the salutation and signature fields, under the
+// default reply subject, not this message's subject; saved, the response is
+// chosen and merged.
+TEST_F(ResponseComposerTest, NewResponseStoresTheRepliesTextWithFieldsNotThisMessagesSubject)
+{
+    for (const bool html : {false, true}) {
+        SCOPED_TRACE(html ? "html" : "plain");
+        Options().cmbMessageFormat = html ? mfAlwaysHTML : mfAlwaysPlain;
+        panel->UpdateSelection(profileIndex, QString());
+        Settle();
+        ASSERT_EQ(panel->RecipientsPanel->GetSubject(), QStringLiteral("RE: Where is my order?"));
+        // The user writes the reply: the salutation and signature the fields
+        // give, and their own words.
+        Options().cmbSalutation = QStringLiteral("Hello %MESSAGE_SENDER_FIRST_NAME%,");
+        const QString salutation = panel->Composer().PersonalizeText(QStringLiteral("%SALUTATION%"), false, true, nullptr);
+        ASSERT_FALSE(salutation.isEmpty());
+        const QString words = QStringLiteral("The part ships on Monday.");
+        if (html)
+            panel->Editor->SetHTMLBody(QStringLiteral("<HTML><BODY><P>%1</P><P>%2</P><P>Sam Seller<BR>Vendor Sales</P>"
+                                                      "</BODY></HTML>")
+                                           .arg(salutation.toHtmlEscaped(), words));
+        else
+            panel->Editor->SetPlainTextBody(salutation + QStringLiteral("\r\n\r\n") + words +
+                                            QStringLiteral("\r\n\r\nSam Seller\r\nVendor Sales"));
+        ASSERT_TRUE(ReplySettled(*panel));
+        panel->Editor->SetModified(true);
+
+        const QString name = QStringLiteral("Shipping Monday %1").arg(html ? QStringLiteral("HTML") : QStringLiteral("plain"));
+        QString subjectOffered, bodyOffered;
+        WhenShown<ResponseWizard>([&](ResponseWizard &w) {
+            if (!WaitFor([&w] { return w.IsReady(); })) {
+                ADD_FAILURE() << "the wizard did not get ready";
+                w.hide();
+                return;
+            }
+            subjectOffered = w.edtPlainSubject->text();
+            bodyOffered = w.memPlainText->toPlainText();
+            KeepScreenshot(&w, QStringLiteral("compose_new_response_wizard"));
+            w.edtName->setText(name);
+            w.memDescription->setPlainText(QStringLiteral("Ships Monday"));
+            w.btnFinish->click();
+        });
+        prompter.clear();
+        prompter.answer(mrYes);   // merging it replaces the text the user changed
+        QTest::mouseClick(panel->btnResponse, Qt::LeftButton);
+        ASSERT_TRUE(panel->tbipNewResponse->isVisible());
+        panel->popEdit->hide();
+        panel->tbipNewResponse->trigger();
+
+        EXPECT_EQ(subjectOffered, QStringLiteral("RE: %MESSAGE_SUBJECT%"));
+        EXPECT_EQ(bodyOffered, QStringLiteral("%SALUTATION%\n\n%START%") + words + QStringLiteral("\n\n%PROFILE_SIGNATURE%"));
+        auto column = [&](const char *field) {
+            return dm->DBVdr().SelectValue(
+                QStringLiteral("SELECT \"%1\" FROM Responses WHERE Name = ?").arg(QLatin1String(field)), {name});
+        };
+        const int stored = column("Index").toInt();
+        ASSERT_GT(stored, 0);
+        EXPECT_EQ(column("PlainBodySubject").toString(), QStringLiteral("RE: %MESSAGE_SUBJECT%"));
+        const QString storedBody = column("PlainBody").toString();
+        EXPECT_FALSE(storedBody.contains(QStringLiteral("Where is my order"))) << storedBody.toStdString();
+        EXPECT_FALSE(storedBody.contains(QStringLiteral("Ann"))) << storedBody.toStdString();
+        EXPECT_FALSE(storedBody.contains(QStringLiteral("Sam Seller"))) << storedBody.toStdString();
+        // Chosen and merged for this message.
+        ASSERT_TRUE(ReplySettled(*panel));
+        EXPECT_EQ(panel->GetResponseIndex(), stored);
+        EXPECT_EQ(panel->RecipientsPanel->GetSubject(), QStringLiteral("RE: Where is my order?"));
+        const QString merged = panel->Editor->GetPlainTextBody();
+        EXPECT_TRUE(merged.contains(words)) << merged.toStdString();
+        EXPECT_TRUE(merged.contains(QStringLiteral("Sam Seller"))) << merged.toStdString();
+        EXPECT_FALSE(merged.contains(QStringLiteral("%"))) << merged.toStdString();
+    }
+}
+
+// A product ticked or unticked asks for the best guess again. A response the
+// guess chose follows the products (here a response tied to Gizmo whose rule
+// always matches); a response the user chose (in the box, with Alt+Z) stays
+// chosen while the list offers it, merged anew for the products. A newly
+// loaded message is guessed afresh.
+TEST_F(ResponseComposerTest, ATickedProductKeepsTheResponseTheUserChose)
+{
+    ASSERT_GT(SaveProduct(true, -1, QStringLiteral("Widget Pro"), false, nullptr, nullptr, QString(), QString(),
+                          QStringLiteral("The widget")),
+              0);
+    ResponseSpec answer{QStringLiteral("Product answer")};
+    answer.plainBody = QStringLiteral("Thanks for asking about %CONDITION:PRODUCT_NAME<>NOTHING%%PRODUCT_NAME%"
+                                      "%CONDITION:ELSE%our products%CONDITION:END%.");
+    answer.plainSubject = QStringLiteral("RE: %MESSAGE_SUBJECT%");
+    answer.htmlType = 1;
+    const int productAnswer = AddResponse(answer);
+    ResponseSpec gizmo{QStringLiteral("Gizmo orders")};
+    gizmo.plainBody = QStringLiteral("Your gizmo order is on its way.");
+    gizmo.plainSubject = QStringLiteral("RE: %MESSAGE_SUBJECT%");
+    gizmo.htmlType = 1;
+    const int gizmoOrders = AddResponse(gizmo);
+    RuleRecord rule;
+    SetRuleRecord(GetRuleFieldID(QStringLiteral("MESSAGE_SUBJECT")), roContains, QStringLiteral("order"), QString(),
+                  QString(), QString(), rule);
+    dm->DBVdr().ExecSql(QStringLiteral("UPDATE Responses SET RelevantProducts = ?, Rules = ?, RulesUsage = 1 "
+                                       "WHERE \"Index\" = ?"),
+                        {QStringLiteral("/%1/").arg(productIndex), EncodeRule(rule), gizmoOrders});
+    dm->tblResponses->Refresh();
+    ResetResponseNameCache();
+    Options().cmbMessageFormat = mfAlwaysPlain;
+    Options().chkGuessProducts = true;
+    Options().lbxProducts.clear();
+    delete panel;
+    panel = new ResponseComposer(&context);
+    panel->resize(900, 620);
+    panel->show();
+    ASSERT_TRUE(WaitFor([&] { return panel->Editor->IsHTMLEditorReady(); }, 40000));
+    ASSERT_TRUE(panel->pnlProduct->isVisible());
+    ASSERT_EQ(panel->cmbProduct->Items(), (QStringList{QStringLiteral("Gizmo"), QStringLiteral("Widget Pro")}));
+
+    auto tick = [&](const QString &name) {
+        panel->cmbProduct->showPopup();
+        QAbstractItemView *list = panel->cmbProduct->view();
+        const int row = panel->cmbProduct->Items().indexOf(name);
+        ASSERT_GE(row, 0) << name.toStdString();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          list->visualRect(list->model()->index(row, 0)).center());
+        panel->cmbProduct->hidePopup();
+        ASSERT_TRUE(ReplySettled(*panel));
+    };
+    auto choose = [&](int response) {
+        for (int i = 0; i < panel->cmbResponse->count(); ++i)
+            if (panel->cmbResponse->itemText(i).startsWith(QString::number(response) + QLatin1Char('~')))
+                panel->cmbResponse->setCurrentIndex(i);
+        ASSERT_TRUE(ReplySettled(*panel));
+    };
+    auto text = [&] { return panel->Editor->TextEditor->toPlainText(); };
+
+    // The guess follows the products.
+    panel->UpdateSelection(profileIndex, QString());
+    Settle();
+    EXPECT_EQ(panel->GetResponseIndex(), htmlResponse);
+    tick(QStringLiteral("Gizmo"));
+    EXPECT_EQ(panel->GetProductText(), QStringLiteral("Gizmo"));
+    EXPECT_EQ(panel->GetResponseIndex(), gizmoOrders);
+    EXPECT_EQ(text(), QStringLiteral("Your gizmo order is on its way."));
+    tick(QStringLiteral("Gizmo"));
+    EXPECT_EQ(panel->GetProductText(), QString());
+    EXPECT_EQ(panel->GetResponseIndex(), htmlResponse);
+
+    // The user's choice stays, merged for each tick and untick.
+    choose(productAnswer);
+    EXPECT_EQ(text(), QStringLiteral("Thanks for asking about our products."));
+    tick(QStringLiteral("Widget Pro"));
+    EXPECT_EQ(panel->GetResponseIndex(), productAnswer);
+    EXPECT_EQ(text(), QStringLiteral("Thanks for asking about Widget Pro."));
+    KeepScreenshot(panel, QStringLiteral("compose_product_keeps_choice"));
+    tick(QStringLiteral("Gizmo"));   // the guess would now be "Gizmo orders"
+    EXPECT_EQ(panel->GetResponseIndex(), productAnswer);
+    EXPECT_TRUE(text().contains(QStringLiteral("Gizmo"))) << text().toStdString();
+    tick(QStringLiteral("Widget Pro"));
+    tick(QStringLiteral("Gizmo"));
+    EXPECT_EQ(panel->GetResponseIndex(), productAnswer);
+    EXPECT_EQ(text(), QStringLiteral("Thanks for asking about our products."));
+    EXPECT_FALSE(panel->Editor->Modified);
+
+    // Text the user changed: the tick asks before merging; No keeps the text
+    // and the choice.
+    panel->Editor->TextEditor->setFocus();
+    QTest::keyClicks(panel->Editor->TextEditor, QStringLiteral("Hello. "));
+    const QString typed = text();
+    prompter.clear();
+    prompter.answer(mrNo);
+    tick(QStringLiteral("Widget Pro"));
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("You have modified this message.  Are you sure you want "
+                                                              "to replace your text with the selected response?")});
+    EXPECT_EQ(text(), typed);
+    EXPECT_EQ(panel->GetResponseIndex(), productAnswer);
+    prompter.clear();
+
+    // "Go to Default Response" (Alt+Z): the default stays when Gizmo is ticked.
+    Settle();
+    panel->UpdateSelection(profileIndex, QStringLiteral("Widget Pro"));
+    Settle();
+    ASSERT_EQ(panel->GetResponseIndex(), htmlResponse);
+    choose(productAnswer);
+    panel->tbiDefaultResponse->trigger();
+    ASSERT_TRUE(ReplySettled(*panel));
+    EXPECT_EQ(panel->GetResponseIndex(), htmlResponse);
+    tick(QStringLiteral("Gizmo"));
+    EXPECT_EQ(panel->GetResponseIndex(), htmlResponse);
+    EXPECT_TRUE(text().contains(QStringLiteral("Your order ships tomorrow."))) << text().toStdString();
+
+    // A response the list no longer offers gives way to the guess: Gizmo
+    // orders chosen, Gizmo unticked.
+    choose(gizmoOrders);
+    tick(QStringLiteral("Gizmo"));
+    EXPECT_EQ(panel->GetResponseIndex(), htmlResponse);
+
+    // The next message is guessed afresh.
+    choose(productAnswer);
+    panel->UpdateSelection(profileIndex, QStringLiteral("Gizmo"));
+    Settle();
+    EXPECT_EQ(panel->GetResponseIndex(), gizmoOrders);
+    EXPECT_TRUE(prompter.calls().isEmpty()) << prompter.messages().join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(ResponseComposerTest, FieldsMenuListsTheFieldsWithTheirValues)

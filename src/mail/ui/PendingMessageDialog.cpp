@@ -32,6 +32,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 
 namespace {
@@ -144,8 +145,8 @@ PendingMessageDialog::PendingMessageDialog(QWidget *parent) : DialogBase(parent)
     layout->addLayout(buttons);
     resize(380, 320);
 
-    // Creation: the delays with "1 day", a week from today, the default delay
-    // and the default flag.
+    // Creation: the delays with "1 day" (or the default delay) and the day
+    // that delay ends on, and the default flag.
     cmbDelay->addItems(PendingDelays());
     cmbDelay->setEditText(kDefaultDelay);
     dtpDueDate->setDate(Today().addDays(7));
@@ -157,24 +158,62 @@ PendingMessageDialog::PendingMessageDialog(QWidget *parent) : DialogBase(parent)
         cmbDelay->setEditText(defaultDelay);
         rdbResponseIn->setChecked(true);
     }
+    DateFollowsDelay();
     FillFollowUpFlagCombo(cmbFlag);
     SelectFollowUpFlag(cmbFlag, Options().PendingMessageDefaultGlyph);
 
-    // Changing the delay or the date chooses it.
-    connect(cmbDelay, &QComboBox::editTextChanged, this, [this] { rdbResponseIn->setChecked(true); });
-    connect(dtpDueDate, &QDateEdit::dateChanged, this, [this] { rdbResponseBy->setChecked(true); });
+    // Changing the delay or the date chooses it, and the other follows.
+    connect(cmbDelay, &QComboBox::editTextChanged, this, [this] {
+        if (m_following)
+            return;
+        rdbResponseIn->setChecked(true);
+        DateFollowsDelay();
+    });
+    connect(dtpDueDate, &QDateEdit::dateChanged, this, [this] {
+        if (m_following)
+            return;
+        rdbResponseBy->setChecked(true);
+        DelayFollowsDate();
+    });
     connect(btnOptions, &QPushButton::clicked, this, [] { ShowPendingOptions(); });
     connect(btnHelp, &QPushButton::clicked, this, [] { ShowHelpTopic(HelpTopics::MoveToPending); });
+}
+
+void PendingMessageDialog::DateFollowsDelay()
+{
+    const SerialDateTime day = PendingDelayEndDay(cmbDelay->currentText(), Now());
+    if (day == 0)
+        return;
+    const QScopedValueRollback<bool> following(m_following, true);
+    dtpDueDate->setDate(DateTimeToQDate(day));
+}
+
+void PendingMessageDialog::DelayFollowsDate()
+{
+    const QString delay = PendingDelayTextToDay(QDateToDateTime(dtpDueDate->date()),
+                                                Options().DatedPendingMessageStartTime, Now());
+    if (delay.isEmpty())
+        return;
+    const QScopedValueRollback<bool> following(m_following, true);
+    cmbDelay->setEditText(delay);
 }
 
 void PendingMessageDialog::SetRecord(const PendingMessageRecord &Record)
 {
     const PendingDueDisplay display = PendingDueDateDisplay(Record.DueDate, Now());
-    // Filling the boxes would choose them; the choice is set last.
-    if (!display.DelayText.isEmpty())
-        cmbDelay->setEditText(display.DelayText);
+    // Filling the boxes would choose them; the choice is set last. The box
+    // not filled follows the one that is.
+    {
+        const QScopedValueRollback<bool> following(m_following, true);
+        if (!display.DelayText.isEmpty())
+            cmbDelay->setEditText(display.DelayText);
+        if (display.Day != 0)
+            dtpDueDate->setDate(DateTimeToQDate(display.Day));
+    }
     if (display.Day != 0)
-        dtpDueDate->setDate(DateTimeToQDate(display.Day));
+        DelayFollowsDate();
+    else
+        DateFollowsDelay();
     switch (display.Choice) {
     case pdcRespondIn: rdbResponseIn->setChecked(true); break;
     case pdcRespondBy: rdbResponseBy->setChecked(true); break;

@@ -68,6 +68,13 @@ public:
 
 protected:
     bool FormCloseQuery(int result) override;
+
+private:
+    // The date shows the day the delay ends on; the delay, the time to the
+    // date chosen. Neither then chooses its own line.
+    void DateFollowsDelay();
+    void DelayFollowsDate();
+    bool m_following = false;
 };
 
 // "Pending Message Options": how pending messages show, the default delay and

@@ -52,6 +52,7 @@
 #include "settings/SettingsFile.h"
 
 #include <QAbstractItemView>
+#include <algorithm>
 #include <QCoreApplication>
 #include <QAction>
 #include <QComboBox>
@@ -633,7 +634,11 @@ void ResponseComposer::BuildRows()
         FieldsMenuBuilt = false;
         ScheduleUpdate(2);
     });
-    connect(cmbResponse, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { ScheduleUpdate(3); });
+    // The panel selects with the box's signals blocked: a change seen here is the user's.
+    connect(cmbResponse, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] {
+        m_chosenResponse = GetResponseIndex();
+        ScheduleUpdate(3);
+    });
     connect(btnProfile, &QPushButton::clicked, this, [this] { ShowEditMenuFor(0, btnProfile); });
     connect(btnProduct, &QPushButton::clicked, this, [this] { ShowEditMenuFor(1, btnProduct); });
     connect(btnResponse, &QPushButton::clicked, this, [this] { ShowEditMenuFor(2, btnResponse); });
@@ -898,6 +903,7 @@ void ResponseComposer::UpdateSelection(int profileIndex, const QString &productN
 {
     FieldsMenuBuilt = false;
     m_composer->ResetMergeState();
+    m_chosenResponse = -1;
     // The window lays itself out and shows the new message before the
     // responses are ranked. Only those window messages are handled here:
     // input, timers and queued calls wait until the load is done, so that
@@ -963,13 +969,21 @@ void ResponseComposer::RefreshResponses(bool resetHeader)
         LoadOutboxMessage();
         return;
     }
+    auto offered = [&items](int index) {
+        const QString prefix = QString::number(index) + QLatin1Char('~');
+        return index >= 0 && std::any_of(items.cbegin(), items.cend(),
+                                         [&prefix](const QString &item) { return item.startsWith(prefix); });
+    };
+    // The best guess, unless the user chose a response for this message that
+    // the list still offers: that one stays, merged anew for the profile and
+    // products now chosen.
     int choice = best;
-    if (Editor->Modified && m_composer->LastAppliedResponse >= 0) {
-        const QString prefix = QString::number(m_composer->LastAppliedResponse) + QLatin1Char('~');
-        for (const QString &item : std::as_const(items))
-            if (item.startsWith(prefix))
-                choice = m_composer->LastAppliedResponse;
-    }
+    if (Editor->Modified && offered(m_composer->LastAppliedResponse))
+        choice = m_composer->LastAppliedResponse;
+    if (offered(m_chosenResponse))
+        choice = m_chosenResponse;
+    else
+        m_chosenResponse = -1;
     SelectResponse(choice);
     SetReplyToResponse(false);
 }
@@ -977,14 +991,7 @@ void ResponseComposer::RefreshResponses(bool resetHeader)
 void ResponseComposer::SetReplyToResponse(bool keepFormat)
 {
     try {
-        // Kept text: the box goes back to the response that text came from
-        // (when the list still offers it).
-        if (m_composer->SetReplyToResponse(GetResponseIndex(), keepFormat) == moDeclined) {
-            const QString prefix = QString::number(m_composer->BodyResponse) + QLatin1Char('~');
-            for (int i = 0; i < cmbResponse->count(); ++i)
-                if (m_composer->BodyResponse >= 0 && cmbResponse->itemText(i).startsWith(prefix))
-                    SelectResponse(m_composer->BodyResponse);
-        }
+        m_composer->SetReplyToResponse(GetResponseIndex(), keepFormat);
     } catch (const std::exception &e) {
         LogError(Routine("SetReplyToResponse"), e);
         Services().prompter->Message(ErrorText(e), MsgKind::Error, mbOK);
@@ -995,6 +1002,7 @@ void ResponseComposer::SetReplyToResponse(bool keepFormat)
 void ResponseComposer::ApplyResponse(int index)
 {
     SelectResponse(index);
+    m_chosenResponse = GetResponseIndex();
     SetReplyToResponse(false);
 }
 
@@ -1011,7 +1019,8 @@ void ResponseComposer::LoadOutboxMessage()
         const int responseIndex = outbox.FieldByName(FieldNames::Outbox::ResponseID).AsInteger();
         SelectResponse(responseIndex);
         m_composer->LastAppliedResponse = responseIndex;
-        m_composer->BodyResponse = responseIndex;
+        // The reply was made with it: a change of profile or product keeps it.
+        m_chosenResponse = responseIndex;
         MergeResponse response;
         if (LoadMergeResponse(responseIndex, response)) {
             m_composer->WebFormFields = response.WebFormFields;
@@ -1300,8 +1309,10 @@ void ResponseComposer::AppendNewResponse(int index)
 
 void ResponseComposer::NewResponseClick()
 {
-    const QString text = GetTextForNewItem(true);
-    const int index = RunResponseWizard(-1, true, RecipientsPanel->GetSubject(), text);
+    // A stored response serves every later customer: it takes the reply's
+    // own words, framed by the salutation and signature fields, under the
+    // default reply subject (never this message's subject as it stands).
+    const int index = NewResponseFromText(0, QString(), GetTextForNewItem(true));
     if (index > 0)
         AppendNewResponse(index);
 }

@@ -201,6 +201,8 @@ private:
     std::unique_ptr<Host> m_host;
     std::unique_ptr<ReplyComposer> m_composer;
     bool m_isOutboxEdit = false;
+    // The response the user chose for this message (-1: the best guess stands).
+    int m_chosenResponse = -1;
     bool m_acceptDrops = false;
     bool m_hostRegistered = false;
     QString m_attachmentStatus;
