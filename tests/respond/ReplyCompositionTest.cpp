@@ -15,12 +15,14 @@
 #include "TestAutomationHost.h"
 #include "TypedReply.h"
 #include "WaitFor.h"
+#include "PythonModules.h"
 #include "fields/QuickTexts.h"
 #include "htmledit/ui/HtmlEditor.h"
 #include "mail/SendingModule.h"
 #include "platform/DesktopFont.h"
 #include "platform/IniFile.h"
 #include "platform/MimeMessage.h"
+#include "platform/Text.h"
 #include "respond/ui/MessageEditorFrame.h"
 #include "respond/ui/RespondPanels.h"
 #include "respond/ui/RespondWindow.h"
@@ -35,6 +37,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTextCharFormat>
@@ -403,6 +406,103 @@ TEST_F(ReplyCompositionTest, AFontPickedForSelectedWordsStaysInThatReply)
     const QString thirdHtml = PartText(Send(), QStringLiteral("text/html"));
     EXPECT_TRUE(thirdHtml.contains(picked)) << thirdHtml.toStdString();
     EXPECT_TRUE(thirdHtml.contains(QStringLiteral("12pt"))) << thirdHtml.toStdString();
+}
+
+// The attributes of the links and pictures of the HTML a reply is sent in, as
+// Python's HTML parser reads them: tag, attribute and value, one a line.
+QStringList PythonHtmlAttributes(const QString &Html)
+{
+    const QString python = PythonWithModule(QStringLiteral("html.parser"));
+    if (python.isEmpty())
+        return {QStringLiteral("(no python3)")};
+    QProcess process;
+    process.start(python, {QStringLiteral("-c"),
+                           QStringLiteral("import sys, html.parser\n"
+                                          "class P(html.parser.HTMLParser):\n"
+                                          "    def handle_starttag(self, tag, attrs):\n"
+                                          "        if tag in ('a', 'img'):\n"
+                                          "            for k, v in attrs:\n"
+                                          "                if k in ('href', 'src', 'alt', 'title'):\n"
+                                          "                    print(tag + '\\t' + k + '\\t' + (v or ''))\n"
+                                          "sys.stdout.reconfigure(encoding='utf-8')\n"
+                                          "P().feed(sys.stdin.buffer.read().decode('utf-8'))\n")});
+    process.write(Html.toUtf8());
+    process.closeWriteChannel();
+    if (!process.waitForFinished(60000))
+        return {QStringLiteral("(python3 did not finish)")};
+    return SplitLines(QString::fromUtf8(process.readAllStandardOutput()));
+}
+
+// Links and pictures whose addresses and texts hold "&", quotes, "<" and ">"
+// keep them in the HTML the recipient gets, whichever way they came in: the
+// response's own, a quick text's, the quoted original's, the forwarded
+// original's. The HTML carries them escaped, and a parser reads the values
+// back as they were.
+TEST_F(ReplyCompositionTest, AttributeValuesReachTheRecipientEscapedAndWhole)
+{
+    ResponseSpec spec{QStringLiteral("Links")};
+    spec.plainSubject = spec.htmlSubject = QStringLiteral("RE: %MESSAGE_SUBJECT%");
+    spec.plainBody = QStringLiteral("Hi,\r\n\r\n#START#");
+    spec.htmlBody = QStringLiteral("<html><body><p>See <a href=\"https://example.com/faq?x=1&amp;y=&quot;2&quot;\" "
+                                   "title=\"FAQ &amp; more\">the FAQ</a>.</p><p>#START#</p></body></html>");
+    spec.append = true;
+    AddResponse(spec);
+    Options().DefaultResponse = spec.name;
+    dm->DefaultResponseName = spec.name;
+    dm->tblResponses->Refresh();
+    Options().cmbMessageFormat = mfSameOrHTML;
+    ASSERT_GT(SaveQuickText({.Name = QStringLiteral("Shop link"),
+                             .Field = MakeQuickTextField(QStringLiteral("Shop link")),
+                             .Plain = {1, QString()},
+                             .HTML = {2, QStringLiteral("<p>Our <a href=\"https://example.com/shop?c=3&amp;d=4\">shop"
+                                                        "</a> <img src=\"https://example.com/logo.png?s=1&amp;t=2\" "
+                                                        "alt=\"Bits &amp; &quot;Bobs&quot;\"></p>")}}),
+              0);
+    dm->tblQuickText->Refresh();
+    const QString original =
+        QStringLiteral("<html><body><p>Please fix <a href=\"https://example.com/download?id=5&amp;x=1\" "
+                       "title=\"Say &quot;hi&quot; &amp; &lt;wave&gt;\">the download</a>.</p>"
+                       "<p><img src=\"https://example.com/p.png?a=1&amp;b=2\" alt=\"Tom &amp; &quot;Jerry&quot;\" "
+                       "title=\"5 &lt; 6 &gt; 4\"></p></body></html>");
+    const QStringList originalAttributes{
+        "a\thref\thttps://example.com/download?id=5&x=1", "a\ttitle\tSay \"hi\" & <wave>",
+        "img\tsrc\thttps://example.com/p.png?a=1&b=2",   "img\talt\tTom & \"Jerry\"",
+        "img\ttitle\t5 < 6 > 4"};
+    const qint64 question = AddInboxMessage(QStringLiteral("Download"), original, true);
+
+    MessageEditorFrame &editor = Answer(question);
+    ASSERT_TRUE(editor.HTMLMode());
+    InsertQuickText(QStringLiteral("Shop link"));
+    const QString sent = PartText(Send(), QStringLiteral("text/html"));
+    ASSERT_FALSE(sent.isEmpty());
+    const QStringList attributes = PythonHtmlAttributes(sent);
+    for (const QString &expected :
+         QStringList{"a\thref\thttps://example.com/faq?x=1&y=\"2\"", "a\ttitle\tFAQ & more",
+                     "a\thref\thttps://example.com/shop?c=3&d=4", "img\tsrc\thttps://example.com/logo.png?s=1&t=2",
+                     "img\talt\tBits & \"Bobs\""} + originalAttributes)
+        EXPECT_TRUE(attributes.contains(expected)) << expected.toStdString() << "\n" << sent.toStdString();
+    // Written escaped, not left to the reader's guess.
+    for (const char *escaped : {"id=5&amp;x=1", "a=1&amp;b=2", "c=3&amp;d=4", "x=1&amp;y=&quot;2&quot;", "s=1&amp;t=2",
+                                "&amp; &lt;wave&gt;\"", "\"5 &lt; 6 &gt; 4\"", "Tom &amp; &quot;Jerry&quot;"})
+        EXPECT_TRUE(sent.contains(QLatin1String(escaped))) << escaped << "\n" << sent.toStdString();
+    for (const char *bare : {"id=5&x=1", "a=1&b=2", "c=3&d=4", "x=1&y=", "s=1&t=2"})
+        EXPECT_FALSE(sent.contains(QLatin1String(bare))) << bare << "\n" << sent.toStdString();
+
+    // The original forwarded as it came.
+    const qint64 another = AddInboxMessage(QStringLiteral("Download"), original, true);
+    ASSERT_TRUE(ForwardMessage(dm->tblInbox, another, {QStringLiteral("repairs@vendor.example")}));
+    const qsizetype before = sink.Messages().size();
+    {
+        TestAutomationHost host;
+        AutomationTimers automation(host);
+        automation.SendAutomatedMessages(false);
+    }
+    ASSERT_EQ(sink.Messages().size(), before + 1) << prompter.messages().join(QLatin1Char('|')).toStdString();
+    const QString forwarded = PartText(DecodeMimeMessage(sink.Messages().last().data), QStringLiteral("text/html"));
+    const QStringList forwardedAttributes = PythonHtmlAttributes(forwarded);
+    for (const QString &expected : originalAttributes)
+        EXPECT_TRUE(forwardedAttributes.contains(expected)) << expected.toStdString() << "\n" << forwarded.toStdString();
+    EXPECT_TRUE(forwarded.contains(QLatin1String("id=5&amp;x=1"))) << forwarded.toStdString();
 }
 
 } // namespace
