@@ -505,4 +505,69 @@ TEST_F(ReplyCompositionTest, AttributeValuesReachTheRecipientEscapedAndWhole)
     EXPECT_TRUE(forwarded.contains(QLatin1String("id=5&amp;x=1"))) << forwarded.toStdString();
 }
 
+// A quick text put into a plain reply leaves exactly the text it holds: one
+// that ends with a line break (the example "Returns Policy") keeps that one
+// break, never a second from the line it went into, and the caret goes after
+// it; one without (the opening hours) keeps the caret at its end. At the
+// start, between the greeting and the closing, and at the end of the reply;
+// once and twice.
+TEST_F(ReplyCompositionTest, PlainQuickTextsLeaveExactlyTheirTextAndTheCaretAfterIt)
+{
+    Options().cmbMessageFormat = mfSameOrPlain;
+    UseResponse(QStringLiteral("Hi %MESSAGE_SENDER_FIRST_NAME%,\r\n\r\n#START#\r\n\r\nRegards"),
+                QStringLiteral("<html><body><p>Hi %MESSAGE_SENDER_FIRST_NAME%,</p><p>#START#</p></body></html>"));
+    const QStringList policy{
+        "You may return any product within 30 days of its delivery for a full refund.", "",
+        "Please include your order number with the returned item, and keep the receipt of the postage until the "
+        "refund has reached you."};
+    const QStringList hours{"Our support desk is open:", "  Monday to Friday: 9am to 5pm", "  Saturday: 10am to 1pm"};
+    const QStringList greeting{"Hi Ann,", ""};
+    const struct {
+        const char *what;
+        Qt::Key move;   // Ctrl + this key before the inserts; none: at the response's caret
+        QStringList quickTexts;
+        QStringList lines;   // the sent text, "|" where the caret stood after the inserts
+    } cases[] = {
+        {"the policy between greeting and closing", Qt::Key_unknown, {"Returns Policy"},
+         greeting + policy + QStringList{"|", "Regards"}},
+        {"the policy twice there", Qt::Key_unknown, {"Returns Policy", "Returns Policy"},
+         greeting + policy + policy + QStringList{"|", "Regards"}},
+        {"the hours, then the policy", Qt::Key_unknown, {"Opening Hours", "Returns Policy"},
+         greeting + hours + policy + QStringList{"|", "Regards"}},
+        {"the hours there", Qt::Key_unknown, {"Opening Hours"},
+         greeting + hours.mid(0, 2) + QStringList{hours.at(2) + "|", "", "Regards"}},
+        {"the policy at the start", Qt::Key_Home, {"Returns Policy"},
+         policy + QStringList{"|Hi Ann,", "", "", "", "Regards"}},
+        {"the policy at the end", Qt::Key_End, {"Returns Policy"},
+         greeting + QStringList{"", "", "Regards"} + policy + QStringList{"|"}},
+        {"the policy twice at the end", Qt::Key_End, {"Returns Policy", "Returns Policy"},
+         greeting + QStringList{"", "", "Regards"} + policy + policy + QStringList{"|"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        MessageEditorFrame &editor = Answer(AddInboxMessage(QStringLiteral("Returns"), QStringLiteral("Can I?")));
+        ASSERT_FALSE(editor.HTMLMode());
+        editor.TextEditor->setFocus();
+        if (c.move != Qt::Key_unknown)
+            QTest::keyClick(editor.TextEditor, c.move, Qt::ControlModifier);
+        for (const QString &name : c.quickTexts)
+            InsertQuickText(name);
+        // The caret where the user goes on typing.
+        QString shown = editor.TextEditor->toPlainText();
+        shown.insert(editor.TextEditor->textCursor().position(), QLatin1Char('|'));
+        EXPECT_EQ(shown.split(QLatin1Char('\n')), c.lines) << shown.toStdString();
+        KeepScreenshot(window.get(), QStringLiteral("plain_quick_text_%1").arg(&c - cases));
+
+        QString text = PartText(Send(), QStringLiteral("text/plain"));
+        if (text.endsWith(QStringLiteral("\r\n")))   // the message's last line break
+            text.chop(2);
+        QStringList expected = c.lines;
+        for (QString &line : expected)
+            line.remove(QLatin1Char('|'));
+        while (!expected.isEmpty() && expected.last().isEmpty())   // a message ends with its last line's break
+            expected.removeLast();
+        EXPECT_EQ(text.split(QStringLiteral("\r\n")), expected) << text.toStdString();
+    }
+}
+
 } // namespace
