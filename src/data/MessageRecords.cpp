@@ -145,6 +145,16 @@ QString QuotePlainMessage(const QString &Body, const QString &Header)
     return JoinLinesCRLF(lines);
 }
 
+QString PlainTextWithHeader(const QString &Header, const QString &Body)
+{
+    QString header = Header;
+    if (header.endsWith(QLatin1String("\r\n")))
+        header.chop(2);
+    else if (header.endsWith(QLatin1Char('\n')) || header.endsWith(QLatin1Char('\r')))
+        header.chop(1);
+    return header + CRLF + CRLF + Body;
+}
+
 QString QuoteHTMLMessage(const QString &Body, const QString &Header)
 {
     const QString crlf = QStringLiteral("\r\n");

@@ -40,6 +40,10 @@ bool IsWelcomeMessage(Table &Inbox);
 // ends dropped), Header's lines above them, every line prefixed "> ", two
 // empty lines on top; each line ends with CR LF.
 QString QuotePlainMessage(const QString &Body, const QString &Header);
+// A plain text with a header block on top (a forward, an exported message):
+// Header's lines, one blank line, then Body as it is. The header's own final
+// line break is the end of its last line, not a second blank line.
+QString PlainTextWithHeader(const QString &Header, const QString &Body);
 // The original below an HTML reply, in a blue-ruled block quote.
 QString QuoteHTMLMessage(const QString &Body, const QString &Header);
 // HTML: length of both texts + 400; plain: length of First + 300.

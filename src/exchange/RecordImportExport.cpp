@@ -424,7 +424,7 @@ QString AddReplyHeaderToBody(const QString &Body, bool HTML)
                               nullptr, header);
     if (HTML)
         return InsertAtHtmlBodyStart(Body, header);
-    return header + CRLF + CRLF + Body;
+    return PlainTextWithHeader(header, Body);
 }
 
 bool ExportMessage(const QString &Folder, int Mode)

@@ -640,25 +640,71 @@ QString SyncTitle(const QString &text, const QString &title)
     return result;
 }
 
-QString UnescapeHrefAmpersands(const QString &text)
+QString EscapeAngleBracketsInAttributes(const QString &text)
 {
-    static const QString mark = QStringLiteral("href=\"");
-    QString result = text;
-    qsizetype from = 0;
-    while (true) {
-        const qsizetype a = result.indexOf(mark, from, Qt::CaseInsensitive);
-        if (a < 0)
-            break;
-        const qsizetype valueStart = a + mark.size();
-        const qsizetype end = result.indexOf(QLatin1Char('"'), valueStart);
-        if (end < 0)
-            break;
-        QString value = result.mid(valueStart, end - valueStart);
-        value.replace(QLatin1String("&amp;"), QLatin1String("&"));
-        result.replace(valueStart, end - valueStart, value);
-        from = valueStart + value.size() + 1;
+    static const QStringList rawText{QStringLiteral("script"), QStringLiteral("style"),    QStringLiteral("xmp"),
+                                     QStringLiteral("iframe"), QStringLiteral("noembed"), QStringLiteral("noframes"),
+                                     QStringLiteral("noscript"), QStringLiteral("plaintext")};
+    const auto isNameChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char(':'); };
+    QString out;
+    out.reserve(text.size() + 16);
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = text.at(i);
+        if (c != QLatin1Char('<')) {
+            out += c;
+            ++i;
+            continue;
+        }
+        if (text.mid(i, 4) == QLatin1String("<!--")) {
+            const qsizetype e = text.indexOf(QLatin1String("-->"), i + 4);
+            const qsizetype stop = e < 0 ? n : e + 3;
+            out += QStringView(text).mid(i, stop - i);
+            i = stop;
+            continue;
+        }
+        if (i + 1 >= n || !text.at(i + 1).isLetter()) {
+            out += c;
+            ++i;
+            continue;
+        }
+        // A start tag: its name, then attributes up to the ">" outside quotes.
+        qsizetype j = i + 1;
+        while (j < n && isNameChar(text.at(j)))
+            ++j;
+        const QString name = text.mid(i + 1, j - i - 1).toLower();
+        out += QStringView(text).mid(i, j - i);
+        QChar quote;
+        for (; j < n; ++j) {
+            const QChar d = text.at(j);
+            if (!quote.isNull()) {
+                if (d == quote)
+                    quote = QChar();
+                if (d == QLatin1Char('<'))
+                    out += QLatin1String("&lt;");
+                else if (d == QLatin1Char('>'))
+                    out += QLatin1String("&gt;");
+                else
+                    out += d;
+                continue;
+            }
+            out += d;
+            if (d == QLatin1Char('"') || d == QLatin1Char('\''))
+                quote = d;
+            else if (d == QLatin1Char('>'))
+                break;
+        }
+        i = j + 1;
+        // The text of a raw-text element runs to its end tag untouched.
+        if (rawText.contains(name) && i < n) {
+            const qsizetype e = text.indexOf(QLatin1String("</") + name, i, Qt::CaseInsensitive);
+            const qsizetype stop = e < 0 ? n : e;
+            out += QStringView(text).mid(i, stop - i);
+            i = stop;
+        }
     }
-    return result;
+    return out;
 }
 
 QString RemoveDesignTimeAttributes(const QString &text)

@@ -102,7 +102,10 @@ QString CopyHeadScripts(const QString &t, const QString &raw);
 QString MovePrologueIntoBody(const QString &t, const QString &source);
 // The text between "<title>" and "</title>" replaced by Title (escaped).
 QString SyncTitle(const QString &text, const QString &title);
-// "&amp;" in href="..." texts back to "&".
-QString UnescapeHrefAmpersands(const QString &text);
+// The engine's own serialisation (outerHTML) with "<" and ">" inside quoted
+// attribute values written "&lt;" and "&gt;", as our serialiser writes them
+// ("&" and the double quote it escapes itself). Comments and the text of
+// raw-text elements (script, style, ...) are left as they are.
+QString EscapeAngleBracketsInAttributes(const QString &text);
 // Removes the engine's design-time attributes and trims.
 QString RemoveDesignTimeAttributes(const QString &text);

@@ -24,8 +24,6 @@
 
 namespace {
 
-const QString CRLF2 = QStringLiteral("\r\n\r\n");
-
 Field F(Table &t, const QString &name) { return t.FieldByName(name); }
 
 bool IsTable(const Table *t, const Table *which) { return t && t == which; }
@@ -451,7 +449,8 @@ bool ForwardCurrentMessageInMessageTable(Table &Table, const QStringList &Addres
                                   nullptr, header);
         content.Subject = NormalizeSubjectPrefix(QStringLiteral("FW: ") + content.Subject);
         content.Threading = ThreadingForForward(F(Table, FieldNames::Message::Header).AsString());
-        content.Body = content.HTMLFormat ? InsertAtHtmlBodyStart(content.Body, header) : header + CRLF2 + content.Body;
+        content.Body = content.HTMLFormat ? InsertAtHtmlBodyStart(content.Body, header)
+                                          : PlainTextWithHeader(header, content.Body);
         // The plain alternative of an HTML forward says what its HTML says,
         // the header block included, as a reply's does.
         if (content.HTMLFormat)

@@ -105,14 +105,24 @@ PlainSnippetInsertion PlainSnippet(const QString &Snippet, const QString &LineBe
     PlainSnippetInsertion result;
     result.Block = Snippet.contains(QLatin1Char('\n')) || Snippet.contains(QLatin1Char('\r'));
     if (result.Block || AfterBlock) {
+        // The snippet's own final line break, one only: a blank line it ends
+        // with stays.
         QString core = Snippet;
-        while (core.endsWith(QLatin1Char('\n')) || core.endsWith(QLatin1Char('\r')))
+        if (core.endsWith(QLatin1String("\r\n")))
+            core.chop(2);
+        else if (core.endsWith(QLatin1Char('\n')) || core.endsWith(QLatin1Char('\r')))
             core.chop(1);
+        const bool ownBreak = core.size() != Snippet.size();
         const QString lead = shows(LineBefore) ? QStringLiteral("\r\n") : QString();
-        result.Text = lead + Snippet;
-        if (core.size() == Snippet.size() && (shows(LineAfter) || !NextLineBlank))
-            result.Text += QStringLiteral("\r\n");
+        // A line break keeps the snippet apart from what follows, unless the
+        // line's own end does: nothing after the caret and a blank line below.
+        const bool lineBreak = shows(LineAfter) || !NextLineBlank;
+        result.Text = lead + core + (lineBreak ? QStringLiteral("\r\n") : QString());
         result.CaretAt = int(lead.size() + core.size());
+        if (ownBreak) {
+            result.CaretAt = int(result.Text.size());
+            result.CaretOnNextLine = !lineBreak;
+        }
         return result;
     }
     // Not after a space, nor after an opening bracket or quote; before a

@@ -56,11 +56,15 @@ extern const QString ImageClashQuestion; // with %s for the file name
 // AfterBlock: the caret stands where the last block ended, and even a few
 // words start a line of their own. Text is what goes in at the caret; the
 // caret stays after its first CaretAt characters, the end of the snippet, so
-// that the next snippet follows it.
+// that the next snippet follows it. A snippet that ends with a line break of
+// its own keeps exactly that one: it goes in unless the line's own end
+// serves (the rest of the line empty, a blank line below: CaretOnNextLine),
+// and the caret goes after it, to the start of the next line.
 struct PlainSnippetInsertion {
     QString Text;
     int CaretAt = 0;
     bool Block = false;
+    bool CaretOnNextLine = false;
 };
 PlainSnippetInsertion PlainSnippet(const QString &Snippet, const QString &LineBefore, const QString &LineAfter,
                                    bool NextLineBlank, bool AfterBlock);

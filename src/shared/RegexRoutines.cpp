@@ -144,22 +144,19 @@ void GetHtmlImageSources(const QString &Html, QStringList &List, bool WithBackgr
 
 QString RepairUrlAmpersands(const QString &S)
 {
-    // Removing "amp;" after the first "&amp;" of an address and starting over
-    // until nothing is left to remove comes to this: within each address every
-    // "&" followed by one or more "amp;" loses them.
     static const QRegularExpression address(QStringLiteral("https?://\\S*"), DotAll);
-    static const QRegularExpression escaped(QStringLiteral("&(?:amp;)+"));
+    static const QRegularExpression escaped(QStringLiteral("&(?:amp;){2,}"));
     const QString subject = ValidUtf16(S);
     QString out;
     qsizetype copied = 0;
     QRegularExpressionMatchIterator it = address.globalMatch(subject);
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
-        if (!m.captured(0).contains(QLatin1String("&amp;")))
+        if (!m.captured(0).contains(QLatin1String("&amp;amp;")))
             continue;
         out += QStringView(subject).mid(copied, m.capturedStart(0) - copied);
         QString url = m.captured(0);
-        url.replace(escaped, QStringLiteral("&"));
+        url.replace(escaped, QStringLiteral("&amp;"));
         out += url;
         copied = m.capturedEnd(0);
     }

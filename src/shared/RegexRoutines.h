@@ -22,7 +22,10 @@ bool HasPersonalizationFields(const QString &S, QStringList *List = nullptr);
 void GetHtmlImageSources(const QString &Html, QStringList &List, bool WithBackgrounds, bool WithUnquoted);
 
 // Inside web addresses (from "http://" or "https://" to the next white space)
-// every "&amp;", also a repeated "&amp;amp;", becomes "&".
+// of HTML, an ampersand escaped twice or more ("&amp;amp;", a URL pasted from
+// HTML source into a link) is escaped once: "&amp;", which reads as "&". An
+// address's "&amp;" is already right and stays: a bare "&" in HTML may be
+// read as the start of a character reference.
 QString RepairUrlAmpersands(const QString &S);
 
 // With a "<TITLE>" in the first 300 characters every empty "<TITLE></TITLE>"

@@ -21,6 +21,28 @@ TEST(MessageRecordsTest, PlainQuotesOfShortTexts)
         EXPECT_EQ(QuotePlainMessage(QLatin1String(c.body), QLatin1String(c.header)), QLatin1String(c.quoted)) << c.body;
 }
 
+// A header block on top of a plain text: its lines, one blank line, the text
+// as it is (its own blank lines kept), whether or not the header's last line
+// ends with a line break; a blank line the header means to end with stays.
+TEST(MessageRecordsTest, PlainTextWithAHeaderBlock)
+{
+    const struct {
+        const char *header;
+        const char *body;
+        const char *text;
+    } cases[] = {
+        {"From: Ann\r\nSubject: Hi\r\n", "Hello,\r\nAnn", "From: Ann\r\nSubject: Hi\r\n\r\nHello,\r\nAnn"},
+        {"From: Ann\r\nSubject: Hi", "Hello", "From: Ann\r\nSubject: Hi\r\n\r\nHello"},
+        {"Subject: Hi\n", "Hello", "Subject: Hi\r\n\r\nHello"},
+        {"Subject: Hi\r\n", "\r\nHello\r\n", "Subject: Hi\r\n\r\n\r\nHello\r\n"},
+        {"Subject: Hi\r\n\r\n", "Hello", "Subject: Hi\r\n\r\n\r\nHello"},
+        {"Subject: Hi\r\n", "", "Subject: Hi\r\n\r\n"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(PlainTextWithHeader(QLatin1String(c.header), QLatin1String(c.body)), QLatin1String(c.text))
+            << c.header << "|" << c.body;
+}
+
 // A long line is quoted whole: broken, its first piece would reach a
 // plain-text reader as a hard line ending in a blank that no reader joins to
 // the next. Blanks at the ends of lines go; nothing else of the text is lost.

@@ -106,7 +106,7 @@ TEST_F(RecordImportExportTest, MessageFileImportsOnceAndExportsAgain)
     h.First();
     ASSERT_TRUE(ExportMessage(out, 2));
     EXPECT_EQ(QString::fromUtf8(ReadFile(out + QStringLiteral("Hello there.txt"))),
-              QStringLiteral("-- Original --\r\n\r\n\r\nBody of Hello there\r\n"));
+              QStringLiteral("-- Original --\r\n\r\nBody of Hello there\r\n"));
 }
 
 TEST_F(RecordImportExportTest, InternetMessageImportsWithItsAttachment)

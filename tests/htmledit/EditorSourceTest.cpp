@@ -70,10 +70,13 @@ TEST_F(EditorSource, PreservedSourceMovesThePrologueAndFollowsTheTitle)
 {
     editor->SourceCodePreservation = true;
     auto restore = qScopeGuard([this] { editor->SourceCodePreservation = false; });
-    Write(QStringLiteral("<html><head><title>Old</title></head><body><p><a href=\"x?a=1&amp;b=2\">l</a></p></body></html>"));
+    Write(QStringLiteral("<html><head><title>Old</title></head><body><p><a href=\"x?a=1&amp;b=2\" "
+                         "title=\"a &lt;b&gt; &quot;c&quot;\">l</a></p></body></html>"));
     ASSERT_TRUE(RunProbe(editor, QStringLiteral("document.title = 'New'; true")).toBool());
     const QString source = editor->GetSource();
     EXPECT_TRUE(source.contains(QStringLiteral("<title>New</title>"))) << source.toStdString();
-    EXPECT_TRUE(source.contains(QStringLiteral("href=\"x?a=1&b=2\""))) << source.toStdString();
-    EXPECT_EQ(editor->GetBodySource(), QStringLiteral("<body><p><a href=\"x?a=1&amp;b=2\">l</a></p></body>"));
+    // Attribute values stay escaped, "<" and ">" too.
+    const QString link = QStringLiteral("<a href=\"x?a=1&amp;b=2\" title=\"a &lt;b&gt; &quot;c&quot;\">l</a>");
+    EXPECT_TRUE(source.contains(link)) << source.toStdString();
+    EXPECT_EQ(editor->GetBodySource(), QStringLiteral("<body><p>") + link + QStringLiteral("</p></body>"));
 }

@@ -371,9 +371,39 @@ TEST(HtmlSourceSteps, PreservedSourceRepairs)
     EXPECT_EQ(SyncTitle(s, QStringLiteral("New & more")).count(QStringLiteral("<title>New &amp; more</title>")), 1);
     EXPECT_EQ(SyncTitle(s, QStringLiteral("</title><img src=x onerror=alert(1)>")).count(QStringLiteral("<img")), 0);
     EXPECT_EQ(SyncTitle(QStringLiteral("<title>"), QStringLiteral("x")), QStringLiteral("<title>"));
-    EXPECT_EQ(UnescapeHrefAmpersands(QStringLiteral("<a HREF=\"x?a=1&amp;b=2&amp;c\">&amp;</a><a href=\"y")),
-              QStringLiteral("<a HREF=\"x?a=1&b=2&c\">&amp;</a><a href=\"y"));
     EXPECT_EQ(RemoveDesignTimeAttributes(QStringLiteral(" <img designtimeurl=\"a.gif\" src=\"a.gif\" DESIGNTIMESP=\"12\"> ")),
               QStringLiteral("<img src=\"a.gif\">"));
     EXPECT_EQ(RemoveDesignTimeAttributes(QStringLiteral("<img DESIGNTIMESP=\"12>")), QStringLiteral("<img DESIGNTIMESP=\"12>"));
+}
+
+
+// The engine's own source with "<" and ">" escaped in attribute values only:
+// in double and single quotes, the first, a middle and the last attribute,
+// several tags; text, comments, end tags and the text of scripts and styles
+// stay as they are, and so does an unfinished tag.
+TEST(HtmlSerializer, AngleBracketsInAttributeValuesOfTheEnginesSource)
+{
+    const struct {
+        const char *what;
+        const char *source;
+        const char *escaped;
+    } cases[] = {
+        {"none", "<p class=\"a\">x &lt; y</p>", "<p class=\"a\">x &lt; y</p>"},
+        {"first, middle and last attribute",
+         "<img alt=\"<a>\" src=\"x.png\" title=\"5 > 4\" data-x=\"<\">",
+         "<img alt=\"&lt;a&gt;\" src=\"x.png\" title=\"5 &gt; 4\" data-x=\"&lt;\">"},
+        {"single quotes, and a double quote inside them", "<a title='say \"<hi>\"'>t</a>",
+         "<a title='say \"&lt;hi&gt;\"'>t</a>"},
+        {"several tags, escaped values kept",
+         "<a href=\"https://x/?a=1&amp;b=&quot;2&quot;\" title=\"a<b\">x</a> <b id=\"c>d\">y</b>",
+         "<a href=\"https://x/?a=1&amp;b=&quot;2&quot;\" title=\"a&lt;b\">x</a> <b id=\"c&gt;d\">y</b>"},
+        {"comments", "<!-- <a title=\"<\"> --><p title=\">\">", "<!-- <a title=\"<\"> --><p title=\"&gt;\">"},
+        {"script and style text",
+         "<script>if (a<b) x=\"<p title='>'>\";</script><style>p>b{}</style><i title=\">\">",
+         "<script>if (a<b) x=\"<p title='>'>\";</script><style>p>b{}</style><i title=\"&gt;\">"},
+        {"a doctype and a lone bracket", "<!DOCTYPE html>< <p title=\"<\">", "<!DOCTYPE html>< <p title=\"&lt;\">"},
+        {"an unfinished tag", "<p title=\"a<b", "<p title=\"a&lt;b"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(EscapeAngleBracketsInAttributes(QString::fromUtf8(c.source)), QString::fromUtf8(c.escaped)) << c.what;
 }

@@ -533,7 +533,7 @@ TEST_F(MessageWorkflowsTest, ForwardingQueuesAFilledHeaderAndTheAttachmentsInThe
     Table *o = dm->tblOutbox;
     EXPECT_EQ(str(o, "Subject"), QStringLiteral("FW: Question"));
     EXPECT_EQ(str(o, "Body"), QStringLiteral("----- Forwarded from ann@example.com on 3/4/2024: RE: fw: Question -----\r\n")
-                                  + QStringLiteral("\r\n\r\nWhat is it?"));
+                                  + QStringLiteral("\r\nWhat is it?"));
     EXPECT_EQ(str(o, "ToRecipients"), QStringLiteral("boss@x.com\r\nteam@x.com"));
     // From the user; answers go to the customer.
     EXPECT_EQ(str(o, "SenderEmail"), QStringLiteral("desk@vandor.test"));

@@ -80,7 +80,9 @@ TEST(EditorGreetingCaret, MarkerGoesAfterTheFirstGreeting)
 // it (a blank line below does that); a few words a space apart from the
 // words beside them, not after a space or an opening bracket, and on a line
 // of their own when the caret stands where a block ended. The caret stays
-// at the end of the snippet (before the line break that follows it).
+// at the end of the snippet (before the line break that follows it). A
+// snippet that ends with a line break keeps exactly that one (never a second
+// from the line it goes into), and the caret goes after it.
 TEST(EditorPlainSnippet, StandsApartFromTheWordsAroundIt)
 {
     const QString lines = QStringLiteral("Open:\r\n  Monday 9am");
@@ -92,6 +94,7 @@ TEST(EditorPlainSnippet, StandsApartFromTheWordsAroundIt)
         QString text;
         int caretAt;   // -1: after the whole text
         bool block;
+        bool caretOnNextLine = false;
     } cases[] = {
         {"words after a sentence", QStringLiteral("I have attached it."), QStringLiteral("feedback."), QString(), false,
          false, QStringLiteral(" I have attached it."), -1, false},
@@ -125,8 +128,22 @@ TEST(EditorPlainSnippet, StandsApartFromTheWordsAroundIt)
          int(lines.size()), true},
         {"lines where a block ended", lines, QStringLiteral("  Monday 9am"), QString(), true, true, crlf + lines, -1,
          true},
-        {"lines ending with a line break, on an empty line", lines + crlf, QStringLiteral("  "), QString(), false,
-         false, lines + crlf, int(lines.size()), true},
+        {"lines ending with a line break, on an empty line, text below", lines + crlf, QStringLiteral("  "), QString(),
+         false, false, lines + crlf, -1, true},
+        {"lines ending with a line break, on an empty line, a blank line below", lines + crlf, QString(), QString(),
+         true, false, lines, -1, true, true},
+        {"lines ending with a line feed, after a sentence, a blank line below", lines + QStringLiteral("\n"),
+         QStringLiteral("answering."), QString(), true, false, crlf + lines, -1, true, true},
+        {"lines ending with a line break, at the start of a line", lines + crlf, QString(), QStringLiteral("Alpha"),
+         false, false, lines + crlf, -1, true},
+        {"lines ending with a line break, in the middle of a line", lines + crlf, QStringLiteral("Alpha "),
+         QStringLiteral("Bravo"), true, false, crlf + lines + crlf, -1, true},
+        {"lines ending with a line break, at the end of the text", lines + crlf, QStringLiteral("Regards"), QString(),
+         false, false, crlf + lines + crlf, -1, true},
+        {"lines ending with a blank line keep it", lines + crlf + crlf, QString(), QString(), true, false,
+         lines + crlf, -1, true, true},
+        {"words ending with a line break", QStringLiteral("Thanks.") + crlf, QStringLiteral("Hello."), QString(), false,
+         false, crlf + QStringLiteral("Thanks.") + crlf, -1, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -134,5 +151,6 @@ TEST(EditorPlainSnippet, StandsApartFromTheWordsAroundIt)
         EXPECT_EQ(insertion.Text, c.text);
         EXPECT_EQ(insertion.CaretAt, c.caretAt < 0 ? int(c.text.size()) : c.caretAt);
         EXPECT_EQ(insertion.Block, c.block);
+        EXPECT_EQ(insertion.CaretOnNextLine, c.caretOnNextLine);
     }
 }

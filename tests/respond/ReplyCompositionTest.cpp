@@ -15,12 +15,14 @@
 #include "TestAutomationHost.h"
 #include "TypedReply.h"
 #include "WaitFor.h"
+#include "PythonModules.h"
 #include "fields/QuickTexts.h"
 #include "htmledit/ui/HtmlEditor.h"
 #include "mail/SendingModule.h"
 #include "platform/DesktopFont.h"
 #include "platform/IniFile.h"
 #include "platform/MimeMessage.h"
+#include "platform/Text.h"
 #include "respond/ui/MessageEditorFrame.h"
 #include "respond/ui/RespondPanels.h"
 #include "respond/ui/RespondWindow.h"
@@ -35,6 +37,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTextCharFormat>
@@ -403,6 +406,168 @@ TEST_F(ReplyCompositionTest, AFontPickedForSelectedWordsStaysInThatReply)
     const QString thirdHtml = PartText(Send(), QStringLiteral("text/html"));
     EXPECT_TRUE(thirdHtml.contains(picked)) << thirdHtml.toStdString();
     EXPECT_TRUE(thirdHtml.contains(QStringLiteral("12pt"))) << thirdHtml.toStdString();
+}
+
+// The attributes of the links and pictures of the HTML a reply is sent in, as
+// Python's HTML parser reads them: tag, attribute and value, one a line.
+QStringList PythonHtmlAttributes(const QString &Html)
+{
+    const QString python = PythonWithModule(QStringLiteral("html.parser"));
+    if (python.isEmpty())
+        return {QStringLiteral("(no python3)")};
+    QProcess process;
+    process.start(python, {QStringLiteral("-c"),
+                           QStringLiteral("import sys, html.parser\n"
+                                          "class P(html.parser.HTMLParser):\n"
+                                          "    def handle_starttag(self, tag, attrs):\n"
+                                          "        if tag in ('a', 'img'):\n"
+                                          "            for k, v in attrs:\n"
+                                          "                if k in ('href', 'src', 'alt', 'title'):\n"
+                                          "                    print(tag + '\\t' + k + '\\t' + (v or ''))\n"
+                                          "sys.stdout.reconfigure(encoding='utf-8')\n"
+                                          "P().feed(sys.stdin.buffer.read().decode('utf-8'))\n")});
+    process.write(Html.toUtf8());
+    process.closeWriteChannel();
+    if (!process.waitForFinished(60000))
+        return {QStringLiteral("(python3 did not finish)")};
+    return SplitLines(QString::fromUtf8(process.readAllStandardOutput()));
+}
+
+// Links and pictures whose addresses and texts hold "&", quotes, "<" and ">"
+// keep them in the HTML the recipient gets, whichever way they came in: the
+// response's own, a quick text's, the quoted original's, the forwarded
+// original's. The HTML carries them escaped, and a parser reads the values
+// back as they were.
+TEST_F(ReplyCompositionTest, AttributeValuesReachTheRecipientEscapedAndWhole)
+{
+    ResponseSpec spec{QStringLiteral("Links")};
+    spec.plainSubject = spec.htmlSubject = QStringLiteral("RE: %MESSAGE_SUBJECT%");
+    spec.plainBody = QStringLiteral("Hi,\r\n\r\n#START#");
+    spec.htmlBody = QStringLiteral("<html><body><p>See <a href=\"https://example.com/faq?x=1&amp;y=&quot;2&quot;\" "
+                                   "title=\"FAQ &amp; more\">the FAQ</a>.</p><p>#START#</p></body></html>");
+    spec.append = true;
+    AddResponse(spec);
+    Options().DefaultResponse = spec.name;
+    dm->DefaultResponseName = spec.name;
+    dm->tblResponses->Refresh();
+    Options().cmbMessageFormat = mfSameOrHTML;
+    ASSERT_GT(SaveQuickText({.Name = QStringLiteral("Shop link"),
+                             .Field = MakeQuickTextField(QStringLiteral("Shop link")),
+                             .Plain = {1, QString()},
+                             .HTML = {2, QStringLiteral("<p>Our <a href=\"https://example.com/shop?c=3&amp;d=4\">shop"
+                                                        "</a> <img src=\"https://example.com/logo.png?s=1&amp;t=2\" "
+                                                        "alt=\"Bits &amp; &quot;Bobs&quot;\"></p>")}}),
+              0);
+    dm->tblQuickText->Refresh();
+    const QString original =
+        QStringLiteral("<html><body><p>Please fix <a href=\"https://example.com/download?id=5&amp;x=1\" "
+                       "title=\"Say &quot;hi&quot; &amp; &lt;wave&gt;\">the download</a>.</p>"
+                       "<p><img src=\"https://example.com/p.png?a=1&amp;b=2\" alt=\"Tom &amp; &quot;Jerry&quot;\" "
+                       "title=\"5 &lt; 6 &gt; 4\"></p></body></html>");
+    const QStringList originalAttributes{
+        "a\thref\thttps://example.com/download?id=5&x=1", "a\ttitle\tSay \"hi\" & <wave>",
+        "img\tsrc\thttps://example.com/p.png?a=1&b=2",   "img\talt\tTom & \"Jerry\"",
+        "img\ttitle\t5 < 6 > 4"};
+    const qint64 question = AddInboxMessage(QStringLiteral("Download"), original, true);
+
+    MessageEditorFrame &editor = Answer(question);
+    ASSERT_TRUE(editor.HTMLMode());
+    InsertQuickText(QStringLiteral("Shop link"));
+    const QString sent = PartText(Send(), QStringLiteral("text/html"));
+    ASSERT_FALSE(sent.isEmpty());
+    const QStringList attributes = PythonHtmlAttributes(sent);
+    for (const QString &expected :
+         QStringList{"a\thref\thttps://example.com/faq?x=1&y=\"2\"", "a\ttitle\tFAQ & more",
+                     "a\thref\thttps://example.com/shop?c=3&d=4", "img\tsrc\thttps://example.com/logo.png?s=1&t=2",
+                     "img\talt\tBits & \"Bobs\""} + originalAttributes)
+        EXPECT_TRUE(attributes.contains(expected)) << expected.toStdString() << "\n" << sent.toStdString();
+    // Written escaped, not left to the reader's guess.
+    for (const char *escaped : {"id=5&amp;x=1", "a=1&amp;b=2", "c=3&amp;d=4", "x=1&amp;y=&quot;2&quot;", "s=1&amp;t=2",
+                                "&amp; &lt;wave&gt;\"", "\"5 &lt; 6 &gt; 4\"", "Tom &amp; &quot;Jerry&quot;"})
+        EXPECT_TRUE(sent.contains(QLatin1String(escaped))) << escaped << "\n" << sent.toStdString();
+    for (const char *bare : {"id=5&x=1", "a=1&b=2", "c=3&d=4", "x=1&y=", "s=1&t=2"})
+        EXPECT_FALSE(sent.contains(QLatin1String(bare))) << bare << "\n" << sent.toStdString();
+
+    // The original forwarded as it came.
+    const qint64 another = AddInboxMessage(QStringLiteral("Download"), original, true);
+    ASSERT_TRUE(ForwardMessage(dm->tblInbox, another, {QStringLiteral("repairs@vendor.example")}));
+    const qsizetype before = sink.Messages().size();
+    {
+        TestAutomationHost host;
+        AutomationTimers automation(host);
+        automation.SendAutomatedMessages(false);
+    }
+    ASSERT_EQ(sink.Messages().size(), before + 1) << prompter.messages().join(QLatin1Char('|')).toStdString();
+    const QString forwarded = PartText(DecodeMimeMessage(sink.Messages().last().data), QStringLiteral("text/html"));
+    const QStringList forwardedAttributes = PythonHtmlAttributes(forwarded);
+    for (const QString &expected : originalAttributes)
+        EXPECT_TRUE(forwardedAttributes.contains(expected)) << expected.toStdString() << "\n" << forwarded.toStdString();
+    EXPECT_TRUE(forwarded.contains(QLatin1String("id=5&amp;x=1"))) << forwarded.toStdString();
+}
+
+// A quick text put into a plain reply leaves exactly the text it holds: one
+// that ends with a line break (the example "Returns Policy") keeps that one
+// break, never a second from the line it went into, and the caret goes after
+// it; one without (the opening hours) keeps the caret at its end. At the
+// start, between the greeting and the closing, and at the end of the reply;
+// once and twice.
+TEST_F(ReplyCompositionTest, PlainQuickTextsLeaveExactlyTheirTextAndTheCaretAfterIt)
+{
+    Options().cmbMessageFormat = mfSameOrPlain;
+    UseResponse(QStringLiteral("Hi %MESSAGE_SENDER_FIRST_NAME%,\r\n\r\n#START#\r\n\r\nRegards"),
+                QStringLiteral("<html><body><p>Hi %MESSAGE_SENDER_FIRST_NAME%,</p><p>#START#</p></body></html>"));
+    const QStringList policy{
+        "You may return any product within 30 days of its delivery for a full refund.", "",
+        "Please include your order number with the returned item, and keep the receipt of the postage until the "
+        "refund has reached you."};
+    const QStringList hours{"Our support desk is open:", "  Monday to Friday: 9am to 5pm", "  Saturday: 10am to 1pm"};
+    const QStringList greeting{"Hi Ann,", ""};
+    const struct {
+        const char *what;
+        Qt::Key move;   // Ctrl + this key before the inserts; none: at the response's caret
+        QStringList quickTexts;
+        QStringList lines;   // the sent text, "|" where the caret stood after the inserts
+    } cases[] = {
+        {"the policy between greeting and closing", Qt::Key_unknown, {"Returns Policy"},
+         greeting + policy + QStringList{"|", "Regards"}},
+        {"the policy twice there", Qt::Key_unknown, {"Returns Policy", "Returns Policy"},
+         greeting + policy + policy + QStringList{"|", "Regards"}},
+        {"the hours, then the policy", Qt::Key_unknown, {"Opening Hours", "Returns Policy"},
+         greeting + hours + policy + QStringList{"|", "Regards"}},
+        {"the hours there", Qt::Key_unknown, {"Opening Hours"},
+         greeting + hours.mid(0, 2) + QStringList{hours.at(2) + "|", "", "Regards"}},
+        {"the policy at the start", Qt::Key_Home, {"Returns Policy"},
+         policy + QStringList{"|Hi Ann,", "", "", "", "Regards"}},
+        {"the policy at the end", Qt::Key_End, {"Returns Policy"},
+         greeting + QStringList{"", "", "Regards"} + policy + QStringList{"|"}},
+        {"the policy twice at the end", Qt::Key_End, {"Returns Policy", "Returns Policy"},
+         greeting + QStringList{"", "", "Regards"} + policy + policy + QStringList{"|"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        MessageEditorFrame &editor = Answer(AddInboxMessage(QStringLiteral("Returns"), QStringLiteral("Can I?")));
+        ASSERT_FALSE(editor.HTMLMode());
+        editor.TextEditor->setFocus();
+        if (c.move != Qt::Key_unknown)
+            QTest::keyClick(editor.TextEditor, c.move, Qt::ControlModifier);
+        for (const QString &name : c.quickTexts)
+            InsertQuickText(name);
+        // The caret where the user goes on typing.
+        QString shown = editor.TextEditor->toPlainText();
+        shown.insert(editor.TextEditor->textCursor().position(), QLatin1Char('|'));
+        EXPECT_EQ(shown.split(QLatin1Char('\n')), c.lines) << shown.toStdString();
+        KeepScreenshot(window.get(), QStringLiteral("plain_quick_text_%1").arg(&c - cases));
+
+        QString text = PartText(Send(), QStringLiteral("text/plain"));
+        if (text.endsWith(QStringLiteral("\r\n")))   // the message's last line break
+            text.chop(2);
+        QStringList expected = c.lines;
+        for (QString &line : expected)
+            line.remove(QLatin1Char('|'));
+        while (!expected.isEmpty() && expected.last().isEmpty())   // a message ends with its last line's break
+            expected.removeLast();
+        EXPECT_EQ(text.split(QStringLiteral("\r\n")), expected) << text.toStdString();
+    }
 }
 
 } // namespace

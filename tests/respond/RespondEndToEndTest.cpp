@@ -542,13 +542,14 @@ TEST_F(RespondEndToEndTest, LinesLongerThanSmtpCarriesArriveWhole)
     }
 }
 
-// A forward of an HTML message (without a plain part of its own, with a
-// photo attached) says in its plain alternative what its HTML says: the
-// header block of the forwarded message on top, then its paragraphs apart,
-// on every road a forward takes: the main window's Forward (to one and to
+// A forward (a photo attached) carries the header block of the forwarded
+// message on top, one blank line, then the forwarded text as it was: an HTML
+// message's (without a plain part of its own) in the plain alternative, its
+// paragraphs apart; a plain message's text, its own leading blank line kept.
+// So on every road a forward takes: the main window's Forward (to one and to
 // several recipients; Quick Forward and Specify Recipients... end there) and
 // the respond window's Forward.
-TEST_F(RespondEndToEndTest, AnHtmlForwardsPlainPartCarriesItsHeaderAndParagraphs)
+TEST_F(RespondEndToEndTest, AForwardCarriesItsHeaderBlockThenTheForwardedText)
 {
     SmtpSink sink;
     if (!sink.Start())
@@ -561,12 +562,25 @@ TEST_F(RespondEndToEndTest, AnHtmlForwardsPlainPartCarriesItsHeaderAndParagraphs
     Options().cmbAfterSingleReplyAction = 0;
     const QString photo = WriteFile(QStringLiteral("photo.png"), QByteArray("\x89PNG\r\n\x1a\n", 8));
     const SmtpAddress peter = MakeSmtpAddress(QStringLiteral("peter@customer.example"), QStringLiteral("Peter O'Brien"));
-    const auto addHtmlMessage = [&]() -> qint64 {
-        const OutgoingMessage m = MakeOutgoingMessage(
-            QStringLiteral("Broken product"),
-            QStringLiteral("<html><body><p>Hi,</p><p>The product arrived <i>broken</i>. See the photo.</p>"
-                           "<p>Peter</p></body></html>"),
-            QString(), true, QStringLiteral("utf-8"), false);
+    const struct {
+        const char *name;
+        bool html;
+        QString body;
+        QStringList text;   // the forwarded text as the receiver reads it
+    } originals[] = {
+        {"an HTML message", true,
+         QStringLiteral("<html><body><p>Hi,</p><p>The product arrived <i>broken</i>. See the photo.</p>"
+                        "<p>Peter</p></body></html>"),
+         {"Hi,", "", "The product arrived broken. See the photo.", "", "Peter"}},
+        {"a plain message", false, QStringLiteral("Hi,\r\n\r\nThe product arrived broken.\r\nPeter"),
+         {"Hi,", "", "The product arrived broken.", "Peter"}},
+        {"a plain message starting with a blank line", false,
+         QStringLiteral("\r\nHi,\r\nThe product arrived broken.\r\n"),
+         {"", "Hi,", "The product arrived broken."}},
+    };
+    const auto addMessage = [&](bool html, const QString &body) -> qint64 {
+        const OutgoingMessage m = MakeOutgoingMessage(QStringLiteral("Broken product"), body,
+                                                      html ? QString() : body, html, QStringLiteral("utf-8"), false);
         EXPECT_TRUE(AddMessageToInbox({.DateText = QStringLiteral("3/10/2024 9:30:00 AM"),
                                        .To = {QStringLiteral("sales@vendor.example")},
                                        .Profile = profileIndex,
@@ -607,9 +621,10 @@ TEST_F(RespondEndToEndTest, AnHtmlForwardsPlainPartCarriesItsHeaderAndParagraphs
          },
          2},
     };
+    for (const auto &original : originals)
     for (const auto &road : roads) {
-        SCOPED_TRACE(road.road);
-        const qint64 index = addHtmlMessage();
+        SCOPED_TRACE(std::string(original.name) + ", " + road.road);
+        const qint64 index = addMessage(original.html, original.body);
         ASSERT_TRUE(road.forward(index)) << prompter.messages().join(QLatin1Char('|')).toStdString();
         const int before = sink.Messages().size();
         TestAutomationHost host;
@@ -620,11 +635,16 @@ TEST_F(RespondEndToEndTest, AnHtmlForwardsPlainPartCarriesItsHeaderAndParagraphs
         const ParsedMessage parsed = ParseMessage(sink.Messages().last().data);
         ASSERT_TRUE(parsed.ok);
         EXPECT_EQ(parsed.subject, QStringLiteral("FW: Broken product"));
-        EXPECT_EQ(parsed.body.Shape(),
-                  QStringLiteral("multipart/mixed(multipart/alternative(text/plain,text/html),image/png)"));
-        const ParsedPart *html = parsed.body.Find(QStringLiteral("text/html"));
-        ASSERT_NE(html, nullptr);
-        EXPECT_TRUE(html->text.contains(QStringLiteral("<b>Subject:</b> Broken product"))) << html->text.toStdString();
+        if (original.html) {
+            EXPECT_EQ(parsed.body.Shape(),
+                      QStringLiteral("multipart/mixed(multipart/alternative(text/plain,text/html),image/png)"));
+            const ParsedPart *html = parsed.body.Find(QStringLiteral("text/html"));
+            ASSERT_NE(html, nullptr);
+            EXPECT_TRUE(html->text.contains(QStringLiteral("<b>Subject:</b> Broken product")))
+                << html->text.toStdString();
+        } else {
+            EXPECT_EQ(parsed.body.Shape(), QStringLiteral("multipart/mixed(text/plain,image/png)"));
+        }
         const ParsedPart *plain = parsed.body.Find(QStringLiteral("text/plain"));
         ASSERT_NE(plain, nullptr);
         const QStringList lines = SplitLines(plain->text);
@@ -632,9 +652,7 @@ TEST_F(RespondEndToEndTest, AnHtmlForwardsPlainPartCarriesItsHeaderAndParagraphs
         EXPECT_EQ(lines.mid(0, 1), QStringList{QStringLiteral("From: Peter O'Brien <peter@customer.example>")})
             << plain->text.toStdString();
         EXPECT_TRUE(lines.at(1).startsWith(QStringLiteral("Sent: "))) << plain->text.toStdString();
-        EXPECT_EQ(lines.mid(2),
-                  (QStringList{"To: sales@vendor.example", "Subject: Broken product", "", "Hi,", "",
-                               "The product arrived broken. See the photo.", "", "Peter"}))
+        EXPECT_EQ(lines.mid(2), QStringList({"To: sales@vendor.example", "Subject: Broken product", ""}) + original.text)
             << plain->text.toStdString();
     }
 }

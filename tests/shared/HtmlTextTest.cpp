@@ -382,12 +382,13 @@ TEST(HtmlTextBody, CompleteHtmlDocument)
     const QString withDoctype = QStringLiteral("<!DOCTYPE html><html><body>x</body></html>");
     EXPECT_EQ(CompleteHtmlDocument(withDoctype, false, QString(), false, true), withDoctype);
     EXPECT_EQ(CompleteHtmlDocument(withDoctype, false, QString(), false, false), doctype + withDoctype);
-    // Title (escaped), PRE removal and address repair.
+    // Title (escaped), PRE removal and address repair: an address keeps its
+    // escaped "&amp;"; one escaped twice is escaped once.
     EXPECT_EQ(CompleteHtmlDocument(QStringLiteral("<html><head></head><body><PRE>"
-                                                  "<a href=\"http://x/?a=1&amp;b=2\">x</a></pre></body></html>"),
+                                                  "<a href=\"http://x/?a=1&amp;b=2&amp;amp;c=3\">x</a></pre></body></html>"),
                                    true, QStringLiteral("A<B"), true, true),
               doctype + QStringLiteral("<html><HEAD><TITLE>A&lt;B</TITLE></head><body>"
-                                       "<a href=\"http://x/?a=1&b=2\">x</a></body></html>"));
+                                       "<a href=\"http://x/?a=1&amp;b=2&amp;c=3\">x</a></body></html>"));
 }
 
 // ---- Regular-expression routines ------------------------------------------------------
@@ -426,11 +427,12 @@ TEST(HtmlTextRegex, GetHtmlImageSources)
 TEST(HtmlTextRegex, RepairUrlAmpersands)
 {
     const TextCase cases[] = {
-        {"<a href=\"http://x.com/?a=1&amp;b=2&amp;c=3\">", "<a href=\"http://x.com/?a=1&b=2&c=3\">"},
-        {"https://x/?a&amp;amp;amp;b", "https://x/?a&b"},
-        {"Tom &amp; Jerry http://x/ &amp; more", "Tom &amp; Jerry http://x/ &amp; more"},
-        {"see http://a/?x&amp;y and http://b/?p&amp;q", "see http://a/?x&y and http://b/?p&q"},
-        {"HTTP://x/?a&amp;b", "HTTP://x/?a&amp;b"}, // the scheme is matched case-sensitively
+        {"<a href=\"http://x.com/?a=1&amp;b=2&amp;c=3\">", "<a href=\"http://x.com/?a=1&amp;b=2&amp;c=3\">"},
+        {"https://x/?a&amp;amp;amp;b", "https://x/?a&amp;b"},
+        {"<a href=\"https://x/?a=1&amp;amp;b=2&amp;c=3&amp;amp;d\">", "<a href=\"https://x/?a=1&amp;b=2&amp;c=3&amp;d\">"},
+        {"Tom &amp;amp; Jerry http://x/ &amp;amp; more", "Tom &amp;amp; Jerry http://x/ &amp;amp; more"},
+        {"see http://a/?x&amp;amp;y and http://b/?p&amp;amp;q", "see http://a/?x&amp;y and http://b/?p&amp;q"},
+        {"HTTP://x/?a&amp;amp;b", "HTTP://x/?a&amp;amp;b"}, // the scheme is matched case-sensitively
         {"no address", "no address"},
     };
     for (const auto &c : cases)

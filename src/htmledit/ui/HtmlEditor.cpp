@@ -516,7 +516,7 @@ QString HtmlEditor::ReadRawSource()
         return EditorBusyText;
     bool ok = false;
     const QJsonValue v = Call(QStringLiteral("source"), {}, &ok);
-    return ok ? v.toString() : EditorErrorText;
+    return ok ? EscapeAngleBracketsInAttributes(v.toString()) : EditorErrorText;
 }
 
 QString HtmlEditor::GetSource()
@@ -531,7 +531,7 @@ QString HtmlEditor::GetSource()
         QString s = MovePrologueIntoBody(raw, raw);
         if (title != EditorErrorText && title != EditorBusyText)
             s = SyncTitle(s, title);
-        return UnescapeHrefAmpersands(s);
+        return s;
     }
     bool ok = false;
     const QJsonObject snapshot = Call(QStringLiteral("dom"), {}, &ok).toObject();

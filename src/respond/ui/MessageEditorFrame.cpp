@@ -1493,9 +1493,11 @@ void MessageEditorFrame::InsertPlainSnippet(const QString &text)
     cursor.insertText(insertion.Text.mid(insertion.CaretAt));
     cursor.endEditBlock();
     cursor.setPosition(end);
+    if (insertion.CaretOnNextLine)
+        cursor.movePosition(QTextCursor::NextBlock);
     TextEditor->setTextCursor(cursor);
     if (insertion.Block)
-        m_plainBlockEnd = {end, document->revision()};
+        m_plainBlockEnd = {cursor.position(), document->revision()};
 }
 
 void MessageEditorFrame::InsertImage(const QString &fileName)
