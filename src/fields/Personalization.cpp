@@ -957,7 +957,7 @@ QString FormatWebSiteValue(bool HTML, const QString &Address, bool AsStored)
     if (Address.isEmpty())
         return QString();
     const QString shown = AsStored ? Address : RemoveHttpPrefix(Address);
-    return HTML ? MakeHtmlLink(shown, Address, false) : shown;
+    return HTML ? MakeHtmlLink(EscapeHtmlAll(shown), EscapeHtmlAll(Address), false) : shown;
 }
 
 void PersonalizeText(const QString &Text, const PersonalizeInputs &Inputs, QStringList *OutAttachments,

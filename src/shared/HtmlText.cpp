@@ -252,8 +252,10 @@ QString CssFontFamily(const QString &Family)
 
 QString MakeHtmlImageTag(const QString &Source, const QString &AltText)
 {
-    return QStringLiteral("<IMG alt=\"") + AltText + QStringLiteral("\" src=\"") + Source +
-           QStringLiteral("\" align=baseline border=0>");
+    // A file's path and its text are plain text: escaped, a quote or an
+    // ampersand in them stays in its attribute.
+    return QStringLiteral("<IMG alt=\"") + AltText.toHtmlEscaped() + QStringLiteral("\" src=\"") +
+           Source.toHtmlEscaped() + QStringLiteral("\" align=baseline border=0>");
 }
 
 QString MakeHtmlLink(const QString &Text, const QString &Address, bool IsMail)

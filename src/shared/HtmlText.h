@@ -60,8 +60,10 @@ QString FontFamilyName(const QString &Name);
 // holding other signs, a name CSS takes for a generic family). A list of
 // families stays as written.
 QString CssFontFamily(const QString &Family);
+// An image tag for a plain path and alternative text (both escaped here).
 QString MakeHtmlImageTag(const QString &Source, const QString &AltText);
-// Text alone when Address is empty; otherwise a link ("MAILTO:" + address when IsMail).
+// Text alone when Address is empty; otherwise a link ("MAILTO:" + address when
+// IsMail). Both are HTML already: callers escape plain text.
 QString MakeHtmlLink(const QString &Text, const QString &Address, bool IsMail);
 // Every "http://" and "https://" removed, in any case.
 QString RemoveHttpPrefix(const QString &S);

@@ -128,6 +128,19 @@ TEST_F(PersonalizationTest, HtmlOutputEscapesMessageTextAndLinksAddresses)
     EXPECT_EQ(QStringLiteral("<P>Hi <b>there</b></P>"), Trim(fill(QStringLiteral("%MESSAGE_BODY%"), true)));
 }
 
+// A web address holding an ampersand or a quote reaches an HTML reply as a
+// link whose target and text read as the address; plain text keeps it as typed.
+TEST(WebSiteValue, AnAddressIsEscapedInItsLink)
+{
+    const QString address = QStringLiteral("http://shop.example/?a=1&b=\"2\"");
+    EXPECT_EQ(FormatWebSiteValue(true, address, false),
+              QStringLiteral("<A HREF=\"http://shop.example/?a=1&amp;b=&quot;2&quot;\">shop.example/?a=1&amp;b=&quot;2&quot;</A>"));
+    EXPECT_EQ(FormatWebSiteValue(true, address, true),
+              QStringLiteral("<A HREF=\"http://shop.example/?a=1&amp;b=&quot;2&quot;\">http://shop.example/?a=1&amp;b=&quot;2&quot;</A>"));
+    EXPECT_EQ(FormatWebSiteValue(false, address, false), QStringLiteral("shop.example/?a=1&b=\"2\""));
+    EXPECT_EQ(FormatWebSiteValue(true, QString(), false), QString());
+}
+
 TEST_F(PersonalizationTest, SalutationIsFilledInTheFollowingPass)
 {
     settings.salutation = QStringLiteral("Hi %MESSAGE_SENDER_FIRST_NAME%");

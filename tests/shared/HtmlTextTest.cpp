@@ -197,6 +197,10 @@ TEST(HtmlTextBuild, LinksImagesAndAddresses)
 {
     EXPECT_EQ(MakeHtmlImageTag(QStringLiteral("pic.gif"), QStringLiteral("Logo")),
               QStringLiteral("<IMG alt=\"Logo\" src=\"pic.gif\" align=baseline border=0>"));
+    // A path or text holding what HTML reads as markup stays in its attribute.
+    EXPECT_EQ(MakeHtmlImageTag(QStringLiteral("/home/a&b/\"x\" <1>.gif"), QStringLiteral("A & \"B\"")),
+              QStringLiteral("<IMG alt=\"A &amp; &quot;B&quot;\" src=\"/home/a&amp;b/&quot;x&quot; &lt;1&gt;.gif\" "
+                             "align=baseline border=0>"));
     EXPECT_EQ(MakeHtmlLink(QStringLiteral("Us"), QString(), true), QStringLiteral("Us"));
     EXPECT_EQ(MakeHtmlLink(QStringLiteral("Us"), QStringLiteral("a@b.c"), true),
               QStringLiteral("<A HREF=\"MAILTO:a@b.c\">Us</A>"));
