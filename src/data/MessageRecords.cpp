@@ -569,19 +569,20 @@ void RemoveOldInboxMessages(const QString &Filter, bool KeepFound)
             LogError(Routine("RemoveOldInboxMessages"), QStringLiteral("Unknown error"));
         }
     });
-    {
-        t.SetFilter(Filter);
-        t.SetFiltered(true);
-        t.First();
-        while (!t.Eof()) {
-            if ((KeepFound && F(t, FieldNames::Inbox::Found).AsBoolean()) || IsWelcomeMessage(t)) {
-                t.Next();
-                continue;
-            }
-            // Deleting moves the cursor to the record after the deleted one.
-            if (!DeleteMessageRecord(&t))
-                throw EError(QStringLiteral("Error encountered removing old messages"));
-        }
+    t.SetFilter(Filter);
+    t.SetFiltered(true);
+    // The records are named first and then deleted one by one by key: after
+    // a delete the cursor may stand anywhere (a grid showing the table puts
+    // it back on its own focused row), so walking on from it would skip some.
+    QList<qint64> keys;
+    for (t.First(); !t.Eof(); t.Next())
+        if (!(KeepFound && F(t, FieldNames::Inbox::Found).AsBoolean()) && !IsWelcomeMessage(t))
+            keys << F(t, FieldNames::Index).AsLargeInt();
+    for (const qint64 key : std::as_const(keys)) {
+        if (!t.Locate(FieldNames::Index, key))
+            continue;
+        if (!DeleteMessageRecord(&t))
+            throw EError(QStringLiteral("Error encountered removing old messages"));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "MessagesTestUtil.h"
 #include "ScriptedImapServer.h"
 #include "messages/MessageWorkflows.h"
+#include "platform/Table.h"
 #include "platform/Text.h"
 #include "records/Profiles.h"
 
@@ -709,6 +710,36 @@ TEST_F(MessageWorkflowsTest, RemovingOldMessagesSparesFoundOnesAndTheWelcomeMess
     EXPECT_EQ(left, QStringList({QStringLiteral("kept"), WelcomeMessageSubject, QStringLiteral("new")}));
     EXPECT_EQ(filesIn(attachFolder()).size(), 3);
     EXPECT_FALSE(dm->tblInbox->Filtered());
+}
+
+// A view of the Inbox that puts the cursor back on its own row when the rows
+// change (as the main grid does on its focused row) makes no record of the
+// batch be skipped: first, middle and last around the row the view holds.
+TEST_F(MessageWorkflowsTest, RemovingOldMessagesRemovesEachWhereverAViewPutsTheCursor)
+{
+    for (const char *s : {"old 1", "old 2", "kept", "old 3", "old 4"})
+        ASSERT_TRUE(addInbox(QLatin1String(s), {}, true));
+    dm->DBVdr().ExecSql(QStringLiteral("UPDATE Inbox SET Found=0 WHERE Subject<>'kept'"));
+    dm->tblInbox->Refresh();
+    Table *t = dm->tblInbox;
+    bool placing = false;
+    const auto backToItsRow = [t, &placing] {
+        if (placing || t->State() != DataSetState::Browse)
+            return;
+        placing = true;
+        t->Locate(FieldNames::Message::Subject, QStringLiteral("kept"));
+        placing = false;
+    };
+    const QMetaObject::Connection moved = QObject::connect(t, &Table::DataSetChanged, t, backToItsRow);
+
+    RemoveOldInboxMessages(QStringLiteral("Status=1"), true);
+    QObject::disconnect(moved);
+
+    const SqlResult r = dm->DBVdr().Select(QStringLiteral("SELECT Subject FROM Inbox ORDER BY \"Index\""));
+    QStringList left;
+    for (int i = 0; i < r.rowCount(); ++i)
+        left << r.value(i, 0).toString();
+    EXPECT_EQ(left, QStringList{QStringLiteral("kept")});
 }
 
 TEST_F(MessageWorkflowsTest, BadInputLosesNoMessage)
