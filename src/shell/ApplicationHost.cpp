@@ -272,6 +272,12 @@ void ApplicationHost::GridRestorePlace(Grid grid, const GridPlace &place)
 
 bool ApplicationHost::RespondWindowBusy() const { return m_view && m_view->RespondWindowBusy(); }
 
+void ApplicationHost::SendAfterProcessing()
+{
+    if (m_view)
+        m_view->SendAfterProcessing();
+}
+
 // ---------------------------------------------------------------------------
 // The status bar and the weekly activity
 

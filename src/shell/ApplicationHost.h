@@ -91,6 +91,10 @@ public:
     GridPlace GridRememberPlace(Grid grid) override;
     void GridRestorePlace(Grid grid, const GridPlace &place) override;
     bool RespondWindowBusy() const override;
+    // A message was processed (a reply or forward queued in the Outbox): the
+    // main window sends it as the Options say. Every command that queues a
+    // message it processed calls this once it is done.
+    void SendAfterProcessing();
 
     // ---- Settings, address checks and the Outbox at start and close ----
     // Loading and saving the settings; a new window starts with settings

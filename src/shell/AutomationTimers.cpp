@@ -199,12 +199,16 @@ void AutomationTimers::tmrSendMessagesTimer()
 {
     const QString routine = QStringLiteral("tmrSendMessagesTimer");
     Log(Routine(routine), QStringLiteral("Start"));
+    // A message just processed goes out although the window it was
+    // processed in (a View Message window) is active; a dialog, or a command
+    // working through selected rows, still holds it back.
+    const bool sendSoon = m_sendSoon && Options().chkSendMailImmediately;
     QString reason;
     if (Options().PauseMessageSending)
         reason = QStringLiteral("Sending Paused");
     else if (Options().InSendIgnorePeriod())
         reason = QStringLiteral("In Ignore Processing Period");
-    else if (!m_host.MainFormActive())
+    else if (sendSoon ? (BulkOperationRunning || !m_host.MainOrMessageWindowActive()) : !m_host.MainFormActive())
         reason = QStringLiteral("frmmain not active");
     if (reason.isEmpty()) {
         // Every record waits (for its next try, or after a run the user
@@ -218,7 +222,28 @@ void AutomationTimers::tmrSendMessagesTimer()
         return;
     }
     Log(Routine(routine), reason);
-    m_host.StartSendingTimer(Options().GetSendInterval());
+    // Held back by a window: a processed message looks again shortly, not
+    // after a whole sending interval.
+    const int heldBackMs = 1000;
+    m_host.StartSendingTimer(sendSoon && reason == QStringLiteral("frmmain not active") ? heldBackMs
+                                                                                       : Options().GetSendInterval());
+}
+
+void AutomationTimers::SendAfterProcessing()
+{
+    const Routine routine("SendAfterProcessing");
+    if (!Options().chkSendMailImmediately) {
+        // The next timed run sends it with the rest of the Outbox.
+        if (!m_bracketOpen && !m_sendingRun && !m_host.SendingTimerActive())
+            m_host.StartSendingTimer(Options().GetSendInterval());
+        return;
+    }
+    Log(routine, QStringLiteral("Send immediately"));
+    m_sendSoon = true;
+    // The dialog's end, or the run's, arms the sending timer again.
+    if (m_bracketOpen || m_sendingRun)
+        return;
+    m_host.StartSendingTimer(100);
 }
 
 void AutomationTimers::tmrUpdateFilterTimer()
@@ -488,6 +513,9 @@ void AutomationTimers::SendAutomatedMessages(bool Rearm, bool Timed)
     }
     m_sendingRun = true;
     const auto runEnds = qScopeGuard([this] { m_sendingRun = false; });
+    // This run sends what waits now; a message processed during it is sent
+    // by the run the end of this one arms.
+    m_sendSoon = false;
     m_host.DisableTimers();
     m_waiting.clear();
 

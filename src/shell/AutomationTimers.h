@@ -27,6 +27,7 @@ public:
     virtual void StartSendingTimer(int Interval) = 0;
     virtual void StopRetrievalTimer() = 0;
     virtual void StopUpdateFilterTimer() = 0;
+    virtual bool SendingTimerActive() = 0;
     // Stops the sending timer, then the retrieval timer.
     virtual void DisableTimers() = 0;
     // True when the Outbox holds records (keeps the program-wide count).
@@ -35,6 +36,10 @@ public:
     // ---- windows ----
     // The program's active window is the main window, or none of its windows is active.
     virtual bool MainFormActive() = 0;
+    // No modal window is open, and the active window (when one of the
+    // program's is) is the main window or a window that shows a message
+    // (where messages are replied to and forwarded as in the main window).
+    virtual bool MainOrMessageWindowActive() = 0;
     // The main window is hidden in the tray.
     virtual bool TrayIconVisible() = 0;
 
@@ -109,6 +114,15 @@ public:
     // the sending timer's runs (Timed) leave it waiting, a user's command
     // tries it at once unless the server refused it for good.
     void SendAutomatedMessages(bool Rearm, bool Timed = false);
+    // A message was processed (a reply or forward queued in the Outbox).
+    // With "Send messages immediately after processing" on, the Outbox is
+    // sent at once: the sending timer fires after 100 ms, or, while a dialog
+    // is open or a run is going, when that dialog or run ends; a window that
+    // shows a message being active does not hold it back. Off, the sending
+    // timer is armed with the sending interval unless it already runs.
+    void SendAfterProcessing();
+    // A processed message waits to be sent at once.
+    bool SendAfterProcessingDue() const { return m_sendSoon; }
     // "Pause Message Delivery".
     void tbiPauseSendingClick();
     // Whether the main window may close now. Not while a retrieval pass
@@ -136,6 +150,7 @@ private:
     bool m_retrievalInTray = false;
     bool m_bracketOpen = false;
     bool m_sendingRun = false;   // a run waits on the server: a second one does not start
+    bool m_sendSoon = false;     // a processed message waits to be sent at once
     // What the last sending run left waiting: its records still in the
     // Outbox, by key with their queue date, the earliest of their next tries
     // at m_nextSendDue (0 when none is timed). While the Outbox holds these

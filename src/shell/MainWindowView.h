@@ -30,6 +30,9 @@ public:
     virtual void GridRestorePlace(DataModuleHost::Grid grid, const DataModuleHost::GridPlace &place) = 0;
     // The respond window is sending and moving on.
     virtual bool RespondWindowBusy() const = 0;
+    // A message was processed (a reply or forward queued in the Outbox): the
+    // window's automation sends it as the Options say.
+    virtual void SendAfterProcessing() = 0;
     // The status bar: its search progress (Position of Total; hidden when
     // not Visible) and its text.
     virtual void ShowStatusBarProgress(bool Visible, int Position, int Total) = 0;

@@ -8,6 +8,7 @@
 #include "platform/Table.h"
 #include "platform/Text.h"
 #include "records/Contacts.h"
+#include "shell/ApplicationHost.h"
 #include "settings/LiveSettings.h"
 #include "settings/SubsystemServices.h"
 #include "settings/WindowPlaces.h"
@@ -118,6 +119,9 @@ int PrepareSendDialog(bool Locate, Table *Table, qint64 Index, bool ShowOriginal
     }
     if (bracketOpen && Bracket->Close)
         Bracket->Close();
+    // Replies, and forwards made in the window, go out as the Options say.
+    if (processed > 0)
+        Services().applicationHost->SendAfterProcessing();
     return processed;
 }
 
@@ -137,6 +141,7 @@ bool ForwardMessage(Table *Table, qint64 Index, const QStringList &AddressList)
     if (!ForwardCurrentMessageInMessageTable(*Table, AddressList))
         return false;
     MarkMessageAsForwarded(Table, folder);
+    Services().applicationHost->SendAfterProcessing();
     return true;
 }
 

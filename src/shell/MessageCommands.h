@@ -55,7 +55,8 @@ struct DialogBracket {
 bool ConfirmSendingMethod();
 
 // Opens the respond window; the number of messages it processed is the
-// result (0 when it failed or was declined). Locate: the record with Index
+// result (0 when it failed or was declined). When it processed any, the
+// main window sends the Outbox as the Options say, after the bracket closed. Locate: the record with Index
 // must be found in Table first ("Unable to locate the selected message" is
 // raised otherwise). A failure to show the window is logged and reported.
 // PendingOnly: a run (rmProcessAll) over the pending messages only.
@@ -66,6 +67,7 @@ int PrepareSendDialog(bool Locate, Table *Table, qint64 Index, bool ShowOriginal
 // Index -1 is the table's current record; any other Index is located first
 // and "Unable to locate the selected message" is raised when it is missing.
 
+// A forwarded message is sent as the Options say (SendAfterProcessing).
 bool ForwardMessage(Table *Table, qint64 Index, const QStringList &AddressList);
 bool ArchiveMessage(Table *Table, qint64 Index);
 // The view windows of the deleted message are closed through OnDeleted.

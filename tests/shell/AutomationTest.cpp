@@ -1467,6 +1467,91 @@ TEST_F(AutomationTest, CommenceTimerArmsFromTheOptions)
     }
 }
 
+// A message just processed (SendAfterProcessing) with "Send messages
+// immediately after processing" on: the sending timer fires after 100 ms and
+// sends it although a View Message window is the active one; a modal window
+// or a command working through selected rows holds it back only for a
+// moment, a pause or the "Except between" hours as for every message; while
+// a dialog's bracket is open the dialog's end arms the timer. Off, the timer
+// is armed with the sending interval unless it runs already, and the timer
+// keeps waiting while another window is active.
+TEST_F(AutomationTest, AMessageJustProcessedIsSentAtOnceUnlessSomethingHoldsItBack)
+{
+    ScriptedSmtpServer server;
+    UseServer(server.Port());
+    FixedClock clock(2024, 3, 5, 9, 0, 0);
+    const struct {
+        const char *name;
+        bool immediately;
+        std::function<void()> before;    // the state when the message is processed and the timer fires
+        bool processed;                  // SendAfterProcessing was called (else the timer was armed another way)
+        QStringList armedByProcessing;
+        QStringList armedByTimer;        // after the timer fired (empty: it sent)
+    } rows[] = {
+        {"main window active", true, [] {}, true, {"send 100"}, {}},
+        {"a View Message window active", true, [this] { shell.active = false; }, true, {"send 100"}, {}},
+        {"a modal window open", true,
+         [this] {
+             shell.active = false;
+             shell.messageWindowActive = false;
+         },
+         true, {"send 100"}, {"send 1000"}},
+        {"selected rows being worked through", true, [] { BulkOperationRunning = true; }, true, {"send 100"},
+         {"send 1000"}},
+        {"sending paused", true, [] { Options().PauseMessageSending = true; }, true, {"send 100"}, {"send 600000"}},
+        {"in the Except between hours", true,
+         [] {
+             Options().chkSendIgnoreTime = true;
+             Options().dtpSendIgnoreFrom = 8.0 / 24.0;
+             Options().dtpSendIgnoreTo = 12.0 / 24.0;
+         },
+         true, {"send 100"}, {"send 600000"}},
+        {"a dialog open", true, [this] { automation->newformpreparation(); }, true, {}, {}},
+        {"not sent immediately", false, [] {}, true, {"send 600000"}, {}},
+        {"not sent immediately, the timer already armed", false, [this] { shell.StartSendingTimer(300000); }, true,
+         {}, {}},
+        {"not sent immediately, another window active", false, [this] { shell.active = false; }, true,
+         {"send 600000"}, {"send 600000"}},
+        // The rule for the Outbox at large: the timer waits for the main window.
+        {"nothing processed, a View Message window active", true, [this] { shell.active = false; }, false, {},
+         {"send 600000"}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        automation = std::make_unique<AutomationTimers>(shell);
+        Options().chkSendMailImmediately = row.immediately;
+        Options().PauseMessageSending = false;
+        Options().chkSendIgnoreTime = false;
+        shell.active = shell.messageWindowActive = true;
+        shell.sendingTimer = false;
+        Queue({QStringLiteral("bob@example.org")}, QStringLiteral("Processed"));
+        const int delivered = server.Delivered();
+        shell.events.clear();
+        row.before();
+        const QStringList before = shell.events;
+        if (row.processed)
+            automation->SendAfterProcessing();
+        EXPECT_EQ(shell.events.mid(before.size()).filter(QStringLiteral("send ")), row.armedByProcessing);
+        if (QString(row.name) == QLatin1String("a dialog open")) {
+            // The dialog closes: its end arms the timer, which sends.
+            shell.events.clear();
+            automation->AfterDialogDisplay(false, false);
+            EXPECT_EQ(shell.ArmedSinceLastDisable(), QStringList{QStringLiteral("send 100")});
+        }
+        shell.events.clear();
+        automation->tmrSendMessagesTimer();
+        const bool sent = row.armedByTimer.isEmpty();
+        EXPECT_EQ(shell.events.filter(QStringLiteral("send ")), sent ? QStringList() : row.armedByTimer);
+        EXPECT_EQ(server.Delivered(), delivered + (sent ? 1 : 0));
+        BulkOperationRunning = false;
+        // What is left goes, so that each row starts from an empty Outbox.
+        Options().PauseMessageSending = false;
+        Options().chkSendIgnoreTime = false;
+        automation->SendAutomatedMessages(false);
+        ASSERT_EQ(dm->tblOutbox->RecordCount(), 0);
+    }
+}
+
 TEST_F(AutomationTest, TheRetrievalTimerWaitsForIgnorePeriodsAndOtherWindows)
 {
     Options().RetrieveMethod = RetrievalMethod::Pop3;

@@ -46,6 +46,7 @@ public:
     DataModuleHost::GridPlace GridRememberPlace(DataModuleHost::Grid) override { return place; }
     void GridRestorePlace(DataModuleHost::Grid, const DataModuleHost::GridPlace &p) override { restored << p; }
     bool RespondWindowBusy() const override { return respondBusy; }
+    void SendAfterProcessing() override { calls << QStringLiteral("send after processing"); }
     void ShowStatusBarProgress(bool visible, int position, int total) override
     {
         calls << QStringLiteral("status progress %1 %2 of %3").arg(visible ? "on" : "off").arg(position).arg(total);

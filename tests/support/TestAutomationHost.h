@@ -11,6 +11,8 @@ class TestAutomationHost : public AutomationHost {
 public:
     QStringList events;   // "retrieve 1200000", "send 100", "disable", "stop retrieve"
     bool active = true;
+    bool messageWindowActive = true;   // the main window, none or a View Message window
+    bool sendingTimer = false;
     bool tray = false;
     bool internet = true;
     int backUps = 0;
@@ -21,12 +23,22 @@ public:
     Table *messageDataSet = nullptr;
 
     void StartRetrievalTimer(int Interval) override { events << QStringLiteral("retrieve %1").arg(Interval); }
-    void StartSendingTimer(int Interval) override { events << QStringLiteral("send %1").arg(Interval); }
+    void StartSendingTimer(int Interval) override
+    {
+        sendingTimer = true;
+        events << QStringLiteral("send %1").arg(Interval);
+    }
+    bool SendingTimerActive() override { return sendingTimer; }
     void StopRetrievalTimer() override { events << QStringLiteral("stop retrieve"); }
     void StopUpdateFilterTimer() override {}
-    void DisableTimers() override { events << QStringLiteral("disable"); }
+    void DisableTimers() override
+    {
+        sendingTimer = false;
+        events << QStringLiteral("disable");
+    }
     bool PendingMessagesInOutbox() override { return theDataModule && theDataModule->tblOutbox->RecordCount() > 0; }
     bool MainFormActive() override { return active; }
+    bool MainOrMessageWindowActive() override { return messageWindowActive; }
     bool TrayIconVisible() override { return tray; }
     bool ShowCancellableProgress(const QString &, const QString &, int, int, int, bool) override { return true; }
     void HideProgress(bool) override { ++hides; }

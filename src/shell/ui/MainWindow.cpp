@@ -476,6 +476,12 @@ void MainWindow::CloseProgressDisplay()
 
 void MainWindow::PerformDailyTasks() { m_automation->PerformDailyTasks(); }
 
+void MainWindow::SendAfterProcessing()
+{
+    if (m_automation)
+        m_automation->SendAfterProcessing();
+}
+
 // ---------------------------------------------------------------------------
 // The program's start
 

@@ -120,6 +120,7 @@ public:
     // Frees the splash window; safe to call any number of times.
     void CloseSplash() override;
     bool RespondWindowBusy() const override;
+    void SendAfterProcessing() override;
 
     // ---- What the data module asks of the window (through the host) ----
     void EnableDatabaseCommands(bool databaseOpen) override;

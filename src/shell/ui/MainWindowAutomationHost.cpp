@@ -1,5 +1,6 @@
 #include "shell/ui/MainWindowAutomationHost.h"
 #include "mail/ui/RetrievalDialog.h"
+#include "respond/ui/MessageViewWindow.h"
 #include "shell/ui/MainWindow.h"
 #include "shell/DatabaseBackUp.h"
 #include "shared/NetDetect.h"
@@ -41,6 +42,7 @@ void MainWindowAutomationHost::StartRetrievalTimer(int Interval) { m_main.tmrRet
 void MainWindowAutomationHost::StartSendingTimer(int Interval) { m_main.tmrSendMessages->start(Interval); }
 void MainWindowAutomationHost::StopRetrievalTimer() { m_main.tmrRetrieveMessages->stop(); }
 void MainWindowAutomationHost::StopUpdateFilterTimer() { m_main.tmrUpdateFilter->stop(); }
+bool MainWindowAutomationHost::SendingTimerActive() { return m_main.tmrSendMessages->isActive(); }
 
 void MainWindowAutomationHost::DisableTimers()
 {
@@ -56,6 +58,18 @@ bool MainWindowAutomationHost::MainFormActive()
             return false;
         QWidget *active = QApplication::activeWindow();
         return active == nullptr || active == &m_main;
+    } catch (...) {
+        return true;
+    }
+}
+
+bool MainWindowAutomationHost::MainOrMessageWindowActive()
+{
+    try {
+        if (QApplication::activeModalWidget())
+            return false;
+        QWidget *active = QApplication::activeWindow();
+        return active == nullptr || active == &m_main || qobject_cast<MessageViewWindow *>(active) != nullptr;
     } catch (...) {
         return true;
     }

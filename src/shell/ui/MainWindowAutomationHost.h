@@ -14,9 +14,11 @@ public:
     void StartSendingTimer(int Interval) override;
     void StopRetrievalTimer() override;
     void StopUpdateFilterTimer() override;
+    bool SendingTimerActive() override;
     void DisableTimers() override;
     bool PendingMessagesInOutbox() override;
     bool MainFormActive() override;
+    bool MainOrMessageWindowActive() override;
     bool TrayIconVisible() override;
     bool ShowCancellableProgress(const QString &Caption, const QString &Text, int Position, int Total, int Animation,
                                  bool ProcessNow) override;
