@@ -38,6 +38,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
+#include <QDialog>
 #include <QToolBar>
 #include <QUrl>
 
@@ -695,6 +698,47 @@ TEST_F(MessageViewWindowTest, AMessageAlreadyShownComesForward)
     Settle();
     EXPECT_TRUE(second.isNull());
     EXPECT_TRUE(OpenMessageViews().isEmpty());
+}
+
+// A window opened while modal dialogs are up (one, or one opened from
+// another) is transient for the topmost, so that it shows in front of it and
+// takes input; it stays when the dialogs close. From no dialog it is a plain
+// window of its own.
+TEST_F(MessageViewWindowTest, AWindowOpenedFromAModalDialogBelongsToTheTopmostDialogAndOutlivesIt)
+{
+    const QList<qint64> keys = AddInboxRows(3);
+    QPointer<MessageViewWindow> plain = Open(keys.at(0));
+    ASSERT_FALSE(plain.isNull());
+    EXPECT_EQ(plain->windowHandle()->transientParent(), nullptr);
+
+    QDialog outer;
+    QDialog inner(&outer);
+    QPointer<MessageViewWindow> fromOuter, fromInner;
+    QWindow *outerWindow = nullptr, *innerWindow = nullptr;
+    QTimer::singleShot(0, &outer, [&] {
+        outerWindow = outer.windowHandle();
+        fromOuter = Open(keys.at(1));
+        QTimer::singleShot(0, &inner, [&] {
+            innerWindow = inner.windowHandle();
+            fromInner = Open(keys.at(2));
+            inner.reject();
+        });
+        inner.exec();
+        outer.reject();
+    });
+    outer.exec();
+    ASSERT_FALSE(fromOuter.isNull());
+    ASSERT_FALSE(fromInner.isNull());
+    ASSERT_NE(outerWindow, nullptr);
+    EXPECT_EQ(fromOuter->windowHandle()->transientParent(), outerWindow);
+    EXPECT_EQ(fromInner->windowHandle()->transientParent(), innerWindow);
+    Settle();
+    for (MessageViewWindow *w : {plain.data(), fromOuter.data(), fromInner.data()}) {
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(w->parentWidget(), nullptr);
+    }
+    EXPECT_EQ(OpenMessageViews().size(), 3);
 }
 
 TEST_F(MessageViewWindowTest, DeleteAsksThenMovesOnAndClosesOtherViewsOfTheMessage)

@@ -13,6 +13,8 @@
 #include "records/ui/ContactRecordDialog.h"
 #include "records/ui/RecordWindows.h"
 #include "records/ui/FindContactDialog.h"
+#include "respond/ui/MessageViewWindow.h"
+#include "data/FieldNames.h"
 #include "shared/ui/SpinEdit.h"
 #include "shared/ui/GlyphButton.h"
 #include "shell/ui/MainWindowCommands.h"
@@ -34,6 +36,10 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QToolBar>
+#include <QWindow>
 
 namespace N = FieldNames::Contacts;
 
@@ -450,4 +456,53 @@ TEST_F(ContactCommandsTest, TheContactCountFollowsTheGridAfterImportDeleteAndAdd
     Action("mnuImport")->trigger();
     expectCount(3);
     EXPECT_TRUE(prompter.messages().size() <= 2) << prompter.messages().join('|').toStdString();
+}
+
+// Edit Contact > History > View Message...: the message window comes up in
+// front of the modal dialog, takes clicks while the dialog is open and stays
+// open after it closes.
+TEST_F(ContactCommandsTest, AMessageViewedFromTheContactsHistoryIsInFrontOfTheDialogAndUsable)
+{
+    RecordWindows windows;
+    ScopedService<RecordDialogs> real{&ProgramServices::recordDialogs, &windows};
+    const qint64 ann = AddContact(QStringLiteral("ann@example.com"), QStringLiteral("Ann Able"), QStringLiteral("Acme"));
+    Table *history = theDataModule->tblHistory;
+    history->Append();
+    history->FieldByName(FieldNames::History::Subject).SetAsString(QStringLiteral("Where is my order?"));
+    history->FieldByName(FieldNames::History::UserID).SetAsInteger(int(ann));
+    history->FieldByName(FieldNames::History::Date).SetAsDateTime(Now());
+    history->Post();
+    SelectContacts({QStringLiteral("ann@example.com")});
+
+    QPointer<MessageViewWindow> view;
+    WhenShown<ContactRecordDialog>([&](ContactRecordDialog &d) {
+        auto close = qScopeGuard([&d] { d.btnCancel->click(); });
+        d.pgcMember->setCurrentWidget(d.tabHistory);
+        ASSERT_EQ(d.dxgHistory->topLevelItemCount(), 1);
+        d.dxgHistory->setCurrentItem(d.dxgHistory->topLevelItem(0));
+        d.btnViewMessage->click();
+        ASSERT_EQ(OpenMessageViews().size(), 1);
+        view = OpenMessageViews().first();
+        EXPECT_TRUE(view->isVisible());
+        EXPECT_EQ(view->windowTitle(), QStringLiteral("Where is my order?"));
+        // Stacked over the dialog by the window manager, and active.
+        ASSERT_NE(view->windowHandle(), nullptr);
+        EXPECT_EQ(view->windowHandle()->transientParent(), d.windowHandle());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(view.data()));
+        KeepScreenshot(view.data(), QStringLiteral("MessageViewFromContactRecord"));
+        // A click on its toolbar reaches it although the dialog is modal:
+        // Save Message... asks for a file.
+        QWidget *save = view->tbrMain->widgetForAction(view->tbiSave);
+        ASSERT_NE(save, nullptr);
+        prompter.clear();
+        prompter.answerCancel();
+        QTest::mouseClick(view->windowHandle(), Qt::LeftButton, {},
+                          save->mapTo(view.data(), save->rect().center()));
+        ASSERT_EQ(prompter.calls().size(), 1);
+        EXPECT_EQ(prompter.calls().first().what, QStringLiteral("save"));
+    });
+    Action("mnuEditContact")->trigger();
+    ASSERT_FALSE(view.isNull());
+    EXPECT_TRUE(view->isVisible());
+    view->close();
 }

@@ -33,6 +33,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <functional>
 
 namespace {
@@ -466,6 +467,17 @@ MessageViewWindow *OpenMessageView(bool locate, MessageGridLink *grid, bool allo
     auto *view = new MessageViewWindow();
     view->SetSource(grid, table, index);
     view->UpdateCommands(allowReply, table == theDataModule->tblInbox, table != theDataModule->tblHistory, showPrevNext);
+    // Opened from a modal dialog (the contact record's History page, the
+    // respond window's history search): the window stays a window of its
+    // own that outlives the dialog, but is transient for it, so that the
+    // window manager keeps it in front and the dialog's modality lets the
+    // user work in it.
+    if (QWidget *modal = QApplication::activeModalWidget()) {
+        view->winId();
+        view->windowHandle()->setTransientParent(modal->window()->windowHandle());
+    }
     view->show();
+    view->raise();
+    view->activateWindow();
     return view;
 }
