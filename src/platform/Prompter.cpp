@@ -57,6 +57,14 @@ QString QtFileFilter(const QString &filter)
     return out.join(QStringLiteral(";;"));
 }
 
+QStringList FilterPatterns(const QString &qtFilter)
+{
+    const int open = qtFilter.lastIndexOf(QLatin1Char('('));
+    const int close = qtFilter.indexOf(QLatin1Char(')'), open);
+    const QString patterns = open >= 0 && close > open ? qtFilter.mid(open + 1, close - open - 1) : qtFilter;
+    return patterns.split(QRegularExpression(QStringLiteral("[\\s;]+")), Qt::SkipEmptyParts);
+}
+
 QString AddFilterExtension(const QString &fileName, const QString &selectedFilter)
 {
     if (fileName.isEmpty())
@@ -64,11 +72,7 @@ QString AddFilterExtension(const QString &fileName, const QString &selectedFilte
     const int slash = fileName.lastIndexOf(QLatin1Char('/'));
     if (fileName.indexOf(QLatin1Char('.'), slash + 1) >= 0)
         return fileName;
-    const int open = selectedFilter.lastIndexOf(QLatin1Char('('));
-    const int close = selectedFilter.indexOf(QLatin1Char(')'), open);
-    const QString patterns = open >= 0 && close > open ? selectedFilter.mid(open + 1, close - open - 1) : selectedFilter;
-    const QStringList list = patterns.split(QRegularExpression(QStringLiteral("[\\s;]+")), Qt::SkipEmptyParts);
-    for (const QString &pattern : list) {
+    for (const QString &pattern : FilterPatterns(selectedFilter)) {
         if (!pattern.startsWith(QLatin1String("*.")))
             continue;
         const QString extension = pattern.mid(2);

@@ -3,6 +3,10 @@
 #include "exchange/ui/ExportWizard.h"
 #include "platform/IniFile.h"
 #include "shared/ui/GlyphButton.h"
+#include "platform/ui/DialogPrompter.h"
+#include "platform/ProgramServices.h"
+#include "ScopedService.h"
+#include "WaitFor.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,6 +21,9 @@
 #include <QStandardPaths>
 #include <QStackedWidget>
 #include <QTest>
+#include <QApplication>
+#include <QFileDialog>
+#include <QTimer>
 
 // The export and print wizard driven as a user would.
 class ExportWizardTest : public ExchangeDb {
@@ -506,3 +513,53 @@ TEST_F(ExportWizardTest, EveryRoadExportsOnlyOnFinishAndKeepsItsStepCount)
 }
 
 } // namespace
+
+// "Select..." beside the file box: the Save As chooser proposes the name in
+// the box under the filter of its extension, so that accepting it keeps the
+// kind of file the box names.
+TEST_F(ExportWizardTest, TheFileChooserProposesTheBoxsNameWithTheFilterOfItsExtension)
+{
+    DialogPrompter dialogs;
+    ScopedService<Prompter> useDialogs(&ProgramServices::prompter, &dialogs);
+    const QString folder = Folder(QStringLiteral("out"));
+    auto w = Open(false, 5);
+    Click(*w, "btnNext");
+    ASSERT_EQ(w->ActivePage(), int(epFileOrFolder));
+    const struct {
+        const char *name, *filter;
+    } cases[] = {
+        {"VandorRelayExport.csv", "Comma-delimited Files (*.csv)"},
+        {"people.txt", "Tab Delimited Text File (*.txt)"},
+        {"people.xls", "Excel Spreadsheet (*.xls)"},
+        {"Upper.CSV", "Comma-delimited Files (*.csv)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = folder + QString::fromLatin1(c.name);
+        w->edtExportToFile->setText(file);
+        QString proposed, filter;
+        QTimer::singleShot(0, [&] {
+            QFileDialog *dialog = nullptr;
+            ASSERT_TRUE(WaitFor([&] {
+                dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+                return dialog != nullptr;
+            }, 10000));
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            auto *types = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+            if (!name || !types) {
+                ADD_FAILURE() << "no name box or filter list";
+                dialog->reject();
+                return;
+            }
+            proposed = name->text();
+            filter = types->currentText();
+            if (QString::fromLatin1(c.name) == QLatin1String("people.txt"))
+                KeepScreenshot(dialog, QStringLiteral("export-save-as-txt"));
+            QTest::keyClick(name, Qt::Key_Return);   // accepted as proposed
+        });
+        Click(*w, "btnExportToFile");
+        EXPECT_EQ(proposed, QString::fromLatin1(c.name));
+        EXPECT_EQ(filter, QString::fromLatin1(c.filter));
+        EXPECT_EQ(w->edtExportToFile->text(), file);
+    }
+}

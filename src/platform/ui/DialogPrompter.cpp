@@ -5,10 +5,13 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <algorithm>
 
 ModalResult DialogPrompter::Message(const QString &text, MsgKind kind, MsgButtons buttons, const QString &caption,
                                     MsgButton defaultButton)
@@ -72,12 +75,26 @@ bool DialogPrompter::InputQuery(const QString &caption, const QString &prompt, Q
 
 namespace {
 
+// Whether a file name matches one of the patterns of a filter in Qt's form
+// ("Comma-delimited Files (*.csv)"), ignoring case.
+bool FilterMatches(const QString &qtFilter, const QString &fileName)
+{
+    const QStringList list = FilterPatterns(qtFilter);
+    return std::any_of(list.begin(), list.end(), [&fileName](const QString &pattern) {
+        return QRegularExpression::fromWildcard(pattern, Qt::CaseInsensitive).match(fileName).hasMatch();
+    });
+}
+
 // Qt's file dialog over the program's filters: Qt matches each filter's
 // patterns in its own form, while Qt's own dialog lists the filters as the
-// program wrote them. The files chosen; empty when cancelled. SelectedFilter
-// gets the chosen filter's Qt form.
+// program wrote them. A save chooser with a proposed name (the last part of
+// Start) shows it under the first filter that matches it, as it is: Qt's
+// dialog would otherwise put the first filter's extension on it. The files
+// chosen; empty when cancelled. SelectedFilter gets the chosen filter's Qt
+// form.
 QStringList ChooseFiles(const QString &caption, const QString &start, const QString &filter, QFileDialog::FileMode mode,
-                        QFileDialog::AcceptMode accept, QString *selectedFilter = nullptr)
+                        QFileDialog::AcceptMode accept, QString *selectedFilter = nullptr,
+                        const QString &proposedName = QString())
 {
     QFileDialog dialog(QApplication::activeWindow(), caption, start);
     dialog.setAcceptMode(accept);
@@ -88,6 +105,15 @@ QStringList ChooseFiles(const QString &caption, const QString &start, const QStr
         filters << item.QtFilter;
     if (!filters.isEmpty())
         dialog.setNameFilters(filters);
+    if (!proposedName.isEmpty()) {
+        for (const FileFilterItem &item : items) {
+            if (FilterMatches(item.QtFilter, proposedName)) {
+                dialog.selectNameFilter(item.QtFilter);
+                break;
+            }
+        }
+        dialog.selectFile(start);
+    }
     // Qt's dialog reads a filter's patterns by its place in the list, so the
     // text shown there is the program's.
     if (auto *types = dialog.findChild<QComboBox *>(QStringLiteral("fileTypeCombo"))) {
@@ -125,8 +151,9 @@ QString DialogPrompter::SaveFile(const QString &caption, const QString &initialF
     if (!defaultName.isEmpty())
         start = initialFolder.isEmpty() ? defaultName : initialFolder + QLatin1Char('/') + defaultName;
     QString selected;
-    const QString file =
-        ChooseFiles(caption, start, filter, QFileDialog::AnyFile, QFileDialog::AcceptSave, &selected).value(0);
+    const QString file = ChooseFiles(caption, start, filter, QFileDialog::AnyFile, QFileDialog::AcceptSave, &selected,
+                                     QFileInfo(defaultName).fileName())
+                             .value(0);
     return AddFilterExtension(file, selected);
 }
 
