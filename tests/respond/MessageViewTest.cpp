@@ -710,6 +710,7 @@ TEST_F(MessageViewWindowTest, AWindowOpenedFromAModalDialogBelongsToTheTopmostDi
     QPointer<MessageViewWindow> plain = Open(keys.at(0));
     ASSERT_FALSE(plain.isNull());
     EXPECT_EQ(plain->windowHandle()->transientParent(), nullptr);
+    EXPECT_EQ(plain->windowType(), Qt::Window);
 
     QDialog outer;
     QDialog inner(&outer);
@@ -732,6 +733,9 @@ TEST_F(MessageViewWindowTest, AWindowOpenedFromAModalDialogBelongsToTheTopmostDi
     ASSERT_NE(outerWindow, nullptr);
     EXPECT_EQ(fromOuter->windowHandle()->transientParent(), outerWindow);
     EXPECT_EQ(fromInner->windowHandle()->transientParent(), innerWindow);
+    // The X11 window manager keeps a dialog window in front of its parent.
+    EXPECT_EQ(fromOuter->windowType(), Qt::Dialog);
+    EXPECT_EQ(fromInner->windowType(), Qt::Dialog);
     Settle();
     for (MessageViewWindow *w : {plain.data(), fromOuter.data(), fromInner.data()}) {
         ASSERT_NE(w, nullptr);

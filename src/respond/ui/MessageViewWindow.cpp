@@ -470,9 +470,12 @@ MessageViewWindow *OpenMessageView(bool locate, MessageGridLink *grid, bool allo
     // Opened from a modal dialog (the contact record's History page, the
     // respond window's history search): the window stays a window of its
     // own that outlives the dialog, but is transient for it, so that the
-    // window manager keeps it in front and the dialog's modality lets the
-    // user work in it.
+    // dialog's modality lets the user work in it and the window manager
+    // keeps it in front of the dialog (X11 names the transient parent of
+    // dialog windows only).
     if (QWidget *modal = QApplication::activeModalWidget()) {
+        view->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                             Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
         view->winId();
         view->windowHandle()->setTransientParent(modal->window()->windowHandle());
     }
