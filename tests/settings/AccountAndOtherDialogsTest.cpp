@@ -835,11 +835,9 @@ TEST_F(AccountDialogsTest, TheOptionsFolderPickerAsksAgainAboutAnUntrustedCertif
         QString folder = QStringLiteral("Inbox");
         EXPECT_FALSE(options.SelectMailAccountFolder(QStringLiteral("Select the mail account folder"), true, folder));
         EXPECT_EQ(prompter.certificates().size(), 1);
-        EXPECT_TRUE(said.startsWith(QStringLiteral("The folders of your mail account could not be read: The "
-                                                   "certificate of the IMAP server 127.0.0.1:%1 could not be "
-                                                   "verified, and you did not trust it (SHA-256 fingerprint ")
-                                        .arg(dovecot.ImapsPort())))
-            << said.toStdString();
+        EXPECT_EQ(said, QStringLiteral("The folders of your mail account were not read: you did not trust the "
+                                       "certificate of its IMAP server."));
+        EXPECT_EQ(prompter.calls().last().kind, MsgKind::Information);
         EXPECT_EQ(folder, QStringLiteral("Inbox"));
     }
 }

@@ -2181,10 +2181,8 @@ TEST_F(SetupWizardTest, AnUntrustedCertificateIsAskedAboutAtEveryTry)
     Next(*dlg);
     ASSERT_EQ(dlg->ActivePage(), int(swpMailAccountFolders));
 
-    const QString why = QStringLiteral("The folders of your mail account could not be read: The certificate of the "
-                                       "IMAP server 127.0.0.1:%1 could not be verified, and you did not trust it "
-                                       "(SHA-256 fingerprint ")
-                            .arg(dovecot.ImapsPort());
+    const QString why = QStringLiteral("The folders of your mail account were not read: you did not trust the "
+                                       "certificate of its IMAP server.");
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         int nodes = -1;
@@ -2198,11 +2196,11 @@ TEST_F(SetupWizardTest, AnUntrustedCertificateIsAskedAboutAtEveryTry)
         prompter.clear();   // no answer: the certificate is not trusted
         Click(dlg->btnARAMoveProcessed);
         EXPECT_EQ(prompter.certificates().size(), 1);
-        ASSERT_EQ(prompter.messages().size(), 1);
-        EXPECT_EQ(prompter.calls().last().kind, MsgKind::Warning);
+        // Told once, plainly, as the user's choice: not as an error.
+        ASSERT_EQ(prompter.messages(), QStringList{why});
+        EXPECT_EQ(prompter.calls().last().kind, MsgKind::Information);
         EXPECT_EQ(nodes, 0);
-        EXPECT_TRUE(said.startsWith(why)) << said.toStdString();
-        EXPECT_TRUE(said.contains(QLatin1String("you did not trust it"))) << said.toStdString();
+        EXPECT_EQ(said, why);
         EXPECT_EQ(dlg->edtARAMoveProcessed->text(), QStringLiteral("Archive"));
     }
 }

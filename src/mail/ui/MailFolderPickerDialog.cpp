@@ -4,6 +4,7 @@
 #include "mail/MailStore.h"
 #include "platform/Errors.h"
 #include "platform/Hourglass.h"
+#include "platform/ImapClient.h"
 #include "platform/Prompter.h"
 #include "settings/LiveSettings.h"
 
@@ -206,13 +207,26 @@ void MailFolderPickerDialog::tmrLoadFoldersTimer()
     } catch (const std::exception &e) {
         LogError(Routine("AddFoldersToOutlookTreeView"), e);
         // The window says why its tree is empty (or not read again), also
-        // once the message is gone.
-        lblLoadError->setText(QStringLiteral("The folders of your mail account could not be read: ") + ErrorText(e));
-        lblLoadError->show();
-        hourglass.reset();
-        Services().prompter->Message(QStringLiteral("An error was encountered while reading the folders of your mail account: ") +
-                                         QStringLiteral("\r\n\r\n") + ErrorText(e),
-                                     MsgKind::Warning, mbOK);
+        // once the message is gone. A certificate the user did not trust was
+        // the user's choice, told plainly; anything else is an error.
+        const auto *imap = dynamic_cast<const EImapError *>(&e);
+        if (imap && imap->kind() == EImapError::CertificateDeclined) {
+            const QString text = QStringLiteral("The folders of your mail account were not read: you did not trust "
+                                                "the certificate of its IMAP server.");
+            lblLoadError->setText(text);
+            lblLoadError->show();
+            hourglass.reset();
+            Services().prompter->Message(text, MsgKind::Information, mbOK);
+        } else {
+            lblLoadError->setText(QStringLiteral("The folders of your mail account could not be read: ") +
+                                  ErrorText(e));
+            lblLoadError->show();
+            hourglass.reset();
+            Services().prompter->Message(
+                QStringLiteral("An error was encountered while reading the folders of your mail account: ") +
+                    QStringLiteral("\r\n\r\n") + ErrorText(e),
+                MsgKind::Warning, mbOK);
+        }
     }
     Log(Routine("AddFoldersToOutlookTreeView"), QStringLiteral("End"));
 }
