@@ -351,21 +351,18 @@ void SendingRun::NoteFailed(qint64 Key, const QString &Error, bool Permanent, bo
     // a full stop gives it up.
     if (!wait.isEmpty() && text.endsWith(QLatin1Char('.')) && !text.endsWith(QLatin1String("..")))
         text.chop(1);
-    // Who did not get it: the message's To line, or, once some recipients
-    // have it, every recipient still owed it.
-    QString to = recipientsOfCurrent();
-    if (!have.isEmpty()) {
-        QStringList owed;
-        QSet<QString> named;
-        for (const QString &r : toList + ccList + bccList) {
-            const QString key = RecipientKey(r);
-            if (key.isEmpty() || haveKeys.contains(key) || named.contains(key))
-                continue;
-            named.insert(key);
-            owed << r;
-        }
-        to = owed.join(QStringLiteral(", "));
+    // Who did not get it: every recipient (To, Cc and Bcc) who does not
+    // have it, each named once.
+    QStringList owed;
+    QSet<QString> named;
+    for (const QString &r : toList + ccList + bccList) {
+        const QString key = RecipientKey(r);
+        if (key.isEmpty() || haveKeys.contains(key) || named.contains(key))
+            continue;
+        named.insert(key);
+        owed << r;
     }
+    const QString to = owed.isEmpty() ? recipientsOfCurrent() : owed.join(QStringLiteral(", "));
     SetOutboxSendError(text + wait, true);
     noteDue(due);
     if (!Permanent)

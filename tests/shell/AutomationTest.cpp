@@ -2002,6 +2002,43 @@ TEST_F(AutomationTest, AFailedSendIsShownAsTheOptionsSayAndKeptWithTheRecord)
     EXPECT_FALSE(Options().AlwaysShowSendingErrors);
 }
 
+// A message the server refused goes to none of its recipients: the failure
+// names every one of them (To, Cc and Bcc), each once, not the To line alone.
+TEST_F(AutomationTest, AFailureNamesEveryRecipientWhoDidNotGetTheMessage)
+{
+    ScriptedSmtpServer::Script script;
+    script.rcpt = "550 5.1.1 No such user";
+    ScriptedSmtpServer server(script);
+    UseServer(server.Port());
+    RecordedSendErrorWindow window;
+    ScopedService installed(&ProgramServices::sendErrorWindow, &window);
+    Options().AlwaysShowSendingErrors = true;
+    struct Case {
+        QStringList to, cc, bcc;
+        QString named;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("kai@example.org")}, {}, {}, QStringLiteral("kai@example.org")},
+        {{QStringLiteral("kai@example.org")}, {QStringLiteral("lea@example.org")}, {},
+         QStringLiteral("kai@example.org, lea@example.org")},
+        {{QStringLiteral("kai@example.org"), QStringLiteral("max@example.org")}, {QStringLiteral("lea@example.org")},
+         {QStringLiteral("kai@example.org"), QStringLiteral("ned@example.org")},
+         QStringLiteral("kai@example.org, max@example.org, lea@example.org, ned@example.org")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.named.toStdString());
+        window.shown.clear();
+        window.keepShowing = true;
+        const qint64 key = Queue(c.to, QStringLiteral("Refused"), c.cc, c.bcc);
+        automation->SendAutomatedMessages(false);
+        ASSERT_EQ(window.shown.size(), 1);
+        EXPECT_EQ(window.shown[0], QStringLiteral("Sending to ") + c.named +
+                                       QStringLiteral(" failed with the error: \r\n\r\n") + Row(key).lastError);
+        ASSERT_TRUE(dm->tblOutbox->GotoKey(key));
+        dm->tblOutbox->Delete();
+    }
+}
+
 
 // A run the user asked for tells every failure (once one went untold by
 // a "Sending Error" window, all in its summary); the sending timer's runs tell a message's first failure,
