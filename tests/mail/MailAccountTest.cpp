@@ -699,7 +699,10 @@ TEST_F(MailAccountTest, PerPassLimitKeepsTheRecordsOfMessagesNotVisited)
     EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("Error encountered processing your messages:\r\n\r\n"
                                                               "Unable to navigate to the folder, Nowhere.")});
     Options().MessageRetrievalFolder.clear();
+    // A server that cannot be reached (another port is another account:
+    // taken as known, so that only the connection fails).
     Options().ImapServer.Port = FreeLocalPort();
+    Options().InboxAccount = MailAccountKey(Options());
     prompter.clear();
     RunHiddenRetrieval(true);
     EXPECT_EQ(inboxCount(), 5);
