@@ -4,6 +4,7 @@
 #include "data/DatabaseTables.h"
 #include "data/FieldNames.h"
 #include "data/MessageRecords.h"
+#include "mail/AccountCertificateStore.h"
 #include "mail/MailStore.h"
 #include "platform/Database.h"
 #include "platform/Errors.h"
@@ -24,9 +25,80 @@ const QString kMaildirKey = QStringLiteral("maildir:");
 const QString kParagraph = QStringLiteral("\r\n\r\n");
 const Routine kChangeRoutine("ConfirmMailAccountChange");
 
-QString ServerKey(const QString &Kind, const QString &UserName, const QString &Server)
+// A server account's key: the kind, the user name, "@", the server and
+// ":" with the port the retrieval connects to; a server that holds colons
+// (an IPv6 address) in brackets: "imap:alice@[::1]:993".
+QString ServerKey(const QString &Kind, const QString &UserName, const QString &Server, int Port)
 {
-    return Kind + UserName.trimmed() + QLatin1Char('@') + Server.trimmed().toLower();
+    QString host = Server.trimmed().toLower();
+    if (host.contains(QLatin1Char(':')))
+        host = QLatin1Char('[') + host + QLatin1Char(']');
+    return Kind + UserName.trimmed() + QLatin1Char('@') + host + QLatin1Char(':') + QString::number(Port);
+}
+
+// A server account's key taken apart. Keys written before they held the
+// port ("imap:alice@mail.example.com") have none: Port 0.
+struct ServerKeyParts {
+    QString Kind;   // kImapKey or kPop3Key; empty: no server account's key
+    QString UserName;
+    QString Server;
+    int Port = 0;
+};
+
+ServerKeyParts SplitServerKey(const QString &Key)
+{
+    ServerKeyParts parts;
+    for (const QString &kind : {kImapKey, kPop3Key})
+        if (Key.startsWith(kind))
+            parts.Kind = kind;
+    if (parts.Kind.isEmpty())
+        return parts;
+    const QString rest = Key.mid(parts.Kind.size());
+    const int at = int(rest.lastIndexOf(QLatin1Char('@')));
+    parts.UserName = rest.left(at);
+    QString host = rest.mid(at + 1);
+    QString port;
+    if (host.startsWith(QLatin1Char('['))) {
+        const int close = int(host.indexOf(QStringLiteral("]:")));
+        if (close > 0) {
+            port = host.mid(close + 2);
+            host = host.mid(1, close - 1);
+        }
+    } else if (host.count(QLatin1Char(':')) == 1) {
+        const int colon = int(host.indexOf(QLatin1Char(':')));
+        port = host.mid(colon + 1);
+        host = host.left(colon);
+    }
+    bool number = false;
+    const int value = port.toInt(&number);
+    if (!port.isEmpty() && (!number || value <= 0)) {
+        // Not a port: an old key whose server held a colon.
+        host = rest.mid(at + 1);
+    } else if (number) {
+        parts.Port = value;
+    }
+    parts.Server = host;
+    return parts;
+}
+
+// The key a server account had before keys held the port; for other keys
+// the key itself.
+QString OldFormOf(const QString &Key)
+{
+    const ServerKeyParts parts = SplitServerKey(Key);
+    if (parts.Kind.isEmpty())
+        return Key;
+    return parts.Kind + parts.UserName + QLatin1Char('@') + parts.Server;
+}
+
+// The kept key names the account of the current key: the same, or the
+// same kind, user name and server written before keys held the port.
+bool SameAccount(const QString &Kept, const QString &Current)
+{
+    if (Kept == Current)
+        return true;
+    const ServerKeyParts kept = SplitServerKey(Kept);
+    return !kept.Kind.isEmpty() && kept.Port == 0 && Kept == OldFormOf(Current);
 }
 
 // The start of the entry IDs of the records an account's key mirrors; empty
@@ -44,7 +116,8 @@ QString IdPrefixOf(const QString &Key)
 // came from. For an IMAP account or a Maildir: those that name an original
 // there; a record stored before records noted their account is taken to be
 // of the account the settings kept, as only its records ever named
-// originals. For a POP3 account: the program's own copies that it brought
+// originals; one that notes the account's key as written before keys held
+// the port is the account's too. For a POP3 account: the program's own copies that it brought
 // (the welcome message is none of them), not the copies kept from other
 // accounts nor messages of no account.
 QString RecordsWhere(const QString &Key)
@@ -52,17 +125,17 @@ QString RecordsWhere(const QString &Key)
     const QString id = QLatin1Char('"') + FieldNames::Inbox::MessageID + QLatin1Char('"');
     const QString account = QLatin1Char('"') + FieldNames::Inbox::Account + QLatin1Char('"');
     return IdPrefixOf(Key).isEmpty()
-               ? QStringLiteral("(%1 IS NULL OR %1='') AND \"%2\"<>? AND %3=?")
+               ? QStringLiteral("(%1 IS NULL OR %1='') AND \"%2\"<>? AND %3 IN (?,?)")
                      .arg(id, FieldNames::Message::Subject, account)
-               : QStringLiteral("%1 LIKE ? AND (%2 IS NULL OR %2='' OR %2=?)").arg(id, account);
+               : QStringLiteral("%1 LIKE ? AND (%2 IS NULL OR %2='' OR %2 IN (?,?))").arg(id, account);
 }
 
 QVariantList RecordsParams(const QString &Key)
 {
     const QString prefix = IdPrefixOf(Key);
     if (prefix.isEmpty())
-        return {WelcomeMessageSubject, Key};
-    return {prefix + QLatin1Char('%'), Key};
+        return {WelcomeMessageSubject, Key, OldFormOf(Key)};
+    return {prefix + QLatin1Char('%'), Key, OldFormOf(Key)};
 }
 
 bool InboxOpen() { return theDataModule && theDataModule->DatabaseOpen() && theDataModule->tblInbox; }
@@ -110,9 +183,11 @@ QString MailAccountKey(const LiveSettings &Settings)
 {
     switch (Settings.RetrieveMethod) {
     case RetrievalMethod::ImapAccount:
-        return ServerKey(kImapKey, Settings.ImapServer.UserName, Settings.ImapServer.Server);
+        return ServerKey(kImapKey, Settings.ImapServer.UserName, Settings.ImapServer.Server,
+                         ImapAccountPort(Settings.ImapServer));
     case RetrievalMethod::Pop3:
-        return ServerKey(kPop3Key, Settings.PopServer.UserName, Settings.PopServer.Server);
+        return ServerKey(kPop3Key, Settings.PopServer.UserName, Settings.PopServer.Server,
+                         Settings.PopServer.Port > 0 ? Settings.PopServer.Port : 110);
     case RetrievalMethod::LocalMaildir:
         return kMaildirKey + QDir::cleanPath(MaildirStore::RootFor(Settings.MaildirPath));
     default:
@@ -122,15 +197,12 @@ QString MailAccountKey(const LiveSettings &Settings)
 
 QString MailAccountDescription(const QString &Key)
 {
-    const auto server = [&Key](const QString &Kind, const QString &Words) {
-        const QString rest = Key.mid(Kind.size());
-        const int at = int(rest.lastIndexOf(QLatin1Char('@')));
-        return Words.arg(rest.left(at), rest.mid(at + 1));
-    };
-    if (Key.startsWith(kImapKey))
-        return server(kImapKey, QStringLiteral("the IMAP account %1 on %2"));
-    if (Key.startsWith(kPop3Key))
-        return server(kPop3Key, QStringLiteral("the POP3 account %1 on %2"));
+    const ServerKeyParts parts = SplitServerKey(Key);
+    if (!parts.Kind.isEmpty())
+        return QStringLiteral("the %1 account %2 on %3")
+                   .arg(parts.Kind == kImapKey ? QStringLiteral("IMAP") : QStringLiteral("POP3"), parts.UserName,
+                        parts.Server) +
+               (parts.Port > 0 ? QStringLiteral(", port %1").arg(parts.Port) : QString());
     if (Key.startsWith(kMaildirKey))
         return QStringLiteral("the local Maildir ") + Key.mid(kMaildirKey.size());
     return QStringLiteral("no mail account");
@@ -142,7 +214,7 @@ QString MailAccountChange::Text(AccountChangeMoment Moment, const LiveSettings &
 {
     const QString from = MailAccountDescription(OldKey);
     QString text = QStringLiteral("You are changing the mail account Vandor Relay retrieves your messages from:") +
-                   kParagraph + QStringLiteral("from ") + from + QStringLiteral("\r\nto ") +
+                   kParagraph + QStringLiteral("Old: ") + from + QStringLiteral("\r\nNew: ") +
                    MailAccountDescription(NewKey) + kParagraph;
     if (OldRecordsMirror()) {
         text += QStringLiteral("Your Inbox holds ") + RecordsText(Records, Pending, QStringLiteral(" of ") + from) +
@@ -174,7 +246,7 @@ MailAccountChange PendingMailAccountChange(const LiveSettings &Settings)
     MailAccountChange change;
     change.OldKey = Settings.InboxAccount;
     change.NewKey = MailAccountKey(Settings);
-    if (change.OldKey == change.NewKey || change.OldKey.isEmpty() || !InboxOpen())
+    if (SameAccount(change.OldKey, change.NewKey) || change.OldKey.isEmpty() || !InboxOpen())
         return change;
     Database &db = theDataModule->DBVdr();
     const QString from = QStringLiteral("SELECT COUNT(*) FROM \"%1\" WHERE ").arg(TableNames::Inbox) +
@@ -195,7 +267,7 @@ bool ConfirmMailAccountChange(LiveSettings &Settings, AccountChangeMoment Moment
         Settings.InboxAccount = change.NewKey;
         return true;
     };
-    if (change.OldKey.isEmpty())
+    if (change.OldKey.isEmpty() || SameAccount(change.OldKey, change.NewKey))
         return adopt();
     Log(kChangeRoutine, QStringLiteral("From %1 to %2: %3 records, %4 pending")
                       .arg(change.OldKey, change.NewKey)
@@ -266,6 +338,7 @@ void NoteInboxRecordsAccount(qint64 After, const QString &Key)
 
 void AdoptInboxMailAccount(LiveSettings &Settings)
 {
-    if (Settings.InboxAccount.isEmpty())
-        Settings.InboxAccount = MailAccountKey(Settings);
+    const QString key = MailAccountKey(Settings);
+    if (Settings.InboxAccount.isEmpty() || SameAccount(Settings.InboxAccount, key))
+        Settings.InboxAccount = key;
 }

@@ -23,11 +23,16 @@
 class LiveSettings;
 
 // The account a retrieval method and its settings name: "imap:" or "pop3:"
-// with the user name, "@" and the server, or "maildir:" with the folder;
-// empty when no method is set. The server's case, the port, the security and
-// the password do not make another account.
+// with the user name, "@", the server, ":" and the port the retrieval
+// connects to ("imap:alice@mail.example.com:993"), or "maildir:" with the
+// folder; empty when no method is set. Another port is another server, so
+// another account; the server's case, the security on the same port and the
+// password are not. Keys kept from before they held the port
+// ("imap:alice@mail.example.com") are taken as the account of the same kind,
+// user name and server, on whatever port.
 QString MailAccountKey(const LiveSettings &Settings);
-// The account of a key in words: "the IMAP account alice on mail.example.com".
+// The account of a key in words: "the IMAP account alice on
+// mail.example.com, port 993".
 QString MailAccountDescription(const QString &Key);
 
 // Where the change is met: at OK in the Options, or before a retrieval.
@@ -71,5 +76,6 @@ qint64 LastInboxRecordKey();
 void NoteInboxRecordsAccount(qint64 After, const QString &Key);
 
 // When the settings do not know yet which account the records came from
-// (settings written before they kept it): the one they name.
+// (settings written before they kept it): the one they name. A key kept
+// without the port that names their account is written anew with it.
 void AdoptInboxMailAccount(LiveSettings &Settings);

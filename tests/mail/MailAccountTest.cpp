@@ -699,7 +699,10 @@ TEST_F(MailAccountTest, PerPassLimitKeepsTheRecordsOfMessagesNotVisited)
     EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("Error encountered processing your messages:\r\n\r\n"
                                                               "Unable to navigate to the folder, Nowhere.")});
     Options().MessageRetrievalFolder.clear();
+    // A server that cannot be reached (another port is another account:
+    // taken as known, so that only the connection fails).
     Options().ImapServer.Port = FreeLocalPort();
+    Options().InboxAccount = MailAccountKey(Options());
     prompter.clear();
     RunHiddenRetrieval(true);
     EXPECT_EQ(inboxCount(), 5);
@@ -970,9 +973,9 @@ TEST_F(MailAccountTest, AChangeOfAccountKeepsTheOldRecordsAsTheUserSays)
     RunHiddenRetrieval(true);
     ASSERT_EQ(prompter.messages().size(), 2) << prompter.messages().join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(prompter.messages().first().startsWith(QStringLiteral(
-        "You are changing the mail account Vandor Relay retrieves your messages from:\r\n\r\nfrom the IMAP account "
-        "alice on 127.0.0.1\r\nto the IMAP account carol on 127.0.0.1\r\n\r\nYour Inbox holds 2 messages of the IMAP "
-        "account alice on 127.0.0.1 (1 of them pending).")))
+        "You are changing the mail account Vandor Relay retrieves your messages from:\r\n\r\nOld: the IMAP account "
+        "alice on 127.0.0.1, port %1\r\nNew: the IMAP account carol on 127.0.0.1, port %1\r\n\r\nYour Inbox holds 2 "
+        "messages of the IMAP account alice on 127.0.0.1, port %1 (1 of them pending).").arg(dovecot->ImapsPort())))
         << prompter.messages().first().toStdString();
     EXPECT_EQ(prompter.messages().at(1),
               QStringLiteral("The mail account folder, Pending, does not exist.  Do you want Vandor Relay to create it?"));
@@ -1100,7 +1103,8 @@ TEST_F(MailAccountTest, EachRetrievedRecordNotesItsAccountAndAChangeCountsOnlyTh
     };
     RunHiddenRetrieval(true);
     const QString alice = Options().InboxAccount;
-    EXPECT_EQ(alice, QStringLiteral("imap:") + dovecot->UserName() + QStringLiteral("@127.0.0.1"));
+    EXPECT_EQ(alice, QStringLiteral("imap:") + dovecot->UserName() + QStringLiteral("@127.0.0.1:") +
+                         QString::number(dovecot->ImapsPort()));
     EXPECT_EQ(accounts(), (QMap<QString, QString>{{QStringLiteral("Order 1"), alice}, {QStringLiteral("Order 2"), alice}}));
 
     // The second user's POP3 account: alice's records stay, as copies.
@@ -1112,7 +1116,8 @@ TEST_F(MailAccountTest, EachRetrievedRecordNotesItsAccountAndAChangeCountsOnlyTh
     RunHiddenRetrieval(true);
     ASSERT_EQ(prompter.messages().size(), 1) << prompter.messages().join(QLatin1Char('\n')).toStdString();
     const QString carol = Options().InboxAccount;
-    EXPECT_EQ(carol, QStringLiteral("pop3:") + dovecot->SecondUserName() + QStringLiteral("@127.0.0.1"));
+    EXPECT_EQ(carol, QStringLiteral("pop3:") + dovecot->SecondUserName() + QStringLiteral("@127.0.0.1:") +
+                         QString::number(dovecot->Pop3sPort()));
     EXPECT_EQ(accounts(), (QMap<QString, QString>{{QStringLiteral("Order 1"), alice},
                                                   {QStringLiteral("Order 2"), alice},
                                                   {QStringLiteral("Order 3"), carol}}));
@@ -1127,7 +1132,9 @@ TEST_F(MailAccountTest, EachRetrievedRecordNotesItsAccountAndAChangeCountsOnlyTh
     ASSERT_EQ(prompter.messages().size(), 1);
     EXPECT_TRUE(prompter.messages().first().contains(QStringLiteral("The 1 message retrieved from the POP3 account ") +
                                                      dovecot->SecondUserName() +
-                                                     QStringLiteral(" on 127.0.0.1 stays in your Inbox")))
+                                                     QStringLiteral(" on 127.0.0.1, port ") +
+                                                     QString::number(dovecot->Pop3sPort()) +
+                                                     QStringLiteral(" stays in your Inbox")))
         << prompter.messages().first().toStdString();
 }
 

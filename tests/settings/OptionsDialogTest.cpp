@@ -1712,9 +1712,9 @@ TEST_F(OptionsAccountChangeTest, AChangedUserNameIsAskedAboutOnlyWhenOkPasses)
     ASSERT_TRUE(dlg.isVisible());
     ASSERT_EQ(prompter.messages().size(), 2);
     EXPECT_TRUE(prompter.messages().at(1).startsWith(
-        QStringLiteral("You are changing the mail account Vandor Relay retrieves your messages from:\r\n\r\nfrom the "
-                       "IMAP account alice on 127.0.0.1\r\nto the IMAP account carol on 127.0.0.1\r\n\r\nYour Inbox "
-                       "holds 1 message of the IMAP account alice on 127.0.0.1.")))
+        QStringLiteral("You are changing the mail account Vandor Relay retrieves your messages from:\r\n\r\nOld: the "
+                       "IMAP account alice on 127.0.0.1, port 993\r\nNew: the IMAP account carol on 127.0.0.1, port "
+                       "993\r\n\r\nYour Inbox holds 1 message of the IMAP account alice on 127.0.0.1, port 993.")))
         << prompter.messages().at(1).toStdString();
     EXPECT_EQ(dlg.pgcOptions->currentIndex(), int(OptionsDialog::pgInbox));
     EXPECT_EQ(MessageId(), QStringLiteral("imap/7/1/INBOX/order1%40example.com"));
@@ -1728,11 +1728,11 @@ TEST_F(OptionsAccountChangeTest, AChangedUserNameIsAskedAboutOnlyWhenOkPasses)
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_EQ(prompter.messages().size(), 1);
     EXPECT_EQ(MessageId(), QString());
-    EXPECT_EQ(Options().InboxAccount, QStringLiteral("imap:carol@127.0.0.1"));
+    EXPECT_EQ(Options().InboxAccount, QStringLiteral("imap:carol@127.0.0.1:993"));
     EXPECT_EQ(host.saves, 1);
     QFile saved(host.folder + SettingsFileName);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(saved.readAll().contains("\r\nInboxAccount=imap:carol@127.0.0.1\r\n"));
+    EXPECT_TRUE(saved.readAll().contains("\r\nInboxAccount=imap:carol@127.0.0.1:993\r\n"));
 }
 
 // The question as the user sees it: a box with the three answers, Yes the
@@ -1757,7 +1757,7 @@ TEST_F(OptionsAccountChangeTest, TheQuestionIsABoxWithItsThreeAnswers)
     });
     Click(dlg.btnOK);
     EXPECT_TRUE(dlg.isVisible());
-    EXPECT_TRUE(text.contains(QLatin1String("to the IMAP account alice on imap.example.org"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QLatin1String("New: the IMAP account alice on imap.example.org, port 993"))) << text.toStdString();
     buttons.sort();
     EXPECT_EQ(buttons, (QStringList{QStringLiteral("Cancel"), QStringLiteral("No"), QStringLiteral("Yes")}));
     EXPECT_EQ(MessageId(), QStringLiteral("imap/7/1/INBOX/order1%40example.com"));
