@@ -587,10 +587,43 @@ bool MoveOriginal(ImapStore &Store, QString &EntryID, const QString &Folder, con
     return true;
 }
 
+// Gives an original that was not moved the marks it would have taken with
+// it, where it stays; false when it is no longer there.
+bool MarkOriginalLeft(ImapStore &Store, const QString &EntryID, const MessageMarks &Marks)
+{
+    ImapEntryId id;
+    if (!ImapEntryId::Parse(EntryID, id) || !Store.Locate(id))
+        return false;
+    if (!Marks.IsEmpty())
+        Store.Client->UidStoreFlags({id.Uid}, Marks.ImapFlags(), true);
+    return true;
+}
+
+// What the user reads about an original that stays where it was: where,
+// marked how, and that a retrieval brings it back unless it is read and
+// only unread messages are retrieved.
+QString OriginalLeftText(const QString &EntryID, const MessageMarks &Marks)
+{
+    ImapEntryId id;
+    ImapEntryId::Parse(EntryID, id);
+    QString text = QStringLiteral("The original message was not moved: it stays in its folder, %1").arg(id.Mailbox);
+    if (Marks.Answered && Marks.Seen)
+        text += QStringLiteral(", marked as answered and read");
+    else if (Marks.Answered)
+        text += QStringLiteral(", marked as answered");
+    else if (Marks.Seen)
+        text += QStringLiteral(", marked as read");
+    text += QLatin1Char('.');
+    if (!(Options().UnreadMessagesOnly && Marks.Seen))
+        text += QStringLiteral("  Unless you move or delete it in your mail account, the next retrieval brings it "
+                               "into the Inbox again.");
+    return text;
+}
+
 } // namespace
 
 bool PerformActionOnMailAccountMessage(MailAccountAction Action, QString &EntryID, const QString &Folder,
-                                       const MessageMarks &Marks)
+                                       const MessageMarks &Marks, NotMovedNote Note)
 {
     const Routine routine("PerformActionOnOutlookMessage");
     Log(routine, QStringLiteral("Start %1, EntryID: %2").arg(static_cast<int>(Action)).arg(EntryID));
@@ -604,9 +637,12 @@ bool PerformActionOnMailAccountMessage(MailAccountAction Action, QString &EntryI
         case MailAccountAction::Move:
             // Declined, the folder's creation leaves the message where it is.
             done = MoveOriginal(store, EntryID, Folder, Marks);
-            if (!done)
+            if (!done) {
                 Log(routine, QStringLiteral("Not moved: the folder, ") + Folder.trimmed() +
                                  QStringLiteral(", does not exist"));
+                if (MarkOriginalLeft(store, EntryID, Marks) && Note == NotMovedNote::Tell)
+                    Services().prompter->Message(OriginalLeftText(EntryID, Marks), MsgKind::Information, mbOK);
+            }
             break;
         case MailAccountAction::Delete:
             store.Delete(EntryID, MarksBeforeDelete(Marks));
@@ -620,7 +656,18 @@ bool PerformActionOnMailAccountMessage(MailAccountAction Action, QString &EntryI
     } catch (const std::exception &e) {
         const QString text = ErrorText(e);
         Log(routine, QStringLiteral("ERROR: ") + text);
-        ShowError(ActionFailureText(Action) + kTwoBreaks + text);
+        // An original the move failed for is still marked where it stays
+        // (unless the connection is gone with it); the one box says so.
+        QString left;
+        if (Action == MailAccountAction::Move) {
+            try {
+                if (MarkOriginalLeft(store, EntryID, Marks) && Note == NotMovedNote::Tell)
+                    left = kTwoBreaks + OriginalLeftText(EntryID, Marks);
+            } catch (const std::exception &again) {
+                Log(routine, QStringLiteral("Not marked where it stays: ") + ErrorText(again));
+            }
+        }
+        ShowError(ActionFailureText(Action) + kTwoBreaks + text + left);
     }
     store.Close();
     return result;
@@ -632,11 +679,11 @@ bool DeleteMailAccountMessage(const QString &EntryID, const MessageMarks &Marks)
     return PerformActionOnMailAccountMessage(MailAccountAction::Delete, id, QString(), Marks);
 }
 
-bool MoveMailAccountMessage(QString &EntryID, const QString &Folder, const MessageMarks &Marks)
+bool MoveMailAccountMessage(QString &EntryID, const QString &Folder, const MessageMarks &Marks, NotMovedNote Note)
 {
     if (Folder.isEmpty())
         throw EError(QStringLiteral("Destination folder unspecified"));
-    return PerformActionOnMailAccountMessage(MailAccountAction::Move, EntryID, Folder, Marks);
+    return PerformActionOnMailAccountMessage(MailAccountAction::Move, EntryID, Folder, Marks, Note);
 }
 
 bool MarkMailAccountMessage(const QString &EntryID, bool Read)

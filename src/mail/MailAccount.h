@@ -46,14 +46,22 @@ public:
 // The actions on one original in the IMAP account (the numbers are the ones
 // the debug log shows).
 enum class MailAccountAction : int { Move = 0, Delete = 1, MarkRead = 2, MarkUnread = 3 };
+// Whether the user is told where an original stays that was not moved (the
+// folder declined, or the move failed): an original the program is done
+// with, whose record leaves the Inbox, would otherwise be back at the next
+// retrieval without a word.
+enum class NotMovedNote { Quiet, Tell };
 // A failure is shown with the action's text and gives false; a move gives the
 // message's new entry ID. A folder to move to that the account does not have
 // is offered to be created. Marks go with a moved or deleted message (a
-// deleted one is marked read as well when the Options say so).
+// deleted one is marked read as well when the Options say so); an original
+// that is not moved, declined or failed, is given them where it stays.
 bool PerformActionOnMailAccountMessage(MailAccountAction Action, QString &EntryID, const QString &Folder,
-                                       const MessageMarks &Marks = MessageMarks());
+                                       const MessageMarks &Marks = MessageMarks(),
+                                       NotMovedNote Note = NotMovedNote::Quiet);
 bool DeleteMailAccountMessage(const QString &EntryID, const MessageMarks &Marks = MessageMarks());
-bool MoveMailAccountMessage(QString &EntryID, const QString &Folder, const MessageMarks &Marks = MessageMarks());
+bool MoveMailAccountMessage(QString &EntryID, const QString &Folder, const MessageMarks &Marks = MessageMarks(),
+                            NotMovedNote Note = NotMovedNote::Quiet);
 bool MarkMailAccountMessage(const QString &EntryID, bool Read);
 // Deletes an original in the Maildir with Marks (read as well when the
 // Options say so); shows the failure.

@@ -394,7 +394,7 @@ OriginalDisposal DisposeOfOriginalMessage(Table &Inbox, MessageFate Fate, const 
     if (moveFolder.isEmpty())
         return done(DeleteMailAccountMessage(id, marks));
     QString moved = id;
-    if (!::MoveMailAccountMessage(moved, moveFolder, marks))
+    if (!::MoveMailAccountMessage(moved, moveFolder, marks, NotMovedNote::Tell))
         return OriginalDisposal::NotDone;
     if (moved != id) {
         Inbox.Edit();

@@ -745,8 +745,8 @@ TEST_F(MailAccountTest, ActingOnTheOriginal)
 
     // A move to a folder that does not exist names it and offers to create
     // it, as New Folder... does. Declined, the move is not made and the
-    // message and its record stay as they were, without an error on top of
-    // the user's answer, however often it is declined.
+    // message and its record stay as they were; the user is told where the
+    // original stays, once, and nothing else, however often it is declined.
     Options().edtARAMoveProcessed = QStringLiteral("Nowhere");
     ASSERT_TRUE(locate(QStringLiteral("Order 2")));
     const QString before = messageId();
@@ -755,8 +755,11 @@ TEST_F(MailAccountTest, ActingOnTheOriginal)
         prompter.answer(mrNo);
         EXPECT_FALSE(Dispose(false));
         EXPECT_EQ(prompter.messages(),
-                  QStringList{QStringLiteral(
-                      "The mail account folder, Nowhere, does not exist.  Do you want Vandor Relay to create it?")});
+                  (QStringList{QStringLiteral("The mail account folder, Nowhere, does not exist.  Do you want "
+                                              "Vandor Relay to create it?"),
+                               QStringLiteral("The original message was not moved: it stays in its folder, INBOX, "
+                                              "marked as answered and read.  Unless you move or delete it in your "
+                                              "mail account, the next retrieval brings it into the Inbox again.")}));
         ASSERT_TRUE(locate(QStringLiteral("Order 2")));
         EXPECT_EQ(messageId(), before);
         EXPECT_EQ(Subjects(QStringLiteral("INBOX")).size(), 3);
@@ -791,6 +794,83 @@ TEST_F(MailAccountTest, ActingOnTheOriginal)
     EXPECT_FALSE(Dispose(true));
     ASSERT_EQ(prompter.messages().size(), 1);
     EXPECT_TRUE(prompter.messages().first().contains(QLatin1String("could not be located")));
+}
+
+// An answered original that is not moved, because the user declined to
+// create the folder or because the move failed, is still marked answered
+// and read where it stays, and the user is told so in one box. Its record
+// has left the Inbox (as a sent reply files it in the History): with only
+// unread messages retrieved it stays out; otherwise the note says it comes
+// back. Yes moves it, marked, as ever.
+TEST_F(MailAccountTest, AnOriginalNotMovedIsMarkedWhereItStaysAndTheUserIsTold)
+{
+    NEED_DOVECOT();
+    const QString answered = QStringLiteral("\\Answered");
+    const QString seen = QStringLiteral("\\Seen");
+    const QString question =
+        QStringLiteral("The mail account folder, %1, does not exist.  Do you want Vandor Relay to create it?");
+    const QString stays =
+        QStringLiteral("The original message was not moved: it stays in its folder, INBOX, marked as answered and read.");
+    const QString comesBack = QStringLiteral("  Unless you move or delete it in your mail account, the next retrieval "
+                                             "brings it into the Inbox again.");
+    const QString failed = QStringLiteral("Vandor Relay was unable to move the current message in your mail account");
+    struct Case {
+        const char *subject;
+        const char *folder;
+        ModalResult answer;
+        bool unreadOnly;
+        bool moved;
+        bool back;   // brought into the Inbox again by the next retrieval
+    };
+    const Case cases[] = {
+        {"Order 1", "Erledigt \u00f6", mrNo, true, false, false},
+        {"Order 2", "Erledigt \u00f6", mrNo, false, false, true},
+        {"Order 3", "Bad*Name", mrYes, true, false, false},
+        {"Order 4", "Bad*Name", mrYes, false, false, true},
+        {"Order 5", "Erledigt \u00f6", mrYes, true, true, false},
+    };
+    for (int n = 1; n <= 5; ++n)
+        dovecot->Deliver(OrderMessage(n, false));
+    RunHiddenRetrieval(true);
+    ASSERT_EQ(inboxCount(), 5);
+    Options().cmbAfterReplyingAction = QStringLiteral("1");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.subject);
+        const QString subject = QLatin1String(c.subject);
+        const QString folder = QString::fromUtf8(c.folder);
+        Options().edtARAMoveProcessed = folder;
+        Options().UnreadMessagesOnly = c.unreadOnly;
+        ASSERT_TRUE(locate(subject));
+        prompter.clear();
+        prompter.answer(c.answer);
+        EXPECT_EQ(Dispose(false), c.moved);
+        const QStringList said = prompter.messages();
+        ASSERT_EQ(said.size(), c.moved ? 1 : 2) << said.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(said.first(), question.arg(folder));
+        if (!c.moved) {
+            const QString note = stays + (c.back ? comesBack : QString());
+            if (c.answer == mrNo)
+                EXPECT_EQ(said.last(), note);
+            else
+                EXPECT_TRUE(said.last().startsWith(failed) && said.last().endsWith(QStringLiteral("\r\n\r\n") + note))
+                    << said.last().toStdString();
+        }
+        const QMap<QString, QStringList> marks = Marks(c.moved ? folder : QStringLiteral("INBOX"));
+        EXPECT_EQ(marks.value(subject), (QStringList{answered, seen}));
+
+        // The reply filed, the record leaves the Inbox; the next retrieval.
+        ASSERT_TRUE(locate(subject));
+        dm->tblInbox->Delete();
+        prompter.clear();
+        RunHiddenRetrieval(true);
+        EXPECT_EQ(inboxSubjects().contains(subject), c.back);
+        if (c.back) {
+            // Brought back (read): its record goes again before the next case.
+            ASSERT_TRUE(locate(subject));
+            dm->tblInbox->Delete();
+        }
+    }
+    EXPECT_EQ(Subjects(QString::fromUtf8("Erledigt \u00f6")), QStringList{QStringLiteral("Order 5")});
 }
 
 // An original deleted on the mail account (after a reply, or with the
