@@ -809,7 +809,7 @@ TEST_F(MainWindowCommandsTest, TheWindowShowsTheInboxAsTheOptionsDialogLeftIt)
     W().findChild<QAction *>(QStringLiteral("mkOptions"))->trigger();
     ASSERT_EQ(prompter.messages().size(), 1);
     EXPECT_TRUE(prompter.messages().first().contains(QLatin1String("Your Inbox holds 2 messages of the IMAP account ann "
-                                                                   "on imap.example.com.")))
+                                                                   "on imap.example.com, port 993.")))
         << prompter.messages().first().toStdString();
     EXPECT_EQ(Count(QStringLiteral("Inbox")), 2);
     auto *model = W().MessagesModel();
