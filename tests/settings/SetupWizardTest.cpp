@@ -2110,6 +2110,8 @@ TEST_F(SetupWizardTest, ThePortsFollowTheEncryption)
     EXPECT_EQ(imap->spnImapPort->Value(), 143) << "STARTTLS upgrades the plain port";
     Click(imap->chkImapSSL);
     EXPECT_EQ(imap->spnImapPort->Value(), 993) << "IMAPS";
+    EXPECT_FALSE(imap->chkImapStartTLS->isChecked()) << "STARTTLS is not shown ticked beside SSL/TLS";
+    EXPECT_FALSE(imap->chkImapStartTLS->isEnabled());
     Type(imap->edtImapServer, QStringLiteral("imap.example.com"));
     Type(imap->edtImapUserName, QStringLiteral("ann"));
     Type(imap->edtImapPassword, QStringLiteral("pw"));

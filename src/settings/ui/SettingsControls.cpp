@@ -246,5 +246,9 @@ void ImapAccountBox::OfferAccounts(const QList<MailProgramAccount> &accounts)
 
 void ImapAccountBox::UpdateEnabled()
 {
+    // STARTTLS is for a plain connection only: with SSL/TLS on it is off,
+    // as it is stored, not shown ticked and greyed.
+    if (chkImapSSL->isChecked())
+        chkImapStartTLS->setChecked(false);
     chkImapStartTLS->setEnabled(!chkImapSSL->isChecked());
 }
