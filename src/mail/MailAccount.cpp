@@ -587,18 +587,6 @@ bool MoveOriginal(ImapStore &Store, QString &EntryID, const QString &Folder, con
     return true;
 }
 
-// Gives an original that was not moved the marks it would have taken with
-// it, where it stays; false when it is no longer there.
-bool MarkOriginalLeft(ImapStore &Store, const QString &EntryID, const MessageMarks &Marks)
-{
-    ImapEntryId id;
-    if (!ImapEntryId::Parse(EntryID, id) || !Store.Locate(id))
-        return false;
-    if (!Marks.IsEmpty())
-        Store.Client->UidStoreFlags({id.Uid}, Marks.ImapFlags(), true);
-    return true;
-}
-
 // What the user reads about an original that stays where it was: where,
 // marked how, and that a retrieval brings it back unless it is read and
 // only unread messages are retrieved.
@@ -640,7 +628,7 @@ bool PerformActionOnMailAccountMessage(MailAccountAction Action, QString &EntryI
             if (!done) {
                 Log(routine, QStringLiteral("Not moved: the folder, ") + Folder.trimmed() +
                                  QStringLiteral(", does not exist"));
-                if (MarkOriginalLeft(store, EntryID, Marks) && Note == NotMovedNote::Tell)
+                if (store.Mark(EntryID, Marks) && Note == NotMovedNote::Tell)
                     Services().prompter->Message(OriginalLeftText(EntryID, Marks), MsgKind::Information, mbOK);
             }
             break;
@@ -661,7 +649,7 @@ bool PerformActionOnMailAccountMessage(MailAccountAction Action, QString &EntryI
         QString left;
         if (Action == MailAccountAction::Move) {
             try {
-                if (MarkOriginalLeft(store, EntryID, Marks) && Note == NotMovedNote::Tell)
+                if (store.Mark(EntryID, Marks) && Note == NotMovedNote::Tell)
                     left = kTwoBreaks + OriginalLeftText(EntryID, Marks);
             } catch (const std::exception &again) {
                 Log(routine, QStringLiteral("Not marked where it stays: ") + ErrorText(again));

@@ -376,6 +376,15 @@ void ImapStore::SetRead(const QString &EntryID, bool Read)
     Client->UidStoreFlags({id.Uid}, {QStringLiteral("\\Seen")}, Read);
 }
 
+bool ImapStore::Mark(const QString &EntryID, const MessageMarks &Marks)
+{
+    ImapEntryId id;
+    if (!ImapEntryId::Parse(EntryID, id) || !Locate(id))
+        return false;
+    mark(id, Marks);
+    return true;
+}
+
 void ImapStore::mark(const ImapEntryId &Located, const MessageMarks &Marks)
 {
     if (!Marks.IsEmpty())

@@ -111,6 +111,9 @@ public:
     // Delete moves the message to the TrashFolder (one there already stays).
     // Marks are given to the message before it goes, and go with it.
     void SetRead(const QString &EntryID, bool Read);
+    // Adds Marks to the message of an entry ID where it is; false when the
+    // message is not there.
+    bool Mark(const QString &EntryID, const MessageMarks &Marks);
     QString Move(const QString &EntryID, const QString &Folder, const MessageMarks &Marks = MessageMarks());
     void Delete(const QString &EntryID, const MessageMarks &Marks = MessageMarks());
     // Delete of a message Locate has just found (it is not searched again).
