@@ -120,6 +120,8 @@ void ConnectEmailServerRoad(SendingModule &Module)
         // served does not get it again.
         options.EveryRecipient = true;
         options.Served = r.Served;
+        options.RunDone = m.RunDone;
+        options.RunTotal = m.RunTotal;
         // Each recipient's copy shows the To and Cc lines as written; only
         // the envelope names the one it goes to.
         options.WrittenHeaders = true;
@@ -165,6 +167,8 @@ void ConnectEmailServerRoad(SendingModule &Module)
             options.RecipientsPerMessage = qMax(1, int(queue.size()));
             options.EveryRecipient = true;
             options.Served = r.Served;
+            options.RunDone = m.RunDone;
+            options.RunTotal = m.RunTotal;
         }
         DeliverySendHost host = HostReportingTo(m);
         if (options.EveryRecipient)

@@ -125,6 +125,12 @@ public:
     // mail exchanger for it accepts the message; the sending run notes it
     // with the record at once.
     std::function<void(const QString &)> RecipientServed;
+    // The sending run the next messages belong to: how many of its
+    // messages it went past before the next one, and how many it has (0:
+    // a message on its own). The sending progress window's title counts
+    // the run's progress with them. The run sets them and clears them.
+    int RunDone = 0;
+    int RunTotal = 0;
     // Work for the wait for the server's verdict on a message sent through
     // the SMTP client (SmtpClient::WhileAwaitingVerdict); must not raise.
     std::function<void()> WhileAwaitingVerdict;

@@ -2,6 +2,7 @@
 #include "platform/FormatSettings.h"
 #include "platform/MimeMessage.h"
 #include "platform/Text.h"
+#include "settings/LiveSettings.h"
 #include "shared/MailRecords.h"
 
 QString SendMethodToName(int Code, const QString &Default)
@@ -63,11 +64,16 @@ QString RefusedForGoodNote()
 
 bool RefusedForGood(const QString &LastError) { return LastError.trimmed().endsWith(RefusedForGoodNote().trimmed()); }
 
-QString OutboxErrorShown(const QString &LastError, bool SendingPaused)
+QString OutboxErrorShown(const QString &LastError)
 {
     const QString error = LastError.trimmed();
     const int note = int(error.lastIndexOf(NextAttemptHead));
-    if (!SendingPaused || note < 0 || !error.endsWith(QLatin1Char(')')))
+    if (note < 0 || !error.endsWith(QLatin1Char(')')))
         return error;
-    return error.left(note) + QStringLiteral(" (sending is paused: it waits until you click Send Messages)");
+    if (Options().PauseMessageSending)
+        return error.left(note) + QStringLiteral(" (sending is paused: it waits until you click Send Messages)");
+    if (!Options().chkAutoSend)
+        return error.left(note) +
+               QStringLiteral(" (automatic sending is off: it waits until you click Send Messages)");
+    return error;
 }

@@ -35,7 +35,7 @@ QString NextAttemptNote(SerialDateTime When);
 QString RefusedForGoodNote();
 // Whether an Outbox error ends with RefusedForGoodNote.
 bool RefusedForGood(const QString &LastError);
-// An Outbox error as the windows show it now. While sending is paused no
-// timer tries a message: its next-attempt note gives way to one that says it
-// waits for Send Messages.
-QString OutboxErrorShown(const QString &LastError, bool SendingPaused);
+// An Outbox error as the windows show it now. While sending is paused, or
+// "Automatically send messages every" is off, no timer tries a message: its
+// next-attempt note gives way to one that says it waits for Send Messages.
+QString OutboxErrorShown(const QString &LastError);

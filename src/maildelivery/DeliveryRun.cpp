@@ -229,6 +229,8 @@ DeliveryProgress DeliveryRun::progress()
     p.Processed = m_processed;
     p.Successes = m_successes;
     p.Failures = m_failures;
+    p.RunDone = m_opt.RunDone;
+    p.RunTotal = m_opt.RunTotal;
     p.ElapsedSeconds = m_started ? (QDateTime::currentMSecsSinceEpoch() - m_started) / 1000 : 0;
     for (int i = 0; i < m_rows.size(); ++i) {
         const Row &r = m_rows.at(i);

@@ -73,6 +73,10 @@ struct DeliverySendOptions {
     // Recipients that have the message already (an earlier try accepted it
     // for them): not sent to again, and counted as delivered.
     QStringList Served;
+    // The sending run this message is one of: the messages it went past
+    // before this one, and all of them (0: a message on its own).
+    int RunDone = 0;
+    int RunTotal = 0;
 
     // Relay through the user's own server instead of direct delivery.
     bool Direct = true;
@@ -120,6 +124,8 @@ struct DeliveryProgress {
     int Successes = 0;
     int Failures = 0;
     qint64 ElapsedSeconds = 0;
+    int RunDone = 0;    // DeliverySendOptions::RunDone and RunTotal
+    int RunTotal = 0;
     QList<DeliverySlotView> Rows;
 };
 

@@ -77,7 +77,15 @@ void AutomationTimers::CommenceTimer(bool Delayed)
     Log(Routine(routine), QStringLiteral("Get Scheduled Send Delta"));
     bool sending = false;
     int sendInterval = 0;
-    if (m_host.PendingMessagesInOutbox()) {
+    if (!o.chkAutoSend) {
+        // Without automatic sending the Outbox waits for Send Messages; only
+        // a message just processed goes at once, when the Options say so.
+        if (m_sendSoon && o.chkSendMailImmediately) {
+            sending = true;
+            sendInterval = 100;
+            m_host.StartSendingTimer(sendInterval);
+        }
+    } else if (m_host.PendingMessagesInOutbox()) {
         sending = true;
         sendInterval = o.chkSendMailImmediately ? 100 : offset + o.GetSendInterval();
         // Records that failed wait for their next try: no run before.
@@ -203,6 +211,12 @@ void AutomationTimers::tmrSendMessagesTimer()
     // processed in (a View Message window) is active; a dialog, or a command
     // working through selected rows, still holds it back.
     const bool sendSoon = m_sendSoon && Options().chkSendMailImmediately;
+    // Automatic sending off: the Outbox waits for Send Messages, and the
+    // timer stays stopped until something arms it again.
+    if (!Options().chkAutoSend && !sendSoon) {
+        Log(Routine(routine), QStringLiteral("Automatic sending is off"));
+        return;
+    }
     QString reason;
     if (Options().PauseMessageSending)
         reason = QStringLiteral("Sending Paused");
@@ -233,8 +247,9 @@ void AutomationTimers::SendAfterProcessing()
 {
     const Routine routine("SendAfterProcessing");
     if (!Options().chkSendMailImmediately) {
-        // The next timed run sends it with the rest of the Outbox.
-        if (!m_bracketOpen && !m_sendingRun && !m_host.SendingTimerActive())
+        // The next timed run sends it with the rest of the Outbox; without
+        // automatic sending, Send Messages does.
+        if (Options().chkAutoSend && !m_bracketOpen && !m_sendingRun && !m_host.SendingTimerActive())
             m_host.StartSendingTimer(Options().GetSendInterval());
         return;
     }

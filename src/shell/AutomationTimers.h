@@ -95,7 +95,9 @@ public:
     // Builds the retrieval window (by default the mail subsystem's).
     std::function<std::unique_ptr<IRetrievalWindow>()> MakeRetrievalWindow;
 
-    // Stops both timers and arms them afresh from the Options.
+    // Stops both timers and arms them afresh from the Options. With
+    // "Automatically send messages every" off the sending timer is armed
+    // only for a message just processed that is to go at once.
     void CommenceTimer(bool Delayed);
     void tmrRetrieveMessagesTimer();
     void tmrSendMessagesTimer();
@@ -119,7 +121,8 @@ public:
     // sent at once: the sending timer fires after 100 ms, or, while a dialog
     // is open or a run is going, when that dialog or run ends; a window that
     // shows a message being active does not hold it back. Off, the sending
-    // timer is armed with the sending interval unless it already runs.
+    // timer is armed with the sending interval unless it already runs, or
+    // not at all while automatic sending is off.
     void SendAfterProcessing();
     // A processed message waits to be sent at once.
     bool SendAfterProcessingDue() const { return m_sendSoon; }

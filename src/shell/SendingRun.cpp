@@ -375,7 +375,9 @@ void SendingRun::NoteFailed(qint64 Key, const QString &Error, bool Permanent, bo
     m_told.Note(Key, queued, text);
     const QString head = QStringLiteral("Sending to ") + to + QStringLiteral(" failed with the error: ");
     Told &kind = have.isEmpty() ? m_notSent : m_partlySent;
-    const bool inSummary = tell(kind, head + text + wait, text, ShowWindow, head + CRLF + CRLF + text + wait, QString());
+    // Told as the Outbox shows it: without a next attempt no timer makes.
+    const QString shown = OutboxErrorShown(text + wait);
+    const bool inSummary = tell(kind, head + shown, text, ShowWindow, head + CRLF + CRLF + shown, QString());
     if (!Permanent && inSummary) {
         Retried &retried = m_retried.last();
         retried.summary = &kind;
@@ -402,7 +404,7 @@ void SendingRun::noteAttemptsAfterTheRun()
             const QString wait = NextAttemptNote(r.attempt);
             SetOutboxSendError(r.text + wait, false);
             if (r.summary && r.line >= 0 && r.line < r.summary->untold.size())
-                r.summary->untold[r.line] = r.head + r.text + wait;
+                r.summary->untold[r.line] = r.head + OutboxErrorShown(r.text + wait);
         }
         noteDue(r.due);
     }
@@ -423,6 +425,8 @@ bool SendingRun::tell(Told &Kind, const QString &Line, const QString &Error, boo
 {
     // Each error is shown in a window once a run; every other message told
     // goes into the run's summary, and only there.
+    if (ShowWindow && !m_shownErrors.contains(Error) && Options().AlwaysShowSendingErrors)
+        showRunSoFar();
     if (ShowWindow && !m_shownErrors.contains(Error) && theSendingModule->ShowSendError(WindowText, Heading)) {
         m_shownErrors.insert(Error);
         Kind.inWindow = true;
@@ -430,6 +434,21 @@ bool SendingRun::tell(Told &Kind, const QString &Line, const QString &Error, boo
     }
     Kind.untold << Line;
     return true;
+}
+
+void SendingRun::showRunSoFar()
+{
+    // The window waits for the user: the Outbox behind it shows the run so
+    // far, the messages sent gone from it and its count up to date.
+    if (m_sendState) {
+        try {
+            m_sendState->FileSent(m_outbox);
+        } catch (const std::exception &e) {
+            // What waits stays in the sent list for the run's end.
+            Log(kRoutine, QStringLiteral("Error: ") + ErrorText(e));
+        }
+    }
+    m_host.RefreshCountsAndStatus();
 }
 
 void SendingRun::SendAll()
@@ -448,6 +467,7 @@ void SendingRun::SendAll()
         if (m_position > 0 && Services().appServices->ProcessingCancelled() == AppServices::Cancelled) {
             Log(kRoutine, QStringLiteral("Cancelled"));
             m_stopped = true;
+            m_untriedFrom = m_position;
             return;
         }
         m_hourglass = ShowHourglass();
@@ -466,6 +486,7 @@ void SendingRun::SendAll()
                                             m_position, int(m_keys.size()), 1004, true)) {
             Log(kRoutine, QStringLiteral("Cancelled"));
             m_stopped = true;
+            m_untriedFrom = m_position;
             return;
         }
         if (!m_connectionOK) {
@@ -475,6 +496,8 @@ void SendingRun::SendAll()
         if (!m_outbox.GotoKey(key))
             continue;
         OutboxSendInputs inputs = inputsFor(key);
+        theSendingModule->RunDone = m_position;
+        theSendingModule->RunTotal = int(m_keys.size());
         switch (Send(inputs)) {
         case Outcome::Sent:
             NoteWarning(key, theSendingModule->LastWarning, true);
@@ -486,7 +509,14 @@ void SendingRun::SendAll()
             break;
         case Outcome::NotConnected: NoteFailed(key, m_serverDown, false, true); break;
         case Outcome::Stopped:
-        case Outcome::Aborted: m_stopped = true; return;
+            // The record carries why it was not sent.
+            m_stopped = true;
+            m_untriedFrom = m_position + 1;
+            return;
+        case Outcome::Aborted:
+            m_stopped = true;
+            m_untriedFrom = m_position;
+            return;
         }
     }
     m_wentThrough = true;
@@ -497,6 +527,7 @@ void SendingRun::Finish()
     if (theSendingModule) {
         theSendingModule->WhileAwaitingVerdict = nullptr;
         theSendingModule->Prepared.reset();
+        theSendingModule->RunDone = theSendingModule->RunTotal = 0;
     }
     m_ahead.reset();
     m_aheadCursor.reset();
@@ -535,6 +566,19 @@ void SendingRun::TellUser(bool RunFailed)
     // What no window showed, counted by message: a kind the window told of
     // already counts the ones more.
     QStringList parts;
+    // Stopped by the user: the records it did not reach stay in the Outbox
+    // as they were.
+    if (m_stopped) {
+        int untried = 0;
+        for (int i = qMax(0, m_untriedFrom); i < m_keys.size(); ++i)
+            untried += m_outbox.GotoKey(m_keys.at(i)) ? 1 : 0;
+        if (untried == 1)
+            parts << QStringLiteral("Sending was stopped: 1 message was not tried. It stays in the Outbox.");
+        else if (untried > 1)
+            parts << QStringLiteral("Sending was stopped: %1 messages were not tried. They stay in the Outbox.")
+                         .arg(untried);
+    }
+    const qsizetype failuresFrom = parts.size();
     const auto add = [&parts](const Told &kind, const QString &one, const QString &several, const QString &more) {
         if (kind.untold.isEmpty())
             return;
@@ -549,7 +593,7 @@ void SendingRun::TellUser(bool RunFailed)
         QStringLiteral("... and %1 more (the Outbox keeps each message's error)."));
     add(m_sentWithWarning, QStringLiteral("%1 message was sent with a warning:"),
         QStringLiteral("%1 messages were sent with a warning:"), QStringLiteral("... and %1 more."));
-    const bool warn = !parts.isEmpty();
+    const bool warn = parts.size() > failuresFrom;
     // The user asked, and records wait for an edit: they were not tried.
     if (m_kind == Kind::Asked && m_wentThrough && !m_notTried.isEmpty() && !RunFailed) {
         const bool one = m_notTried.size() == 1;

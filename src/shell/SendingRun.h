@@ -135,6 +135,8 @@ public:
 
 private:
     QString recipientsOfCurrent();
+    // Files the records sent so far and refreshes the Outbox's display.
+    void showRunSoFar();
     void noteDue(SerialDateTime Due);
     void readAhead();
     OutboxSendInputs inputsFor(qint64 Key);
@@ -153,6 +155,7 @@ private:
     bool m_tried = false;
     bool m_wentThrough = false;
     bool m_stopped = false;
+    int m_untriedFrom = -1;   // stopped: the first of the records the run did not try
     SerialDateTime m_nextDue = 0;
     QString m_serverDown;
     // What the run tells of one kind of outcome: the lines no window

@@ -28,6 +28,7 @@
 #include "TestUtil.h"
 
 #include <QProcess>
+#include <algorithm>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QCoreApplication>
@@ -1229,6 +1230,63 @@ public:
     }
 };
 
+// A run the user stops (Cancel in the progress display, Abort in the
+// "Sending Error" window) says once how many messages it did not try; they
+// stay in the Outbox as they were, none lost and none marked failed.
+TEST_F(AutomationTest, AStoppedRunSaysHowManyMessagesItDidNotTry)
+{
+    ScriptedSmtpServer::Script script;
+    script.refuseRecipients = {QStringLiteral("bob@fail.test")};
+    ScriptedSmtpServer server(script);
+    UseServer(server.Port());
+    AbortingSendErrorWindow aborting;
+    ScopedService installed(&ProgramServices::sendErrorWindow, &aborting);
+    const QString several = QStringLiteral("Sending was stopped: %1 messages were not tried. They stay in the Outbox.");
+    const QString one = QStringLiteral("Sending was stopped: 1 message was not tried. It stays in the Outbox.");
+    const struct {
+        const char *name;
+        int cancelAt;        // Cancel in the progress display before this message (-1: none)
+        int failing;         // this message is refused and its window aborted (-1: none)
+        int sent;
+        QString told;        // the run's one box
+    } rows[] = {
+        {"cancelled before the first", 0, -1, 0, several.arg(3)},
+        {"cancelled before the second", 1, -1, 1, several.arg(2)},
+        {"cancelled before the last", 2, -1, 2, one},
+        {"aborted at the first's error", -1, 0, 0, several.arg(2)},
+        {"aborted at the last's error", -1, 2, 2, QString()},
+        {"not stopped", -1, -1, 3, QString()},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        Options().AlwaysShowSendingErrors = row.failing >= 0;
+        shell.cancelAtPosition = row.cancelAt;
+        QList<qint64> keys;
+        for (int i = 0; i < 3; ++i)
+            keys << Queue({i == row.failing ? QStringLiteral("bob@fail.test") : QStringLiteral("ann%1@ok.test").arg(i)},
+                          QStringLiteral("Message %1").arg(i));
+        const int delivered = server.Delivered();
+        prompter.clear();
+        automation->SendAutomatedMessages(false);
+        EXPECT_EQ(server.Delivered() - delivered, row.sent);
+        EXPECT_EQ(prompter.messages(), row.told.isEmpty() ? QStringList() : QStringList{row.told});
+        // What was neither sent nor refused waits as it was queued.
+        const int untried = row.cancelAt >= 0 ? 3 - row.cancelAt : row.failing >= 0 ? 2 - row.failing : 0;
+        EXPECT_EQ(dm->tblOutbox->RecordCount(), untried + (row.failing >= 0 ? 1 : 0));
+        for (int i = 3 - untried; i < 3; ++i) {
+            const OutboxRow left = Row(keys[i]);
+            EXPECT_EQ(left.status, 0) << i;
+            EXPECT_EQ(left.attempts, 0) << i;
+            EXPECT_TRUE(left.lastError.isEmpty()) << i;
+        }
+        while (dm->tblOutbox->RecordCount() > 0) {
+            dm->tblOutbox->First();
+            dm->tblOutbox->Delete();
+        }
+    }
+    shell.cancelAtPosition = -1;
+}
+
 // While the server judges a message, the run reads and builds the next
 // record. When the run then stops, that record stays in the Outbox as the
 // stop leaves it: nothing of it reached the server, it is not in the
@@ -1913,15 +1971,115 @@ TEST_F(AutomationTest, ADeferredMessageSaysWhenTheTimerTriesIt)
         automation->tmrSendMessagesTimer();
     }
     EXPECT_EQ(server.Connections(), connections);
-    const QString shown = OutboxErrorShown(stored, Options().PauseMessageSending);
+    const QString shown = OutboxErrorShown(stored);
     EXPECT_TRUE(shown.endsWith(QStringLiteral("Try again later (sending is paused: it waits until you click Send "
                                               "Messages)")))
         << shown.toStdString();
-    EXPECT_EQ(OutboxErrorShown(stored, false), stored);
+    Options().PauseMessageSending = false;
+    EXPECT_EQ(OutboxErrorShown(stored), stored);
+    Options().PauseMessageSending = true;
     // Send Messages asks to go on, and tries it.
     prompter.answer(mrYes);
     automation->SendAutomatedMessages(true);
     EXPECT_EQ(server.Connections(), connections + 1);
+}
+
+// "Automatically send messages every" decides whether the sending timer
+// sends the Outbox. Off, the timer sends neither a message queued nor one
+// deferred (its error says it waits for Send Messages, in the Outbox and in
+// what the user's run told); "Send messages immediately after processing"
+// still sends a message just processed. Ticked again, the timer sends as
+// before.
+TEST_F(AutomationTest, AutomaticSendingOffLeavesTheOutboxToSendMessages)
+{
+    ScriptedSmtpServer::Script script;
+    script.deferRecipients = {QStringLiteral("bob@later.test")};
+    ScriptedSmtpServer server(script);
+    UseServer(server.Port());
+    const QString offNote = QStringLiteral("(automatic sending is off: it waits until you click Send Messages)");
+    const struct {
+        bool autoSend;
+        bool immediately;
+        bool deferred;     // else a message just queued (and processed)
+        bool timerSends;   // the timer sends it (again) within the half hour
+        QString shownEnd;  // how its error ends in the Outbox (deferred only)
+    } rows[] = {
+        {true, true, false, true, {}},
+        {true, false, false, true, {}},
+        {false, true, false, true, {}},
+        {false, false, false, false, {}},
+        {true, true, true, true, QStringLiteral("(next attempt after 3/5/2024 9:01:00 AM)")},
+        {true, false, true, true, QStringLiteral("(next attempt after 3/5/2024 9:10:00 AM)")},
+        {false, true, true, false, offNote},
+        {false, false, true, false, offNote},
+    };
+    const auto tries = [&server](const QString &address) {
+        return int(server.Commands().filter(QStringLiteral("RCPT TO:<") + address + QLatin1Char('>')).size());
+    };
+    // Fires the sending timer as it is armed, each time, until it stays
+    // stopped or the clock passes half an hour.
+    const auto runTheTimer = [this](FixedClock &clock) {
+        const SerialDateTime end = clock.now() + 30.0 / 1440.0;
+        for (int fired = 0; fired < 100 && clock.now() < end; ++fired) {
+            const QStringList armed = shell.ArmedSinceLastDisable().filter(QRegularExpression(QStringLiteral("^send ")));
+            if (armed.isEmpty())
+                return;
+            clock.advanceSeconds(armed.last().mid(5).toInt() / 1000.0);
+            shell.events.clear();
+            automation->tmrSendMessagesTimer();
+        }
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(QStringLiteral("automatic sending %1, immediately %2, %3")
+                         .arg(row.autoSend ? "on" : "off", row.immediately ? "on" : "off",
+                              row.deferred ? "deferred message" : "new message")
+                         .toStdString());
+        automation = std::make_unique<AutomationTimers>(shell);
+        Options().chkAutoSend = row.autoSend;
+        Options().chkSendMailImmediately = row.immediately;
+        FixedClock clock(2024, 3, 5, 9, 0, 0);
+        shell.sendingTimer = false;
+        shell.events.clear();
+        const QString address = row.deferred ? QStringLiteral("bob@later.test") : QStringLiteral("carol@example.org");
+        const qint64 key = Queue({address}, QStringLiteral("Queued"));
+        if (row.deferred) {
+            // The user's Send Messages: deferred, and told so.
+            prompter.clear();
+            const int untried = tries(address);
+            automation->SendAutomatedMessages(true);
+            ASSERT_EQ(tries(address), untried + 1);
+            const QString shown = OutboxErrorShown(Row(key).lastError);
+            EXPECT_TRUE(shown.endsWith(row.shownEnd)) << shown.toStdString();
+            EXPECT_EQ(shown.contains(QLatin1String("next attempt")), row.autoSend) << shown.toStdString();
+            ASSERT_EQ(prompter.messages().size(), 1);
+            EXPECT_TRUE(prompter.messages()[0].endsWith(shown)) << prompter.messages()[0].toStdString();
+        } else {
+            // Queued by the user's reply, then a dialog opens and closes.
+            automation->SendAfterProcessing();
+            automation->newformpreparation();
+            automation->AfterDialogDisplay(false, false);
+        }
+        const int before = tries(address);
+        runTheTimer(clock);
+        // A timer event that comes anyway sends nothing more while off.
+        automation->tmrSendMessagesTimer();
+        EXPECT_EQ(tries(address) > before, row.timerSends) << shell.events.join(", ").toStdString();
+
+        if (!row.autoSend && !row.timerSends) {
+            // Ticked again: the timer sends it, and the error names its next attempt.
+            Options().chkAutoSend = true;
+            shell.events.clear();
+            automation->CommenceTimer(false);
+            runTheTimer(clock);
+            EXPECT_GT(tries(address), before);
+            if (row.deferred) {
+                EXPECT_TRUE(OutboxErrorShown(Row(key).lastError).contains(QLatin1String("(next attempt after ")))
+                    << Row(key).lastError.toStdString();
+            }
+        }
+        if (dm->tblOutbox->GotoKey(key))
+            dm->tblOutbox->Delete();
+    }
 }
 
 TEST_F(AutomationTest, ASilentServerCostsOneTimeOutAndTheRestAreMarkedAtOnce)
@@ -2617,6 +2775,35 @@ TEST_F(AutomationTest, AFiveHundredReplyRefusesForGoodAndAFourHundredOneDefersOn
     }
 }
 
+// The sending progress window of direct delivery and of the built-in relay
+// shows one message of the run at a time; its title counts the whole run
+// (the second of three messages starts at 33%), not each message from 0%.
+TEST_F(AutomationTest, TheSendingTitleCountsTheWholeRun)
+{
+    for (const Road road : {Road::DirectDelivery, Road::BuiltInRelay}) {
+        SCOPED_TRACE(RoadName(road));
+        RoadPeers peers({}, false);
+        ASSERT_TRUE(peers.Ready());
+        UseRoad(road, peers);
+        for (int i = 0; i < 3; ++i)
+            Queue({QStringLiteral("ann%1@ok.test").arg(i)}, QStringLiteral("Title %1").arg(i));
+        services.titles.clear();
+        automation->SendAutomatedMessages(false);
+        ASSERT_EQ(dm->tblOutbox->RecordCount(), 0);
+        static const QRegularExpression sending(QStringLiteral("^Vandor Relay \\(Sending - (\\d+)%\\)$"));
+        QList<int> percents;
+        for (const QString &title : std::as_const(services.titles))
+            if (const QRegularExpressionMatch m = sending.match(title); m.hasMatch())
+                percents << m.captured(1).toInt();
+        ASSERT_FALSE(percents.isEmpty());
+        EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end())) << services.titles.join(", ").toStdString();
+        EXPECT_TRUE(percents.contains(33)) << services.titles.join(", ").toStdString();
+        EXPECT_TRUE(percents.contains(66)) << services.titles.join(", ").toStdString();
+    }
+    // A message sent on its own counts itself.
+    EXPECT_EQ(theSendingModule->RunTotal, 0);
+}
+
 // sendmail's exit code 75 (EX_TEMPFAIL) asks for another try; any other
 // non-zero code is its final word on the message: it waits for the user's
 // edit, and neither the timer nor Send Messages hands it over again.
@@ -3135,7 +3322,9 @@ TEST_F(AutomationTest, AnAbortedSendLeavesTheMessageQueuedAsItWas)
             EXPECT_EQ(untouched.status, 0);
             EXPECT_EQ(untouched.attempts, 0);
             EXPECT_TRUE(untouched.lastError.isEmpty());
-            EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join('\n').toStdString();
+            // Told once: neither message was tried.
+            EXPECT_EQ(prompter.messages(),
+                      QStringList{QStringLiteral("Sending was stopped: 2 messages were not tried. They stay in the Outbox.")});
 
             // No next attempt of its own: the timer's next run sends it
             // (after the one the user's stop asks for, the sending interval).

@@ -195,7 +195,13 @@ void DeliveryProgressDialog::UpdateDisplay(const DeliveryProgress &Progress)
     const int percent = Percentage(processed, total);
     lblSendCount->setText(QStringLiteral("%1% (%2 of %3)").arg(percent).arg(FormatThousands(processed), FormatThousands(total)));
     pbrSendProgress->setValue(percent);
-    Services().appServices->SetApplicationTitle(QStringLiteral("Vandor Relay (Sending - %1%)").arg(percent));
+    // One message of a sending run: the title shows the whole run's progress.
+    int runPercent = percent;
+    if (Progress.RunTotal > 0) {
+        const double done = qBound(0, Progress.RunDone, Progress.RunTotal) + (total > 0 ? double(processed) / total : 0.0);
+        runPercent = qMin(100, int(done * 100 / Progress.RunTotal));
+    }
+    Services().appServices->SetApplicationTitle(QStringLiteral("Vandor Relay (Sending - %1%)").arg(runPercent));
     // A message for each recipient, or the messages of several recipients each.
     const QString recipients = CountOf(Progress.RecipientCount, QStringLiteral("recipient"), QStringLiteral("recipients"));
     const QString messages = Progress.RecipientCount == 1 ? QStringLiteral("the message") : QStringLiteral("messages");

@@ -896,8 +896,7 @@ bool RespondWindow::LoadCurrentMessage()
         if (outbox && outbox->Active() && (outbox->CurrentKey() == m_outboxIndex || outbox->GotoKey(m_outboxIndex))) {
             id = outbox->FieldByName(FieldNames::Message::InternalMessageID).AsLargeInt();
             if (outbox->FieldByName(FieldNames::Outbox::Status).AsInteger() == 9)
-                sendError = OutboxErrorShown(outbox->FieldByName(FieldNames::Outbox::LastError).AsString(),
-                                             Options().PauseMessageSending);
+                sendError = OutboxErrorShown(outbox->FieldByName(FieldNames::Outbox::LastError).AsString());
         }
         m_originalLoaded = id > 0 && theDataModule && OriginalMessagePanel->ReloadByInternalID(theDataModule->tblHistory, id);
         m_messageIndex = m_originalLoaded ? OriginalMessagePanel->MessageIndex() : -1;

@@ -879,7 +879,7 @@ QVariant TableGridModel::data(const QModelIndex &index, int role) const
         if (m_view == GridViewKind::Outbox && fieldValue(row, FieldNames::Outbox::Status).toInt() == 9) {
             const QString error = fieldValue(row, FieldNames::Outbox::LastError).toString().trimmed();
             if (!error.isEmpty())
-                return QStringLiteral("Not sent: ") + OutboxErrorShown(error, Options().PauseMessageSending);
+                return QStringLiteral("Not sent: ") + OutboxErrorShown(error);
         }
         return CellText(row, column);
     case Qt::EditRole:
