@@ -488,10 +488,10 @@ bool SmtpClient::Send(const QString &from, const QStringList &recipients, const 
         if (!forGood.isEmpty())
             parts << named(QStringLiteral(" refused"), forGood);
         if (!deferred.isEmpty())
-            parts << named(QStringLiteral(" temporarily deferred"), deferred) +
-                         QStringLiteral(" (a temporary failure: a later attempt may deliver)");
-        return refused(QStringLiteral("The SMTP server ") + ServerName() + parts.join(QStringLiteral(" and")) +
-                           QStringLiteral("; the message was not sent"),
+            parts << named(QStringLiteral(" temporarily deferred"), deferred);
+        // The message went to none of its recipients: whoever shows the
+        // error says so once, beside whom it was for.
+        return refused(QStringLiteral("The SMTP server ") + ServerName() + parts.join(QStringLiteral(" and")),
                        refusalCode);
     }
     if (!run([&] { return m_protocol->Data(message); }, true))

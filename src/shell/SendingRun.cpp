@@ -345,7 +345,7 @@ void SendingRun::NoteFailed(qint64 Key, const QString &Error, bool Permanent, bo
         if (text.endsWith(QLatin1Char('.')) && !text.endsWith(QLatin1String("..")))
             text.chop(1);
         text += QStringLiteral(". Already delivered to: ") + have.join(QStringLiteral(", ")) +
-                QStringLiteral("; not sent to them again");
+                QStringLiteral(", who will not receive it twice");
     }
     // The wait in brackets ends the error's sentence: an error that ends with
     // a full stop gives it up.

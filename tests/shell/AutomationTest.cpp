@@ -922,7 +922,7 @@ TEST_F(AutomationTest, AReplyPartlyDeliveredThenCorrectedReachesOnlyThoseStillOw
         EXPECT_TRUE(error.startsWith(QStringLiteral("The message was not delivered to: refuse5@fail.test (550")) ||
                     c.road == Road::SmtpClient)
             << error.toStdString();
-        EXPECT_EQ(error.contains(QStringLiteral(". Already delivered to: more3@ok.test; not sent to them again (not "
+        EXPECT_EQ(error.contains(QStringLiteral(". Already delivered to: more3@ok.test, who will not receive it twice (not "
                                                 "tried again until the message is edited or queued anew)")),
                   c.road != Road::SmtpClient)
             << error.toStdString();
@@ -2802,6 +2802,57 @@ TEST_F(AutomationTest, TheSendingTitleCountsTheWholeRun)
     }
     // A message sent on its own counts itself.
     EXPECT_EQ(theSendingModule->RunTotal, 0);
+}
+
+// What a failed send says, in the "Sending Error" window, in the run's
+// summary and over its row in the Outbox ("Not sent: " and its error), says
+// each thing once: that it was not sent, that the failure is temporary,
+// that it is not tried again, each at most once.
+TEST_F(AutomationTest, AFailedSendSaysEachThingOnce)
+{
+    const struct {
+        const char *name;
+        Road road;
+        bool forGood;
+        QStringList to;
+    } rows[] = {
+        {"SMTP refused", Road::SmtpClient, true, {QStringLiteral("bob@fail.test")}},
+        {"SMTP deferred", Road::SmtpClient, false, {QStringLiteral("bob@fail.test")}},
+        {"SMTP refused one of two", Road::SmtpClient, true,
+         {QStringLiteral("ann@ok.test"), QStringLiteral("bob@fail.test")}},
+        {"direct delivery refused", Road::DirectDelivery, true, {QStringLiteral("bob@fail.test")}},
+        {"direct delivery deferred", Road::DirectDelivery, false, {QStringLiteral("bob@fail.test")}},
+        {"partly delivered, refused", Road::DirectDelivery, true,
+         {QStringLiteral("ann@ok.test"), QStringLiteral("bob@fail.test")}},
+        {"partly delivered, deferred", Road::BuiltInRelay, false,
+         {QStringLiteral("ann@ok.test"), QStringLiteral("bob@fail.test")}},
+        {"sendmail deferred", Road::Sendmail, false, {QStringLiteral("bob@fail.test")}},
+    };
+    FixedClock clock(2024, 3, 5, 9, 0, 0);
+    for (const auto &row : rows) {
+        for (const bool window : {true, false}) {
+            SCOPED_TRACE(std::string(row.name) + (window ? ", in the window" : ", in the summary"));
+            RoadPeers peers({QStringLiteral("bob@fail.test")}, row.forGood);
+            ASSERT_TRUE(peers.Ready());
+            UseRoad(row.road, peers);
+            Options().AlwaysShowSendingErrors = window;
+            RecordedSendErrorWindow errors;
+            ScopedService installed(&ProgramServices::sendErrorWindow, &errors);
+            const qint64 key = Queue(row.to, QStringLiteral("Told"));
+            prompter.clear();
+            automation->SendAutomatedMessages(false);
+            ASSERT_EQ(Row(key).status, 9);
+            QStringList texts = errors.shown + prompter.messages();
+            ASSERT_EQ(texts.size(), 1);
+            texts << QStringLiteral("Not sent: ") + OutboxErrorShown(Row(key).lastError);
+            for (const QString &text : std::as_const(texts))
+                for (const char *phrase : {"not sent", "temporar", "again"})
+                    EXPECT_LE(text.count(QLatin1String(phrase), Qt::CaseInsensitive), 1)
+                        << phrase << " in: " << text.toStdString();
+            ASSERT_TRUE(dm->tblOutbox->GotoKey(key));
+            dm->tblOutbox->Delete();
+        }
+    }
 }
 
 // sendmail's exit code 75 (EX_TEMPFAIL) asks for another try; any other
