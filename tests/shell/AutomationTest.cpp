@@ -3267,8 +3267,8 @@ TEST_F(AutomationTest, APartlyDeliveredMessageNamesOnlyWhoDidNotGetIt)
                 QStringList lines;
                 for (int i = 0; i < messages; ++i) {
                     const QString error = Row(keys[i]).lastError;
-                    EXPECT_TRUE(error.contains(QStringLiteral("Already delivered to: ann%1@ok.test, cy%1@ok.test; not "
-                                                              "sent to them again")
+                    EXPECT_TRUE(error.contains(QStringLiteral("Already delivered to: ann%1@ok.test, cy%1@ok.test, who "
+                                                              "will not receive it twice")
                                                    .arg(i)))
                         << error.toStdString();
                     lines << QStringLiteral("Sending to ") + failing[i] + QStringLiteral(" failed with the error: ") +
