@@ -233,7 +233,7 @@ TEST(SmtpClientTest, ARefusedRecipientStopsTheMessageForEveryone)
     // A 4xx reply is told as a deferral for now, never as a refusal.
     EXPECT_TRUE(client.LastError().contains(QLatin1String(" temporarily deferred the recipient busy@example.org (450")))
         << client.LastError().toStdString();
-    EXPECT_TRUE(client.LastError().contains(QLatin1String("a temporary failure")));
+    EXPECT_EQ(client.LastError().count(QLatin1String("temporar")), 1) << client.LastError().toStdString();
     EXPECT_FALSE(client.LastError().contains(QLatin1String("refused"))) << client.LastError().toStdString();
 
     // Both at once: each recipient with its own word.
