@@ -5,6 +5,7 @@
 #include "shared/GeneralRoutines.h"
 
 #include <QEventLoop>
+#include <algorithm>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -163,6 +164,26 @@ LocalMailProgramResult LocalMailProgram::SendMail()
     return ShowDialog ? openComposeWindow() : sendThroughSendmail();
 }
 
+// sendmail reads the recipients from the headers (-t) and keeps lines of a
+// lone dot (-i). The envelope sender is the reply's From, so that bounces
+// come back to the user rather than to the local account; an address that
+// could be read as an option or is no plain address is left out.
+QStringList SendmailArguments(const QString &EnvelopeSender)
+{
+    QStringList args{QStringLiteral("-i")};
+    const QString sender = EnvelopeSender.trimmed();
+    const bool plain = !sender.isEmpty() && !sender.startsWith(QLatin1Char('-')) &&
+                       sender.contains(QLatin1Char('@')) &&
+                       std::none_of(sender.begin(), sender.end(), [](QChar c) {
+                           return c.isSpace() || c.category() == QChar::Other_Control || c == QLatin1Char('<') ||
+                                  c == QLatin1Char('>');
+                       });
+    if (plain)
+        args << QStringLiteral("-f") << sender;
+    args << QStringLiteral("-t");
+    return args;
+}
+
 LocalMailProgramResult LocalMailProgram::sendThroughSendmail()
 {
     const QString program = FindSendmail();
@@ -193,7 +214,7 @@ LocalMailProgramResult LocalMailProgram::sendThroughSendmail()
     QString error;
     if (!ComposeMimeMessage(spec, message, error))
         return fail(LocalMailProgramResult::AttachmentUnreadable, error);
-    const ProgramRun run = RunProgram(program, {QStringLiteral("-i"), QStringLiteral("-t")}, message, TimeoutSeconds);
+    const ProgramRun run = RunProgram(program, SendmailArguments(FromAdress), message, TimeoutSeconds);
     if (!run.started)
         return fail(LocalMailProgramResult::Failed, QStringLiteral("The sendmail program could not be started: ") + program);
     if (run.timedOut)

@@ -1,7 +1,7 @@
 #pragma once
 // Hands one message to the user's mail software. The message goes to the
-// system's sendmail interface ("sendmail -i -t", which takes the recipients
-// from the To, Cc and Bcc headers); when the mail program's own window is to
+// system's sendmail interface ("sendmail -i -f <sender> -t", which takes the
+// recipients from the To, Cc and Bcc headers); when the mail program's own window is to
 // show, to "xdg-email", which opens its compose window filled in. A program
 // that ends with a non-zero exit code is a failed send: sendmail's 75
 // (EX_TEMPFAIL) one to try again later, any other one a refusal for good.
@@ -31,6 +31,9 @@ QString FindSendmail();
 // The folders searched after PATH; nullptr: /usr/sbin and /usr/lib. Tests
 // point it at folders of their own.
 void SetSendmailFolders(const QStringList *Folders);
+// The arguments sendmail is started with for a message whose envelope sender
+// is EnvelopeSender (left out when it is no plain address).
+QStringList SendmailArguments(const QString &EnvelopeSender);
 
 class LocalMailProgram : public QObject {
     Q_OBJECT

@@ -152,6 +152,47 @@ TEST_F(LocalMailProgramTest, TheRecordsMessageIdIsKeptOnTheSendmailRoad)
     EXPECT_EQ(id.match(QString::fromUtf8(second)).captured(1), firstId);
 }
 
+// The envelope sender is the reply's own From, so that a bounce comes back to
+// the user and not to the computer's local account; something that is no
+// plain address (or could be read as an option) is never handed over.
+TEST_F(LocalMailProgramTest, TheEnvelopeSenderIsTheRepliesFromAddress)
+{
+    const OutgoingMessage msg = MakeOutgoingMessage(QStringLiteral("Order"), QString(), QStringLiteral("Body"), false,
+                                                    QStringLiteral("utf-8"), false);
+    ASSERT_TRUE(theSendingModule->SendMessage({QStringLiteral("bob@example.org")}, {}, {}, msg, {},
+                                              MakeSmtpAddress(QStringLiteral(" ann@shop.example "), QStringLiteral("Ann")),
+                                              false, smLocalMailProgram, false))
+        << theSendingModule->LastError.toStdString();
+    EXPECT_EQ(Args(QStringLiteral("sendmail")),
+              (QStringList{QStringLiteral("-i"), QStringLiteral("-f"), QStringLiteral("ann@shop.example"),
+                           QStringLiteral("-t")}));
+    EXPECT_TRUE(ParseMessage(Input(QStringLiteral("sendmail"))).from.contains(QStringLiteral("ann@shop.example")));
+
+    const struct {
+        const char *sender;
+        bool passed;
+    } cases[] = {
+        {"help@shop.example", true},
+        {"", false},
+        {"-oQ/tmp@x.example", false},
+        {"ann smith@shop.example", false},
+        {"<ann@shop.example>", false},
+        {"ann@shop.example\n-C/etc/x", false},
+        {"no-at-sign", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sender);
+        const QString sender = QString::fromUtf8(c.sender);
+        const QStringList args = SendmailArguments(sender);
+        EXPECT_EQ(args.first(), QStringLiteral("-i"));
+        EXPECT_EQ(args.last(), QStringLiteral("-t"));
+        EXPECT_EQ(args.contains(QStringLiteral("-f")), c.passed);
+        if (c.passed) {
+            EXPECT_EQ(args.at(args.indexOf(QStringLiteral("-f")) + 1), sender);
+        }
+    }
+}
+
 TEST_F(LocalMailProgramTest, ANonZeroExitIsAFailureWithItsText)
 {
     FailWith(75, "sendmail: cannot connect to relay");
