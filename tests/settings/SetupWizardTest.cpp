@@ -441,6 +441,65 @@ TEST_F(SetupWizardTest, EachSignatureChoiceLeavesNoEmptyLine)
     }
 }
 
+// The sign-off box and the preview agree on the first run and on a repeat
+// run: the preview begins with what the box shows; under "Custom" (a
+// signature found at load, used as it stands) the greyed box shows no
+// sign-off, and its text comes back with another entry.
+TEST_F(SetupWizardTest, TheSignOffBoxAgreesWithThePreview)
+{
+    Options().EmailSoftware = 0;
+    Options().RetrieveMethod = RetrievalMethod::NotSpecified;
+    Options().SendMethod = smNotSpecified;
+    host.loaded.Sender = MakeSmtpAddress(QStringLiteral("ann@example.com"), QStringLiteral("Ann Example"));
+    const auto preview = [](SetupWizardDialog &dlg) {
+        return dlg.memSignaturePreview->toPlainText().remove(QLatin1Char('\r'));
+    };
+    const auto expectBox = [&preview](SetupWizardDialog &dlg, const QString &signOff, bool enabled,
+                                      const QString &expected) {
+        EXPECT_EQ(dlg.cmbSignatureSignOff->currentText(), signOff);
+        EXPECT_EQ(dlg.cmbSignatureSignOff->isEnabled(), enabled);
+        EXPECT_EQ(preview(dlg), QString(expected).remove(QLatin1Char('\r')));
+    };
+    const QString custom = QStringLiteral("Kind regards\r\nThe Desk");
+    const struct {
+        bool firstRun;
+        QString loaded;
+        const char *details;
+        QString signOff;
+    } runs[] = {
+        {true, QString(), "Full Details", QStringLiteral("Regards")},
+        {false, custom, "Custom", QString()},
+        {true, custom, "Custom", QString()},
+    };
+    for (const auto &run : runs) {
+        SCOPED_TRACE(testing::Message() << (run.firstRun ? "first run" : "repeat run") << ", " << run.details);
+        host.loaded.Signature = run.loaded;
+        auto dlg = Open(run.firstRun);
+        for (int i = 0; i < 12 && dlg->ActivePage() != int(swpSignature); ++i)
+            Next(*dlg);
+        ASSERT_EQ(dlg->ActivePage(), int(swpSignature));
+        EXPECT_EQ(dlg->cmbSignatureDetails->currentText(), QLatin1String(run.details));
+        expectBox(*dlg, run.signOff, run.loaded.isEmpty(), dlg->GetSignature() + QStringLiteral("|Ann Example"));
+        EXPECT_EQ(dlg->GetSignature(), run.loaded.isEmpty() ? DefaultProfileSignature : run.loaded);
+        Shot(*dlg, QStringLiteral("8_signature_%1").arg(run.loaded.isEmpty() ? QLatin1String("new")
+                                                                             : QLatin1String("custom")));
+        if (run.loaded.isEmpty())
+            continue;
+        // Another entry: the box's sign-off comes back, ahead of the details.
+        dlg->cmbSignatureDetails->setCurrentIndex(2);
+        expectBox(*dlg, QStringLiteral("Regards"), true,
+                  QStringLiteral("Regards\r\n\r\n%PROFILE_FULL_NAME%|Ann Example"));
+        dlg->cmbSignatureSignOff->setCurrentText(QStringLiteral("Thanks"));
+        // Back to the signature found at load, as it stands.
+        dlg->cmbSignatureDetails->setCurrentIndex(6);
+        expectBox(*dlg, QString(), false, custom + QStringLiteral("|Ann Example"));
+        dlg->cmbSignatureDetails->setCurrentIndex(1);
+        expectBox(*dlg, QStringLiteral("Thanks"), true,
+                  QStringLiteral("Thanks\r\n\r\n%PROFILE_FIRST_NAME%|Ann Example"));
+        dlg->reject();
+    }
+}
+
 TEST_F(SetupWizardTest, MailSoftwareDetection)
 {
     const QString key = QStringLiteral("Software\\Clients\\Mail");

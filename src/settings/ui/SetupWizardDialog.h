@@ -237,6 +237,8 @@ private:
     std::optional<MailAccountSending> m_accountSending;
     QString m_salutationAtLoad;
     QString m_signatureAtLoad;
+    // The sign-off text put aside while "Custom" greys its box.
+    QString m_signOffAside;
     QString m_headings[swpPageCount];
     QLatin1String m_help[swpPageCount];
 };

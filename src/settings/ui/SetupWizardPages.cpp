@@ -754,7 +754,17 @@ void SetupWizardDialog::BuildSignaturePage()
     memSignaturePreview->setReadOnly(true);
     v->addWidget(memSignaturePreview, 1);
     connect(cmbSignatureDetails, &QComboBox::currentIndexChanged, this, [this](int index) {
-        cmbSignatureSignOff->setEnabled(cmbSignatureDetails->itemText(index) != CustomEntry);
+        // "Custom" is the signature found at load as it stands, with no
+        // sign-off of the box's: the greyed box shows none, as the preview
+        // has none. Its text comes back with another entry.
+        const bool custom = cmbSignatureDetails->itemText(index) == CustomEntry;
+        if (custom && cmbSignatureSignOff->isEnabled()) {
+            m_signOffAside = cmbSignatureSignOff->currentText();
+            cmbSignatureSignOff->setCurrentText(QString());
+        } else if (!custom && !cmbSignatureSignOff->isEnabled()) {
+            cmbSignatureSignOff->setCurrentText(m_signOffAside);
+        }
+        cmbSignatureSignOff->setEnabled(!custom);
         if (index == 0)
             cmbSignatureSignOff->setCurrentText(QString());
         UpdateSignaturePreview();
