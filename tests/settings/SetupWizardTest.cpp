@@ -2149,6 +2149,67 @@ TEST_F(SetupWizardTest, TheQuickTextPageSaysWhatItImports)
 }
 
 
+// The quick-text page's file and folder choosers open at what their box
+// names, and in the user's home folder while it names nothing (a bare name
+// there too), never in the folder the program was started from; a file or
+// folder chosen is where the chooser opens the next time.
+TEST_F(SetupWizardTest, TheImportChoosersOpenInTheHomeFolder)
+{
+    Options().EmailSoftware = 5;
+    Options().RetrieveMethod = RetrievalMethod::NotSpecified;
+    host.loaded.Sender = MakeSmtpAddress(QStringLiteral("ann@example.com"), QStringLiteral("Ann"));
+    auto dlg = Open(false);
+    for (int i = 0; i < 20 && dlg->ActivePage() != swpQTImport; ++i)
+        Next(*dlg);
+    ASSERT_EQ(dlg->ActivePage(), int(swpQTImport));
+    const QString home = QDir::homePath();
+    const struct {
+        QRadioButton *choice;
+        QLineEdit *box;
+        QPushButton *select;
+        const char *what;
+        QString chosen;
+    } choosers[] = {
+        {dlg->rdbImportQTFromFile, dlg->edtImportQTFromFile, dlg->btnImportQTFromFile, "open",
+         QStringLiteral("/srv/answers/answers.csv")},
+        {dlg->rdbImportQTFromFolder, dlg->edtImportQTFromFolder, dlg->btnImportQTFromFolder, "folder",
+         QStringLiteral("/srv/answers")},
+    };
+    for (const auto &c : choosers) {
+        SCOPED_TRACE(c.what);
+        Click(c.choice);
+        const struct {
+            QString typed;
+            QString start;
+        } cases[] = {
+            {QString(), home},
+            {QStringLiteral("  "), home},
+            {QStringLiteral("answers.csv"), home + QStringLiteral("/answers.csv")},
+            {QStringLiteral("/data/answers.csv"), QStringLiteral("/data/answers.csv")},
+        };
+        for (const auto &k : cases) {
+            SCOPED_TRACE(k.typed.toStdString());
+            Type(c.box, k.typed);
+            prompter.clear();
+            prompter.answerCancel();
+            Click(c.select);
+            ASSERT_EQ(prompter.calls().size(), 1);
+            EXPECT_EQ(prompter.calls().at(0).what, QLatin1String(c.what));
+            EXPECT_EQ(prompter.calls().at(0).folder, k.start);
+            EXPECT_EQ(c.box->text(), k.typed) << "cancelled: the box keeps its text";
+        }
+        Type(c.box, QString());
+        prompter.clear();
+        prompter.answerText(c.chosen);
+        Click(c.select);
+        EXPECT_EQ(c.box->text(), c.chosen);
+        prompter.answerCancel();
+        Click(c.select);
+        ASSERT_EQ(prompter.calls().size(), 2);
+        EXPECT_EQ(prompter.calls().at(1).folder, c.chosen);
+    }
+}
+
 // Every server box of the wizard (IMAP and IMAPS on the software page, POP3
 // and POP3S, SMTP with and without SSL): turning the encryption on or off
 // moves a usual port to the usual port of the new choice; a port the user

@@ -29,6 +29,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -90,6 +91,15 @@ QVBoxLayout *BuildRoadPage(QWidget *page, const QString &question, QRadioButton 
     for (QWidget *w : std::initializer_list<QWidget *>{software, explanation, server, none})
         v->addWidget(w);
     return v;
+}
+
+// Where a file or folder chooser opens: at what its box names (a name
+// without a folder in the home folder), else in the user's home folder,
+// never in the folder the program was started from.
+QString ChooserStart(const QLineEdit *edit)
+{
+    const QString typed = Trim(edit->text());
+    return typed.isEmpty() ? QDir::homePath() : QDir(QDir::homePath()).filePath(typed);
 }
 
 // The entry the salutation and signature lists get for a text found at load.
@@ -898,7 +908,7 @@ void SetupWizardDialog::BuildQuickTextPage()
     connect(btnImportQTFromFile, &QPushButton::clicked, this, [this] {
         // The import wizard reads a .txt file as comma separated values.
         const QString file = Services().prompter->OpenFile(
-            QStringLiteral("Select a File to Import"), edtImportQTFromFile->text(),
+            QStringLiteral("Select a File to Import"), ChooserStart(edtImportQTFromFile),
             QStringLiteral("Supported File Types (*.xls, *.csv, *.txt)|*.xls;*.csv;*.txt|Microsoft Excel Files "
                            "(*.xls)|*.xls|Comma Separated Files (*.csv, *.txt)|*.csv;*.txt|All Files (*.*)|*.*"));
         if (!file.isEmpty())
@@ -906,7 +916,7 @@ void SetupWizardDialog::BuildQuickTextPage()
     });
     connect(btnImportQTFromFolder, &QPushButton::clicked, this, [this] {
         const QString folder = Services().prompter->ChooseFolder(QStringLiteral("Select a Folder to Import From"),
-                                                                 edtImportQTFromFolder->text());
+                                                                 ChooserStart(edtImportQTFromFolder));
         if (!folder.isEmpty())
             edtImportQTFromFolder->setText(folder);
     });
