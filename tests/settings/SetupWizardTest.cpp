@@ -1920,6 +1920,85 @@ TEST_F(SetupWizardTest, ASendingRoadThatCannotSendIsToldWhenChosen)
     }
 }
 
+// The sending page says what the chosen way lacks as soon as it is chosen:
+// on entering the page and on choosing it again, not only once Next was
+// refused; a way that can send takes the note away, and Next still refuses
+// with the reason.
+TEST_F(SetupWizardTest, TheSendingPageSaysAtOnceWhatTheChosenWayLacks)
+{
+    host.loaded.Sender = MakeSmtpAddress(QStringLiteral("desk@example.com"), QStringLiteral("Help Desk"));
+    const QString noOutgoing = QStringLiteral("Your mail account has no outgoing (SMTP) server, so Vandor Relay cannot "
+                                              "send through it yet.  Click Next to set the server, or choose another "
+                                              "way to send your messages.");
+    const QString noSendmail = QStringLiteral("No sendmail program was found on this computer.  Install a mail "
+                                              "transfer agent (for example the package \"msmtp-mta\").  Choose "
+                                              "another way to send your messages, or click Next and say to continue "
+                                              "without one.");
+    const struct {
+        const char *road;
+        int software;
+        bool outgoing, sendmail;
+        QString note;
+    } roads[] = {
+        {"the mail account without its outgoing server", 1, false, true, noOutgoing},
+        {"the mail account with its outgoing server", 1, true, true, QString()},
+        {"the local mail program without sendmail", 5, true, false, noSendmail},
+        {"the local mail program with sendmail", 5, true, true, QString()},
+    };
+    for (const auto &road : roads) {
+        SCOPED_TRACE(road.road);
+        LiveSettings &o = Options();
+        o.EmailSoftware = road.software;
+        o.RetrieveMethod = RetrievalMethod::NotSpecified;
+        o.SendMethod = road.software == 1 ? smMailAccount : smLocalMailProgram;
+        o.ImapServer.Server = QStringLiteral("imap.example.org");
+        o.ImapServer.UserName = QStringLiteral("desk");
+        o.ImapServer.Password = QStringLiteral("pw");
+        o.ImapServer.Outgoing.Server = road.outgoing ? QStringLiteral("smtp.example.org") : QString();
+        const SendmailPlace sendmailHere(road.sendmail);
+        auto dlg = Open(false);
+        for (int i = 0; i < 8 && dlg->ActivePage() != int(swpSendEmail); ++i)
+            Next(*dlg);
+        ASSERT_EQ(dlg->ActivePage(), int(swpSendEmail));
+        ASSERT_TRUE(dlg->rdbSendSoftware->isChecked());
+        EXPECT_EQ(dlg->lblSendLack->isHidden(), road.note.isEmpty());
+        EXPECT_EQ(dlg->lblSendLack->text(), road.note);
+        if (road.note.isEmpty()) {
+            dlg->reject();
+            continue;
+        }
+        Shot(*dlg, QStringLiteral("6_send_lack_%1").arg(road.software));
+        Click(dlg->rdbSendSMTP);
+        EXPECT_TRUE(dlg->lblSendLack->isHidden()) << "SMTP can send (its server is asked for next)";
+        Click(dlg->rdbSendSoftware);
+        EXPECT_FALSE(dlg->lblSendLack->isHidden());
+        EXPECT_EQ(dlg->lblSendLack->text(), road.note);
+
+        // Next refuses, the note stays: the account's sending settings
+        // cancelled, or no going on without sendmail.
+        prompter.clear();
+        bool cancelled = road.software != 1;
+        if (road.software == 1) {
+            prompter.answer(mrYes);
+            QTimer::singleShot(0, [&cancelled] {
+                auto *settings = qobject_cast<ImapAccountDialog *>(QApplication::activeModalWidget());
+                ASSERT_NE(settings, nullptr);
+                cancelled = true;
+                Click(settings->btnCancel);
+            });
+        } else {
+            prompter.answer(mrNo);
+        }
+        Next(*dlg);
+        EXPECT_TRUE(cancelled);
+        EXPECT_EQ(prompter.messages().size(), 1);
+        EXPECT_EQ(dlg->ActivePage(), int(swpSendEmail));
+        EXPECT_FALSE(dlg->lblSendLack->isHidden());
+        EXPECT_EQ(dlg->lblSendLack->text(), road.note);
+        dlg->reject();
+    }
+}
+
 } // namespace
 
 TEST_F(SetupWizardTest, CancelChangesNothing)

@@ -553,14 +553,14 @@ void SetupWizardDialog::BuildSendingPage()
     rdbSendNone = Named(new QRadioButton(QStringLiteral("None.  I will configure it later"), page), "rdbSendNone");
     QVBoxLayout *v = BuildRoadPage(page, QStringLiteral("How should Vandor Relay send your messages?"),
                                    rdbSendSoftware, lblSendSoftware, rdbSendSMTP, rdbSendNone);
-    // Why Next stayed on the page: the chosen way cannot send yet.
+    // What the chosen way lacks to send, as soon as it is chosen.
     lblSendLack = Named(WrapLabel(QString(), page), "lblSendLack");
     lblSendLack->hide();
     v->addSpacing(12);
     v->addWidget(lblSendLack);
     v->addStretch();
     for (QRadioButton *r : {rdbSendSoftware, rdbSendSMTP, rdbSendNone})
-        connect(r, &QRadioButton::toggled, lblSendLack, &QWidget::hide);
+        connect(r, &QRadioButton::toggled, this, &SetupWizardDialog::ShowSendLack);
 }
 
 // The mail software's choice names the software chosen; without software
@@ -571,9 +571,9 @@ void SetupWizardDialog::EnterSendingPage()
     rdbSendSoftware->setEnabled(software != 0);
     lblSendSoftware->setEnabled(software != 0);
     rdbSendNone->setVisible(software == 0);
-    lblSendLack->hide();
     SetSendCode(PlannedSendCode());
     m_sendPageEntered = true;
+    ShowSendLack();
     rdbSendSoftware->setText(software == 1 ? QStringLiteral("Via my Mail Account (IMAP)")
                                            : QStringLiteral("Via my E-mail Software"));
     SetExplanation(lblSendSoftware,
@@ -591,13 +591,7 @@ void SetupWizardDialog::EnterSendingPage()
 // follows.
 bool SetupWizardDialog::CheckSendingPage()
 {
-    const int method = SendCode();
-    if (method == smSMTP)
-        return true;
-    ImapServerSettings account = imapAccount->Account();
-    const MailAccountSending sending = m_accountSending ? *m_accountSending : MailAccountSending::FromOptions();
-    account.Outgoing = sending.Outgoing;
-    const SendingLack lack = SendMethodLack(method, account, SmtpServerSettings());
+    const SendingLack lack = ChosenSendLack();
     if (lack == SendingLack::None)
         return true;
     if (!SendingLackMendable(lack)) {
@@ -607,7 +601,8 @@ bool SetupWizardDialog::CheckSendingPage()
                                                             "your messages?"),
                                          MsgKind::Warning, mbYesNo, QString(), mbNo) == mrYes)
             return true;
-        return RefuseSendRoad(lack);
+        ShowSendLack();
+        return false;
     }
     // No: not now, the user goes on without it.
     if (MessageDlg(SendingLackQuestion(lack, QStringLiteral("on the page \"Specify your Email Software\"")),
@@ -619,23 +614,51 @@ bool SetupWizardDialog::CheckSendingPage()
         imapAccount->edtImapServer->setFocus();
         return false;
     }
-    ImapAccountDialog dlg(account, sending, this);
-    if (dlg.exec() != mrOK)
-        return RefuseSendRoad(lack);
+    ImapAccountDialog dlg(ShownAccount(), AccountSending(), this);
+    if (dlg.exec() != mrOK) {
+        ShowSendLack();
+        return false;
+    }
     m_accountSending = dlg.Values();
+    ShowSendLack();
     return true;
 }
 
-bool SetupWizardDialog::RefuseSendRoad(SendingLack lack)
+MailAccountSending SetupWizardDialog::AccountSending() const
 {
-    lblSendLack->setText(lack == SendingLack::Sendmail
-                             ? SendingLackText(lack) + QStringLiteral("  Choose another way to send your messages, or "
-                                                                      "click Next and say to continue without one.")
-                             : QStringLiteral("Your mail account has no outgoing (SMTP) server, so Vandor Relay cannot "
-                                              "send through it yet.  Click Next to set the server, or choose another "
-                                              "way to send your messages."));
-    lblSendLack->show();
-    return false;
+    return m_accountSending ? *m_accountSending : MailAccountSending::FromOptions();
+}
+
+ImapServerSettings SetupWizardDialog::ShownAccount() const
+{
+    ImapServerSettings account = imapAccount->Account();
+    account.Outgoing = AccountSending().Outgoing;
+    return account;
+}
+
+SendingLack SetupWizardDialog::ChosenSendLack() const
+{
+    const int method = SendCode();
+    return method == smSMTP ? SendingLack::None : SendMethodLack(method, ShownAccount(), SmtpServerSettings());
+}
+
+void SetupWizardDialog::ShowSendLack()
+{
+    const SendingLack lack = ChosenSendLack();
+    const QString account = QStringLiteral("Your mail account has no %1, so Vandor Relay cannot send through it yet.  "
+                                           "Click Next to set the server, or choose another way to send your "
+                                           "messages.");
+    switch (lack) {
+    case SendingLack::Sendmail:
+        lblSendLack->setText(SendingLackText(lack) + QStringLiteral("  Choose another way to send your messages, or "
+                                                                    "click Next and say to continue without one."));
+        break;
+    case SendingLack::OutgoingServer: lblSendLack->setText(account.arg(QStringLiteral("outgoing (SMTP) server"))); break;
+    case SendingLack::MailAccount: lblSendLack->setText(account.arg(QStringLiteral("IMAP server"))); break;
+    case SendingLack::SmtpServer:
+    case SendingLack::None: lblSendLack->clear(); break;
+    }
+    lblSendLack->setVisible(!lblSendLack->text().isEmpty());
 }
 
 // ==== SMTP Server Settings ======================================================================
