@@ -33,6 +33,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMap>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -2478,6 +2479,30 @@ TEST_F(SetupWizardTest, EachStepsHelpIsAboutThatStep)
 // The page on SMTP settings describes each place that asks for them as it
 // is: the Options' SMTP Settings window and the wizard's SMTP step, which
 // has fewer fields.
+// A box's caption on every page ends with a colon, as "Email:" and
+// "Port (generally this is 25):" do: the captions in the first column of
+// the pages' grids.
+TEST_F(SetupWizardTest, EveryBoxCaptionEndsWithAColon)
+{
+    SetupWizardDialog wizard;
+    int captions = 0;
+    for (QWidget *page : wizard.pages) {
+        for (const QGridLayout *grid : page->findChildren<QGridLayout *>()) {
+            for (int i = 0; i < grid->count(); ++i) {
+                int row, column, rows, columns;
+                grid->getItemPosition(i, &row, &column, &rows, &columns);
+                const auto *label = qobject_cast<QLabel *>(grid->itemAt(i)->widget());
+                if (!label || column != 0 || columns != 1)
+                    continue;
+                ++captions;
+                EXPECT_TRUE(label->text().trimmed().endsWith(QLatin1Char(':')))
+                    << page->objectName().toStdString() << ": " << label->text().toStdString();
+            }
+        }
+    }
+    EXPECT_GE(captions, 10);
+}
+
 TEST_F(SetupWizardTest, TheSmtpHelpDescribesEachPlaceAsItIs)
 {
     SmtpSettingsDialog window;

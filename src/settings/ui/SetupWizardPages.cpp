@@ -673,7 +673,7 @@ void SetupWizardDialog::BuildSmtpPage()
     spnSMTPPort = Named(new SpinEdit(page), "spnSMTPPort");
     spnSMTPPort->SetValue(25);
     spnSMTPPort->setFixedWidth(70);
-    g->addWidget(new QLabel(QStringLiteral("SMTP Host"), page), 0, 0);
+    g->addWidget(new QLabel(QStringLiteral("SMTP Host:"), page), 0, 0);
     g->addWidget(edtSMTPServer, 0, 1);
     g->addWidget(new QLabel(QStringLiteral("Port (generally this is 25): "), page), 1, 0);
     g->addWidget(spnSMTPPort, 1, 1, Qt::AlignLeft);
