@@ -19,6 +19,7 @@
 #include "settings/ui/OptionsDialog.h"
 #include "settings/ui/OtherOptionDialogs.h"
 #include "settings/ui/SetupWizardDialog.h"
+#include "settings/WindowPlaces.h"
 #include "records/Profiles.h"
 #include "shared/MailRecords.h"
 #include "shared/ui/FontComboBox.h"
@@ -1839,7 +1840,8 @@ protected:
     // The user's answers, page by page: the reply address, a POP server, an
     // SMTP server and "Dear First_Name"; then Finish, or Cancel on the
     // details page.
-    static void AnswerTheWizard(SetupWizardDialog &w, bool finish)
+    static void AnswerTheWizard(SetupWizardDialog &w, bool finish,
+                                const QString &popServer = QStringLiteral("pop.wizard.example"))
     {
         const auto next = [&w](int expected) {
             ASSERT_EQ(w.ActivePage(), expected);
@@ -1855,7 +1857,7 @@ protected:
         next(swpEmailSoftware);
         Click(w.rdbRetrievePOP);
         next(swpRetrieveEmail);
-        Type(w.edtPOPServer, QStringLiteral("pop.wizard.example"));
+        Type(w.edtPOPServer, popServer);
         Type(w.edtPOPUserName, QStringLiteral("desk"));
         Type(w.edtPOPPassword, QStringLiteral("pop-Pw"));
         next(swpPopServer);
@@ -1952,6 +1954,34 @@ TEST_F(OptionsSetupWizardTest, TheWizardsFinishIsKeptWhateverOptionsCloseWith)
         Options().lbxIgnoredAddresses.clear();
         host.SaveEntries();
     }
+}
+
+// The POP page's question sends the user to the Options' Inbox page and its
+// "Settings..." button, which that page shows for a POP server: after the
+// wizard's Finish it is there, whatever closed the Options around it.
+TEST_F(OptionsSetupWizardTest, ThePopPagesPlaceForTheServerIsThereAfterFinish)
+{
+    {
+        OptionsDialog dlg;
+        dlg.show();
+        dlg.pgcOptions->setCurrentIndex(OptionsDialog::pgGeneral);
+        prompter.clear();
+        prompter.answer(mrYes);   // on without a POP server
+        WhenShown<SetupWizardDialog>([](SetupWizardDialog &w) { AnswerTheWizard(w, true, QString()); });
+        Click(dlg.btnSettingsWizard);
+        ASSERT_EQ(prompter.messages().size(), 1) << prompter.messages().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(prompter.messages().first().contains(QLatin1String(WindowPlaces::OptionsInboxSettings)))
+            << prompter.messages().join(QLatin1Char('|')).toStdString();
+        Click(dlg.btnCancel);
+    }
+    OptionsDialog again;
+    again.show();
+    again.pgcOptions->setCurrentIndex(OptionsDialog::pgInbox);
+    EXPECT_EQ(again.pgcOptions->tabText(OptionsDialog::pgInbox).remove(QLatin1Char('&')), QStringLiteral("Inbox"));
+    EXPECT_EQ(again.btnRetrievalFolder->text(), QStringLiteral("Settings..."));
+    EXPECT_TRUE(again.btnRetrievalFolder->isVisibleTo(&again));
+    EXPECT_TRUE(again.btnRetrievalFolder->isEnabled());
+    again.reject();
 }
 
 TEST_F(OptionsSetupWizardTest, ACancelledWizardLeavesNothingBehind)
