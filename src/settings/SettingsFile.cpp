@@ -1007,6 +1007,31 @@ void SaveKey(SaveContext &c, const KeyDef &k)
     c.Ini.WriteString(k.Section, k.Key, text);
 }
 
+// The host of settings carried from one copy to another: no command line,
+// no database, and nothing of the program acts on what is read.
+class CarryHost : public SettingsHost {
+public:
+    QString FirstParameter() const override { return QString(); }
+    void RestoreToolbarPositions() override {}
+    QString DatabasePath() const override { return QString(); }
+    void SetDatabasePath(const QString &) override {}
+    void UpdateDefaultResponseName(const QString &) override {}
+    void SetDebugLogging(bool, const QString &) override {}
+    bool DatabaseOpen() const override { return false; }
+    bool ProfilesTableEmpty() const override { return false; }
+    void RunSetUpWizard(bool) override {}
+    void CreateDefaultProfile(const SmtpAddress &, const QString &) override {}
+};
+
+// The text a key's saving writes for Settings.
+QString SavedKeyText(const KeyDef &k, const LiveSettings &settings, SettingsHost &host)
+{
+    IniFile ini;
+    SaveContext context{ini, settings, host};
+    SaveKey(context, k);
+    return ini.Text();
+}
+
 void RunFirstLoadSteps(LiveSettings &s, SettingsHost &host)
 {
     if (host.DatabaseOpen() && NoSmtpAddress(s.DefaultEmailAddress)) {
@@ -1032,6 +1057,37 @@ const QStringList SettingsListFiles = [] {
 }();
 
 QString SettingsHost::DefaultDatabasePath() const { return Folders::GetUserAppDataFolder(); }
+
+bool CarryOverChangedSettings(const LiveSettings &before, const LiveSettings &after, LiveSettings &target)
+{
+    CarryHost host;
+    bool carried = false;
+    // In the table's order, as loading goes: a key read after another may
+    // depend on it (the actions on the retrieval method).
+    for (const KeyDef &k : KeyTable()) {
+        // Keys whose reading asks the user or acts on the program, and the
+        // database folder, which is the program's and not a copy's.
+        if (k.Load == LoadLastSiteVisit || k.Load == LoadDebugLogging || k.Save == SaveDatabasePath)
+            continue;
+        const QString was = SavedKeyText(k, before, host);
+        const QString now = SavedKeyText(k, after, host);
+        if (was == now)
+            continue;
+        IniFile ini;
+        ini.SetText(now);
+        LoadContext context{ini, target, host};
+        LoadKey(context, k);
+        carried = true;
+    }
+    for (const ListFileDef &f : ListFiles()) {
+        if (before.*(f.List) != after.*(f.List)) {
+            target.*(f.List) = after.*(f.List);
+            carried = true;
+        }
+    }
+    return carried;
+}
+
 
 void SettingsHost::OpenWebSite(const QString &url) { ::OpenWebSite(url); }
 

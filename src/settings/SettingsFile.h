@@ -86,6 +86,12 @@ void LoadEntries(const QString &settingsFolder, LiveSettings &settings, Settings
 void SaveEntries(const QString &settingsFolder, const LiveSettings &settings, SettingsRunState &state,
                  SettingsHost &host);
 
+// Carries into Target each setting whose stored form differs between Before
+// and After (a key of Settings.ini, as saving writes it, or a list file):
+// what a window changed in a copy of the settings, without the copy's other
+// changes. True when anything was carried.
+bool CarryOverChangedSettings(const LiveSettings &Before, const LiveSettings &After, LiveSettings &Target);
+
 // Loads one list file of the settings folder; true when the file existed and
 // was loaded. A missing file gives the lines of DefaultText; a file that
 // cannot be read shows "Error encountered loading " + FileName and leaves the

@@ -108,7 +108,7 @@ TEST_F(AccountDialogsTest, PopTestButtonLogsOnWithTheEnteredAccount)
             // It did connect: the refused log-on is what is told.
             EXPECT_EQ(prompter.messages().first(),
                       QStringLiteral("The test of the POP server failed: The POP server 127.0.0.1:%1 refused the "
-                                     "log-on: -ERR [AUTH] failed")
+                                     "log-on: -ERR [AUTH] failed.")
                           .arg(server.Port()));
         }
         EXPECT_TRUE(server.Commands.contains(QStringLiteral("USER alice")));
@@ -165,7 +165,7 @@ TEST_F(AccountDialogsTest, SmtpTestButtonAuthenticatesWithTheEnteredAccount)
         else
             EXPECT_EQ(prompter.messages().first(),
                       QStringLiteral("The test of the SMTP server failed: The SMTP server 127.0.0.1:%1 refused the "
-                                     "login of bob: 535 5.7.8 Authentication credentials invalid")
+                                     "login of bob: 535 5.7.8 Authentication credentials invalid.")
                           .arg(sink.Port()));
         EXPECT_TRUE(dlg.isVisible());
         EXPECT_EQ(Options().SmtpServer.Server, QStringLiteral("127.0.0.1"));
@@ -187,7 +187,7 @@ TEST_F(AccountDialogsTest, SmtpTestButtonAuthenticatesWithTheEnteredAccount)
     Click(dlg.btnTest);
     EXPECT_EQ(prompter.messages(),
               QStringList{QStringLiteral("The test of the SMTP server failed: Could not connect to the SMTP server "
-                                         "127.0.0.1:%1 (Connection refused)")
+                                         "127.0.0.1:%1 (Connection refused).")
                               .arg(port)});
 }
 
@@ -446,7 +446,7 @@ TEST_F(AccountDialogsTest, MailAccountSendingSettingsNameTheAccountAndItsOutgoin
         // The server's words follow, said once.
         EXPECT_EQ(prompter.messages().first(),
                   QStringLiteral("The test of the outgoing server failed: Could not connect to the SMTP server "
-                                 "127.0.0.1:%1 (Connection refused)")
+                                 "127.0.0.1:%1 (Connection refused).")
                       .arg(port));
 
         // No server: refused, and the dialog stays.

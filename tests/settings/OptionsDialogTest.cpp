@@ -18,6 +18,10 @@
 #include "settings/ui/MailAccountDialogs.h"
 #include "settings/ui/OptionsDialog.h"
 #include "settings/ui/OtherOptionDialogs.h"
+#include "settings/ui/SetupWizardDialog.h"
+#include "settings/WindowPlaces.h"
+#include "records/Profiles.h"
+#include "shared/MailRecords.h"
 #include "shared/ui/FontComboBox.h"
 #include "WhenShown.h"
 #include "shared/PasswordScrambling.h"
@@ -640,13 +644,18 @@ protected:
 // Cancel, Esc and the window's close button, after every control of every
 // page and every window they open changed something: the settings, the
 // settings file and what the dialog shows when it opens again are as before,
-// and nothing acted on the changes.
+// and nothing acted on the changes; only what the set-up wizard's Finish
+// set is kept (OptionsSetupWizardTest).
 TEST_F(OptionsEveryControlTest, ClosingWithoutOkLeavesEverySettingAsItWas)
 {
     const LiveSettings before = Options();
-    const QMap<QString, QString> filesBefore = SettingsFiles(before);
-    const QString iniBefore = SettingsText();
-    ASSERT_FALSE(iniBefore.isEmpty());
+    LiveSettings withWizard = before;
+    withWizard.ConfirmAllAutomatedActions = true;
+    const QMap<QString, QString> filesKept = SettingsFiles(withWizard);
+    Options() = withWizard;
+    host.SaveEntries();
+    const QString iniKept = SettingsText();
+    ASSERT_FALSE(iniKept.isEmpty());
     QMap<QString, QString> shownBefore;
     {
         auto dlg = Open();
@@ -663,6 +672,9 @@ TEST_F(OptionsEveryControlTest, ClosingWithoutOkLeavesEverySettingAsItWas)
     };
     for (const auto &way : ways) {
         SCOPED_TRACE(way.how);
+        Options() = before;
+        host.SaveEntries();
+        host.saves = 0;
         auto dlg = Open();
         const QSet<QString> changed = ChangeEverything(*dlg);
         // Every control that shows a setting was changed (directly or by its
@@ -680,12 +692,12 @@ TEST_F(OptionsEveryControlTest, ClosingWithoutOkLeavesEverySettingAsItWas)
 
         way.close(*dlg);
         ASSERT_FALSE(dlg->isVisible());
-        EXPECT_EQ(SettingsFiles(Options()), filesBefore);
-        EXPECT_EQ(SettingsText(), iniBefore);
-        EXPECT_EQ(host.saves, 0);
+        EXPECT_EQ(SettingsFiles(Options()), filesKept);
+        EXPECT_EQ(SettingsText(), iniKept);
+        EXPECT_EQ(host.saves, 1) << "the wizard's answer, saved at its Finish";
         EXPECT_EQ(host.accountChecks, 0) << "no change of account is asked about";
         EXPECT_TRUE(host.priorities.isEmpty());
-        EXPECT_FALSE(Options().ConfirmAllAutomatedActions) << "the wizard's change went with the rest";
+        EXPECT_TRUE(Options().ConfirmAllAutomatedActions) << "the wizard's Finish is kept";
         EXPECT_EQ(Options().SendMethod, int(smMailAccount));
         EXPECT_EQ(Options().spnAutoSendDelay.Value(), before.spnAutoSendDelay.Value());
 
@@ -712,7 +724,7 @@ TEST_F(OptionsEveryControlTest, OkKeepsEveryChangeAlsoAfterReadingTheFileAgain)
     prompter.clear();
     Click(dlg->btnOK);
     ASSERT_FALSE(dlg->isVisible()) << prompter.messages().join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(host.saves, 1);
+    EXPECT_EQ(host.saves, 2) << "at the wizard's Finish and at OK";
     EXPECT_EQ(host.accountChecks, 1) << "the change of account is asked about once";
     EXPECT_EQ(host.priorities, (QList<QPair<int, int>>{{7, 1}, {4, 2}, {9, 3}}));
     EXPECT_EQ(SettingsFiles(Options()), SettingsFiles(Reloaded()));
@@ -1798,6 +1810,207 @@ TEST_F(OptionsDialogTest, TheMailAccountsPortFollowsItsEncryption)
     const LiveSettings next = Reloaded();
     EXPECT_FALSE(next.ImapServer.UseSSL);
     EXPECT_EQ(next.ImapServer.Port, 143);
+}
+
+
+// The set-up wizard run from the Options over a database: its Finish is the
+// user's word on its own answers, which are kept (in the live settings,
+// Settings.ini and the default profile) whether Options then closes with OK
+// or Cancel; what the user changed in the Options around it still follows
+// OK and Cancel. A cancelled wizard leaves nothing behind.
+class OptionsSetupWizardTest : public DataModuleFixture {
+protected:
+    void SetUp() override
+    {
+        DataModuleFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        host.folder = dir.path() + QStringLiteral("/settings/");
+        QDir().mkpath(host.folder);
+        LiveSettings &o = Options();
+        o.EmailSoftware = 0;
+        o.RetrieveMethod = RetrievalMethod::NotSpecified;
+        o.SendMethod = smNotSpecified;
+        o.DefaultEmailAddress = MakeSmtpAddress(QStringLiteral("old@example.com"), QStringLiteral("Old Desk"));
+        host.SaveEntries();
+        host.saves = 0;
+        host.wizard = [] { RunSetupWizard(false); };
+    }
+
+    // The user's answers, page by page: the reply address, a POP server, an
+    // SMTP server and "Dear First_Name"; then Finish, or Cancel on the
+    // details page.
+    static void AnswerTheWizard(SetupWizardDialog &w, bool finish,
+                                const QString &popServer = QStringLiteral("pop.wizard.example"))
+    {
+        const auto next = [&w](int expected) {
+            ASSERT_EQ(w.ActivePage(), expected);
+            Click(w.btnFinish->isVisible() ? w.btnFinish : w.btnNext);
+        };
+        Type(w.edtEmail, QStringLiteral("desk@wizard.example"));
+        Type(w.edtFullName, QStringLiteral("Wizard Desk"));
+        if (!finish) {
+            Click(w.btnCancel);
+            return;
+        }
+        next(swpUserDetails);
+        next(swpEmailSoftware);
+        Click(w.rdbRetrievePOP);
+        next(swpRetrieveEmail);
+        Type(w.edtPOPServer, popServer);
+        Type(w.edtPOPUserName, QStringLiteral("desk"));
+        Type(w.edtPOPPassword, QStringLiteral("pop-Pw"));
+        next(swpPopServer);
+        Click(w.rdbSendSMTP);
+        next(swpSendEmail);
+        Type(w.edtSMTPServer, QStringLiteral("smtp.wizard.example"));
+        next(swpSmtpServer);
+        w.cmbNameSalutation->setCurrentIndex(2);   // "Dear First_Name"
+        next(swpSignature);
+        next(swpProducts);
+        next(swpQTImport);
+    }
+
+    // The wizard's answers in a set of settings.
+    static void ExpectTheWizardsAnswers(const LiveSettings &s)
+    {
+        EXPECT_EQ(s.RetrieveMethod, RetrievalMethod::Pop3);
+        EXPECT_EQ(s.PopServer.Server, QStringLiteral("pop.wizard.example"));
+        EXPECT_EQ(s.PopServer.Password, QStringLiteral("pop-Pw"));
+        EXPECT_EQ(s.SendMethod, int(smSMTP));
+        EXPECT_EQ(s.SmtpServer.Server, QStringLiteral("smtp.wizard.example"));
+        EXPECT_TRUE(s.GetSalutation().contains(QLatin1String("Dear %MESSAGE_SENDER_FIRST_NAME%")))
+            << s.GetSalutation().toStdString();
+        EXPECT_EQ(s.DefaultEmailAddress.Address, QStringLiteral("desk@wizard.example"));
+        EXPECT_TRUE(s.lbxIgnoredAddresses.contains(QStringLiteral("desk@wizard.example")));
+    }
+
+    LiveSettings Reloaded()
+    {
+        LiveSettings fresh;
+        SettingsRunState state;
+        BareSettingsHost h;
+        ::LoadEntries(host.folder, fresh, state, false, h);
+        return fresh;
+    }
+    QString SettingsText() const
+    {
+        QFile f(host.folder + SettingsFileName);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+    static QString DefaultProfileSender()
+    {
+        ProfileRecord profile;
+        LoadDefaultProfile(profile);
+        return FormatSmtpAddress(profile.Sender);
+    }
+
+    MailProgramPlace mailPrograms;
+    TestOptionsHost host;
+    ScopedService<OptionsDialogHost> useHost{&ProgramServices::optionsDialogHost, &host};
+    StrictMail mail;
+    ScopedService<MailServices> mailInstalled{&ProgramServices::mailServices, &mail};
+};
+
+TEST_F(OptionsSetupWizardTest, TheWizardsFinishIsKeptWhateverOptionsCloseWith)
+{
+    const bool autoRetrieve = Options().chkAutoRetrieve;
+    const bool autoSend = Options().chkAutoSend;
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        OptionsDialog dlg;
+        dlg.show();
+        // A change before the wizard and one after it.
+        dlg.pgcOptions->setCurrentIndex(OptionsDialog::pgInbox);
+        Click(dlg.chkAutoRetrieve);
+        ASSERT_NE(dlg.EditedSettings().chkAutoRetrieve, autoRetrieve);
+        dlg.pgcOptions->setCurrentIndex(OptionsDialog::pgGeneral);
+        WhenShown<SetupWizardDialog>([](SetupWizardDialog &w) { AnswerTheWizard(w, true); });
+        Click(dlg.btnSettingsWizard);
+        EXPECT_EQ(dlg.cmbSendMethod->currentData().toInt(), int(smSMTP)) << "the Options show the answers";
+        dlg.pgcOptions->setCurrentIndex(OptionsDialog::pgSending);
+        Click(dlg.chkAutoSend);
+        Click(ok ? dlg.btnOK : dlg.btnCancel);
+        ASSERT_FALSE(dlg.isVisible());
+
+        ExpectTheWizardsAnswers(Options());
+        const LiveSettings next = Reloaded();
+        ExpectTheWizardsAnswers(next);
+        EXPECT_EQ(DefaultProfileSender(), QStringLiteral("Wizard Desk <desk@wizard.example>"));
+        // The Options' own changes: kept with OK, dropped with Cancel.
+        EXPECT_EQ(Options().chkAutoRetrieve, ok ? !autoRetrieve : autoRetrieve);
+        EXPECT_EQ(Options().chkAutoSend, ok ? !autoSend : autoSend);
+        EXPECT_EQ(next.chkAutoRetrieve, Options().chkAutoRetrieve);
+        EXPECT_EQ(next.chkAutoSend, Options().chkAutoSend);
+
+        // The next round starts from the settings as they were.
+        Options().chkAutoRetrieve = autoRetrieve;
+        Options().chkAutoSend = autoSend;
+        Options().RetrieveMethod = RetrievalMethod::NotSpecified;
+        Options().SendMethod = smNotSpecified;
+        Options().PopServer = PopServerSettings();
+        Options().SmtpServer = SmtpServerSettings();
+        Options().SetSalutation(QString());
+        Options().lbxIgnoredAddresses.clear();
+        host.SaveEntries();
+    }
+}
+
+// The POP page's question sends the user to the Options' Inbox page and its
+// "Settings..." button, which that page shows for a POP server: after the
+// wizard's Finish it is there, whatever closed the Options around it.
+TEST_F(OptionsSetupWizardTest, ThePopPagesPlaceForTheServerIsThereAfterFinish)
+{
+    {
+        OptionsDialog dlg;
+        dlg.show();
+        dlg.pgcOptions->setCurrentIndex(OptionsDialog::pgGeneral);
+        prompter.clear();
+        prompter.answer(mrYes);   // on without a POP server
+        WhenShown<SetupWizardDialog>([](SetupWizardDialog &w) { AnswerTheWizard(w, true, QString()); });
+        Click(dlg.btnSettingsWizard);
+        ASSERT_EQ(prompter.messages().size(), 1) << prompter.messages().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(prompter.messages().first().contains(QLatin1String(WindowPlaces::OptionsInboxSettings)))
+            << prompter.messages().join(QLatin1Char('|')).toStdString();
+        Click(dlg.btnCancel);
+    }
+    OptionsDialog again;
+    again.show();
+    again.pgcOptions->setCurrentIndex(OptionsDialog::pgInbox);
+    EXPECT_EQ(again.pgcOptions->tabText(OptionsDialog::pgInbox).remove(QLatin1Char('&')), QStringLiteral("Inbox"));
+    EXPECT_EQ(again.btnRetrievalFolder->text(), QStringLiteral("Settings..."));
+    EXPECT_TRUE(again.btnRetrievalFolder->isVisibleTo(&again));
+    EXPECT_TRUE(again.btnRetrievalFolder->isEnabled());
+    again.reject();
+}
+
+TEST_F(OptionsSetupWizardTest, ACancelledWizardLeavesNothingBehind)
+{
+    const QString ini = SettingsText();
+    const QString sender = DefaultProfileSender();
+    const int profiles = RowCount(QStringLiteral("Profiles"));
+    const int products = RowCount(QStringLiteral("Products"));
+    OptionsDialog dlg;
+    dlg.show();
+    dlg.pgcOptions->setCurrentIndex(OptionsDialog::pgInbox);
+    Click(dlg.chkAutoRetrieve);
+    const LiveSettings edited = dlg.EditedSettings();
+    dlg.pgcOptions->setCurrentIndex(OptionsDialog::pgGeneral);
+    WhenShown<SetupWizardDialog>([](SetupWizardDialog &w) { AnswerTheWizard(w, false); });
+    Click(dlg.btnSettingsWizard);
+
+    EXPECT_EQ(host.saves, 0);
+    EXPECT_EQ(SettingsText(), ini);
+    EXPECT_EQ(DefaultProfileSender(), sender);
+    EXPECT_EQ(RowCount(QStringLiteral("Profiles")), profiles);
+    EXPECT_EQ(RowCount(QStringLiteral("Products")), products);
+    EXPECT_EQ(Options().DefaultEmailAddress.Address, QStringLiteral("old@example.com"));
+    EXPECT_TRUE(Options().lbxIgnoredAddresses.isEmpty());
+    EXPECT_EQ(dlg.EditedSettings().chkAutoRetrieve, edited.chkAutoRetrieve) << "the Options' own change stays";
+    EXPECT_EQ(dlg.EditedSettings().DefaultEmailAddress.Address, QStringLiteral("old@example.com"));
+    EXPECT_TRUE(dlg.EditedSettings().lbxIgnoredAddresses.isEmpty());
+    Click(dlg.btnCancel);
+    EXPECT_EQ(SettingsText(), ini);
 }
 
 } // namespace

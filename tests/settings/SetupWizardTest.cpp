@@ -33,6 +33,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMap>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -438,6 +439,65 @@ TEST_F(SetupWizardTest, EachSignatureChoiceLeavesNoEmptyLine)
                           expected);
             }
         }
+    }
+}
+
+// The sign-off box and the preview agree on the first run and on a repeat
+// run: the preview begins with what the box shows; under "Custom" (a
+// signature found at load, used as it stands) the greyed box shows no
+// sign-off, and its text comes back with another entry.
+TEST_F(SetupWizardTest, TheSignOffBoxAgreesWithThePreview)
+{
+    Options().EmailSoftware = 0;
+    Options().RetrieveMethod = RetrievalMethod::NotSpecified;
+    Options().SendMethod = smNotSpecified;
+    host.loaded.Sender = MakeSmtpAddress(QStringLiteral("ann@example.com"), QStringLiteral("Ann Example"));
+    const auto preview = [](SetupWizardDialog &dlg) {
+        return dlg.memSignaturePreview->toPlainText().remove(QLatin1Char('\r'));
+    };
+    const auto expectBox = [&preview](SetupWizardDialog &dlg, const QString &signOff, bool enabled,
+                                      const QString &expected) {
+        EXPECT_EQ(dlg.cmbSignatureSignOff->currentText(), signOff);
+        EXPECT_EQ(dlg.cmbSignatureSignOff->isEnabled(), enabled);
+        EXPECT_EQ(preview(dlg), QString(expected).remove(QLatin1Char('\r')));
+    };
+    const QString custom = QStringLiteral("Kind regards\r\nThe Desk");
+    const struct {
+        bool firstRun;
+        QString loaded;
+        const char *details;
+        QString signOff;
+    } runs[] = {
+        {true, QString(), "Full Details", QStringLiteral("Regards")},
+        {false, custom, "Custom", QString()},
+        {true, custom, "Custom", QString()},
+    };
+    for (const auto &run : runs) {
+        SCOPED_TRACE(testing::Message() << (run.firstRun ? "first run" : "repeat run") << ", " << run.details);
+        host.loaded.Signature = run.loaded;
+        auto dlg = Open(run.firstRun);
+        for (int i = 0; i < 12 && dlg->ActivePage() != int(swpSignature); ++i)
+            Next(*dlg);
+        ASSERT_EQ(dlg->ActivePage(), int(swpSignature));
+        EXPECT_EQ(dlg->cmbSignatureDetails->currentText(), QLatin1String(run.details));
+        expectBox(*dlg, run.signOff, run.loaded.isEmpty(), dlg->GetSignature() + QStringLiteral("|Ann Example"));
+        EXPECT_EQ(dlg->GetSignature(), run.loaded.isEmpty() ? DefaultProfileSignature : run.loaded);
+        Shot(*dlg, QStringLiteral("8_signature_%1").arg(run.loaded.isEmpty() ? QLatin1String("new")
+                                                                             : QLatin1String("custom")));
+        if (run.loaded.isEmpty())
+            continue;
+        // Another entry: the box's sign-off comes back, ahead of the details.
+        dlg->cmbSignatureDetails->setCurrentIndex(2);
+        expectBox(*dlg, QStringLiteral("Regards"), true,
+                  QStringLiteral("Regards\r\n\r\n%PROFILE_FULL_NAME%|Ann Example"));
+        dlg->cmbSignatureSignOff->setCurrentText(QStringLiteral("Thanks"));
+        // Back to the signature found at load, as it stands.
+        dlg->cmbSignatureDetails->setCurrentIndex(6);
+        expectBox(*dlg, QString(), false, custom + QStringLiteral("|Ann Example"));
+        dlg->cmbSignatureDetails->setCurrentIndex(1);
+        expectBox(*dlg, QStringLiteral("Thanks"), true,
+                  QStringLiteral("Thanks\r\n\r\n%PROFILE_FIRST_NAME%|Ann Example"));
+        dlg->reject();
     }
 }
 
@@ -1861,6 +1921,85 @@ TEST_F(SetupWizardTest, ASendingRoadThatCannotSendIsToldWhenChosen)
     }
 }
 
+// The sending page says what the chosen way lacks as soon as it is chosen:
+// on entering the page and on choosing it again, not only once Next was
+// refused; a way that can send takes the note away, and Next still refuses
+// with the reason.
+TEST_F(SetupWizardTest, TheSendingPageSaysAtOnceWhatTheChosenWayLacks)
+{
+    host.loaded.Sender = MakeSmtpAddress(QStringLiteral("desk@example.com"), QStringLiteral("Help Desk"));
+    const QString noOutgoing = QStringLiteral("Your mail account has no outgoing (SMTP) server, so Vandor Relay cannot "
+                                              "send through it yet.  Click Next to set the server, or choose another "
+                                              "way to send your messages.");
+    const QString noSendmail = QStringLiteral("No sendmail program was found on this computer.  Install a mail "
+                                              "transfer agent (for example the package \"msmtp-mta\").  Choose "
+                                              "another way to send your messages, or click Next and say to continue "
+                                              "without one.");
+    const struct {
+        const char *road;
+        int software;
+        bool outgoing, sendmail;
+        QString note;
+    } roads[] = {
+        {"the mail account without its outgoing server", 1, false, true, noOutgoing},
+        {"the mail account with its outgoing server", 1, true, true, QString()},
+        {"the local mail program without sendmail", 5, true, false, noSendmail},
+        {"the local mail program with sendmail", 5, true, true, QString()},
+    };
+    for (const auto &road : roads) {
+        SCOPED_TRACE(road.road);
+        LiveSettings &o = Options();
+        o.EmailSoftware = road.software;
+        o.RetrieveMethod = RetrievalMethod::NotSpecified;
+        o.SendMethod = road.software == 1 ? smMailAccount : smLocalMailProgram;
+        o.ImapServer.Server = QStringLiteral("imap.example.org");
+        o.ImapServer.UserName = QStringLiteral("desk");
+        o.ImapServer.Password = QStringLiteral("pw");
+        o.ImapServer.Outgoing.Server = road.outgoing ? QStringLiteral("smtp.example.org") : QString();
+        const SendmailPlace sendmailHere(road.sendmail);
+        auto dlg = Open(false);
+        for (int i = 0; i < 8 && dlg->ActivePage() != int(swpSendEmail); ++i)
+            Next(*dlg);
+        ASSERT_EQ(dlg->ActivePage(), int(swpSendEmail));
+        ASSERT_TRUE(dlg->rdbSendSoftware->isChecked());
+        EXPECT_EQ(dlg->lblSendLack->isHidden(), road.note.isEmpty());
+        EXPECT_EQ(dlg->lblSendLack->text(), road.note);
+        if (road.note.isEmpty()) {
+            dlg->reject();
+            continue;
+        }
+        Shot(*dlg, QStringLiteral("6_send_lack_%1").arg(road.software));
+        Click(dlg->rdbSendSMTP);
+        EXPECT_TRUE(dlg->lblSendLack->isHidden()) << "SMTP can send (its server is asked for next)";
+        Click(dlg->rdbSendSoftware);
+        EXPECT_FALSE(dlg->lblSendLack->isHidden());
+        EXPECT_EQ(dlg->lblSendLack->text(), road.note);
+
+        // Next refuses, the note stays: the account's sending settings
+        // cancelled, or no going on without sendmail.
+        prompter.clear();
+        bool cancelled = road.software != 1;
+        if (road.software == 1) {
+            prompter.answer(mrYes);
+            QTimer::singleShot(0, [&cancelled] {
+                auto *settings = qobject_cast<ImapAccountDialog *>(QApplication::activeModalWidget());
+                ASSERT_NE(settings, nullptr);
+                cancelled = true;
+                Click(settings->btnCancel);
+            });
+        } else {
+            prompter.answer(mrNo);
+        }
+        Next(*dlg);
+        EXPECT_TRUE(cancelled);
+        EXPECT_EQ(prompter.messages().size(), 1);
+        EXPECT_EQ(dlg->ActivePage(), int(swpSendEmail));
+        EXPECT_FALSE(dlg->lblSendLack->isHidden());
+        EXPECT_EQ(dlg->lblSendLack->text(), road.note);
+        dlg->reject();
+    }
+}
+
 } // namespace
 
 TEST_F(SetupWizardTest, CancelChangesNothing)
@@ -2090,6 +2229,67 @@ TEST_F(SetupWizardTest, TheQuickTextPageSaysWhatItImports)
 }
 
 
+// The quick-text page's file and folder choosers open at what their box
+// names, and in the user's home folder while it names nothing (a bare name
+// there too), never in the folder the program was started from; a file or
+// folder chosen is where the chooser opens the next time.
+TEST_F(SetupWizardTest, TheImportChoosersOpenInTheHomeFolder)
+{
+    Options().EmailSoftware = 5;
+    Options().RetrieveMethod = RetrievalMethod::NotSpecified;
+    host.loaded.Sender = MakeSmtpAddress(QStringLiteral("ann@example.com"), QStringLiteral("Ann"));
+    auto dlg = Open(false);
+    for (int i = 0; i < 20 && dlg->ActivePage() != swpQTImport; ++i)
+        Next(*dlg);
+    ASSERT_EQ(dlg->ActivePage(), int(swpQTImport));
+    const QString home = QDir::homePath();
+    const struct {
+        QRadioButton *choice;
+        QLineEdit *box;
+        QPushButton *select;
+        const char *what;
+        QString chosen;
+    } choosers[] = {
+        {dlg->rdbImportQTFromFile, dlg->edtImportQTFromFile, dlg->btnImportQTFromFile, "open",
+         QStringLiteral("/srv/answers/answers.csv")},
+        {dlg->rdbImportQTFromFolder, dlg->edtImportQTFromFolder, dlg->btnImportQTFromFolder, "folder",
+         QStringLiteral("/srv/answers")},
+    };
+    for (const auto &c : choosers) {
+        SCOPED_TRACE(c.what);
+        Click(c.choice);
+        const struct {
+            QString typed;
+            QString start;
+        } cases[] = {
+            {QString(), home},
+            {QStringLiteral("  "), home},
+            {QStringLiteral("answers.csv"), home + QStringLiteral("/answers.csv")},
+            {QStringLiteral("/data/answers.csv"), QStringLiteral("/data/answers.csv")},
+        };
+        for (const auto &k : cases) {
+            SCOPED_TRACE(k.typed.toStdString());
+            Type(c.box, k.typed);
+            prompter.clear();
+            prompter.answerCancel();
+            Click(c.select);
+            ASSERT_EQ(prompter.calls().size(), 1);
+            EXPECT_EQ(prompter.calls().at(0).what, QLatin1String(c.what));
+            EXPECT_EQ(prompter.calls().at(0).folder, k.start);
+            EXPECT_EQ(c.box->text(), k.typed) << "cancelled: the box keeps its text";
+        }
+        Type(c.box, QString());
+        prompter.clear();
+        prompter.answerText(c.chosen);
+        Click(c.select);
+        EXPECT_EQ(c.box->text(), c.chosen);
+        prompter.answerCancel();
+        Click(c.select);
+        ASSERT_EQ(prompter.calls().size(), 2);
+        EXPECT_EQ(prompter.calls().at(1).folder, c.chosen);
+    }
+}
+
 // Every server box of the wizard (IMAP and IMAPS on the software page, POP3
 // and POP3S, SMTP with and without SSL): turning the encryption on or off
 // moves a usual port to the usual port of the new choice; a port the user
@@ -2279,6 +2479,30 @@ TEST_F(SetupWizardTest, EachStepsHelpIsAboutThatStep)
 // The page on SMTP settings describes each place that asks for them as it
 // is: the Options' SMTP Settings window and the wizard's SMTP step, which
 // has fewer fields.
+// A box's caption on every page ends with a colon, as "Email:" and
+// "Port (generally this is 25):" do: the captions in the first column of
+// the pages' grids.
+TEST_F(SetupWizardTest, EveryBoxCaptionEndsWithAColon)
+{
+    SetupWizardDialog wizard;
+    int captions = 0;
+    for (QWidget *page : wizard.pages) {
+        for (const QGridLayout *grid : page->findChildren<QGridLayout *>()) {
+            for (int i = 0; i < grid->count(); ++i) {
+                int row, column, rows, columns;
+                grid->getItemPosition(i, &row, &column, &rows, &columns);
+                const auto *label = qobject_cast<QLabel *>(grid->itemAt(i)->widget());
+                if (!label || column != 0 || columns != 1)
+                    continue;
+                ++captions;
+                EXPECT_TRUE(label->text().trimmed().endsWith(QLatin1Char(':')))
+                    << page->objectName().toStdString() << ": " << label->text().toStdString();
+            }
+        }
+    }
+    EXPECT_GE(captions, 10);
+}
+
 TEST_F(SetupWizardTest, TheSmtpHelpDescribesEachPlaceAsItIs)
 {
     SmtpSettingsDialog window;

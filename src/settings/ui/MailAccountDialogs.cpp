@@ -46,7 +46,8 @@ const QStringList XMailerItems{QStringLiteral("Vandor Relay %VERSION%"),
 
 // The OK and Cancel row of an account dialog with "Test Settings" first: the
 // test runs under the hourglass and its outcome is shown (Failed followed by
-// the error, which says itself whether the connection or the log-on failed).
+// the error, which says itself whether the connection or the log-on failed,
+// and a full stop).
 QHBoxLayout *TestOkCancelButtons(DialogBase *Dialog, GlyphButton *&Test, GlyphButton *&OK, GlyphButton *&Cancel,
                                  const std::function<bool(QString &)> &Run, const QString &Succeeded,
                                  const QString &Failed)
@@ -59,10 +60,14 @@ QHBoxLayout *TestOkCancelButtons(DialogBase *Dialog, GlyphButton *&Test, GlyphBu
         Hourglass hourglass = ShowHourglass();
         const bool ok = Run(error);
         hourglass.reset();
+        // The failure is a sentence too: closed with a full stop unless the
+        // error's own words end one.
+        const bool closed = error.endsWith(QLatin1Char('.')) || error.endsWith(QLatin1Char('!')) ||
+                            error.endsWith(QLatin1Char('?'));
         if (ok)
             ShowInfo(Succeeded);
         else
-            ShowError(Failed + error);
+            ShowError(Failed + error + (closed ? QString() : QStringLiteral(".")));
     });
     return h;
 }

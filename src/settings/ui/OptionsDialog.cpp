@@ -11,6 +11,7 @@
 #include "records/Products.h"
 #include "records/Profiles.h"
 #include "settings/MainServices.h"
+#include "settings/SettingsFile.h"
 #include "settings/SetupWizardRules.h"
 #include "settings/WindowPlaces.h"
 #include "settings/ui/MailAccountDialogs.h"
@@ -374,7 +375,14 @@ void OptionsDialog::BuildGeneral()
         ShowEditedValues();
     });
     connect(btnSettingsWizard, &QPushButton::clicked, this, [this] {
+        // The wizard's Finish is the user's word on its own answers: what it
+        // changed is kept for good, in the live settings and their files as
+        // in its records, while the dialog's other changes still wait for OK
+        // or Cancel. A cancelled wizard changes nothing, so nothing is saved.
+        const LiveSettings before = m_edited;
         RunOnEditedSettings([] { Host().SetUpWizard(); });
+        if (CarryOverChangedSettings(before, m_edited, Options()))
+            Host().SaveEntries();
         RefreshControls();
         UpdateSendMethodControls(true);
     });

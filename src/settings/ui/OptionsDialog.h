@@ -12,9 +12,11 @@
 // The windows the dialog opens (the account and option dialogs, the
 // pending options, the set-up wizard's repeat run, the folder pickers) run
 // on the copy too (RunOnEditedSettings): what they store is kept only when
-// Options is then closed with OK. Profile and product records are written
-// at once by their own dialogs; the profile and product lists and the
-// default profile's name follow them at once.
+// Options is then closed with OK. The set-up wizard alone is kept at its
+// Finish: what it changed in the copy goes into the live settings as well
+// and is saved, as its profile and product records are. Profile and product
+// records are written at once by their own dialogs; the profile and product
+// lists and the default profile's name follow them at once.
 
 #include "settings/LiveSettings.h"
 #include "shared/ui/DialogBase.h"

@@ -205,8 +205,17 @@ private:
     void BuildSendingPage();
     void EnterSendingPage();
     bool CheckSendingPage();
-    // Keeps the sending page, saying why: the road lacks what it needs.
-    bool RefuseSendRoad(SendingLack lack);
+    // The sending settings of the mail account: set on the sending page in
+    // this run, else the Options'.
+    MailAccountSending AccountSending() const;
+    // The account the wizard shows, with those sending settings.
+    ImapServerSettings ShownAccount() const;
+    // What the road chosen on the sending page lacks to send (the SMTP
+    // road's server is asked for on its own page).
+    SendingLack ChosenSendLack() const;
+    // Says under the choices what the chosen road lacks; nothing when it can
+    // send.
+    void ShowSendLack();
     void BuildSmtpPage();
     void LoadSmtpPage(const QList<MailProgramAccount> &accounts);
     bool CheckSmtpPage();
@@ -237,6 +246,8 @@ private:
     std::optional<MailAccountSending> m_accountSending;
     QString m_salutationAtLoad;
     QString m_signatureAtLoad;
+    // The sign-off text put aside while "Custom" greys its box.
+    QString m_signOffAside;
     QString m_headings[swpPageCount];
     QLatin1String m_help[swpPageCount];
 };

@@ -29,6 +29,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -90,6 +91,15 @@ QVBoxLayout *BuildRoadPage(QWidget *page, const QString &question, QRadioButton 
     for (QWidget *w : std::initializer_list<QWidget *>{software, explanation, server, none})
         v->addWidget(w);
     return v;
+}
+
+// Where a file or folder chooser opens: at what its box names (a name
+// without a folder in the home folder), else in the user's home folder,
+// never in the folder the program was started from.
+QString ChooserStart(const QLineEdit *edit)
+{
+    const QString typed = Trim(edit->text());
+    return typed.isEmpty() ? QDir::homePath() : QDir(QDir::homePath()).filePath(typed);
 }
 
 // The entry the salutation and signature lists get for a text found at load.
@@ -543,14 +553,14 @@ void SetupWizardDialog::BuildSendingPage()
     rdbSendNone = Named(new QRadioButton(QStringLiteral("None.  I will configure it later"), page), "rdbSendNone");
     QVBoxLayout *v = BuildRoadPage(page, QStringLiteral("How should Vandor Relay send your messages?"),
                                    rdbSendSoftware, lblSendSoftware, rdbSendSMTP, rdbSendNone);
-    // Why Next stayed on the page: the chosen way cannot send yet.
+    // What the chosen way lacks to send, as soon as it is chosen.
     lblSendLack = Named(WrapLabel(QString(), page), "lblSendLack");
     lblSendLack->hide();
     v->addSpacing(12);
     v->addWidget(lblSendLack);
     v->addStretch();
     for (QRadioButton *r : {rdbSendSoftware, rdbSendSMTP, rdbSendNone})
-        connect(r, &QRadioButton::toggled, lblSendLack, &QWidget::hide);
+        connect(r, &QRadioButton::toggled, this, &SetupWizardDialog::ShowSendLack);
 }
 
 // The mail software's choice names the software chosen; without software
@@ -561,9 +571,9 @@ void SetupWizardDialog::EnterSendingPage()
     rdbSendSoftware->setEnabled(software != 0);
     lblSendSoftware->setEnabled(software != 0);
     rdbSendNone->setVisible(software == 0);
-    lblSendLack->hide();
     SetSendCode(PlannedSendCode());
     m_sendPageEntered = true;
+    ShowSendLack();
     rdbSendSoftware->setText(software == 1 ? QStringLiteral("Via my Mail Account (IMAP)")
                                            : QStringLiteral("Via my E-mail Software"));
     SetExplanation(lblSendSoftware,
@@ -581,13 +591,7 @@ void SetupWizardDialog::EnterSendingPage()
 // follows.
 bool SetupWizardDialog::CheckSendingPage()
 {
-    const int method = SendCode();
-    if (method == smSMTP)
-        return true;
-    ImapServerSettings account = imapAccount->Account();
-    const MailAccountSending sending = m_accountSending ? *m_accountSending : MailAccountSending::FromOptions();
-    account.Outgoing = sending.Outgoing;
-    const SendingLack lack = SendMethodLack(method, account, SmtpServerSettings());
+    const SendingLack lack = ChosenSendLack();
     if (lack == SendingLack::None)
         return true;
     if (!SendingLackMendable(lack)) {
@@ -597,7 +601,8 @@ bool SetupWizardDialog::CheckSendingPage()
                                                             "your messages?"),
                                          MsgKind::Warning, mbYesNo, QString(), mbNo) == mrYes)
             return true;
-        return RefuseSendRoad(lack);
+        ShowSendLack();
+        return false;
     }
     // No: not now, the user goes on without it.
     if (MessageDlg(SendingLackQuestion(lack, QStringLiteral("on the page \"Specify your Email Software\"")),
@@ -609,23 +614,51 @@ bool SetupWizardDialog::CheckSendingPage()
         imapAccount->edtImapServer->setFocus();
         return false;
     }
-    ImapAccountDialog dlg(account, sending, this);
-    if (dlg.exec() != mrOK)
-        return RefuseSendRoad(lack);
+    ImapAccountDialog dlg(ShownAccount(), AccountSending(), this);
+    if (dlg.exec() != mrOK) {
+        ShowSendLack();
+        return false;
+    }
     m_accountSending = dlg.Values();
+    ShowSendLack();
     return true;
 }
 
-bool SetupWizardDialog::RefuseSendRoad(SendingLack lack)
+MailAccountSending SetupWizardDialog::AccountSending() const
 {
-    lblSendLack->setText(lack == SendingLack::Sendmail
-                             ? SendingLackText(lack) + QStringLiteral("  Choose another way to send your messages, or "
-                                                                      "click Next and say to continue without one.")
-                             : QStringLiteral("Your mail account has no outgoing (SMTP) server, so Vandor Relay cannot "
-                                              "send through it yet.  Click Next to set the server, or choose another "
-                                              "way to send your messages."));
-    lblSendLack->show();
-    return false;
+    return m_accountSending ? *m_accountSending : MailAccountSending::FromOptions();
+}
+
+ImapServerSettings SetupWizardDialog::ShownAccount() const
+{
+    ImapServerSettings account = imapAccount->Account();
+    account.Outgoing = AccountSending().Outgoing;
+    return account;
+}
+
+SendingLack SetupWizardDialog::ChosenSendLack() const
+{
+    const int method = SendCode();
+    return method == smSMTP ? SendingLack::None : SendMethodLack(method, ShownAccount(), SmtpServerSettings());
+}
+
+void SetupWizardDialog::ShowSendLack()
+{
+    const SendingLack lack = ChosenSendLack();
+    const QString account = QStringLiteral("Your mail account has no %1, so Vandor Relay cannot send through it yet.  "
+                                           "Click Next to set the server, or choose another way to send your "
+                                           "messages.");
+    switch (lack) {
+    case SendingLack::Sendmail:
+        lblSendLack->setText(SendingLackText(lack) + QStringLiteral("  Choose another way to send your messages, or "
+                                                                    "click Next and say to continue without one."));
+        break;
+    case SendingLack::OutgoingServer: lblSendLack->setText(account.arg(QStringLiteral("outgoing (SMTP) server"))); break;
+    case SendingLack::MailAccount: lblSendLack->setText(account.arg(QStringLiteral("IMAP server"))); break;
+    case SendingLack::SmtpServer:
+    case SendingLack::None: lblSendLack->clear(); break;
+    }
+    lblSendLack->setVisible(!lblSendLack->text().isEmpty());
 }
 
 // ==== SMTP Server Settings ======================================================================
@@ -640,7 +673,7 @@ void SetupWizardDialog::BuildSmtpPage()
     spnSMTPPort = Named(new SpinEdit(page), "spnSMTPPort");
     spnSMTPPort->SetValue(25);
     spnSMTPPort->setFixedWidth(70);
-    g->addWidget(new QLabel(QStringLiteral("SMTP Host"), page), 0, 0);
+    g->addWidget(new QLabel(QStringLiteral("SMTP Host:"), page), 0, 0);
     g->addWidget(edtSMTPServer, 0, 1);
     g->addWidget(new QLabel(QStringLiteral("Port (generally this is 25): "), page), 1, 0);
     g->addWidget(spnSMTPPort, 1, 1, Qt::AlignLeft);
@@ -754,7 +787,17 @@ void SetupWizardDialog::BuildSignaturePage()
     memSignaturePreview->setReadOnly(true);
     v->addWidget(memSignaturePreview, 1);
     connect(cmbSignatureDetails, &QComboBox::currentIndexChanged, this, [this](int index) {
-        cmbSignatureSignOff->setEnabled(cmbSignatureDetails->itemText(index) != CustomEntry);
+        // "Custom" is the signature found at load as it stands, with no
+        // sign-off of the box's: the greyed box shows none, as the preview
+        // has none. Its text comes back with another entry.
+        const bool custom = cmbSignatureDetails->itemText(index) == CustomEntry;
+        if (custom && cmbSignatureSignOff->isEnabled()) {
+            m_signOffAside = cmbSignatureSignOff->currentText();
+            cmbSignatureSignOff->setCurrentText(QString());
+        } else if (!custom && !cmbSignatureSignOff->isEnabled()) {
+            cmbSignatureSignOff->setCurrentText(m_signOffAside);
+        }
+        cmbSignatureSignOff->setEnabled(!custom);
         if (index == 0)
             cmbSignatureSignOff->setCurrentText(QString());
         UpdateSignaturePreview();
@@ -888,7 +931,7 @@ void SetupWizardDialog::BuildQuickTextPage()
     connect(btnImportQTFromFile, &QPushButton::clicked, this, [this] {
         // The import wizard reads a .txt file as comma separated values.
         const QString file = Services().prompter->OpenFile(
-            QStringLiteral("Select a File to Import"), edtImportQTFromFile->text(),
+            QStringLiteral("Select a File to Import"), ChooserStart(edtImportQTFromFile),
             QStringLiteral("Supported File Types (*.xls, *.csv, *.txt)|*.xls;*.csv;*.txt|Microsoft Excel Files "
                            "(*.xls)|*.xls|Comma Separated Files (*.csv, *.txt)|*.csv;*.txt|All Files (*.*)|*.*"));
         if (!file.isEmpty())
@@ -896,7 +939,7 @@ void SetupWizardDialog::BuildQuickTextPage()
     });
     connect(btnImportQTFromFolder, &QPushButton::clicked, this, [this] {
         const QString folder = Services().prompter->ChooseFolder(QStringLiteral("Select a Folder to Import From"),
-                                                                 edtImportQTFromFolder->text());
+                                                                 ChooserStart(edtImportQTFromFolder));
         if (!folder.isEmpty())
             edtImportQTFromFolder->setText(folder);
     });
