@@ -198,12 +198,11 @@ QList<ImapMailbox> ImapStore::Folders()
     return m_folders;
 }
 
-QString ImapStore::FindFolder(const QString &FolderText)
+QString FindFolderIn(const QList<ImapMailbox> &folders, const QString &FolderText)
 {
     const QString text = FolderText.trimmed();
     if (text.isEmpty() || text.compare(QStringLiteral("INBOX"), Qt::CaseInsensitive) == 0)
         return QStringLiteral("INBOX");
-    const QList<ImapMailbox> folders = Folders();
     for (const ImapMailbox &box : folders)
         if (box.Name == text)
             return box.Name;
@@ -216,6 +215,14 @@ QString ImapStore::FindFolder(const QString &FolderText)
             return box.Name;
     }
     return QString();
+}
+
+QString ImapStore::FindFolder(const QString &FolderText)
+{
+    const QString text = FolderText.trimmed();
+    if (text.isEmpty() || text.compare(QStringLiteral("INBOX"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("INBOX");
+    return FindFolderIn(Folders(), text);
 }
 
 QString ImapStore::ResolveFolder(const QString &FolderText)

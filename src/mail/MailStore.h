@@ -61,6 +61,12 @@ QByteArray HeaderField(const QByteArray &Header, const QByteArray &Name);
 
 // ---- the IMAP account -----------------------------------------------------------------------------
 
+// The mailbox of Folders that a folder text names, as ImapStore::FindFolder
+// finds it (without listing anything itself): empty or "Inbox" (any case)
+// is INBOX; otherwise the folder of that name, "Inbox/..." also naming
+// "INBOX/..."; empty when none is.
+QString FindFolderIn(const QList<ImapMailbox> &Folders, const QString &FolderText);
+
 class ImapStore : public QObject {
     Q_OBJECT
 public:

@@ -1,5 +1,6 @@
 #include "respond/AttachmentPreview.h"
 
+#include "data/AttachmentSets.h"
 #include "platform/Text.h"
 #include "settings/LiveSettings.h"
 #include "shared/FileRoutines.h"
@@ -38,7 +39,7 @@ QString AttachmentHeading(int index, int count, const QString &fileName)
 {
     const QFileInfo info(fileName);
     const QString size = info.exists() ? FormatFileSize(info.size()) : QStringLiteral("???");
-    return QStringLiteral("Attachment %1 of %2: %3 (%4)").arg(index + 1).arg(count).arg(info.fileName(), size);
+    return QStringLiteral("Attachment %1 of %2: %3 (%4)").arg(index + 1).arg(count).arg(AttachmentSentName(fileName), size);
 }
 
 QString RtfToPlainText(const QString &rtf)

@@ -21,7 +21,8 @@ AttachmentPreviewKind AttachmentPreviewKindOf(const QString &fileName);
 
 // "Attachments: 3".
 QString AttachmentCountHeading(int count);
-// "Attachment 1 of 3: name.pdf (2 KB)"; the size is "???" for a missing file.
+// "Attachment 1 of 3: name.pdf (2 KB)", a stored copy named as its file came
+// (AttachmentSentName); the size is "???" for a missing file.
 QString AttachmentHeading(int index, int count, const QString &fileName);
 
 // The text of an RTF document: control words and groups that hold no text

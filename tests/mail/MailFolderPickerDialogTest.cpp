@@ -6,13 +6,17 @@
 #include "ScriptedPrompter.h"
 #include "KeptScreenshot.h"
 #include "TestUtil.h"
+#include "WaitFor.h"
+#include "mail/ui/MailFolderPicker.h"
 #include "mail/ui/MailFolderPickerDialog.h"
 #include "platform/ImapClient.h"
 #include "shared/MailRecords.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -201,4 +205,75 @@ TEST(MailFolderPickerDialog, AnEmptyTreeSaysWhy)
     dlg.tmrLoadFoldersTimer();
     EXPECT_EQ(tree->topLevelItemCount(), 1);
     EXPECT_TRUE(why->isHidden());
+}
+
+// The picker opens on the folder its box names, found as a move finds it:
+// at the top or deep down (its parents opened), "Inbox..." for "INBOX...",
+// blanks around it or another case than the account's. An empty box opens
+// on the Inbox; a folder the account lacks selects nothing. OK then keeps
+// the account's own name of the folder.
+TEST(MailFolderPickerDialog, OpensOnTheFolderTheBoxNames)
+{
+    ScriptedPrompter prompter;
+    ScriptedImapServer server;
+    server.Reply = [](const QByteArray &tag, const QByteArray &command) -> QList<QByteArray> {
+        if (command.split(' ').value(0).toUpper() == "LIST")
+            return {"* LIST (\\HasChildren) \".\" INBOX\r\n"
+                    "* LIST (\\HasChildren) \".\" INBOX.Done\r\n"
+                    "* LIST (\\HasNoChildren) \".\" INBOX.Done.2024\r\n"
+                    "* LIST (\\HasNoChildren) \".\" Archive\r\n"
+                    "* LIST (\\HasNoChildren) \".\" Zeta\r\n"
+                    "* LIST (\\HasNoChildren) \".\" zeta\r\n" +
+                    tag + " OK done\r\n"};
+        return ScriptedImapServer::Ok(tag);
+    };
+    ImapServerSettings account;
+    server.ServeAccount(account);
+    const struct {
+        const char *box;
+        const char *selected;   // "" for none
+    } cases[] = {
+        {"Archive", "Archive"},
+        {"INBOX.Done.2024", "INBOX.Done.2024"},
+        {"Inbox.Done", "INBOX.Done"},
+        {"  Archive ", "Archive"},
+        {"archive", "Archive"},
+        {"ZETA", ""},   // two folders differ from it in case alone
+        {"zeta", "zeta"},
+        {"", "INBOX"},
+        {"inbox", "INBOX"},
+        {"Gone", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.box);
+        QString selected = QStringLiteral("(not shown)");
+        bool parentsOpen = false;
+        QTimer::singleShot(0, [&] {
+            auto *picker = qobject_cast<MailFolderPickerDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(picker, nullptr);
+            // The window reads the folders once it shows.
+            ASSERT_TRUE(WaitFor([&] { return picker->trvOutlookFolders->topLevelItemCount() > 0; }));
+            selected = picker->SelectedFolder();
+            parentsOpen = true;
+            if (QTreeWidgetItem *item = picker->trvOutlookFolders->currentItem())
+                for (QTreeWidgetItem *p = item->parent(); p; p = p->parent())
+                    parentsOpen = parentsOpen && p->isExpanded();
+            if (QLatin1String(c.selected) == QLatin1String("INBOX.Done.2024"))
+                KeepScreenshot(picker, QStringLiteral("folder_picker_opens_on_the_box_folder"));
+            if (*c.selected)
+                picker->btnOK->click();
+            // A refused OK leaves the window open.
+            if (picker->isVisible())
+                picker->btnCancel->click();
+        });
+        QString folder = QString::fromLatin1(c.box);
+        MailFolderPicker picker;
+        const bool chosen = picker.SelectAccountFolder(QStringLiteral("Select the mail account folder"), folder, true,
+                                                       account);
+        EXPECT_EQ(selected, QString::fromLatin1(c.selected));
+        EXPECT_TRUE(parentsOpen);
+        EXPECT_EQ(chosen, *c.selected != 0);
+        EXPECT_EQ(folder, *c.selected ? QString::fromLatin1(c.selected) : QString::fromLatin1(c.box));
+        EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
+    }
 }

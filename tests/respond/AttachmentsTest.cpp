@@ -6,6 +6,7 @@
 #include "data/AttachmentSets.h"
 #include "respond/AttachmentLaunch.h"
 #include "respond/ui/AttachmentsFrame.h"
+#include "respond/ui/RespondPanels.h"
 #include "settings/LiveSettings.h"
 #include "shared/ui/NoFocusListBox.h"
 
@@ -17,9 +18,11 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <algorithm>
 
 namespace {
 QString Touch(const QString &path, QFileDevice::Permissions extra = {})
@@ -256,6 +259,66 @@ TEST_F(StoredAttachments, ACopyNeverCarriesAnExecutableBit)
     EXPECT_NE(files.first(), script);
     const QFileDevice::Permissions p = QFile(files.first()).permissions();
     EXPECT_FALSE(p & (QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther | QFileDevice::ExeUser));
+}
+
+// Two attachments of one name ("data.csv" twice, as a message may carry
+// them): the attachment folder keeps them apart by a number in the copy's
+// name, but the list and the attachment viewer show, and a forward sends,
+// each under the name it came with. A file of the user's own shows its name.
+TEST_F(StoredAttachments, FilesOfOneNameShowTheNameTheyCameWith)
+{
+    QDir(dir.path()).mkpath(QStringLiteral("in/a"));
+    QDir(dir.path()).mkpath(QStringLiteral("in/b"));
+    const QStringList received{Touch(dir.path() + QStringLiteral("/in/a/data.csv")),
+                               Touch(dir.path() + QStringLiteral("/in/b/data.csv")),
+                               Touch(dir.path() + QStringLiteral("/in/a/notes.txt"))};
+    int setIndex = 0, count = 0;
+    qint64 size = 0;
+    StoreAttachmentSet(received, setIndex, size, count, true);
+    ASSERT_GT(setIndex, 0);
+
+    QWidget host;
+    AttachmentsFrame frame(&host);
+    frame.Setup(QString(), true, true, [] {});
+    frame.SetAttachmentsEnabled(true);
+    frame.resize(400, 80);
+    frame.LoadAttachmentSet(setIndex);
+    const QStringList saved = frame.GetAttachments();
+    ASSERT_EQ(saved.size(), 3);
+    // On disk the copies differ, the second one numbered.
+    EXPECT_EQ(QSet<QString>(saved.cbegin(), saved.cend()).size(), 3);
+    EXPECT_TRUE(std::any_of(saved.cbegin(), saved.cend(),
+                            [](const QString &f) { return f.endsWith(QStringLiteral("/data [2].csv")); }))
+        << saved.join(QLatin1Char('|')).toStdString();
+    QStringList shown, sent;
+    for (int i = 0; i < saved.size(); ++i) {
+        shown << frame.ShownName(i);
+        sent << AttachmentSentName(saved.at(i));
+    }
+    shown.sort();
+    sent.sort();
+    const QStringList own{QStringLiteral("data.csv"), QStringLiteral("data.csv"), QStringLiteral("notes.txt")};
+    EXPECT_EQ(shown, own);
+    EXPECT_EQ(sent, own);
+    // A file the user adds (not a stored copy) shows its own name, numbered
+    // or not.
+    const QString mine = Touch(dir.path() + QStringLiteral("/in/report [2].csv"));
+    frame.AddFile(mine, true);
+    EXPECT_EQ(frame.ShownName(3), QStringLiteral("report [2].csv"));
+    host.show();
+    KeepScreenshot(&frame, QStringLiteral("attachments_of_one_name"));
+
+    // The attachment viewer's heading names the file the same way.
+    AttachmentViewerDockPanel viewer;
+    viewer.SetFiles(saved, true);
+    for (int i = 0; i < saved.size(); ++i) {
+        SCOPED_TRACE(saved.at(i).toStdString());
+        EXPECT_TRUE(viewer.lblHeading->text().startsWith(
+            QStringLiteral("Attachment %1 of 3: %2 (").arg(i + 1).arg(AttachmentSentName(saved.at(i)))))
+            << viewer.lblHeading->text().toStdString();
+        EXPECT_FALSE(viewer.lblHeading->text().contains(QStringLiteral("[2]")));
+        viewer.ShowNext();
+    }
 }
 
 } // namespace

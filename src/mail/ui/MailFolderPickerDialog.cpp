@@ -145,7 +145,6 @@ void MailFolderPickerDialog::addFolders(const QList<ImapMailbox> &folders)
     QList<ImapMailbox> sorted = folders;
     std::sort(sorted.begin(), sorted.end(),
               [](const ImapMailbox &a, const ImapMailbox &b) { return a.Name.size() < b.Name.size(); });
-    QTreeWidgetItem *select = nullptr;
     for (const ImapMailbox &box : std::as_const(sorted)) {
         if (box.Flags.contains(QStringLiteral("\\NonExistent"), Qt::CaseInsensitive))
             continue;
@@ -165,12 +164,19 @@ void MailFolderPickerDialog::addFolders(const QList<ImapMailbox> &folders)
         item->setData(0, kFolderRole, box.Name);
         item->setData(0, kSelectableRole, box.Selectable());
         nodes.insert(box.Name, item);
-        const QString initial = InitialFolder.trimmed();
-        if ((initial.isEmpty() || initial.compare(QStringLiteral("INBOX"), Qt::CaseInsensitive) == 0)
-                ? box.Name == QStringLiteral("INBOX")
-                : box.Name == initial)
-            select = item;
     }
+    // The folder the box names, found as a move finds it; a name written in
+    // another case than the account's still finds its one folder.
+    QString initial = FindFolderIn(folders, InitialFolder);
+    if (initial.isEmpty()) {
+        QStringList sameButCase;
+        for (const ImapMailbox &box : folders)
+            if (box.Name.compare(InitialFolder.trimmed(), Qt::CaseInsensitive) == 0)
+                sameButCase << box.Name;
+        if (sameButCase.size() == 1)
+            initial = sameButCase.first();
+    }
+    QTreeWidgetItem *select = nodes.value(initial);
     // Children in the order of their names; the account's INBOX first.
     std::function<void(QTreeWidgetItem *)> sortChildren = [&](QTreeWidgetItem *node) {
         QList<QTreeWidgetItem *> children = node->takeChildren();

@@ -19,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListWidgetItem>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
@@ -32,6 +33,7 @@ constexpr int ListMargin = 2;
 constexpr int GlyphMissing = 79;
 constexpr int GlyphEmbedded = 55;
 constexpr int GlyphNoIcon = 67;
+constexpr int ShownNameRole = Qt::UserRole;
 } // namespace
 
 AttachmentsFrame::AttachmentsFrame(QWidget *parent) : QFrame(parent)
@@ -149,7 +151,17 @@ bool AttachmentsFrame::AddOne(const QString &file)
             return false;
     }
     lbxAttachments->addItem(file);
+    QString name, contentId;
+    bool embedded = false;
+    ParseCidReference(file, name, embedded, contentId);
+    lbxAttachments->item(lbxAttachments->count() - 1)->setData(ShownNameRole, AttachmentSentName(name));
     return true;
+}
+
+QString AttachmentsFrame::ShownName(int row) const
+{
+    const QListWidgetItem *item = lbxAttachments->item(row);
+    return item ? item->data(ShownNameRole).toString() : QString();
 }
 
 void AttachmentsFrame::AddFile(const QString &file, bool notify)
@@ -348,12 +360,12 @@ void AttachmentsFrame::DrawItem(QPainter *p, const QStyleOptionViewItem &option,
         if (option.state & QStyle::State_Selected)
             p->fillRect(r, option.palette.highlight());
         p->drawPixmap(r.left() + 2, r.top() + (r.height() - 16) / 2, m_shellIcons->SmallIcon(systemIcon));
-        DrawListItemWithSuffix(lbxAttachments, p, o, ExtractFileName(file), -1, -1, -1, 22, true, -1, std::nullopt,
-                               suffix);
+        DrawListItemWithSuffix(lbxAttachments, p, o, index.data(ShownNameRole).toString(), -1, -1, -1, 22, true, -1,
+                               std::nullopt, suffix);
     } else {
         o.font.setBold(true);
         o.font.setItalic(true);
-        DrawListItemWithSuffix(lbxAttachments, p, o, ExtractFileName(file), -1, 2, -1, 22, true, glyph,
+        DrawListItemWithSuffix(lbxAttachments, p, o, index.data(ShownNameRole).toString(), -1, 2, -1, 22, true, glyph,
                                ImageList::Grid, suffix);
     }
 }

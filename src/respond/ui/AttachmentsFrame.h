@@ -37,6 +37,9 @@ public:
     void DisplayAll();
     // Rows the list shows for a number of items.
     static int RowsForCount(int count);
+    // The name row Row shows: a stored copy's is the name its file came
+    // with (the copy's own may carry a number); another file's is its own.
+    QString ShownName(int row) const;
 
     // Called after the frame's visibility changed.
     std::function<void()> OnVisibilityChange;
