@@ -122,6 +122,9 @@ public:
     // Marks the Inbox record Key found (as MarkInboxMessageFound), with the
     // next group when groups are on; a record deleted meanwhile is left.
     void MarkRecordFound(qint64 Key, bool IsRead, bool Pending);
+    // While groups are on: the key of the Inbox record of that ID (0 when
+    // none is stored yet).
+    qint64 GroupedInboxRecord(const QString &ID) const;
     int ProfileForCurrentMessage(const QStringList &To, const QStringList &Cc);
     void UpdateProgressDisplay(int Position, int Total);
     void SetProgressText(const QString &Text);
