@@ -357,11 +357,10 @@ void MailAccountPass::VisitMessage(int n)
     const ImapFetched &item = m_items.at(n);
     const bool isRead = item.HasFlag(QStringLiteral("\\Seen"));
     if (m_unreadOnly && isRead) {
-        // Only unread messages come in; one the Inbox holds already keeps
-        // its record while it is in the folder (opening it here marked it
-        // read).
+        // Only unread messages come in; one whose record was opened here
+        // (which marked it read) or made pending keeps it.
         if (m_run.RetrieveInbox)
-            if (const qint64 key = RecordOf(n)) {
+            if (const qint64 key = RecordOf(n); key && m_run.InboxRecordReadHere(key)) {
                 m_run.MarkRecordFound(key, isRead, m_pendingFolder);
                 m_run.StoreGroupIfDue();
             }
@@ -410,7 +409,10 @@ void MailAccountPass::StoreNewMessage(int n, QByteArray &Body, bool IsRead)
 void MailAccountPass::KeepRecordsPastLimit()
 {
     for (int n = m_count; n < m_items.size() && m_run.RetrieveInbox; ++n) {
-        if (const qint64 key = RecordOf(n))
+        const qint64 key = RecordOf(n);
+        const bool readElsewhere = m_unreadOnly && m_items.at(n).HasFlag(QStringLiteral("\\Seen")) &&
+                                   !m_run.InboxRecordReadHere(key);
+        if (key && !readElsewhere)
             m_run.MarkRecordFound(key, false, m_pendingFolder);
         m_run.StoreGroupIfDue();
     }
@@ -497,10 +499,10 @@ bool MailSoftwareSources::RetrieveLocalMaildir(RetrievalRun &Run)
             }
             ++count;
             if (unreadOnly && message.Seen) {
-                // Only unread messages come in; one the Inbox holds already
-                // keeps its record while it is in the Maildir (opening it
-                // here marked it read).
-                if (const qint64 key = Run.GroupedInboxRecord(MaildirEntryId(message.UniqueName))) {
+                // Only unread messages come in; one whose record was opened
+                // here (which marked it read) or made pending keeps it.
+                const qint64 key = Run.GroupedInboxRecord(MaildirEntryId(message.UniqueName));
+                if (key && Run.InboxRecordReadHere(key)) {
                     Run.MarkRecordFound(key, true, false);
                     Run.StoreGroupIfDue();
                 }

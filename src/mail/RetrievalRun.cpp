@@ -747,6 +747,19 @@ qint64 RetrievalRun::GroupedInboxRecord(const QString &ID) const
     return m_inboxIds ? qMax<qint64>(m_inboxIds->value(LowerCase(ID), 0), 0) : 0;
 }
 
+bool RetrievalRun::InboxRecordReadHere(qint64 Key) const
+{
+    Table *inbox = theDataModule ? theDataModule->tblInbox : nullptr;
+    if (!inbox || Key <= 0)
+        return false;
+    const QVariant status = theDataModule->DBVdr().SelectValue(
+        QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+            .arg(Database::QuoteName(FieldNames::Inbox::Status), Database::QuoteName(inbox->TableName()),
+                 Database::QuoteName(FieldNames::Inbox::Index)),
+        {Key});
+    return status.isValid() && status.toInt() != 0;
+}
+
 QList<int> RetrievalRun::StoreQueuedGroup(QList<PendingMessage> &Group,
                                           const std::function<void(const PendingMessage &)> &InTransaction,
                                           QList<GroupFailure> &Failures)

@@ -1165,6 +1165,52 @@ TEST_F(MailAccountTest, PendingMessagesMoveToThePendingFolderAndBack)
     EXPECT_EQ(inboxCount(), 1);
 }
 
+// On the IMAP account as in the Maildir: a record whose message is still in
+// the folder survives retrievals run from a view that hides it, pending (with
+// its due date) or opened here (read in the account too), with "only unread"
+// on and off.
+TEST_F(MailAccountTest, ImapRecordsHiddenByTheViewFilterAreKeptAsTheyAre)
+{
+    NEED_DOVECOT();
+    for (int n = 1; n <= 3; ++n)
+        dovecot->Deliver(OrderMessage(n, false));
+    const SerialDateTime due = 46000.5;
+    const QString keys = QStringLiteral("SELECT group_concat(\"Index\") FROM (SELECT \"Index\" FROM Inbox "
+                                        "WHERE Subject<>'Order 4' ORDER BY \"Index\")");
+    RunHiddenRetrieval(true);
+    ASSERT_EQ(inboxCount(), 3);
+    ASSERT_TRUE(locate(QStringLiteral("Order 1")));
+    PendingMessageRecord pending;
+    pending.DueDate = due;
+    ASSERT_TRUE(SetMessagePending(pending, true));
+    ASSERT_TRUE(locate(QStringLiteral("Order 2")));
+    MarkRecordRead();
+    ASSERT_TRUE(MarkOriginalMessage(messageId(), true));
+    const QString before = dm->DBVdr().SelectValue(keys).toString();
+    dovecot->Deliver(OrderMessage(4, false));
+
+    for (const bool unreadOnly : {false, true}) {
+        Options().UnreadMessagesOnly = unreadOnly;
+        for (const bool pendingView : {false, true}) {
+            SCOPED_TRACE(std::string(pendingView ? "Pending view" : "Inbox view") + (unreadOnly ? ", only unread" : ""));
+            if (pendingView)
+                dm->SetPendingOnlyFilter(false);
+            else
+                dm->SetInboxViewFilter(0, true);
+            RunHiddenRetrieval(true);
+            EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(dm->DBVdr().SelectValue(keys).toString(), before);
+            EXPECT_EQ(inboxCount(), 4);
+            dm->tblInbox->SetFiltered(false);
+            ASSERT_TRUE(locate(QStringLiteral("Order 1")));
+            EXPECT_TRUE(dm->IsInboxMessagePending());
+            EXPECT_EQ(dm->tblInbox->FieldByName(QStringLiteral("PendingDueDate")).AsDateTime(), due);
+            ASSERT_TRUE(locate(QStringLiteral("Order 2")));
+            EXPECT_EQ(intField("Status"), 1);
+        }
+    }
+}
+
 // Each record a retrieval stores notes the account it came from, on every
 // road, and keeps it as a copy; so a later change of account counts the
 // records of the account it leaves, not the copies kept from an earlier one.
@@ -1642,8 +1688,10 @@ TEST_F(MailAccountTest, MaildirMarksFollowTheCommandsAndWhatBecameOfTheMessage)
 // view hides pending messages, the Pending view shows only them, processing
 // may show only unread ones), and a record the filter hides is still found.
 // Pending state, due date and read state are kept; first, middle and last
-// record alike; with "only unread" on, a record whose message the program
-// marked read itself stays as well (only new read messages are left out).
+// record alike. With "only unread" on, a record opened here (which marked its
+// message read) or pending stays as well; one still unread here whose
+// message was read in another mail program goes, and new read messages are
+// left out.
 TEST_F(MailAccountTest, MaildirRecordsHiddenByTheViewFilterAreKeptAsTheyAre)
 {
     const QString root = dir.path() + QStringLiteral("/Maildir");
@@ -1726,6 +1774,22 @@ TEST_F(MailAccountTest, MaildirRecordsHiddenByTheViewFilterAreKeptAsTheyAre)
                 ASSERT_TRUE(locate(QStringLiteral("Order 3")));
                 EXPECT_EQ(intField("Status"), 0);
             }
+            // The last one read in another mail program while still unread
+            // here: with only unread messages its record goes, as the first
+            // two's stay; else it is kept, read.
+            MaildirMessage last;
+            const MaildirStore store(root);
+            ASSERT_TRUE(store.Find(QStringLiteral("1700000003.M3P1.host"), last));
+            store.SetFlags(last, QStringLiteral("S"), QString());
+            view.filter();
+            RunHiddenRetrieval(true);
+            dm->tblInbox->SetFiltered(false);
+            EXPECT_EQ(locate(QStringLiteral("Order 3")), !unreadOnly);
+            if (!unreadOnly) {
+                EXPECT_EQ(intField("Status"), 1);
+            }
+            EXPECT_TRUE(locate(QStringLiteral("Order 1")));
+            EXPECT_TRUE(locate(QStringLiteral("Order 2")));
         }
     }
 }
