@@ -356,8 +356,16 @@ void MailAccountPass::VisitMessage(int n)
 {
     const ImapFetched &item = m_items.at(n);
     const bool isRead = item.HasFlag(QStringLiteral("\\Seen"));
-    if (m_unreadOnly && isRead)
+    if (m_unreadOnly && isRead) {
+        // Only unread messages come in; one whose record was opened here
+        // (which marked it read) or made pending keeps it.
+        if (m_run.RetrieveInbox)
+            if (const qint64 key = RecordOf(n); key && m_run.InboxRecordReadHere(key)) {
+                m_run.MarkRecordFound(key, isRead, m_pendingFolder);
+                m_run.StoreGroupIfDue();
+            }
         return;
+    }
     ++m_processed;
     ShowProgress();
     if (m_run.RetrieveInbox) {
@@ -401,9 +409,10 @@ void MailAccountPass::StoreNewMessage(int n, QByteArray &Body, bool IsRead)
 void MailAccountPass::KeepRecordsPastLimit()
 {
     for (int n = m_count; n < m_items.size() && m_run.RetrieveInbox; ++n) {
-        if (m_unreadOnly && m_items.at(n).HasFlag(QStringLiteral("\\Seen")))
-            continue;
-        if (const qint64 key = RecordOf(n))
+        const qint64 key = RecordOf(n);
+        const bool readElsewhere = m_unreadOnly && m_items.at(n).HasFlag(QStringLiteral("\\Seen")) &&
+                                   !m_run.InboxRecordReadHere(key);
+        if (key && !readElsewhere)
             m_run.MarkRecordFound(key, false, m_pendingFolder);
         m_run.StoreGroupIfDue();
     }
@@ -489,8 +498,16 @@ bool MailSoftwareSources::RetrieveLocalMaildir(RetrievalRun &Run)
                 break;
             }
             ++count;
-            if (unreadOnly && message.Seen)
+            if (unreadOnly && message.Seen) {
+                // Only unread messages come in; one whose record was opened
+                // here (which marked it read) or made pending keeps it.
+                const qint64 key = Run.GroupedInboxRecord(MaildirEntryId(message.UniqueName));
+                if (key && Run.InboxRecordReadHere(key)) {
+                    Run.MarkRecordFound(key, true, false);
+                    Run.StoreGroupIfDue();
+                }
                 continue;
+            }
             QStringList to;
             QStringList cc;
             QStringList attachments;

@@ -16,6 +16,7 @@
 #include "platform/Pop3Client.h"
 #include "platform/ProgramServices.h"
 #include "platform/Prompter.h"
+#include "platform/Table.h"
 #include "platform/Text.h"
 #include "shared/FileRoutines.h"
 #include "shared/HtmlPlainText.h"
@@ -417,6 +418,53 @@ void RetrievalRun::DeleteTempFiles()
     TempFiles.clear();
 }
 
+namespace {
+
+// A pass works on the whole Inbox: it looks its records up by key and sweeps
+// those it did not find, so a record the view's filter hides (a pending one
+// in the Inbox view, a read one in the Pending view) must be found as well.
+// The view gets its filter and current record back afterwards.
+class WholeInboxDuringPass {
+public:
+    WholeInboxDuringPass()
+    {
+        Table *inbox = theDataModule ? theDataModule->tblInbox : nullptr;
+        if (!inbox || !inbox->Active())
+            return;
+        m_inbox = inbox;
+        m_filter = inbox->Filter();
+        m_filtered = inbox->Filtered();
+        m_key = inbox->CurrentKey();
+        if (m_filtered)
+            inbox->SetFiltered(false);
+    }
+    ~WholeInboxDuringPass()
+    {
+        // A view that filtered the Inbox while the pass waited keeps its own
+        // filter (the pass leaves it unfiltered).
+        if (!m_inbox || !m_inbox->Active() || m_inbox->Filtered())
+            return;
+        try {
+            m_inbox->SetFilter(m_filter);
+            m_inbox->SetFiltered(m_filtered);
+            if (m_key >= 0)
+                m_inbox->GotoKey(m_key);
+        } catch (const std::exception &e) {
+            LogError(Routine("StartRetrieval"), e);
+        }
+    }
+    WholeInboxDuringPass(const WholeInboxDuringPass &) = delete;
+    WholeInboxDuringPass &operator=(const WholeInboxDuringPass &) = delete;
+
+private:
+    Table *m_inbox = nullptr;
+    QString m_filter;
+    bool m_filtered = false;
+    qint64 m_key = -1;
+};
+
+} // namespace
+
 void RunHiddenRetrieval(bool RetrieveInbox)
 {
     RetrievalRun run;
@@ -465,6 +513,7 @@ bool RetrievalRun::Start()
     const auto noteAccount =
         qScopeGuard([lastBefore] { NoteInboxRecordsAccount(lastBefore, Options().InboxAccount); });
     Hourglass hourglass = ShowHourglass();
+    const WholeInboxDuringPass wholeInbox;
     const RetrievalMethod method = Options().RetrieveMethod;
     Log(Routine("StartRetrieval"), QStringLiteral("RetrievalMethod=%1").arg(StoredRetrievalMethod(method)));
 
@@ -669,8 +718,13 @@ bool RetrievalRun::EndStoreGroups()
 void RetrievalRun::MarkRecordFound(qint64 Key, bool IsRead, bool Pending)
 {
     auto mark = [this, Key, IsRead, Pending] {
+        // A view filtered the Inbox again while the pass waited: the record
+        // is one of the pass's all the same.
+        Table *inbox = theDataModule->tblInbox;
+        if (inbox->Filtered())
+            inbox->SetFiltered(false);
         // Deleted while the pass ran: the next pass stores the message again.
-        if (!theDataModule->tblInbox->GotoKey(Key)) {
+        if (!inbox->GotoKey(Key)) {
             Log(Routine("MarkInboxMessageFound"), QStringLiteral("The record has gone: ") + QString::number(Key));
             return;
         }
@@ -686,6 +740,24 @@ void RetrievalRun::MarkRecordFound(qint64 Key, bool IsRead, bool Pending)
     pending.Store = mark;
     pending.SenderAddress = Sender.Address;
     m_pending << pending;
+}
+
+qint64 RetrievalRun::GroupedInboxRecord(const QString &ID) const
+{
+    return m_inboxIds ? qMax<qint64>(m_inboxIds->value(LowerCase(ID), 0), 0) : 0;
+}
+
+bool RetrievalRun::InboxRecordReadHere(qint64 Key) const
+{
+    Table *inbox = theDataModule ? theDataModule->tblInbox : nullptr;
+    if (!inbox || Key <= 0)
+        return false;
+    const QVariant status = theDataModule->DBVdr().SelectValue(
+        QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+            .arg(Database::QuoteName(FieldNames::Inbox::Status), Database::QuoteName(inbox->TableName()),
+                 Database::QuoteName(FieldNames::Inbox::Index)),
+        {Key});
+    return status.isValid() && status.toInt() != 0;
 }
 
 QList<int> RetrievalRun::StoreQueuedGroup(QList<PendingMessage> &Group,

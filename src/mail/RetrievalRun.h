@@ -122,6 +122,14 @@ public:
     // Marks the Inbox record Key found (as MarkInboxMessageFound), with the
     // next group when groups are on; a record deleted meanwhile is left.
     void MarkRecordFound(qint64 Key, bool IsRead, bool Pending);
+    // While groups are on: the key of the Inbox record of that ID (0 when
+    // none is stored yet).
+    qint64 GroupedInboxRecord(const QString &ID) const;
+    // Whether the Inbox record Key is no longer unread here: opened (which
+    // marks its message read in the mailbox too) or pending. With "only
+    // unread messages", such a record keeps its place when its message reads
+    // as read; one still unread here whose message was read elsewhere goes.
+    bool InboxRecordReadHere(qint64 Key) const;
     int ProfileForCurrentMessage(const QStringList &To, const QStringList &Cc);
     void UpdateProgressDisplay(int Position, int Total);
     void SetProgressText(const QString &Text);

@@ -25,7 +25,9 @@
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QTreeWidget>
+#include <functional>
 
 namespace {
 
@@ -1163,6 +1165,52 @@ TEST_F(MailAccountTest, PendingMessagesMoveToThePendingFolderAndBack)
     EXPECT_EQ(inboxCount(), 1);
 }
 
+// On the IMAP account as in the Maildir: a record whose message is still in
+// the folder survives retrievals run from a view that hides it, pending (with
+// its due date) or opened here (read in the account too), with "only unread"
+// on and off.
+TEST_F(MailAccountTest, ImapRecordsHiddenByTheViewFilterAreKeptAsTheyAre)
+{
+    NEED_DOVECOT();
+    for (int n = 1; n <= 3; ++n)
+        dovecot->Deliver(OrderMessage(n, false));
+    const SerialDateTime due = 46000.5;
+    const QString keys = QStringLiteral("SELECT group_concat(\"Index\") FROM (SELECT \"Index\" FROM Inbox "
+                                        "WHERE Subject<>'Order 4' ORDER BY \"Index\")");
+    RunHiddenRetrieval(true);
+    ASSERT_EQ(inboxCount(), 3);
+    ASSERT_TRUE(locate(QStringLiteral("Order 1")));
+    PendingMessageRecord pending;
+    pending.DueDate = due;
+    ASSERT_TRUE(SetMessagePending(pending, true));
+    ASSERT_TRUE(locate(QStringLiteral("Order 2")));
+    MarkRecordRead();
+    ASSERT_TRUE(MarkOriginalMessage(messageId(), true));
+    const QString before = dm->DBVdr().SelectValue(keys).toString();
+    dovecot->Deliver(OrderMessage(4, false));
+
+    for (const bool unreadOnly : {false, true}) {
+        Options().UnreadMessagesOnly = unreadOnly;
+        for (const bool pendingView : {false, true}) {
+            SCOPED_TRACE(std::string(pendingView ? "Pending view" : "Inbox view") + (unreadOnly ? ", only unread" : ""));
+            if (pendingView)
+                dm->SetPendingOnlyFilter(false);
+            else
+                dm->SetInboxViewFilter(0, true);
+            RunHiddenRetrieval(true);
+            EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(dm->DBVdr().SelectValue(keys).toString(), before);
+            EXPECT_EQ(inboxCount(), 4);
+            dm->tblInbox->SetFiltered(false);
+            ASSERT_TRUE(locate(QStringLiteral("Order 1")));
+            EXPECT_TRUE(dm->IsInboxMessagePending());
+            EXPECT_EQ(dm->tblInbox->FieldByName(QStringLiteral("PendingDueDate")).AsDateTime(), due);
+            ASSERT_TRUE(locate(QStringLiteral("Order 2")));
+            EXPECT_EQ(intField("Status"), 1);
+        }
+    }
+}
+
 // Each record a retrieval stores notes the account it came from, on every
 // road, and keeps it as a copy; so a later change of account counts the
 // records of the account it leaves, not the copies kept from an earlier one.
@@ -1633,6 +1681,117 @@ TEST_F(MailAccountTest, MaildirMarksFollowTheCommandsAndWhatBecameOfTheMessage)
                                          QStringLiteral("cur/1700000002.M2P1.host:2,FS"),
                                          QStringLiteral("cur/1700000003.M3P1.host:2,S")}));
     EXPECT_EQ(inboxCount(), 0);
+}
+
+// A record whose message is still in the Maildir survives every retrieval,
+// whatever the Inbox table shows meanwhile: the views filter it (the Inbox
+// view hides pending messages, the Pending view shows only them, processing
+// may show only unread ones), and a record the filter hides is still found.
+// Pending state, due date and read state are kept; first, middle and last
+// record alike. With "only unread" on, a record opened here (which marked its
+// message read) or pending stays as well; one still unread here whose
+// message was read in another mail program goes, and new read messages are
+// left out.
+TEST_F(MailAccountTest, MaildirRecordsHiddenByTheViewFilterAreKeptAsTheyAre)
+{
+    const QString root = dir.path() + QStringLiteral("/Maildir");
+    Options().MaildirPath = root;
+    Options().RetrieveMethod = RetrievalMethod::LocalMaildir;
+    const struct {
+        const char *name;
+        std::function<void()> filter;
+    } views[] = {
+        {"Inbox view", [this] { dm->SetInboxViewFilter(0, true); }},
+        {"Pending view", [this] { dm->SetPendingOnlyFilter(false); }},
+        {"unread only", [this] { dm->SetInboxViewFilter(0, false); }},
+        {"no filter", [this] { dm->tblInbox->SetFiltered(false); }},
+        // The user turns to the Pending view while the pass reads.
+        {"Pending view chosen during the pass",
+         [this] {
+             dm->tblInbox->SetFiltered(false);
+             QTimer::singleShot(0, dm.get(), [this] { dm->SetPendingOnlyFilter(false); });
+         }},
+    };
+    const SerialDateTime due = 46000.5;
+    for (const bool unreadOnly : {false, true}) {
+        for (const auto &view : views) {
+            SCOPED_TRACE(std::string(view.name) + (unreadOnly ? ", only unread" : ""));
+            QDir(root).removeRecursively();
+            dm->DBVdr().ExecSql(QStringLiteral("DELETE FROM Inbox"));
+            dm->tblInbox->SetFiltered(false);
+            dm->tblInbox->Refresh();
+            for (const char *sub : {"cur", "new", "tmp"})
+                QDir().mkpath(root + QLatin1Char('/') + QLatin1String(sub));
+            for (int n = 1; n <= 3; ++n)
+                WriteMaildirMessage(root, QStringLiteral("new"), QStringLiteral("170000000%1.M%1P1.host").arg(n),
+                                    OrderMessage(n, false));
+            Options().UnreadMessagesOnly = unreadOnly;
+            RunHiddenRetrieval(true);
+            ASSERT_EQ(inboxCount(), 3);
+            // First: pending with a due date; middle: opened, so read here
+            // and in the Maildir; last: untouched.
+            ASSERT_TRUE(locate(QStringLiteral("Order 1")));
+            PendingMessageRecord pending;
+            pending.DueDate = due;
+            ASSERT_TRUE(SetMessagePending(pending, true));
+            ASSERT_TRUE(locate(QStringLiteral("Order 2")));
+            MarkRecordRead();
+            ASSERT_TRUE(MarkOriginalMessage(MaildirEntryId(QStringLiteral("1700000002.M2P1.host")), true));
+            const QString keys = QStringLiteral("SELECT group_concat(\"Index\") FROM (SELECT \"Index\" FROM Inbox ORDER BY \"Index\")");
+            const QString before = dm->DBVdr().SelectValue(keys).toString();
+
+            // A new message comes, and two retrievals run from the view.
+            WriteMaildirMessage(root, QStringLiteral("new"), QStringLiteral("1700000004.M4P1.host"),
+                                OrderMessage(4, false));
+            for (int run = 1; run <= 2; ++run) {
+                SCOPED_TRACE(run);
+                view.filter();
+                const QString filter = dm->tblInbox->Filter();
+                const bool filtered = dm->tblInbox->Filtered();
+                RunHiddenRetrieval(true);
+                // The view shows what it showed.
+                if (filtered) {
+                    EXPECT_TRUE(dm->tblInbox->Filtered());
+                    EXPECT_EQ(dm->tblInbox->Filter(), filter);
+                }
+                EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
+                EXPECT_EQ(dm->DBVdr()
+                              .SelectValue(QStringLiteral("SELECT group_concat(\"Index\") FROM (SELECT \"Index\" FROM Inbox "
+                                                          "WHERE Subject<>'Order 4' ORDER BY \"Index\")"))
+                              .toString(),
+                          before);
+                EXPECT_EQ(dm->DBVdr()
+                              .SelectValue(QStringLiteral("SELECT group_concat(Subject) FROM "
+                                                          "(SELECT Subject FROM Inbox ORDER BY Subject)"))
+                              .toString(),
+                          QStringLiteral("Order 1,Order 2,Order 3,Order 4"));
+                dm->tblInbox->SetFiltered(false);
+                ASSERT_TRUE(locate(QStringLiteral("Order 1")));
+                EXPECT_TRUE(dm->IsInboxMessagePending());
+                EXPECT_EQ(dm->tblInbox->FieldByName(QStringLiteral("PendingDueDate")).AsDateTime(), due);
+                ASSERT_TRUE(locate(QStringLiteral("Order 2")));
+                EXPECT_EQ(intField("Status"), 1);
+                ASSERT_TRUE(locate(QStringLiteral("Order 3")));
+                EXPECT_EQ(intField("Status"), 0);
+            }
+            // The last one read in another mail program while still unread
+            // here: with only unread messages its record goes, as the first
+            // two's stay; else it is kept, read.
+            MaildirMessage last;
+            const MaildirStore store(root);
+            ASSERT_TRUE(store.Find(QStringLiteral("1700000003.M3P1.host"), last));
+            store.SetFlags(last, QStringLiteral("S"), QString());
+            view.filter();
+            RunHiddenRetrieval(true);
+            dm->tblInbox->SetFiltered(false);
+            EXPECT_EQ(locate(QStringLiteral("Order 3")), !unreadOnly);
+            if (!unreadOnly) {
+                EXPECT_EQ(intField("Status"), 1);
+            }
+            EXPECT_TRUE(locate(QStringLiteral("Order 1")));
+            EXPECT_TRUE(locate(QStringLiteral("Order 2")));
+        }
+    }
 }
 
 // A message the mail program flagged ("F" in its Maildir name) gets the

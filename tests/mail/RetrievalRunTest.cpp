@@ -1058,6 +1058,10 @@ TEST_F(RetrievalRunTest, SweepRemovesOnlyAfterACompletePass)
     dm->tblInbox->SetFilter(QStringLiteral("Status=1"));
     dm->tblInbox->SetFiltered(true);   // a grid filter hides all three
     RunMessageRetrieval(true, true);
+    // The grid gets its filter back.
+    EXPECT_TRUE(dm->tblInbox->Filtered());
+    EXPECT_EQ(dm->tblInbox->Filter(), QStringLiteral("Status=1"));
+    dm->tblInbox->SetFiltered(false);
     EXPECT_EQ(inboxSubjects(), (QStringList{"A", "B", "C"}));
     ASSERT_TRUE(locate(QStringLiteral("A")));
     EXPECT_EQ(intField("Status"), 1);

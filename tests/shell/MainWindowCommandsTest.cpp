@@ -37,6 +37,7 @@
 #include <QScopeGuard>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <QDir>
 #include <QFile>
 #include "settings/ui/OptionsDialog.h"
 #include <QComboBox>
@@ -630,6 +631,66 @@ TEST_F(MainWindowCommandsTest, ProcessAllPendingWalksThePendingMessagesOnly)
     EXPECT_EQ(services.processed.size(), 2) << services.processed.join('|').toStdString();
     for (const QString &s : services.processed)
         EXPECT_TRUE(s.contains(QLatin1String("later"))) << s.toStdString();
+}
+
+// Process Messages collects the new mail first, from whichever view it is
+// chosen: the records the view hides (a pending message seen from the Inbox,
+// an opened one seen from the Pending view) stay while their messages are in
+// the Maildir, the same records with their states, run after run.
+TEST_F(MainWindowCommandsTest, ProcessMessagesFromAnyViewKeepsTheRecordsOfMessagesStillInTheMaildir)
+{
+    const QString root = TempPath(QStringLiteral("Maildir"));
+    for (const char *sub : {"cur", "new", "tmp"})
+        ASSERT_TRUE(QDir().mkpath(root + QLatin1Char('/') + QLatin1String(sub)));
+    const auto deliver = [&](int n) {
+        QFile file(root + QStringLiteral("/new/170000000%1.M%1P1.host").arg(n));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("From: ann@example.com\r\nTo: help@shop.example\r\nSubject: Question %1\r\n"
+                                  "Date: Mon, 04 Mar 2024 10:00:00 +0000\r\n\r\nHello\r\n")
+                       .arg(n)
+                       .toUtf8());
+    };
+    for (int n = 1; n <= 3; ++n)
+        deliver(n);
+    Options().SendMethod = smLocalMailProgram;
+    Options().RetrieveMethod = RetrievalMethod::LocalMaildir;
+    Options().MaildirPath = root;
+    Options().UnreadMessagesOnly = false;
+    Options().InboxAccount = MailAccountKey(Options());
+    Options().chkRetrieveMailBeforeProcess = true;
+    Options().chkOnlyProcessInboxUnread = false;
+    RecordingMessageServices services;
+    QAction *process = W().findChild<QAction *>(QStringLiteral("tbitProcessMessages"));
+    SelectInbox({});
+    C().UpdateToolbarButtons();
+    process->trigger();
+    ASSERT_EQ(Count(TableNames::Inbox), 3) << prompter.messages().join('|').toStdString();
+    // The first is put off a day, the second opened.
+    theDataModule->DBVdr().ExecSql(
+        QStringLiteral("UPDATE Inbox SET Status=3, PendingDueDate=46000.5 WHERE Subject='Question 1'"));
+    theDataModule->DBVdr().ExecSql(QStringLiteral("UPDATE Inbox SET Status=1 WHERE Subject='Question 2'"));
+    const QString keysOfFirstThree = QStringLiteral(
+        "SELECT group_concat(\"Index\") FROM (SELECT \"Index\" FROM Inbox WHERE Subject IN "
+        "('Question 1','Question 2','Question 3') ORDER BY \"Index\")");
+    const QString keys = theDataModule->DBVdr().SelectValue(keysOfFirstThree).toString();
+
+    int next = 4;
+    for (const int mode : {int(MainWindow::mmPending), int(MainWindow::mmInbox), int(MainWindow::mmPending)}) {
+        SCOPED_TRACE(mode);
+        W().SetCurrentMode(mode);
+        W().ShowCurrentMode(true);
+        deliver(next);
+        services.processed.clear();
+        C().UpdateToolbarButtons();
+        process->trigger();
+        EXPECT_EQ(Count(TableNames::Inbox), next) << prompter.messages().join('|').toStdString();
+        EXPECT_EQ(theDataModule->DBVdr().SelectValue(keysOfFirstThree).toString(), keys);
+        EXPECT_EQ(Count(TableNames::Inbox, QStringLiteral("Subject='Question 1' AND Status=3 AND PendingDueDate=46000.5")), 1);
+        EXPECT_EQ(Count(TableNames::Inbox, QStringLiteral("Subject='Question 2' AND Status=1")), 1);
+        EXPECT_TRUE(services.processed.contains(QStringLiteral("Question %1").arg(next)))
+            << services.processed.join('|').toStdString();
+        ++next;
+    }
 }
 
 // File > Import... opens the program's import for a source still to choose,
