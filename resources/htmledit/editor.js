@@ -66,6 +66,17 @@
     }, true);
   });
   document.addEventListener('selectionchange', function () { send('selection', {}); });
+  // The text moved on the screen without changing (the document or a part of
+  // it scrolled, the view was resized): marks drawn over it are placed again.
+  // Once a frame at most.
+  var layoutPending = false;
+  function layoutMoved() {
+    if (layoutPending) return;
+    layoutPending = true;
+    requestAnimationFrame(function () { layoutPending = false; send('layout', {}); });
+  }
+  document.addEventListener('scroll', layoutMoved, true);
+  window.addEventListener('resize', layoutMoved);
 
   // A new block made by Enter is a copy of the block it was split from: it
   // gives up a copied id (an id names one element), and where new blocks are
@@ -623,6 +634,25 @@
     while (p > 0 && !m.points[p]) p--;
     return m.points[p];
   }
+  // Client rectangles of the characters from position Start to End: one a
+  // piece of text on a line, without the boxes of the elements the range
+  // passes (a line break or a block's edge would add a box of its own).
+  function textRects(m, start, end) {
+    var out = [];
+    for (var p = start; p < end; ) {
+      var q = m.points[p];
+      if (!q || q.node.nodeType !== 3 || q.offset >= q.node.data.length) { p++; continue; }
+      // The run of this text node within the range.
+      var n = q.node, from = q.offset, to = from;
+      while (p < end && m.points[p] && m.points[p].node === n && m.points[p].offset === to && to < n.data.length) { p++; to++; }
+      var r = document.createRange();
+      r.setStart(n, from); r.setEnd(n, to);
+      var list = r.getClientRects();
+      for (var i = 0; i < list.length; i++)
+        if (list[i].width > 0) out.push([list[i].left, list[i].top, list[i].width, list[i].height]);
+    }
+    return out;
+  }
   // The rounded tops of the laid-out lines of the body's text, ascending.
   function lineTops() {
     var seen = {}, tops = [];
@@ -993,13 +1023,12 @@
     },
     // Client rectangles of the text from position Start to End.
     rects: function (args) {
-      var m = textModel();
-      var a = pointAt(m, args.start), b = pointAt(m, args.end);
-      var r = document.createRange();
-      r.setStart(a.node, a.offset); r.setEnd(b.node, b.offset);
-      var list = r.getClientRects(), out = [];
-      for (var i = 0; i < list.length; i++)
-        if (list[i].width > 0) out.push([list[i].left, list[i].top, list[i].width, list[i].height]);
+      return textRects(textModel(), args.start, args.end);
+    },
+    // The same for several ranges ([start, end] each) at once: a list of lists.
+    rectsOf: function (args) {
+      var m = textModel(), out = [];
+      for (var i = 0; i < args.ranges.length; i++) out.push(textRects(m, args.ranges[i][0], args.ranges[i][1]));
       return out;
     },
     setSel: function (args) {

@@ -180,10 +180,14 @@ bool SpellCheckRun::Check(SpellEditTarget &target, const std::function<QString()
                 continue;
             case SpellAction::IgnoreAll:
                 m_checker.IgnoreAll(word);
+                if (m_onAccepted)
+                    m_onAccepted(word);
                 ++i;
                 continue;
             case SpellAction::Add:
                 m_checker.AddToUserDictionary(word);
+                if (m_onAccepted)
+                    m_onAccepted(word);
                 ++i;
                 continue;
             case SpellAction::AutoCorrect:

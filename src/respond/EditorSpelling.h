@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <utility>
 
 // The spell checker's options (a bit set).
 enum SpellOption : unsigned {
@@ -102,6 +103,9 @@ public:
     // Walks the words of the target that start before EndPosition (-1: all);
     // Text reads the target's current text. False when the user stopped.
     bool Check(SpellEditTarget &target, const std::function<QString()> &text, int endPosition = -1);
+    // Called once "Ignore All" or "Add" made the checker accept a word, so
+    // that marks of that word elsewhere can go at once.
+    void SetOnWordAccepted(std::function<void(const QString &word)> handler) { m_onAccepted = std::move(handler); }
 
 private:
     SpellChecker &m_checker;
@@ -110,6 +114,7 @@ private:
     AutoCorrectList *m_autoCorrect;
     unsigned m_options;
     QHash<QString, QString> m_changeAll;
+    std::function<void(const QString &word)> m_onAccepted;
 };
 
 // The judgement of one word: the checker's, then the word-check event's.

@@ -715,6 +715,11 @@ TEST_F(ResponseWizardTest, AttachmentButtonsAndTheWebFormFieldList)
     const QString missing = dir.path() + QStringLiteral("/gone.pdf");
     prompter.answerFiles({missing});
     w.btnAddFiles->click();
+    // The chooser is the respond window's "Attach File" one, for any file.
+    ASSERT_FALSE(prompter.calls().isEmpty());
+    EXPECT_EQ(prompter.calls().last().what, QStringLiteral("openmany"));
+    EXPECT_EQ(prompter.calls().last().caption, QStringLiteral("Attach File"));
+    EXPECT_EQ(prompter.calls().last().filter, QStringLiteral("All Files (*.*)|*.*"));
     WhenShown<SpecifyTextDialog>([](SpecifyTextDialog &d) {
         d.edtText->setText(QStringLiteral("%DATABASE_FOLDER%\\terms.pdf"));
         d.btnOK->click();
@@ -730,7 +735,16 @@ TEST_F(ResponseWizardTest, AttachmentButtonsAndTheWebFormFieldList)
     EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("Please select a file.")});
     Q_EMIT w.lbxFiles->itemDoubleClicked(w.lbxFiles->item(0));
     EXPECT_EQ(prompter.messages().last(), QStringLiteral("The file, %1, could not be located!").arg(missing));
+    // Modify Filename... opens the same chooser on the file.
     w.lbxFiles->setCurrentRow(0);
+    prompter.clear();
+    prompter.answerCancel();
+    w.btnModifyFile->click();
+    ASSERT_EQ(prompter.calls().size(), 1);
+    EXPECT_EQ(prompter.calls().first().what, QStringLiteral("open"));
+    EXPECT_EQ(prompter.calls().first().caption, QStringLiteral("Attach File"));
+    EXPECT_EQ(prompter.calls().first().filter, QStringLiteral("All Files (*.*)|*.*"));
+    EXPECT_EQ(Items(w.lbxFiles).first(), missing);
     w.btnRemoveFile->click();
     EXPECT_EQ(Items(w.lbxFiles), QStringList{QStringLiteral("%DATABASE_FOLDER%\\terms.pdf")});
 

@@ -281,6 +281,79 @@ TEST_F(EditorSpelling, LiveSpellingFollowsTheSettingAndMarksWhatIsTyped)
     EXPECT_FALSE(frame->GetLiveSpelling());
 }
 
+// "Ignore All" (and "Add") in the spelling dialog take the live marks of that
+// word away at once, every occurrence, while the check goes on; by the time
+// the check is reported complete no mark of a word ignored is left. Plain and
+// HTML.
+TEST_F(EditorSpelling, IgnoreAllInTheDialogTakesTheWordsMarksAwayAtOnce)
+{
+    delete frame;
+    Options().UseLiveSpellChecking = true;
+    Options().UseLiveAutoCorrect = false;
+    frame = new MessageEditorFrame();
+    frame->resize(640, 420);
+    frame->InitializeForEditing(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, true, {});
+    frame->show();
+    ASSERT_TRUE(WaitFor([&] { return frame->IsHTMLEditorReady(); }, 40000));
+    ASSERT_TRUE(WaitFor([&] { return frame->GetLiveSpelling(); }));
+
+    // The marks left when the check is reported complete.
+    struct MarksAtTheEnd : ScriptedPrompter {
+        MessageEditorFrame *frame = nullptr;
+        int marks = -1;
+        int htmlMarks = -1;
+        ModalResult Message(const QString &text, MsgKind kind, MsgButtons buttons, const QString &caption,
+                            MsgButton defaultButton) override
+        {
+            marks = frame->LiveMarkCount();
+            htmlMarks = int(frame->HTMLEditor->SpellingMarks().size());
+            return ScriptedPrompter::Message(text, kind, buttons, caption, defaultButton);
+        }
+    };
+    // Each form with words of its own: the checker keeps what was ignored.
+    const struct {
+        bool html;
+        const char *first, *second;
+    } cases[] = {{false, "Helo", "wrld"}, {true, "Thnaks", "ordr"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.html ? "HTML" : "plain");
+        const QString first = QString::fromLatin1(c.first), second = QString::fromLatin1(c.second);
+        const QString body = first + QStringLiteral(" ") + second + QStringLiteral(" at once.\n") + first +
+                             QStringLiteral(" again, ") + second + QStringLiteral(" and the end.");
+        if (c.html)
+            LoadHtml(QStringLiteral("<html><body><p>") + body.split(QLatin1Char('\n')).join(QStringLiteral("</p><p>")) +
+                     QStringLiteral("</p></body></html>"));
+        else
+            frame->SetPlainTextBody(body);
+        ASSERT_TRUE(WaitFor([&] { return frame->LiveMarkCount() == 4; })) << frame->LiveMarkCount();
+        if (c.html) {
+            ASSERT_EQ(frame->HTMLEditor->SpellingMarks().size(), 4);
+        }
+
+        QStringList asked;
+        int marksAtSecond = -1;
+        WhenModal<SpellingDialog>(frame, [&](SpellingDialog *dlg) {
+            asked << dlg->edtNotInDictionary->text();
+            WhenModal<SpellingDialog>(frame, [&](SpellingDialog *next) {
+                asked << next->edtNotInDictionary->text();
+                marksAtSecond = frame->LiveMarkCount();
+                QTest::mouseClick(next->btnAdd, Qt::LeftButton);
+            });
+            QTest::mouseClick(dlg->btnIgnoreAll, Qt::LeftButton);
+        });
+        MarksAtTheEnd end;
+        end.frame = frame;
+        EXPECT_TRUE(frame->CheckSpelling(nullptr, 0, true));
+        EXPECT_EQ(asked, (QStringList{first, second}));
+        EXPECT_EQ(marksAtSecond, 2);   // the second word's two, the first one's gone
+        EXPECT_EQ(end.messages(), QStringList{QStringLiteral("The spelling check is complete.")});
+        EXPECT_EQ(end.marks, 0);
+        if (c.html) {
+            EXPECT_EQ(end.htmlMarks, 0);
+        }
+    }
+}
+
 TEST_F(EditorSpelling, OffByTheSettingAndAWordJustTypedGoesToTheWordCheckEvent)
 {
     delete frame;

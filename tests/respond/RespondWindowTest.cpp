@@ -657,6 +657,105 @@ TEST_F(RespondWindowTest, DisplayOriginalMessageShowsItAndTheReplyKeepsTheKeys)
         }
 }
 
+// Processing messages with "Display original message when responding": after
+// Send, Delete or Archive the next message's original comes out beside the
+// toolbar, never over it, so that the user's next click on Send (where Send
+// was) sends; the mouse leaving the original slides it back. Off, nothing
+// comes out. At the default size and maximised.
+TEST_F(RespondWindowTest, TheOriginalShownAfterAnActionLeavesTheToolbarUsable)
+{
+    saveDefaultResponse(QStringLiteral("Answer"), QStringLiteral("Dear Ann,\r\n\r\n#START#\r\n\r\nRegards"),
+                        QStringLiteral("<html><body><p>Dear Ann,</p><p>#START#</p><p>Regards</p></body></html>"));
+    Options().cmbMessageFormat = mfAlwaysPlain;
+    // The mouse rests away from the window (not on a panel's tab).
+    QCursor::setPos(QGuiApplication::primaryScreen()->geometry().bottomRight());
+    for (const bool maximised : {false, true})
+        for (const bool on : {true, false})
+            for (const char *action : {"send", "delete", "archive"}) {
+                SCOPED_TRACE(std::string(action) + (on ? ", on" : ", off") + (maximised ? ", maximised" : ""));
+                dm->DBVdr().ExecSql(QStringLiteral("DELETE FROM Inbox"));
+                dm->tblInbox->Refresh();
+                for (int i = 1; i <= 3; ++i)
+                    addInbox(QStringLiteral("Ticket %1").arg(i), 0);
+                dm->tblInbox->First();
+                open(rmProcessAll, dm->tblInbox, -1, on);
+                if (maximised)
+                    window->showMaximized();
+                show();
+                window->activateWindow();
+                ASSERT_TRUE(WaitFor([this] { return QApplication::activeWindow() == window.get(); }));
+                ResponseComposer &panel = *window->ResponsePanel;
+                ASSERT_TRUE(ReplySettled(panel));
+                ASSERT_EQ(window->GetOriginalMessage().Subject, QStringLiteral("Ticket 1"));
+
+                prompter.clear();
+                const QString a = QLatin1String(action);
+                if (a == QLatin1String("delete")) {
+                    prompter.answer(mrYes);
+                    panel.tbiDelete->trigger();
+                } else if (a == QLatin1String("archive"))
+                    panel.tbitArchive->trigger();
+                else
+                    panel.tbiSendMessage->trigger();
+                ASSERT_EQ(window->ProcessedCount(), 1) << prompter.messages().join(QLatin1Char('|')).toStdString();
+                ASSERT_EQ(window->GetOriginalMessage().Subject, QStringLiteral("Ticket 2"));
+                ASSERT_TRUE(ReplySettled(panel));
+                QCoreApplication::processEvents();
+
+                DockPanel *om = window->dpnOriginalMessage;
+                EXPECT_EQ(dock()->SlidOutPanel() == om, on);
+                EXPECT_EQ(dock()->Popup()->isVisible(), on);
+                // The window's commands lie uncovered: the widget under the
+                // middle of each of them is its button.
+                for (QAction *command :
+                     {panel.tbiSendMessage, panel.tbitForward, panel.tbitPending, panel.tbitArchive, panel.tbiDelete}) {
+                    QWidget *button = panel.tbrSending->widgetForAction(command);
+                    ASSERT_NE(button, nullptr) << command->objectName().toStdString();
+                    const QPoint at = button->mapTo(window.get(), button->rect().center());
+                    EXPECT_EQ(window->childAt(at), button) << command->objectName().toStdString();
+                }
+                if (on) {
+                    const QRect toolbars(panel.dckTop->mapTo(window.get(), QPoint(0, 0)), panel.dckTop->size());
+                    const QRect popup(dock()->Popup()->mapTo(window.get(), QPoint(0, 0)), dock()->Popup()->size());
+                    EXPECT_FALSE(popup.intersects(toolbars));
+                    EXPECT_GE(popup.top(), toolbars.bottom());
+                    EXPECT_GT(popup.height(), window->height() / 2);
+                    if (a == QLatin1String("send") &&
+                        WaitFor([this] { return dock()->Popup()->width() == dock()->SlideSize(window->dpnOriginalMessage); }))
+                        KeepScreenshot(window.get(), maximised ? QStringLiteral("respond_original_after_send_maximised")
+                                                               : QStringLiteral("respond_original_after_send"));
+                }
+
+                // The next click where Send is sends.
+                QWidget *send = panel.tbrSending->widgetForAction(panel.tbiSendMessage);
+                QWidget *under = window->childAt(send->mapTo(window.get(), send->rect().center()));
+                ASSERT_NE(under, nullptr);
+                QTest::mouseClick(under, Qt::LeftButton, Qt::NoModifier, under->rect().center());
+                EXPECT_EQ(window->ProcessedCount(), 2) << prompter.messages().join(QLatin1Char('|')).toStdString();
+                ASSERT_EQ(window->GetOriginalMessage().Subject, QStringLiteral("Ticket 3"));
+                ASSERT_TRUE(ReplySettled(panel));
+                QCoreApplication::processEvents();
+                EXPECT_EQ(dock()->SlidOutPanel() == om, on);
+
+                if (on) {
+                    // The mouse passing over the original and leaving it
+                    // slides it back; coming back in time keeps it out.
+                    AutoHidePopup *popup = dock()->Popup();
+                    QTest::mouseMove(popup, popup->rect().center());
+                    QTest::mouseMove(send, send->rect().center());
+                    QTest::mouseMove(popup, popup->rect().center());
+                    QTest::qWait(600);
+                    EXPECT_EQ(dock()->SlidOutPanel(), om);
+                    QTest::mouseMove(send, send->rect().center());
+                    EXPECT_TRUE(WaitFor([this] { return dock()->SlidOutPanel() == nullptr; }));
+                    EXPECT_FALSE(popup->isVisible());
+                    EXPECT_EQ(window->OriginalMessagePanel->parentWidget(), static_cast<QWidget *>(om));
+                }
+                panel.Editor->SetModified(false);
+                window.reset();
+            }
+}
+
 // Out for reading, the Original Message panel goes back when the user clicks
 // elsewhere in the window; a click in it makes it the user's to work in, and
 // it then goes back when the focus leaves it.

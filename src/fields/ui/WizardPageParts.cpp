@@ -196,6 +196,13 @@ void SelectComboValue(QComboBox *combo, const QString &value)
     combo->setCurrentIndex(at);
 }
 
+namespace {
+// The chooser of the attachment page, named and filtered as the respond
+// window's own "Attach File" chooser.
+const QString AttachFileCaption = QStringLiteral("Attach File");
+const QString AttachFileFilter = QStringLiteral("All Files (*.*)|*.*");
+} // namespace
+
 FileListPage BuildFileListPage(QWidget *page, QWidget *owner)
 {
     FileListPage parts;
@@ -220,7 +227,7 @@ FileListPage BuildFileListPage(QWidget *page, QWidget *owner)
     g->setColumnStretch(0, 1);
     QListWidget *list = parts.list;
     QObject::connect(parts.add, &QPushButton::clicked, list, [list] {
-        AddNewFiles(list, Services().prompter->OpenFiles(QString(), QString(), QStringLiteral("All Files (*)")));
+        AddNewFiles(list, Services().prompter->OpenFiles(AttachFileCaption, QString(), AttachFileFilter));
     });
     QObject::connect(parts.addCustom, &QPushButton::clicked, list, [list, owner] {
         const QString file = SpecifyFile(QString(), owner);
@@ -236,7 +243,7 @@ FileListPage BuildFileListPage(QWidget *page, QWidget *owner)
         const QString old = item->data(Qt::UserRole).toString();
         const QString file = ContainsFieldToken(old)
                                  ? SpecifyFile(old, owner)
-                                 : Services().prompter->OpenFile(QString(), old, QStringLiteral("All Files (*)"));
+                                 : Services().prompter->OpenFile(AttachFileCaption, old, AttachFileFilter);
         if (file.isEmpty() || file == old)
             return;
         const int row = list->row(item);

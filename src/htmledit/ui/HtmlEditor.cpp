@@ -262,6 +262,8 @@ void HtmlEditor::ScriptEvent(const QString &kind, const QJsonObject &data)
         Notify();
     } else if (kind == QLatin1String("selection")) {
         DisplayChanged();
+    } else if (kind == QLatin1String("layout")) {
+        PlaceSpellingMarks();
     } else if (kind == QLatin1String("paste")) {
         Fire(&HtmlEditor::OnPaste);
     } else if (kind == QLatin1String("key")) {

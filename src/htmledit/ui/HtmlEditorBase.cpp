@@ -29,6 +29,8 @@ public:
     QList<QRect> marks;
     // The text range of each rectangle.
     QList<QPair<int, int>> ranges;
+    // The text ranges marked, each once, in the order marked.
+    QList<QPair<int, int>> words;
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -567,7 +569,7 @@ void HtmlEditorBase::Notify()
 {
     // Words moved: the word list and the marks no longer fit the text.
     ClearWordCache();
-    if (m_marks && !m_marks->marks.isEmpty())
+    if (m_marks && !m_marks->words.isEmpty())
         ClearSpellingMarks();
     if (m_inChangeHandler)
         return;
@@ -924,6 +926,13 @@ void HtmlEditorBase::MarkMisspelled(int start, int end)
     m_marks->setGeometry(view()->geometry());
     m_marks->raise();
     m_marks->show();
+    m_marks->words.append({start, end});
+    AddMarkRects(rects, start, end);
+    m_marks->update();
+}
+
+void HtmlEditorBase::AddMarkRects(const QJsonArray &rects, int start, int end)
+{
     const double zoom = engine()->ZoomFactor();
     for (const QJsonValue &v : rects) {
         const QJsonArray r = v.toArray();
@@ -931,6 +940,24 @@ void HtmlEditorBase::MarkMisspelled(int start, int end)
                                 qRound(r.at(2).toDouble() * zoom), qRound(r.at(3).toDouble() * zoom));
         m_marks->ranges.append({start, end});
     }
+}
+
+void HtmlEditorBase::PlaceSpellingMarks()
+{
+    if (!m_marks || m_marks->words.isEmpty() || !view())
+        return;
+    QJsonArray ranges;
+    for (const auto &word : std::as_const(m_marks->words))
+        ranges.append(QJsonArray{word.first, word.second});
+    bool ok = false;
+    const QJsonArray rects = Call(QStringLiteral("rectsOf"), {{QStringLiteral("ranges"), ranges}}, &ok).toArray();
+    if (!ok || !m_marks)
+        return;
+    m_marks->setGeometry(view()->geometry());
+    m_marks->marks.clear();
+    m_marks->ranges.clear();
+    for (int i = 0; i < m_marks->words.size() && i < rects.size(); ++i)
+        AddMarkRects(rects.at(i).toArray(), m_marks->words.at(i).first, m_marks->words.at(i).second);
     m_marks->update();
 }
 
@@ -940,6 +967,7 @@ void HtmlEditorBase::ClearSpellingMarks()
     if (m_marks) {
         m_marks->marks.clear();
         m_marks->ranges.clear();
+        m_marks->words.clear();
         m_marks->update();
     }
 }

@@ -158,9 +158,12 @@ public:
     void SetSelection(int start, int end) override;
     QString SelectedText() override { return GetSelectedText(); }
     void ReplaceSelection(const QString &text) override;
-    // Red wavy lines drawn over the view; the document is not touched.
+    // Red wavy lines drawn over the view; the document is not touched. They
+    // are placed again whenever the text moves on the screen (the document
+    // scrolls, the view is resized); a change of the text clears them.
     void MarkMisspelled(int start, int end) override;
     void ClearSpellingMarks() override;
+    void PlaceSpellingMarks();
     // True once a word has been served since the marks were last cleared.
     bool IsLiveSpellReady() const { return m_wordServed; }
     // The rectangles the marks cover, in control coordinates.
@@ -319,6 +322,8 @@ protected:
     double m_timeout = 30.0;
 
 private:
+    // Adds the marks of one text range from the page's rectangles.
+    void AddMarkRects(const QJsonArray &rects, int start, int end);
     bool LoadWords();
     // Starts an engine job with its Done callback and waits for the answer
     // (user input excluded, at most the time-out); Finished tells whether it

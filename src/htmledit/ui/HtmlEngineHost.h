@@ -92,7 +92,8 @@ protected:
     // A load ended (ok false for a failure). The page may be asked at once.
     virtual void DocumentLoaded(bool ok) = 0;
     // An event of the editor script: kind "change", "selection", "key",
-    // "mouse", "paste" with its JSON data.
+    // "mouse", "paste", "layout" (the text moved on the screen) with its JSON
+    // data.
     virtual void ScriptEvent(const QString &kind, const QJsonObject &data) = 0;
     // A link the user followed in the document (never navigated).
     virtual void LinkFollowed(const QUrl &url) = 0;

@@ -231,6 +231,16 @@ AutoHideDockManager::AutoHideDockManager(QMainWindow *host) : QObject(host), m_h
         SlideIn();
     });
     host->installEventFilter(this);
+    m_popup->installEventFilter(this);
+}
+
+void AutoHideDockManager::SetKeepClear(QWidget *widget)
+{
+    m_keepClear = widget;
+    if (m_slidOut) {
+        m_animation->stop();
+        m_popup->setGeometry(SlideRect(m_slidOut, true));
+    }
 }
 
 AutoHideDockManager::~AutoHideDockManager() = default;
@@ -355,6 +365,11 @@ QRect AutoHideDockManager::SlideRect(DockPanel *panel, bool open, double part) c
         case Qt::BottomDockWidgetArea: area.setBottom(strip->geometry().top() - 1); break;
         default: break;
         }
+    }
+    if (m_keepClear && m_keepClear->isVisible() && m_host->isAncestorOf(m_keepClear)) {
+        const QRect clear(m_keepClear->mapTo(m_host, QPoint(0, 0)), m_keepClear->size());
+        if (clear.bottom() + 1 > area.top() && clear.bottom() < area.bottom())
+            area.setTop(clear.bottom() + 1);
     }
     const Qt::DockWidgetArea side = m_states.value(panel).side;
     const bool across = IsSideStrip(side);
@@ -512,6 +527,14 @@ bool AutoHideDockManager::eventFilter(QObject *watched, QEvent *event)
     // The event goes on to its receiver: the key typed reaches the reply.
     if (m_forReading && m_slidOut && TurnsAway(watched, event))
         SlideIn();
+    // The mouse left a panel out for reading (not for a menu of its own): it
+    // goes back as a panel out under the mouse does, unless the mouse comes
+    // back or the user works in it.
+    if (watched == m_popup && event->type() == QEvent::Leave && m_forReading && m_slidOut &&
+        !QApplication::activePopupWidget()) {
+        m_byHover = true;
+        m_hoverTimer->start();
+    }
     if (watched == m_host && event->type() == QEvent::Resize && m_slidOut) {
         m_animation->stop();
         m_popup->setGeometry(SlideRect(m_slidOut, true));

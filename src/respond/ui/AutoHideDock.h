@@ -4,7 +4,9 @@
 // window; clicking (or pointing at) the button slides the panel out over the
 // window, and it slides back when the focus leaves it. A panel can also
 // slide out only to be read, the focus staying where it is: it slides back
-// once the user types or clicks outside it. Closing a panel with its hide
+// once the user types or clicks outside it, or the mouse leaves it. A sliding
+// panel never covers the widget the host keeps clear (the toolbar with the
+// window's commands): it slides out below it. Closing a panel with its hide
 // button only reports the wish: the host decides what happens.
 #include <QAbstractButton>
 #include <QDockWidget>
@@ -98,7 +100,8 @@ public:
     // Slides an auto-hidden panel out (or keeps it out) to be read while the
     // keyboard focus stays where it is: the focus moving elsewhere leaves it
     // out; a key typed or a click outside it (not on its tab) slides it back,
-    // as does the focus leaving it once the user worked in it.
+    // as does the mouse leaving it (as it does a panel out under the mouse)
+    // and the focus leaving it once the user worked in it.
     void ShowForReading(DockPanel *panel);
     bool ShownForReading() const { return m_slidOut && m_forReading; }
     void SlideIn();
@@ -107,6 +110,10 @@ public:
     AutoHideButton *ButtonOf(DockPanel *panel) const;
     // Each strip shows only while it holds a button.
     void UpdateStrips();
+
+    // A widget of the host that sliding panels leave uncovered: they slide
+    // out below its bottom edge (nullptr: the whole height).
+    void SetKeepClear(QWidget *widget);
 
     // Pixels per animation step (the larger, the faster); 0 shows at once.
     void SetMovingSize(int pixelsPerStep) { m_movingSize = pixelsPerStep; }
@@ -143,6 +150,7 @@ private:
     AutoHidePopup *m_popup;
     QPointer<DockPanel> m_slidOut;
     QPointer<QWidget> m_content;
+    QPointer<QWidget> m_keepClear;
     QVariantAnimation *m_animation;
     int m_movingSize = 500;
     bool m_sliding = false;

@@ -2187,6 +2187,9 @@ bool MessageEditorFrame::CheckSpelling(QLineEdit *subjectEdit, int endLine, bool
     SpellCheckRun run(
         EditorSpellChecker(), [&asker](const QString &word, const QStringList &suggestions) { return asker(word, suggestions); },
         WordCheckEvent(), &EditorAutoCorrectList(), SpellCheckerOptions());
+    // A word ignored throughout or added to the dictionary loses its live
+    // marks at once, wherever it stands.
+    run.SetOnWordAccepted([this](const QString &) { LiveMarkNow(); });
     bool finished = true;
     if (subjectEdit) {
         TextSpellTarget subject;
@@ -2217,11 +2220,11 @@ bool MessageEditorFrame::CheckSpelling(QLineEdit *subjectEdit, int endLine, bool
             TextEditor->setTextCursor(back);
         }
     }
+    // The marks show the decisions before the run is reported complete.
+    LiveMarkNow();
     if (finished && showEndMessage)
         Services().prompter->Message(SpellingCompleteText, MsgKind::Information, mbOK);
     LogLine("CheckSpelling", QStringLiteral("End"), true);
-    if (m_liveSpelling)
-        LiveMarkNow();
     return finished;
 }
 

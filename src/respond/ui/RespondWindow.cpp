@@ -254,6 +254,9 @@ RespondWindow::RespondWindow(QWidget *parent) : DialogBase(parent)
     // 4. The panel forms.
     ResponsePanel = new ResponseComposer(this);
     EmbedPanel(dpnResponse, ResponsePanel);
+    // A panel sliding out leaves the composer's toolbars (Send, Forward,
+    // Pending, Archive, Delete) uncovered and usable.
+    dxDockManager->SetKeepClear(ResponsePanel->dckTop);
     OriginalMessagePanel = new ReadOnlyMessageView;
     EmbedPanel(dpnOriginalMessage, OriginalMessagePanel);
     if (OriginalMessagePanel->Editor)
