@@ -46,8 +46,23 @@ QString WithoutTrailingBlanks(const QString &Line)
 
 bool IsBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
 
+// The character at Pos is inside a web or mail address (the run of
+// characters between blanks holds "://", "www." or "@"), which a break would cut in two.
+bool InAddress(const QString &Line, qsizetype Pos)
+{
+    qsizetype from = Pos, to = Pos;
+    while (from > 0 && !IsBlank(Line.at(from - 1)))
+        --from;
+    while (to < Line.size() && !IsBlank(Line.at(to)))
+        ++to;
+    const QStringView word = QStringView(Line).mid(from, to - from);
+    return word.contains(QLatin1String("://")) || word.contains(QLatin1String("www."), Qt::CaseInsensitive) ||
+           word.contains(QLatin1Char('@'));
+}
+
 // Line in pieces of at most Width characters where it can be broken: after
-// a blank, tab or hyphen, never inside text in double or single quotes. A
+// a blank, tab or hyphen (not one of a web or mail address), never inside
+// text in double or single quotes. A
 // quote mark opens such text only at the start of a word: the apostrophe of
 // "don't" opens nothing. A word longer than Width stays whole. The blanks at
 // a break go.
@@ -69,7 +84,7 @@ QStringList WrappedPieces(const QString &Line, int Width)
                 quote = c;
                 continue;
             }
-            if (!IsBlank(c) && c != QLatin1Char('-'))
+            if (!IsBlank(c) && (c != QLatin1Char('-') || InAddress(Line, i)))
                 continue;
             // The characters the piece would show when broken here.
             const qsizetype shown = i - start + (IsBlank(c) ? 0 : 1);
