@@ -35,16 +35,88 @@ Field F(Table &t, const QString &name) { return t.FieldByName(name); }
 
 int ClampToInt(qint64 v) { return int(qBound(qint64(INT_MIN), v, qint64(INT_MAX))); }
 
-// A line of the original as it is quoted: whole, however long. A plain-text
-// reader wraps a long line to its window; a line broken here would reach it
-// as hard lines, the first ending in a blank, which no reader joins again.
-// Blanks at the end of the line show nothing and go.
-QString QuotedLine(const QString &Line)
+// Blanks at the end of a line show nothing and go.
+QString WithoutTrailingBlanks(const QString &Line)
 {
     qsizetype end = Line.size();
     while (end > 0 && (Line.at(end - 1) == QLatin1Char(' ') || Line.at(end - 1) == QLatin1Char('\t')))
         --end;
     return Line.left(end);
+}
+
+bool IsBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
+
+// The character at Pos is inside a web or mail address (the run of
+// characters between blanks holds "://", "www." or "@"), which a break would cut in two.
+bool InAddress(const QString &Line, qsizetype Pos)
+{
+    qsizetype from = Pos, to = Pos;
+    while (from > 0 && !IsBlank(Line.at(from - 1)))
+        --from;
+    while (to < Line.size() && !IsBlank(Line.at(to)))
+        ++to;
+    const QStringView word = QStringView(Line).mid(from, to - from);
+    return word.contains(QLatin1String("://")) || word.contains(QLatin1String("www."), Qt::CaseInsensitive) ||
+           word.contains(QLatin1Char('@'));
+}
+
+// Line in pieces of at most Width characters where it can be broken: after
+// a blank, tab or hyphen (not one of a web or mail address), never inside
+// text in double or single quotes. A
+// quote mark opens such text only at the start of a word: the apostrophe of
+// "don't" opens nothing. A word longer than Width stays whole. The blanks at
+// a break go.
+QStringList WrappedPieces(const QString &Line, int Width)
+{
+    QStringList pieces;
+    qsizetype start = 0;
+    while (Line.size() - start > Width) {
+        qsizetype cut = -1;
+        QChar quote;
+        for (qsizetype i = start; i < Line.size(); ++i) {
+            const QChar c = Line.at(i);
+            if (!quote.isNull()) {
+                if (c == quote)
+                    quote = QChar();
+                continue;
+            }
+            if ((c == QLatin1Char('"') || c == QLatin1Char('\'')) && (i == start || !Line.at(i - 1).isLetterOrNumber())) {
+                quote = c;
+                continue;
+            }
+            if (!IsBlank(c) && (c != QLatin1Char('-') || InAddress(Line, i)))
+                continue;
+            // The characters the piece would show when broken here.
+            const qsizetype shown = i - start + (IsBlank(c) ? 0 : 1);
+            if (shown <= Width || cut < 0)
+                cut = i + 1;
+            if (shown >= Width)
+                break;
+        }
+        if (cut < 0 || cut >= Line.size())
+            break;
+        pieces << WithoutTrailingBlanks(Line.mid(start, cut - start));
+        start = cut;
+        while (start < Line.size() && IsBlank(Line.at(start)))
+            ++start;
+    }
+    pieces << Line.mid(start);
+    return pieces;
+}
+
+// A line of the original as it is quoted: wrapped at column 70, each piece
+// keeping the quote marks the line starts with; blanks at the ends go.
+QStringList QuotedPieces(const QString &Line)
+{
+    constexpr int WrapColumn = 70;
+    static const QRegularExpression quoteMarks(QStringLiteral("^(?:>[ \\t]?)+"));
+    const QString line = WithoutTrailingBlanks(Line);
+    const QString marks = quoteMarks.match(line).captured(0);
+    const int width = qMax(WrapColumn - int(marks.size()), WrapColumn / 2);
+    QStringList pieces = WrappedPieces(line.mid(marks.size()), width);
+    for (QString &piece : pieces)
+        piece.prepend(marks);
+    return pieces;
 }
 
 // Stores a received or imported message's attachments. A file that cannot be
@@ -132,12 +204,13 @@ bool IsWelcomeMessage(Table &Inbox)
 
 QString QuotePlainMessage(const QString &Body, const QString &Header)
 {
-    QStringList lines;
-    for (const QString &line : SplitLines(Body))
-        lines.append(QuotedLine(line));
-    const QStringList headerLines = SplitLines(Header);
-    for (int i = headerLines.size() - 1; i >= 0; --i)
-        lines.prepend(headerLines.at(i));
+    QStringList lines = SplitLines(Header);
+    const QStringList bodyLines = SplitLines(Body);
+    // One empty line between the header and the text, as in the HTML quote.
+    if (!lines.isEmpty() && !bodyLines.isEmpty() && !lines.last().trimmed().isEmpty())
+        lines.append(QString());
+    for (const QString &line : bodyLines)
+        lines.append(QuotedPieces(line));
     for (QString &line : lines)
         line.prepend(QStringLiteral("> "));
     lines.prepend(QString());

@@ -36,9 +36,10 @@ bool IsWelcomeMessage(Table &Inbox);
 
 // ---- Quoting and display ----------------------------------------------------
 
-// The original below a plain reply: Body's lines each whole (blanks at their
-// ends dropped), Header's lines above them, every line prefixed "> ", two
-// empty lines on top; each line ends with CR LF.
+// The original below a plain reply: Body's lines wrapped at column 70 (a
+// piece keeps the quote marks its line starts with; blanks at the ends of
+// lines dropped), Header's lines above them and one empty line between,
+// every line prefixed "> ", two empty lines on top; each line ends with CR LF.
 QString QuotePlainMessage(const QString &Body, const QString &Header);
 // A plain text with a header block on top (a forward, an exported message):
 // Header's lines, one blank line, then Body as it is. The header's own final

@@ -74,9 +74,9 @@ QString EscapeHtmlAll(const QString &s)
 QString AddressToHtml(const QString &text)
 {
     if (text.indexOf(QLatin1Char('@')) >= 1) {
-        QString address = text;
-        QString name;
-        NormalizeSmtpAddress(address, name);
+        // The name as the message writes it: "Smith, John" stays so.
+        const QString address = ExtractBareAddress(text);
+        const QString name = ExtractNamePart(text);
         return MakeHtmlLink(EscapeHtmlAll(name.isEmpty() ? address : name), EscapeHtmlAll(address), true);
     }
     return EscapeHtmlAll(text);

@@ -965,6 +965,24 @@ void DecodeMimeMessage(const QByteArray &Raw, MimeMessage &Message, const std::f
     Message.Urgent = HeaderSaysUrgent(top);
 }
 
+QStringList AddressHeaderEntries(const QString &Value)
+{
+    QStringList entries;
+    const QByteArray utf8 = SafeAddressValue(Value.simplified().toUtf8());
+    if (utf8.isEmpty())
+        return entries;
+    SetUpMimeLibrary();
+    GMimeParserOptions *options = g_mime_parser_options_new();
+    g_mime_parser_options_set_rfc2047_compliance_mode(options, GMIME_RFC_COMPLIANCE_LOOSE);
+    g_mime_parser_options_set_address_compliance_mode(options, GMIME_RFC_COMPLIANCE_LOOSE);
+    if (InternetAddressList *list = internet_address_list_parse(options, utf8.constData())) {
+        AddAddresses(list, entries);
+        g_object_unref(list);
+    }
+    g_mime_parser_options_free(options);
+    return entries;
+}
+
 QString QuoteDisplayName(const QString &Name)
 {
     static const QString specials = QStringLiteral("()<>[]:;@\\,.\"");

@@ -69,6 +69,13 @@ MimeMessage DecodeMimeMessage(const QByteArray &Raw);
 // decoding and composing call it.
 void SetUpMimeLibrary();
 
+// The addresses of an address header's value as a header block holds it
+// (folded or not, names quoted or in encoded words as written), one entry per
+// address as MimeMessage's To and Cc give them: "Name <address>" with the
+// name decoded and quoted where it must be, or the bare address; groups give
+// their members. A value without any address gives an empty list.
+QStringList AddressHeaderEntries(const QString &Value);
+
 // A display name as it may stand before "<address>" in a list of addresses:
 // in double quotes (inner quotes and backslashes escaped, line breaks made
 // blanks) when it holds any of RFC 5322's specials ( ) < > [ ] : ; @ \ , . "

@@ -1,6 +1,7 @@
 #include "respond/RecipientLists.h"
 
 #include "platform/Prompter.h"
+#include "platform/Text.h"
 #include "settings/LiveSettings.h"
 #include "settings/MainServices.h"
 #include "shared/MailRecords.h"
@@ -34,7 +35,9 @@ bool ValidateField(const QString &field, const QString &fieldName, QStringList &
 {
     list.clear();
     const bool fullCheck = Options().GetCheckAddressesValid();
-    for (const QString &item : SplitRecipientField(field)) {
+    for (const QString &entry : SplitRecipientField(field)) {
+        // "a, b" as typed: the blank after the comma is no part of b.
+        const QString item = Trim(entry);
         const SmtpAddress address = MakeSmtpAddress(item, QString());
         int code = 0;
         if (!CheckEmailAddress(address, fullCheck, true, code)) {

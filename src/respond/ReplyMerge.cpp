@@ -9,6 +9,8 @@
 #include "platform/DesktopFont.h"
 #include "platform/Errors.h"
 #include "platform/FormatSettings.h"
+#include "platform/MessageThreading.h"
+#include "platform/MimeMessage.h"
 #include "platform/Prompter.h"
 #include "platform/Table.h"
 #include "platform/Text.h"
@@ -20,6 +22,7 @@
 #include "shared/GeneralRoutines.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include "platform/ProgramServices.h"
 
 namespace {
@@ -29,6 +32,28 @@ const Routine MatchRoutine("_MatchesExistingText");
 QString BoolText(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
 
 QString FieldToken(const char *name) { return QLatin1Char('%') + QLatin1String(name) + QLatin1Char('%'); }
+
+// The addresses of the original's Reply-To header, as written; empty when
+// it has none.
+QStringList ReplyToEntries(const QString &OriginalHeader)
+{
+    return AddressHeaderEntries(HeaderValueOfBlock(OriginalHeader, QStringLiteral("Reply-To")));
+}
+
+// The entries of Added whose address is not among Present's (nor earlier in Added).
+QStringList RecipientsNotIn(const QStringList &Added, const QStringList &Present)
+{
+    QSet<QString> keys;
+    for (const QString &entry : Present)
+        keys.insert(RecipientKey(entry));
+    QStringList out;
+    for (const QString &entry : Added)
+        if (!keys.contains(RecipientKey(entry))) {
+            keys.insert(RecipientKey(entry));
+            out.append(entry);
+        }
+    return out;
+}
 
 QStringList NonEmptyLines(const QStringList &lines)
 {
@@ -182,12 +207,15 @@ MergeOutcome ReplyComposer::SetReplyToResponse(int ResponseIndex, bool KeepForma
         const SmtpAddress sender = m_view.OriginalSender();
         address = sender.Address;
         name = sender.Name;
-        const QString to = FormatNameAddress(address, name);
+        // The reply goes where the original asks answers to go; everything
+        // else of the reply (fields, contact, history) stays the sender's.
+        const QStringList replyTo = ReplyToEntries(m_view.OriginalHeader());
+        const QString to = replyTo.isEmpty() ? FormatNameAddress(address, name) : replyTo.join(QLatin1Char(','));
         if (to != LastTo) {
             m_view.SetToText(to);
             LastTo = to;
             if (Options().chkIncludeToRecips)
-                m_view.AddRecipients(0, m_view.OriginalTo(), true);
+                m_view.AddRecipients(0, RecipientsNotIn(m_view.OriginalTo(), SplitRecipientField(to)), true);
         }
     }
     ReplyAddress.Address = address;

@@ -14,7 +14,8 @@
 namespace {
 
 const QChar NoBreakSpace(0x00A0);
-const QString CellSeparator = QStringLiteral(" | ");
+// The separator of one more cell after another: " |".
+const QString CellEdge = QStringLiteral(" |");
 const QString QuoteMark = QStringLiteral("> ");
 // Quotations and lists nested deeper than these are shown at these depths,
 // so that the marks in front of a line stay short whatever the markup.
@@ -217,8 +218,11 @@ private:
     enum class Break { Line, Paragraph, Hard };
     struct TableLevel {
         bool inCell = false;
-        bool rowHasCell = false;
-        bool separatorDue = false;
+        bool rowHasCell = false;   // a cell of the row has text
+        int cells = 0;             // the row's cells begun
+        // Separators of the cells begun since the last text: an empty cell
+        // keeps its column.
+        int separatorsDue = 0;
         // Breaks inside the cell wait for more of its text: those at its
         // start and its end (a paragraph around the whole cell) are none.
         bool cellHasText = false;
@@ -296,12 +300,15 @@ private:
         } else if (name == QLatin1String("li")) {
             item(T.closing);
         } else if (name == QLatin1String("table")) {
+            if (T.closing)
+                endRow();
             blockBreak();
             if (!T.closing)
                 m_tables.append(TableLevel());
             else if (!m_tables.isEmpty())
                 m_tables.removeLast();
         } else if (name == QLatin1String("tr")) {
+            endRow();
             if (!m_tables.isEmpty())
                 m_tables.last() = TableLevel();
             endLine(false);
@@ -312,8 +319,8 @@ private:
             table.inCell = !T.closing;
             table.cellHasText = false;
             table.breaks.clear();
-            if (!T.closing && table.rowHasCell)
-                table.separatorDue = true;
+            if (!T.closing && table.cells++ > 0)
+                ++table.separatorsDue;
         } else if (name == QLatin1String("a")) {
             link(T);
         } else if (name == QLatin1String("img")) {
@@ -402,18 +409,17 @@ private:
         }
     }
 
-    // An image reads as its alternative text, a word among the words around.
+    // An image reads as its alternative text in brackets ("[Widget]"), so
+    // that it reads as a picture among the words around; one without any
+    // reads as nothing.
     void image(const Tag &T)
     {
         if (T.closing)
             return;
         static const QRegularExpression blanks(QStringLiteral("\\s+"));
         const QStringList words = T.attributes.value(QStringLiteral("alt")).split(blanks, Qt::SkipEmptyParts);
-        for (int w = 0; w < words.size(); ++w) {
-            if (w > 0)
-                m_spaceDue = true;
-            append(words.at(w));
-        }
+        if (!words.isEmpty())
+            append(QLatin1Char('[') + words.join(QLatin1Char(' ')) + QLatin1Char(']'));
     }
 
     // Text between tags: white space collapses outside preformatted blocks.
@@ -473,9 +479,10 @@ private:
         QString gap;
         if (!m_tables.isEmpty()) {
             TableLevel &table = m_tables.last();
-            if (table.separatorDue && !m_text.isEmpty())
-                gap = CellSeparator;
-            table.separatorDue = false;
+            if (table.separatorsDue > 0)
+                gap = (m_text.isEmpty() ? QStringLiteral("|") : CellEdge)
+                      + CellEdge.repeated(table.separatorsDue - 1) + QLatin1Char(' ');
+            table.separatorsDue = 0;
             table.rowHasCell = true;
         }
         if (gap.isEmpty() && m_spaceDue && !m_text.isEmpty() && !Verbatim)
@@ -484,6 +491,14 @@ private:
         m_text += gap + S;
         if (m_inLink)
             m_linkText += gap + S;
+    }
+
+    // The separators of the row's empty cells at its end.
+    void endRow()
+    {
+        if (m_tables.isEmpty() || !m_tables.last().rowHasCell)
+            return;
+        m_text += CellEdge.repeated(std::exchange(m_tables.last().separatorsDue, 0));
     }
 
     void startLine()

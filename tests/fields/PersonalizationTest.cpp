@@ -1,6 +1,7 @@
 #include "FieldFixtures.h"
 #include "fields/TextConditions.h"
 #include "platform/DateTime.h"
+#include "shared/HtmlPlainText.h"
 
 #include <QDir>
 #include <QFile>
@@ -96,6 +97,46 @@ TEST_F(PersonalizationTest, EveryFieldKindInPlainText)
             {"%START%Dear", "#START#Dear"},
         },
         false);
+}
+
+// The recipients of a quoted header show their names as the message writes
+// them, in plain text, in HTML and in the plain text of that HTML: a name with
+// a comma is not turned around.
+TEST_F(PersonalizationTest, RecipientListsShowNamesAsWritten)
+{
+    const struct {
+        const char *what;
+        QStringList cc;
+        const char *plain;
+        const char *html;
+        const char *htmlText;
+    } cases[] = {
+        {"a quoted name with a comma", {"\"\u00d6konomie, Abt.\" <oekonomie@shop.test>"},
+         "\"\u00d6konomie, Abt.\" <oekonomie@shop.test>",
+         "<A HREF=\"MAILTO:oekonomie@shop.test\">\u00d6konomie, Abt.</A>", "\u00d6konomie, Abt. <oekonomie@shop.test>"},
+        {"a plain name", {"Carol Jones <carol@localhost>"}, "Carol Jones <carol@localhost>",
+         "<A HREF=\"MAILTO:carol@localhost\">Carol Jones</A>", "Carol Jones <carol@localhost>"},
+        {"an address only", {"tim@example.org"}, "tim@example.org",
+         "<A HREF=\"MAILTO:tim@example.org\">tim@example.org</A>", "tim@example.org"},
+        {"several",
+         {"\"Smith, John\" <j@example.com>", "tim@example.org", "\"Berg, Anna\" <anna@example.com>"},
+         "\"Smith, John\" <j@example.com>, tim@example.org, \"Berg, Anna\" <anna@example.com>",
+         "<A HREF=\"MAILTO:j@example.com\">Smith, John</A>, <A HREF=\"MAILTO:tim@example.org\">tim@example.org</A>, "
+         "<A HREF=\"MAILTO:anna@example.com\">Berg, Anna</A>",
+         "Smith, John <j@example.com>, tim@example.org, Berg, Anna <anna@example.com>"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        in.CCList = &c.cc;
+        EXPECT_EQ(fill(QStringLiteral("%MESSAGE_CC_RECIPIENTS%"), false), QString::fromUtf8(c.plain));
+        const QString html = fill(QStringLiteral("%MESSAGE_CC_RECIPIENTS%"), true);
+        EXPECT_EQ(html, QString::fromUtf8(c.html));
+        EXPECT_EQ(HtmlMessagePlainText(html), QString::fromUtf8(c.htmlText));
+        in.ToList = &c.cc;
+        EXPECT_EQ(fill(QStringLiteral("%MESSAGE_TO_RECIPIENTS%"), true), QString::fromUtf8(c.html));
+    }
+    in.CCList = nullptr;
+    in.ToList = &to;
 }
 
 TEST_F(PersonalizationTest, HtmlOutputEscapesMessageTextAndLinksAddresses)

@@ -79,6 +79,17 @@ TEST_F(Recipients, ValidationAsksAboutDoubtfulAddresses)
     EXPECT_TRUE(prompter.calls().isEmpty());
     EXPECT_EQ(bcc, QStringList{QStringLiteral("\"Smith, John\" <j@example.com>")});
 
+    // Items typed with blanks after the commas (first, middle and last) are
+    // the recipients themselves.
+    prompter.clear();
+    EXPECT_TRUE(ValidateRecipientFields(QStringLiteral(" a@x.com, \"Smith, John\" <j@example.com> ,\tb@y.com "),
+                                        QStringLiteral("Carol Jones <carol@localhost>, tim@example.org"), QString(), to,
+                                        cc, bcc));
+    EXPECT_TRUE(prompter.calls().isEmpty());
+    EXPECT_EQ(to, (QStringList{QStringLiteral("a@x.com"), QStringLiteral("\"Smith, John\" <j@example.com>"),
+                               QStringLiteral("b@y.com")}));
+    EXPECT_EQ(cc, (QStringList{QStringLiteral("Carol Jones <carol@localhost>"), QStringLiteral("tim@example.org")}));
+
     // Nothing at all.
     prompter.clear();
     EXPECT_FALSE(ValidateRecipientFields(QString(), QString(), QString(), to, cc, bcc));

@@ -123,14 +123,18 @@ protected:
         return index;
     }
 
-    // An Inbox message from Ann Lee; its Index, and the view set up to answer it.
-    qint64 AddInboxMessage(const QString &subject, const QString &body, bool html = false)
+    // An Inbox message from Ann Lee (with those Cc recipients and that header
+    // block); its Index, and the view set up to answer it.
+    qint64 AddInboxMessage(const QString &subject, const QString &body, bool html = false,
+                           const QStringList &cc = {}, const QString &header = {})
     {
         OutgoingMessage m = MakeOutgoingMessage(subject, body, html ? QStringLiteral("Plain of ") + subject : body, html,
                                    QString(), false);
         const SmtpAddress sender = MakeSmtpAddress(QStringLiteral("ann@customer.example"), QStringLiteral("Ann Lee"));
         EXPECT_TRUE(AddMessageToInbox({.DateText = QStringLiteral("3/10/2024 9:30:00 AM"),
                                        .To = QStringList{QStringLiteral("sales@vendor.example")},
+                                       .Cc = cc,
+                                       .Header = header,
                                        .Profile = profileIndex,
                                        .Message = m,
                                        .Sender = sender}));
@@ -139,6 +143,8 @@ protected:
         dm->tblInbox->Refresh();
         EXPECT_TRUE(dm->LocateMessageByIndex(dm->tblInbox, index, true, false));
         view.AnswerCurrent(*dm->tblInbox, m, sender, QStringList{QStringLiteral("sales@vendor.example")});
+        view.originalCc = cc;
+        view.originalHeader = header;
         view.bayes.AddMessage(subject, OutgoingMessagePlainText(m));
         return index;
     }

@@ -1,7 +1,9 @@
 // Merging a stored response into the reply.
 #include "ReplyFixture.h"
 #include "platform/DesktopFont.h"
+#include "platform/Text.h"
 #include "respond/EditorRoutines.h"
+#include "respond/RecipientLists.h"
 
 TEST(ReplyMergeFormat, OptionOriginalAndResponseDecide)
 {
@@ -145,6 +147,93 @@ TEST_F(ReplyTest, TheReplyGoesToTheSenderOrTheWebFormAddress)
     view.originalTo = QStringList{QStringLiteral("sales@vendor.example"), QStringLiteral("boss@customer.example")};
     composer.SetReplyToResponse(ordinary, false);
     EXPECT_EQ(view.to, QStringLiteral("Ann Lee <ann@customer.example>,sales@vendor.example,boss@customer.example"));
+}
+
+// The reply goes to the addresses of the original's Reply-To, as written,
+// when it has one; the fields, the contact and the record stay the sender's.
+// With the original's To recipients included, an address already in To is
+// not added twice.
+TEST_F(ReplyTest, TheReplyGoesToTheOriginalsReplyTo)
+{
+    ResponseSpec spec{QStringLiteral("Both formats")};
+    spec.plainBody = QStringLiteral("Dear %MESSAGE_SENDER_FIRST_NAME%");
+    spec.htmlBody = QStringLiteral("<html><body><p>Dear %MESSAGE_SENDER_FIRST_NAME%</p></body></html>");
+    spec.plainSubject = spec.htmlSubject = QStringLiteral("RE: %MESSAGE_SUBJECT%");
+    const int response = AddResponse(spec);
+    const QString ann = QStringLiteral("Ann Lee <ann@customer.example>");
+    const QString billing = QStringLiteral("Billing Dept <billing@example.com>");
+    const struct {
+        const char *what;
+        const char *replyTo;   // the header line; nullptr: none
+        QString to;
+    } cases[] = {
+        {"no Reply-To", nullptr, ann},
+        {"an empty Reply-To", "Reply-To: ", ann},
+        {"Reply-To the sender", "Reply-To: \"Ann Lee\" <ann@customer.example>", ann},
+        {"one other address", "reply-to: Billing Dept <billing@example.com>", billing},
+        {"two addresses, folded, a name with a comma",
+         "Reply-To: \"Billing, Dept.\" <billing@example.com>,\r\n\tteam@example.com",
+         QStringLiteral("\"Billing, Dept.\" <billing@example.com>,team@example.com")},
+        {"an encoded name", "Reply-To: =?UTF-8?Q?J=C3=BCrgen_M=C3=BCller?= <juergen@example.de>",
+         QStringLiteral("J\u00fcrgen M\u00fcller <juergen@example.de>")},
+    };
+    for (const bool html : {false, true}) {
+        Options().cmbMessageFormat = html ? mfAlwaysHTML : mfAlwaysPlain;
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (html ? ", HTML" : ", plain"));
+            QString header = QStringLiteral("From: Ann Lee <ann@customer.example>\r\n");
+            if (c.replyTo)
+                header += QString::fromUtf8(c.replyTo) + QStringLiteral("\r\n");
+            header += QStringLiteral("Subject: Invoice\r\nMessage-ID: <m1@customer.example>");
+            dm->DBVdr().ExecSql(QStringLiteral("DELETE FROM Outbox"));
+            dm->DBVdr().ExecSql(QStringLiteral("DELETE FROM Contacts"));
+            dm->tblOutbox->Refresh();
+            dm->tblContacts->Refresh();
+            AddInboxMessage(QStringLiteral("Invoice"), QStringLiteral("Please send the invoice."), false, {}, header);
+            view.to.clear();
+            view.plainText.clear();
+            view.subject.clear();
+            ReplyComposer composer(view);
+            ASSERT_EQ(composer.SetReplyToResponse(response, false), moApplied);
+            EXPECT_EQ(view.html, html);
+            EXPECT_EQ(view.to, c.to);
+            EXPECT_EQ(composer.ReplyAddress.Address, QStringLiteral("ann@customer.example"));
+            EXPECT_EQ(composer.ReplyFirstName, QStringLiteral("Ann"));
+            EXPECT_TRUE((html ? composer.LastBody : view.plainText).contains(QStringLiteral("Dear Ann")));
+
+            // Queued, the record holds each of those recipients as it is.
+            ASSERT_TRUE(composer.Send(response)) << prompter.messages().join(QLatin1Char('|')).toStdString();
+            QStringList expected;
+            for (const QString &entry : SplitRecipientField(c.to))
+                expected << entry.trimmed();
+            EXPECT_EQ(SplitLines(dm->DBVdr().SelectValue(QStringLiteral("SELECT ToRecipients FROM Outbox")).toString()),
+                      expected);
+            EXPECT_EQ(dm->DBVdr().SelectValue(QStringLiteral("SELECT Email FROM Contacts")).toString(),
+                      QStringLiteral("ann@customer.example"));
+        }
+    }
+
+    // The original's other recipients: the Reply-To address among them is
+    // not added again, nor one named twice.
+    Options().cmbMessageFormat = mfAlwaysPlain;
+    Options().chkIncludeToRecips = true;
+    AddInboxMessage(QStringLiteral("Invoice"), QStringLiteral("Please."), false, {},
+                    QStringLiteral("From: ann@customer.example\r\nReply-To: Billing Dept <billing@example.com>"));
+    view.to.clear();
+    view.plainText.clear();
+    view.originalTo = QStringList{QStringLiteral("sales@vendor.example"), QStringLiteral("Billing <BILLING@example.com>"),
+                                  QStringLiteral("boss@customer.example"), QStringLiteral("boss@customer.example")};
+    ReplyComposer composer(view);
+    ASSERT_EQ(composer.SetReplyToResponse(response, false), moApplied);
+    EXPECT_EQ(view.to, billing + QStringLiteral(",sales@vendor.example,boss@customer.example"));
+    // Without a Reply-To, the sender and the others as before.
+    AddInboxMessage(QStringLiteral("Invoice"), QStringLiteral("Please."));
+    view.to.clear();
+    view.plainText.clear();
+    view.originalTo = QStringList{QStringLiteral("sales@vendor.example"), QStringLiteral("boss@customer.example")};
+    ReplyComposer again(view);
+    ASSERT_EQ(again.SetReplyToResponse(response, false), moApplied);
+    EXPECT_EQ(view.to, ann + QStringLiteral(",sales@vendor.example,boss@customer.example"));
 }
 
 TEST_F(ReplyTest, SubjectsSameResponseAndModeZero)

@@ -257,10 +257,11 @@ QStringList LinesEndingInABlank(const QString &Text)
     });
 }
 
-// A plain reply quotes each line of the original whole, however long, and
-// the message reaches the receiver so on every road: no line of the quote is
-// broken into hard lines that end in a blank.
-TEST_F(RespondEndToEndTest, APlainReplyQuotesLongLinesWholeOnEveryRoad)
+// A plain reply quotes the original under its header and one empty quoted
+// line, its long lines (one longer than SMTP carries too) wrapped at 70
+// characters, and the message reaches the receiver so on every road: no
+// word lost, no line ending in a blank.
+TEST_F(RespondEndToEndTest, APlainReplyQuotesLongLinesWrappedOnEveryRoad)
 {
     SmtpSink sink;
     if (!sink.Start())
@@ -335,13 +336,21 @@ TEST_F(RespondEndToEndTest, APlainReplyQuotesLongLinesWholeOnEveryRoad)
         EXPECT_EQ(parsed.subject, QStringLiteral("RE: ") + subject);
         ASSERT_EQ(parsed.body.mimeType, QStringLiteral("text/plain"));
         const QStringList lines = SplitLines(parsed.body.text);
-        EXPECT_EQ(lines.count(QStringLiteral("> ") + longLine), 1) << parsed.body.text.toStdString();
-        EXPECT_EQ(lines.count(QStringLiteral("> ") + longLine + longLine), 1) << parsed.body.text.toStdString();
-        EXPECT_TRUE(lines.contains(QStringLiteral("> A short line.")));
-        // The line longer than SMTP carries arrives whole, the part encoded
-        // so that no line on the wire is longer than 998 octets.
-        EXPECT_EQ(lines.count(QStringLiteral("> ") + hugeLine), 1) << parsed.body.text.toStdString();
-        EXPECT_EQ(parsed.body.encoding, QStringLiteral("quoted-printable"));
+        // The header, one empty quoted line, then the original's words in
+        // lines of at most 70 characters, the short ones as they were.
+        const int header = int(lines.indexOf(QRegularExpression(QStringLiteral("> On .* wrote:"))));
+        ASSERT_GT(header, 0) << parsed.body.text.toStdString();
+        EXPECT_EQ(lines.value(header + 1), QStringLiteral("> "));
+        QStringList quoted;
+        for (const QString &line : lines.mid(header + 2)) {
+            EXPECT_TRUE(line.startsWith(QLatin1String("> "))) << line.toStdString();
+            EXPECT_LE(line.size(), 72) << line.toStdString();
+            quoted << line.mid(2);
+        }
+        EXPECT_EQ(quoted.mid(0, 2), (QStringList{QStringLiteral("Hello,"), QString()}));
+        EXPECT_TRUE(quoted.contains(QStringLiteral("A short line.")));
+        EXPECT_EQ(quoted.last(), QStringLiteral("Ann"));
+        EXPECT_EQ(quoted.join(QLatin1Char(' ')).simplified(), QString(original).replace(QStringLiteral("\r\n"), QStringLiteral(" ")).simplified());
         EXPECT_LE(LongestWireLine(data), 998);
         EXPECT_EQ(LinesEndingInABlank(parsed.body.text), QStringList()) << parsed.body.text.toStdString();
         EXPECT_EQ(lines.mid(0, 3), (QStringList{QStringLiteral("Dear Ann,"), QString(),
@@ -363,6 +372,16 @@ const char *const HtmlReplyHeader = "<DIV style=\"font-family: Tahoma, Arial, sa
 QStringList QuotedTextLines(const QString &Text)
 {
     return TextLines(Text, [](const QString &line) { return line.startsWith(QLatin1Char('>')); });
+}
+
+// The words of the quoted lines of a plain text, without their quote marks,
+// one blank apart.
+QString QuotedWords(const QString &Text)
+{
+    QStringList words;
+    for (const QString &line : QuotedTextLines(Text))
+        words << line.mid(2);
+    return words.join(QLatin1Char(' ')).simplified();
 }
 
 // The plain-text part of an HTML reply says what the reply's HTML says, the
@@ -455,12 +474,20 @@ TEST_F(RespondEndToEndTest, TheHtmlReplysPlainPartReadsAsItsHtml)
               (QStringList{"Dear Ann,", "", "Thanks for asking. Our hours:", "", "- Weekdays", "- Saturdays", "",
                            "Monday to Friday | 9am to 5pm", "Saturday | 10am to 1pm", "", "Regards", ""}))
         << htmlPlainPart.toStdString();
-    // The original, quoted as the plain reply quotes it (an empty line
-    // between its header and its text aside).
+    // The original, quoted as the plain reply quotes it: the same header,
+    // one empty quoted line, the same words (the plain reply wraps its long
+    // line at 70 characters, the HTML's reader wraps it to the window).
     EXPECT_EQ(lines.at(quoteStart), QStringLiteral("> From: Ann Lee <ann@customer.example>"));
-    EXPECT_EQ(QuotedTextLines(htmlPlainPart), QuotedTextLines(plainReply)) << htmlPlainPart.toStdString() << "\n----\n"
-                                                                           << plainReply.toStdString();
+    const QStringList plainLines = SplitLines(plainReply);
+    const int plainStart = int(plainLines.indexOf(lines.at(quoteStart)));
+    ASSERT_GT(plainStart, 0) << plainReply.toStdString();
+    EXPECT_EQ(lines.mid(quoteStart, 6), plainLines.mid(plainStart, 6)) << htmlPlainPart.toStdString() << "\n----\n"
+                                                                       << plainReply.toStdString();
+    EXPECT_EQ(lines.mid(quoteStart + 4, 2), (QStringList{QStringLiteral("> "), QStringLiteral("> Hello,")}));
+    EXPECT_EQ(QuotedWords(htmlPlainPart), QuotedWords(plainReply));
     EXPECT_TRUE(lines.contains(QStringLiteral("> ") + longLine));
+    for (const QString &line : QuotedTextLines(plainReply))
+        EXPECT_LE(line.size(), 72) << line.toStdString();
     EXPECT_EQ(lines.last(), QStringLiteral("> Ann"));
     // No line of blanks, none ending in one.
     EXPECT_EQ(lines.size(), TextLines(htmlPlainPart, [](const QString &) { return true; }).size() +
@@ -468,10 +495,82 @@ TEST_F(RespondEndToEndTest, TheHtmlReplysPlainPartReadsAsItsHtml)
     EXPECT_EQ(LinesEndingInABlank(htmlPlainPart), QStringList());
 }
 
+// An original with a Reply-To of two addresses (one name encoded) and a Cc
+// whose name holds a comma, answered in the respond window: the reply goes to
+// the Reply-To addresses, its Cc box and header hold the Cc, and the quoted
+// header shows the Cc's name as written, in the HTML and in its plain part.
+TEST_F(RespondEndToEndTest, AReplyGoesToTheReplyToAndQuotesTheCcAsWritten)
+{
+    SmtpSink sink;
+    if (!sink.Start())
+        GTEST_SKIP() << sink.Error().toStdString();
+    Options().SendMethod = smSMTP;
+    Options().SmtpServer = MakeSmtpServerSettings(QStringLiteral("127.0.0.1"), false, QString(), QString(), false,
+                                                  sink.Port());
+    Options().AlwaysSendMultipartHTML = true;
+    Options().chkIncludeCcRecips = true;
+    Options().cmbMessageFormat = mfAlwaysHTML;
+    Options().ReplyHeaderHTML = QStringList{QStringLiteral("<b>From:</b> %MESSAGE_SENDER_FULL_EMAIL%"),
+                                            QStringLiteral("%CONDITION:MESSAGE_CC_RECIPIENTS<>NOTHING%<BR><b>Cc:</b> "
+                                                           "%MESSAGE_CC_RECIPIENTS%"),
+                                            QStringLiteral("%CONDITION:END%<BR><b>Subject:</b> %MESSAGE_SUBJECT%")};
+    ResponseSpec spec{QStringLiteral("Invoice")};
+    spec.plainSubject = spec.htmlSubject = QStringLiteral("RE: %MESSAGE_SUBJECT%");
+    spec.plainBody = QStringLiteral("Dear %MESSAGE_SENDER_FIRST_NAME%,");
+    spec.htmlBody = QStringLiteral("<html><body><p>Dear %MESSAGE_SENDER_FIRST_NAME%,</p></body></html>");
+    spec.append = true;
+    AddResponse(spec);
+    Options().DefaultResponse = spec.name;
+    dm->DefaultResponseName = spec.name;
+    dm->tblResponses->Refresh();
+
+    const QString cc = QStringLiteral("\"\u00d6konomie, Abt.\" <oekonomie@shop.test>");
+    RespondRequest request;
+    request.Mode = rmReply;
+    request.SourceTable = dm->tblInbox;
+    request.MessageIndex = AddInboxMessage(
+        QStringLiteral("Invoice"), QStringLiteral("Please send the invoice."), false, {cc},
+        QStringLiteral("From: Ann Lee <ann@customer.example>\r\nReply-To: =?UTF-8?Q?J=C3=BCrgen_M=C3=BCller?= "
+                       "<juergen@example.de>,\r\n Billing Dept <billing@example.com>\r\nCc: =?UTF-8?Q?=22=C3=96konomie=2C"
+                       "_Abt=2E=22?= <oekonomie@shop.test>\r\nSubject: Invoice"));
+    auto window = std::make_unique<RespondWindow>();
+    window->Prepare(request);
+    window->show();
+    ResponseComposer *panel = window->ResponsePanel;
+    ASSERT_TRUE(ReplySettled(*panel));
+    EXPECT_EQ(panel->RecipientsPanel->edtTo->text(),
+              QStringLiteral("J\u00fcrgen M\u00fcller <juergen@example.de>,Billing Dept <billing@example.com>"));
+    EXPECT_EQ(panel->RecipientsPanel->edtCC->text(), cc);
+    KeepScreenshot(window.get(), QStringLiteral("reply_to_and_cc"));
+    panel->findChild<QAction *>(QStringLiteral("tbiSendMessage"))->trigger();
+    window.reset();
+    TestAutomationHost host;
+    AutomationTimers automation(host);
+    automation.SendAutomatedMessages(false);
+    ASSERT_EQ(sink.Messages().size(), 1) << prompter.messages().join(QLatin1Char('|')).toStdString();
+    const SmtpSink::Received received = sink.Messages().first();
+    EXPECT_EQ(received.rcptTos, (QStringList{QStringLiteral("juergen@example.de"), QStringLiteral("billing@example.com"),
+                                             QStringLiteral("oekonomie@shop.test")}));
+    const ParsedMessage parsed = ParseMessage(received.data);
+    ASSERT_TRUE(parsed.ok);
+    const ParsedPart *plain = parsed.body.Find(QStringLiteral("text/plain"));
+    const ParsedPart *html = parsed.body.Find(QStringLiteral("text/html"));
+    ASSERT_TRUE(plain && html) << parsed.body.Shape().toStdString();
+    EXPECT_TRUE(plain->text.contains(QStringLiteral("Dear Ann,"))) << plain->text.toStdString();
+    EXPECT_TRUE(SplitLines(plain->text).contains(QStringLiteral("> Cc: \u00d6konomie, Abt. <oekonomie@shop.test>")))
+        << plain->text.toStdString();
+    EXPECT_TRUE(html->text.contains(QStringLiteral("\u00d6konomie, Abt.</A>"), Qt::CaseInsensitive))
+        << html->text.toStdString();
+    EXPECT_FALSE(plain->text.contains(QStringLiteral("Abt. \u00d6konomie")) || html->text.contains(QStringLiteral("Abt. \u00d6konomie")));
+    // The contact is the sender's.
+    EXPECT_EQ(Value(QStringLiteral("SELECT Email FROM Contacts")).toString(), QStringLiteral("ann@customer.example"));
+}
+
 // A line longer than SMTP carries (998 octets), quoted from the original (and
 // typed into the plain reply), in a plain and an HTML reply: the parts that hold it
 // go out quoted-printable, no line on the wire is longer than the limit, and
-// the receiver reads both lines whole (the HTML reply's plain part too).
+// the receiver reads both lines whole (the quoted one wrapped at 70 in the
+// plain reply).
 TEST_F(RespondEndToEndTest, LinesLongerThanSmtpCarriesArriveWhole)
 {
     SmtpSink sink;
@@ -527,7 +626,13 @@ TEST_F(RespondEndToEndTest, LinesLongerThanSmtpCarriesArriveWhole)
         ASSERT_NE(plain, nullptr) << parsed.body.Shape().toStdString();
         EXPECT_EQ(plain->encoding, QStringLiteral("quoted-printable"));
         const QStringList lines = SplitLines(plain->text);
-        EXPECT_TRUE(lines.contains(QStringLiteral("> ") + quoted)) << plain->text.toStdString();
+        // The quoted paragraph arrives whole: on one line in the plain part
+        // of HTML (whose reader wraps it), wrapped at 70 in a plain reply.
+        if (html) {
+            EXPECT_TRUE(lines.contains(QStringLiteral("> ") + quoted)) << plain->text.toStdString();
+        } else {
+            EXPECT_TRUE(QuotedWords(plain->text).contains(quoted)) << plain->text.toStdString();
+        }
         if (!html) {
             EXPECT_EQ(lines.filter(typed).size(), 1) << plain->text.toStdString();
         }
@@ -775,13 +880,13 @@ TEST_F(RespondEndToEndTest, AMaildirMessageIsAnsweredWithItsWholeSubjectAndItsHt
     EXPECT_EQ(lines.mid(start), (QStringList{
                                     QStringLiteral("> Hi team,"),
                                     QStringLiteral("> "),
-                                    QStringLiteral("> Does the warranty cover water damage? See your page "
-                                                   "<https://shop.walk.test/warranty>."),
+                                    QStringLiteral("> Does the warranty cover water damage? See your page"),
+                                    QStringLiteral("> <https://shop.walk.test/warranty>."),
                                     QStringLiteral("> "),
                                     QStringLiteral("> - Model: K-200"),
                                     QStringLiteral("> - Bought: March"),
                                     QStringLiteral("> "),
-                                    QStringLiteral("> See image: the damage"),
+                                    QStringLiteral("> See image: [the damage]"),
                                     QStringLiteral("> "),
                                     QStringLiteral("> Thanks,"),
                                     QStringLiteral("> Carlos"),

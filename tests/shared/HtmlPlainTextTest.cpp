@@ -40,7 +40,14 @@ TEST(HtmlPlainText, LaysTheMessageOutForAPlainTextReader)
          "<div>open:</div><table><tbody><tr><td>Monday to Friday</td><td>9am to 5pm</td></tr>\r\n"
          "<tr><td>Saturday</td><td></td></tr><tr><th><p class=MsoNormal>Sunday</p></th>\r\n"
          "<td><div><p>closed</p></div><br></td></tr></tbody></table><div>Thanks</div>",
-         "open:\r\nMonday to Friday | 9am to 5pm\r\nSaturday\r\nSunday | closed\r\nThanks"},
+         "open:\r\nMonday to Friday | 9am to 5pm\r\nSaturday |\r\nSunday | closed\r\nThanks"},
+        {"an empty cell keeps its column: first, middle, last, several, a row of none",
+         "<table><tr><td></td><td>b</td><td>c</td></tr><tr><td>a</td><td> </td><td>c</td></tr>"
+         "<tr><td>a</td><td>b</td><td></td></tr><tr><td>a</td><td></td><td></td><td>d</td></tr>"
+         "<tr><td>a</td><td><br></td><td><p></p></td></tr><tr><td></td><td></td></tr><tr><td>e</td>"
+         "</table>after",
+         "| b | c\r\na | | c\r\na | b |\r\na | | | d\r\na | |\r\ne\r\nafter"},
+        {"a row left open ends where the table ends", "<table><tr><td>a</td><td></td></table>", "a |"},
         {"a table that lays a message out keeps its lines",
          "<table><tr><td><p>Dear Ann,</p><p>Thanks.<br>Bye</p><ul><li>a</li><li>b</li></ul></td></tr></table>"
          "<table><tr><td>Left<br>side</td><td>right</td></tr></table>",
@@ -79,7 +86,9 @@ TEST(HtmlPlainText, LaysTheMessageOutForAPlainTextReader)
         {"an image reads as its alternative text, in a link too",
          "<p>See image: <img src=\"https://img.example/a.png\" alt=\"Front  view\">, and "
          "<img src=\"b.png\"> <a href=\"https://shop.example\"><img alt=\"Our logo\" src=\"l.png\"></a></p>",
-         "See image: Front view, and Our logo <https://shop.example>"},
+         "See image: [Front view], and [Our logo] <https://shop.example>"},
+        {"a picture on a line of its own", "<p>Our product:</p><p><img alt=\"Widget\" src=\"w.gif\"></p><p>Bye</p>",
+         "Our product:\r\n\r\n[Widget]\r\n\r\nBye"},
         {"plain text", "plain text only", "plain text only"},
         {"an unclosed tag takes the rest", "text<img src=\"a", "text"},
         {"a signature's dashes keep their blank", "<p>Regards</p><p>-- <br>Anna<br>--</p>", "Regards\r\n\r\n-- \r\nAnna\r\n-- "},
