@@ -16,7 +16,11 @@
 #include "settings/LiveSettings.h"
 #include "shell/AutomationTimers.h"
 
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QNetworkInterface>
 #include <QScopeGuard>
+#include <algorithm>
 
 namespace {
 
@@ -32,6 +36,35 @@ QStringList RecipientLines(const QString &memo)
             result << item;
     }
     return result;
+}
+
+// A server on this computer: a loopback address or name, one of the
+// computer's own addresses, or its own name. Nothing is looked up: a name
+// that is none of these counts as another computer's.
+bool ServerOnThisComputer(const QString &Server)
+{
+    QString host = Server.trimmed();
+    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
+        host = host.mid(1, host.size() - 2);
+    if (host.endsWith(QLatin1Char('.')))
+        host.chop(1);
+    if (host.isEmpty())
+        return false;
+    const QHostAddress address(host);
+    if (!address.isNull()) {
+        if (address.isLoopback())
+            return true;
+        const QList<QHostAddress> own = QNetworkInterface::allAddresses();
+        return std::any_of(own.cbegin(), own.cend(),
+                           [&address](const QHostAddress &a) { return a.isEqual(address, QHostAddress::TolerantConversion); });
+    }
+    const QString name = host.toLower();
+    if (name == QLatin1String("localhost") || name.endsWith(QLatin1String(".localhost")))
+        return true;
+    const QString computer = QHostInfo::localHostName().toLower();
+    const QString domain = QHostInfo::localDomainName().toLower();
+    return !computer.isEmpty() &&
+           (name == computer || (!domain.isEmpty() && name == computer + QLatin1Char('.') + domain));
 }
 
 SerialDateTime QueueDate(Table &Outbox) { return Outbox.FieldByName(FieldNames::Outbox::Date).AsFloat(); }
@@ -91,7 +124,10 @@ SendingRun::SendingRun(AutomationHost &Host, Table &Outbox, Kind RunKind, ToldSe
     if (!theSendingModule)
         throw EVandorError(QStringLiteral("The sending module could not be created"));
     m_method = Options().SendMethod;
-    if ((m_method == smSMTP || m_method == smDirect) && Options().CheckForInternetConnection)
+    // A server on this computer needs no Internet: only a send to another
+    // computer waits for a connection.
+    if ((m_method == smSMTP || m_method == smDirect) && Options().CheckForInternetConnection &&
+        !(m_method == smSMTP && ServerOnThisComputer(Options().SmtpServer.Server)))
         m_connectionOK = m_host.IsInternetConnected();
     m_sendState = std::make_unique<OutboxSendState>(m_outbox, [](Table &t) { MarkOutboxMessageAsSent(&t); });
     theSendingModule->PauseAllowed = false;

@@ -1075,20 +1075,71 @@ TEST_F(AutomationTest, BadInputLeavesEachRecordInTheOutboxWithAClearError)
 
 TEST_F(AutomationTest, WithoutAnInternetConnectionEveryRecordIsMarkedAndNothingSent)
 {
-    ScriptedSmtpServer server;
-    UseServer(server.Port());
+    // SMTP to another computer, and direct delivery (whose exchangers are
+    // other computers, whatever the DNS server says).
+    RoadPeers peers({}, false);
+    ASSERT_TRUE(peers.Ready());
+    for (const Road road : {Road::SmtpClient, Road::DirectDelivery}) {
+        SCOPED_TRACE(RoadName(road));
+        UseRoad(road, peers);
+        Options().SmtpServer.Server = QStringLiteral("smtp.example.com");
+        Options().CheckForInternetConnection = true;
+        shell.internet = false;
+        const qint64 a = Queue({QStringLiteral("bob@ok.test")}, QStringLiteral("A"));
+        const qint64 b = Queue({QStringLiteral("carol@ok.test")}, QStringLiteral("B"));
+        automation->SendAutomatedMessages(false);
+        EXPECT_EQ(peers.smtp.Connections(), 0);
+        EXPECT_EQ(peers.Tries(QStringLiteral("bob@ok.test")) + peers.Tries(QStringLiteral("carol@ok.test")), 0);
+        for (qint64 key : {a, b}) {
+            const OutboxRow row = Row(key);
+            EXPECT_TRUE(row.lastError.startsWith(QStringLiteral("Not connected to the Internet (next attempt after ")))
+                << row.lastError.toStdString();
+            EXPECT_EQ(row.attempts, 1);
+            EXPECT_EQ(row.status, 9);
+            ASSERT_TRUE(dm->tblOutbox->GotoKey(key));
+            dm->tblOutbox->Delete();
+        }
+    }
+}
+
+// An SMTP server on this computer needs no Internet: with the connection
+// check on and no connection, a send to it goes ahead; one to another
+// computer is still held back, untried.
+TEST_F(AutomationTest, AServerOnThisComputerIsReachedWithoutAnInternetConnection)
+{
     Options().CheckForInternetConnection = true;
     shell.internet = false;
-    const qint64 a = Queue({QStringLiteral("bob@example.org")}, QStringLiteral("A"));
-    const qint64 b = Queue({QStringLiteral("carol@example.org")}, QStringLiteral("B"));
-    automation->SendAutomatedMessages(false);
-    EXPECT_EQ(server.Connections(), 0);
-    for (qint64 key : {a, b}) {
-        const OutboxRow row = Row(key);
-        EXPECT_TRUE(row.lastError.startsWith(QStringLiteral("Not connected to the Internet (next attempt after ")))
-            << row.lastError.toStdString();
-        EXPECT_EQ(row.attempts, 1);
-        EXPECT_EQ(row.status, 9);
+    ScriptedSmtpServer v4;
+    ScriptedSmtpServer v6(ScriptedSmtpServer::Script(), QHostAddress::LocalHostIPv6);
+    ASSERT_TRUE(v4.Listening());
+    const struct {
+        QString server;
+        const ScriptedSmtpServer *peer;   // none: held back
+    } cases[] = {
+        {QStringLiteral("127.0.0.1"), &v4},
+        {QStringLiteral("LocalHost"), &v4},
+        {QStringLiteral("::1"), v6.Listening() ? &v6 : nullptr},
+        {QStringLiteral("smtp.example.com"), nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.server.toStdString());
+        if (c.server == QLatin1String("::1") && !c.peer)
+            continue;   // no IPv6 loopback here
+        const int port = c.peer ? c.peer->Port() : v4.Port();
+        Options().SmtpServer = MakeSmtpServerSettings(c.server, false, QString(), QString(), false, port);
+        const int before = v4.Connections() + v6.Connections();
+        const qint64 key = Queue({QStringLiteral("bob@example.org")}, QStringLiteral("To ") + c.server);
+        automation->SendAutomatedMessages(false);
+        if (c.peer) {
+            EXPECT_EQ(HistorySubjects(4).count(QStringLiteral("To ") + c.server), 1);
+            EXPECT_FALSE(dm->tblOutbox->GotoKey(key));
+        } else {
+            EXPECT_EQ(v4.Connections() + v6.Connections(), before);
+            EXPECT_TRUE(Row(key).lastError.startsWith(QStringLiteral("Not connected to the Internet")))
+                << Row(key).lastError.toStdString();
+            ASSERT_TRUE(dm->tblOutbox->GotoKey(key));
+            dm->tblOutbox->Delete();
+        }
     }
 }
 
