@@ -413,7 +413,12 @@ void SendingRun::NoteFailed(qint64 Key, const QString &Error, bool Permanent, bo
     Told &kind = have.isEmpty() ? m_notSent : m_partlySent;
     // Told as the Outbox shows it: without a next attempt no timer makes.
     const QString shown = OutboxErrorShown(text + wait);
-    const bool inSummary = tell(kind, head + shown, text, ShowWindow, head + CRLF + CRLF + shown, QString());
+    // Each failed message has a window of its own, however like another's
+    // its error reads.
+    const bool inSummary = tell(kind, head + shown, ShowWindow && !m_shownMessages.contains(Key),
+                                head + CRLF + CRLF + shown, QString());
+    if (!inSummary)
+        m_shownMessages.insert(Key);
     if (!Permanent && inSummary) {
         Retried &retried = m_retried.last();
         retried.summary = &kind;
@@ -453,18 +458,21 @@ void SendingRun::NoteWarning(qint64 Key, const QString &Warning, bool ShowWindow
     if (Warning.isEmpty() || !m_outbox.GotoKey(Key))
         return;
     const QString line = QStringLiteral("To ") + recipientsOfCurrent() + QStringLiteral(": ") + Warning;
-    tell(m_sentWithWarning, line, Warning, ShowWindow, line, SentWithWarningHeading());
+    // A warning is shown once a run: the next message sent meets the same
+    // trouble (a Sent folder that cannot be reached), and went all the same.
+    if (!tell(m_sentWithWarning, line, ShowWindow && !m_shownWarnings.contains(Warning), line,
+              SentWithWarningHeading()))
+        m_shownWarnings.insert(Warning);
 }
 
-bool SendingRun::tell(Told &Kind, const QString &Line, const QString &Error, bool ShowWindow, const QString &WindowText,
+bool SendingRun::tell(Told &Kind, const QString &Line, bool ShowWindow, const QString &WindowText,
                       const QString &Heading)
 {
-    // Each error is shown in a window once a run; every other message told
-    // goes into the run's summary, and only there.
-    if (ShowWindow && !m_shownErrors.contains(Error) && Options().AlwaysShowSendingErrors)
+    // Told in the window when the caller wants it there and the Options
+    // show errors; otherwise in the run's summary, and only there.
+    if (ShowWindow && Options().AlwaysShowSendingErrors)
         showRunSoFar();
-    if (ShowWindow && !m_shownErrors.contains(Error) && theSendingModule->ShowSendError(WindowText, Heading)) {
-        m_shownErrors.insert(Error);
+    if (ShowWindow && theSendingModule->ShowSendError(WindowText, Heading)) {
         Kind.inWindow = true;
         return false;
     }
@@ -526,7 +534,10 @@ void SendingRun::SendAll()
             return;
         }
         if (!m_connectionOK) {
-            NoteFailed(key, QStringLiteral("Not connected to the Internet"), false, true);
+            // Not tried: as with a server that cannot be reached, the
+            // window tells the first, the summary the others.
+            NoteFailed(key, QStringLiteral("Not connected to the Internet"), false, !m_toldNotConnected);
+            m_toldNotConnected = true;
             continue;
         }
         if (!m_outbox.GotoKey(key))

@@ -359,6 +359,22 @@ protected:
     if (!sink.Start(config))                                                                                           \
         GTEST_SKIP() << sink.Error().toStdString();
 
+// A "Sending Error" window that records what it shows.
+class RecordedSendErrorWindow : public ISendErrorWindow {
+public:
+    QStringList shown;
+    QStringList headings;   // as shown: "Send Error!" for the window's own
+    bool keepShowing = true;
+    Answer Show(const QString &Text, bool, const QString &Heading) override
+    {
+        shown << Text;
+        headings << (Heading.isEmpty() ? QStringLiteral("Send Error!") : Heading);
+        Answer a;
+        a.ShowErrors = keepShowing;
+        return a;
+    }
+};
+
 // ---- the sending run ------------------------------------------------------------
 
 TEST_F(AutomationTest, SentRecordsMoveToHistoryAndAFailedOneKeepsItsError)
@@ -1077,17 +1093,27 @@ TEST_F(AutomationTest, WithoutAnInternetConnectionEveryRecordIsMarkedAndNothingS
 {
     // SMTP to another computer, and direct delivery (whose exchangers are
     // other computers, whatever the DNS server says).
+    // One cause, no message tried: the "Sending Error" window tells the
+    // first, the summary the other.
     RoadPeers peers({}, false);
     ASSERT_TRUE(peers.Ready());
+    RecordedSendErrorWindow window;
+    ScopedService installed(&ProgramServices::sendErrorWindow, &window);
     for (const Road road : {Road::SmtpClient, Road::DirectDelivery}) {
         SCOPED_TRACE(RoadName(road));
         UseRoad(road, peers);
         Options().SmtpServer.Server = QStringLiteral("smtp.example.com");
         Options().CheckForInternetConnection = true;
+        Options().AlwaysShowSendingErrors = true;
         shell.internet = false;
+        window.shown.clear();
+        prompter.clear();
         const qint64 a = Queue({QStringLiteral("bob@ok.test")}, QStringLiteral("A"));
         const qint64 b = Queue({QStringLiteral("carol@ok.test")}, QStringLiteral("B"));
         automation->SendAutomatedMessages(false);
+        EXPECT_EQ(window.shown.size(), 1);
+        EXPECT_TRUE(prompter.messages().value(0).startsWith(QStringLiteral("1 more message could not be sent:")))
+            << prompter.messages().join('\n').toStdString();
         EXPECT_EQ(peers.smtp.Connections(), 0);
         EXPECT_EQ(peers.Tries(QStringLiteral("bob@ok.test")) + peers.Tries(QStringLiteral("carol@ok.test")), 0);
         for (qint64 key : {a, b}) {
@@ -2166,21 +2192,6 @@ TEST_F(AutomationTest, ASilentServerCostsOneTimeOutAndTheRestAreMarkedAtOnce)
 }
 
 // The "Sending Error" window, recording what it is shown.
-class RecordedSendErrorWindow : public ISendErrorWindow {
-public:
-    QStringList shown;
-    QStringList headings;   // as shown: "Send Error!" for the window's own
-    bool keepShowing = true;
-    Answer Show(const QString &Text, bool, const QString &Heading) override
-    {
-        shown << Text;
-        headings << (Heading.isEmpty() ? QStringLiteral("Send Error!") : Heading);
-        Answer a;
-        a.ShowErrors = keepShowing;
-        return a;
-    }
-};
-
 TEST_F(AutomationTest, AFailedSendIsShownAsTheOptionsSayAndKeptWithTheRecord)
 {
     ScriptedSmtpServer::Script script;
@@ -2426,51 +2437,73 @@ TEST_F(AutomationTest, ASentMessageWhoseCopyCannotBeFiledIsToldAndStaysSent)
 }
 
 // The summary of a run names and counts every message that failed and that
-// no "Sending Error" window told; one the window told is not told again.
+// no "Sending Error" window told; with the window on, every failed message
+// has its own, once a run, also when its error reads as another's: the
+// server refuses the sender of all, or the same recipient of two.
 TEST_F(AutomationTest, TheSummaryCountsEveryFailedMessage)
 {
-    // The server refuses the sender: every message fails with the same error.
-    ScriptedSmtpServer::Script script;
-    script.mail = "550 5.7.1 Sender refused";
-    ScriptedSmtpServer server(script);
-    UseServer(server.Port());
     const QStringList to{QStringLiteral("ann@example.org"), QStringLiteral("bob@example.org"),
                          QStringLiteral("cy@example.org")};
-    for (const bool windows : {false, true}) {
-        for (int failing = 1; failing <= 3; ++failing) {
-            SCOPED_TRACE(QStringLiteral("%1 failing, errors %2").arg(failing).arg(windows ? "shown" : "not shown").toStdString());
-            Options().AlwaysShowSendingErrors = windows;
-            RecordedSendErrorWindow window;
-            ScopedService installed(&ProgramServices::sendErrorWindow, &window);
-            QList<qint64> keys;
-            for (int i = 0; i < failing; ++i)
-                keys << Queue({to[i]}, QStringLiteral("For ") + to[i]);
-            prompter.clear();
-            automation->SendAutomatedMessages(false);
-            // One error text: the window shows the first message's.
-            EXPECT_EQ(window.shown.size(), windows ? 1 : 0);
-            if (windows) {
-                EXPECT_EQ(window.shown[0], QStringLiteral("Sending to ") + to[0] +
-                                               QStringLiteral(" failed with the error: \r\n\r\n") +
-                                               Row(keys[0]).lastError);
-                EXPECT_EQ(window.headings[0], QStringLiteral("Send Error!"));
-            }
-            if (windows && failing == 1) {
-                EXPECT_TRUE(prompter.messages().isEmpty());
-            } else {
-                QStringList lines;
-                for (int i = windows ? 1 : 0; i < failing; ++i)
-                    lines << QStringLiteral("Sending to ") + to[i] + QStringLiteral(" failed with the error: ") +
-                                 Row(keys[i]).lastError;
-                const QString count = windows ? QStringLiteral("%1 more").arg(lines.size()) : QString::number(lines.size());
-                const QString head = lines.size() == 1 ? QStringLiteral("%1 message could not be sent:").arg(count)
-                                                       : QStringLiteral("%1 messages could not be sent:").arg(count);
-                EXPECT_EQ(prompter.messages(), QStringList{head + QStringLiteral("\r\n\r\n") +
-                                                           lines.join(QStringLiteral("\r\n\r\n"))});
-            }
-            for (const qint64 key : keys) {
-                ASSERT_TRUE(dm->tblOutbox->GotoKey(key));
-                dm->tblOutbox->Delete();
+    const struct {
+        const char *name;
+        ScriptedSmtpServer::Script script;
+        QList<QStringList> to;   // of each message, the first 1, 2 or 3 queued
+    } servers[] = {
+        {"the sender refused", [] {
+             ScriptedSmtpServer::Script script;
+             script.mail = "550 5.7.1 Sender refused";
+             return script;
+         }(), {{to[0]}, {to[1]}, {to[2]}}},
+        {"one recipient refused, the same for the last two", [&to] {
+             ScriptedSmtpServer::Script script;
+             script.refuseRecipients = to;
+             return script;
+         }(), {{to[0]}, {to[1]}, {to[1]}}},
+    };
+    for (const auto &server : servers) {
+        ScriptedSmtpServer peer(server.script);
+        UseServer(peer.Port());
+        for (const bool windows : {false, true}) {
+            for (int failing = 1; failing <= 3; ++failing) {
+                SCOPED_TRACE(QStringLiteral("%1: %2 failing, errors %3")
+                                 .arg(QLatin1String(server.name))
+                                 .arg(failing)
+                                 .arg(windows ? "shown" : "not shown")
+                                 .toStdString());
+                Options().AlwaysShowSendingErrors = windows;
+                RecordedSendErrorWindow window;
+                ScopedService installed(&ProgramServices::sendErrorWindow, &window);
+                QList<qint64> keys;
+                for (int i = 0; i < failing; ++i)
+                    keys << Queue(server.to[i], QStringLiteral("Message %1").arg(i));
+                prompter.clear();
+                automation->SendAutomatedMessages(false);
+                const auto head = [&](int i) {
+                    return QStringLiteral("Sending to ") + server.to[i].join(QStringLiteral(", ")) +
+                           QStringLiteral(" failed with the error: ");
+                };
+                if (windows) {
+                    ASSERT_EQ(window.shown.size(), failing);
+                    for (int i = 0; i < failing; ++i) {
+                        EXPECT_EQ(window.shown[i], head(i) + QStringLiteral("\r\n\r\n") + Row(keys[i]).lastError);
+                        EXPECT_EQ(window.headings[i], QStringLiteral("Send Error!"));
+                    }
+                    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join('\n').toStdString();
+                } else {
+                    EXPECT_TRUE(window.shown.isEmpty());
+                    QStringList lines;
+                    for (int i = 0; i < failing; ++i)
+                        lines << head(i) + Row(keys[i]).lastError;
+                    const QString count = lines.size() == 1
+                                              ? QStringLiteral("1 message could not be sent:")
+                                              : QStringLiteral("%1 messages could not be sent:").arg(lines.size());
+                    EXPECT_EQ(prompter.messages(), QStringList{count + QStringLiteral("\r\n\r\n") +
+                                                               lines.join(QStringLiteral("\r\n\r\n"))});
+                }
+                for (const qint64 key : keys) {
+                    ASSERT_TRUE(dm->tblOutbox->GotoKey(key));
+                    dm->tblOutbox->Delete();
+                }
             }
         }
     }
@@ -2980,8 +3013,8 @@ TEST_F(AutomationTest, TheNextTryEndsTheErrorsSentence)
 // ---- telling the user --------------------------------------------------------------
 
 // Every failure is told once a run, counted by message and naming each:
-// with the Options' "Always show sending errors" on, the first in the
-// "Sending Error" window and the others (only they) in the run's summary;
+// with the Options' "Always show sending errors" on, each message in a
+// "Sending Error" window of its own, though all fail with the same error;
 // off, all in the summary. The sending timer's run right after replies were
 // queued (as Send in the respond window arms it) tells their failures; its
 // later retries tell a message's same error again never, a new one once,
@@ -3015,21 +3048,30 @@ TEST_F(AutomationTest, EveryFailureIsToldOnceCountedByMessage)
             return QStringLiteral("Sending to ") + to[i] + QStringLiteral(" failed with the error: \r\n\r\n") +
                    Row(keys[i]).lastError;
         };
-        // Every failure of the run that no window told, in one message.
+        // Shown, each message has a window of its own, though their errors
+        // read alike; not shown, every failure of the run is in one message.
+        const auto windowTexts = [&] {
+            QStringList texts;
+            for (int i = 0; windows && i < to.size(); ++i)
+                texts << windowText(i);
+            return texts;
+        };
         const auto summary = [&] {
+            if (windows)
+                return QStringList();
             QStringList lines;
-            for (int i = windows ? 1 : 0; i < to.size(); ++i)
+            for (int i = 0; i < to.size(); ++i)
                 lines << line(i);
-            return (windows ? QStringLiteral("%1 more messages could not be sent:\r\n\r\n")
-                            : QStringLiteral("%1 messages could not be sent:\r\n\r\n"))
-                       .arg(lines.size()) +
-                   lines.join(QStringLiteral("\r\n\r\n"));
+            return QStringList{QStringLiteral("%1 messages could not be sent:\r\n\r\n").arg(lines.size()) +
+                               lines.join(QStringLiteral("\r\n\r\n"))};
         };
 
         automation->tmrSendMessagesTimer();
-        EXPECT_EQ(window.shown, windows ? QStringList{windowText(0)} : QStringList());
-        EXPECT_EQ(prompter.messages(), QStringList{summary()});
-        EXPECT_EQ(prompter.calls().value(0).kind, MsgKind::Warning);
+        EXPECT_EQ(window.shown, windowTexts());
+        EXPECT_EQ(prompter.messages(), summary());
+        if (!windows) {
+            EXPECT_EQ(prompter.calls().value(0).kind, MsgKind::Warning);
+        }
 
         // The timer's retries fail the same way: nothing is told again.
         prompter.clear();
@@ -3055,16 +3097,15 @@ TEST_F(AutomationTest, EveryFailureIsToldOnceCountedByMessage)
                 text.remove(QRegularExpression(QStringLiteral(" \\(next attempt after [^)]*\\)")));
             return texts;
         };
-        EXPECT_EQ(withoutNextAttempt(window.shown),
-                  withoutNextAttempt(windows ? QStringList{windowText(0)} : QStringList()));
-        EXPECT_EQ(withoutNextAttempt(prompter.messages()), withoutNextAttempt(QStringList{summary()}));
+        EXPECT_EQ(withoutNextAttempt(window.shown), withoutNextAttempt(windowTexts()));
+        EXPECT_EQ(withoutNextAttempt(prompter.messages()), withoutNextAttempt(summary()));
 
         // The user's Send Messages tells every failure.
         prompter.clear();
         window.shown.clear();
         automation->SendAutomatedMessages(true);
-        EXPECT_EQ(window.shown, windows ? QStringList{windowText(0)} : QStringList());
-        EXPECT_EQ(prompter.messages(), QStringList{summary()});
+        EXPECT_EQ(window.shown, windowTexts());
+        EXPECT_EQ(prompter.messages(), summary());
 
         prompter.clear();
         for (const qint64 key : keys) {
