@@ -153,7 +153,31 @@ void SendingRun::ChooseRecords()
 
 QString SendingRun::recipientsOfCurrent()
 {
-    return RecipientLines(m_outbox.FieldByName(FieldNames::Outbox::ToRecipients).AsString()).join(QStringLiteral(", "));
+    // Every recipient, To, Cc and Bcc, each named once; of a message some
+    // have already, only the others.
+    QStringList to, cc, bcc;
+    RecipientListsOf(m_outbox, to, cc, bcc);
+    const QStringList all = to + cc + bcc;
+    QSet<QString> have;
+    if (m_sendState)
+        for (const QString &r : m_sendState->Have(m_outbox, all))
+            have.insert(RecipientKey(r));
+    const auto named = [&all](const QSet<QString> &leftOut) {
+        QStringList names;
+        QSet<QString> seen = leftOut;
+        for (const QString &r : all) {
+            const QString key = RecipientKey(r);
+            if (key.isEmpty() || seen.contains(key))
+                continue;
+            seen.insert(key);
+            names << r;
+        }
+        return names;
+    };
+    QStringList names = named(have);
+    if (names.isEmpty())
+        names = named({});
+    return names.join(QStringLiteral(", "));
 }
 
 void SendingRun::noteDue(SerialDateTime Due)
@@ -372,11 +396,8 @@ void SendingRun::NoteFailed(qint64 Key, const QString &Error, bool Permanent, bo
     RecipientListsOf(m_outbox, toList, ccList, bccList);
     const QStringList haveEntries = m_sendState->Have(m_outbox, toList + ccList + bccList);
     QStringList have;
-    QSet<QString> haveKeys;
-    for (const QString &r : haveEntries) {
+    for (const QString &r : haveEntries)
         have << ExtractBareAddress(r);
-        haveKeys.insert(RecipientKey(r));
-    }
     if (!have.isEmpty()) {
         if (text.endsWith(QLatin1Char('.')) && !text.endsWith(QLatin1String("..")))
             text.chop(1);
@@ -387,18 +408,8 @@ void SendingRun::NoteFailed(qint64 Key, const QString &Error, bool Permanent, bo
     // a full stop gives it up.
     if (!wait.isEmpty() && text.endsWith(QLatin1Char('.')) && !text.endsWith(QLatin1String("..")))
         text.chop(1);
-    // Who did not get it: every recipient (To, Cc and Bcc) who does not
-    // have it, each named once.
-    QStringList owed;
-    QSet<QString> named;
-    for (const QString &r : toList + ccList + bccList) {
-        const QString key = RecipientKey(r);
-        if (key.isEmpty() || haveKeys.contains(key) || named.contains(key))
-            continue;
-        named.insert(key);
-        owed << r;
-    }
-    const QString to = owed.isEmpty() ? recipientsOfCurrent() : owed.join(QStringLiteral(", "));
+    // Who did not get it.
+    const QString to = recipientsOfCurrent();
     SetOutboxSendError(text + wait, true);
     noteDue(due);
     if (!Permanent)
@@ -525,8 +536,7 @@ void SendingRun::SendAll()
         case Turn::Send: break;
         }
         if (!m_host.ShowCancellableProgress(QStringLiteral("Sending Messages"),
-                                            QStringLiteral("Sending to ") +
-                                                m_outbox.FieldByName(FieldNames::Outbox::ToRecipients).AsString(),
+                                            QStringLiteral("Sending to ") + recipientsOfCurrent(),
                                             m_position, int(m_keys.size()), 1004, true)) {
             Log(kRoutine, QStringLiteral("Cancelled"));
             m_stopped = true;

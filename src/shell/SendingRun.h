@@ -134,6 +134,9 @@ public:
     const QString &ServerDown() const { return m_serverDown; }
 
 private:
+    // The recipients of the record the cursor stands on, as every text
+    // about it names them: To, Cc and Bcc (with the always-copy address),
+    // each once; those who have it already left out unless all have.
     QString recipientsOfCurrent();
     // Files the records sent so far and refreshes the Outbox's display.
     void showRunSoFar();

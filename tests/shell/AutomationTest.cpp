@@ -2363,6 +2363,47 @@ TEST_F(AutomationTest, ASendWithOnlyAMessageOnHoldSaysNothingWasSentAndWhy)
         << prompter.messages()[0].toStdString();
 }
 
+// Every text about one message names its recipients alike: To, Cc and Bcc,
+// each once, in the progress, in the failure told at the end of the run,
+// and in the next run's notice that the message waits for an edit.
+TEST_F(AutomationTest, EveryTextAboutAMessageNamesAllItsRecipientsAlike)
+{
+    ScriptedSmtpServer::Script script;
+    script.refuseRecipients = QStringList{QStringLiteral("nobody@refused.test")};
+    ScriptedSmtpServer server(script);
+    UseServer(server.Port());
+    const QString mixed = QStringLiteral("Mixed <mixed@example.test>");
+    const QString nobody = QStringLiteral("nobody@refused.test");
+    const struct {
+        QStringList to, cc, bcc;
+        QString named;
+    } cases[] = {
+        {{mixed}, {nobody}, {}, mixed + QStringLiteral(", ") + nobody},
+        {{nobody}, {}, {mixed}, nobody + QStringLiteral(", ") + mixed},
+        {{mixed, nobody}, {QStringLiteral("Cy <cy@example.test>")}, {QStringLiteral("mixed@example.test")},
+         mixed + QStringLiteral(", ") + nobody + QStringLiteral(", Cy <cy@example.test>")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.named.toStdString());
+        const qint64 key = Queue(c.to, QStringLiteral("Mixed"), c.cc, c.bcc);
+        prompter.clear();
+        shell.progressTexts.clear();
+        automation->SendAutomatedMessages(false);
+        EXPECT_EQ(shell.progressTexts, QStringList{QStringLiteral("Sending to ") + c.named});
+        EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("1 message could not be sent:\r\n\r\nSending to ") +
+                                                   c.named + QStringLiteral(" failed with the error: ") +
+                                                   Row(key).lastError});
+        prompter.clear();
+        automation->SendAutomatedMessages(false);
+        EXPECT_EQ(prompter.messages(),
+                  QStringList{QStringLiteral("Nothing was sent: the message below waits until it is edited or queued "
+                                             "anew.\r\n\r\nTo ") +
+                              c.named + QStringLiteral(": ") + Row(key).lastError});
+        ASSERT_TRUE(dm->tblOutbox->GotoKey(key));
+        dm->tblOutbox->Delete();
+    }
+}
+
 // A reply sent through the mail account whose copy cannot be filed in the
 // Sent folder (its IMAP server does not listen) is sent, filed in the
 // History, and the user is told: in the "Sending Error" window when the
