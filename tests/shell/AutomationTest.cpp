@@ -851,7 +851,7 @@ TEST_F(AutomationTest, DirectDeliveryServesEachRecipientOnceAcrossTriesAndAKill)
     EXPECT_EQ(deferring.rcpts, (QStringList{QStringLiteral("later@defer.test"), QStringLiteral("later@defer.test")}));
     OutboxRow row = Row(reply);
     EXPECT_EQ(row.status, 9);
-    EXPECT_TRUE(row.lastError.startsWith(QStringLiteral("The message was not delivered to: ")));
+    // Two owed: each named beside its own reason.
     for (const QString &owed :
          {QStringLiteral("later@defer.test (451 4.7.1 Greylisted, try again later; mail server 127.0.0.4)"),
           QStringLiteral("gone@dead.test (Connection attempt was forcefully rejected; mail server 127.0.0.3)")})
@@ -864,7 +864,9 @@ TEST_F(AutomationTest, DirectDeliveryServesEachRecipientOnceAcrossTriesAndAKill)
     automation->SendAutomatedMessages(false);
     EXPECT_EQ(deferring.delivered, QStringList{QStringLiteral("later@defer.test")});
     EXPECT_EQ(good.delivered.size(), served.size());
-    EXPECT_TRUE(Row(reply).lastError.startsWith(QStringLiteral("The message was not delivered to: gone@dead.test (")))
+    // One owed: the reason alone (the run names him beside it).
+    EXPECT_TRUE(Row(reply).lastError.startsWith(QStringLiteral("Connection attempt was forcefully rejected; mail server "
+                                                               "127.0.0.3. Already delivered to: ")))
         << Row(reply).lastError.toStdString();
 
     // The dead domain's exchanger is up: the last recipient gets it, and the
@@ -935,8 +937,7 @@ TEST_F(AutomationTest, AReplyPartlyDeliveredThenCorrectedReachesOnlyThoseStillOw
         const qint64 key = Queue({QStringLiteral("More Three <more3@ok.test>")}, subject, {refuse5});
         automation->SendAutomatedMessages(false);
         const QString error = Row(key).lastError;
-        EXPECT_TRUE(error.startsWith(QStringLiteral("The message was not delivered to: refuse5@fail.test (550")) ||
-                    c.road == Road::SmtpClient)
+        EXPECT_TRUE(error.startsWith(QStringLiteral("550 5.1.1 No such user")) || c.road == Road::SmtpClient)
             << error.toStdString();
         EXPECT_EQ(error.contains(QStringLiteral(". Already delivered to: more3@ok.test, who will not receive it twice (not "
                                                 "tried again until the message is edited or queued anew)")),
@@ -3537,10 +3538,13 @@ TEST_F(AutomationTest, ASilentExchangerIsToldAsNotAnswering)
     FixedClock clock(2024, 3, 5, 9, 0, 0);
     const qint64 key = Queue({QStringLiteral("bob@example.org")}, QStringLiteral("Silent"));
     automation->SendAutomatedMessages(false);
-    EXPECT_EQ(Row(key).lastError,
-              QStringLiteral("The message was not delivered to: bob@example.org (The mail server 127.0.0.1:%1 did not "
-                             "answer within 1 second) (next attempt after 3/5/2024 9:01:00 AM)")
-                  .arg(silent.Port()));
+    EXPECT_EQ(Row(key).lastError, QStringLiteral("The mail server 127.0.0.1:%1 did not answer within 1 second (next "
+                                                 "attempt after 3/5/2024 9:01:00 AM)")
+                                      .arg(silent.Port()));
+    // Told naming him once.
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("1 message could not be sent:\r\n\r\nSending to "
+                                                              "bob@example.org failed with the error: ") +
+                                               Row(key).lastError});
 }
 
 // A run held up by slow servers may end after the next attempt it noted for
