@@ -18,6 +18,7 @@
 #include "platform/Table.h"
 #include "records/Profiles.h"
 #include "respond/ForwardRecipients.h"
+#include "respond/RecipientLists.h"
 #include "settings/LiveSettings.h"
 #include "shell/MessageCommands.h"
 #include "shell/AutomationTimers.h"
@@ -2362,6 +2363,59 @@ TEST_F(AutomationTest, ASendWithOnlyAMessageOnHoldSaysNothingWasSentAndWhy)
     EXPECT_TRUE(prompter.messages()[0].startsWith(QStringLiteral("1 message could not be sent:\r\n\r\nSending to "
                                                                  "carol@example.org failed")))
         << prompter.messages()[0].toStdString();
+}
+
+// The addresses a user types are checked, when the reply is queued, by
+// their form only and without the blanks around them: nothing is looked
+// up, and an address the run delivers to is never called invalid, on the
+// SMTP road as on direct delivery (whose run asks the DNS server of the
+// Options).
+TEST_F(AutomationTest, AnAddressTypedWithBlanksIsQueuedWithoutAQuestionAndDelivered)
+{
+    const QString nobody = QStringLiteral("nobody@refused.test");
+    const QString cy = QStringLiteral("cy@ok.test");
+    const struct {
+        QString ccField;
+        QStringList cc;
+    } fields[] = {
+        {nobody, {nobody}},
+        {QStringLiteral(" ") + nobody + QStringLiteral("\t"), {nobody}},
+        {cy + QStringLiteral(", ") + nobody, {cy, nobody}},
+        {QStringLiteral(" ") + nobody + QStringLiteral(" ,") + cy, {nobody, cy}},
+        {cy + QStringLiteral(",  ") + nobody + QStringLiteral(" , Mixed <mixed@example.test>"),
+         {cy, nobody, QStringLiteral("Mixed <mixed@example.test>")}},
+    };
+    for (const Road road : {Road::SmtpClient, Road::DirectDelivery}) {
+        for (const auto &f : fields) {
+            SCOPED_TRACE(std::string(RoadName(road)) + ": " + f.ccField.toStdString());
+            RoadPeers peers({}, false);
+            ASSERT_TRUE(peers.Ready());
+            UseRoad(road, peers);
+            Options().SetCheckAddressesValid(true);
+            prompter.clear();
+            QStringList to, cc, bcc;
+            ASSERT_TRUE(ValidateRecipientFields(QStringLiteral("Mixed <mixed@example.test>"), f.ccField, QString(), to,
+                                                cc, bcc));
+            EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join('\n').toStdString();
+            EXPECT_EQ(cc, f.cc);
+            EXPECT_TRUE(peers.dns.queries.isEmpty());
+
+            OutboxEntry reply = AnnsReply(to, MakePlainOutgoingMessage(QStringLiteral("Cc"), QStringLiteral("Hi"), false));
+            reply.Cc = cc;
+            ASSERT_TRUE(AddMessageToOutbox(reply));
+            automation->SendAutomatedMessages(false);
+            EXPECT_EQ(dm->tblOutbox->RecordCount(), 0);
+            for (const QString &r : f.cc)
+                EXPECT_EQ(peers.Tries(ExtractBareAddress(r)), 1) << r.toStdString();
+            if (road == Road::DirectDelivery) {
+                EXPECT_FALSE(peers.dns.queries.isEmpty());
+            }
+            while (dm->tblOutbox->RecordCount() > 0) {
+                dm->tblOutbox->First();
+                dm->tblOutbox->Delete();
+            }
+        }
+    }
 }
 
 // Every text about one message names its recipients alike: To, Cc and Bcc,
