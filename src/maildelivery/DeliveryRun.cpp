@@ -211,7 +211,8 @@ private:
     QStringList m_notDelivered;
     QSet<QString> m_failedForGood;   // RecipientKey of the ones no later try can serve
     QStringList m_all;
-    QString m_notDeliveredText;
+    QString m_notDeliveredText;    // for the send log: whom, and why
+    QString m_notDeliveredError;   // the message's error (NotDeliveredError)
     qint64 m_started = 0;
     bool m_finished = false;
     bool m_aborted = false;
@@ -896,8 +897,10 @@ bool DeliveryRun::tellOutcome()
     if (m_opt.EveryRecipient) {
         const QStringList missing = missingRecipients();
         result = missing.isEmpty() && !m_aborted;
-        if (!missing.isEmpty())
+        if (!missing.isEmpty()) {
             m_notDeliveredText = QStringLiteral("The message was not delivered to: ") + missing.join(QStringLiteral(", "));
+            m_notDeliveredError = NotDeliveredError(missing);
+        }
         if (!result && !m_aborted && !missing.isEmpty() &&
             std::all_of(missing.cbegin(), missing.cend(), [this](const QString &entry) {
                 return RefusedForGoodEntry(entry) ||
@@ -915,7 +918,7 @@ bool DeliveryRun::tellOutcome()
         m_host.Aborted();
     if (!m_notDeliveredText.isEmpty()) {
         m_host.AddToSendLog(m_notDeliveredText);
-        m_host.SetLastError(m_notDeliveredText);
+        m_host.SetLastError(m_notDeliveredError);
     } else if (!result && m_failures > 0) {
         m_host.SetLastError(QStringLiteral("The message could not be delivered to any recipient"));
     }
@@ -923,6 +926,24 @@ bool DeliveryRun::tellOutcome()
 }
 
 } // namespace
+
+QString NotDeliveredError(const QStringList &Missing)
+{
+    // Whoever tells the error names the message's recipients beside it:
+    // one recipient's entry gives its reason alone, several keep their
+    // names, each beside its own reason.
+    if (Missing.size() != 1)
+        return Missing.join(QStringLiteral(", "));
+    const QString &entry = Missing.constFirst();
+    const int open = entry.indexOf(QStringLiteral(" ("));
+    if (open < 0 || !entry.endsWith(QLatin1Char(')')))
+        return entry;
+    QString reason = entry.mid(open + 2, entry.size() - open - 3);
+    if (reason.isEmpty())
+        return entry;
+    reason[0] = reason.at(0).toUpper();
+    return reason;
+}
 
 QString DeliveryFailureWords(int Code)
 {

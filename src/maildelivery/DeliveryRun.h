@@ -173,6 +173,12 @@ DeliverySendOptions MultiThreadSMTPSendOptionsFromSettings(bool ShowErrors, cons
 // address.
 QString MailServerNotFoundText(const QString &Domain, const DeliveryDnsFailure &Failure);
 
+// A message's error from the entries, "address (reason)", of the recipients
+// it did not reach. Who tells it names the recipients already ("Sending to
+// bob@example.test failed with the error: ..."): one entry gives its reason
+// alone, several stay as they are, each name beside its reason.
+QString NotDeliveredError(const QStringList &Missing);
+
 // The caption of the n-th message slot (from 1): "Message #n".
 QString NextMessageCaption(int &Counter);
 // A failure's code in words: the engine's text for it, or the socket layer's

@@ -35,9 +35,11 @@ bool ValidateField(const QString &field, const QString &fieldName, QStringList &
 {
     list.clear();
     const bool fullCheck = Options().GetCheckAddressesValid();
-    for (const QString &entry : SplitRecipientField(field)) {
-        // "a, b" as typed: the blank after the comma is no part of b.
-        const QString item = Trim(entry);
+    for (const QString &typed : SplitRecipientField(field)) {
+        // The blanks around an item ("a@x.com, b@x.com") belong to no
+        // address: the message goes to the address without them, so the
+        // check (of its form only: nothing is looked up) judges that.
+        const QString item = Trim(typed);
         const SmtpAddress address = MakeSmtpAddress(item, QString());
         int code = 0;
         if (!CheckEmailAddress(address, fullCheck, true, code)) {

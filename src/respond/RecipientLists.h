@@ -9,11 +9,11 @@
 // field gives an empty list.
 QStringList SplitRecipientField(const QString &Field);
 
-// Checks the items of the To, Cc and Bcc fields in that order. An address
-// that fails its check is offered to the user (Yes keeps it, No fails the
-// validation). Every kept item lands in its list, without the blanks around
-// it. Without any item at all the
-// user is told so and the validation fails.
+// Checks the items of the To, Cc and Bcc fields in that order, each without
+// the blanks around it. An address that fails its check (of its form: nothing
+// is looked up) is offered to the user (Yes keeps it, No fails the
+// validation). Every kept item lands in its list, without the blanks. Without
+// any item at all the user is told so and the validation fails.
 bool ValidateRecipientFields(const QString &To, const QString &Cc, const QString &Bcc, QStringList &ToList,
                              QStringList &CcList, QStringList &BccList);
 

@@ -16,7 +16,11 @@
 #include "settings/LiveSettings.h"
 #include "shell/AutomationTimers.h"
 
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QNetworkInterface>
 #include <QScopeGuard>
+#include <algorithm>
 
 namespace {
 
@@ -32,6 +36,35 @@ QStringList RecipientLines(const QString &memo)
             result << item;
     }
     return result;
+}
+
+// A server on this computer: a loopback address or name, one of the
+// computer's own addresses, or its own name. Nothing is looked up: a name
+// that is none of these counts as another computer's.
+bool ServerOnThisComputer(const QString &Server)
+{
+    QString host = Server.trimmed();
+    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
+        host = host.mid(1, host.size() - 2);
+    if (host.endsWith(QLatin1Char('.')))
+        host.chop(1);
+    if (host.isEmpty())
+        return false;
+    const QHostAddress address(host);
+    if (!address.isNull()) {
+        if (address.isLoopback())
+            return true;
+        const QList<QHostAddress> own = QNetworkInterface::allAddresses();
+        return std::any_of(own.cbegin(), own.cend(),
+                           [&address](const QHostAddress &a) { return a.isEqual(address, QHostAddress::TolerantConversion); });
+    }
+    const QString name = host.toLower();
+    if (name == QLatin1String("localhost") || name.endsWith(QLatin1String(".localhost")))
+        return true;
+    const QString computer = QHostInfo::localHostName().toLower();
+    const QString domain = QHostInfo::localDomainName().toLower();
+    return !computer.isEmpty() &&
+           (name == computer || (!domain.isEmpty() && name == computer + QLatin1Char('.') + domain));
 }
 
 SerialDateTime QueueDate(Table &Outbox) { return Outbox.FieldByName(FieldNames::Outbox::Date).AsFloat(); }
@@ -91,7 +124,10 @@ SendingRun::SendingRun(AutomationHost &Host, Table &Outbox, Kind RunKind, ToldSe
     if (!theSendingModule)
         throw EVandorError(QStringLiteral("The sending module could not be created"));
     m_method = Options().SendMethod;
-    if ((m_method == smSMTP || m_method == smDirect) && Options().CheckForInternetConnection)
+    // A server on this computer needs no Internet: only a send to another
+    // computer waits for a connection.
+    if ((m_method == smSMTP || m_method == smDirect) && Options().CheckForInternetConnection &&
+        !(m_method == smSMTP && ServerOnThisComputer(Options().SmtpServer.Server)))
         m_connectionOK = m_host.IsInternetConnected();
     m_sendState = std::make_unique<OutboxSendState>(m_outbox, [](Table &t) { MarkOutboxMessageAsSent(&t); });
     theSendingModule->PauseAllowed = false;
@@ -117,7 +153,31 @@ void SendingRun::ChooseRecords()
 
 QString SendingRun::recipientsOfCurrent()
 {
-    return RecipientLines(m_outbox.FieldByName(FieldNames::Outbox::ToRecipients).AsString()).join(QStringLiteral(", "));
+    // Every recipient, To, Cc and Bcc, each named once; of a message some
+    // have already, only the others.
+    QStringList to, cc, bcc;
+    RecipientListsOf(m_outbox, to, cc, bcc);
+    const QStringList all = to + cc + bcc;
+    QSet<QString> have;
+    if (m_sendState)
+        for (const QString &r : m_sendState->Have(m_outbox, all))
+            have.insert(RecipientKey(r));
+    const auto named = [&all](const QSet<QString> &leftOut) {
+        QStringList names;
+        QSet<QString> seen = leftOut;
+        for (const QString &r : all) {
+            const QString key = RecipientKey(r);
+            if (key.isEmpty() || seen.contains(key))
+                continue;
+            seen.insert(key);
+            names << r;
+        }
+        return names;
+    };
+    QStringList names = named(have);
+    if (names.isEmpty())
+        names = named({});
+    return names.join(QStringLiteral(", "));
 }
 
 void SendingRun::noteDue(SerialDateTime Due)
@@ -336,11 +396,8 @@ void SendingRun::NoteFailed(qint64 Key, const QString &Error, bool Permanent, bo
     RecipientListsOf(m_outbox, toList, ccList, bccList);
     const QStringList haveEntries = m_sendState->Have(m_outbox, toList + ccList + bccList);
     QStringList have;
-    QSet<QString> haveKeys;
-    for (const QString &r : haveEntries) {
+    for (const QString &r : haveEntries)
         have << ExtractBareAddress(r);
-        haveKeys.insert(RecipientKey(r));
-    }
     if (!have.isEmpty()) {
         if (text.endsWith(QLatin1Char('.')) && !text.endsWith(QLatin1String("..")))
             text.chop(1);
@@ -351,18 +408,8 @@ void SendingRun::NoteFailed(qint64 Key, const QString &Error, bool Permanent, bo
     // a full stop gives it up.
     if (!wait.isEmpty() && text.endsWith(QLatin1Char('.')) && !text.endsWith(QLatin1String("..")))
         text.chop(1);
-    // Who did not get it: every recipient (To, Cc and Bcc) who does not
-    // have it, each named once.
-    QStringList owed;
-    QSet<QString> named;
-    for (const QString &r : toList + ccList + bccList) {
-        const QString key = RecipientKey(r);
-        if (key.isEmpty() || haveKeys.contains(key) || named.contains(key))
-            continue;
-        named.insert(key);
-        owed << r;
-    }
-    const QString to = owed.isEmpty() ? recipientsOfCurrent() : owed.join(QStringLiteral(", "));
+    // Who did not get it.
+    const QString to = recipientsOfCurrent();
     SetOutboxSendError(text + wait, true);
     noteDue(due);
     if (!Permanent)
@@ -377,7 +424,12 @@ void SendingRun::NoteFailed(qint64 Key, const QString &Error, bool Permanent, bo
     Told &kind = have.isEmpty() ? m_notSent : m_partlySent;
     // Told as the Outbox shows it: without a next attempt no timer makes.
     const QString shown = OutboxErrorShown(text + wait);
-    const bool inSummary = tell(kind, head + shown, text, ShowWindow, head + CRLF + CRLF + shown, QString());
+    // Each failed message has a window of its own, however like another's
+    // its error reads.
+    const bool inSummary = tell(kind, head + shown, ShowWindow && !m_shownMessages.contains(Key),
+                                head + CRLF + CRLF + shown, QString());
+    if (!inSummary)
+        m_shownMessages.insert(Key);
     if (!Permanent && inSummary) {
         Retried &retried = m_retried.last();
         retried.summary = &kind;
@@ -417,18 +469,21 @@ void SendingRun::NoteWarning(qint64 Key, const QString &Warning, bool ShowWindow
     if (Warning.isEmpty() || !m_outbox.GotoKey(Key))
         return;
     const QString line = QStringLiteral("To ") + recipientsOfCurrent() + QStringLiteral(": ") + Warning;
-    tell(m_sentWithWarning, line, Warning, ShowWindow, line, SentWithWarningHeading());
+    // A warning is shown once a run: the next message sent meets the same
+    // trouble (a Sent folder that cannot be reached), and went all the same.
+    if (!tell(m_sentWithWarning, line, ShowWindow && !m_shownWarnings.contains(Warning), line,
+              SentWithWarningHeading()))
+        m_shownWarnings.insert(Warning);
 }
 
-bool SendingRun::tell(Told &Kind, const QString &Line, const QString &Error, bool ShowWindow, const QString &WindowText,
+bool SendingRun::tell(Told &Kind, const QString &Line, bool ShowWindow, const QString &WindowText,
                       const QString &Heading)
 {
-    // Each error is shown in a window once a run; every other message told
-    // goes into the run's summary, and only there.
-    if (ShowWindow && !m_shownErrors.contains(Error) && Options().AlwaysShowSendingErrors)
+    // Told in the window when the caller wants it there and the Options
+    // show errors; otherwise in the run's summary, and only there.
+    if (ShowWindow && Options().AlwaysShowSendingErrors)
         showRunSoFar();
-    if (ShowWindow && !m_shownErrors.contains(Error) && theSendingModule->ShowSendError(WindowText, Heading)) {
-        m_shownErrors.insert(Error);
+    if (ShowWindow && theSendingModule->ShowSendError(WindowText, Heading)) {
         Kind.inWindow = true;
         return false;
     }
@@ -481,8 +536,7 @@ void SendingRun::SendAll()
         case Turn::Send: break;
         }
         if (!m_host.ShowCancellableProgress(QStringLiteral("Sending Messages"),
-                                            QStringLiteral("Sending to ") +
-                                                m_outbox.FieldByName(FieldNames::Outbox::ToRecipients).AsString(),
+                                            QStringLiteral("Sending to ") + recipientsOfCurrent(),
                                             m_position, int(m_keys.size()), 1004, true)) {
             Log(kRoutine, QStringLiteral("Cancelled"));
             m_stopped = true;
@@ -490,7 +544,10 @@ void SendingRun::SendAll()
             return;
         }
         if (!m_connectionOK) {
-            NoteFailed(key, QStringLiteral("Not connected to the Internet"), false, true);
+            // Not tried: as with a server that cannot be reached, the
+            // window tells the first, the summary the others.
+            NoteFailed(key, QStringLiteral("Not connected to the Internet"), false, !m_toldNotConnected);
+            m_toldNotConnected = true;
             continue;
         }
         if (!m_outbox.GotoKey(key))

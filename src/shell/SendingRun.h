@@ -134,6 +134,9 @@ public:
     const QString &ServerDown() const { return m_serverDown; }
 
 private:
+    // The recipients of the record the cursor stands on, as every text
+    // about it names them: To, Cc and Bcc (with the always-copy address),
+    // each once; those who have it already left out unless all have.
     QString recipientsOfCurrent();
     // Files the records sent so far and refreshes the Outbox's display.
     void showRunSoFar();
@@ -164,14 +167,15 @@ private:
         QStringList untold;
         bool inWindow = false;
     };
-    // Tells one message's outcome once: in the "Sending Error" window
-    // (ShowWindow, when the Options show errors and no window showed Error
-    // in this run), else in the run's summary.
+    // Tells one message's outcome: in the "Sending Error" window
+    // (ShowWindow, when the Options show errors), else in the run's summary.
     // True when it went into the summary.
-    bool tell(Told &Kind, const QString &Line, const QString &Error, bool ShowWindow, const QString &WindowText,
-              const QString &Heading);
-    // Each error is shown in a window once a run.
-    QSet<QString> m_shownErrors;
+    bool tell(Told &Kind, const QString &Line, bool ShowWindow, const QString &WindowText, const QString &Heading);
+    // What a window showed this run: the failed messages, by key, and the
+    // warnings, by text.
+    QSet<qint64> m_shownMessages;
+    QSet<QString> m_shownWarnings;
+    bool m_toldNotConnected = false;
     Told m_notSent;           // failed, nobody has it
     Told m_partlySent;        // failed, some of its recipients have it
     Told m_sentWithWarning;   // sent, its copy could not be filed

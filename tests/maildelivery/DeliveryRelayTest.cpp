@@ -243,8 +243,8 @@ TEST(EmailServerRelayTest, MethodFourWithTheEngineRelaysOneMessageToAllItsRecipi
 }
 
 // A relay server that takes a reply for some recipients and refuses one:
-// the reply is not sent as far as the Outbox is concerned, and the refused
-// recipient is named; the others got their copy.
+// the reply is not sent as far as the Outbox is concerned, and the error is
+// the refusal; the others got their copy.
 TEST(EmailServerRelayTest, AReplyARecipientOfWhichWasRefusedIsNotSent)
 {
     SmtpSink::Config config;
@@ -260,7 +260,9 @@ TEST(EmailServerRelayTest, AReplyARecipientOfWhichWasRefusedIsNotSent)
     ConnectEmailServerRoad(*theSendingModule);
     EXPECT_FALSE(theSendingModule->SendMessage({QStringLiteral("bob@example.org")}, {QStringLiteral("dee@example.org")}, {},
                                          PlainMessage(), {}, Sender(), false, smSMTP, false));
-    EXPECT_TRUE(theSendingModule->LastError.contains(QLatin1String("dee@example.org (550"))) << theSendingModule->LastError.toStdString();
+    // The one recipient not reached: the error is the server's reason (the
+    // sending run names whom beside it).
+    EXPECT_TRUE(theSendingModule->LastError.startsWith(QLatin1String("550 "))) << theSendingModule->LastError.toStdString();
     EXPECT_FALSE(theSendingModule->LastError.contains(QLatin1String("bob@")));
     ASSERT_EQ(sink.Messages().size(), 1);
     EXPECT_EQ(sink.Messages().first().rcptTos, QStringList{QStringLiteral("bob@example.org")});

@@ -36,6 +36,17 @@ struct Road : RecordedSendHost {
     }
 };
 
+// The send log's line of whom the message did not reach, each recipient's
+// entry "address (reason)"; the message's error leaves out the name of a
+// lone recipient (NotDeliveredError).
+QString NotDeliveredLine(const Road &road)
+{
+    for (auto it = road.sendLog.crbegin(); it != road.sendLog.crend(); ++it)
+        if (it->startsWith(QLatin1String("The message was not delivered to: ")))
+            return *it;
+    return QString();
+}
+
 SmtpAddress Sender()
 {
     SmtpAddress s;
@@ -45,6 +56,29 @@ SmtpAddress Sender()
 }
 
 } // namespace
+
+// The error of a message that did not reach its recipients is told beside
+// their names ("Sending to bob@b.test failed with the error: ..."): a lone
+// recipient's reason stands alone; several keep each name with its reason.
+TEST(EmailServerSendTest, TheNotDeliveredErrorNamesNoLoneRecipient)
+{
+    const struct {
+        QStringList missing;
+        QString error;
+    } cases[] = {
+        {{QStringLiteral("bob@b.test (550 5.1.1 No such user; mail server 127.0.0.4)")},
+         QStringLiteral("550 5.1.1 No such user; mail server 127.0.0.4")},
+        {{QStringLiteral("Bob Lee <bob@b.test> (The domain b.test does not exist)")},
+         QStringLiteral("The domain b.test does not exist")},
+        {{QStringLiteral("bob@b.test (not sent)")}, QStringLiteral("Not sent")},
+        {{QStringLiteral("bob@b.test (451 busy (try later))")}, QStringLiteral("451 busy (try later)")},
+        {{QStringLiteral("bob@b.test (550 No such user)"), QStringLiteral("cy@c.test (not sent)")},
+         QStringLiteral("bob@b.test (550 No such user), cy@c.test (not sent)")},
+        {{QStringLiteral("bob@b.test")}, QStringLiteral("bob@b.test")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(NotDeliveredError(c.missing), c.error) << c.missing.join(QLatin1Char('|')).toStdString();
+}
 
 TEST(EmailServerSendTest, EveryRecipientIsDeliveredThroughAWorkingExchangerOrNamedAsNotDelivered)
 {
@@ -91,12 +125,16 @@ TEST(EmailServerSendTest, EveryRecipientIsDeliveredThroughAWorkingExchangerOrNam
             const int failures = int(reply.notDelivered.size());
             bool sent = false;
             QString lastError;
+            QString notDeliveredLog;   // the send log's line of whom the message did not reach
             if (threads > 0) {
                 Road road(dns, good.Port());
                 road.options.Threads = threads;
                 road.options.EveryRecipient = true;
                 sent = EmailServerSend(reply.recipients, Sender(), msg, {}, road.options, road.host);
                 lastError = road.lastErrors.value(road.lastErrors.size() - 1);
+                for (const QString &line : std::as_const(road.sendLog))
+                    if (line.startsWith(QLatin1String("The message was not delivered to: ")))
+                        notDeliveredLog = line;
                 // The counts agree with the exchangers.
                 EXPECT_TRUE(road.sendLog.contains(
                     QStringLiteral("Success Count: %1").arg(reply.recipients.size() - failures)))
@@ -120,9 +158,13 @@ TEST(EmailServerSendTest, EveryRecipientIsDeliveredThroughAWorkingExchangerOrNam
             // Sent (and so filed in the History) only when every
             // recipient's exchanger took the message.
             EXPECT_EQ(sent, reply.notDelivered.isEmpty()) << lastError.toStdString();
+            // One recipient not reached: the error is its reason (who tells
+            // it names the recipient); the send log names it too.
             for (const QString &r : reply.notDelivered) {
-                EXPECT_TRUE(lastError.contains(r)) << lastError.toStdString();
-                EXPECT_TRUE(lastError.contains(QLatin1String("451"))) << lastError.toStdString();
+                EXPECT_EQ(lastError, QStringLiteral("451 4.7.1 try again later; mail server 127.0.0.4"));
+                if (threads > 0) {
+                    EXPECT_TRUE(notDeliveredLog.contains(r)) << notDeliveredLog.toStdString();
+                }
             }
             for (const QString &r : reply.recipients)
                 if (!reply.notDelivered.contains(ExtractBareAddress(r)))
@@ -190,7 +232,7 @@ TEST(EmailServerSendTest, ARecipientNotDeliveredIsNamedWithTheServersReplyOrTheD
         msg.Subject = QStringLiteral("RE: Your order");
         msg.Body = QStringLiteral("Thanks!");
         EXPECT_FALSE(EmailServerSend({c.recipient}, Sender(), msg, {}, road.options, road.host));
-        const QString lastError = road.lastErrors.value(road.lastErrors.size() - 1);
+        const QString lastError = NotDeliveredLine(road);
         const QString prefix = QStringLiteral("The message was not delivered to: ");
         ASSERT_TRUE(lastError.startsWith(prefix + c.entry)) << lastError.toStdString();
         EXPECT_TRUE(lastError.endsWith(c.entryEnd)) << lastError.toStdString();
@@ -237,7 +279,7 @@ TEST(EmailServerSendTest, ADomainThatDoesNotExistFailsForGoodAndASilentDnsServer
         msg.Subject = QStringLiteral("RE: Your order");
         msg.Body = QStringLiteral("Thanks!");
         EXPECT_FALSE(EmailServerSend({c.recipient}, Sender(), msg, {}, road.options, road.host));
-        EXPECT_EQ(road.lastErrors.value(road.lastErrors.size() - 1),
+        EXPECT_EQ(NotDeliveredLine(road),
                   QStringLiteral("The message was not delivered to: ") + c.entry);
         EXPECT_EQ(refusedForGood, c.forGood);
         // Asked once: no try of a domain that does not exist is repeated.
@@ -285,9 +327,11 @@ TEST(EmailServerSendTest, AConnectionTheExchangerEndsIsToldInWords)
         msg.Subject = QStringLiteral("RE: Your order");
         msg.Body = QStringLiteral("Thanks!");
         EXPECT_FALSE(EmailServerSend({QStringLiteral("gail@e.test")}, Sender(), msg, {}, road.options, road.host));
-        EXPECT_EQ(road.lastErrors.value(road.lastErrors.size() - 1),
-                  QStringLiteral("The message was not delivered to: gail@e.test (") + c.entry +
-                      QStringLiteral("; mail server 127.0.0.6)"));
+        // The lone recipient's reason is the message's error; the send log
+        // names whom.
+        EXPECT_EQ(road.lastErrors.value(road.lastErrors.size() - 1), c.entry + QStringLiteral("; mail server 127.0.0.6"));
+        EXPECT_EQ(NotDeliveredLine(road), QStringLiteral("The message was not delivered to: gail@e.test (") + c.entry +
+                                              QStringLiteral("; mail server 127.0.0.6)"));
         EXPECT_TRUE(road.sendLog.contains(QStringLiteral("Delivery Error for gail@e.test: Send Error: ") + c.entry +
                                           QStringLiteral(" (10004)")))
             << road.sendLog.join(QLatin1Char('\n')).toStdString();
@@ -849,7 +893,7 @@ TEST(EmailServerSendTest, EveryLookUpOfARunGoesToTheChosenDnsServerAndAFailureNa
             EXPECT_EQ(exchanger.delivered,
                       c.error.isEmpty() ? QStringList{QStringLiteral("bob@example.test")} : QStringList());
             if (!c.error.isEmpty()) {
-                EXPECT_EQ(road.lastErrors.value(road.lastErrors.size() - 1), c.error);
+                EXPECT_EQ(NotDeliveredLine(road), c.error);
             }
             QStringList asked;
             for (const QByteArray &query : dns.queries)
@@ -895,7 +939,7 @@ TEST(EmailServerSendTest, ASilentExchangerCostsTheTimeOutAndIsNamedSo)
         road.options.EveryRecipient = true;
         good.delivered.clear();
         EXPECT_FALSE(EmailServerSend(c.recipients, Sender(), msg, {}, road.options, road.host));
-        const QString lastError = road.lastErrors.value(road.lastErrors.size() - 1);
+        const QString lastError = NotDeliveredLine(road);
         for (const QString &r : c.quiet)
             EXPECT_TRUE(lastError.contains(r + QLatin1Char(' ') + noAnswer)) << lastError.toStdString();
         EXPECT_FALSE(lastError.contains(QLatin1String("timed out"))) << lastError.toStdString();

@@ -18,6 +18,7 @@
 #include "platform/Table.h"
 #include "records/Profiles.h"
 #include "respond/ForwardRecipients.h"
+#include "respond/RecipientLists.h"
 #include "settings/LiveSettings.h"
 #include "shell/MessageCommands.h"
 #include "shell/AutomationTimers.h"
@@ -358,6 +359,22 @@ protected:
     SmtpSink sink;                                                                                                     \
     if (!sink.Start(config))                                                                                           \
         GTEST_SKIP() << sink.Error().toStdString();
+
+// A "Sending Error" window that records what it shows.
+class RecordedSendErrorWindow : public ISendErrorWindow {
+public:
+    QStringList shown;
+    QStringList headings;   // as shown: "Send Error!" for the window's own
+    bool keepShowing = true;
+    Answer Show(const QString &Text, bool, const QString &Heading) override
+    {
+        shown << Text;
+        headings << (Heading.isEmpty() ? QStringLiteral("Send Error!") : Heading);
+        Answer a;
+        a.ShowErrors = keepShowing;
+        return a;
+    }
+};
 
 // ---- the sending run ------------------------------------------------------------
 
@@ -835,7 +852,7 @@ TEST_F(AutomationTest, DirectDeliveryServesEachRecipientOnceAcrossTriesAndAKill)
     EXPECT_EQ(deferring.rcpts, (QStringList{QStringLiteral("later@defer.test"), QStringLiteral("later@defer.test")}));
     OutboxRow row = Row(reply);
     EXPECT_EQ(row.status, 9);
-    EXPECT_TRUE(row.lastError.startsWith(QStringLiteral("The message was not delivered to: ")));
+    // Two owed: each named beside its own reason.
     for (const QString &owed :
          {QStringLiteral("later@defer.test (451 4.7.1 Greylisted, try again later; mail server 127.0.0.4)"),
           QStringLiteral("gone@dead.test (Connection attempt was forcefully rejected; mail server 127.0.0.3)")})
@@ -848,7 +865,9 @@ TEST_F(AutomationTest, DirectDeliveryServesEachRecipientOnceAcrossTriesAndAKill)
     automation->SendAutomatedMessages(false);
     EXPECT_EQ(deferring.delivered, QStringList{QStringLiteral("later@defer.test")});
     EXPECT_EQ(good.delivered.size(), served.size());
-    EXPECT_TRUE(Row(reply).lastError.startsWith(QStringLiteral("The message was not delivered to: gone@dead.test (")))
+    // One owed: the reason alone (the run names him beside it).
+    EXPECT_TRUE(Row(reply).lastError.startsWith(QStringLiteral("Connection attempt was forcefully rejected; mail server "
+                                                               "127.0.0.3. Already delivered to: ")))
         << Row(reply).lastError.toStdString();
 
     // The dead domain's exchanger is up: the last recipient gets it, and the
@@ -919,8 +938,7 @@ TEST_F(AutomationTest, AReplyPartlyDeliveredThenCorrectedReachesOnlyThoseStillOw
         const qint64 key = Queue({QStringLiteral("More Three <more3@ok.test>")}, subject, {refuse5});
         automation->SendAutomatedMessages(false);
         const QString error = Row(key).lastError;
-        EXPECT_TRUE(error.startsWith(QStringLiteral("The message was not delivered to: refuse5@fail.test (550")) ||
-                    c.road == Road::SmtpClient)
+        EXPECT_TRUE(error.startsWith(QStringLiteral("550 5.1.1 No such user")) || c.road == Road::SmtpClient)
             << error.toStdString();
         EXPECT_EQ(error.contains(QStringLiteral(". Already delivered to: more3@ok.test, who will not receive it twice (not "
                                                 "tried again until the message is edited or queued anew)")),
@@ -1075,20 +1093,81 @@ TEST_F(AutomationTest, BadInputLeavesEachRecordInTheOutboxWithAClearError)
 
 TEST_F(AutomationTest, WithoutAnInternetConnectionEveryRecordIsMarkedAndNothingSent)
 {
-    ScriptedSmtpServer server;
-    UseServer(server.Port());
+    // SMTP to another computer, and direct delivery (whose exchangers are
+    // other computers, whatever the DNS server says).
+    // One cause, no message tried: the "Sending Error" window tells the
+    // first, the summary the other.
+    RoadPeers peers({}, false);
+    ASSERT_TRUE(peers.Ready());
+    RecordedSendErrorWindow window;
+    ScopedService installed(&ProgramServices::sendErrorWindow, &window);
+    for (const Road road : {Road::SmtpClient, Road::DirectDelivery}) {
+        SCOPED_TRACE(RoadName(road));
+        UseRoad(road, peers);
+        Options().SmtpServer.Server = QStringLiteral("smtp.example.com");
+        Options().CheckForInternetConnection = true;
+        Options().AlwaysShowSendingErrors = true;
+        shell.internet = false;
+        window.shown.clear();
+        prompter.clear();
+        const qint64 a = Queue({QStringLiteral("bob@ok.test")}, QStringLiteral("A"));
+        const qint64 b = Queue({QStringLiteral("carol@ok.test")}, QStringLiteral("B"));
+        automation->SendAutomatedMessages(false);
+        EXPECT_EQ(window.shown.size(), 1);
+        EXPECT_TRUE(prompter.messages().value(0).startsWith(QStringLiteral("1 more message could not be sent:")))
+            << prompter.messages().join('\n').toStdString();
+        EXPECT_EQ(peers.smtp.Connections(), 0);
+        EXPECT_EQ(peers.Tries(QStringLiteral("bob@ok.test")) + peers.Tries(QStringLiteral("carol@ok.test")), 0);
+        for (qint64 key : {a, b}) {
+            const OutboxRow row = Row(key);
+            EXPECT_TRUE(row.lastError.startsWith(QStringLiteral("Not connected to the Internet (next attempt after ")))
+                << row.lastError.toStdString();
+            EXPECT_EQ(row.attempts, 1);
+            EXPECT_EQ(row.status, 9);
+            ASSERT_TRUE(dm->tblOutbox->GotoKey(key));
+            dm->tblOutbox->Delete();
+        }
+    }
+}
+
+// An SMTP server on this computer needs no Internet: with the connection
+// check on and no connection, a send to it goes ahead; one to another
+// computer is still held back, untried.
+TEST_F(AutomationTest, AServerOnThisComputerIsReachedWithoutAnInternetConnection)
+{
     Options().CheckForInternetConnection = true;
     shell.internet = false;
-    const qint64 a = Queue({QStringLiteral("bob@example.org")}, QStringLiteral("A"));
-    const qint64 b = Queue({QStringLiteral("carol@example.org")}, QStringLiteral("B"));
-    automation->SendAutomatedMessages(false);
-    EXPECT_EQ(server.Connections(), 0);
-    for (qint64 key : {a, b}) {
-        const OutboxRow row = Row(key);
-        EXPECT_TRUE(row.lastError.startsWith(QStringLiteral("Not connected to the Internet (next attempt after ")))
-            << row.lastError.toStdString();
-        EXPECT_EQ(row.attempts, 1);
-        EXPECT_EQ(row.status, 9);
+    ScriptedSmtpServer v4;
+    ScriptedSmtpServer v6(ScriptedSmtpServer::Script(), QHostAddress::LocalHostIPv6);
+    ASSERT_TRUE(v4.Listening());
+    const struct {
+        QString server;
+        const ScriptedSmtpServer *peer;   // none: held back
+    } cases[] = {
+        {QStringLiteral("127.0.0.1"), &v4},
+        {QStringLiteral("LocalHost"), &v4},
+        {QStringLiteral("::1"), v6.Listening() ? &v6 : nullptr},
+        {QStringLiteral("smtp.example.com"), nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.server.toStdString());
+        if (c.server == QLatin1String("::1") && !c.peer)
+            continue;   // no IPv6 loopback here
+        const int port = c.peer ? c.peer->Port() : v4.Port();
+        Options().SmtpServer = MakeSmtpServerSettings(c.server, false, QString(), QString(), false, port);
+        const int before = v4.Connections() + v6.Connections();
+        const qint64 key = Queue({QStringLiteral("bob@example.org")}, QStringLiteral("To ") + c.server);
+        automation->SendAutomatedMessages(false);
+        if (c.peer) {
+            EXPECT_EQ(HistorySubjects(4).count(QStringLiteral("To ") + c.server), 1);
+            EXPECT_FALSE(dm->tblOutbox->GotoKey(key));
+        } else {
+            EXPECT_EQ(v4.Connections() + v6.Connections(), before);
+            EXPECT_TRUE(Row(key).lastError.startsWith(QStringLiteral("Not connected to the Internet")))
+                << Row(key).lastError.toStdString();
+            ASSERT_TRUE(dm->tblOutbox->GotoKey(key));
+            dm->tblOutbox->Delete();
+        }
     }
 }
 
@@ -2115,21 +2194,6 @@ TEST_F(AutomationTest, ASilentServerCostsOneTimeOutAndTheRestAreMarkedAtOnce)
 }
 
 // The "Sending Error" window, recording what it is shown.
-class RecordedSendErrorWindow : public ISendErrorWindow {
-public:
-    QStringList shown;
-    QStringList headings;   // as shown: "Send Error!" for the window's own
-    bool keepShowing = true;
-    Answer Show(const QString &Text, bool, const QString &Heading) override
-    {
-        shown << Text;
-        headings << (Heading.isEmpty() ? QStringLiteral("Send Error!") : Heading);
-        Answer a;
-        a.ShowErrors = keepShowing;
-        return a;
-    }
-};
-
 TEST_F(AutomationTest, AFailedSendIsShownAsTheOptionsSayAndKeptWithTheRecord)
 {
     ScriptedSmtpServer::Script script;
@@ -2301,6 +2365,100 @@ TEST_F(AutomationTest, ASendWithOnlyAMessageOnHoldSaysNothingWasSentAndWhy)
         << prompter.messages()[0].toStdString();
 }
 
+// The addresses a user types are checked, when the reply is queued, by
+// their form only and without the blanks around them: nothing is looked
+// up, and an address the run delivers to is never called invalid, on the
+// SMTP road as on direct delivery (whose run asks the DNS server of the
+// Options).
+TEST_F(AutomationTest, AnAddressTypedWithBlanksIsQueuedWithoutAQuestionAndDelivered)
+{
+    const QString nobody = QStringLiteral("nobody@refused.test");
+    const QString cy = QStringLiteral("cy@ok.test");
+    const struct {
+        QString ccField;
+        QStringList cc;
+    } fields[] = {
+        {nobody, {nobody}},
+        {QStringLiteral(" ") + nobody + QStringLiteral("\t"), {nobody}},
+        {cy + QStringLiteral(", ") + nobody, {cy, nobody}},
+        {QStringLiteral(" ") + nobody + QStringLiteral(" ,") + cy, {nobody, cy}},
+        {cy + QStringLiteral(",  ") + nobody + QStringLiteral(" , Mixed <mixed@example.test>"),
+         {cy, nobody, QStringLiteral("Mixed <mixed@example.test>")}},
+    };
+    for (const Road road : {Road::SmtpClient, Road::DirectDelivery}) {
+        for (const auto &f : fields) {
+            SCOPED_TRACE(std::string(RoadName(road)) + ": " + f.ccField.toStdString());
+            RoadPeers peers({}, false);
+            ASSERT_TRUE(peers.Ready());
+            UseRoad(road, peers);
+            Options().SetCheckAddressesValid(true);
+            prompter.clear();
+            QStringList to, cc, bcc;
+            ASSERT_TRUE(ValidateRecipientFields(QStringLiteral("Mixed <mixed@example.test>"), f.ccField, QString(), to,
+                                                cc, bcc));
+            EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join('\n').toStdString();
+            EXPECT_EQ(cc, f.cc);
+            EXPECT_TRUE(peers.dns.queries.isEmpty());
+
+            OutboxEntry reply = AnnsReply(to, MakePlainOutgoingMessage(QStringLiteral("Cc"), QStringLiteral("Hi"), false));
+            reply.Cc = cc;
+            ASSERT_TRUE(AddMessageToOutbox(reply));
+            automation->SendAutomatedMessages(false);
+            EXPECT_EQ(dm->tblOutbox->RecordCount(), 0);
+            for (const QString &r : f.cc)
+                EXPECT_EQ(peers.Tries(ExtractBareAddress(r)), 1) << r.toStdString();
+            if (road == Road::DirectDelivery) {
+                EXPECT_FALSE(peers.dns.queries.isEmpty());
+            }
+            while (dm->tblOutbox->RecordCount() > 0) {
+                dm->tblOutbox->First();
+                dm->tblOutbox->Delete();
+            }
+        }
+    }
+}
+
+// Every text about one message names its recipients alike: To, Cc and Bcc,
+// each once, in the progress, in the failure told at the end of the run,
+// and in the next run's notice that the message waits for an edit.
+TEST_F(AutomationTest, EveryTextAboutAMessageNamesAllItsRecipientsAlike)
+{
+    ScriptedSmtpServer::Script script;
+    script.refuseRecipients = QStringList{QStringLiteral("nobody@refused.test")};
+    ScriptedSmtpServer server(script);
+    UseServer(server.Port());
+    const QString mixed = QStringLiteral("Mixed <mixed@example.test>");
+    const QString nobody = QStringLiteral("nobody@refused.test");
+    const struct {
+        QStringList to, cc, bcc;
+        QString named;
+    } cases[] = {
+        {{mixed}, {nobody}, {}, mixed + QStringLiteral(", ") + nobody},
+        {{nobody}, {}, {mixed}, nobody + QStringLiteral(", ") + mixed},
+        {{mixed, nobody}, {QStringLiteral("Cy <cy@example.test>")}, {QStringLiteral("mixed@example.test")},
+         mixed + QStringLiteral(", ") + nobody + QStringLiteral(", Cy <cy@example.test>")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.named.toStdString());
+        const qint64 key = Queue(c.to, QStringLiteral("Mixed"), c.cc, c.bcc);
+        prompter.clear();
+        shell.progressTexts.clear();
+        automation->SendAutomatedMessages(false);
+        EXPECT_EQ(shell.progressTexts, QStringList{QStringLiteral("Sending to ") + c.named});
+        EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("1 message could not be sent:\r\n\r\nSending to ") +
+                                                   c.named + QStringLiteral(" failed with the error: ") +
+                                                   Row(key).lastError});
+        prompter.clear();
+        automation->SendAutomatedMessages(false);
+        EXPECT_EQ(prompter.messages(),
+                  QStringList{QStringLiteral("Nothing was sent: the message below waits until it is edited or queued "
+                                             "anew.\r\n\r\nTo ") +
+                              c.named + QStringLiteral(": ") + Row(key).lastError});
+        ASSERT_TRUE(dm->tblOutbox->GotoKey(key));
+        dm->tblOutbox->Delete();
+    }
+}
+
 // A reply sent through the mail account whose copy cannot be filed in the
 // Sent folder (its IMAP server does not listen) is sent, filed in the
 // History, and the user is told: in the "Sending Error" window when the
@@ -2375,51 +2533,73 @@ TEST_F(AutomationTest, ASentMessageWhoseCopyCannotBeFiledIsToldAndStaysSent)
 }
 
 // The summary of a run names and counts every message that failed and that
-// no "Sending Error" window told; one the window told is not told again.
+// no "Sending Error" window told; with the window on, every failed message
+// has its own, once a run, also when its error reads as another's: the
+// server refuses the sender of all, or the same recipient of two.
 TEST_F(AutomationTest, TheSummaryCountsEveryFailedMessage)
 {
-    // The server refuses the sender: every message fails with the same error.
-    ScriptedSmtpServer::Script script;
-    script.mail = "550 5.7.1 Sender refused";
-    ScriptedSmtpServer server(script);
-    UseServer(server.Port());
     const QStringList to{QStringLiteral("ann@example.org"), QStringLiteral("bob@example.org"),
                          QStringLiteral("cy@example.org")};
-    for (const bool windows : {false, true}) {
-        for (int failing = 1; failing <= 3; ++failing) {
-            SCOPED_TRACE(QStringLiteral("%1 failing, errors %2").arg(failing).arg(windows ? "shown" : "not shown").toStdString());
-            Options().AlwaysShowSendingErrors = windows;
-            RecordedSendErrorWindow window;
-            ScopedService installed(&ProgramServices::sendErrorWindow, &window);
-            QList<qint64> keys;
-            for (int i = 0; i < failing; ++i)
-                keys << Queue({to[i]}, QStringLiteral("For ") + to[i]);
-            prompter.clear();
-            automation->SendAutomatedMessages(false);
-            // One error text: the window shows the first message's.
-            EXPECT_EQ(window.shown.size(), windows ? 1 : 0);
-            if (windows) {
-                EXPECT_EQ(window.shown[0], QStringLiteral("Sending to ") + to[0] +
-                                               QStringLiteral(" failed with the error: \r\n\r\n") +
-                                               Row(keys[0]).lastError);
-                EXPECT_EQ(window.headings[0], QStringLiteral("Send Error!"));
-            }
-            if (windows && failing == 1) {
-                EXPECT_TRUE(prompter.messages().isEmpty());
-            } else {
-                QStringList lines;
-                for (int i = windows ? 1 : 0; i < failing; ++i)
-                    lines << QStringLiteral("Sending to ") + to[i] + QStringLiteral(" failed with the error: ") +
-                                 Row(keys[i]).lastError;
-                const QString count = windows ? QStringLiteral("%1 more").arg(lines.size()) : QString::number(lines.size());
-                const QString head = lines.size() == 1 ? QStringLiteral("%1 message could not be sent:").arg(count)
-                                                       : QStringLiteral("%1 messages could not be sent:").arg(count);
-                EXPECT_EQ(prompter.messages(), QStringList{head + QStringLiteral("\r\n\r\n") +
-                                                           lines.join(QStringLiteral("\r\n\r\n"))});
-            }
-            for (const qint64 key : keys) {
-                ASSERT_TRUE(dm->tblOutbox->GotoKey(key));
-                dm->tblOutbox->Delete();
+    const struct {
+        const char *name;
+        ScriptedSmtpServer::Script script;
+        QList<QStringList> to;   // of each message, the first 1, 2 or 3 queued
+    } servers[] = {
+        {"the sender refused", [] {
+             ScriptedSmtpServer::Script script;
+             script.mail = "550 5.7.1 Sender refused";
+             return script;
+         }(), {{to[0]}, {to[1]}, {to[2]}}},
+        {"one recipient refused, the same for the last two", [&to] {
+             ScriptedSmtpServer::Script script;
+             script.refuseRecipients = to;
+             return script;
+         }(), {{to[0]}, {to[1]}, {to[1]}}},
+    };
+    for (const auto &server : servers) {
+        ScriptedSmtpServer peer(server.script);
+        UseServer(peer.Port());
+        for (const bool windows : {false, true}) {
+            for (int failing = 1; failing <= 3; ++failing) {
+                SCOPED_TRACE(QStringLiteral("%1: %2 failing, errors %3")
+                                 .arg(QLatin1String(server.name))
+                                 .arg(failing)
+                                 .arg(windows ? "shown" : "not shown")
+                                 .toStdString());
+                Options().AlwaysShowSendingErrors = windows;
+                RecordedSendErrorWindow window;
+                ScopedService installed(&ProgramServices::sendErrorWindow, &window);
+                QList<qint64> keys;
+                for (int i = 0; i < failing; ++i)
+                    keys << Queue(server.to[i], QStringLiteral("Message %1").arg(i));
+                prompter.clear();
+                automation->SendAutomatedMessages(false);
+                const auto head = [&](int i) {
+                    return QStringLiteral("Sending to ") + server.to[i].join(QStringLiteral(", ")) +
+                           QStringLiteral(" failed with the error: ");
+                };
+                if (windows) {
+                    ASSERT_EQ(window.shown.size(), failing);
+                    for (int i = 0; i < failing; ++i) {
+                        EXPECT_EQ(window.shown[i], head(i) + QStringLiteral("\r\n\r\n") + Row(keys[i]).lastError);
+                        EXPECT_EQ(window.headings[i], QStringLiteral("Send Error!"));
+                    }
+                    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join('\n').toStdString();
+                } else {
+                    EXPECT_TRUE(window.shown.isEmpty());
+                    QStringList lines;
+                    for (int i = 0; i < failing; ++i)
+                        lines << head(i) + Row(keys[i]).lastError;
+                    const QString count = lines.size() == 1
+                                              ? QStringLiteral("1 message could not be sent:")
+                                              : QStringLiteral("%1 messages could not be sent:").arg(lines.size());
+                    EXPECT_EQ(prompter.messages(), QStringList{count + QStringLiteral("\r\n\r\n") +
+                                                               lines.join(QStringLiteral("\r\n\r\n"))});
+                }
+                for (const qint64 key : keys) {
+                    ASSERT_TRUE(dm->tblOutbox->GotoKey(key));
+                    dm->tblOutbox->Delete();
+                }
             }
         }
     }
@@ -2929,8 +3109,8 @@ TEST_F(AutomationTest, TheNextTryEndsTheErrorsSentence)
 // ---- telling the user --------------------------------------------------------------
 
 // Every failure is told once a run, counted by message and naming each:
-// with the Options' "Always show sending errors" on, the first in the
-// "Sending Error" window and the others (only they) in the run's summary;
+// with the Options' "Always show sending errors" on, each message in a
+// "Sending Error" window of its own, though all fail with the same error;
 // off, all in the summary. The sending timer's run right after replies were
 // queued (as Send in the respond window arms it) tells their failures; its
 // later retries tell a message's same error again never, a new one once,
@@ -2964,21 +3144,30 @@ TEST_F(AutomationTest, EveryFailureIsToldOnceCountedByMessage)
             return QStringLiteral("Sending to ") + to[i] + QStringLiteral(" failed with the error: \r\n\r\n") +
                    Row(keys[i]).lastError;
         };
-        // Every failure of the run that no window told, in one message.
+        // Shown, each message has a window of its own, though their errors
+        // read alike; not shown, every failure of the run is in one message.
+        const auto windowTexts = [&] {
+            QStringList texts;
+            for (int i = 0; windows && i < to.size(); ++i)
+                texts << windowText(i);
+            return texts;
+        };
         const auto summary = [&] {
+            if (windows)
+                return QStringList();
             QStringList lines;
-            for (int i = windows ? 1 : 0; i < to.size(); ++i)
+            for (int i = 0; i < to.size(); ++i)
                 lines << line(i);
-            return (windows ? QStringLiteral("%1 more messages could not be sent:\r\n\r\n")
-                            : QStringLiteral("%1 messages could not be sent:\r\n\r\n"))
-                       .arg(lines.size()) +
-                   lines.join(QStringLiteral("\r\n\r\n"));
+            return QStringList{QStringLiteral("%1 messages could not be sent:\r\n\r\n").arg(lines.size()) +
+                               lines.join(QStringLiteral("\r\n\r\n"))};
         };
 
         automation->tmrSendMessagesTimer();
-        EXPECT_EQ(window.shown, windows ? QStringList{windowText(0)} : QStringList());
-        EXPECT_EQ(prompter.messages(), QStringList{summary()});
-        EXPECT_EQ(prompter.calls().value(0).kind, MsgKind::Warning);
+        EXPECT_EQ(window.shown, windowTexts());
+        EXPECT_EQ(prompter.messages(), summary());
+        if (!windows) {
+            EXPECT_EQ(prompter.calls().value(0).kind, MsgKind::Warning);
+        }
 
         // The timer's retries fail the same way: nothing is told again.
         prompter.clear();
@@ -3004,16 +3193,15 @@ TEST_F(AutomationTest, EveryFailureIsToldOnceCountedByMessage)
                 text.remove(QRegularExpression(QStringLiteral(" \\(next attempt after [^)]*\\)")));
             return texts;
         };
-        EXPECT_EQ(withoutNextAttempt(window.shown),
-                  withoutNextAttempt(windows ? QStringList{windowText(0)} : QStringList()));
-        EXPECT_EQ(withoutNextAttempt(prompter.messages()), withoutNextAttempt(QStringList{summary()}));
+        EXPECT_EQ(withoutNextAttempt(window.shown), withoutNextAttempt(windowTexts()));
+        EXPECT_EQ(withoutNextAttempt(prompter.messages()), withoutNextAttempt(summary()));
 
         // The user's Send Messages tells every failure.
         prompter.clear();
         window.shown.clear();
         automation->SendAutomatedMessages(true);
-        EXPECT_EQ(window.shown, windows ? QStringList{windowText(0)} : QStringList());
-        EXPECT_EQ(prompter.messages(), QStringList{summary()});
+        EXPECT_EQ(window.shown, windowTexts());
+        EXPECT_EQ(prompter.messages(), summary());
 
         prompter.clear();
         for (const qint64 key : keys) {
@@ -3404,10 +3592,13 @@ TEST_F(AutomationTest, ASilentExchangerIsToldAsNotAnswering)
     FixedClock clock(2024, 3, 5, 9, 0, 0);
     const qint64 key = Queue({QStringLiteral("bob@example.org")}, QStringLiteral("Silent"));
     automation->SendAutomatedMessages(false);
-    EXPECT_EQ(Row(key).lastError,
-              QStringLiteral("The message was not delivered to: bob@example.org (The mail server 127.0.0.1:%1 did not "
-                             "answer within 1 second) (next attempt after 3/5/2024 9:01:00 AM)")
-                  .arg(silent.Port()));
+    EXPECT_EQ(Row(key).lastError, QStringLiteral("The mail server 127.0.0.1:%1 did not answer within 1 second (next "
+                                                 "attempt after 3/5/2024 9:01:00 AM)")
+                                      .arg(silent.Port()));
+    // Told naming him once.
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("1 message could not be sent:\r\n\r\nSending to "
+                                                              "bob@example.org failed with the error: ") +
+                                               Row(key).lastError});
 }
 
 // A run held up by slow servers may end after the next attempt it noted for
