@@ -52,11 +52,13 @@ public:
         return mrNo;
     }
     bool InputQuery(const QString &, const QString &, QString &, bool) override { return false; }
-    QString OpenFile(const QString &, const QString &, const QString &) override { return QString(); }
-    QStringList OpenFiles(const QString &, const QString &, const QString &) override { return {}; }
-    QString SaveFile(const QString &, const QString &, const QString &, const QString &) override { return QString(); }
-    QString ChooseFolder(const QString &, const QString &) override { return QString(); }
     bool TrustCertificate(const CertificateDetails &) override { return false; }
+
+protected:
+    QString RunOpenFile(const QString &, const QString &, const QString &) override { return QString(); }
+    QStringList RunOpenFiles(const QString &, const QString &, const QString &) override { return {}; }
+    QString RunSaveFile(const QString &, const QString &, const QString &, const QString &) override { return QString(); }
+    QString RunChooseFolder(const QString &, const QString &) override { return QString(); }
 };
 
 // The middle value of a run's figures.

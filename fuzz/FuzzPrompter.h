@@ -11,9 +11,11 @@ public:
         return (buttons & mbYes) ? mrYes : mrOK;
     }
     bool InputQuery(const QString &, const QString &, QString &, bool) override { return false; }
-    QString OpenFile(const QString &, const QString &, const QString &) override { return {}; }
-    QStringList OpenFiles(const QString &, const QString &, const QString &) override { return {}; }
-    QString SaveFile(const QString &, const QString &, const QString &, const QString &) override { return {}; }
-    QString ChooseFolder(const QString &, const QString &) override { return {}; }
     bool TrustCertificate(const CertificateDetails &) override { return false; }
+
+protected:
+    QString RunOpenFile(const QString &, const QString &, const QString &) override { return {}; }
+    QStringList RunOpenFiles(const QString &, const QString &, const QString &) override { return {}; }
+    QString RunSaveFile(const QString &, const QString &, const QString &, const QString &) override { return {}; }
+    QString RunChooseFolder(const QString &, const QString &) override { return {}; }
 };

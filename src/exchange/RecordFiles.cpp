@@ -29,7 +29,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QScopeGuard>
-#include <functional>
 #include <QUrl>
 
 const QString ResponseRecordFileExt = QStringLiteral(".krs");
@@ -736,95 +735,18 @@ QuickTextFileRecord StoredQuickText(Table &t)
     return r;
 }
 
-// What a record names for comparing records of two places: a file by its
-// name and bytes (the same picture imported before lies elsewhere now), an
-// entry that names no file by its text.
-QString FileIdentity(const QString &Entry)
-{
-    const QFileInfo file(Folders::NormalizePath(Trim(Entry)));
-    if (Trim(Entry).isEmpty() || !file.isFile())
-        return Entry;
-    return ContentKey(file.absoluteFilePath()) + QLatin1Char('/') + file.fileName();
-}
-
-QStringList FileIdentities(const QStringList &Entries)
-{
-    QStringList identities;
-    for (const QString &entry : Entries)
-        identities << FileIdentity(entry);
-    return identities;
-}
-
-// An HTML body with its local pictures named by FileIdentity.
-QString ImagesByIdentity(const QString &Html)
-{
-    QString result = Html;
-    for (const QString &source : ImageSources(Html)) {
-        if (!IsLocalImageSource(source) || !PlainImageSource(source))
-            continue;
-        const QString path = source.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)
-                                 ? QUrl(source).toLocalFile()
-                                 : source;
-        ReplaceImageSource(result, source, FileIdentity(path));
-    }
-    return result;
-}
-
-// A text as records compare: line breaks alike.
-QString Lines(const QString &Text) { return SplitLines(Text).join(QLatin1Char('\n')); }
-
-bool SameField(const PersonalizationField &A, const PersonalizationField &B)
-{
-    return SameText(GetFieldParameter(A), GetFieldParameter(B));
-}
-
-// Whether the response read from a file holds what the stored one holds:
-// every setting, and files of the same names and bytes.
-bool SameResponse(const ResponseFileRecord &File, const ResponseFileRecord &Stored)
-{
-    const auto same = [](const ResponseMessage &a, const ResponseMessage &b, bool html) {
-        return a.BodyType == b.BodyType && a.Subject == b.Subject &&
-               (html ? ImagesByIdentity(a.Body) == ImagesByIdentity(b.Body) : Lines(a.Body) == Lines(b.Body));
-    };
-    return File.Type == Stored.Type && Lines(File.Description) == Lines(Stored.Description) &&
-           SameField(File.Field, Stored.Field) && same(File.Plain, Stored.Plain, false) &&
-           same(File.HTML, Stored.HTML, true) && File.AppendOriginalMsg == Stored.AppendOriginalMsg &&
-           FileIdentities(File.Attachments) == FileIdentities(Stored.Attachments) &&
-           File.WebFormFields == Stored.WebFormFields && File.WebFormDelimiter == Stored.WebFormDelimiter &&
-           File.WebFormReplyEmail == Stored.WebFormReplyEmail &&
-           File.WebFormReplyFullName == Stored.WebFormReplyFullName && File.WebFormSubject == Stored.WebFormSubject &&
-           File.RelevantProfiles == Stored.RelevantProfiles && File.RelevantProducts == Stored.RelevantProducts &&
-           File.Rules == Stored.Rules && File.RulesUsage == Stored.RulesUsage && File.Shortcut == Stored.Shortcut;
-}
-
-bool SameQuickText(const QuickTextFileRecord &File, const QuickTextFileRecord &Stored)
-{
-    return File.Type == Stored.Type && Lines(File.Description) == Lines(Stored.Description) &&
-           NormalizeQuickTextPath(File.Path) == NormalizeQuickTextPath(Stored.Path) &&
-           SameField(File.Field, Stored.Field) && File.Plain.BodyType == Stored.Plain.BodyType &&
-           Lines(File.Plain.Body) == Lines(Stored.Plain.Body) && File.HTML.BodyType == Stored.HTML.BodyType &&
-           ImagesByIdentity(File.HTML.Body) == ImagesByIdentity(Stored.HTML.Body) &&
-           FileIdentities(File.Attachments) == FileIdentities(Stored.Attachments) &&
-           File.RelevantProfiles == Stored.RelevantProfiles && File.RelevantProducts == Stored.RelevantProducts &&
-           File.Keywords == Stored.Keywords && File.Shortcut == Stored.Shortcut && File.AutoText == Stored.AutoText;
-}
-
 // An imported record whose name another record has (Existing > 0), by the
 // duplicate action: 0 leaves it out (false), 2 takes it in under a new unique
 // name and its field, any other replaces the other record (IsNew false).
 template <typename Record>
 bool TakeDuplicate(int Existing, int DuplicateAction, Record &r, bool &IsNew,
-                   QString (*MakeUniqueName)(const QString &), PersonalizationField (*MakeField)(const QString &),
-                   const std::function<bool(int)> &Same)
+                   QString (*MakeUniqueName)(const QString &), PersonalizationField (*MakeField)(const QString &))
 {
     if (Existing <= 0)
         return true;
     if (DuplicateAction == 0)
         return false;
     if (DuplicateAction == 2) {
-        // A copy of the same record would add nothing: it is there already.
-        if (Same(Existing))
-            return false;
         r.Name = MakeUniqueName(r.Name);
         r.Field = MakeField(r.Name);
     } else {
@@ -851,11 +773,7 @@ bool ImportResponseFile(const QString &FileName, int DuplicateAction, ImportOutc
             throw EError(QStringLiteral("No valid response name in ") + FileName);
         const int existing = GetResponseIndexByName(r.Name, false);
         bool isNew = true;
-        const auto same = [&](int index) {
-            Table &t = RequireTable(theDataModule ? theDataModule->tblResponses : nullptr, "Responses");
-            return t.GotoKey(index) && SameResponse(r, StoredResponse(t));
-        };
-        if (!TakeDuplicate(existing, DuplicateAction, r, isNew, MakeUniqueResponseName, MakeResponseField, same)) {
+        if (!TakeDuplicate(existing, DuplicateAction, r, isNew, MakeUniqueResponseName, MakeResponseField)) {
             outcome = ImportOutcome::Skipped;
             return false;
         }
@@ -952,11 +870,7 @@ bool ImportQuickTextFile(const QString &FileName, int DuplicateAction, ImportOut
             throw EError(QStringLiteral("No valid quick text name in ") + FileName);
         const int existing = GetQuickTextIndexByName(r.Name, false);
         bool isNew = true;
-        const auto same = [&](int index) {
-            Table &t = RequireTable(theDataModule ? theDataModule->tblQuickText : nullptr, "Quick Text");
-            return t.GotoKey(index) && SameQuickText(r, StoredQuickText(t));
-        };
-        if (!TakeDuplicate(existing, DuplicateAction, r, isNew, MakeUniqueQuickTextName, MakeQuickTextField, same)) {
+        if (!TakeDuplicate(existing, DuplicateAction, r, isNew, MakeUniqueQuickTextName, MakeQuickTextField)) {
             outcome = ImportOutcome::Skipped;
             return false;
         }

@@ -134,12 +134,10 @@ QString TextTwinContent(const QString &FileName)
 }
 
 // Resolves a name clash by the duplicate action: false to skip; Index is the
-// record to replace (or -1 for a new record). Same, when given, tells
-// whether the record of that name holds what is imported already: a copy of
-// it would add nothing, so it is skipped too.
+// record to replace (or -1 for a new record, under a new unique name for a
+// copy).
 template <typename ByName, typename Unique>
-bool ResolveDuplicate(QString &Name, int DuplicateAction, int &Index, ByName byName, Unique unique,
-                      const std::function<bool(int)> &Same = {})
+bool ResolveDuplicate(QString &Name, int DuplicateAction, int &Index, ByName byName, Unique unique)
 {
     Index = byName(Name);
     if (Index <= 0) {
@@ -149,23 +147,10 @@ bool ResolveDuplicate(QString &Name, int DuplicateAction, int &Index, ByName byN
     if (DuplicateAction == 0)
         return false;
     if (DuplicateAction == 2) {
-        if (Same && Same(Index))
-            return false;
         Name = unique(Name);
         Index = -1;
     }
     return true;
-}
-
-// A text as an export cell holds it, for comparing: line breaks as LF, none
-// at the end.
-QString CellComparable(const QString &Text)
-{
-    QString text = Text;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    while (text.endsWith(QLatin1Char('\n')))
-        text.chop(1);
-    return text;
 }
 
 // One imported row read through its column map: the values of the record
@@ -219,23 +204,6 @@ public:
             return std::nullopt;
         return d;
     }
-    // Whether the record Index of Table (the kind's table) holds, in every
-    // column of the row mapped to one of its fields, what an export of it
-    // would write there. Dates and counts of its use do not count: they
-    // change with use, and the record is the same.
-    bool SameAsRecord(Table &Table, int Index, const QStringList &Ignored) const
-    {
-        if (!Table.GotoKey(Index))
-            return false;
-        for (int i = 0; i < m_codes.size(); ++i) {
-            const int code = m_codes.at(i);
-            if (code < 0 || code >= Table.FieldCount() || Ignored.contains(RecordKindFieldName(m_kind, code)))
-                continue;
-            if (CellComparable(m_values.value(i)) != CellComparable(RecordCellText(Table, m_kind, code)))
-                return false;
-        }
-        return true;
-    }
 
 private:
     int index(const QString &Field) const { return FieldIndex(m_kind, Field); }
@@ -248,12 +216,12 @@ private:
 // the row has none) and the record it replaces; false to skip the row.
 template <typename ByName, typename Unique>
 bool ResolveRowName(const MappedRow &Row, const QString &NameField, const QString &DefaultName, int DuplicateAction,
-                    QString &Name, int &Index, ByName byName, Unique unique, const std::function<bool(int)> &Same)
+                    QString &Name, int &Index, ByName byName, Unique unique)
 {
     Name = Trim(Row.Text(NameField));
     if (Name.isEmpty())
         Name = unique(DefaultName);
-    return ResolveDuplicate(Name, DuplicateAction, Index, byName, unique, Same);
+    return ResolveDuplicate(Name, DuplicateAction, Index, byName, unique);
 }
 
 // Runs the import of one row: what became of it, and for a failure, thrown
@@ -630,16 +598,10 @@ ImportOutcome ImportResponseRow(const QStringList &Columns, const QStringList &V
     QString name;
     return ImportRow(ErrorText, QStringLiteral("Error importing record: "), name, [&] {
         int index = -1;
-        const auto same = [&](int existing) {
-            Table &t = RequireTable(theDataModule ? theDataModule->tblResponses : nullptr, "Responses");
-            return row.SameAsRecord(t, existing, StatisticsFields(ikResponses)) &&
-                   (!UseGivenProfiles || t.FieldByName(F::RelevantProfiles).AsString() == Profiles) &&
-                   (!UseGivenProducts || t.FieldByName(F::RelevantProducts).AsString() == Products);
-        };
         if (!ResolveRowName(
                 row, F::Name, ImportedResponseName, DuplicateAction, name, index,
                 [](const QString &n) { return GetResponseIndexByName(n, false); },
-                [](const QString &n) { return MakeUniqueResponseName(n); }, same))
+                [](const QString &n) { return MakeUniqueResponseName(n); }))
             return ImportOutcome::Skipped;
         const int type = row.Integer(F::Type, 0);
         QString description = row.Text(F::Description);
@@ -709,20 +671,10 @@ ImportOutcome ImportQuickTextRow(const QStringList &Columns, const QStringList &
     QString name;
     return ImportRow(ErrorText, QStringLiteral("Error importing record: "), name, [&] {
         int index = -1;
-        const auto same = [&](int existing) {
-            Table &t = RequireTable(theDataModule ? theDataModule->tblQuickText : nullptr, "Quick Text");
-            return row.SameAsRecord(t, existing, StatisticsFields(ikQuickText)) &&
-                   (!UseGivenProfiles || t.FieldByName(F::RelevantProfiles).AsString() == Profiles) &&
-                   (!UseGivenProducts || t.FieldByName(F::RelevantProducts).AsString() == Products) &&
-                   (!UseGivenFolder || NormalizeQuickTextPath(t.FieldByName(F::Path).AsString()) ==
-                                           NormalizeQuickTextPath(Folder)) &&
-                   (!UseGivenKeywords ||
-                    GetMemoLines(t.FieldByName(F::Keywords)).join(QLatin1Char(',')) == Keywords);
-        };
         if (!ResolveRowName(
                 row, F::Name, ImportedQuickTextName, DuplicateAction, name, index,
                 [](const QString &n) { return GetQuickTextIndexByName(n, false); },
-                [](const QString &n) { return MakeUniqueQuickTextName(n); }, same))
+                [](const QString &n) { return MakeUniqueQuickTextName(n); }))
             return ImportOutcome::Skipped;
         const int type = row.Integer(F::Type, 0);
         QString description = row.Text(F::Description);

@@ -73,9 +73,8 @@ QString ImportProgressCaption(int Kind);
 
 // Row imports never raise: they answer what became of the row, and ErrorText
 // holds why it was refused (empty when it was stored or skipped). Duplicate
-// actions: 0 skip, 1 replace, 2 add under a new unique name; a row the same
-// as the record of its name in every column the row fills is there already
-// and skipped whatever the action. The fixed lists are index lists ("/1/2/").
+// actions: 0 skip, 1 replace, 2 add under a new unique name. The fixed lists
+// are index lists ("/1/2/").
 ImportOutcome ImportResponseRow(const QStringList &Columns, const QStringList &Values, int DuplicateAction,
                        bool UseGivenProfiles, const QString &Profiles, bool UseGivenProducts, const QString &Products,
                        QString &ErrorText);

@@ -1,6 +1,8 @@
 #include "platform/Prompter.h"
 #include "platform/FileFilterExtension.h"
 #include "platform/ProgramServices.h"
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace {
@@ -81,6 +83,60 @@ QString AddFilterExtension(const QString &fileName, const QString &selectedFilte
         return fileName + QLatin1Char('.') + extension;
     }
     return fileName;
+}
+
+QString Prompter::ProposedFolder(ChooserKind kind) const
+{
+    const QString &last = m_lastFolder[int(kind)];
+    return last.isEmpty() ? QDir::homePath() : last;
+}
+
+QString Prompter::StartFolder(ChooserKind kind, const QString &initialFolder) const
+{
+    // A relative folder would be taken from the working folder.
+    if (initialFolder.isEmpty() || QDir::isRelativePath(initialFolder))
+        return ProposedFolder(kind);
+    return initialFolder;
+}
+
+void Prompter::Remember(ChooserKind kind, const QString &folder)
+{
+    if (!folder.isEmpty())
+        m_lastFolder[int(kind)] = QDir::cleanPath(folder);
+}
+
+QString Prompter::OpenFile(const QString &caption, const QString &initialFolder, const QString &filter)
+{
+    const QString file = RunOpenFile(caption, StartFolder(ChooserKind::Open, initialFolder), filter);
+    if (!file.isEmpty())
+        Remember(ChooserKind::Open, QFileInfo(file).absolutePath());
+    return file;
+}
+
+QStringList Prompter::OpenFiles(const QString &caption, const QString &initialFolder, const QString &filter)
+{
+    const QStringList files = RunOpenFiles(caption, StartFolder(ChooserKind::Open, initialFolder), filter);
+    if (!files.isEmpty())
+        Remember(ChooserKind::Open, QFileInfo(files.first()).absolutePath());
+    return files;
+}
+
+QString Prompter::SaveFile(const QString &caption, const QString &initialFolder, const QString &filter,
+                           const QString &defaultName)
+{
+    const QString file =
+        RunSaveFile(caption, StartFolder(ChooserKind::Save, initialFolder), filter, defaultName);
+    if (!file.isEmpty())
+        Remember(ChooserKind::Save, QFileInfo(file).absolutePath());
+    return file;
+}
+
+QString Prompter::ChooseFolder(const QString &caption, const QString &initialFolder)
+{
+    const QString folder = RunChooseFolder(caption, StartFolder(ChooserKind::Folder, initialFolder));
+    if (!folder.isEmpty())
+        Remember(ChooserKind::Folder, QFileInfo(folder).absoluteFilePath());
+    return folder;
 }
 
 void ShowMessage(const QString &text) { Services().prompter->Message(text, MsgKind::Custom, mbOK); }

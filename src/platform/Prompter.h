@@ -56,6 +56,10 @@ struct CertificateDetails {
     QString TrustedSha256;
 };
 
+// The kinds of file chooser; each kind remembers, for the session, the
+// folder the user last picked in.
+enum class ChooserKind { Open, Save, Folder };
+
 class Prompter {
 public:
     virtual ~Prompter() = default;
@@ -68,15 +72,35 @@ public:
     virtual bool InputQuery(const QString &caption, const QString &prompt, QString &value, bool password = false) = 0;
     // File choosers; empty (or an empty list) when cancelled. Filter is in the
     // original form "Text files (*.txt)|*.txt|All files (*.*)|*.*" or Qt's form.
-    virtual QString OpenFile(const QString &caption, const QString &initialFolder, const QString &filter) = 0;
-    virtual QStringList OpenFiles(const QString &caption, const QString &initialFolder, const QString &filter) = 0;
-    virtual QString SaveFile(const QString &caption, const QString &initialFolder, const QString &filter,
-                             const QString &defaultName) = 0;
-    virtual QString ChooseFolder(const QString &caption, const QString &initialFolder) = 0;
+    // A chooser starts in InitialFolder; where the caller names none (or a
+    // relative one), in ProposedFolder of its kind.
+    QString OpenFile(const QString &caption, const QString &initialFolder, const QString &filter);
+    QStringList OpenFiles(const QString &caption, const QString &initialFolder, const QString &filter);
+    QString SaveFile(const QString &caption, const QString &initialFolder, const QString &filter,
+                     const QString &defaultName);
+    QString ChooseFolder(const QString &caption, const QString &initialFolder);
+    // Where a chooser of the kind starts when its caller names no folder: the
+    // folder last picked in by a chooser of that kind in this session, else
+    // the user's home folder; never the folder the program was started from.
+    QString ProposedFolder(ChooserKind kind) const;
     // Shows a server's certificate (beside the one trusted until now, when
     // the server presents another one) and asks whether to trust that one
     // certificate for that server from now on; true when the user trusts it.
     virtual bool TrustCertificate(const CertificateDetails &details) = 0;
+
+protected:
+    // The choosers themselves, started in Folder (an absolute folder, or a
+    // file there); what the user picked, empty when cancelled.
+    virtual QString RunOpenFile(const QString &caption, const QString &folder, const QString &filter) = 0;
+    virtual QStringList RunOpenFiles(const QString &caption, const QString &folder, const QString &filter) = 0;
+    virtual QString RunSaveFile(const QString &caption, const QString &folder, const QString &filter,
+                                const QString &defaultName) = 0;
+    virtual QString RunChooseFolder(const QString &caption, const QString &folder) = 0;
+
+private:
+    QString StartFolder(ChooserKind kind, const QString &initialFolder) const;
+    void Remember(ChooserKind kind, const QString &folder);
+    QString m_lastFolder[3];
 };
 
 // One filter of a file chooser: the text the list shows, as the program

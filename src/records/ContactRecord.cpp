@@ -219,15 +219,19 @@ QStringList ContactRecordLines(const ContactRecordForm &Form, const CustomFieldR
     add("Last Name", Form.LastName);
     add("Company", Form.Company);
     add("Address", Form.Address);
+    add("Country", Form.Country);
     add("Phone", Form.Phone);
     add("Fax", Form.Fax);
     add("Mobile", Form.Mobile);
     add("Comments", Form.Comments);
-    if (!CustomFields.isEmpty()) {
-        lines << QString();
-        for (const CustomFieldRow &row : CustomFields)
-            lines << row.Name + QStringLiteral(": ") + row.Value;
-    }
+    // The grid lists every known custom field; only those the contact fills
+    // are written.
+    QStringList custom;
+    for (const CustomFieldRow &row : CustomFields)
+        if (!row.Value.isEmpty())
+            custom << row.Name + QStringLiteral(": ") + row.Value;
+    if (!custom.isEmpty())
+        lines << QString() << custom;
     lines << QString();
     add("Record Date", RecordDate);
     add("Messages sent to contact", SentToContact);

@@ -58,7 +58,7 @@ struct ContactHistoryRow {
 // The History messages of the contact in date order; raises on a database error.
 QVector<ContactHistoryRow> ContactHistory(qint64 ContactIndex);
 
-// The record as text lines: the non-empty boxes, the custom fields, the
+// The record as text lines: the non-empty boxes, the filled custom fields, the
 // counters with their labels and (when History is given) the messages.
 QStringList ContactRecordLines(const ContactRecordForm &Form, const CustomFieldRows &CustomFields,
                                const QString &RecordDate, const QString &SentToContact,

@@ -403,9 +403,10 @@ TEST_F(ExportImportRoundTripTest, ABackUpOfTheHistoryRestoresTheDeletedMessagesA
 }
 
 // Responses and quick texts come back from their back-up with their dates
-// and counts of use; read back into the database they came from, whatever
-// the duplicate action, nothing that is there already is added again.
-TEST_F(ExportImportRoundTripTest, ABackUpOfResponsesAndQuickTextsAddsOnlyWhatIsMissing)
+// and counts of use; read back into the database they came from, Skip adds
+// only what is missing, Replace adds nothing and Copy adds every record
+// again under a new name.
+TEST_F(ExportImportRoundTripTest, ABackUpOfResponsesAndQuickTextsIsReadBackAsTheDuplicateActionSays)
 {
     AddResponsesAndQuickTexts();
     ASSERT_GT(SaveResponse({.Name = QStringLiteral("Delivery"),
@@ -461,26 +462,23 @@ TEST_F(ExportImportRoundTripTest, ABackUpOfResponsesAndQuickTextsAddsOnlyWhatIsM
         // The question closes a report: Enter answers No.
         EXPECT_EQ(prompter.calls().last().defaultButton, mbNo);
 
-        // "Create a copy of the item" copies nothing that is the same, though
-        // it has been used since.
-        t.First();
-        t.Edit();
-        t.FieldByName(FieldNames::Responses::UsageCount).SetAsInteger(99);
-        t.Post();
-        r = ImportFile(kind, file, true, 2);
-        EXPECT_EQ(r.Imported, 0);
-        EXPECT_EQ(r.Skipped, int(before.size()));
+        // "Replace the existing item" stores each over the record of its
+        // name: nothing is added.
+        r = ImportFile(kind, file, true, 1);
+        EXPECT_EQ(r.Imported, int(before.size()));
+        EXPECT_EQ(r.Skipped, 0);
         EXPECT_EQ(Names(kind), names);
 
-        // A record changed since the back-up is copied under a new name.
-        t.First();
-        const QString changed = t.FieldByName(FieldNames::Name).AsString();
-        t.Edit();
-        t.FieldByName(FieldNames::Responses::Description).SetAsString(QStringLiteral("Changed"));
-        t.Post();
+        // "Create a copy of the item" adds each under a new name, though the
+        // database holds the same record.
         r = ImportFile(kind, file, true, 2);
-        EXPECT_EQ(r.Imported, 1);
-        EXPECT_TRUE(Names(kind).contains(changed + QStringLiteral(" [2]"))) << Names(kind).join('|').toStdString();
+        EXPECT_EQ(r.Imported, int(before.size()));
+        EXPECT_EQ(r.Skipped, 0);
+        QStringList copies = names;
+        for (const QString &name : names)
+            copies << name + QStringLiteral(" [2]");
+        copies.sort();
+        EXPECT_EQ(Names(kind), copies);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "shared/ui/GlyphButton.h"
 
 #include <QComboBox>
+#include <QMap>
 #include <functional>
 #include <QLineEdit>
 #include <QStackedWidget>
@@ -66,10 +67,11 @@ TEST_F(FolderImportTest, TheSetupWizardsFolderOfQuickTextsIsImported)
     prompter.clear();
     EXPECT_EQ(ImportQuickTextFolder(folder, true), 1);
     EXPECT_GT(GetQuickTextIndexByName(QStringLiteral("Sorry"), false), 0);
-    // "Thanks" is there already: a copy of it would add nothing.
-    EXPECT_EQ(QuickTexts(), before + 2);
-    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("1 Quick Text item was imported into your database.  1 "
-                                                              "was skipped: it is in your database already.")});
+    // "Thanks" is there already: the wizard's choice, "Create a copy of the
+    // item", adds it again under a new name.
+    EXPECT_EQ(QuickTexts(), before + 3);
+    EXPECT_GT(GetQuickTextIndexByName(QStringLiteral("Thanks [2]"), false), 0);
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("2 Quick Text items were imported into your database.")});
 }
 
 // The quick-text folder chosen in the wizard ends in its separator (as the
@@ -202,6 +204,123 @@ TEST_F(FolderImportTest, TheImportReportSaysOneRecordInTheSingular)
 } // namespace
 
 namespace {
+// "When an identical item already exists:" does what the chosen item says
+// for record files found in a folder (and its sub-folders), whether the
+// items are new to the database or it holds the very same ones: the case of
+// a folder exported from another database into one that holds the same
+// example items. Skip leaves them, Replace stores over them, Copy adds each
+// under a new name.
+TEST_F(FolderImportTest, TheDuplicateActionIsDoneForRecordFilesOfAFolder)
+{
+    const QString images = Folder(QStringLiteral("images"));
+    WriteFile(images + QStringLiteral("Widget.gif"), "GIF89a widget");
+    const QString html = QStringLiteral("<p><img src=\"%1Widget.gif\"> Our widget</p>").arg(images);
+    const QStringList names{QStringLiteral("Embedded Picture"), QStringLiteral("Thank You")};
+    struct Outcome {
+        int imported, skipped;
+        QStringList names;   // sorted
+    };
+    const QStringList copies{QStringLiteral("Embedded Picture"), QStringLiteral("Embedded Picture [2]"),
+                             QStringLiteral("Thank You"), QStringLiteral("Thank You [2]")};
+    const struct {
+        int action;
+        bool identical;
+        Outcome expected;
+    } cases[] = {
+        {0, false, {2, 0, names}}, {1, false, {2, 0, names}}, {2, false, {2, 0, names}},
+        {0, true, {0, 2, names}},  {1, true, {2, 0, names}},  {2, true, {2, 0, copies}},
+    };
+    for (const int kind : {ikResponses, ikQuickText}) {
+        Table &t = kind == ikResponses ? *dm->tblResponses : *dm->tblQuickText;
+        const QString table = kind == ikResponses ? TableNames::Responses : TableNames::QuickText;
+        for (const auto &c : cases) {
+            SCOPED_TRACE(testing::Message() << "kind " << kind << ", action " << c.action
+                                            << (c.identical ? ", identical item there" : ", none there"));
+            dm->DBVdr().ExecSql(QStringLiteral("DELETE FROM ") + table);
+            t.Refresh();
+            ResetResponseNameCache();
+            // Exported from a database holding the items, the second in a sub-folder.
+            const QString exported = QStringLiteral("export%1-%2-%3").arg(kind).arg(c.action).arg(c.identical);
+            const QString folder = Folder(exported);
+            QMap<QString, int> stored;
+            for (int i = 0; i < names.size(); ++i) {
+                const QString &name = names.at(i);
+                const QString out = i == 0 ? folder : Folder(exported + QStringLiteral("/older"));
+                int index = 0;
+                if (kind == ikResponses) {
+                    index = SaveResponse({.Name = name,
+                                          .Field = MakeResponseField(name),
+                                          .Plain = ResponseMessage{2, QStringLiteral("Body of ") + name, name},
+                                          .HTML = ResponseMessage{2, html, name},
+                                          .AppendOriginalMessage = true});
+                    ASSERT_GT(index, 0);
+                    ASSERT_TRUE(t.GotoKey(index));
+                    ASSERT_TRUE(ExportCurrentResponse(out, 0));
+                } else {
+                    index = SaveQuickText({.Name = name,
+                                           .FolderPath = QStringLiteral("Examples\\"),
+                                           .Field = MakeQuickTextField(name),
+                                           .Plain = QuickTextMessage{2, QStringLiteral("Body of ") + name},
+                                           .HTML = QuickTextMessage{2, html}});
+                    ASSERT_GT(index, 0);
+                    ASSERT_TRUE(t.GotoKey(index));
+                    ASSERT_TRUE(ExportCurrentQuickText(out, false, 0));
+                }
+                stored[name] = index;
+            }
+            if (!c.identical) {
+                dm->DBVdr().ExecSql(QStringLiteral("DELETE FROM ") + table);
+                t.Refresh();
+                ResetResponseNameCache();
+            }
+            FolderImport import;
+            import.Kind = kind;
+            import.Folder = folder;
+            import.Filter = kind == ikResponses ? QStringLiteral("*.krs") : QStringLiteral("*.kqt");
+            import.IncludeSubfolders = true;
+            import.DuplicateAction = c.action;
+            import.QuickTextFolder = QStringLiteral("\\");
+            const FolderImportResult result = ImportFromFolder(import);
+            EXPECT_EQ(result.Processed, 2);
+            EXPECT_EQ(result.Imported, c.expected.imported);
+            EXPECT_EQ(result.Skipped, c.expected.skipped);
+            EXPECT_EQ(result.Errors, 0) << result.FirstError.toStdString();
+            QStringList now;
+            const SqlResult rows = dm->DBVdr().Select(QStringLiteral("SELECT Name FROM %1 ORDER BY Name").arg(table));
+            for (int r = 0; r < rows.rowCount(); ++r)
+                now << rows.value(r, 0).toString();
+            EXPECT_EQ(now, c.expected.names);
+            // A replaced item keeps its place; a copy is whole, its picture and all.
+            for (const QString &name : now) {
+                const int index = kind == ikResponses ? GetResponseIndexByName(name, false)
+                                                      : GetQuickTextIndexByName(name, false);
+                ASSERT_TRUE(t.GotoKey(index));
+                const QString original = name.endsWith(QLatin1String(" [2]")) ? name.chopped(4) : name;
+                EXPECT_EQ(t.FieldByName(FieldNames::Responses::PlainBody).AsString(),
+                          QStringLiteral("Body of ") + original);
+                EXPECT_TRUE(t.FieldByName(FieldNames::Responses::HTMLBody).AsString().contains(
+                    QStringLiteral("Widget.gif\"> Our widget")));
+                if (c.identical && c.action == 1) {
+                    EXPECT_EQ(index, stored.value(name));
+                }
+            }
+
+            prompter.clear();
+            prompter.answer(mrNo);
+            EXPECT_EQ(ReportFolderImport(kind, result, false), 1);
+            const QString noun = kind == ikResponses ? QStringLiteral("responses") : QStringLiteral("Quick Text items");
+            EXPECT_EQ(prompter.messages(),
+                      QStringList{c.expected.imported
+                                      ? QStringLiteral("2 %1 were imported into your database.  Would you like to "
+                                                       "view them now?")
+                                            .arg(noun)
+                                      : QStringLiteral("No %1 were imported into your database.  2 were skipped: "
+                                                       "they are in your database already.")
+                                            .arg(noun)});
+        }
+    }
+}
+
 // Cancel on the progress display takes back every file the run imported.
 TEST_F(FolderImportTest, CancelLeavesNothingOfTheFolderImport)
 {

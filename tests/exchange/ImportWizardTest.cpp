@@ -12,6 +12,9 @@
 #include "shared/ui/GlyphButton.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -405,6 +408,37 @@ TEST_F(ImportWizardTest, WhatIsTypedIntoThePathBoxIsThePath)
     Next(*w);
     EXPECT_EQ(Page(*w), QStringLiteral("tab_3_Options"));
     w->rdbImportFromFile->click();
+}
+
+// "Select a File to Import" starts in the folder of the file in the box;
+// for a name without its folder, or none, where the last pick was, else at
+// home: never in the folder the program was started from.
+TEST_F(ImportWizardTest, TheFileChooserStartsWhereTheFileIsOrTheUserLastPicked)
+{
+    const QString started = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(Folder(QStringLiteral("started here"))));
+    const auto back = qScopeGuard([&] { QDir::setCurrent(started); });
+    const QString picked = Csv(QStringLiteral("answers.csv"), "Email\r\nann@example.com\r\n");
+    const QString pickedIn = QFileInfo(picked).absolutePath();
+    auto w = Open();
+    Next(*w);
+    ASSERT_EQ(Page(*w), QStringLiteral("tab_1_File_Or_Folder"));
+    w->rdbImportFromFile->click();
+    w->edtImportFromFile->setText(QStringLiteral("answers.csv"));
+    prompter.clear();
+    prompter.answerText(picked);
+    w->btnImportFromFile->click();
+    ASSERT_EQ(prompter.calls().size(), 1);
+    EXPECT_EQ(prompter.calls().last().caption, QStringLiteral("Select a File to Import"));
+    EXPECT_EQ(prompter.calls().last().folder, QDir::homePath());
+    EXPECT_EQ(w->edtImportFromFile->text(), picked);
+    // The box names the file picked: its folder.
+    w->btnImportFromFile->click();
+    EXPECT_EQ(prompter.calls().last().folder, pickedIn);
+    // A name without its folder: where the last pick was.
+    w->edtImportFromFile->setText(QStringLiteral("other.csv"));
+    w->btnImportFromFile->click();
+    EXPECT_EQ(prompter.calls().last().folder, pickedIn);
 }
 
 // A back-up of the Mail History read back after two of its four messages

@@ -208,11 +208,12 @@ TEST_F(MessageFileEditorTest, FailuresWarnAndGiveFalse)
 class FilterRecordingPrompter : public ScriptedPrompter {
 public:
     QStringList filters;
-    QString SaveFile(const QString &caption, const QString &folder, const QString &filter,
-                     const QString &defaultName) override
+protected:
+    QString RunSaveFile(const QString &caption, const QString &folder, const QString &filter,
+                        const QString &defaultName) override
     {
         filters << filter;
-        return ScriptedPrompter::SaveFile(caption, folder, filter, defaultName);
+        return ScriptedPrompter::RunSaveFile(caption, folder, filter, defaultName);
     }
 };
 

@@ -583,16 +583,19 @@ TEST_F(RecordFilesTest, ImportedRecordsKeepTheirFilesInTheDataFolder)
     ASSERT_TRUE(ImportResponseFile(stick + QStringLiteral("Prices.krs"), 1));
     EXPECT_EQ(filesKept(), kept);
     ASSERT_EQ(kept.size(), 3) << kept.join(QLatin1Char('|')).toStdString();
-    // A copy of a record that is there already, its files now kept elsewhere,
-    // would add nothing.
+    // A copy of a record that is there already is a record of its own, and
+    // shares the files kept for the first.
     for (const bool response : {true, false}) {
-        ImportOutcome outcome = ImportOutcome::Imported;
-        EXPECT_FALSE(response ? ImportResponseFile(stick + QStringLiteral("Prices.krs"), 2, &outcome)
-                              : ImportQuickTextFile(stick + QStringLiteral("Picture.kqt"), 2, &outcome));
-        EXPECT_EQ(outcome, ImportOutcome::Skipped);
+        ImportOutcome outcome = ImportOutcome::Refused;
+        EXPECT_TRUE(response ? ImportResponseFile(stick + QStringLiteral("Prices.krs"), 2, &outcome)
+                             : ImportQuickTextFile(stick + QStringLiteral("Picture.kqt"), 2, &outcome));
+        EXPECT_EQ(outcome, ImportOutcome::Imported);
     }
-    EXPECT_EQ(RowCount(QStringLiteral("Responses")), 1);
-    EXPECT_EQ(RowCount(QStringLiteral("QuickText")), 1);
+    EXPECT_EQ(RowCount(QStringLiteral("Responses")), 2);
+    EXPECT_EQ(RowCount(QStringLiteral("QuickText")), 2);
+    EXPECT_GT(GetResponseIndexByName(QStringLiteral("Prices [2]"), false), 0);
+    EXPECT_GT(GetQuickTextIndexByName(QStringLiteral("Picture [2]"), false), 0);
+    EXPECT_EQ(filesKept(), kept);
 
     // The stick is gone.
     ASSERT_TRUE(QDir(stick).removeRecursively());

@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListView>
@@ -223,6 +224,131 @@ TEST(DialogPrompterTest, AChooserListsTheFilesOfFiltersWhosePatternsAreApartByCo
                                      QStringLiteral("All Files (*.*)")}));
     EXPECT_EQ(listed, expected);
     EXPECT_EQ(chosen, dir.path() + QStringLiteral("/a.csv"));
+}
+
+// A chooser whose caller names no folder (or a name without its folder)
+// starts in the user's home folder, and after a pick in the folder picked
+// in by a chooser of its kind; never in the folder the program was started
+// from. A folder the caller names is kept, and a cancelled chooser changes
+// nothing.
+TEST(ScriptedPrompterTest, AChooserStartsAtHomeThenWhereTheUserLastPicked)
+{
+    QTemporaryDir work;
+    const QString started = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(work.path()));
+    const auto back = qScopeGuard([&] { QDir::setCurrent(started); });
+    const QString home = QDir::homePath();
+    ASSERT_NE(home, QDir::currentPath());
+
+    struct Kind {
+        const char *what;
+        ChooserKind kind;
+        const char *picked;   // what the user picks
+        const char *folder;   // where the next chooser of the kind starts
+    } const kinds[] = {
+        {"open", ChooserKind::Open, "/srv/mail/export/Thanks.kqt", "/srv/mail/export"},
+        {"openmany", ChooserKind::Open, "/srv/mail/many/a.gif", "/srv/mail/many"},
+        {"save", ChooserKind::Save, "/srv/out/ann.txt", "/srv/out"},
+        {"folder", ChooserKind::Folder, "/srv/records/", "/srv/records"},
+    };
+    for (const Kind &k : kinds) {
+        SCOPED_TRACE(k.what);
+        ScriptedPrompter p;
+        const QString what = QString::fromLatin1(k.what);
+        const auto choose = [&](const QString &folder) {
+            Prompter &pr = *Services().prompter;
+            if (what == QLatin1String("open"))
+                pr.OpenFile(QStringLiteral("Select a File to Import"), folder, QString());
+            else if (what == QLatin1String("openmany"))
+                pr.OpenFiles(QStringLiteral("Attach File"), folder, QString());
+            else if (what == QLatin1String("save"))
+                pr.SaveFile(QString(), folder, QStringLiteral("Text file (*.txt)|*.txt"), QString());
+            else
+                pr.ChooseFolder(QStringLiteral("Select a Folder to Import From"), folder);
+            EXPECT_EQ(p.calls().last().what, what);
+            return p.calls().last().folder;
+        };
+        const auto pick = [&] {
+            if (what == QLatin1String("openmany"))
+                p.answerFiles({QString::fromLatin1(k.picked), QStringLiteral("/elsewhere/b.gif")});
+            else
+                p.answerText(QString::fromLatin1(k.picked));
+        };
+        EXPECT_EQ(choose(QString()), home);
+        EXPECT_EQ(choose(QStringLiteral("answers.csv")), home);
+        EXPECT_EQ(p.ProposedFolder(k.kind), home);
+        pick();
+        EXPECT_EQ(choose(QString()), home);
+        EXPECT_EQ(choose(QString()), QString::fromLatin1(k.folder));
+        EXPECT_EQ(choose(QStringLiteral("answers.csv")), QString::fromLatin1(k.folder));
+        EXPECT_EQ(p.ProposedFolder(k.kind), QString::fromLatin1(k.folder));
+        // A folder the caller names is where it starts.
+        EXPECT_EQ(choose(QStringLiteral("/var/backups")), QStringLiteral("/var/backups"));
+        // Cancelled: still where the user picked last.
+        p.answerCancel();
+        choose(QString());
+        EXPECT_EQ(choose(QString()), QString::fromLatin1(k.folder));
+        // The other kinds start where they did.
+        for (const Kind &other : kinds) {
+            if (other.kind != k.kind) {
+                EXPECT_EQ(p.ProposedFolder(other.kind), home) << other.what;
+            }
+        }
+    }
+}
+
+// The program's own choosers start where the Prompter proposes: at home
+// first, then in the folder of the last pick, also for a save chooser with
+// a proposed name.
+TEST(DialogPrompterTest, TheChoosersStartAtHomeThenWhereTheUserLastPicked)
+{
+    DialogPrompter dialogs;
+    ScopedService<Prompter> useDialogs(&ProgramServices::prompter, &dialogs);
+    QTemporaryDir work, elsewhere;
+    const QString started = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(work.path()));
+    const auto back = qScopeGuard([&] { QDir::setCurrent(started); });
+    ASSERT_TRUE(WriteTestFile(elsewhere.path() + QStringLiteral("/answers.csv"), "x"));
+
+    // Answers the chooser about to open: notes where it starts, then picks
+    // Name there (typed with its folder) or cancels.
+    QString startedIn;
+    int shown = 0;
+    const auto answer = [&](const QString &name) {
+        QTimer::singleShot(0, [&, name] {
+            QFileDialog *dialog = nullptr;
+            ASSERT_TRUE(WaitFor([&] {
+                dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+                return dialog != nullptr;
+            }, 10000));
+            startedIn = dialog->directory().absolutePath();
+            KeepScreenshot(dialog, QStringLiteral("chooser-%1").arg(++shown));
+            if (name.isEmpty()) {
+                dialog->reject();
+                return;
+            }
+            auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(edit, nullptr);
+            edit->setText(name);
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+    };
+    const QString filter = QStringLiteral("Comma Separated Files (*.csv, *.txt)|*.csv;*.txt|All Files (*.*)|*");
+    answer(elsewhere.path() + QStringLiteral("/answers.csv"));
+    EXPECT_EQ(dialogs.OpenFile(QStringLiteral("Select a File to Import"), QString(), filter),
+              elsewhere.path() + QStringLiteral("/answers.csv"));
+    EXPECT_EQ(startedIn, QDir::homePath());
+    answer(QString());
+    EXPECT_TRUE(dialogs.OpenFile(QStringLiteral("Select a File to Import"), QString(), filter).isEmpty());
+    EXPECT_EQ(startedIn, elsewhere.path());
+
+    answer(elsewhere.path() + QStringLiteral("/ann.txt"));
+    EXPECT_EQ(dialogs.SaveFile(QString(), QString(), QStringLiteral("Text file (*.txt)|*.txt"), QString()),
+              elsewhere.path() + QStringLiteral("/ann.txt"));
+    EXPECT_EQ(startedIn, QDir::homePath());
+    answer(QString());
+    dialogs.SaveFile(QString(), QString(), QStringLiteral("Text file (*.txt)|*.txt"), QStringLiteral("Export.txt"));
+    EXPECT_EQ(startedIn, elsewhere.path());
 }
 
 TEST(PrompterTest, ASavedNameWithoutExtensionTakesTheChosenFiltersExtension)

@@ -312,6 +312,14 @@ TEST_F(ContactRecordDialogTest, TheHistoryPageListsTheContactsMessagesAndTheExpo
                             QStringLiteral("Able"));
     const int bob = AddFull(QStringLiteral("bob@example.com"), QStringLiteral("Bob Baker"), QStringLiteral("Bob"),
                             QStringLiteral("Baker"));
+    {
+        // Of the known custom fields (Gender, Size) Ann fills one.
+        Table &t = ContactAt(ann);
+        t.Edit();
+        t.FieldByName(FN::Country).SetAsString(QStringLiteral("Norway"));
+        t.FieldByName(FN::CustomFields).SetAsString(QStringLiteral("Size=L"));
+        t.Post();
+    }
     AddHistory(ann, EncodeDateTime(2024, 3, 2, 10, 0, 0), QStringLiteral("Second question"));
     AddHistory(ann, EncodeDateTime(2024, 3, 1, 10, 0, 0), QStringLiteral("First question"));
     AddHistory(bob, EncodeDateTime(2024, 3, 1, 11, 0, 0), QStringLiteral("Not Ann's"));
@@ -334,13 +342,18 @@ TEST_F(ContactRecordDialogTest, TheHistoryPageListsTheContactsMessagesAndTheExpo
     QString text;
     ASSERT_TRUE(ReadTextFile(file + QStringLiteral(".txt"), text));
     const QStringList lines = text.split(QStringLiteral("\r\n"));
-    EXPECT_EQ(lines.mid(0, 5), (QStringList{QStringLiteral("Email: ann@example.com"), QStringLiteral("Full Name: Ann Able"),
-                                           QString(), QStringLiteral("First Name: Ann"), QStringLiteral("Last Name: Able")}));
+    // Every field filled on the form, and no line for an empty one.
+    EXPECT_EQ(lines.mid(0, 10),
+              (QStringList{QStringLiteral("Email: ann@example.com"), QStringLiteral("Full Name: Ann Able"), QString(),
+                           QStringLiteral("First Name: Ann"), QStringLiteral("Last Name: Able"),
+                           QStringLiteral("Country: Norway"), QString(), QStringLiteral("Size: L"), QString(),
+                           QStringLiteral("Record Date: ") + d->lblInsertDate->text()}));
     EXPECT_TRUE(lines.contains(QStringLiteral("History:")));
     EXPECT_EQ(lines.mid(lines.indexOf(QStringLiteral("History:")) + 1),
               (QStringList{QStringLiteral("3/1/2024: First question"), QStringLiteral("3/2/2024: Second question")}));
     EXPECT_TRUE(lines.contains(QStringLiteral("Messages sent to contact: 0")));
-    EXPECT_TRUE(lines.contains(QStringLiteral("Gender: ")));
+    for (const QString &line : lines)
+        EXPECT_FALSE(line.endsWith(QLatin1String(": "))) << line.toStdString();
 
     d->tbiCopy->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), text);
@@ -423,6 +436,11 @@ TEST_F(ContactRecordDialogTest, WithHistoryDisabledThePageIsNeverShownAndTheExpo
     auto d = Open(ann);
     EXPECT_FALSE(d->pgcMember->isTabVisible(d->pgcMember->indexOf(d->tabHistory)));
     EXPECT_FALSE(d->RecordLines().contains(QStringLiteral("History:")));
+    // No custom field filled: no lines for them, nor a gap of their own.
+    EXPECT_EQ(d->RecordLines().mid(0, 7),
+              (QStringList{QStringLiteral("Email: ann@example.com"), QStringLiteral("Full Name: Ann Able"), QString(),
+                           QStringLiteral("First Name: Ann"), QStringLiteral("Last Name: Able"), QString(),
+                           QStringLiteral("Record Date: ") + d->lblInsertDate->text()}));
     EXPECT_EQ(d->dxgHistory->topLevelItemCount(), 0);
 }
 

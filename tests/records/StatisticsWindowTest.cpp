@@ -5,6 +5,9 @@
 #include "platform/Text.h"
 #include "records/StatisticsWindow.h"
 #include "records/ui/StatisticsDialog.h"
+#include "fields/ui/ResponseListEditor.h"
+#include "platform/IniFile.h"
+#include "platform/RegistryStore.h"
 #include "shared/ui/SpinEdit.h"
 #include "shared/ui/GlyphButton.h"
 
@@ -859,6 +862,47 @@ TEST_F(StatisticsWindowTest, ExportImportAndTheSwitchedOffStatistics)
     EXPECT_EQ(prompter.calls()[1].caption, QStringLiteral("Select a File to Import"));
     EXPECT_EQ(prompter.messages().last(), QStringLiteral("Imported 1 statistics record"));
     EXPECT_EQ(w.FirstDate, EncodeDate(2024, 3, 1));
+}
+
+// The window keeps its place and size as the main and respond windows do,
+// under its own section, and has them again at the next start of the
+// program; the response list editor keeps its own.
+TEST_F(StatisticsWindowTest, TheWindowKeepsItsPlaceAndSize)
+{
+    const QString key = QStringLiteral("Software\\Orvelt\\Vandor Relay\\FormPos\\Statistics");
+    const auto normPos = [&key] {
+        return RegistryStore::ReadString(RegRoot::HKEY_CURRENT_USER, key, QStringLiteral("NormPos"));
+    };
+    ASSERT_TRUE(normPos().isEmpty());
+    {
+        StatisticsDialog w;
+        w.show();
+        w.resize(900, 610);
+        w.btnClose->click();
+        EXPECT_FALSE(w.isVisible());
+    }
+    const QStringList stored = normPos().split(QLatin1Char(','));
+    ASSERT_EQ(stored.size(), 4) << normPos().toStdString();
+    EXPECT_EQ(stored[2].toInt() - stored[0].toInt(), 900);
+    EXPECT_EQ(stored[3].toInt() - stored[1].toInt(), 610);
+    // In the registry file, where the next start of the program reads it.
+    EXPECT_TRUE(IniFile(RegistryStore::FileName(RegRoot::HKEY_CURRENT_USER)).SectionExists(key));
+
+    // The response list editor's place is not the statistics window's.
+    {
+        ResponseListEditor editor;
+        editor.show();
+        EXPECT_NE(editor.size(), QSize(900, 610));
+        editor.resize(500, 400);
+        editor.close();
+    }
+    EXPECT_EQ(normPos(), stored.join(QLatin1Char(',')));
+
+    StatisticsDialog again;
+    again.show();
+    EXPECT_EQ(again.size(), QSize(900, 610));
+    Look(again, QStringLiteral("statistics_window_placed"));
+    again.btnClose->click();
 }
 
 TEST_F(StatisticsWindowTest, GraphSettingsNeedABarAndHandBackWhatWasChosen)

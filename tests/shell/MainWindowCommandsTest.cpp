@@ -7,6 +7,7 @@
 #include "mail/SendingModule.h"
 #include "data/DatabaseTables.h"
 #include "platform/Clock.h"
+#include "platform/FormatSettings.h"
 #include "platform/IniFile.h"
 #include "shared/ui/GlyphButton.h"
 #include "platform/Table.h"
@@ -21,7 +22,11 @@
 #include "shell/ui/MessageGridModel.h"
 #include "shell/ui/OptimizeDatabaseDialog.h"
 #include "records/ui/StatisticsDialog.h"
+#include <QAbstractBarSeries>
 #include <QApplication>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
 #include <QCheckBox>
 #include <QDialog>
 #include <QItemSelectionModel>
@@ -385,6 +390,50 @@ TEST_F(MainWindowCommandsTest, ExportAndPrintOpenTheWizardInsideTheDialogBracket
     EXPECT_EQ(runs, (QList<QPair<bool, int>>{{false, 5}, {true, 5}}));
     EXPECT_TRUE(bracketed);
     EXPECT_FALSE(theDataModule->tblContacts->ControlsDisabled());
+}
+
+// Counts imported in the statistics window show in the Message Center as
+// soon as the window closes, without switching views.
+TEST_F(MainWindowCommandsTest, TheMessageCenterShowsTheCountsImportedInTheStatisticsWindow)
+{
+    W().resize(1000, 650);
+    W().show();
+    W().SetCurrentMode(MainWindow::mmMessageCenter);
+    W().ShowCurrentMode(true);
+    ASSERT_EQ(W().lblReplied->text(), QStringLiteral("0"));
+    ASSERT_EQ(W().lblDeleted->text(), QStringLiteral("0"));
+    // The sum of the chart's bars of replies.
+    const auto replied = [this] {
+        qreal total = 0;
+        for (QAbstractSeries *series : W().chtMAIN->chart()->series())
+            if (auto *bars = qobject_cast<QAbstractBarSeries *>(series))
+                for (QBarSet *set : bars->barSets())
+                    if (set->label() == QLatin1String("Replied"))
+                        total += set->sum();
+        return total;
+    };
+    const qreal before = replied();
+
+    const QString csv = m_dir.path() + QStringLiteral("/counts.csv");
+    ASSERT_TRUE(WriteTextFile(csv, DateToStr(Now() - 1) + QStringLiteral(",4,1,0,2\r\n")));
+    bool shown = false;
+    WhenShown<StatisticsDialog>([&](StatisticsDialog *d) {
+        shown = true;
+        prompter.answer(mrYes);
+        prompter.answerText(csv);
+        d->btnImportStats->click();
+        d->btnClose->click();
+    });
+    QAction *stats = W().findChild<QAction *>(QStringLiteral("mnuStatistics"));
+    ASSERT_NE(stats, nullptr);
+    stats->trigger();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(prompter.messages().last(), QStringLiteral("Imported 1 statistics record"));
+    EXPECT_EQ(W().lblReplied->text(), QStringLiteral("4"));
+    EXPECT_EQ(W().lblForwarded->text(), QStringLiteral("1"));
+    EXPECT_EQ(W().lblDeleted->text(), QStringLiteral("2"));
+    EXPECT_EQ(replied(), before + 4);
+    KeepScreenshot(&W(), QStringLiteral("message_center_after_statistics_import"));
 }
 
 TEST_F(MainWindowCommandsTest, StatisticsAndGraphSettingsOfTheViewMenu)

@@ -48,27 +48,27 @@ QString ScriptedPrompter::takePath(const QString &what, const QString &caption, 
     return v.isValid() ? v.toString() : QString();
 }
 
-QString ScriptedPrompter::OpenFile(const QString &caption, const QString &initialFolder, const QString &filter)
+QString ScriptedPrompter::RunOpenFile(const QString &caption, const QString &folder, const QString &filter)
 {
-    return takePath(QStringLiteral("open"), caption, initialFolder, filter);
+    return takePath(QStringLiteral("open"), caption, folder, filter);
 }
 
-QStringList ScriptedPrompter::OpenFiles(const QString &caption, const QString &initialFolder, const QString &filter)
+QStringList ScriptedPrompter::RunOpenFiles(const QString &caption, const QString &folder, const QString &filter)
 {
-    m_calls.append({QStringLiteral("openmany"), QString(), caption, MsgKind::Custom, 0, initialFolder, filter});
+    m_calls.append({QStringLiteral("openmany"), QString(), caption, MsgKind::Custom, 0, folder, filter});
     const QVariant v = take();
     return v.isValid() ? v.toStringList() : QStringList();
 }
 
-QString ScriptedPrompter::SaveFile(const QString &caption, const QString &initialFolder, const QString &filter,
-                                  const QString &)
+QString ScriptedPrompter::RunSaveFile(const QString &caption, const QString &folder, const QString &filter,
+                                     const QString &)
 {
-    return takePath(QStringLiteral("save"), caption, initialFolder, filter);
+    return takePath(QStringLiteral("save"), caption, folder, filter);
 }
 
-QString ScriptedPrompter::ChooseFolder(const QString &caption, const QString &initialFolder)
+QString ScriptedPrompter::RunChooseFolder(const QString &caption, const QString &folder)
 {
-    return takePath(QStringLiteral("folder"), caption, initialFolder);
+    return takePath(QStringLiteral("folder"), caption, folder);
 }
 
 bool ScriptedPrompter::TrustCertificate(const CertificateDetails &details)

@@ -44,14 +44,18 @@ public:
     ModalResult Message(const QString &text, MsgKind kind, MsgButtons buttons, const QString &caption,
                         MsgButton defaultButton) override;
     bool InputQuery(const QString &caption, const QString &prompt, QString &value, bool password) override;
-    QString OpenFile(const QString &caption, const QString &initialFolder, const QString &filter) override;
-    QStringList OpenFiles(const QString &caption, const QString &initialFolder, const QString &filter) override;
-    QString SaveFile(const QString &caption, const QString &initialFolder, const QString &filter,
-                     const QString &defaultName) override;
-    QString ChooseFolder(const QString &caption, const QString &initialFolder) override;
     bool TrustCertificate(const CertificateDetails &details) override;
     // The certificates shown, in order.
     const QList<CertificateDetails> &certificates() const { return m_certificates; }
+
+protected:
+    // A chooser's Call::folder is where the real one would start: the
+    // Prompter's own choice where the caller names no folder.
+    QString RunOpenFile(const QString &caption, const QString &folder, const QString &filter) override;
+    QStringList RunOpenFiles(const QString &caption, const QString &folder, const QString &filter) override;
+    QString RunSaveFile(const QString &caption, const QString &folder, const QString &filter,
+                        const QString &defaultName) override;
+    QString RunChooseFolder(const QString &caption, const QString &folder) override;
 
 private:
     QVariant take();

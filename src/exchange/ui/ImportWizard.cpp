@@ -417,9 +417,10 @@ void ImportWizard::edtImportFromFileChange() { m_fileLoaded = false; }
 
 void ImportWizard::btnImportFromFileClick()
 {
-    const QString current = edtImportFromFile->text();
+    // A name without its folder names no folder to start in.
+    const QFileInfo current(edtImportFromFile->text());
     const QString chosen = Services().prompter->OpenFile(
-        QStringLiteral("Select a File to Import"), current.isEmpty() ? QString() : QFileInfo(current).absolutePath(),
+        QStringLiteral("Select a File to Import"), current.isAbsolute() ? current.absolutePath() : QString(),
         QStringLiteral("Supported File Types (*.xls, *.csv, *.txt)|*.xls;*.csv;*.txt|Microsoft Excel Files (*.xls)|*.xls|"
                        "Comma Separated Files (*.csv, *.txt)|*.csv;*.txt|All Files (*.*)|*"));
     if (!chosen.isEmpty())

@@ -94,7 +94,8 @@ ResponseListEditor::ResponseListEditor(QWidget *parent) : DialogBase(parent)
 {
     setObjectName(QStringLiteral("dlgResponseListEdit"));
     setWindowTitle(QStringLiteral("Edit Responses and Quick Text"));
-    UsePlacement(QStringLiteral("Software\\Orvelt\\Vandor Relay\\FormPos"), QStringLiteral("Statistics"));
+    // A place of its own: "Statistics" is the statistics window's.
+    UsePlacement(QStringLiteral("Software\\Orvelt\\Vandor Relay\\FormPos"), QStringLiteral("ResponseList"));
     resize(760, 520);
 
     auto *main = new QVBoxLayout(this);

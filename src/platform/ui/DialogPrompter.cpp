@@ -134,22 +134,22 @@ QStringList ChooseFiles(const QString &caption, const QString &start, const QStr
 
 } // namespace
 
-QString DialogPrompter::OpenFile(const QString &caption, const QString &initialFolder, const QString &filter)
+QString DialogPrompter::RunOpenFile(const QString &caption, const QString &folder, const QString &filter)
 {
-    return ChooseFiles(caption, initialFolder, filter, QFileDialog::ExistingFile, QFileDialog::AcceptOpen).value(0);
+    return ChooseFiles(caption, folder, filter, QFileDialog::ExistingFile, QFileDialog::AcceptOpen).value(0);
 }
 
-QStringList DialogPrompter::OpenFiles(const QString &caption, const QString &initialFolder, const QString &filter)
+QStringList DialogPrompter::RunOpenFiles(const QString &caption, const QString &folder, const QString &filter)
 {
-    return ChooseFiles(caption, initialFolder, filter, QFileDialog::ExistingFiles, QFileDialog::AcceptOpen);
+    return ChooseFiles(caption, folder, filter, QFileDialog::ExistingFiles, QFileDialog::AcceptOpen);
 }
 
-QString DialogPrompter::SaveFile(const QString &caption, const QString &initialFolder, const QString &filter,
-                 const QString &defaultName)
+QString DialogPrompter::RunSaveFile(const QString &caption, const QString &folder, const QString &filter,
+                                    const QString &defaultName)
 {
-    QString start = initialFolder;
+    QString start = folder;
     if (!defaultName.isEmpty())
-        start = initialFolder.isEmpty() ? defaultName : initialFolder + QLatin1Char('/') + defaultName;
+        start = QDir::isAbsolutePath(defaultName) ? defaultName : folder + QLatin1Char('/') + defaultName;
     QString selected;
     const QString file = ChooseFiles(caption, start, filter, QFileDialog::AnyFile, QFileDialog::AcceptSave, &selected,
                                      QFileInfo(defaultName).fileName())
@@ -157,9 +157,9 @@ QString DialogPrompter::SaveFile(const QString &caption, const QString &initialF
     return AddFilterExtension(file, selected);
 }
 
-QString DialogPrompter::ChooseFolder(const QString &caption, const QString &initialFolder)
+QString DialogPrompter::RunChooseFolder(const QString &caption, const QString &folder)
 {
-    return QFileDialog::getExistingDirectory(QApplication::activeWindow(), caption, initialFolder);
+    return QFileDialog::getExistingDirectory(QApplication::activeWindow(), caption, folder);
 }
 
 bool DialogPrompter::TrustCertificate(const CertificateDetails &details)

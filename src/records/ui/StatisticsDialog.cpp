@@ -344,6 +344,7 @@ StatisticsDialog::StatisticsDialog(QWidget *parent) : DialogBase(parent)
     pgcStats->setCurrentIndex(qBound(0, RememberedPage, pgcStats->count() - 1));
     connect(pgcStats, &QTabWidget::currentChanged, this, &StatisticsDialog::pgcStatsChange);
     resize(720, 520);
+    UsePlacement(QStringLiteral("Software\\Orvelt\\Vandor Relay\\FormPos"), QStringLiteral("Statistics"));
 }
 
 QString StatisticsDialog::PrintFileName() const

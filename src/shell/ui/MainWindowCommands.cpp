@@ -1323,7 +1323,14 @@ void MainWindowCommands::ExportMailingListEntries1Click() { ShowExportWizard(fal
 
 void MainWindowCommands::mkPrintClick() { ShowExportWizard(true); }
 
-void MainWindowCommands::mkDisplayStatsClick() { RunStatisticsWindow(); }
+void MainWindowCommands::mkDisplayStatsClick()
+{
+    // The Message Center shows what an import of counts added once the
+    // window is closed.
+    m.Automation().newformpreparation();
+    const auto after = qScopeGuard([this] { m.Automation().AfterDialogDisplay(true, false); });
+    RunStatisticsWindow();
+}
 
 void MainWindowCommands::tbiGraphSettingsClick()
 {
