@@ -292,6 +292,48 @@ TEST_F(OptionsDialogTest, LongValuesOpenAtTheirStarts)
     }
 }
 
+// Long values show their starts also where the dialog fills its boxes
+// later: the greeting's box (editable, with its list of greetings) on a
+// page shown after the dialog opened, and the boxes the dialog fills again
+// after the set-up wizard ran from it, on the page that is showing.
+TEST_F(OptionsDialogTest, LongValuesShowTheirStartsWhereverTheDialogFillsThem)
+{
+    LiveSettings &o = Options();
+    o.SetSalutation(QStringLiteral("%CONDITION:MESSAGE_SENDER_FIRST_NAME<>NOTHING%Hi %MESSAGE_SENDER_FIRST_NAME%"
+                                   "%CONDITION:ELSE%Dear Customer%CONDITION:END%"));
+    o.SetBlockedAttachmentExtensions(QString());   // the long default list
+    o.edtBackUpFolder = QStringLiteral("/home/ann/Documents/Customer Service/Back-ups of the mail database/2026");
+    auto dlg = Open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    QLineEdit *greeting = dlg->cmbSalutation->lineEdit();
+    const auto shownFromStart = [&dlg](const std::vector<QLineEdit *> &boxes, const char *when) {
+        QApplication::processEvents();   // drawn as the screen shows them
+        for (QLineEdit *box : boxes) {
+            SCOPED_TRACE(std::string(when) + ": " + box->parentWidget()->objectName().toStdString() + "/" +
+                         box->objectName().toStdString());
+            ASSERT_GT(box->fontMetrics().horizontalAdvance(box->text()), box->width()) << "a value longer than its box";
+            EXPECT_EQ(box->cursorPosition(), 0);
+        }
+        Q_UNUSED(dlg)
+    };
+
+    dlg->pgcOptions->setCurrentIndex(OptionsDialog::pgReply);
+    shownFromStart({greeting}, "the greeting's page shown");
+    KeepScreenshot(dlg.get(), QStringLiteral("options_long_greeting"));
+
+    // The wizard from the General page: the dialog fills its boxes again
+    // while that page shows.
+    dlg->pgcOptions->setCurrentIndex(OptionsDialog::pgGeneral);
+    shownFromStart({dlg->edtBlockedAttach}, "the General page shown");
+    Click(dlg->btnSettingsWizard);
+    shownFromStart({dlg->edtBlockedAttach}, "after the wizard");
+    KeepScreenshot(dlg.get(), QStringLiteral("options_long_after_wizard"));
+    for (const int page : {int(OptionsDialog::pgReply), int(OptionsDialog::pgDatabase)}) {
+        dlg->pgcOptions->setCurrentIndex(page);
+        shownFromStart({page == OptionsDialog::pgReply ? greeting : dlg->edtBackUpFolder}, "after the wizard");
+    }
+}
+
 // The controls edit the dialog's copy of the settings; the live settings
 // change only at OK, the values taken from the controls at OK among them.
 TEST_F(OptionsDialogTest, ControlsEditACopyThatOkKeepsThenSurvivesARestart)
