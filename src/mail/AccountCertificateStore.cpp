@@ -8,6 +8,7 @@
 #include "shared/MailRecords.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QFileInfo>
 #include "platform/ProgramServices.h"
 
@@ -54,6 +55,12 @@ bool Matches(const AccountRef &a, const QString &Host, quint16 Port)
 
 QString SettingsFile() { return Services().appServices->SettingsFolder(QStringLiteral("Settings.ini")); }
 
+bool IsTrustKey(const QString &Key)
+{
+    return Key.endsWith(QLatin1String("CertificateSHA256"), Qt::CaseInsensitive) ||
+           Key.endsWith(QLatin1String("CertificateServer"), Qt::CaseInsensitive);
+}
+
 } // namespace
 
 QString TrustedCertificateKey(const QString &Prefix) { return Prefix + QStringLiteral("CertificateSHA256"); }
@@ -88,6 +95,42 @@ void AccountCertificateStore::Trust(const QString &Protocol, const QString &Host
     }
     if (!ini.UpdateFile())
         Log(routine, QStringLiteral("ERROR: the trusted certificate could not be written to ") + ini.FileName());
+}
+
+TrustedCertificatesSnapshot::TrustedCertificatesSnapshot()
+{
+    const IniFile ini(SettingsFile());
+    for (const QString &key : ini.ReadSection(kSection))
+        if (IsTrustKey(key))
+            m_keys.append({key, ini.ReadString(kSection, key, QString())});
+}
+
+void TrustedCertificatesSnapshot::Restore() const
+{
+    const Routine routine("TrustCertificate");
+    IniFile ini(SettingsFile());
+    bool changed = false;
+    for (const QString &key : ini.ReadSection(kSection)) {
+        if (!IsTrustKey(key))
+            continue;
+        const auto kept = std::find_if(m_keys.begin(), m_keys.end(),
+                                       [&key](const QPair<QString, QString> &k) { return SameText(k.first, key); });
+        if (kept == m_keys.end()) {
+            ini.DeleteKey(kSection, key);
+            changed = true;
+        }
+    }
+    for (const QPair<QString, QString> &k : m_keys) {
+        if (!ini.ValueExists(kSection, k.first) || ini.ReadString(kSection, k.first, QString()) != k.second) {
+            ini.WriteString(kSection, k.first, k.second);
+            changed = true;
+        }
+    }
+    if (!changed)
+        return;
+    Log(routine, QStringLiteral("The certificates trusted since are dropped"));
+    if (!ini.UpdateFile())
+        Log(routine, QStringLiteral("ERROR: the trusted certificates could not be written to ") + ini.FileName());
 }
 
 quint16 ImapAccountPort(const ImapServerSettings &Account)

@@ -12,6 +12,8 @@
 // (TlsTrust::ScopedAccountUnderTest). The TLS clients reach the store
 // through ProgramServices::certificateStore.
 #include "platform/TlsTrust.h"
+#include <QList>
+#include <QPair>
 #include <QString>
 
 struct ImapServerSettings;
@@ -31,6 +33,20 @@ QString TrustedCertificateServerKey(const QString &Prefix);
 // The port an IMAP account connects to (993 with SSL, else 143, when it
 // names none).
 quint16 ImapAccountPort(const ImapServerSettings &Account);
+
+// The certificates the accounts trust at one moment (the fingerprint and
+// server keys of Settings.ini), to be put back when what was done since is
+// abandoned: a set-up wizard that is cancelled keeps no trust the user gave
+// while it was open.
+class TrustedCertificatesSnapshot {
+public:
+    TrustedCertificatesSnapshot();
+    // Writes the keys back as they were, and removes those added since.
+    void Restore() const;
+
+private:
+    QList<QPair<QString, QString>> m_keys;
+};
 
 // An IMAP account shown in a window before it is stored (the set-up
 // wizard's): while the scope lives, a certificate the user trusts for its

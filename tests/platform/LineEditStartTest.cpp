@@ -1,8 +1,10 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
+#include <QApplication>
 #include <QLineEdit>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTest>
 #include <QVBoxLayout>
@@ -98,6 +100,65 @@ TEST(LineEditStartTest, BoxesShowTheStartOfTheValuesTheWindowOpensWith)
         window.Box("edtLast")->setText(QStringLiteral("pop.example.org"));
         EXPECT_EQ(window.Box("edtLast")->cursorPosition(), 0);
     }
+}
+
+// Values the program sets where the box's signals do not tell: a window
+// filling its boxes again under signal blockers (a new value, and the same
+// value again, which moves the caret to the end all the same) shows their
+// starts once the boxes are drawn; a combo box's text set before its window
+// or page comes into view shows its start there.
+TEST(LineEditStartTest, ValuesSetWithoutSignalsOrInComboBoxesShowTheirStarts)
+{
+    BoxWindow window;
+    auto *combo = new QComboBox(window.pages->widget(0));
+    combo->setEditable(true);
+    combo->setFixedWidth(120);
+    window.pages->widget(0)->layout()->addWidget(combo);
+    auto *later = new QComboBox(window.pages);
+    later->setEditable(true);
+    later->setFixedWidth(120);
+    window.pages->addWidget(later);
+    combo->setEditText(kLong);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(combo->lineEdit()->cursorPosition(), 0) << "combo box filled before its window opened";
+
+    for (const char *round : {"filled again", "the same values again"}) {
+        SCOPED_TRACE(round);
+        const QString value = kPath;
+        // (A box with the focus is left to its own code.)
+        if (QWidget *focus = QApplication::focusWidget())
+            focus->clearFocus();
+        std::list<QSignalBlocker> blockers;
+        for (QWidget *w : window.findChildren<QWidget *>())
+            blockers.emplace_back(w);
+        window.Box("edtFirst")->setText(value);
+        window.Box("edtLast")->setText(kLong);
+        later->setEditText(kLong);
+        blockers.clear();
+        ASSERT_EQ(window.Box("edtFirst")->cursorPosition(), value.size());
+        QApplication::processEvents();   // drawn
+        EXPECT_EQ(window.Box("edtFirst")->cursorPosition(), 0);
+        EXPECT_EQ(window.Box("edtLast")->cursorPosition(), 0);
+        window.pages->setCurrentIndex(2);
+        EXPECT_EQ(later->lineEdit()->cursorPosition(), 0) << "combo box filled on a page not shown";
+        window.pages->setCurrentIndex(0);
+    }
+
+    // The user's caret at the end stays once the box loses the focus, even
+    // before the box is drawn again.
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QLineEdit *box = window.Box("edtMiddle");
+    box->setText(kLong);
+    box->setFocus();
+    QApplication::processEvents();
+    box->setCursorPosition(5);
+    QApplication::processEvents();
+    QTest::keyClick(box, Qt::Key_End);
+    window.Box("edtFirst")->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(box->cursorPosition(), kLong.size());
 }
 
 // What the user did in a box stays: the caret where typing put it (also when

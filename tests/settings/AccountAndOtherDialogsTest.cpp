@@ -50,6 +50,7 @@
 #include <QSignalSpy>
 #include <QTextBrowser>
 #include <QWebEngineView>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -486,6 +487,60 @@ TEST_F(AccountDialogsTest, MailAccountSendingSettingsNameTheAccountAndItsOutgoin
     EXPECT_TRUE(dlg.edtOutgoingServer->text().isEmpty());
     EXPECT_TRUE(dlg.lblProposed->isHidden());
     KeepScreenshot(&dlg, QStringLiteral("mail_account_sending_settings_no_account"));
+}
+
+// The proposed outgoing server is said to be a proposal only while the boxes
+// hold it: once the user changes the server, the port, the encryption or the
+// log-on, the note says the values are the user's; the proposal's note comes
+// back when the proposal is restored. The
+// account as the set-up wizard shows it (kept by the wizard), with a
+// proposal from its server and one from its mail program.
+TEST_F(AccountDialogsTest, TheProposalsNoteHoldsOnlyWhileTheProposalIsShown)
+{
+    ImapServerSettings account;
+    account.Server = QStringLiteral("imap.example.net");
+    account.UserName = QStringLiteral("support");
+    for (const bool mailProgram : {false, true}) {
+        SCOPED_TRACE(mailProgram ? "proposed from the mail program" : "proposed from the account's server");
+        mailPrograms.SetAccounts(mailProgram);
+        ImapAccountDialog dlg(account, MailAccountSending());
+        dlg.show();
+        const QString note = dlg.lblProposed->text();
+        ASSERT_FALSE(dlg.lblProposed->isHidden());
+        ASSERT_TRUE(note.startsWith(QLatin1String(mailProgram ? "Proposed from your mail account in"
+                                                              : "Proposed from the server of your mail account:")))
+            << note.toStdString();
+        const struct {
+            const char *what;
+            std::function<void()> change, undo;
+        } edits[] = {
+            {"server", [&] { Type(dlg.edtOutgoingServer, QStringLiteral("mail.example.org")); },
+             [&, server = dlg.edtOutgoingServer->text()] { Type(dlg.edtOutgoingServer, server); }},
+            {"port", [&] { Type(dlg.spnOutgoingPort, QStringLiteral("2525")); },
+             [&, port = dlg.spnOutgoingPort->text()] { Type(dlg.spnOutgoingPort, port); }},
+            {"encryption (the port follows)", [&] { Click(dlg.chkOutgoingSSL); }, [&] { Click(dlg.chkOutgoingSSL); }},
+            {"log-on", [&] { Click(dlg.chkOutgoingAuth); }, [&] { Click(dlg.chkOutgoingAuth); }},
+        };
+        const QString own = QStringLiteral("Your own settings: check them with \"Test Settings\" and click OK to "
+                                           "use them.");
+        for (const auto &e : edits) {
+            SCOPED_TRACE(e.what);
+            e.change();
+            EXPECT_EQ(dlg.lblProposed->text(), own);
+            e.undo();
+            EXPECT_FALSE(dlg.lblProposed->isHidden());
+            EXPECT_EQ(dlg.lblProposed->text(), note);
+        }
+        // All at once, as the walker did: port, encryption and log-on.
+        Type(dlg.spnOutgoingPort, QStringLiteral("25"));
+        Click(dlg.chkOutgoingSSL);
+        Click(dlg.chkOutgoingAuth);
+        EXPECT_EQ(dlg.lblProposed->text(), own);
+        EXPECT_FALSE(dlg.lblProposed->isHidden());
+        if (!mailProgram)
+            KeepScreenshot(&dlg, QStringLiteral("mail_account_sending_settings_changed_proposal"));
+        dlg.reject();
+    }
 }
 
 TEST_F(AccountDialogsTest, StationeryListing)

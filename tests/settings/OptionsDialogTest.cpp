@@ -292,6 +292,48 @@ TEST_F(OptionsDialogTest, LongValuesOpenAtTheirStarts)
     }
 }
 
+// Long values show their starts also where the dialog fills its boxes
+// later: the greeting's box (editable, with its list of greetings) on a
+// page shown after the dialog opened, and the boxes the dialog fills again
+// after the set-up wizard ran from it, on the page that is showing.
+TEST_F(OptionsDialogTest, LongValuesShowTheirStartsWhereverTheDialogFillsThem)
+{
+    LiveSettings &o = Options();
+    o.SetSalutation(QStringLiteral("%CONDITION:MESSAGE_SENDER_FIRST_NAME<>NOTHING%Hi %MESSAGE_SENDER_FIRST_NAME%"
+                                   "%CONDITION:ELSE%Dear Customer%CONDITION:END%"));
+    o.SetBlockedAttachmentExtensions(QString());   // the long default list
+    o.edtBackUpFolder = QStringLiteral("/home/ann/Documents/Customer Service/Back-ups of the mail database/2026");
+    auto dlg = Open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    QLineEdit *greeting = dlg->cmbSalutation->lineEdit();
+    const auto shownFromStart = [&dlg](const std::vector<QLineEdit *> &boxes, const char *when) {
+        QApplication::processEvents();   // drawn as the screen shows them
+        for (QLineEdit *box : boxes) {
+            SCOPED_TRACE(std::string(when) + ": " + box->parentWidget()->objectName().toStdString() + "/" +
+                         box->objectName().toStdString());
+            ASSERT_GT(box->fontMetrics().horizontalAdvance(box->text()), box->width()) << "a value longer than its box";
+            EXPECT_EQ(box->cursorPosition(), 0);
+        }
+        Q_UNUSED(dlg)
+    };
+
+    dlg->pgcOptions->setCurrentIndex(OptionsDialog::pgReply);
+    shownFromStart({greeting}, "the greeting's page shown");
+    KeepScreenshot(dlg.get(), QStringLiteral("options_long_greeting"));
+
+    // The wizard from the General page: the dialog fills its boxes again
+    // while that page shows.
+    dlg->pgcOptions->setCurrentIndex(OptionsDialog::pgGeneral);
+    shownFromStart({dlg->edtBlockedAttach}, "the General page shown");
+    Click(dlg->btnSettingsWizard);
+    shownFromStart({dlg->edtBlockedAttach}, "after the wizard");
+    KeepScreenshot(dlg.get(), QStringLiteral("options_long_after_wizard"));
+    for (const int page : {int(OptionsDialog::pgReply), int(OptionsDialog::pgDatabase)}) {
+        dlg->pgcOptions->setCurrentIndex(page);
+        shownFromStart({page == OptionsDialog::pgReply ? greeting : dlg->edtBackUpFolder}, "after the wizard");
+    }
+}
+
 // The controls edit the dialog's copy of the settings; the live settings
 // change only at OK, the values taken from the controls at OK among them.
 TEST_F(OptionsDialogTest, ControlsEditACopyThatOkKeepsThenSurvivesARestart)
@@ -986,11 +1028,17 @@ TEST_F(OptionsDialogTest, MailAccountOnlyActionsFallBackWhenNotRetrievingFromThe
     Options().RetrieveMethod = RetrievalMethod::ImapAccount;
     Options().cmbAfterReplyingAction = QStringLiteral("2");
     auto dlg = Open();
-    // Switching away turns the stored action into 4 without a message.
+    // Switching away turns the stored action into 4, and says so.
     dlg->cmbRetrievalMethod->setCurrentIndex(StoredRetrievalMethod(RetrievalMethod::Pop3));
     EXPECT_EQ(dlg->EditedSettings().cmbAfterReplyingAction, QStringLiteral("4"));
     EXPECT_EQ(Options().cmbAfterReplyingAction, QStringLiteral("2")) << "until OK";
-    EXPECT_TRUE(prompter.messages().isEmpty());
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_TRUE(prompter.messages().first().contains(
+        QLatin1String("\"After I reply, forward or archive a message with Vandor Relay:\" changes from \"Prompt me "
+                      "for a mail account folder to move the original message\" to \"Delete the original message in "
+                      "my email software\".")))
+        << prompter.messages().first().toStdString();
+    prompter.clear();
     EXPECT_EQ(dlg->btnRetrievalFolder->text(), QStringLiteral("Settings..."));
     EXPECT_EQ(dlg->edtRetrievalFolder->text(), QStringLiteral("POP Server"));
     // Choosing it now explains and falls back.
@@ -1000,6 +1048,92 @@ TEST_F(OptionsDialogTest, MailAccountOnlyActionsFallBackWhenNotRetrievingFromThe
                                          "your mail account (IMAP).")});
     EXPECT_EQ(dlg->EditedSettings().cmbAfterReplyingAction, QStringLiteral("4"));
     EXPECT_EQ(dlg->cmbAfterReplyingAction->currentData().toInt(), 4);
+}
+
+// Switching the retrieval source from the mail account to one without its
+// folders tells once what now becomes of the originals; switching back in
+// the same showing of the dialog brings the mail account's choices and
+// folders back (unless the user chose other actions meanwhile), and OK
+// keeps them.
+TEST_F(OptionsDialogTest, SwitchingAwayFromTheMailAccountTellsAndSwitchingBackRestores)
+{
+    const struct {
+        const char *what;
+        RetrievalMethod away, further;
+        const char *deletion;   // the deletion action before the switch
+        const char *says;
+    } cases[] = {
+        {"to the Maildir, both actions moving", RetrievalMethod::LocalMaildir, RetrievalMethod::Pop3, "1",
+         "Messages now come from your local mail program (Maildir), which has no mail account folders: once you have "
+         "processed a message in Vandor Relay, its original moves to the Trash folder of the Maildir (.Trash)."},
+        {"to POP, only the replying action moving", RetrievalMethod::Pop3, RetrievalMethod::LocalMaildir, "3",
+         "Messages now come from a POP server, which has no mail account folders to move their originals to."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Options().RetrieveMethod = RetrievalMethod::ImapAccount;
+        Options().ImapServer.Server = QStringLiteral("imap.example.com");
+        Options().cmbAfterReplyingAction = QStringLiteral("1");
+        Options().edtARAMoveProcessed = QStringLiteral("Done");
+        Options().cmbAfterDeletionAction = QLatin1String(c.deletion);
+        Options().edtADAMoveProcessed = QStringLiteral("Deleted");
+        Options().edtADAForwardProcessed = QStringLiteral("archive@example.com");
+        auto dlg = Open();
+        const bool deletionMoves = QLatin1String(c.deletion) == QLatin1String("1");
+        prompter.clear();
+        ChooseComboItem(dlg->cmbRetrievalMethod, dlg->cmbRetrievalMethod->itemText(StoredRetrievalMethod(c.away)));
+        ASSERT_EQ(prompter.messages().size(), 1);
+        QString said = QLatin1String(c.says) +
+                       QStringLiteral("\r\n\r\nOn the Processing page:\r\n\"After I reply, forward or archive a "
+                                      "message with Vandor Relay:\" changes from \"Move the original message to a "
+                                      "mail account folder\" (Done) to \"Delete the original message in my email "
+                                      "software\".");
+        if (deletionMoves)
+            said += QStringLiteral("\r\n\"When I delete a message in Vandor Relay:\" changes from \"Move the original "
+                                   "message to a mail account folder\" (Deleted) to \"Delete the original message in "
+                                   "my email software\".");
+        said += QStringLiteral("\r\n\r\nChoose the mail account (IMAP) again before you close the Options to keep "
+                               "your choice.");
+        EXPECT_EQ(prompter.messages().first(), said);
+        EXPECT_EQ(prompter.calls().first().kind, MsgKind::Information);
+        EXPECT_EQ(dlg->cmbAfterReplyingAction->currentData().toInt(), int(omaDelete));
+
+        // On to the other source without the folders: nothing changes, nothing is said.
+        ChooseComboItem(dlg->cmbRetrievalMethod, dlg->cmbRetrievalMethod->itemText(StoredRetrievalMethod(c.further)));
+        EXPECT_EQ(prompter.messages().size(), 1);
+
+        // Back: the choices and their folders as they were.
+        ChooseComboItem(dlg->cmbRetrievalMethod,
+                        dlg->cmbRetrievalMethod->itemText(StoredRetrievalMethod(RetrievalMethod::ImapAccount)));
+        EXPECT_EQ(prompter.messages().size(), 1);
+        EXPECT_EQ(dlg->cmbAfterReplyingAction->currentData().toInt(), int(omaMoveToFolder));
+        EXPECT_EQ(dlg->edtARAMoveProcessed->text(), QStringLiteral("Done"));
+        EXPECT_TRUE(dlg->edtARAMoveProcessed->isEnabled());
+        EXPECT_EQ(dlg->cmbAfterDeletionAction->currentData().toString(), QLatin1String(c.deletion));
+        EXPECT_EQ(dlg->edtADAMoveProcessed->text(), QStringLiteral("Deleted"));
+        dlg->pgcOptions->setCurrentIndex(OptionsDialog::pgProcessing);
+        if (deletionMoves)
+            KeepScreenshot(dlg.get(), QStringLiteral("options_processing_after_switching_back"));
+
+        // Away again, and the user chooses to forward the originals: switching
+        // back keeps that choice.
+        ChooseComboItem(dlg->cmbRetrievalMethod, dlg->cmbRetrievalMethod->itemText(StoredRetrievalMethod(c.away)));
+        EXPECT_EQ(prompter.messages().size(), 2);
+        ChooseComboItem(dlg->cmbAfterReplyingAction,
+                        dlg->cmbAfterReplyingAction->itemText(dlg->cmbAfterReplyingAction->findData(omaForward)));
+        ChooseComboItem(dlg->cmbRetrievalMethod,
+                        dlg->cmbRetrievalMethod->itemText(StoredRetrievalMethod(RetrievalMethod::ImapAccount)));
+        EXPECT_EQ(dlg->cmbAfterReplyingAction->currentData().toInt(), int(omaForward));
+        EXPECT_EQ(dlg->cmbAfterDeletionAction->currentData().toString(), QLatin1String(c.deletion));
+        ChooseComboItem(dlg->cmbAfterReplyingAction,
+                        dlg->cmbAfterReplyingAction->itemText(dlg->cmbAfterReplyingAction->findData(omaMoveToFolder)));
+        prompter.clear();
+        Click(dlg->btnOK);
+        ASSERT_FALSE(dlg->isVisible()) << prompter.messages().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(Options().cmbAfterReplyingAction, QStringLiteral("1"));
+        EXPECT_EQ(Options().edtARAMoveProcessed, QStringLiteral("Done"));
+        EXPECT_EQ(Options().cmbAfterDeletionAction, QLatin1String(c.deletion));
+    }
 }
 
 // The local mail program taken for an unset method is told, as when the

@@ -17,6 +17,9 @@
 #include "mail/ui/MailFolderPickerDialog.h"
 #include "platform/TlsTrust.h"
 #include "platform/ImapClient.h"
+#include "platform/IniFile.h"
+#include "platform/AppServices.h"
+#include "platform/ProgramServices.h"
 #include "records/Profiles.h"
 #include "settings/SettingsFile.h"
 #include "settings/ui/SettingsControls.h"
@@ -1727,6 +1730,95 @@ TEST_F(SetupWizardTest, TheAccountsOwnCertificateCanBeTrusted)
     EXPECT_NO_THROW(store.Open());
     store.Close();
     EXPECT_TRUE(prompter.calls().isEmpty());
+}
+
+// A certificate trusted in a wizard that is then cancelled is not kept: the
+// trusted certificates are back as they were before the wizard opened, on
+// the first run (after "Are you sure...?") and on a run from the Options,
+// whether the account trusted none or another one before. Other accounts'
+// keys stay as they are.
+TEST_F(SetupWizardTest, ACancelledWizardKeepsNoCertificateTrustedInIt)
+{
+    if (!DovecotServer::Available())
+        GTEST_SKIP() << DovecotServer::SkipReason();
+    DovecotServer dovecot;
+    QString error;
+    ASSERT_TRUE(dovecot.Start(error)) << error.toStdString();
+    ImapClient::SetDefaultAdditionalCaCertificates({});
+    ImapClient::SetDefaultTimeouts(30000, 60000);
+    const ImapServerSettings account = DovecotAccount(dovecot);
+    const QString server = QStringLiteral("127.0.0.1:%1").arg(dovecot.ImapsPort());
+    const QString iniFile = Services().appServices->SettingsFolder(QStringLiteral("Settings.ini"));
+    const auto trusted = [&iniFile] {
+        const IniFile ini(iniFile);
+        QStringList keys;
+        for (const QString &key : ini.ReadSection(QStringLiteral("Servers")))
+            keys << key + QLatin1Char('=') + ini.ReadString(QStringLiteral("Servers"), key, QString());
+        return keys;
+    };
+    const QString older = QStringLiteral("AB:CD:EF");
+    for (const bool firstRun : {true, false}) {
+        for (const bool trustedBefore : {false, true}) {
+            SCOPED_TRACE(std::string(firstRun ? "first run" : "from the Options") +
+                         (trustedBefore ? ", another certificate trusted before" : ", none trusted before"));
+            Options() = LiveSettings();
+            Options().MaildirPath = dir.path() + QStringLiteral("/no-maildir");
+            Options().ImapServer = account;
+            Options().RetrieveMethod = RetrievalMethod::ImapAccount;
+            Options().SendMethod = smMailAccount;
+            Options().cmbAfterReplyingAction = QStringLiteral("1");
+            Options().EmailSoftware = firstRun ? -1 : 1;
+            {
+                QFile::remove(iniFile);
+                IniFile ini(iniFile);
+                ini.WriteString(QStringLiteral("Servers"), QStringLiteral("POPServerCertificateSHA256"),
+                                QStringLiteral("01:02"));
+                ini.WriteString(QStringLiteral("Servers"), QStringLiteral("POPServerCertificateServer"),
+                                QStringLiteral("pop.example.com:995"));
+                if (trustedBefore) {
+                    ini.WriteString(QStringLiteral("Servers"), QStringLiteral("IMAPServerCertificateSHA256"), older);
+                    ini.WriteString(QStringLiteral("Servers"), QStringLiteral("IMAPServerCertificateServer"), server);
+                }
+                ASSERT_TRUE(ini.UpdateFile());
+            }
+            const QStringList before = trusted();
+            host.loaded.Sender = MakeSmtpAddress(QStringLiteral("desk@example.com"), QStringLiteral("Help Desk"));
+            host.realFolders = true;
+            auto dlg = Open(firstRun);
+            if (firstRun)
+                Next(*dlg);
+            Next(*dlg);
+            ASSERT_EQ(dlg->ActivePage(), int(swpEmailSoftware));
+            Click(dlg->rdbOutlook);
+            EnterImapAccount(*dlg, account, dovecot.ImapsPort());
+            Next(*dlg);
+            Next(*dlg);
+            ASSERT_EQ(dlg->ActivePage(), int(swpMailAccountFolders));
+
+            // "Select...": the certificate is trusted, and stored while the
+            // wizard is open (the folders are listed with it).
+            prompter.clear();
+            prompter.answer(mrYes);
+            WhenPickerShows([](MailFolderPickerDialog *) {});
+            Click(dlg->btnARAMoveProcessed);
+            ASSERT_EQ(prompter.certificates().size(), 1) << prompter.messages().join(QLatin1Char('|')).toStdString();
+            ASSERT_NE(trusted(), before);
+
+            prompter.clear();
+            if (firstRun)
+                prompter.answer(mrYes);   // "Are you sure you want to cancel the setup of Vandor Relay?"
+            Click(dlg->btnCancel);
+            ASSERT_FALSE(dlg->isVisible());
+            EXPECT_EQ(prompter.messages().size(), firstRun ? 1 : 0);
+            EXPECT_EQ(trusted(), before);
+
+            // The account asks about its certificate again.
+            prompter.clear();
+            ImapStore store;
+            EXPECT_THROW(store.Open(account), std::exception);
+            EXPECT_EQ(prompter.certificates().size(), 1);
+        }
+    }
 }
 
 // Going on page by page without changing a road: the number of steps shown

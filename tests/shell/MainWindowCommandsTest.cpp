@@ -70,6 +70,40 @@ protected:
                          (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where))
             .toInt();
     }
+    // The Inbox while messages come from an IMAP account: two of its
+    // messages, one stored here, one pending.
+    void MailAccountInbox()
+    {
+        Options().RetrieveMethod = RetrievalMethod::ImapAccount;
+        Options().ImapServer.Server = QStringLiteral("imap.example.com");
+        Options().ImapServer.UserName = QStringLiteral("ann");
+        Options().InboxAccount.clear();
+        AdoptInboxMailAccount(Options());
+        Options().SendMethod = smLocalMailProgram;
+        for (const char *subject : {"from the account", "also from the account"}) {
+            AddInbox(QString::fromLatin1(subject));
+            theDataModule->tblInbox->Edit();
+            theDataModule->tblInbox->FieldByName(FieldNames::Inbox::MessageID)
+                .SetAsString(QStringLiteral("imap/7/%1/INBOX/").arg(subject[0] == 'f' ? 1 : 2));
+            theDataModule->tblInbox->Post();
+        }
+        AddInbox(QStringLiteral("stored here"));
+        AddInbox(QStringLiteral("waiting"), 3);
+    }
+    // Options: the local Maildir instead of the IMAP account, OK, and No to
+    // keeping the account's messages.
+    void ChangeToMaildirRemovingTheAccountsMessages()
+    {
+        WhenShown<QDialog>([](QDialog &dialog) {
+            auto *options = qobject_cast<OptionsDialog *>(&dialog);
+            ASSERT_NE(options, nullptr);
+            options->cmbRetrievalMethod->setCurrentIndex(StoredRetrievalMethod(RetrievalMethod::LocalMaildir));
+            options->btnOK->click();
+        });
+        prompter.clear();
+        prompter.answer(mrNo);
+        W().findChild<QAction *>(QStringLiteral("mkOptions"))->trigger();
+    }
     // Shows the Inbox and selects the rows of these subjects.
     void SelectInbox(const QStringList &subjects)
     {
@@ -889,34 +923,12 @@ TEST_F(MainWindowCommandsTest, TheWindowShowsTheInboxAsTheOptionsDialogLeftIt)
 {
     W().resize(900, 500);
     W().show();
-    Options().RetrieveMethod = RetrievalMethod::ImapAccount;
-    Options().ImapServer.Server = QStringLiteral("imap.example.com");
-    Options().ImapServer.UserName = QStringLiteral("ann");
-    Options().InboxAccount.clear();
-    AdoptInboxMailAccount(Options());
-    Options().SendMethod = smLocalMailProgram;
-    for (const char *subject : {"from the account", "also from the account"}) {
-        AddInbox(QString::fromLatin1(subject));
-        theDataModule->tblInbox->Edit();
-        theDataModule->tblInbox->FieldByName(FieldNames::Inbox::MessageID)
-            .SetAsString(QStringLiteral("imap/7/%1/INBOX/").arg(subject[0] == 'f' ? 1 : 2));
-        theDataModule->tblInbox->Post();
-    }
-    AddInbox(QStringLiteral("stored here"));
-    AddInbox(QStringLiteral("waiting"), 3);
+    MailAccountInbox();
     SelectInbox({});
     ASSERT_EQ(W().MessagesModel()->rowCount(), 3);
     ASSERT_EQ(W().StatusText(), QStringLiteral(" 3 messages"));
 
-    WhenShown<QDialog>([](QDialog &dialog) {
-        auto *options = qobject_cast<OptionsDialog *>(&dialog);
-        ASSERT_NE(options, nullptr);
-        options->cmbRetrievalMethod->setCurrentIndex(StoredRetrievalMethod(RetrievalMethod::LocalMaildir));
-        options->btnOK->click();
-    });
-    prompter.clear();
-    prompter.answer(mrNo);
-    W().findChild<QAction *>(QStringLiteral("mkOptions"))->trigger();
+    ChangeToMaildirRemovingTheAccountsMessages();
     ASSERT_EQ(prompter.messages().size(), 1);
     EXPECT_TRUE(prompter.messages().first().contains(QLatin1String("Your Inbox holds 2 messages of the IMAP account ann "
                                                                    "on imap.example.com, port 993.")))
@@ -926,6 +938,28 @@ TEST_F(MainWindowCommandsTest, TheWindowShowsTheInboxAsTheOptionsDialogLeftIt)
     ASSERT_EQ(model->rowCount(), 1);
     EXPECT_EQ(model->CellText(0, model->ColumnByName(QStringLiteral("dxgMessagesSubject"))), QStringLiteral("stored here"));
     EXPECT_EQ(W().StatusText(), QStringLiteral(" 1 message"));
+    EXPECT_EQ(W().trvMode->topLevelItem(0)->child(0)->text(0), QStringLiteral("Inbox (1)"));
+}
+
+// The same in the Message Center: its Inbox counts are those of the Inbox
+// as the Options dialog left it (the pending message stays counted).
+TEST_F(MainWindowCommandsTest, TheMessageCenterCountsTheInboxAsTheOptionsDialogLeftIt)
+{
+    W().resize(900, 500);
+    W().show();
+    W().Host().Settings().State().StartUpComplete = true;
+    MailAccountInbox();
+    W().SetCurrentMode(MainWindow::mmMessageCenter);
+    W().ShowCurrentMode(true);
+    ASSERT_EQ(W().lblInbox->text(), QStringLiteral("3 (3 Unread)"));
+    const QString pending = W().lblPending->text();
+    ASSERT_NE(pending, QStringLiteral("0"));
+
+    ChangeToMaildirRemovingTheAccountsMessages();
+    ASSERT_EQ(prompter.messages().size(), 1);
+    ASSERT_EQ(Count(QStringLiteral("Inbox")), 2);
+    EXPECT_EQ(W().lblInbox->text(), QStringLiteral("1 (1 Unread)"));
+    EXPECT_EQ(W().lblPending->text(), pending);
     EXPECT_EQ(W().trvMode->topLevelItem(0)->child(0)->text(0), QStringLiteral("Inbox (1)"));
 }
 

@@ -35,12 +35,18 @@ bool VandorApplication::notify(QObject *receiver, QEvent *event)
         // One-line boxes show the starts of the values the program gives
         // them: a line edit or window the program shows (not one the window
         // system shows again after a restore) once the window's own show
-        // handling has filled it, and a box shown already when its text is set.
+        // handling has filled it, and a box shown already when its text is set
+        // (seen from its signals, or, where the code setting it holds them
+        // back, when the box is next drawn).
         QPointer<QWidget> shown;
         if (event->type() == QEvent::Show && !event->spontaneous() && receiver->isWidgetType())
             shown = static_cast<QWidget *>(receiver);
         else if (auto *edit = event->type() == QEvent::Polish ? qobject_cast<QLineEdit *>(receiver) : nullptr)
             ShowProgramTextsFromStart(edit);
+        else if (auto *drawn = event->type() == QEvent::Paint ? qobject_cast<QLineEdit *>(receiver) : nullptr)
+            ShowNewProgramTextFromStart(drawn);
+        else if (auto *left = event->type() == QEvent::FocusOut ? qobject_cast<QLineEdit *>(receiver) : nullptr)
+            NoteUsersLineEdit(left);
         const bool handled = QApplication::notify(receiver, event);
         if (shown)
             ShowLineEditsFromStart(shown);

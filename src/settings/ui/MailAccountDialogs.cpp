@@ -576,22 +576,44 @@ ImapAccountDialog::ImapAccountDialog(const ImapServerSettings &Account, const Ma
         server.Server.trimmed().isEmpty() ? ProposedOutgoingServer(Account, &source) : SmtpServerSettings();
     if (!proposed.Server.isEmpty()) {
         server = proposed;
-        lblProposed->setText(source.isEmpty()
-                                 ? QStringLiteral("Proposed from the server of your mail account: check it with \"Test "
-                                                  "Settings\" and click OK to use it.")
-                                 : QStringLiteral("Proposed from your mail account in %1: click OK to use it.").arg(source));
+        m_proposed = proposed;
+        m_proposedNote =
+            source.isEmpty()
+                ? QStringLiteral("Proposed from the server of your mail account: check it with \"Test "
+                                 "Settings\" and click OK to use it.")
+                : QStringLiteral("Proposed from your mail account in %1: click OK to use it.").arg(source);
     }
-    lblProposed->setVisible(!lblProposed->text().isEmpty());
     edtOutgoingServer->setText(server.Server);
     spnOutgoingPort->SetValue(server.Port);
     chkOutgoingSSL->setChecked(server.UseSSL);
     chkOutgoingAuth->setChecked(server.UseAuth);
+    UpdateProposedNote();
+    // Values the user changed are no longer a proposal.
+    connect(edtOutgoingServer, &QLineEdit::textChanged, this, &ImapAccountDialog::UpdateProposedNote);
+    connect(spnOutgoingPort, &QLineEdit::textChanged, this, &ImapAccountDialog::UpdateProposedNote);
+    connect(chkOutgoingSSL, &QCheckBox::toggled, this, &ImapAccountDialog::UpdateProposedNote);
+    connect(chkOutgoingAuth, &QCheckBox::toggled, this, &ImapAccountDialog::UpdateProposedNote);
 
     chkAfterSendDelete->setChecked(Values.DeleteSentMessages);
     (Values.UseCustomSender ? rdbCustom : rdbDefault)->setChecked(true);
     lblNote->setEnabled(rdbCustom->isChecked());
     connect(rdbCustom, &QRadioButton::toggled, lblNote, &QWidget::setEnabled);
     PortFollowsEncryption(chkOutgoingSSL, spnOutgoingPort, MailServerKind::Smtp);
+}
+
+void ImapAccountDialog::UpdateProposedNote()
+{
+    const SmtpServerSettings shown = Values().Outgoing;
+    const bool proposal = !m_proposed.Server.isEmpty() && SameText(shown.Server, Trim(m_proposed.Server)) &&
+                          shown.Port == m_proposed.Port && shown.UseSSL == m_proposed.UseSSL &&
+                          shown.UseAuth == m_proposed.UseAuth;
+    // Once the user changed the proposal the note says so, in the place the
+    // proposal's note had (the window keeps its layout while the user types).
+    lblProposed->setText(m_proposed.Server.isEmpty() ? QString()
+                         : proposal                  ? m_proposedNote
+                                                     : QStringLiteral("Your own settings: check them with \"Test "
+                                                                      "Settings\" and click OK to use them."));
+    lblProposed->setVisible(!lblProposed->text().isEmpty());
 }
 
 MailAccountSending ImapAccountDialog::Values() const

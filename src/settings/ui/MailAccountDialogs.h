@@ -135,8 +135,16 @@ protected:
     bool FormCloseQuery(int result) override;
 
 private:
+    // The proposal's note shows while the boxes hold the proposal; once the
+    // user changed it, a note that the values are the user's.
+    void UpdateProposedNote();
+
     ImapServerSettings m_account;
     bool m_storeOnOK = false;
+    // The outgoing server proposed when there was none (empty: no proposal)
+    // and the note that says where it comes from.
+    SmtpServerSettings m_proposed;
+    QString m_proposedNote;
 };
 
 // Tells the user who chooses a sending method what it lacks (SendMethodLack):

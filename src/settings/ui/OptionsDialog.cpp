@@ -1267,9 +1267,12 @@ void OptionsDialog::ConnectEditing()
     connect(cmbSalutation, &QComboBox::currentTextChanged, this, [this] { SalutationChanged(); });
 
     connect(cmbRetrievalMethod, &QComboBox::currentIndexChanged, this, [this](int i) {
+        const QString replying = Edited().cmbAfterReplyingAction;
+        const QString deletion = Edited().cmbAfterDeletionAction;
         Edited().RetrieveMethod = RetrievalMethodFromStored(i);
         ShowEmailSoftwareOptions();
         UpdateMailAccountEnabled();
+        OriginalActionsFollowRetrieval(replying, deletion);
     });
     connect(cmbSendMethod, &QComboBox::currentIndexChanged, this, [this](int i) {
         // The method's code is the item's data; its caption is the method's name.
@@ -1433,6 +1436,9 @@ void OptionsDialog::RefreshControls()
         AskToMendSendingLack(SendMethodLack(smLocalMailProgram), QString());
     }
     ShowEditedValues();
+    // The dialog shows the settings anew: nothing is put aside any more.
+    m_replyingActionAside.clear();
+    m_deletionActionAside.clear();
     std::list<QSignalBlocker> blockers;
     for (QWidget *w : findChildren<QWidget *>())
         blockers.emplace_back(w);
@@ -1517,6 +1523,64 @@ void OptionsDialog::ShowEmailSoftwareOptions()
             text = QStringLiteral("Inbox");
     }
     edtRetrievalFolder->setText(text);
+}
+
+void OptionsDialog::OriginalActionsFollowRetrieval(const QString &Replying, const QString &Deletion)
+{
+    LiveSettings &o = Edited();
+    if (o.RetrieveMethod == RetrievalMethod::ImapAccount) {
+        // Back to the mail account: its actions again, unless the user chose
+        // others meanwhile.
+        const QString replaced = IntToStr(omaDelete);
+        if (!m_replyingActionAside.isEmpty() && o.cmbAfterReplyingAction == replaced)
+            o.SetAfterReplyingAction(StrToIntDef(m_replyingActionAside, omaDelete));
+        if (!m_deletionActionAside.isEmpty() && o.cmbAfterDeletionAction == replaced)
+            o.SetAfterDeletionAction(StrToIntDef(m_deletionActionAside, omaDelete));
+        m_replyingActionAside.clear();
+        m_deletionActionAside.clear();
+        AfterActionChanged(true);
+        AfterActionChanged(false);
+        return;
+    }
+    const bool replying = o.cmbAfterReplyingAction != Replying;
+    const bool deletion = o.cmbAfterDeletionAction != Deletion;
+    if (!replying && !deletion)
+        return;
+    if (replying && m_replyingActionAside.isEmpty())
+        m_replyingActionAside = Replying;
+    if (deletion && m_deletionActionAside.isEmpty())
+        m_deletionActionAside = Deletion;
+    if (!isVisible())
+        return;
+    const QString road =
+        o.RetrieveMethod == RetrievalMethod::LocalMaildir
+            ? QStringLiteral("Messages now come from your local mail program (Maildir), which has no mail account "
+                             "folders: once you have processed a message in Vandor Relay, its original moves to the "
+                             "Trash folder of the Maildir (.Trash).")
+        : o.RetrieveMethod == RetrievalMethod::Pop3
+            ? QStringLiteral("Messages now come from a POP server, which has no mail account folders to move their "
+                             "originals to.")
+            : QStringLiteral("Messages no longer come from your mail account, so there are no mail account folders "
+                             "to move their originals to.");
+    const auto change = [](const QString &prompt, const QString &from, const QString &folder) {
+        const int action = StrToIntDef(from, 0);
+        return QStringLiteral("\"%1\" changes from \"%2\"%3 to \"%4\".")
+            .arg(prompt, ActionCaption(action),
+                 action == omaMoveToFolder && !Trim(folder).isEmpty() ? QStringLiteral(" (%1)").arg(Trim(folder))
+                                                                      : QString(),
+                 ActionCaption(omaDelete));
+    };
+    QString text = road + QStringLiteral("\r\n\r\nOn the Processing page:");
+    if (replying)
+        text += QStringLiteral("\r\n") + change(QStringLiteral("After I reply, forward or archive a message with "
+                                                                "Vandor Relay:"),
+                                                 Replying, o.edtARAMoveProcessed);
+    if (deletion)
+        text += QStringLiteral("\r\n") +
+                change(QStringLiteral("When I delete a message in Vandor Relay:"), Deletion, o.edtADAMoveProcessed);
+    text += QStringLiteral("\r\n\r\nChoose the mail account (IMAP) again before you close the Options to keep "
+                           "your choice.");
+    ShowInfo(text);
 }
 
 void OptionsDialog::UpdateSendMethodControls(bool selectCurrent)

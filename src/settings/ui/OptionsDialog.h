@@ -285,6 +285,11 @@ private:
     LiveSettings &Edited() { return m_runningOnEdited ? Options() : m_edited; }
     void SetToolTips();
     void AfterActionChanged(bool replying);
+    // After the user switched the retrieval source: what becomes of the
+    // originals (the actions were Replying and Deletion before the switch)
+    // is told when the switch changed it, and the mail account's actions
+    // come back when the user switches back to it.
+    void OriginalActionsFollowRetrieval(const QString &Replying, const QString &Deletion);
     void SalutationChanged();
     void FillListWidget(QListWidget *list, const QStringList &items);
     bool Refuse(const QString &text, MsgKind kind, int page);
@@ -295,6 +300,9 @@ private:
     int m_retrieveMethodAtShow = -1;
     int m_fastDBShownState = 0;
     bool m_refreshing = false;
+    // The actions on originals that a switch away from the mail account
+    // replaced in this showing of the dialog (empty when none was).
+    QString m_replyingActionAside, m_deletionActionAside;
 };
 
 // Shows the dialog modally; Page -1 shows every page, otherwise only that

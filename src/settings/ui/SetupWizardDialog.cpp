@@ -269,6 +269,7 @@ void SetupWizardDialog::showEvent(QShowEvent *event)
 {
     WizardDialog::showEvent(event);
     if (!m_loaded) {
+        m_trustAtLoad.emplace();
         LoadFromSettings();
         SetActivePage(m_firstRun ? swpWelcome : swpUserDetails);
         FocusFirstControl();
@@ -306,6 +307,7 @@ void SetupWizardDialog::EnteredPage(int page)
 bool SetupWizardDialog::FinishWizard()
 {
     ApplySettings();
+    m_finished = true;
     return true;
 }
 
@@ -334,6 +336,11 @@ bool SetupWizardDialog::FormCloseQuery(int result)
 void SetupWizardDialog::done(int result)
 {
     WizardDialog::done(result);
+    // Closed without Finish: nothing the user did in the wizard is kept.
+    if (!isVisible() && !m_finished && m_trustAtLoad) {
+        m_trustAtLoad->Restore();
+        m_trustAtLoad.reset();
+    }
     if (ModalResult() == result && result != mrNone)
         Host().SaveDatabase();
 }

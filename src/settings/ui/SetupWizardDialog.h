@@ -7,6 +7,7 @@
 // nothing.
 
 #include "fields/FieldSources.h"
+#include "mail/AccountCertificateStore.h"
 #include "mail/MailProgramAccounts.h"
 #include "settings/SetupWizardRules.h"
 #include "shared/MailRecords.h"
@@ -236,6 +237,11 @@ private:
 
     bool m_firstRun = false;
     bool m_loaded = false;
+    bool m_finished = false;           // Finish applied the answers
+    // The certificates trusted when the wizard opened: a certificate the
+    // user trusts in the wizard (looking up the account's folders, testing
+    // its servers) is kept only when the wizard is finished.
+    std::optional<TrustedCertificatesSnapshot> m_trustAtLoad;
     bool m_sendPageEntered = false;    // the sending page proposed its road once
     // The software of settings loaded to retrieve nowhere (an account that
     // only sends), 0 when they retrieve.

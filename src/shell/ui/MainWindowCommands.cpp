@@ -1304,9 +1304,9 @@ void MainWindowCommands::mkOptionsClick()
 {
     // The dialog may change the tables the window shows (another retrieval
     // source removes the mail account's Inbox messages): the window shows
-    // them as the dialog leaves them.
+    // them as the dialog leaves them, the Message Center's counts included.
     m.Automation().newformpreparation();
-    const auto after = qScopeGuard([this] { m.Automation().AfterDialogDisplay(false, false); });
+    const auto after = qScopeGuard([this] { m.Automation().AfterDialogDisplay(true, false); });
     ShowOptionsDialog();
 }
 
