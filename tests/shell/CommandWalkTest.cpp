@@ -185,7 +185,10 @@ private:
         m_closing.insert(w);
         opened << QString::fromLatin1(w->metaObject()->className());
         QPointer<QWidget> guard(w);
-        QTimer::singleShot(0, w, [guard] {
+        QTimer::singleShot(0, w, [this, guard, w] {
+            // A window shown again afterwards (one Sending Error window for
+            // each failed message of a run) is closed again.
+            m_closing.remove(w);
             if (!guard)
                 return;
             if (auto *dialog = qobject_cast<QDialog *>(guard.data()))
