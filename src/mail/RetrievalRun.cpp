@@ -6,6 +6,7 @@
 #include "data/AttachmentSets.h"
 #include "data/MessageRecords.h"
 #include "mail/MailAccountChange.h"
+#include "mail/MailStore.h"
 #include "mail/RuleRecords.h"
 #include "platform/AppServices.h"
 #include "platform/Clock.h"
@@ -605,7 +606,24 @@ bool RetrievalRun::ProcessEntry(const QString &ID, bool Pending, bool IsRead, bo
                 found = LocateInboxMessageByID(ID);
             }
         }
-        if (found) {
+        const qint64 keptCopy = found || !m_inboxIds ? 0 : TakeKeptCopy();
+        if (keptCopy > 0) {
+            // The user came back to the account: its kept copy is the
+            // message's record again, with all that was done to it.
+            m_inboxIds->insert(LowerCase(ID), keptCopy);
+            QueueRecordStep(keptCopy, ID, [this, ID, IsRead, Pending] {
+                Table *inbox = theDataModule->tblInbox;
+                inbox->Edit();
+                try {
+                    inbox->FieldByName(FieldNames::Inbox::MessageID).SetAsString(ID);
+                    inbox->Post();
+                } catch (...) {
+                    inbox->Cancel();
+                    throw;
+                }
+                MarkInboxMessageFound(IsRead, Pending);
+            });
+        } else if (found) {
             // Key 0: the message came twice in this pass and is queued
             // already.
             if (foundKey > 0)
@@ -693,6 +711,28 @@ void RetrievalRun::BeginStoreGroups(const QString &IdPrefix)
             ids.insert(id, row.value(0).toLongLong());
     }
     m_inboxIds = std::move(ids);
+
+    m_keptCopies.clear();
+    const QString account = Options().InboxAccount;
+    if (account.isEmpty())
+        return;
+    const SqlResult kept = theDataModule->DBVdr().Select(
+        QStringLiteral("SELECT %1, %2 FROM %3 WHERE (%4 IS NULL OR %4='') AND %5=? ORDER BY %1")
+            .arg(Database::QuoteName(FieldNames::Inbox::Index), Database::QuoteName(FieldNames::Inbox::Header),
+                 Database::QuoteName(inbox->TableName()), Database::QuoteName(FieldNames::Inbox::MessageID),
+                 Database::QuoteName(FieldNames::Inbox::Account)),
+        {account});
+    for (const QVariantList &row : kept.rows) {
+        const QString id = LowerCase(HeaderMessageId(row.value(1).toString().toUtf8()));
+        if (!id.isEmpty() && !m_keptCopies.contains(id))
+            m_keptCopies.insert(id, row.value(0).toLongLong());
+    }
+}
+
+qint64 RetrievalRun::TakeKeptCopy()
+{
+    const QString id = LowerCase(HeaderMessageId(Header.toUtf8()));
+    return id.isEmpty() ? 0 : m_keptCopies.take(id);
 }
 
 void RetrievalRun::StoreGroupIfDue()
@@ -709,6 +749,7 @@ bool RetrievalRun::EndStoreGroups()
         m_deferStore = false;
         m_pending.clear();
         m_inboxIds.reset();
+        m_keptCopies.clear();
     });
     if (m_deferStore)
         StoreGroupNow();
@@ -717,7 +758,12 @@ bool RetrievalRun::EndStoreGroups()
 
 void RetrievalRun::MarkRecordFound(qint64 Key, bool IsRead, bool Pending)
 {
-    auto mark = [this, Key, IsRead, Pending] {
+    QueueRecordStep(Key, QString(), [this, IsRead, Pending] { MarkInboxMessageFound(IsRead, Pending); });
+}
+
+void RetrievalRun::QueueRecordStep(qint64 Key, const QString &EntryId, const std::function<void()> &Step)
+{
+    auto onRecord = [Key, Step] {
         // A view filtered the Inbox again while the pass waited: the record
         // is one of the pass's all the same.
         Table *inbox = theDataModule->tblInbox;
@@ -728,16 +774,17 @@ void RetrievalRun::MarkRecordFound(qint64 Key, bool IsRead, bool Pending)
             Log(Routine("MarkInboxMessageFound"), QStringLiteral("The record has gone: ") + QString::number(Key));
             return;
         }
-        MarkInboxMessageFound(IsRead, Pending);
+        Step();
     };
     if (!m_deferStore) {
-        mark();
+        onRecord();
         return;
     }
     if (m_pending.isEmpty())
         m_groupAge.start();
     PendingMessage pending;
-    pending.Store = mark;
+    pending.Store = onRecord;
+    pending.EntryId = EntryId;
     pending.SenderAddress = Sender.Address;
     m_pending << pending;
 }

@@ -115,7 +115,10 @@ public:
     // it is true when everything queued since BeginStoreGroups was stored
     // (so that the sweep may run). A message that could not be stored is
     // asked about (as MessageFound does) once the rest of its group is
-    // committed.
+    // committed. The records the Inbox kept as the program's own copies
+    // when the user left the account the settings name now are read here
+    // too: a new message whose Message-ID one of them has takes that record
+    // back (its entry ID written back, marked found) instead of a new one.
     void BeginStoreGroups(const QString &IdPrefix);
     void StoreGroupIfDue();
     bool EndStoreGroups();
@@ -214,6 +217,12 @@ private:
     // Asks whether to go on after a message could not be stored; cancels the
     // pass on No, and always on a full disk.
     void AskToContinue(const QString &SenderAddress, const QString &Reason, bool DiskFull);
+    // Queues Step (or runs it when groups are off) on the Inbox record Key;
+    // a record deleted meanwhile is left. EntryId: the ID the step stores.
+    void QueueRecordStep(qint64 Key, const QString &EntryId, const std::function<void()> &Step);
+    // The kept copy of this account that has the current message's
+    // Message-ID, taken from those still free; 0 when none.
+    qint64 TakeKeptCopy();
     void DeleteTempFiles();
     bool Cancelled() const;
     void ClearCurrentMessage();
@@ -230,6 +239,9 @@ private:
     // With BeginStoreGroups: the Inbox's keys by ID (ASCII lower case); 0 for
     // an ID queued in this pass.
     std::optional<QHash<QString, qint64>> m_inboxIds;
+    // With BeginStoreGroups: the keys of the account's kept copies by their
+    // Message-ID (ASCII lower case); each is taken back once at most.
+    QHash<QString, qint64> m_keptCopies;
 };
 
 // Which messages a POP3 pass asks for ahead of the one it reads, with a

@@ -28,6 +28,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -1836,6 +1837,80 @@ TEST_F(MailAccountTest, MaildirFlaggedMessagesShowTheProgramsFlag)
         Options().MaildirPath = root;
         prompter.clear();
     }
+}
+
+// Back on a Maildir the user left keeping its records: each kept copy of
+// that Maildir is its message's record again (same record, pending state,
+// due date and comments kept, its entry ID back), not stored a second time.
+// A kept copy of another Maildir with the same Message-ID stays a copy.
+TEST_F(MailAccountTest, KeptCopiesAreTheirMessagesRecordsAgainWhenTheUserComesBack)
+{
+    const auto makeMaildir = [this](const QString &name) {
+        const QString root = dir.path() + QLatin1Char('/') + name;
+        for (const char *sub : {"cur", "new", "tmp"})
+            QDir().mkpath(root + QLatin1Char('/') + QLatin1String(sub));
+        return root;
+    };
+    const QString other = makeMaildir(QStringLiteral("other"));
+    const QString home = makeMaildir(QStringLiteral("home"));
+    const QString empty = makeMaildir(QStringLiteral("empty"));
+    WriteMaildirMessage(other, QStringLiteral("new"), QStringLiteral("1700000009.M9P1.host"), OrderMessage(1, false));
+    for (int n = 1; n <= 3; ++n)
+        WriteMaildirMessage(home, QStringLiteral("new"), QStringLiteral("170000000%1.M%1P1.host").arg(n),
+                            OrderMessage(n, false));
+    // Index, subject, entry ID and account of each record.
+    const auto records = [this] {
+        QStringList out;
+        for (const QVariantList &row :
+             dm->DBVdr().Select(QStringLiteral("SELECT \"Index\", Subject, MessageID, Account FROM Inbox "
+                                               "ORDER BY \"Index\""))
+                 .rows)
+            out << QStringList{row.value(0).toString(), row.value(1).toString(), row.value(2).toString(),
+                               row.value(3).toString()}
+                       .join(QLatin1Char('|'));
+        return out;
+    };
+    const auto switchTo = [this](const QString &root, std::optional<ModalResult> answer) {
+        Options().MaildirPath = root;
+        prompter.clear();
+        if (answer)
+            prompter.answer(*answer);
+        RunHiddenRetrieval(true);
+        EXPECT_EQ(prompter.messages().size(), answer ? 1 : 0)
+            << prompter.messages().join(QLatin1Char('\n')).toStdString();
+    };
+    Options().RetrieveMethod = RetrievalMethod::LocalMaildir;
+    switchTo(other, std::nullopt);
+    const QString otherKey = Options().InboxAccount;
+    switchTo(home, mrYes);   // the other Maildir's record stays, as a copy
+    const QString homeKey = Options().InboxAccount;
+    ASSERT_NE(homeKey, otherKey);
+    ASSERT_TRUE(locate(QStringLiteral("Order 2")));
+    PendingMessageRecord pending;
+    pending.DueDate = 45400.5;
+    pending.Comments = QStringLiteral("call back");
+    ASSERT_TRUE(SetMessagePending(pending, true));
+    const QStringList before = records();
+    ASSERT_EQ(before.size(), 4);
+
+    switchTo(empty, mrYes);   // home's records stay, as copies
+    ASSERT_EQ(inboxCount(), 4);
+    ASSERT_TRUE(locate(QStringLiteral("Order 2")));
+    EXPECT_EQ(messageId(), QString());
+    switchTo(home, std::nullopt);   // the empty Maildir brought nothing to ask about
+
+    EXPECT_EQ(records(), before);
+    EXPECT_TRUE(records().first().endsWith(QStringLiteral("|Order 1||") + otherKey)) << records().first().toStdString();
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_TRUE(before.at(n).endsWith(QStringLiteral("|Order %1|").arg(n) +
+                                          MaildirEntryId(QStringLiteral("170000000%1.M%1P1.host").arg(n)) +
+                                          QLatin1Char('|') + homeKey))
+            << before.at(n).toStdString();
+    ASSERT_TRUE(locate(QStringLiteral("Order 2")));
+    EXPECT_EQ(messageId(), MaildirEntryId(QStringLiteral("1700000002.M2P1.host")));
+    EXPECT_TRUE(dm->IsInboxMessagePending());
+    EXPECT_EQ(field("PendingComments"), QStringLiteral("call back"));
+    EXPECT_DOUBLE_EQ(dm->tblInbox->FieldByName(QStringLiteral("PendingDueDate")).AsDateTime(), pending.DueDate);
 }
 
 // ---- crashes during a pass --------------------------------------------------------------------------
