@@ -123,9 +123,45 @@ bool SetupWizardIsRetrievalFolder(const QString &folder, const QString &retrieva
     return folder == from;
 }
 
+namespace {
+
+const QString kFirstNameCondition = QStringLiteral("%CONDITION:MESSAGE_SENDER_FIRST_NAME<>NOTHING%");
+const QString kLastNameCondition = QStringLiteral("%CONDITION:MESSAGE_SENDER_LAST_NAME<>NOTHING%");
+const QString kElse = QStringLiteral("%CONDITION:ELSE%");
+const QString kEnd = QStringLiteral("%CONDITION:END%");
+
+// A salutation of the wizard's own form, "<condition><known>ELSE<unknown>END",
+// split into its parts; false for any other text.
+bool SplitWizardSalutation(const QString &Text, QString &Condition, QString &Known, QString &Unknown)
+{
+    for (const QString &condition : {kFirstNameCondition, kLastNameCondition}) {
+        if (!Text.startsWith(condition) || !Text.endsWith(kEnd))
+            continue;
+        const QString inner = Text.mid(condition.size(), Text.size() - condition.size() - kEnd.size());
+        if (inner.count(kElse) != 1 || inner.contains(QStringLiteral("%CONDITION:")) != inner.contains(kElse))
+            return false;
+        const int at = int(inner.indexOf(kElse));
+        if (inner.left(at).contains(QStringLiteral("%CONDITION:")) ||
+            inner.mid(at + kElse.size()).contains(QStringLiteral("%CONDITION:")))
+            return false;
+        Condition = condition;
+        Known = inner.left(at);
+        Unknown = inner.mid(at + kElse.size());
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
 QString SetupWizardSalutation(int knownEntry, int unknownEntry, bool knownIsCustom, const QString &loaded)
 {
-    if (knownIsCustom)
+    // "Custom" (entry 4 in either box) is that part of the salutation found
+    // at load, kept as it was when only the other box is changed.
+    QString loadedCondition, loadedKnown, loadedUnknown;
+    const bool split = SplitWizardSalutation(loaded, loadedCondition, loadedKnown, loadedUnknown);
+    const bool unknownIsCustom = unknownEntry == 4;
+    if (knownIsCustom && (unknownIsCustom || !split))
         return loaded;
     QString known;
     switch (knownEntry) {
@@ -141,11 +177,16 @@ QString SetupWizardSalutation(int knownEntry, int unknownEntry, bool knownIsCust
     case 3: unknown = QStringLiteral("Dear Customer"); break;
     default: break;
     }
+    QString condition = knownEntry == 3 ? kLastNameCondition : kFirstNameCondition;
+    if (knownIsCustom) {
+        known = loadedKnown;
+        condition = loadedCondition;
+    }
+    if (unknownIsCustom && split)
+        unknown = loadedUnknown;
     if (known.isEmpty() && unknown.isEmpty())
         return QString();
-    const QString condition = knownEntry == 3 ? QStringLiteral("%CONDITION:MESSAGE_SENDER_LAST_NAME<>NOTHING%")
-                                              : QStringLiteral("%CONDITION:MESSAGE_SENDER_FIRST_NAME<>NOTHING%");
-    return condition + known + QStringLiteral("%CONDITION:ELSE%") + unknown + QStringLiteral("%CONDITION:END%");
+    return condition + known + kElse + unknown + kEnd;
 }
 
 QString SetupWizardSignature(int detailsEntry, const QString &signOff, const QString &loaded)

@@ -383,6 +383,38 @@ TEST_F(SetupWizardTest, SalutationAndSignatureTexts)
             << c.known << " " << c.unknown;
     EXPECT_EQ(SetupWizardSalutation(4, 1, true, QStringLiteral("Hello %X%")), QStringLiteral("Hello %X%"));
 
+    // A salutation found at load shows as "Custom" in both boxes: changing
+    // one box keeps the other box's part of it as it was.
+    const QString stored = QStringLiteral("%CONDITION:MESSAGE_SENDER_FIRST_NAME<>NOTHING%Hi "
+                                          "%MESSAGE_SENDER_FIRST_NAME%%CONDITION:ELSE%Hi%CONDITION:END%");
+    struct Kept {
+        int known, unknown;
+        QString expected;
+    };
+    for (const Kept &c : {
+             Kept{4, 4, stored},
+             Kept{2, 4,
+                  QStringLiteral("%CONDITION:MESSAGE_SENDER_FIRST_NAME<>NOTHING%Dear %MESSAGE_SENDER_FIRST_NAME%"
+                                 "%CONDITION:ELSE%Hi%CONDITION:END%")},
+             Kept{4, 3,
+                  QStringLiteral("%CONDITION:MESSAGE_SENDER_FIRST_NAME<>NOTHING%Hi %MESSAGE_SENDER_FIRST_NAME%"
+                                 "%CONDITION:ELSE%Dear Customer%CONDITION:END%")},
+             Kept{3, 4,
+                  QStringLiteral("%CONDITION:MESSAGE_SENDER_LAST_NAME<>NOTHING%Dear Mr/Ms "
+                                 "%MESSAGE_SENDER_LAST_NAME%%CONDITION:ELSE%Hi%CONDITION:END%")},
+             Kept{0, 4,
+                  QStringLiteral("%CONDITION:MESSAGE_SENDER_FIRST_NAME<>NOTHING%%CONDITION:ELSE%Hi%CONDITION:END%")},
+         })
+        EXPECT_EQ(SetupWizardSalutation(c.known, c.unknown, c.known == 4, stored), c.expected)
+            << c.known << " " << c.unknown;
+    // A salutation of another form cannot be taken apart: it stays whole
+    // while its box says "Custom", and gives way when both boxes change.
+    const QString other = QStringLiteral("Hello %MESSAGE_SENDER_FIRST_NAME%");
+    EXPECT_EQ(SetupWizardSalutation(4, 1, true, other), other);
+    EXPECT_EQ(SetupWizardSalutation(2, 4, false, other),
+              QStringLiteral("%CONDITION:MESSAGE_SENDER_FIRST_NAME<>NOTHING%Dear %MESSAGE_SENDER_FIRST_NAME%"
+                             "%CONDITION:ELSE%%CONDITION:END%"));
+
     struct Signature {
         int details;
         QString signOff, expected;
