@@ -59,10 +59,18 @@ QString NextAttemptNote(SerialDateTime When) { return NextAttemptHead + DateTime
 
 QString RefusedForGoodNote()
 {
-    return QStringLiteral(" (not tried again until the message is edited or queued anew)");
+    return QStringLiteral(" (not tried again until the message is edited or queued anew, or the sending settings "
+                          "are changed)");
 }
 
-bool RefusedForGood(const QString &LastError) { return LastError.trimmed().endsWith(RefusedForGoodNote().trimmed()); }
+bool RefusedForGood(const QString &LastError)
+{
+    const QString error = LastError.trimmed();
+    // Errors stored before the note named the sending settings keep their
+    // shorter note.
+    return error.endsWith(RefusedForGoodNote().trimmed()) ||
+           error.endsWith(QLatin1String("(not tried again until the message is edited or queued anew)"));
+}
 
 QString OutboxErrorShown(const QString &LastError)
 {

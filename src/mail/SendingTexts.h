@@ -31,7 +31,8 @@ QString SentWithWarningHeading();
 
 // " (next attempt after <date and time>)": the sending timer tries it then.
 QString NextAttemptNote(SerialDateTime When);
-// " (not tried again until the message is edited or queued anew)".
+// " (not tried again until the message is edited or queued anew, or the sending
+// settings are changed)": the message waits; other settings may get it through.
 QString RefusedForGoodNote();
 // Whether an Outbox error ends with RefusedForGoodNote.
 bool RefusedForGood(const QString &LastError);

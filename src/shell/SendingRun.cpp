@@ -654,14 +654,12 @@ void SendingRun::TellUser(bool RunFailed)
     // The user asked, and records wait for an edit: they were not tried.
     if (m_kind == Kind::Asked && m_wentThrough && !m_notTried.isEmpty() && !RunFailed) {
         const bool one = m_notTried.size() == 1;
-        QString head;
-        if (!m_tried)
-            head = one ? QStringLiteral("Nothing was sent: the message below waits until it is edited or queued anew.")
-                       : QStringLiteral("Nothing was sent: the messages below wait until they are edited or queued "
-                                        "anew.");
-        else
-            head = one ? QStringLiteral("Not sent: the message below waits until it is edited or queued anew.")
-                       : QStringLiteral("Not sent: the messages below wait until they are edited or queued anew.");
+        const QString until = one ? QStringLiteral("waits until it is edited or queued anew, or the sending settings are "
+                                                   "changed.")
+                                  : QStringLiteral("wait until they are edited or queued anew, or the sending settings "
+                                                   "are changed.");
+        const QString head = (m_tried ? QStringLiteral("Not sent: ") : QStringLiteral("Nothing was sent: ")) +
+                             (one ? QStringLiteral("the message below ") : QStringLiteral("the messages below ")) + until;
         // A run that tried nothing has nothing else to tell.
         if (m_tried || parts.isEmpty())
             parts << Listed(head, m_notTried, QStringLiteral("... and %1 more."));

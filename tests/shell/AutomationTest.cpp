@@ -410,7 +410,7 @@ TEST_F(AutomationTest, SentRecordsMoveToHistoryAndAFailedOneKeepsItsError)
     // edited; the timer only looks again a minute later, not at once.
     EXPECT_EQ(shell.ArmedSinceLastDisable(), QStringList{QStringLiteral("send 60000")});
     EXPECT_TRUE(row.lastError.endsWith(
-        QStringLiteral(" (not tried again until the message is edited or queued anew)")));
+        QStringLiteral(" (not tried again until the message is edited or queued anew, or the sending settings are changed)")));
     // The run was the user's: the failure is told, not only marked.
     EXPECT_EQ(prompter.messages(),
               QStringList{QStringLiteral("1 message could not be sent:\r\n\r\nSending to carol@example.org, "
@@ -941,7 +941,7 @@ TEST_F(AutomationTest, AReplyPartlyDeliveredThenCorrectedReachesOnlyThoseStillOw
         EXPECT_TRUE(error.startsWith(QStringLiteral("550 5.1.1 No such user")) || c.road == Road::SmtpClient)
             << error.toStdString();
         EXPECT_EQ(error.contains(QStringLiteral(". Already delivered to: more3@ok.test, who will not receive it twice (not "
-                                                "tried again until the message is edited or queued anew)")),
+                                                "tried again until the message is edited or queued anew, or the sending settings are changed)")),
                   c.road != Road::SmtpClient)
             << error.toStdString();
 
@@ -1086,7 +1086,7 @@ TEST_F(AutomationTest, BadInputLeavesEachRecordInTheOutboxWithAClearError)
         ASSERT_EQ(dm->tblOutbox->RecordCount(), 1);
         const OutboxRow row = Row(missing);
         EXPECT_EQ(row.lastError, QStringLiteral("The attachment could not be found: ") + stored.first() +
-                                     QStringLiteral(" (not tried again until the message is edited or queued anew)"));
+                                     QStringLiteral(" (not tried again until the message is edited or queued anew, or the sending settings are changed)"));
         EXPECT_EQ(row.attempts, 1);
     }
 }
@@ -1893,7 +1893,7 @@ TEST_F(AutomationTest, ARunLeftAloneAgainstARefusingServerWaitsBetweenAttempts)
         {"450", "220 scripted.test ESMTP", "450 4.7.1 Try again later", 4, 12, QStringLiteral(" (next attempt after ")},
         // Refused for good: once, until the user edits it.
         {"550", "220 scripted.test ESMTP", "550 5.7.1 Not allowed", 1, 3,
-         QStringLiteral(" (not tried again until the message is edited or queued anew)")},
+         QStringLiteral(" (not tried again until the message is edited or queued anew, or the sending settings are changed)")},
         // Garbage for a greeting: the run fails to connect and waits.
         {"garbage", "\x01\xff garbage", "250 OK", 4, 0, QStringLiteral(" (next attempt after ")},
     };
@@ -1969,7 +1969,7 @@ TEST_F(AutomationTest, AWaitingRecordIsTriedByTheUsersSendButNotByTheTimer)
     const int before = server.Connections();
     automation->tmrSendMessagesTimer();
     EXPECT_EQ(server.Connections(), before);
-    // Edited (queued anew), it goes with the next timer run.
+    // Edited (queued anew, or the sending settings are changed), it goes with the next timer run.
     ASSERT_TRUE(dm->tblOutbox->GotoKey(key));
     dm->tblOutbox->Edit();
     dm->tblOutbox->FieldByName(QStringLiteral("Date")).SetAsDateTime(clock.now());
@@ -2336,7 +2336,7 @@ TEST_F(AutomationTest, ASendWithOnlyAMessageOnHoldSaysNothingWasSentAndWhy)
     const qint64 key = Queue({QStringLiteral("bob@example.org")}, QStringLiteral("Refused"));
     automation->SendAutomatedMessages(true, true);
     ASSERT_TRUE(Row(key).lastError.endsWith(
-        QStringLiteral(" (not tried again until the message is edited or queued anew)")));
+        QStringLiteral(" (not tried again until the message is edited or queued anew, or the sending settings are changed)")));
     // Its first failure is told, by the timer's run too.
     EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("1 message could not be sent:\r\n\r\nSending to "
                                                               "bob@example.org failed with the error: ") +
@@ -2348,7 +2348,7 @@ TEST_F(AutomationTest, ASendWithOnlyAMessageOnHoldSaysNothingWasSentAndWhy)
     EXPECT_EQ(server.Connections(), connections);
     EXPECT_EQ(prompter.messages(),
               QStringList{QStringLiteral("Nothing was sent: the message below waits until it is edited or queued "
-                                         "anew.\r\n\r\nTo bob@example.org: ") +
+                                         "anew, or the sending settings are changed.\r\n\r\nTo bob@example.org: ") +
                           Row(key).lastError});
     EXPECT_EQ(prompter.calls().value(0).kind, MsgKind::Information);
 
@@ -2452,7 +2452,7 @@ TEST_F(AutomationTest, EveryTextAboutAMessageNamesAllItsRecipientsAlike)
         automation->SendAutomatedMessages(false);
         EXPECT_EQ(prompter.messages(),
                   QStringList{QStringLiteral("Nothing was sent: the message below waits until it is edited or queued "
-                                             "anew.\r\n\r\nTo ") +
+                                             "anew, or the sending settings are changed.\r\n\r\nTo ") +
                               c.named + QStringLiteral(": ") + Row(key).lastError});
         ASSERT_TRUE(dm->tblOutbox->GotoKey(key));
         dm->tblOutbox->Delete();
@@ -2618,7 +2618,7 @@ TEST_F(AutomationTest, ASendThatSkipsMessagesOnHoldSaysSo)
     const qint64 bob = Queue({QStringLiteral("bob@example.org")}, QStringLiteral("Held"));
     automation->SendAutomatedMessages(false);
     const QString held = QStringLiteral("To bob@example.org: ") + Row(bob).lastError;
-    ASSERT_TRUE(held.endsWith(QStringLiteral(" (not tried again until the message is edited or queued anew)")));
+    ASSERT_TRUE(held.endsWith(QStringLiteral(" (not tried again until the message is edited or queued anew, or the sending settings are changed)")));
 
     // Another message goes.
     Queue({QStringLiteral("carol@example.org")}, QStringLiteral("Goes"));
@@ -2626,7 +2626,7 @@ TEST_F(AutomationTest, ASendThatSkipsMessagesOnHoldSaysSo)
     automation->SendAutomatedMessages(false);
     EXPECT_EQ(server.Delivered(), 1);
     EXPECT_EQ(prompter.messages(),
-              QStringList{QStringLiteral("Not sent: the message below waits until it is edited or queued anew.\r\n\r\n") +
+              QStringList{QStringLiteral("Not sent: the message below waits until it is edited or queued anew, or the sending settings are changed.\r\n\r\n") +
                           held});
     EXPECT_EQ(prompter.calls().value(0).kind, MsgKind::Information);
 
@@ -2641,7 +2641,7 @@ TEST_F(AutomationTest, ASendThatSkipsMessagesOnHoldSaysSo)
                                          "error: ") +
                           Row(erin).lastError +
                           QStringLiteral("\r\n\r\nNot sent: the messages below wait until they are edited or queued "
-                                         "anew.\r\n\r\n") +
+                                         "anew, or the sending settings are changed.\r\n\r\n") +
                           held + QStringLiteral("\r\n\r\nTo dan@example.org: ") + Row(dan).lastError});
     EXPECT_EQ(prompter.calls().value(0).kind, MsgKind::Warning);
 
@@ -2941,7 +2941,7 @@ TEST_F(AutomationTest, AFiveHundredReplyRefusesForGoodAndAFourHundredOneDefersOn
                 << row.lastError.toStdString();
             if (forGood)
                 EXPECT_TRUE(row.lastError.endsWith(
-                    QStringLiteral(" (not tried again until the message is edited or queued anew)")))
+                    QStringLiteral(" (not tried again until the message is edited or queued anew, or the sending settings are changed)")))
                     << row.lastError.toStdString();
             else
                 EXPECT_TRUE(row.lastError.contains(QLatin1String(" (next attempt after "))) << row.lastError.toStdString();
@@ -3082,7 +3082,7 @@ TEST_F(AutomationTest, SendmailsTemporaryExitDefersAndAnyOtherRefusesForGood)
         EXPECT_TRUE(row.lastError.contains(QLatin1String(cases[i].exit))) << row.lastError.toStdString();
         if (cases[i].forGood) {
             EXPECT_TRUE(row.lastError.endsWith(
-                QStringLiteral(" (not tried again until the message is edited or queued anew)")))
+                QStringLiteral(" (not tried again until the message is edited or queued anew, or the sending settings are changed)")))
                 << row.lastError.toStdString();
             EXPECT_EQ(tries(QString::fromLatin1(cases[i].address)), 1);
         } else {

@@ -5,6 +5,7 @@
 #include "MainViewsFixture.h"
 #include "KeptScreenshot.h"
 #include "data/MessageRecords.h"
+#include "mail/SendingTexts.h"
 #include "htmledit/ui/HtmlEditor.h"
 #include "platform/IniFile.h"
 #include "shell/ui/GridWidgets.h"
@@ -851,6 +852,10 @@ TEST_F(GridsTest, AnOutboxMessageThatFailedTellsWhyInItsRowsTooltip)
     };
     addFailed("deferred", deferred);
     addFailed("refused", refused);
+    // The note of today's runs also names the sending settings; the shorter
+    // one above is what older Outbox records hold.
+    addFailed("refused now", QStringLiteral("The SMTP server mail.example.com refused the recipient: 550 No such user") +
+                                 RefusedForGoodNote());
     AddMessage(theDataModule->tblOutbox, {QStringLiteral("b@example.com"), QStringLiteral("queued"), 0, 45356.6});
     W().SetCurrentMode(3);
     QTreeView *grid = W().dxgMessages;
@@ -877,6 +882,7 @@ TEST_F(GridsTest, AnOutboxMessageThatFailedTellsWhyInItsRowsTooltip)
     EXPECT_NE(icon(waiting), icon(forGood));
     EXPECT_NE(icon(waiting), icon(queued));
     EXPECT_NE(icon(forGood), icon(queued));
+    EXPECT_EQ(icon(int(subjects.indexOf(QStringLiteral("refused now")))), icon(forGood));
     KeepScreenshot(&W(), QStringLiteral("outbox-error-grid"));
 
     // Paused: the waiting one says what it waits for; the one refused for
