@@ -1135,6 +1135,80 @@ TEST_F(MailAccountTest, AChangeOfAccountKeepsTheOldRecordsAsTheUserSays)
     EXPECT_TRUE(locate(QStringLiteral("Order 2")));
 }
 
+// Back on the IMAP account the user left keeping its records: its kept
+// copies, the pending one (whose message waits in the Pending folder) too,
+// are their messages' records again, with their Index, pending state and
+// comments; nothing is stored a second time.
+TEST_F(MailAccountTest, AReturnToAnImapAccountTakesBackItsKeptCopies)
+{
+    NEED_DOVECOT();
+    for (int n = 1; n <= 3; ++n)
+        dovecot->Deliver(OrderMessage(n, false));
+    dovecot->Deliver(OrderMessage(4, false), dovecot->SecondUserName());
+    {
+        ImapStore store;
+        store.Open();
+        store.CreateFolder(QString(), QStringLiteral("Pending"));
+    }
+    Options().PendingMessageFolder = QStringLiteral("Pending");
+    RunHiddenRetrieval(true);
+    ASSERT_TRUE(locate(QStringLiteral("Order 2")));
+    PendingMessageRecord pending;
+    pending.DueDate = 45400.5;
+    pending.Comments = QStringLiteral("call back");
+    ASSERT_TRUE(SetMessagePending(pending, true));
+    ASSERT_EQ(Marks(QStringLiteral("Pending")).keys(), QStringList{QStringLiteral("Order 2")});
+    // Index and subject of each record, and its entry ID.
+    const auto records = [this] {
+        QStringList out;
+        for (const QVariantList &row :
+             dm->DBVdr().Select(QStringLiteral("SELECT \"Index\", Subject FROM Inbox ORDER BY \"Index\"")).rows)
+            out << row.value(0).toString() + QLatin1Char('|') + row.value(1).toString();
+        return out;
+    };
+    const auto entryIds = [this] {
+        QStringList out;
+        for (int n = 1; n <= 3; ++n)
+            out << (locate(QStringLiteral("Order %1").arg(n)) ? messageId() : QStringLiteral("missing"));
+        return out;
+    };
+    const QStringList before = records();
+    const QStringList ids = entryIds();
+    ASSERT_EQ(before.size(), 3);
+    const ImapServerSettings alice = Options().ImapServer;
+
+    Options().ImapServer.UserName = dovecot->SecondUserName();
+    prompter.clear();
+    prompter.answer(mrYes);   // alice's records stay, as copies
+    prompter.answer(mrYes);   // carol's Pending folder is made
+    RunHiddenRetrieval(true);
+    ASSERT_EQ(inboxCount(), 4);
+    ASSERT_EQ(entryIds(), (QStringList{QString(), QString(), QString()}));
+
+    Options().ImapServer = alice;
+    prompter.clear();
+    prompter.answer(mrYes);   // carol's record stays, as a copy
+    RunHiddenRetrieval(true);
+    EXPECT_EQ(prompter.messages().size(), 1) << prompter.messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(inboxCount(), 4);
+    QStringList after;
+    for (const QString &record : records())
+        if (!record.endsWith(QStringLiteral("|Order 4")))
+            after << record;
+    EXPECT_EQ(after, before);
+    const QStringList back = entryIds();
+    for (int n = 0; n < 3; ++n) {
+        ImapEntryId id;
+        EXPECT_TRUE(ImapEntryId::Parse(back.at(n), id)) << n << ": " << back.at(n).toStdString();
+    }
+    EXPECT_EQ(back.at(0), ids.at(0));
+    EXPECT_EQ(back.at(2), ids.at(2));
+    ASSERT_TRUE(locate(QStringLiteral("Order 2")));
+    EXPECT_TRUE(dm->IsInboxMessagePending());
+    EXPECT_EQ(field("PendingComments"), QStringLiteral("call back"));
+    EXPECT_EQ(Marks(QStringLiteral("Pending")).keys(), QStringList{QStringLiteral("Order 2")});
+}
+
 TEST_F(MailAccountTest, PendingMessagesMoveToThePendingFolderAndBack)
 {
     NEED_DOVECOT();
