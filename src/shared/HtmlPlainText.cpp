@@ -156,8 +156,14 @@ QString LinkAddress(const QString &Href, bool &Mail)
             address.truncate(query);
         return QUrl::fromPercentEncoding(address.toUtf8()).trimmed();
     }
+    // A blank inside the address (typed so, or left by a careless sender)
+    // is what a browser follows as %20; the plain text shows it so, that
+    // the address stays one word in the brackets.
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    QString address = target;
+    address.replace(blanks, QStringLiteral("%20"));
     static const QRegularExpression web(QStringLiteral("^(https?|ftp)://\\S+$"), QRegularExpression::CaseInsensitiveOption);
-    return web.match(target).hasMatch() ? target : QString();
+    return web.match(address).hasMatch() ? address : QString();
 }
 
 // A web address as its text may show it: without the scheme and without a

@@ -76,6 +76,11 @@ TEST(HtmlPlainText, LaysTheMessageOutForAPlainTextReader)
          "shop</a>, <a href=\"#top\">top</a>, <a href=\"mailto:ann@x.example?subject=Hi\">ann@x.example</a>, "
          "<a href=\"mailto:ann@x.example\"><img src=\"x.png\"></a>",
          "www.gizmo.example and our shop <https://shop.example/buy>, top, ann@x.example, ann@x.example"},
+        {"a web address typed with a blank keeps it, as a browser follows it",
+         "<p>See our site</p><p><a href=\"https://relay.test/shop?a=1&amp;b=two words\">See our site</a> or "
+         "<a href=\" http://x.example/a b \">x.example/a b</a></p>",
+         "See our site\r\n\r\nSee our site <https://relay.test/shop?a=1&b=two%20words> or x.example/a b "
+         "<http://x.example/a%20b>"},
         {"preformatted text keeps its blanks and lines",
          "<p>Code:</p><pre>\r\n  indented  line\r\n\r\nnext</pre><p>after</p>",
          "Code:\r\n\r\n  indented  line\r\n\r\nnext\r\n\r\nafter"},
