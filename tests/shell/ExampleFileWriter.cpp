@@ -244,7 +244,7 @@ QList<QuickTextFileRecord> QuickTexts(QStringList &fileNames)
                        QStringLiteral("Conditional text: greets by name when the name is known"),
                        QStringLiteral("greeting"),
                        QStringLiteral("%CONDITION:MESSAGE_SENDER_FIRST_NAME<>NOTHING%Hello "
-                                      "%MESSAGE_SENDER_FIRST_NAME%, good to hear from you again."
+                                      "%MESSAGE_SENDER_FIRST_NAME%, and thank you for getting in touch."
                                       "%CONDITION:ELSE%Hello, and thank you for getting in touch."
                                       "%CONDITION:END%")));
 
