@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QUrl>
 
 #include <algorithm>
@@ -614,10 +615,20 @@ void MaildirStore::Delete(const MaildirMessage &Message, const MessageMarks &Mar
     QString flags;
     SplitMaildirName(QFileInfo(Message.Path).fileName(), unique, flags);
     const QString info = QStringLiteral(":2,") + ChangedFlags(flags, Marks.MaildirFlags(), QString());
-    QString target = trash + QStringLiteral("/cur/") + unique + info;
-    // A message of that name in the Trash already keeps its file.
-    for (int n = 2; QFileInfo::exists(target); ++n)
-        target = trash + QStringLiteral("/cur/") + unique + QLatin1Char('.') + QString::number(n) + info;
+    // A message of that unique name in the Trash already, whatever its
+    // flags, keeps its file and its name: a Maildir knows a message by the
+    // name before its flags.
+    QSet<QString> taken;
+    for (const char *sub : {"/cur", "/new"})
+        for (const QString &file : QDir(trash + QLatin1String(sub)).entryList(QDir::Files | QDir::Hidden)) {
+            QString other, otherFlags;
+            SplitMaildirName(file, other, otherFlags);
+            taken.insert(other);
+        }
+    QString name = unique;
+    for (int n = 2; taken.contains(name); ++n)
+        name = unique + QLatin1Char('.') + QString::number(n);
+    const QString target = trash + QStringLiteral("/cur/") + name + info;
     if (!QFile::rename(Message.Path, target))
         throw EFileError(QStringLiteral("Unable to delete the message ") + Message.Path);
 }

@@ -1662,13 +1662,20 @@ TEST_F(MailAccountTest, MaildirPassLeavesTheMessagesAsTheyWereAndDeletesIntoItsT
     QFile trashed(trash + QStringLiteral("/cur/1700000001.M1P1.host:2,RS"));
     ASSERT_TRUE(trashed.open(QIODevice::ReadOnly));
     EXPECT_EQ(trashed.readAll(), OrderMessage(1));
-    // A message of the same name in the Trash already keeps its file.
-    WriteMaildirMessage(root, QStringLiteral("new"), QStringLiteral("1700000004.M4P1.host"), OrderMessage(5, false));
-    MaildirMessage again;
+    // A message of the same name in the Trash already, with other flags or
+    // the same, keeps its file, and the newcomer gets a name of its own.
     const MaildirStore store(root);
-    ASSERT_TRUE(store.Find(QStringLiteral("1700000004.M4P1.host"), again));
-    store.Delete(again);
-    EXPECT_EQ(MaildirFiles(trash).size(), 3);
+    for (const char *flags : {"", ":2,F"}) {
+        WriteMaildirMessage(root, *flags ? QStringLiteral("cur") : QStringLiteral("new"),
+                            QStringLiteral("1700000004.M4P1.host") + QLatin1String(flags), OrderMessage(5, false));
+        MaildirMessage again;
+        ASSERT_TRUE(store.Find(QStringLiteral("1700000004.M4P1.host"), again));
+        store.Delete(again);
+    }
+    EXPECT_EQ(MaildirFiles(trash), (QStringList{QStringLiteral("cur/1700000001.M1P1.host:2,RS"),
+                                         QStringLiteral("cur/1700000004.M4P1.host.2:2,"),
+                                         QStringLiteral("cur/1700000004.M4P1.host.3:2,F"),
+                                         QStringLiteral("cur/1700000004.M4P1.host:2,F")}));
     // Gone already: said so.
     prompter.clear();
     ASSERT_TRUE(locate(QStringLiteral("Order 1")));
