@@ -72,6 +72,25 @@ bool RefusedForGood(const QString &LastError)
            error.endsWith(QLatin1String("(not tried again until the message is edited or queued anew)"));
 }
 
+QString WithoutRefusedForGoodNote(const QString &LastError)
+{
+    const QString error = LastError.trimmed();
+    if (!RefusedForGood(error))
+        return LastError;
+    return error.left(error.lastIndexOf(QStringLiteral(" (not tried again until"))).trimmed();
+}
+
+namespace {
+const QString AlreadyDeliveredHead = QStringLiteral(". Already delivered to: ");
+} // namespace
+
+QString AlreadyDeliveredNote(const QStringList &Addresses)
+{
+    return AlreadyDeliveredHead + Addresses.join(QStringLiteral(", ")) + QStringLiteral(", who will not receive it twice");
+}
+
+bool PartlyDelivered(const QString &LastError) { return LastError.contains(AlreadyDeliveredHead); }
+
 QString OutboxErrorShown(const QString &LastError)
 {
     const QString error = LastError.trimmed();

@@ -36,6 +36,13 @@ QString NextAttemptNote(SerialDateTime When);
 QString RefusedForGoodNote();
 // Whether an Outbox error ends with RefusedForGoodNote.
 bool RefusedForGood(const QString &LastError);
+// The error without its RefusedForGoodNote, for a list whose heading says it.
+QString WithoutRefusedForGoodNote(const QString &LastError);
+// ". Already delivered to: <addresses>, who will not receive it twice": the
+// part of an error that names who has the message already.
+QString AlreadyDeliveredNote(const QStringList &Addresses);
+// Whether an Outbox error names recipients who have the message.
+bool PartlyDelivered(const QString &LastError);
 // An Outbox error as the windows show it now. While sending is paused, or
 // "Automatically send messages every" is off, no timer tries a message: its
 // next-attempt note gives way to one that says it waits for Send Messages.

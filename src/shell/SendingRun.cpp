@@ -401,8 +401,7 @@ void SendingRun::NoteFailed(qint64 Key, const QString &Error, bool Permanent, bo
     if (!have.isEmpty()) {
         if (text.endsWith(QLatin1Char('.')) && !text.endsWith(QLatin1String("..")))
             text.chop(1);
-        text += QStringLiteral(". Already delivered to: ") + have.join(QStringLiteral(", ")) +
-                QStringLiteral(", who will not receive it twice");
+        text += AlreadyDeliveredNote(have);
     }
     // The wait in brackets ends the error's sentence: an error that ends with
     // a full stop gives it up.
@@ -661,8 +660,13 @@ void SendingRun::TellUser(bool RunFailed)
         const QString head = (m_tried ? QStringLiteral("Not sent: ") : QStringLiteral("Nothing was sent: ")) +
                              (one ? QStringLiteral("the message below ") : QStringLiteral("the messages below ")) + until;
         // A run that tried nothing has nothing else to tell.
-        if (m_tried || parts.isEmpty())
-            parts << Listed(head, m_notTried, QStringLiteral("... and %1 more."));
+        if (m_tried || parts.isEmpty()) {
+            // The heading says how they wait: the entries do not say it again.
+            QStringList entries;
+            for (const QString &entry : m_notTried)
+                entries << WithoutRefusedForGoodNote(entry);
+            parts << Listed(head, entries, QStringLiteral("... and %1 more."));
+        }
     }
     if (!parts.isEmpty())
         Services().prompter->Message(parts.join(CRLF + CRLF), warn ? MsgKind::Warning : MsgKind::Information, mbOK);

@@ -1248,6 +1248,11 @@ TEST_F(RespondWindowTest, EditingAnOutboxMessageThatFailedShowsWhy)
     const qint64 queued = add(QStringLiteral("Queued"), 0, QString());
     const qint64 deferred =
         add(QStringLiteral("Deferred"), 9, later + QStringLiteral(" (next attempt after 12/10/2025 9:01:00 AM)"));
+    // A message some recipients have: the heading says it did not reach all.
+    const QString partly = QStringLiteral("550 5.1.1 <rolf@example.org>: User unknown; mail server mx.example.org. "
+                                          "Already delivered to: mia@example.org, who will not receive it twice (not "
+                                          "tried again until the message is edited or queued anew)");
+    const qint64 partlySent = add(QStringLiteral("Partly"), 9, partly);
 
     // While sending is paused no timer tries the deferred one: it says it
     // waits for Send Messages.
@@ -1255,8 +1260,10 @@ TEST_F(RespondWindowTest, EditingAnOutboxMessageThatFailedShowsWhy)
         qint64 key;
         bool paused;
         QString shown;
+        QString heading = QStringLiteral("This message could not be sent: ");
     } rows[] = {
         {failed, false, error},
+        {partlySent, false, partly, QStringLiteral("This message could not be sent to all its recipients: ")},
         {failed, true, error},
         {queued, false, QString()},
         {deferred, false, later + QStringLiteral(" (next attempt after 12/10/2025 9:01:00 AM)")},
@@ -1278,7 +1285,7 @@ TEST_F(RespondWindowTest, EditingAnOutboxMessageThatFailedShowsWhy)
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(label->isVisible(), shown);
         if (shown) {
-            EXPECT_EQ(label->text(), QStringLiteral("This message could not be sent: ") + row.shown);
+            EXPECT_EQ(label->text(), row.heading + row.shown);
             if (key == failed)
                 KeepScreenshot(window.get(), QStringLiteral("respond_send_error"));
         }

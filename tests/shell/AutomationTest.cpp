@@ -2349,7 +2349,7 @@ TEST_F(AutomationTest, ASendWithOnlyAMessageOnHoldSaysNothingWasSentAndWhy)
     EXPECT_EQ(prompter.messages(),
               QStringList{QStringLiteral("Nothing was sent: the message below waits until it is edited or queued "
                                          "anew, or the sending settings are changed.\r\n\r\nTo bob@example.org: ") +
-                          Row(key).lastError});
+                          Row(key).lastError.chopped(RefusedForGoodNote().size())});
     EXPECT_EQ(prompter.calls().value(0).kind, MsgKind::Information);
 
     // The timer's runs say nothing; a run that tries another message tells
@@ -2453,7 +2453,7 @@ TEST_F(AutomationTest, EveryTextAboutAMessageNamesAllItsRecipientsAlike)
         EXPECT_EQ(prompter.messages(),
                   QStringList{QStringLiteral("Nothing was sent: the message below waits until it is edited or queued "
                                              "anew, or the sending settings are changed.\r\n\r\nTo ") +
-                              c.named + QStringLiteral(": ") + Row(key).lastError});
+                              c.named + QStringLiteral(": ") + Row(key).lastError.chopped(RefusedForGoodNote().size())});
         ASSERT_TRUE(dm->tblOutbox->GotoKey(key));
         dm->tblOutbox->Delete();
     }
@@ -2617,8 +2617,11 @@ TEST_F(AutomationTest, ASendThatSkipsMessagesOnHoldSaysSo)
     UseServer(server.Port());
     const qint64 bob = Queue({QStringLiteral("bob@example.org")}, QStringLiteral("Held"));
     automation->SendAutomatedMessages(false);
-    const QString held = QStringLiteral("To bob@example.org: ") + Row(bob).lastError;
-    ASSERT_TRUE(held.endsWith(QStringLiteral(" (not tried again until the message is edited or queued anew, or the sending settings are changed)")));
+    ASSERT_TRUE(Row(bob).lastError.endsWith(QStringLiteral(
+        " (not tried again until the message is edited or queued anew, or the sending settings are changed)")));
+    // The heading says how the held messages wait; their entries do not.
+    const QString held =
+        QStringLiteral("To bob@example.org: ") + Row(bob).lastError.chopped(RefusedForGoodNote().size());
 
     // Another message goes.
     Queue({QStringLiteral("carol@example.org")}, QStringLiteral("Goes"));
@@ -2642,7 +2645,8 @@ TEST_F(AutomationTest, ASendThatSkipsMessagesOnHoldSaysSo)
                           Row(erin).lastError +
                           QStringLiteral("\r\n\r\nNot sent: the messages below wait until they are edited or queued "
                                          "anew, or the sending settings are changed.\r\n\r\n") +
-                          held + QStringLiteral("\r\n\r\nTo dan@example.org: ") + Row(dan).lastError});
+                          held + QStringLiteral("\r\n\r\nTo dan@example.org: ") +
+                          Row(dan).lastError.chopped(RefusedForGoodNote().size())});
     EXPECT_EQ(prompter.calls().value(0).kind, MsgKind::Warning);
 
     // The timer's runs say nothing of them.

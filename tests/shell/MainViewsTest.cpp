@@ -1067,6 +1067,16 @@ TEST_F(MainViewsTest, InformationPageShowsCountsAndEachViewIsRendered)
     W().ShowCurrentMode(true);
     EXPECT_EQ(W().lblInbox->text().right(10), QStringLiteral("(1 Unread)"));
     EXPECT_EQ(W().lblPending->text(), QStringLiteral("1 (0 Due)"));
+    // The caption's hint says what it counts: the message queued in the
+    // Outbox is not one of them.
+    int pendingCaptions = 0;
+    for (QLabel *label : W().findChild<QWidget *>(QStringLiteral("pnlInfoCounts"))->findChildren<QLabel *>())
+        if (label->text() == QLatin1String("Pending:")) {
+            ++pendingCaptions;
+            EXPECT_EQ(label->toolTip(), QStringLiteral("The number of messages you have moved to Pending, and how many "
+                                                       "of them are due"));
+        }
+    EXPECT_EQ(pendingCaptions, 1);
     EXPECT_EQ(W().lblLastProcessed->text(), QStringLiteral("Click \"Process Messages\""));
     EXPECT_EQ(W().lblReplied->text(), QStringLiteral("0"));
     // A reply or a deletion recorded now counts on the page at once.

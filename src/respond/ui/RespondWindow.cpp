@@ -911,7 +911,10 @@ bool RespondWindow::LoadCurrentMessage()
         else if (m_sourceTable && m_sourceTable->Active() && !m_sourceTable->IsEmpty())
             m_messageIndex = m_sourceTable->CurrentKey();
     }
-    lblSendError->setText(QStringLiteral("This message could not be sent: ") + sendError);
+    lblSendError->setText((PartlyDelivered(sendError) ? QStringLiteral("This message could not be sent to all its "
+                                                                       "recipients: ")
+                                                      : QStringLiteral("This message could not be sent: ")) +
+                          sendError);
     lblSendError->setVisible(!sendError.isEmpty());
     // 3.
     SetOriginalMessageActive(m_originalLoaded);

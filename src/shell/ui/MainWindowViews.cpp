@@ -189,7 +189,9 @@ void MainWindow::BuildViews()
     grid->addWidget(BoldLabel(QStringLiteral("Inbox:"), strip), 0, 0);
     grid->addWidget(lblInbox = ValueLabel("lblInbox", QString(), strip), 0, 1);
     QLabel *pendingCaption = BoldLabel(QStringLiteral("Pending:"), strip);
-    pendingCaption->setToolTip(QStringLiteral("The number of messages waiting to be sent"));
+    // It counts the Inbox's pending messages (and those due), not the Outbox.
+    pendingCaption->setToolTip(
+        QStringLiteral("The number of messages you have moved to Pending, and how many of them are due"));
     grid->addWidget(pendingCaption, 1, 0);
     grid->addWidget(lblPending = ValueLabel("lblPending", QString(), strip), 1, 1);
     grid->addWidget(BoldLabel(QStringLiteral("Processed:"), strip), 2, 0);
