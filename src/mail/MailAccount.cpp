@@ -108,6 +108,18 @@ QString ResolveOptionsFolder(ImapStore &Store, const QString &FolderText)
     return made;
 }
 
+// Whether an Inbox record of the IMAP account is pending (its original
+// belongs in the pending folder); true when that cannot be told.
+bool InboxHoldsPendingAccountMessages()
+{
+    Table *inbox = theDataModule ? theDataModule->tblInbox : nullptr;
+    if (!inbox)
+        return true;
+    const QString sql = QStringLiteral("SELECT \"Index\" FROM \"%1\" WHERE \"%2\"=3 AND \"%3\" LIKE ? LIMIT 1")
+                            .arg(inbox->TableName(), FieldNames::Inbox::Status, FieldNames::Inbox::MessageID);
+    return theDataModule->GetSQLRecordCount(sql, 1, {QStringLiteral("imap/%")}) != 0;
+}
+
 // The program's flag for a message the mail program shows flagged: the one a
 // click on the Flag column gives an unflagged message.
 int FlagOfFlaggedMessage(bool Flagged)
@@ -192,6 +204,8 @@ public:
     // what was read before it is stored first.
     void Fail(const std::exception &e);
     void Close() { m_store.Close(); }
+    // OpenFolder found no pending folder and no pending message needing it.
+    bool NothingPending() const { return m_nothingPending; }
 
 private:
     void VisitMessage(int n);
@@ -219,6 +233,7 @@ private:
     int m_count = 0;              // the messages gone through, at most the per-pass limit
     int m_processed = 0;
     QStringList m_attachments;    // of the message being read
+    bool m_nothingPending = false;
 };
 
 bool MailAccountPass::OpenFolder()
@@ -232,7 +247,21 @@ bool MailAccountPass::OpenFolder()
         // A missing pending folder (one of another account) is offered to be
         // created; a missing retrieval folder is reported: made empty, it
         // would have the sweep remove every record.
-        m_mailbox = m_pendingFolder ? ResolveOptionsFolder(m_store, m_folder) : m_store.ResolveFolder(m_folder);
+        if (m_pendingFolder) {
+            m_mailbox = m_store.FindFolder(m_folder);
+            // Only a pending record of this account needs the folder: without
+            // one, a missing folder is no question and no failure.
+            if (m_mailbox.isEmpty() && !InboxHoldsPendingAccountMessages()) {
+                Log(m_routine, QStringLiteral("The pending folder, ") + m_folder +
+                                   QStringLiteral(", does not exist; no message is pending: nothing to check"));
+                m_nothingPending = true;
+                return false;
+            }
+            if (m_mailbox.isEmpty())
+                m_mailbox = ResolveOptionsFolder(m_store, m_folder);
+        } else {
+            m_mailbox = m_store.ResolveFolder(m_folder);
+        }
         if (m_mailbox.isEmpty()) {
             // The user chose not to create the pending folder: its pass (and
             // the sweep after it) is left out, and nothing is removed.
@@ -446,7 +475,7 @@ bool MailSoftwareSources::ProcessMailAccount(RetrievalRun &Run, const QString &F
     try {
         if (!pass.OpenFolder()) {
             pass.Close();
-            return false;
+            return pass.NothingPending();
         }
         pass.ListMessages();
         pass.MatchRecords();
@@ -569,13 +598,13 @@ QString ActionFailureText(MailAccountAction Action)
 {
     switch (Action) {
     case MailAccountAction::Move:
-        return QStringLiteral("Vandor Relay was unable to move the current message in your mail account");
+        return QStringLiteral("Vandor Relay was unable to move the current message in your mail account.");
     case MailAccountAction::Delete:
-        return QStringLiteral("Vandor Relay was unable to delete the current message from your mail account");
+        return QStringLiteral("Vandor Relay was unable to delete the current message from your mail account.");
     case MailAccountAction::MarkRead:
-        return QStringLiteral("Vandor Relay was unable to mark the current message in your mail account as read");
+        return QStringLiteral("Vandor Relay was unable to mark the current message in your mail account as read.");
     case MailAccountAction::MarkUnread:
-        return QStringLiteral("Vandor Relay was unable to mark the current message in your mail account as unread");
+        return QStringLiteral("Vandor Relay was unable to mark the current message in your mail account as unread.");
     }
     return QString();
 }
@@ -607,11 +636,14 @@ bool MoveOriginal(ImapStore &Store, QString &EntryID, const QString &Folder, con
 // What the user reads about an original that stays where it was: where,
 // marked how, and that a retrieval brings it back unless it is read and
 // only unread messages are retrieved.
-QString OriginalLeftText(const QString &EntryID, const MessageMarks &Marks)
+QString OriginalLeftText(MailAccountAction Action, const QString &EntryID, const MessageMarks &Marks)
 {
     ImapEntryId id;
     ImapEntryId::Parse(EntryID, id);
-    QString text = QStringLiteral("The original message was not moved: it stays in its folder, %1").arg(id.Mailbox);
+    QString text = (Action == MailAccountAction::Delete
+                        ? QStringLiteral("The original message was not deleted: it stays in its folder, %1")
+                        : QStringLiteral("The original message was not moved: it stays in its folder, %1"))
+                       .arg(id.Mailbox);
     if (Marks.Answered && Marks.Seen)
         text += QStringLiteral(", marked as answered and read");
     else if (Marks.Answered)
@@ -646,7 +678,8 @@ bool PerformActionOnMailAccountMessage(MailAccountAction Action, QString &EntryI
                 Log(routine, QStringLiteral("Not moved: the folder, ") + Folder.trimmed() +
                                  QStringLiteral(", does not exist"));
                 if (store.Mark(EntryID, Marks) && Note == NotMovedNote::Tell)
-                    Services().prompter->Message(OriginalLeftText(EntryID, Marks), MsgKind::Information, mbOK);
+                    Services().prompter->Message(OriginalLeftText(Action, EntryID, Marks), MsgKind::Information,
+                                                 mbOK);
             }
             break;
         case MailAccountAction::Delete:
@@ -661,16 +694,28 @@ bool PerformActionOnMailAccountMessage(MailAccountAction Action, QString &EntryI
     } catch (const std::exception &e) {
         const QString text = ErrorText(e);
         Log(routine, QStringLiteral("ERROR: ") + text);
-        // An original the move failed for is still marked where it stays
-        // (unless the connection is gone with it); the one box says so.
+        // An original the move or deletion failed for is still marked where
+        // it stays when the account can still be reached. Marked or not (the
+        // server refused, or was never reached: its certificate declined,
+        // the connection refused), the one box says that it stays and comes
+        // back with the next retrieval; one that is not there any more
+        // (gone from its folder) is not said to stay.
         QString left;
-        if (Action == MailAccountAction::Move) {
+        if (Action == MailAccountAction::Move || Action == MailAccountAction::Delete) {
+            MessageMarks marked;
+            bool stays = true;
             try {
-                if (store.Mark(EntryID, Marks) && Note == NotMovedNote::Tell)
-                    left = kTwoBreaks + OriginalLeftText(EntryID, Marks);
+                const MessageMarks marks = Action == MailAccountAction::Delete ? MarksBeforeDelete(Marks) : Marks;
+                if (store.IsOpen()) {
+                    stays = store.Mark(EntryID, marks);
+                    if (stays)
+                        marked = marks;
+                }
             } catch (const std::exception &again) {
                 Log(routine, QStringLiteral("Not marked where it stays: ") + ErrorText(again));
             }
+            if (Note == NotMovedNote::Tell && stays)
+                left = kTwoBreaks + OriginalLeftText(Action, EntryID, marked);
         }
         ShowError(ActionFailureText(Action) + kTwoBreaks + text + left);
     }
@@ -678,10 +723,10 @@ bool PerformActionOnMailAccountMessage(MailAccountAction Action, QString &EntryI
     return result;
 }
 
-bool DeleteMailAccountMessage(const QString &EntryID, const MessageMarks &Marks)
+bool DeleteMailAccountMessage(const QString &EntryID, const MessageMarks &Marks, NotMovedNote Note)
 {
     QString id = EntryID;
-    return PerformActionOnMailAccountMessage(MailAccountAction::Delete, id, QString(), Marks);
+    return PerformActionOnMailAccountMessage(MailAccountAction::Delete, id, QString(), Marks, Note);
 }
 
 bool MoveMailAccountMessage(QString &EntryID, const QString &Folder, const MessageMarks &Marks, NotMovedNote Note)

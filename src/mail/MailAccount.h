@@ -59,7 +59,8 @@ enum class NotMovedNote { Quiet, Tell };
 bool PerformActionOnMailAccountMessage(MailAccountAction Action, QString &EntryID, const QString &Folder,
                                        const MessageMarks &Marks = MessageMarks(),
                                        NotMovedNote Note = NotMovedNote::Quiet);
-bool DeleteMailAccountMessage(const QString &EntryID, const MessageMarks &Marks = MessageMarks());
+bool DeleteMailAccountMessage(const QString &EntryID, const MessageMarks &Marks = MessageMarks(),
+                              NotMovedNote Note = NotMovedNote::Quiet);
 bool MoveMailAccountMessage(QString &EntryID, const QString &Folder, const MessageMarks &Marks = MessageMarks(),
                             NotMovedNote Note = NotMovedNote::Quiet);
 bool MarkMailAccountMessage(const QString &EntryID, bool Read);

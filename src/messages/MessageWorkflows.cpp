@@ -32,12 +32,20 @@ bool IsTable(const Table *t, const Table *which) { return t && t == which; }
 // id. A pending message goes back to the retrieval folder, which is empty
 // when that is the Inbox. A message without an original there (the
 // program's own copy) stays as it is.
-bool MoveOriginal(QString &EntryID, const QString &Folder)
+bool MoveOriginal(QString &EntryID, const QString &Folder, const MessageMarks &Marks)
 {
     ImapEntryId id;
     if (!ImapEntryId::Parse(EntryID, id))
         return false;
-    return MoveMailAccountMessage(EntryID, Folder.trimmed().isEmpty() ? QStringLiteral("INBOX") : Folder);
+    return MoveMailAccountMessage(EntryID, Folder.trimmed().isEmpty() ? QStringLiteral("INBOX") : Folder, Marks);
+}
+
+// Whether the user has read the current Inbox record here: opened, or made
+// pending (a pending message comes back read).
+bool RecordIsRead(Table &Inbox)
+{
+    const int status = Inbox.FieldByName(FieldNames::Inbox::Status).AsInteger();
+    return status == 1 || status == 3;
 }
 
 // The addresses of a forwarding text: one recipient, a list or a named group
@@ -313,17 +321,21 @@ bool SetMessagePending(const PendingMessageRecord &Settings, bool Pending)
                           && options.RetrieveMethod == RetrievalMethod::ImapAccount && !IsWelcomeMessage(*t);
         t->Edit();
         QString entryId = F(*t, FieldNames::Inbox::MessageID).AsString();
+        // The original moves read when the user read its record here (one
+        // that leaves the pending state is read).
+        MessageMarks marks;
+        marks.Seen = !Pending || RecordIsRead(*t);
         if (Pending) {
             dm.SetInboxMessagePendingState(true);
             F(*t, FieldNames::Inbox::PendingDueDate).SetAsDateTime(Settings.DueDate);
             F(*t, FieldNames::Inbox::PendingComments).SetAsString(Settings.Comments);
             if (Settings.Flag >= 0)
                 F(*t, FieldNames::Message::Flag).SetAsInteger(Settings.Flag);
-            if (move && MoveOriginal(entryId, options.PendingMessageFolder))
+            if (move && MoveOriginal(entryId, options.PendingMessageFolder, marks))
                 F(*t, FieldNames::Inbox::MessageID).SetAsString(entryId);
         } else {
             dm.SetInboxMessagePendingState(false);
-            if (move && MoveOriginal(entryId, options.MessageRetrievalFolder))
+            if (move && MoveOriginal(entryId, options.MessageRetrievalFolder, marks))
                 F(*t, FieldNames::Inbox::MessageID).SetAsString(entryId);
         }
         t->Post();
@@ -344,7 +356,7 @@ MessageMarks MarksForOriginal(Table &Inbox, MessageFate Fate)
 {
     MessageMarks marks;
     marks.Answered = Fate == MessageFate::Replied;
-    marks.Seen = marks.Answered || Inbox.FieldByName(FieldNames::Inbox::Status).AsInteger() == 1;
+    marks.Seen = marks.Answered || RecordIsRead(Inbox);
     return marks;
 }
 
@@ -391,10 +403,14 @@ OriginalDisposal DisposeOfOriginalMessage(Table &Inbox, MessageFate Fate, const 
     QString unique;
     if (ParseMaildirEntryId(id, unique))
         return done(DeleteOriginalMaildirMessage(id, marks));
+    // An original the program is done with while its record leaves the
+    // Inbox: the user is told when it stays. A deleted message's record stays
+    // with it.
+    const NotMovedNote note = Deleted ? NotMovedNote::Quiet : NotMovedNote::Tell;
     if (moveFolder.isEmpty())
-        return done(DeleteMailAccountMessage(id, marks));
+        return done(DeleteMailAccountMessage(id, marks, note));
     QString moved = id;
-    if (!::MoveMailAccountMessage(moved, moveFolder, marks, NotMovedNote::Tell))
+    if (!::MoveMailAccountMessage(moved, moveFolder, marks, note))
         return OriginalDisposal::NotDone;
     if (moved != id) {
         Inbox.Edit();

@@ -876,6 +876,203 @@ TEST_F(MailAccountTest, AnOriginalNotMovedIsMarkedWhereItStaysAndTheUserIsTold)
     EXPECT_EQ(Subjects(QString::fromUtf8("Erledigt \u00f6")), QStringList{QStringLiteral("Order 5")});
 }
 
+// An original the account cannot be reached for (the connection refused,
+// as when the user declines the server's new certificate) stays where it
+// was, unmarked: after a reply, forward or archive, whose record leaves the
+// Inbox, the one error box says so and that the next retrieval brings it
+// back, whatever the action; a deleted message's record stays with it, and
+// nothing more is said. The next retrieval does bring it back.
+TEST_F(MailAccountTest, AnOriginalTheAccountCouldNotBeReachedForIsSaidToComeBack)
+{
+    NEED_DOVECOT();
+    for (int n = 1; n <= 4; ++n)
+        dovecot->Deliver(OrderMessage(n, false));
+    RunHiddenRetrieval(true);
+    ASSERT_EQ(inboxCount(), 4);
+    Options().edtARAMoveProcessed = QStringLiteral("Done");
+    Options().cmbAfterDeletionAction = QStringLiteral("4");
+    const ImapServerSettings reachable = Options().ImapServer;
+    Options().ImapServer.Port = FreeLocalPort();
+    const QString comesBack = QStringLiteral("  Unless you move or delete it in your mail account, the next "
+                                             "retrieval brings it into the Inbox again.");
+    const struct {
+        const char *subject;
+        const char *action;
+        MessageFate fate;
+        QString failed;   // the box's first sentence
+        QString note;     // its last paragraph; empty: none
+    } cases[] = {
+        {"Order 1", "1", MessageFate::Replied,
+         QStringLiteral("Vandor Relay was unable to move the current message in your mail account."),
+         QStringLiteral("The original message was not moved: it stays in its folder, INBOX.") + comesBack},
+        {"Order 2", "4", MessageFate::Archived,
+         QStringLiteral("Vandor Relay was unable to delete the current message from your mail account."),
+         QStringLiteral("The original message was not deleted: it stays in its folder, INBOX.") + comesBack},
+        {"Order 3", "1", MessageFate::Forwarded,
+         QStringLiteral("Vandor Relay was unable to move the current message in your mail account."),
+         QStringLiteral("The original message was not moved: it stays in its folder, INBOX.") + comesBack},
+        {"Order 4", "1", MessageFate::Deleted,
+         QStringLiteral("Vandor Relay was unable to delete the current message from your mail account."), QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.subject);
+        Options().cmbAfterReplyingAction = QLatin1String(c.action);
+        ASSERT_TRUE(locate(QLatin1String(c.subject)));
+        prompter.clear();
+        EXPECT_EQ(DisposeOfOriginalMessage(*dm->tblInbox, c.fate, QString()), OriginalDisposal::NotDone);
+        ASSERT_EQ(prompter.messages().size(), 1) << prompter.messages().join(QLatin1Char('\n')).toStdString();
+        const QString said = prompter.messages().first();
+        EXPECT_TRUE(said.startsWith(c.failed + QStringLiteral("\r\n\r\n"))) << said.toStdString();
+        EXPECT_EQ(said.count(c.failed), 1);
+        if (c.note.isEmpty())
+            EXPECT_FALSE(said.contains(QLatin1String("Unless you move"))) << said.toStdString();
+        else
+            EXPECT_TRUE(said.endsWith(QStringLiteral("\r\n\r\n") + c.note)) << said.toStdString();
+    }
+    // The records of the first three have left the Inbox (their messages
+    // were filed); all four are back, unread, as the box said.
+    Options().ImapServer = reachable;
+    EXPECT_EQ(Marks(QStringLiteral("INBOX")).size(), 4);
+    for (const char *subject : {"Order 1", "Order 2", "Order 3"}) {
+        ASSERT_TRUE(locate(QLatin1String(subject)));
+        dm->tblInbox->Delete();
+    }
+    prompter.clear();
+    RunHiddenRetrieval(true);
+    EXPECT_EQ(inboxCount(), 4);
+}
+
+// The pending folder is needed only for pending messages. An account
+// without it (another account than the one it was chosen in) and no message
+// pending: the retrieval asks nothing, and goes on as ever (a message gone
+// from the account leaves the Inbox). With a message pending, the folder is
+// offered to be made; No is no failure, and nothing is removed.
+TEST_F(MailAccountTest, AMissingPendingFolderIsAskedAboutOnlyForAPendingMessage)
+{
+    NEED_DOVECOT();
+    for (int n = 1; n <= 3; ++n)
+        dovecot->Deliver(OrderMessage(n, false));
+    Options().PendingMessageFolder = QStringLiteral("Waiting");
+    for (int round = 0; round < 2; ++round) {
+        prompter.clear();
+        RunHiddenRetrieval(true);
+        EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(inboxCount(), 3);
+    }
+    {
+        // Another mail program deletes Order 3.
+        ImapStore store;
+        store.Open();
+        store.Client->Select(QStringLiteral("INBOX"));
+        const QList<quint32> uids = store.Client->UidSearch("ALL");
+        store.Client->UidStoreFlags({uids.at(2)}, {QStringLiteral("\\Deleted")}, true);
+        store.Client->UidExpunge({uids.at(2)});
+    }
+    RunHiddenRetrieval(true);
+    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(inboxSubjects(), (QStringList{QStringLiteral("Order 1"), QStringLiteral("Order 2")}));
+
+    // Order 1 pending in a folder "Later"; the Options then name another
+    // pending folder, "Waiting", which the account lacks: now a retrieval
+    // needs it, and asks. No each time: nothing is removed, Order 1 stays
+    // pending, and nothing else is said.
+    {
+        ImapStore store;
+        store.Open();
+        store.CreateFolder(QString(), QStringLiteral("Later"));
+    }
+    Options().PendingMessageFolder = QStringLiteral("Later");
+    ASSERT_TRUE(locate(QStringLiteral("Order 1")));
+    PendingMessageRecord pending;
+    pending.DueDate = 45400.5;
+    ASSERT_TRUE(SetMessagePending(pending, true));
+    ASSERT_EQ(Subjects(QStringLiteral("Later")), QStringList{QStringLiteral("Order 1")});
+    Options().PendingMessageFolder = QStringLiteral("Waiting");
+    for (int round = 0; round < 2; ++round) {
+        prompter.clear();
+        prompter.answer(mrNo);
+        RunHiddenRetrieval(true);
+        EXPECT_EQ(prompter.messages(),
+                  QStringList{QStringLiteral(
+                      "The mail account folder, Waiting, does not exist.  Do you want Vandor Relay to create it?")});
+        EXPECT_EQ(inboxSubjects(), (QStringList{QStringLiteral("Order 1"), QStringLiteral("Order 2")}));
+        ASSERT_TRUE(locate(QStringLiteral("Order 1")));
+        EXPECT_TRUE(dm->IsInboxMessagePending());
+    }
+}
+
+// An original moved away after an archive or a forward, or to the pending
+// folder and back, is read (\Seen) when the user read its record here (opened
+// it, or made it pending), as one answered is; an unread one keeps no mark.
+// First, middle and last of several alike.
+TEST_F(MailAccountTest, OriginalsOfRecordsReadHereMoveRead)
+{
+    NEED_DOVECOT();
+    for (int n = 1; n <= 7; ++n)
+        dovecot->Deliver(OrderMessage(n, false));
+    {
+        ImapStore store;
+        store.Open();
+        store.CreateFolder(QString(), QStringLiteral("Waiting"));
+        store.CreateFolder(QString(), QStringLiteral("Processed"));
+    }
+    RunHiddenRetrieval(true);
+    ASSERT_EQ(inboxCount(), 7);
+    const QString seen = QStringLiteral("\\Seen");
+    // Order 1 and 6 read; Order 3 pending, read before, Order 2 and 4
+    // pending unread; the others unread.
+    for (const char *subject : {"Order 1", "Order 6"}) {
+        ASSERT_TRUE(locate(QLatin1String(subject)));
+        MarkRecordRead();
+    }
+    Options().PendingMessageFolder = QStringLiteral("Waiting");
+    const struct {
+        const char *subject;
+        bool read;
+    } pending[] = {{"Order 3", true}, {"Order 4", false}, {"Order 2", false}};
+    for (const auto &p : pending) {
+        ASSERT_TRUE(locate(QLatin1String(p.subject)));
+        if (p.read)
+            MarkRecordRead();
+        PendingMessageRecord record;
+        record.DueDate = 45400.5;
+        ASSERT_TRUE(SetMessagePending(record, true)) << p.subject;
+    }
+    const QMap<QString, QStringList> waiting = Marks(QStringLiteral("Waiting"));
+    EXPECT_EQ(waiting.value(QStringLiteral("Order 3")), QStringList{seen});
+    EXPECT_EQ(waiting.value(QStringLiteral("Order 4")), QStringList());
+    // Order 4 back from pending: its record is read now, and so is its original.
+    ASSERT_TRUE(locate(QStringLiteral("Order 4")));
+    ASSERT_TRUE(SetMessagePending(PendingMessageRecord(), false));
+    EXPECT_EQ(Marks(QStringLiteral("INBOX")).value(QStringLiteral("Order 4")), QStringList{seen});
+
+    Options().cmbAfterReplyingAction = QStringLiteral("1");
+    Options().edtARAMoveProcessed = QStringLiteral("Processed");
+    prompter.clear();
+    const struct {
+        const char *subject;
+        MessageFate fate;
+        QStringList marks;
+    } cases[] = {
+        {"Order 1", MessageFate::Archived, {seen}},
+        {"Order 2", MessageFate::Archived, {seen}},
+        {"Order 3", MessageFate::Archived, {seen}},
+        {"Order 5", MessageFate::Forwarded, {}},
+        {"Order 6", MessageFate::Forwarded, {seen}},
+        {"Order 7", MessageFate::Archived, {}},
+    };
+    for (const auto &c : cases) {
+        ASSERT_TRUE(locate(QLatin1String(c.subject)));
+        EXPECT_EQ(DisposeOfOriginalMessage(*dm->tblInbox, c.fate, QString()), OriginalDisposal::Done) << c.subject;
+    }
+    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
+    const QMap<QString, QStringList> processed = Marks(QStringLiteral("Processed"));
+    for (const auto &c : cases) {
+        ASSERT_TRUE(processed.contains(QLatin1String(c.subject))) << c.subject;
+        EXPECT_EQ(processed.value(QLatin1String(c.subject)), c.marks) << c.subject;
+    }
+}
+
 // An original deleted on the mail account (after a reply, or with the
 // message) goes to the account's Trash, which is made when the account has
 // none; nothing is expunged.
@@ -1021,8 +1218,8 @@ TEST_F(MailAccountTest, OriginalsGoMarkedAsWhatBecameOfThem)
 // The user name of the account changes from alice to carol (whose account
 // has neither a Pending folder nor a Processed one). The next retrieval
 // tells it first and keeps alice's records, the pending one included, as
-// the program's own copies; carol's Pending folder is offered to be made,
-// and no retrieval fails for it. An alice copy is deleted without touching
+// the program's own copies; carol's account has no Pending folder, and as
+// nothing of hers is pending, no retrieval asks for it or fails for it. An alice copy is deleted without touching
 // any account; a carol message answered goes, marked, to a Processed folder
 // made on the user's word. A record whose original is no longer in the
 // account stays when it is deleted, until a retrieval finds it gone.
@@ -1052,16 +1249,13 @@ TEST_F(MailAccountTest, AChangeOfAccountKeepsTheOldRecordsAsTheUserSays)
     Options().ImapServer.UserName = dovecot->SecondUserName();
     prompter.clear();
     prompter.answer(mrYes);   // alice's records stay, as copies
-    prompter.answer(mrYes);   // carol's Pending folder is made
     RunHiddenRetrieval(true);
-    ASSERT_EQ(prompter.messages().size(), 2) << prompter.messages().join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(prompter.messages().size(), 1) << prompter.messages().join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(prompter.messages().first().startsWith(QStringLiteral(
         "You are changing the mail account Vandor Relay retrieves your messages from:\r\n\r\nOld: the IMAP account "
         "alice on 127.0.0.1, port %1\r\nNew: the IMAP account carol on 127.0.0.1, port %1\r\n\r\nYour Inbox holds 2 "
         "messages of the IMAP account alice on 127.0.0.1, port %1 (1 of them pending).").arg(dovecot->ImapsPort())))
         << prompter.messages().first().toStdString();
-    EXPECT_EQ(prompter.messages().at(1),
-              QStringLiteral("The mail account folder, Pending, does not exist.  Do you want Vandor Relay to create it?"));
     EXPECT_EQ(inboxSubjects(), (QStringList{QStringLiteral("Order 1"), QStringLiteral("Order 2"),
                                             QStringLiteral("Order 3"), QStringLiteral("Order 4")}));
     ASSERT_TRUE(locate(QStringLiteral("Order 2")));
@@ -1071,7 +1265,11 @@ TEST_F(MailAccountTest, AChangeOfAccountKeepsTheOldRecordsAsTheUserSays)
     ASSERT_TRUE(locate(QStringLiteral("Order 3")));
     ImapEntryId carols;
     ASSERT_TRUE(ImapEntryId::Parse(messageId(), carols));
-    EXPECT_TRUE(Subjects(QStringLiteral("Pending")).isEmpty()) << "made in carol's account, empty";
+    {
+        ImapStore store;
+        store.Open();
+        EXPECT_TRUE(store.FindFolder(QStringLiteral("Pending")).isEmpty()) << "not made in carol's account";
+    }
 
     // The next retrieval asks nothing and keeps the copies.
     prompter.clear();
@@ -1180,7 +1378,6 @@ TEST_F(MailAccountTest, AReturnToAnImapAccountTakesBackItsKeptCopies)
     Options().ImapServer.UserName = dovecot->SecondUserName();
     prompter.clear();
     prompter.answer(mrYes);   // alice's records stay, as copies
-    prompter.answer(mrYes);   // carol's Pending folder is made
     RunHiddenRetrieval(true);
     ASSERT_EQ(inboxCount(), 4);
     ASSERT_EQ(entryIds(), (QStringList{QString(), QString(), QString()}));
@@ -1341,12 +1538,11 @@ TEST_F(MailAccountTest, EachRetrievedRecordNotesItsAccountAndAChangeCountsOnlyTh
         << prompter.messages().first().toStdString();
 }
 
-// The pending folder the Options name is missing in the account: each
-// retrieval offers to make it. No is the user's choice: the Inbox folder's
-// messages come in, the pending pass (and the sweep after it) is left out,
-// and nothing but the question is shown; moving a message to Pending asks
-// the same and leaves it where it is. Yes makes the folder, with no word
-// after it.
+// The pending folder the Options name is missing in the account. With
+// nothing pending, a retrieval does not ask for it: the Inbox folder's
+// messages come in and nothing is shown. Moving a message to Pending offers
+// to make it; No leaves the message where it is, Yes makes the folder and
+// moves it there, with no word after it.
 TEST_F(MailAccountTest, AMissingPendingFolderIsMadeOnYesAndLeftAloneOnNo)
 {
     NEED_DOVECOT();
@@ -1363,9 +1559,8 @@ TEST_F(MailAccountTest, AMissingPendingFolderIsMadeOnYesAndLeftAloneOnNo)
     for (int run = 1; run <= 2; ++run) {
         SCOPED_TRACE(run);
         prompter.clear();
-        prompter.answer(mrNo);
         RunHiddenRetrieval(true);
-        EXPECT_EQ(prompter.messages(), question);
+        EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(inboxSubjects(), (QStringList{QStringLiteral("Order 1"), QStringLiteral("Order 2")}));
         EXPECT_FALSE(hasPending());
     }
@@ -1381,15 +1576,19 @@ TEST_F(MailAccountTest, AMissingPendingFolderIsMadeOnYesAndLeftAloneOnNo)
     EXPECT_EQ(messageId(), inInbox);
     EXPECT_EQ(Subjects(QStringLiteral("INBOX")).size(), 2);
 
+    ASSERT_TRUE(locate(QStringLiteral("Order 1")));
     prompter.clear();
     prompter.answer(mrYes);
-    RunHiddenRetrieval(true);
+    EXPECT_TRUE(SetMessagePending(pending, true));
     EXPECT_EQ(prompter.messages(), question);
     EXPECT_TRUE(hasPending());
-    EXPECT_EQ(inboxCount(), 2);
+    EXPECT_EQ(Subjects(QStringLiteral("Pending")), QStringList{QStringLiteral("Order 1")});
     prompter.clear();
     RunHiddenRetrieval(true);
     EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(inboxCount(), 2);
+    ASSERT_TRUE(locate(QStringLiteral("Order 1")));
+    EXPECT_TRUE(dm->IsInboxMessagePending());
 }
 
 // Sending through the mail account goes out through the account's own

@@ -277,3 +277,36 @@ TEST(MailFolderPickerDialog, OpensOnTheFolderTheBoxNames)
         EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('\n')).toStdString();
     }
 }
+
+// The folders come in the order a reader expects, not that of their codes:
+// "Ärger-Fälle" beside the other A's, lower and upper case mixed as one
+// alphabet, at every level of the tree; the account's Inbox first.
+TEST(MailFolderPickerDialog, FoldersAreSortedAsTheUserReadsThem)
+{
+    ScriptedPrompter prompter;
+    const QList<ImapMailbox> folders = {Box(QStringLiteral("Trash"), {QStringLiteral("\\Trash")}),
+                                        Box(QStringLiteral("rger")),
+                                        Box(QStringLiteral("Sent"), {QStringLiteral("\\Sent")}),
+                                        Box(QString::fromUtf8("\u00c4rger-F\u00e4lle"), {QStringLiteral("\\HasChildren")}),
+                                        Box(QString::fromUtf8("\u00c4rger-F\u00e4lle/\u00dcbel")),
+                                        Box(QString::fromUtf8("\u00c4rger-F\u00e4lle/offen")),
+                                        Box(QString::fromUtf8("\u00c4rger-F\u00e4lle/Zu")),
+                                        Box(QStringLiteral("archiv")),
+                                        Box(QStringLiteral("INBOX")),
+                                        Box(QStringLiteral("Beta"))};
+    MailFolderPickerDialog dlg;
+    dlg.LoadFolders = [&] { return folders; };
+    dlg.show();
+    dlg.tmrLoadFoldersTimer();
+    QTreeWidget *tree = dlg.findChild<QTreeWidget *>(QStringLiteral("trvOutlookFolders"));
+    ASSERT_TRUE(tree);
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    QTreeWidgetItem *root = tree->topLevelItem(0);
+    EXPECT_EQ(Texts(root), (QStringList{QStringLiteral("Inbox"), QStringLiteral("archiv"),
+                                        QString::fromUtf8("\u00c4rger-F\u00e4lle"), QStringLiteral("Beta"),
+                                        QStringLiteral("rger"), QStringLiteral("Sent"), QStringLiteral("Trash")}));
+    EXPECT_EQ(Texts(Find(tree, QString::fromUtf8("\u00c4rger-F\u00e4lle"))),
+              (QStringList{QStringLiteral("offen"), QString::fromUtf8("\u00dcbel"), QStringLiteral("Zu")}));
+    tree->expandAll();
+    KeepScreenshot(&dlg, QStringLiteral("m1-folder-picker-sorted"));
+}

@@ -14,6 +14,7 @@
 #include "shared/ui/ColorComboBox.h"
 #include "shared/ui/GlyphButton.h"
 #include "ScopedService.h"
+#include "shell/ui/ProgramOptionsDialogHost.h"
 
 #include <QAction>
 #include <QApplication>
@@ -524,6 +525,48 @@ TEST_F(PendingMessageDialogTest, OptionsOkChecksTheDelayAndTheFolderThenStores)
     EXPECT_TRUE(ShowPendingOptions());
     EXPECT_TRUE(Options().PendingMessageFolder.isEmpty());
     EXPECT_EQ(Options().DefaultPendingMessageDelay, QStringLiteral("None"));
+}
+
+// The folder chosen through Select... and the other settings are written to
+// the settings file when OK is pressed, as the Options dialog writes its
+// own; Cancel writes nothing.
+TEST_F(PendingMessageDialogTest, OptionsOkWritesTheSettingsAtOnce)
+{
+    struct ChoosingPicker : IMailFolderPicker {
+        bool SelectFolder(const QString &, QString &Folder, bool) override
+        {
+            Folder = QStringLiteral("Waiting");
+            return true;
+        }
+        bool SelectAccountFolder(const QString &, QString &, bool, const ImapServerSettings &) override
+        {
+            return false;
+        }
+    } picker;
+    struct SavingHost : ProgramOptionsDialogHost {
+        QStringList saved;   // the pending folder at each save
+        void SaveEntries() override { saved << Options().PendingMessageFolder; }
+    } host;
+    ScopedService installedPicker(&ProgramServices::mailFolderPicker, &picker);
+    ScopedService installedHost(&ProgramServices::optionsDialogHost, &host);
+    Options().RetrieveMethod = RetrievalMethod::ImapAccount;
+    Options().MessageRetrievalFolder.clear();
+    Options().PendingMessageFolder.clear();
+
+    WhenShown<PendingOptionsDialog>([](PendingOptionsDialog &d) {
+        Click(d.btnSelectFolder);
+        Click(d.btnCancel);
+    });
+    EXPECT_FALSE(ShowPendingOptions());
+    EXPECT_TRUE(host.saved.isEmpty());
+
+    WhenShown<PendingOptionsDialog>([](PendingOptionsDialog &d) {
+        Click(d.btnSelectFolder);
+        EXPECT_EQ(d.edtPendingFolder->text(), QStringLiteral("Waiting"));
+        Click(d.btnOK);
+    });
+    EXPECT_TRUE(ShowPendingOptions());
+    EXPECT_EQ(host.saved, QStringList{QStringLiteral("Waiting")});
 }
 
 } // namespace

@@ -9,9 +9,11 @@
 #include "settings/LiveSettings.h"
 
 #include <QApplication>
+#include <QCollator>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
@@ -177,15 +179,21 @@ void MailFolderPickerDialog::addFolders(const QList<ImapMailbox> &folders)
             initial = sameButCase.first();
     }
     QTreeWidgetItem *select = nodes.value(initial);
-    // Children in the order of their names; the account's INBOX first.
+    // Children in the order of their names as the user's language sorts
+    // them ("Ärger" beside "Angebote", not after "Trash"), without regard to
+    // case; the account's INBOX first.
+    QCollator collator{QLocale()};
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::function<void(QTreeWidgetItem *)> sortChildren = [&](QTreeWidgetItem *node) {
         QList<QTreeWidgetItem *> children = node->takeChildren();
-        std::sort(children.begin(), children.end(), [](QTreeWidgetItem *a, QTreeWidgetItem *b) {
+        std::sort(children.begin(), children.end(), [&collator](QTreeWidgetItem *a, QTreeWidgetItem *b) {
             const bool ai = a->data(0, kFolderRole).toString() == QStringLiteral("INBOX");
             const bool bi = b->data(0, kFolderRole).toString() == QStringLiteral("INBOX");
             if (ai != bi)
                 return ai;
-            return a->text(0).compare(b->text(0), Qt::CaseInsensitive) < 0;
+            const int order = collator.compare(a->text(0), b->text(0));
+            // Names the same but for case still come in one order.
+            return order != 0 ? order < 0 : a->text(0) < b->text(0);
         });
         node->addChildren(children);
         for (QTreeWidgetItem *child : std::as_const(children))

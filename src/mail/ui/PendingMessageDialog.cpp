@@ -15,6 +15,7 @@
 #include "platform/Text.h"
 #include "settings/LiveSettings.h"
 #include "settings/MainServices.h"
+#include "settings/ui/OptionsDialog.h"
 #include "settings/ui/SettingsControls.h"
 #include "shared/ui/ColorComboBox.h"
 #include "shared/ui/GlyphButton.h"
@@ -394,6 +395,8 @@ bool PendingOptionsDialog::FormCloseQuery(int result)
         return false;
     }
     SaveSettings();
+    // Kept at once, as the Options dialog keeps its own, not only at exit.
+    Services().optionsDialogHost->SaveEntries();
     return true;
 }
 
