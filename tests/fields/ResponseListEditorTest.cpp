@@ -378,6 +378,56 @@ TEST_F(ResponseListEditorTest, AfterADeleteTheNeighbourIsSelected)
     EXPECT_TRUE(InView(*editor, Node(*editor, QStringLiteral("Europe"))));
 }
 
+// A folder or item name left empty is asked for again with a word that a
+// name is needed (not the list of characters); Cancel still cancels.
+TEST_F(ResponseListEditorTest, AnEmptyNameIsAskedForAgain)
+{
+    const int price = AddItem(QStringLiteral("Price"), QStringLiteral("Sales\\"));
+    auto editor = Open(1);
+    const QString needed = QStringLiteral("You have not specified a name.");
+    const QString badChars =
+        QStringLiteral("A Quick Text name cannot contain any of the following characters:\r\n\\ / : * ? \" < > |");
+    const struct {
+        const char *what, *node;
+        QStringList answers;   // all but the last refused; a null string cancels
+        QStringList messages;
+        const char *made;      // the node then in the tree, none when empty
+    } rows[] = {
+        {"new folder: empty, then a name", "Sales", {"", "Support"}, {needed}, "Support"},
+        {"new folder: blanks, bad characters, then Cancel", "Sales", {"   ", "a/b", QString()}, {needed, badChars}, ""},
+        {"rename folder: empty, then Cancel", "Sales", {"", QString()}, {needed}, ""},
+        {"rename item: empty, then a name", "Price", {"", "Prices"}, {needed}, "Prices"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        prompter.clear();
+        const int nodesBefore = int(editor->trvQuickText->Tree.AllNodes().size());
+        editor->trvQuickText->SelectNode(Node(*editor, QLatin1String(row.node)));
+        for (int i = 0; i < row.answers.size(); ++i) {
+            if (row.answers[i].isNull()) {
+                prompter.answerCancel();
+                continue;
+            }
+            prompter.answerText(row.answers[i]);
+            if (i + 1 < row.answers.size())   // refused: the message's OK, then the prompt again
+                prompter.answer(mrOK);
+        }
+        if (QLatin1String(row.what).startsWith(QLatin1String("new folder")))
+            editor->btnNewFolder->click();
+        else
+            QTest::keyClick(editor->trvQuickText, Qt::Key_F2);
+        EXPECT_EQ(prompter.pendingAnswers(), 0);
+        EXPECT_EQ(prompter.messages(), row.messages);
+        if (*row.made) {
+            EXPECT_NE(Node(*editor, QLatin1String(row.made)), nullptr);
+        } else {
+            EXPECT_EQ(int(editor->trvQuickText->Tree.AllNodes().size()), nodesBefore);
+            EXPECT_NE(Node(*editor, QLatin1String(row.node)), nullptr);
+        }
+    }
+    EXPECT_EQ(PathOf(price), QStringLiteral("Sales\\"));
+}
+
 TEST_F(ResponseListEditorTest, EmptyTableStillOffersTheRootForNewFolders)
 {
     auto editor = Open(1);
