@@ -632,7 +632,7 @@ bool MoveQuickTextFolder(const QString &FolderPath, const QString &FolderName, c
     return true;
 }
 
-bool RenameQuickTextFolder(const QString &FolderPath, const QString &FolderName)
+bool RenameQuickTextFolder(const QString &FolderPath, const QString &FolderName, QString *NewPath)
 {
     if (FolderPath.size() < 2 || Trim(FolderName).isEmpty()) {
         MessageDlg(QStringLiteral("You have not selected a valid folder to rename"), MsgKind::Error, mbOK);
@@ -650,7 +650,10 @@ bool RenameQuickTextFolder(const QString &FolderPath, const QString &FolderName)
     if (SameText(answer, FolderName))
         return false;
     const QString parent = NormalizeQuickTextPath(path.left(path.size() - FolderName.size()));
-    UpdateQuickTextFolderPaths(FolderPath, NormalizeQuickTextPath(parent + answer));
+    const QString newPath = NormalizeQuickTextPath(parent + answer);
+    UpdateQuickTextFolderPaths(FolderPath, newPath);
+    if (NewPath)
+        *NewPath = newPath;
     return true;
 }
 

@@ -149,7 +149,7 @@ void UpdateQuickTextFolderPaths(const QString &OldPath, const QString &NewPath);
 // Moves the folder (with its items) under DestinationPath; refuses a move
 // into the folder itself or below it.
 bool MoveQuickTextFolder(const QString &FolderPath, const QString &FolderName, const QString &DestinationPath);
-bool RenameQuickTextFolder(const QString &FolderPath, const QString &FolderName);
+bool RenameQuickTextFolder(const QString &FolderPath, const QString &FolderName, QString *NewPath = nullptr);
 // The folder prompt; the start path when cancelled.
 QString SelectQuickTextFolder(const QString &StartPath);
 

@@ -27,7 +27,9 @@ bool ValidateItemName(const QString &Name, bool ShowMessage, const QString &Kind
     const QString name = Trim(Name);
     if (!name.isEmpty() && !ContainsAnyChar(name, InvalidItemNameChars))
         return true;
-    if (ShowMessage) {
+    if (ShowMessage && name.isEmpty()) {
+        MessageDlg(QStringLiteral("You have not specified a name."), MsgKind::Information, mbOK);
+    } else if (ShowMessage) {
         QStringList chars;
         for (const QChar c : InvalidItemNameChars)
             chars << QString(c);

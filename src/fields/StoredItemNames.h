@@ -17,8 +17,9 @@ bool LocateWithFilterRetry(Table &Table, const std::function<bool()> &Locate);
 extern const QString InvalidItemNameChars; // \ / : * ? " < > |
 
 // True when the trimmed name is not empty and holds none of the invalid
-// characters. Otherwise, with ShowMessage, tells the user "A <Kind> name
-// cannot contain any of the following characters:" and lists them.
+// characters. Otherwise, with ShowMessage, tells the user that a name is
+// needed, or "A <Kind> name cannot contain any of the following characters:"
+// and lists them.
 bool ValidateItemName(const QString &Name, bool ShowMessage, const QString &Kind);
 
 // BaseName when IndexOfName finds no item of that name, else "BaseName [2]",

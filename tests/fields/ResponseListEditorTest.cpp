@@ -102,6 +102,20 @@ protected:
         return paths;
     }
 
+    // The node's folders are open and its line lies in the tree's window.
+    static bool InView(ResponseListEditor &editor, QuickTextNode *node)
+    {
+        QuickTextTreeWidget *tree = editor.trvQuickText;
+        QTreeWidgetItem *item = tree->ItemOf(node);
+        if (!item)
+            return false;
+        for (QTreeWidgetItem *p = item->parent(); p; p = p->parent())
+            if (!p->isExpanded())
+                return false;
+        const QRect line = tree->visualItemRect(item);
+        return !line.isEmpty() && tree->viewport()->rect().contains(line.center());
+    }
+
     QString PathOf(int item)
     {
         return db().SelectValue(QStringLiteral("SELECT Path FROM QuickText WHERE \"Index\" = ?"), {item}).toString();
@@ -273,6 +287,145 @@ TEST_F(ResponseListEditorTest, SelectionChangesDuringARefillSeeOnlyTheTreesNodes
     EXPECT_EQ(tree->FocusedNode(), Node(*editor, QStringLiteral("Hello")));
     EXPECT_TRUE(editor->tbiDeleteQuickText->isEnabled());
     EXPECT_EQ(editor->tbiRenameQT->text(), QStringLiteral("Rename Item..."));
+}
+
+// After Rename the renamed node stays selected and in view (its folders open):
+// items first, in the middle and last in their folder, one in a sub-folder,
+// a folder and a sub-folder.
+TEST_F(ResponseListEditorTest, ARenamedNodeStaysSelectedAndInView)
+{
+    AddItem(QStringLiteral("Alpha"), QStringLiteral("Sales\\"));
+    AddItem(QStringLiteral("Beta"), QStringLiteral("Sales\\"));
+    AddItem(QStringLiteral("Gamma"), QStringLiteral("Sales\\"));
+    AddItem(QStringLiteral("Euro"), QStringLiteral("Sales\\Europe\\"));
+    AddItem(QStringLiteral("Hello"), QStringLiteral("\\"));
+    auto editor = Open(1);
+    const struct {
+        const char *node, *newName;
+        bool byKey;   // F2, else the menu's "Rename Item..."
+    } rows[] = {
+        {"Alpha", "Aardvark", true}, {"Beta", "Bravo", false},   {"Gamma", "Golf", true},
+        {"Euro", "Euros", true},     {"Europe", "Asia", false},  {"Sales", "Selling", true},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.node);
+        editor->RefillTree();   // as opened: only the root open
+        ASSERT_NE(Node(*editor, QLatin1String(row.node)), nullptr);
+        editor->trvQuickText->SelectNode(Node(*editor, QLatin1String(row.node)));
+        prompter.answerText(QLatin1String(row.newName));
+        if (row.byKey)
+            QTest::keyClick(editor->trvQuickText, Qt::Key_F2);
+        else
+            editor->tbiRenameQT->trigger();
+        QuickTextNode *renamed = Node(*editor, QLatin1String(row.newName));
+        ASSERT_NE(renamed, nullptr);
+        EXPECT_EQ(editor->trvQuickText->FocusedNode(), renamed);
+        EXPECT_EQ(editor->trvQuickText->SelectedNodes(), QList<QuickTextNode *>{renamed});
+        EXPECT_TRUE(InView(*editor, renamed));
+    }
+    KeepPicture(editor.get(), QStringLiteral("ResponseListEditor-renamed"));
+}
+
+// After Delete the nearest neighbour is selected and in view: the next node,
+// else the one before, else the folder (the folder above when the folder
+// went with its last item). An item the user keeps stays selected.
+TEST_F(ResponseListEditorTest, AfterADeleteTheNeighbourIsSelected)
+{
+    for (const char *name : {"A", "B", "C", "D"})
+        AddItem(QLatin1String(name), QStringLiteral("Letters\\"));
+    AddItem(QStringLiteral("Intro"), QStringLiteral("Sales\\"));
+    AddItem(QStringLiteral("Euro"), QStringLiteral("Sales\\Europe\\"));
+    AddItem(QStringLiteral("Solo"), QStringLiteral("Sales\\Europe\\Spain\\"));
+    AddItem(QStringLiteral("Hello"), QStringLiteral("\\"));
+    auto editor = Open(1);
+    const struct {
+        const char *what, *deleted, *selected;
+        ModalResult answer;
+    } rows[] = {
+        {"kept: the user says No", "B", "B", mrNo},
+        {"middle: the next one", "B", "C", mrYes},
+        {"last: the one before", "D", "C", mrYes},
+        {"first: the next one", "A", "C", mrYes},
+        {"the only item: its folder goes, the folder above", "C", "Quick Text and Files", mrYes},
+        {"the only item in a sub-folder: the folder above", "Solo", "Europe", mrYes},
+        {"an item before a folder: the folder after it", "Intro", "Europe", mrYes},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        editor->RefillTree();
+        ASSERT_NE(Node(*editor, QLatin1String(row.deleted)), nullptr);
+        editor->trvQuickText->SelectNode(Node(*editor, QLatin1String(row.deleted)));
+        prompter.answer(row.answer);
+        QTest::keyClick(editor->trvQuickText, Qt::Key_Delete);
+        EXPECT_EQ(prompter.pendingAnswers(), 0);
+        EXPECT_EQ(Node(*editor, QLatin1String(row.deleted)) != nullptr, row.answer == mrNo);
+        QuickTextNode *selected = Node(*editor, QLatin1String(row.selected));
+        ASSERT_NE(selected, nullptr);
+        EXPECT_EQ(editor->trvQuickText->FocusedNode(), selected);
+        EXPECT_EQ(editor->trvQuickText->SelectedNodes(), QList<QuickTextNode *>{selected});
+        EXPECT_TRUE(InView(*editor, selected));
+    }
+    // An empty folder the user made: its neighbour before it.
+    editor->trvQuickText->SelectNode(Node(*editor, QStringLiteral("Sales")));
+    prompter.answerText(QStringLiteral("Zulu"));
+    editor->btnNewFolder->click();
+    ASSERT_NE(Node(*editor, QStringLiteral("Zulu")), nullptr);
+    editor->RefillTree();
+    editor->trvQuickText->SelectNode(Node(*editor, QStringLiteral("Zulu")));
+    editor->btnDeleteQT->click();
+    EXPECT_EQ(Node(*editor, QStringLiteral("Zulu")), nullptr);
+    EXPECT_EQ(editor->trvQuickText->FocusedNode(), Node(*editor, QStringLiteral("Europe")));
+    EXPECT_TRUE(InView(*editor, Node(*editor, QStringLiteral("Europe"))));
+}
+
+// A folder or item name left empty is asked for again with a word that a
+// name is needed (not the list of characters); Cancel still cancels.
+TEST_F(ResponseListEditorTest, AnEmptyNameIsAskedForAgain)
+{
+    const int price = AddItem(QStringLiteral("Price"), QStringLiteral("Sales\\"));
+    auto editor = Open(1);
+    const QString needed = QStringLiteral("You have not specified a name.");
+    const QString badChars =
+        QStringLiteral("A Quick Text name cannot contain any of the following characters:\r\n\\ / : * ? \" < > |");
+    const struct {
+        const char *what, *node;
+        QStringList answers;   // all but the last refused; a null string cancels
+        QStringList messages;
+        const char *made;      // the node then in the tree, none when empty
+    } rows[] = {
+        {"new folder: empty, then a name", "Sales", {"", "Support"}, {needed}, "Support"},
+        {"new folder: blanks, bad characters, then Cancel", "Sales", {"   ", "a/b", QString()}, {needed, badChars}, ""},
+        {"rename folder: empty, then Cancel", "Sales", {"", QString()}, {needed}, ""},
+        {"rename item: empty, then a name", "Price", {"", "Prices"}, {needed}, "Prices"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        prompter.clear();
+        const int nodesBefore = int(editor->trvQuickText->Tree.AllNodes().size());
+        editor->trvQuickText->SelectNode(Node(*editor, QLatin1String(row.node)));
+        for (int i = 0; i < row.answers.size(); ++i) {
+            if (row.answers[i].isNull()) {
+                prompter.answerCancel();
+                continue;
+            }
+            prompter.answerText(row.answers[i]);
+            if (i + 1 < row.answers.size())   // refused: the message's OK, then the prompt again
+                prompter.answer(mrOK);
+        }
+        if (QLatin1String(row.what).startsWith(QLatin1String("new folder")))
+            editor->btnNewFolder->click();
+        else
+            QTest::keyClick(editor->trvQuickText, Qt::Key_F2);
+        EXPECT_EQ(prompter.pendingAnswers(), 0);
+        EXPECT_EQ(prompter.messages(), row.messages);
+        if (*row.made) {
+            EXPECT_NE(Node(*editor, QLatin1String(row.made)), nullptr);
+        } else {
+            EXPECT_EQ(int(editor->trvQuickText->Tree.AllNodes().size()), nodesBefore);
+            EXPECT_NE(Node(*editor, QLatin1String(row.node)), nullptr);
+        }
+    }
+    EXPECT_EQ(PathOf(price), QStringLiteral("Sales\\"));
 }
 
 TEST_F(ResponseListEditorTest, EmptyTableStillOffersTheRootForNewFolders)

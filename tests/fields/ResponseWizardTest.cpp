@@ -6,6 +6,7 @@
 #include "../htmledit/EditorFixture.h"
 #include "WhenModal.h"
 #include "WhenShown.h"
+#include "WaitFor.h"
 #include "data/FieldNames.h"
 #include "exchange/RecordFiles.h"
 #include "fields/Bayes.h"
@@ -705,6 +706,75 @@ TEST_F(ResponseWizardTest, ABlankLineAmongTheStoredAttachmentsIsNoFile)
     const int index = AddResponse(QStringLiteral("Files"), {{FN::Attachments, QStringLiteral("/tmp/a.pdf\r\n\r\n/tmp/b.pdf\r\n")}});
     auto w = Load(index, false);
     EXPECT_EQ(Items(w->lbxFiles), (QStringList{QStringLiteral("/tmp/a.pdf"), QStringLiteral("/tmp/b.pdf")}));
+}
+
+// In both wizards "Remove File" waits for a selected file, and the shortcut
+// box takes one key chord: it shows "Ctrl+Alt+1" (not "Ctrl+Alt+1, ...")
+// at once, and the next chord typed replaces it.
+TEST_F(ResponseWizardTest, RemoveFileWaitsForASelectionAndAShortcutIsOneChord)
+{
+    ResponseWizard response;
+    response.SetAsNew(true);
+    QuickTextWizard quickText;
+    const struct {
+        const char *what;
+        TextItemWizard *w;
+        QWidget *files, *options;
+    } rows[] = {{"response", &response, response.tab_5_Files, response.tab_6_Options},
+                {"quick text", &quickText, quickText.tab_3_Files, quickText.tab_5_Options}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        TextItemWizard &w = *row.w;
+        w.show();
+        w.pgcWiz->setCurrentWidget(row.files);
+        QListWidget *list = w.lbxFiles;
+        EXPECT_FALSE(w.btnRemoveFile->isEnabled());   // an empty list
+        const QStringList files{QStringLiteral("/tmp/a.pdf"), QStringLiteral("/tmp/b.pdf"), QStringLiteral("/tmp/c.pdf"),
+                                QStringLiteral("/tmp/d.pdf")};
+        prompter.answerFiles(files);
+        w.btnAddFiles->click();
+        ASSERT_EQ(Items(list), files);
+        EXPECT_FALSE(w.btnRemoveFile->isEnabled());   // nothing selected yet
+        KeepPicture(&w, QStringLiteral("Wizard-files-%1").arg(QString::fromLatin1(row.what).section(QLatin1Char(' '), 0, 0)));
+        auto clickRow = [list](int r) {
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(r)).center());
+        };
+        // The middle, the last, then the first file.
+        const struct {
+            int row;
+            QStringList left;
+        } removals[] = {{1, {"/tmp/a.pdf", "/tmp/c.pdf", "/tmp/d.pdf"}},
+                        {2, {"/tmp/a.pdf", "/tmp/c.pdf"}},
+                        {0, {"/tmp/c.pdf"}},
+                        {0, {}}};
+        for (const auto &r : removals) {
+            clickRow(r.row);
+            ASSERT_TRUE(w.btnRemoveFile->isEnabled()) << r.row;
+            QTest::mouseClick(w.btnRemoveFile, Qt::LeftButton);
+            EXPECT_EQ(Items(list), r.left);
+            QListWidgetItem *current = list->currentItem();
+            EXPECT_EQ(w.btnRemoveFile->isEnabled(), current && current->isSelected());
+        }
+        EXPECT_FALSE(w.btnRemoveFile->isEnabled());
+
+        w.pgcWiz->setCurrentWidget(row.options);
+        QKeySequenceEdit *edit = w.hkyShortcut;
+        auto *shown = edit->findChild<QLineEdit *>();
+        ASSERT_NE(shown, nullptr);
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        edit->setFocus();
+        ASSERT_TRUE(edit->hasFocus());
+        QTest::keyClick(edit, Qt::Key_1, Qt::ControlModifier | Qt::AltModifier);
+        EXPECT_EQ(edit->keySequence(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_1));
+        EXPECT_EQ(shown->text(), QStringLiteral("Ctrl+Alt+1"));
+        EXPECT_TRUE(edit->hasFocus());
+        QTest::keyClick(edit, Qt::Key_2, Qt::ControlModifier | Qt::AltModifier);
+        EXPECT_EQ(edit->keySequence(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_2));
+        EXPECT_EQ(shown->text(), QStringLiteral("Ctrl+Alt+2"));
+        KeepPicture(&w, QStringLiteral("Wizard-shortcut-%1").arg(QString::fromLatin1(row.what).section(QLatin1Char(' '), 0, 0)));
+        w.hide();
+    }
 }
 
 TEST_F(ResponseWizardTest, AttachmentButtonsAndTheWebFormFieldList)

@@ -32,6 +32,11 @@
 #include "shared/ui/GlyphButton.h"
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextCursor>
+#include <algorithm>
 #include <QCheckBox>
 #include <QHostAddress>
 #include <QTcpServer>
@@ -701,6 +706,78 @@ TEST_F(AccountDialogsTest, SingleAddressDialog)
     EXPECT_TRUE(Options().AskEmailAddress(QStringLiteral("Your &reply address:"), address));
     EXPECT_EQ(address.Address, QStringLiteral("ann@example.com"));
     EXPECT_EQ(address.Name, QStringLiteral("Ann"));
+}
+
+// "Specify E-mail Addresses...": the buttons in their order, "Paste" from the
+// clipboard, "Load from File..." appending the file's valid addresses.
+TEST_F(AccountDialogsTest, AddressListDialogPastesAndLoadsAddresses)
+{
+    AddressListDialog dlg;
+    dlg.memEmailList->setPlainText(QStringLiteral("first@example.com"));
+    dlg.show();
+    QList<QPushButton *> buttons = dlg.findChildren<QPushButton *>();
+    std::sort(buttons.begin(), buttons.end(), [](QPushButton *a, QPushButton *b) { return a->x() < b->x(); });
+    QStringList order;
+    for (QPushButton *b : buttons)
+        order << b->text();
+    EXPECT_EQ(order, (QStringList{QStringLiteral("Clear All"), QStringLiteral("Paste"), QStringLiteral("Load from File..."),
+                                  QStringLiteral("OK"), QStringLiteral("Cancel")}));
+    KeepScreenshot(&dlg, QStringLiteral("askemaillist"));
+
+    // Paste: at the cursor; with no text on the clipboard, a message.
+    QApplication::clipboard()->setText(QStringLiteral("\npasted@example.com"));
+    dlg.memEmailList->moveCursor(QTextCursor::End);
+    Click(dlg.btnPaste);
+    EXPECT_EQ(dlg.memEmailList->toPlainText(), QStringLiteral("first@example.com\npasted@example.com"));
+    EXPECT_TRUE(prompter.calls().isEmpty());
+    QApplication::clipboard()->clear();
+    Click(dlg.btnPaste);
+    EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("Clipboard does not contain text!")});
+    EXPECT_EQ(dlg.memEmailList->toPlainText(), QStringLiteral("first@example.com\npasted@example.com"));
+
+    // Load from File: valid addresses appended as "Name <address>", the rest left out.
+    const QString good = dir.filePath(QStringLiteral("list.csv"));
+    ASSERT_TRUE(WriteTextFile(good, QStringLiteral("\"Smith, Ann\" <ann@example.com>\r\nnot-an-address\r\n\r\n"
+                                                   "bob@example.org\r\n")));
+    const QString none = dir.filePath(QStringLiteral("none.txt"));
+    ASSERT_TRUE(WriteTextFile(none, QStringLiteral("nothing here\r\nhalf@\r\n")));
+    const QString noText =
+        QStringLiteral("No valid e-mails were found in the specified file (each address must be on a separate line).");
+    const QString before = dlg.memEmailList->toPlainText();
+    const struct {
+        const char *what;
+        QString file;   // empty: the chooser cancelled
+        QString appended;
+        QString message;
+    } rows[] = {
+        {"cancelled", QString(), QString(), QString()},
+        {"two valid lines", good, QStringLiteral("\nAnn Smith <ann@example.com>\nbob@example.org"), QString()},
+        {"no valid line", none, QString(), noText},
+        {"a file that cannot be read", dir.filePath(QStringLiteral("missing.txt")), QString(),
+         QStringLiteral("An error was encountered loading your file.")},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        prompter.clear();
+        dlg.memEmailList->setPlainText(before);
+        if (row.file.isEmpty())
+            prompter.answerCancel();
+        else
+            prompter.answerText(row.file);
+        Click(dlg.btnLoadFromFile);
+        ASSERT_FALSE(prompter.calls().isEmpty());
+        EXPECT_EQ(prompter.calls().first().what, QStringLiteral("open"));
+        EXPECT_EQ(prompter.calls().first().filter, QStringLiteral("Text Files (*.csv,*.txt)|*.csv;*.txt"));
+        EXPECT_EQ(dlg.memEmailList->toPlainText(), before + row.appended);
+        EXPECT_EQ(prompter.messages(), row.message.isEmpty() ? QStringList() : QStringList{row.message});
+        EXPECT_TRUE(dlg.memEmailList->updatesEnabled());
+    }
+    // Into an empty list the first address takes the first line.
+    prompter.clear();
+    Click(dlg.btnClearAll);
+    prompter.answerText(good);
+    Click(dlg.btnLoadFromFile);
+    EXPECT_EQ(dlg.memEmailList->toPlainText(), QStringLiteral("Ann Smith <ann@example.com>\nbob@example.org"));
 }
 
 TEST_F(AccountDialogsTest, AddressChangeDialogFocusesWhatIsMissing)

@@ -270,6 +270,38 @@ TEST_F(MainWindowCommandsTest, TrayAndSecondStarts)
     EXPECT_FALSE(C().ParamsPending());
 }
 
+// On a desktop with no system tray nothing can bring a hidden window back:
+// "Close to System Tray" is not offered there, and the close box minimises
+// the window instead of hiding it. With a tray both hide it to the tray.
+TEST_F(MainWindowCommandsTest, WithoutASystemTrayTheWindowIsNeverHidden)
+{
+    W().show();   // loads the settings
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&W()));
+    QAction *toTray = W().findChild<QAction *>(QStringLiteral("mkSendToTray"));
+    ASSERT_TRUE(toTray);
+    for (const bool tray : {false, true}) {
+        SCOPED_TRACE(tray ? "a tray" : "no tray");
+        C().TrayAvailable = [tray] { return tray; };
+        Options().CloseToTray = true;
+        C().UpdateToolbarButtons();
+        EXPECT_EQ(toTray->isVisible(), tray);
+
+        W().close();   // the close box
+        EXPECT_TRUE(C().InTray());
+        EXPECT_EQ(W().isVisible(), !tray);
+        EXPECT_EQ(W().isMinimized(), !tray);
+        EXPECT_EQ(C().TrayIcon->isVisible(), tray);
+        C().pukOpenQVMClick();
+        EXPECT_TRUE(W().isVisible());
+        EXPECT_FALSE(W().isMinimized());
+
+        // With the setting off the command is not offered either way.
+        Options().CloseToTray = false;
+        C().UpdateToolbarButtons();
+        EXPECT_FALSE(toTray->isVisible());
+    }
+}
+
 // A second start brings back a window the user minimised, whatever the tray
 // setting: restored as it was (a maximised one maximised), shown and
 // active. One that asks for the tray sends it there instead.

@@ -463,14 +463,44 @@ void ResponseListEditor::SetDefaultResponse()
 
 // ---- Quick Text page ----------------------------------------------------------------------
 
-void ResponseListEditor::RefillTree()
+ResponseListEditor::QuickTextPlace ResponseListEditor::PlaceOf(const QuickTextNode *Node)
+{
+    if (!Node)
+        return {};
+    if (IsQuickTextFolderNode(Node))
+        return {-1, GetQuickTextNodeFolderPath(Node)};
+    return {Node->Data, QString()};
+}
+
+void ResponseListEditor::RefillTree(const QList<QuickTextPlace> &Select)
 {
     Hourglass hourglass = ShowHourglass();
     trvQuickText->TakeSelection();
     const QStringList userFolders = GetUserQuickTextFolders();
-    FillQuickTextTree(trvQuickText->Tree, true, Options().GuessProductsEnabled(), &userFolders, false, -1, nullptr,
-                      QString(), nullptr, false);
+    QuickTextTree &tree = trvQuickText->Tree;
+    FillQuickTextTree(tree, true, Options().GuessProductsEnabled(), &userFolders, false, -1, nullptr, QString(),
+                      nullptr, false);
     trvQuickText->EnsureRoot();
+    const QVector<QuickTextNode *> nodes = tree.AllNodes();
+    auto find = [&nodes](const QuickTextPlace &place) -> QuickTextNode * {
+        for (QuickTextNode *node : nodes) {
+            const bool folder = IsQuickTextFolderNode(node);
+            if (place.Index >= 0 ? !folder && node->Data == place.Index
+                                 : folder && !place.FolderPath.isEmpty() &&
+                                       SameText(GetQuickTextNodeFolderPath(node), place.FolderPath))
+                return node;
+        }
+        return nullptr;
+    };
+    for (const QuickTextPlace &place : Select) {
+        if (QuickTextNode *node = find(place)) {
+            for (QuickTextNode *p = node->Parent(); p; p = p->Parent())
+                p->Expanded = true;
+            tree.Selected = node;
+            tree.ScrolledTo = node;
+            break;
+        }
+    }
     trvQuickText->ShowTree();
     UpdateMenus();
 }
@@ -517,13 +547,14 @@ void ResponseListEditor::EditQuickTextItem()
         return;
     QuickTextNode *node = trvQuickText->FocusedNode();
     bool changed;
+    QString newPath;
     if (IsQuickTextFolderNode(node))
         changed = RenameQuickTextFolder(GetQuickTextNodeFolderPath(node),
-                                        node->Text == QuickTextRootCaption ? QString() : node->Text);
+                                        node->Text == QuickTextRootCaption ? QString() : node->Text, &newPath);
     else
         changed = EditQuickText(int(node->Data));
     if (changed)
-        RefillTree();
+        RefillTree({IsQuickTextFolderNode(node) ? QuickTextPlace{-1, newPath} : PlaceOf(node)});
 }
 
 void ResponseListEditor::RenameQuickTextItem()
@@ -532,14 +563,16 @@ void ResponseListEditor::RenameQuickTextItem()
         return;
     QuickTextNode *node = trvQuickText->FocusedNode();
     bool changed;
+    QuickTextPlace renamed = PlaceOf(node);
     if (IsQuickTextFolderNode(node)) {
         const QString oldPath = GetQuickTextNodeFolderPath(node);
-        changed = RenameQuickTextFolder(oldPath, node->Text == QuickTextRootCaption ? QString() : node->Text);
+        changed = RenameQuickTextFolder(oldPath, node->Text == QuickTextRootCaption ? QString() : node->Text,
+                                        &renamed.FolderPath);
     } else {
         changed = RenameQuickText(int(node->Data));
     }
     if (changed)
-        RefillTree();
+        RefillTree({renamed});
 }
 
 void ResponseListEditor::NewFolder()
@@ -575,12 +608,28 @@ bool ResponseListEditor::CollectSelection(bool FolderMessage, QString &IndexList
 void ResponseListEditor::DeleteQuickTextItems()
 {
     QuickTextNode *focused = trvQuickText->FocusedNode();
+    // After a delete the focused node stays selected when it is still there,
+    // else its nearest neighbour: the next, else the previous, else its
+    // folder (or the folder above, when the folder went with its last item).
+    QList<QuickTextPlace> keep{PlaceOf(focused)};
+    if (QuickTextNode *parent = focused ? focused->Parent() : nullptr) {
+        int at = 0;
+        while (parent->Child(at) != focused)
+            ++at;
+        for (int i = at + 1; i < parent->ChildCount(); ++i)
+            keep << PlaceOf(parent->Child(i));
+        for (int i = at - 1; i >= 0; --i)
+            keep << PlaceOf(parent->Child(i));
+        for (; parent; parent = parent->Parent())
+            keep << PlaceOf(parent);
+    }
     if (IsQuickTextFolderNode(focused)) {
         // Only an empty folder goes; one that still holds items or folders
         // stays as it is, also in the list of the folders the user made.
         if (focused->ChildCount() == 0) {
             RemoveUserQuickTextFolder(GetQuickTextNodeFolderPath(focused));
-            RefillTree();
+            keep.removeFirst();
+            RefillTree(keep);
         } else {
             Services().prompter->Message(QStringLiteral("To delete a Quick Text folder you need to remove all of the "
                                                         "items that it contains"),
@@ -598,13 +647,13 @@ void ResponseListEditor::DeleteQuickTextItems()
                 MsgKind::Confirmation, mbYesNo) != mrYes)
             return;
         DeleteQuickTexts(list);
-        RefillTree();
+        RefillTree(keep);
         return;
     }
     if (!QuickTextSelected(false, true))
         return;
     DeleteQuickText(SelectedQuickText(), true);
-    RefillTree();
+    RefillTree(keep);
 }
 
 void ResponseListEditor::ConvertToResponse()

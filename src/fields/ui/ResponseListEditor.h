@@ -1,4 +1,6 @@
 #pragma once
+#include <QList>
+#include <QString>
 // "Edit Responses and Quick Text": the responses in a list and the quick
 // texts in their folder tree, with the commands that create, copy, edit,
 // rename, delete and convert them, set the default response, make folders,
@@ -56,8 +58,17 @@ public:
     void ConvertToResponse();
     void ExpandAll();
     void CollapseAll();
-    // The tree filled again, keeping the selected node.
-    void RefillTree();
+    // A node of the tree found again after a refill: an item by its Index,
+    // a folder by its path.
+    struct QuickTextPlace {
+        qint64 Index = -1;
+        QString FolderPath;
+    };
+    static QuickTextPlace PlaceOf(const QuickTextNode *Node);
+    // The tree filled again, keeping the selected node. With places given,
+    // the first of them still in the tree is selected instead (a renamed node
+    // or a deleted one's neighbour); the folders above it are opened.
+    void RefillTree(const QList<QuickTextPlace> &Select = {});
     // The focused item's Index; -1 for a folder or none. With FolderAllowed a
     // folder passes the test (Index -1).
     bool QuickTextSelected(bool FolderAllowed, bool ShowMessage) const;

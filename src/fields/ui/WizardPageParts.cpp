@@ -18,6 +18,8 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QKeySequenceEdit>
+#include <QAbstractItemModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMimeData>
@@ -145,9 +147,31 @@ QLabel *WizardLink(const QString &caption, const char *name, QWidget *parent)
     return l;
 }
 
+namespace {
+// A shortcut is one key chord: the edit ends as soon as a chord is typed
+// (instead of waiting for more, showing "Ctrl+Alt+1, ..."); the next chord
+// typed replaces it.
+class ShortcutEdit : public QKeySequenceEdit {
+public:
+    using QKeySequenceEdit::QKeySequenceEdit;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        QKeySequenceEdit::keyPressEvent(event);
+        if (keySequence().isEmpty())
+            return;
+        // Losing the focus finishes the edit (the chord shown alone, the
+        // change told); the focus comes straight back.
+        clearFocus();
+        setFocus(Qt::OtherFocusReason);
+    }
+};
+} // namespace
+
 QKeySequenceEdit *NewShortcutEdit(const char *name, QWidget *parent)
 {
-    auto *edit = Named(new QKeySequenceEdit(parent), name);
+    auto *edit = Named(new ShortcutEdit(parent), name);
     QObject::connect(edit, &QKeySequenceEdit::keySequenceChanged, edit, [edit](const QKeySequence &keys) {
         if (keys.count() > 1)
             edit->setKeySequence(QKeySequence(keys[0]));
@@ -252,8 +276,20 @@ FileListPage BuildFileListPage(QWidget *page, QWidget *owner)
         list->insertItem(row, list->takeItem(list->count() - 1));
         list->setCurrentRow(row);
     });
+    // "Remove File" only while a file is selected.
+    GlyphButton *remove = parts.remove;
+    auto updateRemove = [list, remove] {
+        QListWidgetItem *item = list->currentItem();
+        remove->setEnabled(item && item->isSelected());
+    };
+    QObject::connect(list, &QListWidget::itemSelectionChanged, remove, updateRemove);
+    QObject::connect(list, &QListWidget::currentItemChanged, remove, updateRemove);
+    QObject::connect(list->model(), &QAbstractItemModel::rowsRemoved, remove, updateRemove);
+    QObject::connect(list->model(), &QAbstractItemModel::modelReset, remove, updateRemove);
+    updateRemove();
     QObject::connect(parts.remove, &QPushButton::clicked, list, [list] {
-        if (QListWidgetItem *item = list->currentItem())
+        QListWidgetItem *item = list->currentItem();
+        if (item && item->isSelected())
             delete list->takeItem(list->row(item));
     });
     QObject::connect(list, &QListWidget::itemDoubleClicked, list, [](QListWidgetItem *item) {

@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
+#include <QScopeGuard>
 
 // ---- Responding options -------------------------------------------------------------------
 
@@ -236,13 +237,61 @@ AddressListDialog::AddressListDialog(QWidget *parent) : DialogBase(parent)
     memEmailList = Named(new QPlainTextEdit(this), "memEmailList");
     v->addWidget(lblMessage);
     v->addWidget(memEmailList, 1);
-    auto *h = OkCancelButtons(this, btnOK, btnCancel);
     btnClearAll = Named(new GlyphButton(this), "btnClearAll");
     btnClearAll->setText(QStringLiteral("Clear All"));
+    btnPaste = Named(new GlyphButton(this), "btnPaste");
+    btnPaste->setText(QStringLiteral("Paste"));
+    btnLoadFromFile = Named(new GlyphButton(this), "btnLoadFromFile");
+    btnLoadFromFile->setText(QStringLiteral("Load from File..."));
+    auto *h = OkCancelButtons(this, btnOK, btnCancel);
     h->insertWidget(0, btnClearAll);
+    h->insertWidget(1, btnPaste);
+    h->insertWidget(2, btnLoadFromFile);
     v->addLayout(h);
     connect(btnClearAll, &QPushButton::clicked, memEmailList, &QPlainTextEdit::clear);
-    resize(460, 360);
+    connect(btnPaste, &QPushButton::clicked, this, &AddressListDialog::btnPasteClick);
+    connect(btnLoadFromFile, &QPushButton::clicked, this, &AddressListDialog::btnLoadFromFileClick);
+    resize(520, 360);
+}
+
+void AddressListDialog::btnPasteClick()
+{
+    if (!memEmailList->canPaste()) {
+        MessageDlg(QStringLiteral("Clipboard does not contain text!"), MsgKind::Error, mbOK);
+        return;
+    }
+    memEmailList->paste();
+}
+
+void AddressListDialog::btnLoadFromFileClick()
+{
+    const QString file =
+        Services().prompter->OpenFile(QString(), QString(), QStringLiteral("Text Files (*.csv,*.txt)|*.csv;*.txt"));
+    if (file.isEmpty())
+        return;
+    QString text;
+    int added = 0;
+    {
+        const Hourglass busy = ShowHourglass();
+        memEmailList->setUpdatesEnabled(false);
+        const auto updatesBack = qScopeGuard([this] { memEmailList->setUpdatesEnabled(true); });
+        if (!ReadTextFile(file, text)) {
+            MessageDlg(QStringLiteral("An error was encountered loading your file."), MsgKind::Error, mbOK);
+            return;
+        }
+        for (const QString &line : SplitLines(text)) {
+            SmtpAddress address;
+            SetSmtpAddressFromText(address, line);
+            if (!IsValidEmailAddress(address, true, false))
+                continue;
+            memEmailList->appendPlainText(FormatSmtpAddress(address));
+            ++added;
+        }
+    }
+    if (added == 0)
+        MessageDlg(QStringLiteral("No valid e-mails were found in the specified file (each address must be on a "
+                                  "separate line)."),
+                   MsgKind::Information, mbOK);
 }
 
 bool AddressListDialog::FormCloseQuery(int result)

@@ -57,12 +57,17 @@ public:
     explicit AddressListDialog(QWidget *parent = nullptr);
     QLabel *lblMessage;
     QPlainTextEdit *memEmailList;
-    GlyphButton *btnClearAll, *btnOK, *btnCancel;
+    GlyphButton *btnClearAll, *btnPaste, *btnLoadFromFile, *btnOK, *btnCancel;
     // The accepted addresses joined by ",".
     QString ResultText;
 
 protected:
     bool FormCloseQuery(int result) override;
+
+private:
+    void btnPasteClick();
+    // Appends the valid addresses of a text file, one a line.
+    void btnLoadFromFileClick();
 };
 bool RunAddressListDialog(const QString &prompt, QStringList &lines, QWidget *parent = nullptr);
 

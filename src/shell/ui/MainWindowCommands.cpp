@@ -552,7 +552,9 @@ void MainWindowCommands::UpdateToolbarButtons()
     c.Paused = Options().PauseMessageSending;
     c.NewMessageUsageCount = Options().NewMessageUsageCount;
     c.RetrieveBeforeProcess = Options().chkRetrieveMailBeforeProcess;
-    c.CloseToTray = Options().CloseToTray;
+    // Without a system tray the close box minimises the window; there is no
+    // tray to close to, so the command is not offered.
+    c.CloseToTray = Options().CloseToTray && TrayAvailable();
     c.FlagColumnVisible = FlagColumnShown();
     try {
         if (c.DbOpen && theDataModule) {
