@@ -12,6 +12,7 @@
 #include "respond/ui/RespondPanels.h"
 
 #include <QAbstractItemModelTester>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -135,6 +136,32 @@ TEST_F(HistorySearchPanelTest, ListsTheContactsMessagesNewestFirstAndLeavesTheSh
     EXPECT_EQ(panel->SearchCount(), 1);
     QAbstractItemModelTester tester(panel->dxgHistory->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     KeepScreenshot(panel.get(), QStringLiteral("search_panel"));
+}
+
+TEST_F(HistorySearchPanelTest, TheKindsOfSearchShowWholeInTheDropDownList)
+{
+    open();
+    QComboBox *box = panel->cmbHistoryFilter;
+    box->showPopup();
+    QAbstractItemView *list = box->view();
+    ASSERT_TRUE(list->isVisible());
+    QCoreApplication::processEvents();
+    KeepScreenshot(list->window(), QStringLiteral("search_panel_kinds"));
+    // The list as it drops down, and again with room to spare: a text cut
+    // short ("Messages of...is Response") draws otherwise in the first.
+    const QImage shown = list->viewport()->grab().toImage();
+    const int width = shown.width();
+    list->window()->resize(list->window()->width() + 400, list->window()->height());
+    QCoreApplication::processEvents();
+    ASSERT_GE(list->viewport()->width(), width + 400);
+    const QImage roomy = list->viewport()->grab().toImage();
+    for (int i = 0; i < box->count(); ++i) {
+        const QRect item = list->visualRect(box->model()->index(i, 0)).intersected(QRect(0, 0, width - 6, shown.height()));
+        const qreal scale = shown.devicePixelRatio();
+        const QRect pixels(item.topLeft() * scale, item.size() * scale);
+        EXPECT_TRUE(shown.copy(pixels) == roomy.copy(pixels)) << box->itemText(i).toStdString();
+    }
+    box->hidePopup();
 }
 
 TEST_F(HistorySearchPanelTest, TheResponseFilterFollowsTheComposerOnlyWhenChosen)

@@ -27,6 +27,7 @@
 #include "shared/HtmlText.h"
 #include "settings/LiveSettings.h"
 
+#include <QAbstractItemView>
 #include <QAbstractTableModel>
 #include <QActionGroup>
 #include <QComboBox>
@@ -36,6 +37,7 @@
 #include <QImageReader>
 #include <QScrollArea>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QGuiApplication>
@@ -782,6 +784,12 @@ SearchDockPanel::SearchDockPanel(RespondPanelHost *host, QWidget *parent) : QWid
     // The kinds of search show whole ("Messages of this Response"); the
     // search text box is the one that shrinks in a narrow panel.
     cmbHistoryFilter->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // So does the drop-down list: its items are drawn as a list's (as the
+    // main window's kinds of display are), and it is as wide as the longest.
+    cmbHistoryFilter->setItemDelegate(new QStyledItemDelegate(cmbHistoryFilter));
+    cmbHistoryFilter->view()->setIconSize(cmbHistoryFilter->iconSize());
+    cmbHistoryFilter->view()->setMinimumWidth(cmbHistoryFilter->view()->sizeHintForColumn(0) +
+                                              2 * cmbHistoryFilter->view()->frameWidth());
     cmbHistorySearch = new QComboBox(pnlSentItemsFilter);
     cmbHistorySearch->setObjectName(QStringLiteral("cmbHistorySearch"));
     cmbHistorySearch->setEditable(true);
