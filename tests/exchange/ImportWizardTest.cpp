@@ -633,6 +633,25 @@ TEST_F(ImportWizardTest, ABrokenLineIsSkippedAndTold)
     EXPECT_FALSE(w->isVisible());
 }
 
+// A line whose address is no address is refused, and the report names the
+// line and says what is wrong with it.
+TEST_F(ImportWizardTest, ALineWithAnAddressThatIsNoneIsNamedInTheReport)
+{
+    const QString file = Csv(QStringLiteral("people.csv"), "Name,E-mail,Company\r\nAnn Lee,ann@example.com,Lee\r\n"
+                                                           "Bob Stone,bob@example.com,\r\nJohn Broken,john-at-nowhere\r\n"
+                                                           "Carl Hay,carl@example.com,Hay\r\nDora Fox,dora@example.com,\r\n");
+    auto w = OnMapping(&ImportWizard::rdbImportContacts, file);
+    Q_EMIT w->MappingPanel()->lnkGuessMapping->linkActivated(QStringLiteral("#"));
+    EXPECT_EQ(GridColumn(w->MappingPanel()->grdFieldMap, 2), (QStringList{"Full Name", "Email", "Company"}));
+    Next(*w);
+    prompter.clear();
+    Next(*w);
+    EXPECT_EQ(prompter.messages(),
+              QStringList{QStringLiteral("4 contacts were imported into your database.  1 could not be imported "
+                                         "(line 4: Invalid email \"john-at-nowhere\" specified for record).")});
+    EXPECT_FALSE(w->isVisible());
+}
+
 TEST_F(ImportWizardTest, KindsSetTheirOwnChoices)
 {
     auto w = Open();
