@@ -43,6 +43,7 @@ void CsvParser::OpenBytes(const QByteArray &Content)
     m_text = DecodeText(Content);
     m_pos = 0;
     m_line = 0;
+    m_recordLine = 0;
     m_skipped.clear();
     m_open = true;
 }
@@ -186,6 +187,7 @@ CsvParser::Read CsvParser::ReadRecord(int &BrokenLine, qsizetype &BrokenPos)
         }
     }
     m_fields = fields;
+    m_recordLine = firstLine;
     return Read::Record;
 }
 

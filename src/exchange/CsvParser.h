@@ -53,6 +53,8 @@ public:
     bool Next();
     // The fields of the last record read, in file order.
     const QStringList &Fields() const { return m_fields; }
+    // The number (from 1) of the line the last record read begins on.
+    int RecordLine() const { return m_recordLine; }
 
 private:
     bool AtEnd() const { return m_pos >= m_text.size(); }
@@ -65,6 +67,7 @@ private:
     QString m_text;   // the whole file, decoded
     qsizetype m_pos = 0;   // start of the next line in m_text
     int m_line = 0;        // the number of the line read last
+    int m_recordLine = 0;  // the first line of the record read last
     bool m_open = false;
     bool m_skipBroken = false;
     QList<int> m_skipped;

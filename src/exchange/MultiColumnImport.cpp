@@ -191,6 +191,7 @@ MultiColumnImportResult ImportMultiColumnFile(const MultiColumnImport &Import)
     Log(kRoutine, QStringLiteral("Start: ") + Import.FileName);
     Hourglass hourglass = ShowHourglass();
     MultiColumnImportResult result;
+    result.Workbook = Import.Grid != nullptr;
     AppServices &app = *Services().appServices;
     app.SetProcessingCancelled(AppServices::Running);
     const bool workbook = Import.Grid != nullptr;
@@ -279,7 +280,10 @@ MultiColumnImportResult ImportMultiColumnFile(const MultiColumnImport &Import)
                 switch (outcome) {
                 case ImportOutcome::Imported: ++result.Imported; break;
                 case ImportOutcome::Skipped: ++result.Skipped; break;
-                case ImportOutcome::Refused: result.Errors << error; break;
+                case ImportOutcome::Refused:
+                    result.Errors << error;
+                    result.ErrorLines << (workbook ? k : parser.RecordLine());
+                    break;
                 }
             } catch (const std::exception &e) {
                 LogError(kRoutine, e);
@@ -329,6 +333,16 @@ QString SkippedLinesText(const QList<int> &Lines)
         .arg(Lines.first());
 }
 
+QString RefusedRecordsText(const MultiColumnImportResult &Result)
+{
+    if (Result.Errors.isEmpty())
+        return QString();
+    const QString place = (Result.Workbook ? QStringLiteral("row %1") : QStringLiteral("line %1"))
+                              .arg(Result.ErrorLines.value(0));
+    return (Result.Errors.size() == 1 ? place : QStringLiteral("the first is ") + place) + QStringLiteral(": ") +
+           Result.Errors.first();
+}
+
 int ReportMultiColumnImport(int Kind, const MultiColumnImportResult &Result, bool SetupWizard)
 {
     if (Result.Cancelled || Result.Failed)
@@ -344,5 +358,5 @@ int ReportMultiColumnImport(int Kind, const MultiColumnImportResult &Result, boo
     counts.Imported = Result.Imported;
     counts.Skipped = Result.Skipped;
     counts.Refused = int(Result.Errors.size());
-    return ReportImported(Kind, counts, SetupWizard, QStringLiteral("file"), Result.Errors.value(0), lines);
+    return ReportImported(Kind, counts, SetupWizard, QStringLiteral("file"), RefusedRecordsText(Result), lines);
 }

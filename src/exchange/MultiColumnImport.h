@@ -63,6 +63,8 @@ struct MultiColumnImportResult {
     int Imported = 0;      // of those, stored
     int Skipped = 0;       // of those, left out: their records are there already
     QStringList Errors;    // of those, refused, with why
+    QList<int> ErrorLines; // where each refused one is in the file: its (first) line, or its row of a workbook (from 1)
+    bool Workbook = false; // the file was a workbook: its records are rows, not lines
     QList<int> SkippedLines;  // lines of a text file that could not be read (from 1)
     bool Cancelled = false;   // the user cancelled the progress: nothing was kept
     bool Failed = false;      // the run failed as a whole: nothing was kept
@@ -79,6 +81,11 @@ MultiColumnImportResult ImportMultiColumnFile(const MultiColumnImport &Import);
 // What the report says of the lines a text file could not give: "1 line of
 // the file could not be read and was skipped (line 3)."; empty for none.
 QString SkippedLinesText(const QList<int> &Lines);
+
+// What the report says of the records refused, after their number: where the
+// first is and why, "line 4: No email specified for record", or "the first is
+// line 4: ..." of several ("row" in a workbook).
+QString RefusedRecordsText(const MultiColumnImportResult &Result);
 
 // Tells the user how the import went; the wizard's modal result (1001 view
 // the responses, 1002 view the quick texts, 1 done, 0 the wizard stays).

@@ -734,7 +734,10 @@ ImportOutcome ImportContactRow(const QStringList &Columns, const QStringList &Va
     return ImportRow(ErrorText, QStringLiteral("Error importing contact: "), sender.Address, [&] {
         sender = MakeSmtpAddress(text(F::Email), text(F::FullName));
         if (!HasSmtpAddress(sender)) {
-            ErrorText = QStringLiteral("No email specified for record");
+            // A text that is no address is told apart from no text at all.
+            const QString given = text(F::Email);
+            ErrorText = given.isEmpty() ? QStringLiteral("No email specified for record")
+                                        : QStringLiteral("Invalid email \"%1\" specified for record").arg(given);
             return ImportOutcome::Refused;
         }
         if (!Replace && (Batch ? Batch->IndexForAddress(sender) : GetContactIndexForAddress(sender, true, false)) > 0)

@@ -633,6 +633,63 @@ TEST_F(ImportWizardTest, ABrokenLineIsSkippedAndTold)
     EXPECT_FALSE(w->isVisible());
 }
 
+// A line whose address is no address is refused, and the report names the
+// line and says what is wrong with it.
+TEST_F(ImportWizardTest, ALineWithAnAddressThatIsNoneIsNamedInTheReport)
+{
+    const QString file = Csv(QStringLiteral("people.csv"), "Name,E-mail,Company\r\nAnn Lee,ann@example.com,Lee\r\n"
+                                                           "Bob Stone,bob@example.com,\r\nJohn Broken,john-at-nowhere\r\n"
+                                                           "Carl Hay,carl@example.com,Hay\r\nDora Fox,dora@example.com,\r\n");
+    auto w = OnMapping(&ImportWizard::rdbImportContacts, file);
+    Q_EMIT w->MappingPanel()->lnkGuessMapping->linkActivated(QStringLiteral("#"));
+    EXPECT_EQ(GridColumn(w->MappingPanel()->grdFieldMap, 2), (QStringList{"Full Name", "Email", "Company"}));
+    Next(*w);
+    prompter.clear();
+    Next(*w);
+    EXPECT_EQ(prompter.messages(),
+              QStringList{QStringLiteral("4 contacts were imported into your database.  1 could not be imported "
+                                         "(line 4: Invalid email \"john-at-nowhere\" specified for record).")});
+    EXPECT_FALSE(w->isVisible());
+}
+
+// The mapping grid with headings: the field names and the examples take
+// 30 % of the grid's width each, the destinations the rest, at the size the
+// wizard opens in and as it is resized.
+TEST_F(ImportWizardTest, TheMappingColumnsKeepTheirSharesOfTheWidth)
+{
+    const QString file = Csv(QStringLiteral("people.csv"), "Name,E-mail,Company\r\nWang Fang,wang.fang@example.com,"
+                                                           "Fang Trading\r\n");
+    auto w = OnMapping(&ImportWizard::rdbImportContacts, file);
+    QTableWidget *grid = w->MappingPanel()->grdFieldMap;
+    ASSERT_EQ(grid->columnCount(), 3);
+    const auto expectShares = [&](const char *when) {
+        SCOPED_TRACE(when);
+        QCoreApplication::processEvents();
+        const int width = grid->viewport()->width();
+        EXPECT_EQ(grid->columnWidth(0), width * 30 / 100);
+        EXPECT_EQ(grid->columnWidth(1), width * 30 / 100);
+        EXPECT_EQ(grid->columnWidth(0) + grid->columnWidth(1) + grid->columnWidth(2), width);
+    };
+    expectShares("as the wizard opens");
+    // The examples show whole.
+    for (int row = 0; row < grid->rowCount(); ++row)
+        EXPECT_LE(grid->fontMetrics().horizontalAdvance(grid->item(row, 1)->text()) + 8, grid->columnWidth(1))
+            << grid->item(row, 1)->text().toStdString();
+    Look(*w, QStringLiteral("import_mapping_columns"));
+    const QSize size = w->size();
+    w->resize(size.width() + 300, size.height() + 100);
+    expectShares("wider");
+    Look(*w, QStringLiteral("import_mapping_columns_wide"));
+    w->resize(size.width() - 100, size.height());
+    expectShares("narrower");
+    // Without headings: two halves.
+    w->MappingPanel()->chkHeaderRow->click();
+    ASSERT_EQ(grid->columnCount(), 2);
+    QCoreApplication::processEvents();
+    EXPECT_LE(qAbs(grid->columnWidth(0) - grid->columnWidth(1)), 1);
+    EXPECT_EQ(grid->columnWidth(0) + grid->columnWidth(1), grid->viewport()->width());
+}
+
 TEST_F(ImportWizardTest, KindsSetTheirOwnChoices)
 {
     auto w = Open();

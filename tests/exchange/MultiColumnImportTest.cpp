@@ -159,6 +159,61 @@ TEST_F(MultiColumnImportTest, RowsThatFailAreCountedAndReported)
     }
 }
 
+// A record refused is named by the line it begins on (its row in a workbook)
+// with why: an address that is no address is told apart from none. First,
+// middle and last record, one and several, after a record of two lines.
+TEST_F(MultiColumnImportTest, ARefusedRecordIsNamedByItsLineWithWhy)
+{
+    const struct {
+        const char *what;
+        QByteArray records;   // after the headings "Email,Name,Company"
+        int imported;
+        const char *report;
+    } cases[] = {
+        {"an address that is none, in the middle",
+         "ann@example.com,Ann,\r\nbob@example.com,Bob,\r\ncarl@example.com,Carl,\r\njohn-at-nowhere,John Broken,\r\n"
+         "dora@example.com,Dora,\r\n",
+         4,
+         "4 contacts were imported into your database.  1 could not be imported (line 5: Invalid email "
+         "\"john-at-nowhere\" specified for record)."},
+        {"no address, first", ",Nobody,\r\nann@example.com,Ann,\r\n", 1,
+         "1 contact was imported into your database.  1 could not be imported (line 2: No email specified for "
+         "record)."},
+        {"after a record of two lines, last", "ann@example.com,Ann,\"Flat 2\r\nLondon\"\r\n@example.com,At,\r\n", 1,
+         "1 contact was imported into your database.  1 could not be imported (line 4: Invalid email "
+         "\"@example.com\" specified for record)."},
+        {"several", "ann@example.com,Ann,\r\nnowhere,No,\r\n,None,\r\n", 1,
+         "1 contact was imported into your database.  2 could not be imported (the first is line 3: Invalid email "
+         "\"nowhere\" specified for record)."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        dm->DBVdr().ExecSql(QStringLiteral("DELETE FROM Contacts"));
+        prompter.clear();
+        const MultiColumnImportResult r =
+            ImportContacts(Write(QStringLiteral("people.csv"), QByteArray("Email,Name,Company\r\n") + c.records));
+        EXPECT_EQ(r.Imported, c.imported);
+        EXPECT_EQ(ReportMultiColumnImport(ikContacts, r, false), 1);
+        EXPECT_EQ(prompter.messages(), QStringList{QString::fromLatin1(c.report)});
+    }
+
+    // A workbook's records are its rows.
+    const QVector<QStringList> grid{{"Email", "Name"}, {"ann@example.com", "Ann"}, {"", ""}, {"ann.example.com", "Ann"}};
+    MultiColumnImport import;
+    import.Kind = ikContacts;
+    import.HasHeaderRow = true;
+    import.Grid = &grid;
+    import.DuplicateAction = 1;
+    import.Mapping = {QString::number(ImportFieldMapping::FieldCode(ikContacts, C::Email)),
+                      QString::number(ImportFieldMapping::FieldCode(ikContacts, C::FullName))};
+    prompter.clear();
+    const MultiColumnImportResult r = ImportMultiColumnFile(import);
+    EXPECT_EQ(ReportMultiColumnImport(ikContacts, r, false), 1);
+    EXPECT_EQ(prompter.messages(),
+              QStringList{QStringLiteral("1 contact was imported into your database.  1 could not be imported (row 4: "
+                                         "Invalid email \"ann.example.com\" specified for record).")});
+}
+
 // A broken line (its quote never closed, or stray text after a closing
 // quote) is left out and counted, whatever separates the columns, and the
 // records after it are read: first, middle and last line, one and several.

@@ -285,9 +285,19 @@ TEST_F(RecordImportExportTest, ResponseAndQuickTextRows)
 TEST_F(RecordImportExportTest, ContactRows)
 {
     QString error;
-    Row noEmail = Row{ikContacts}.set("FullName", "No Address");
-    ImportContactRow(noEmail.columns, noEmail.values, {}, false, error);
-    EXPECT_EQ(error, QStringLiteral("No email specified for record"));
+    // No address, and an address that is none.
+    const struct {
+        const char *email;
+        const char *error;
+    } refused[] = {{"", "No email specified for record"},
+                   {"  ", "No email specified for record"},
+                   {"john-at-nowhere", "Invalid email \"john-at-nowhere\" specified for record"},
+                   {" @nowhere.com ", "Invalid email \"@nowhere.com\" specified for record"}};
+    for (const auto &c : refused) {
+        Row noEmail = Row{ikContacts}.set("FullName", "No Address").set("Email", c.email);
+        EXPECT_EQ(ImportContactRow(noEmail.columns, noEmail.values, {}, false, error), ImportOutcome::Refused);
+        EXPECT_EQ(error, QString::fromLatin1(c.error)) << c.email;
+    }
 
     // The custom field names are the file's header row, column by column.
     Row row = Row{ikContacts}.set("Email", "ann@example.com").set("Company", "First").custom("4711").custom("")

@@ -1,7 +1,8 @@
 // The Search panel offscreen: the messages of the reply's contact, of a
 // contact typed, of the response and of a text search, found on the panel's
 // own query (the History table the main window shows keeps its filter and
-// place), the newest first and bounded, with the count after.
+// place), the newest of them, sorted by date as the main window's History,
+// with the count after.
 #include "DataModuleFixture.h"
 #include "KeptScreenshot.h"
 #include "RecordingPanelHost.h"
@@ -12,9 +13,11 @@
 #include "respond/ui/RespondPanels.h"
 
 #include <QAbstractItemModelTester>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -92,11 +95,11 @@ protected:
     }
 };
 
-TEST_F(HistorySearchPanelTest, ListsTheContactsMessagesNewestFirstAndLeavesTheSharedTableAlone)
+TEST_F(HistorySearchPanelTest, ListsTheContactsMessagesAndLeavesTheSharedTableAlone)
 {
-    addHistory(QStringLiteral("Older"), 45000, ann, 7);
+    const qint64 oldest = addHistory(QStringLiteral("Older"), 45000, ann, 7);
     addHistory(QStringLiteral("Bob's"), 45100, bob, 7);
-    const qint64 newest = addHistory(QStringLiteral("Newer"), 45200, ann, 3);
+    addHistory(QStringLiteral("Newer"), 45200, ann, 3);
     Table &history = *dm->tblHistory;
     history.Refresh();
     history.SetFilter(QStringLiteral("UserID=%1").arg(bob));
@@ -113,17 +116,17 @@ TEST_F(HistorySearchPanelTest, ListsTheContactsMessagesNewestFirstAndLeavesTheSh
     EXPECT_FALSE(panel->cmbHistorySearch->isVisibleTo(panel.get()));
     panel->RunHistorySearch();
     EXPECT_EQ(panel->SearchCount(), 1);
-    EXPECT_EQ(subjects(), (QStringList{"Newer", "Older"}));
+    EXPECT_EQ(subjects(), (QStringList{"Older", "Newer"}));
     EXPECT_EQ(panel->lblHistoryCount->text(), QStringLiteral("2 messages"));
-    // The focused (newest) message shows in the view once the list is there.
+    // The focused (first) message shows in the view once the list is there.
     EXPECT_EQ(panel->View->MessageIndex(), -1);
     QCoreApplication::processEvents();
-    EXPECT_EQ(panel->View->MessageIndex(), newest);
-    EXPECT_EQ(panel->View->edtSubject->text(), QStringLiteral("Newer"));
+    EXPECT_EQ(panel->View->MessageIndex(), oldest);
+    EXPECT_EQ(panel->View->edtSubject->text(), QStringLiteral("Older"));
     // Another row, by the keyboard.
     panel->dxgHistory->setFocus();
     QTest::keyClick(panel->dxgHistory, Qt::Key_Down);
-    EXPECT_EQ(panel->View->edtSubject->text(), QStringLiteral("Older"));
+    EXPECT_EQ(panel->View->edtSubject->text(), QStringLiteral("Newer"));
 
     // The table the main window shows: same filter, same place.
     EXPECT_EQ(history.Filter(), QStringLiteral("UserID=%1").arg(bob));
@@ -135,6 +138,78 @@ TEST_F(HistorySearchPanelTest, ListsTheContactsMessagesNewestFirstAndLeavesTheSh
     EXPECT_EQ(panel->SearchCount(), 1);
     QAbstractItemModelTester tester(panel->dxgHistory->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     KeepScreenshot(panel.get(), QStringLiteral("search_panel"));
+}
+
+TEST_F(HistorySearchPanelTest, TheKindsOfSearchShowWholeInTheDropDownList)
+{
+    open();
+    QComboBox *box = panel->cmbHistoryFilter;
+    box->showPopup();
+    QAbstractItemView *list = box->view();
+    ASSERT_TRUE(list->isVisible());
+    QCoreApplication::processEvents();
+    KeepScreenshot(list->window(), QStringLiteral("search_panel_kinds"));
+    // The list as it drops down, and again with room to spare: a text cut
+    // short ("Messages of...is Response") draws otherwise in the first.
+    const QImage shown = list->viewport()->grab().toImage();
+    const int width = shown.width();
+    list->window()->resize(list->window()->width() + 400, list->window()->height());
+    QCoreApplication::processEvents();
+    ASSERT_GE(list->viewport()->width(), width + 400);
+    const QImage roomy = list->viewport()->grab().toImage();
+    for (int i = 0; i < box->count(); ++i) {
+        const QRect item = list->visualRect(box->model()->index(i, 0)).intersected(QRect(0, 0, width - 6, shown.height()));
+        const qreal scale = shown.devicePixelRatio();
+        const QRect pixels(item.topLeft() * scale, item.size() * scale);
+        EXPECT_TRUE(shown.copy(pixels) == roomy.copy(pixels)) << box->itemText(i).toStdString();
+    }
+    box->hidePopup();
+}
+
+TEST_F(HistorySearchPanelTest, SortedByDateTheOldestFirstUntilTheUserClicksAHeader)
+{
+    // Filed out of the order of their dates, with subjects in mixed case.
+    addHistory(QStringLiteral("middle"), 45100.5, ann, 7);
+    addHistory(QStringLiteral("Last"), 45200, ann, 7);
+    addHistory(QStringLiteral("First"), 45000.25, ann, 7);
+    addHistory(QStringLiteral("Same day, filed later"), 45200, ann, 7);
+    open();
+    panel->ResetToContact(true);
+    QCoreApplication::processEvents();
+    QHeaderView *header = panel->dxgHistory->header();
+    EXPECT_EQ(subjects(), (QStringList{"First", "middle", "Last", "Same day, filed later"}));
+    // The first row is focused and shown.
+    EXPECT_EQ(panel->dxgHistory->currentIndex().row(), 0);
+    EXPECT_EQ(panel->View->edtSubject->text(), QStringLiteral("First"));
+    // The header says so: the arrow on Date, pointing up.
+    EXPECT_TRUE(header->isSortIndicatorShown());
+    EXPECT_EQ(header->sortIndicatorSection(), 1);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    KeepScreenshot(panel.get(), QStringLiteral("search_panel_sorted"));
+
+    // A click on Date turns the order round; the focused message stays focused.
+    panel->dxgHistory->setCurrentIndex(panel->dxgHistory->model()->index(1, 5));
+    auto clickHeader = [&](int column) {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                                 header->height() / 2));
+    };
+    clickHeader(1);
+    EXPECT_EQ(subjects(), (QStringList{"Last", "Same day, filed later", "middle", "First"}));
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    EXPECT_EQ(panel->dxgHistory->model()->index(panel->dxgHistory->currentIndex().row(), 5).data().toString(),
+              QStringLiteral("middle"));
+    // By subject, without regard to case.
+    clickHeader(5);
+    EXPECT_EQ(header->sortIndicatorSection(), 5);
+    EXPECT_EQ(subjects(), (QStringList{"First", "Last", "middle", "Same day, filed later"}));
+    // A new search keeps the order the user chose.
+    addHistory(QStringLiteral("Another"), 45300, ann, 7);
+    panel->ResetToContact(true);
+    EXPECT_EQ(subjects(), (QStringList{"Another", "First", "Last", "middle", "Same day, filed later"}));
+    QAbstractItemModelTester tester(panel->dxgHistory->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    clickHeader(5);
+    EXPECT_EQ(subjects().first(), QStringLiteral("Same day, filed later"));
 }
 
 TEST_F(HistorySearchPanelTest, TheResponseFilterFollowsTheComposerOnlyWhenChosen)
@@ -175,7 +250,7 @@ TEST_F(HistorySearchPanelTest, TextAndContactSearches)
     panel->cmbHistorySearch->setEditText(QStringLiteral("parc"));
     EXPECT_TRUE(panel->btnHistorySearch->isEnabled());
     panel->btnHistorySearch->click();
-    EXPECT_EQ(subjects(), (QStringList{"Parcel lost", "Where is my refund"}));
+    EXPECT_EQ(subjects(), (QStringList{"Where is my refund", "Parcel lost"}));
     QTest::keyClicks(panel->cmbHistorySearch->lineEdit(), QStringLiteral(" refund"));
     QTest::keyClick(panel->cmbHistorySearch->lineEdit(), Qt::Key_Return);
     EXPECT_EQ(subjects(), QStringList{"Where is my refund"});
@@ -186,7 +261,7 @@ TEST_F(HistorySearchPanelTest, TextAndContactSearches)
     chooseType(1);
     panel->cmbHistorySearch->setEditText(QStringLiteral("Bob Jones"));
     panel->btnHistorySearch->click();
-    EXPECT_EQ(subjects(), (QStringList{"Thanks", "Parcel lost"}));
+    EXPECT_EQ(subjects(), (QStringList{"Parcel lost", "Thanks"}));
     panel->cmbHistorySearch->setEditText(QStringLiteral("ann@example.com"));
     panel->btnHistorySearch->click();
     EXPECT_EQ(subjects(), QStringList{"Where is my refund"});
@@ -196,7 +271,7 @@ TEST_F(HistorySearchPanelTest, TextAndContactSearches)
     EXPECT_EQ(Options().HistoryEmails.value(0), QStringLiteral("fine"));
 }
 
-TEST_F(HistorySearchPanelTest, ALongListShowsTheNewestFirstAndCountsAfterwards)
+TEST_F(HistorySearchPanelTest, ALongListShowsTheNewestAndCountsAfterwards)
 {
     dm->DBVdr().StartTransaction();
     for (int i = 0; i < SearchDockPanel::MaxRows + 5; ++i)
@@ -205,7 +280,8 @@ TEST_F(HistorySearchPanelTest, ALongListShowsTheNewestFirstAndCountsAfterwards)
     open();
     panel->ResetToContact(true);
     EXPECT_EQ(panel->RowCount(), SearchDockPanel::MaxRows);
-    EXPECT_EQ(subjects().first(), QStringLiteral("Message %1").arg(SearchDockPanel::MaxRows + 4));
+    EXPECT_EQ(subjects().first(), QStringLiteral("Message 5"));
+    EXPECT_EQ(subjects().last(), QStringLiteral("Message %1").arg(SearchDockPanel::MaxRows + 4));
     EXPECT_EQ(panel->MatchCount(), -1);   // counted after the first screen shows
     QCoreApplication::processEvents();
     EXPECT_EQ(panel->MatchCount(), SearchDockPanel::MaxRows + 5);

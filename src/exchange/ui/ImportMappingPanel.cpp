@@ -153,38 +153,15 @@ void ImportMappingPanel::LayOutColumns()
     const int columns = grdFieldMap->columnCount();
     if (columns < 2 || columns > 3)
         return;
-    // Each column at least as wide as its heading; the destination column
-    // also shows every destination the menu offers whole beside its
-    // "Specify..." button (see DestinationCellDelegate::paint), and takes its
-    // share of the width when that is more; the other columns share the rest.
-    QHeaderView *header = grdFieldMap->horizontalHeader();
-    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
-    const auto heading = [&](int column) {
-        const QTableWidgetItem *item = grdFieldMap->horizontalHeaderItem(column);
-        return item ? header->fontMetrics().horizontalAdvance(item->text()) + 2 * margin : 0;
-    };
-    const QFontMetrics metrics = grdFieldMap->fontMetrics();
-    int destinations = heading(columns - 1);
-    const QRect row(0, 0, width, 1);
-    const int besideText = width - DestinationCellDelegate::TextRect(row, metrics).width();
-    const int gridLine = grdFieldMap->showGrid() ? 1 : 0;
-    for (const int code : Mapping.MenuCodes())
-        destinations = qMax(destinations,
-                            metrics.horizontalAdvance(ImportFieldMapping::CodeCaption(Mapping.Kind, QString::number(code))) +
-                                besideText + gridLine);
-    const int share = columns == 3 ? width * 40 / 100 : width / 2;
-    const int destination = qMin(width, qMax(share, destinations));
-    const int others = width - destination;
-    if (columns == 3) {
-        const int first = heading(0), second = heading(1);
-        const int spare = others - first - second;
-        const int left = spare >= 0 ? first + spare / 2 : others / 2;
-        grdFieldMap->setColumnWidth(0, left);
-        grdFieldMap->setColumnWidth(1, others - left);
-    } else {
-        grdFieldMap->setColumnWidth(0, others);
+    // With headings the field names and the examples take 30 % of the width
+    // each and the destinations the rest; without, the two columns share it.
+    const int share = columns == 3 ? width * 30 / 100 : width / 2;
+    int rest = width;
+    for (int c = 0; c < columns - 1; ++c) {
+        grdFieldMap->setColumnWidth(c, share);
+        rest -= share;
     }
-    grdFieldMap->setColumnWidth(columns - 1, destination);
+    grdFieldMap->setColumnWidth(columns - 1, rest);
 }
 
 void ImportMappingPanel::Refill()

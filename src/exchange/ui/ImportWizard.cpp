@@ -266,7 +266,9 @@ ImportWizard::ImportWizard(QWidget *parent) : RecordExchangeWizard(parent)
 
     LoadDefaults();
     SetActivePage(ipWhat);
-    resize(560, 440);
+    // Wide enough for the mapping grid to show an e-mail address whole as its
+    // example and the destinations beside their "Specify..." buttons.
+    resize(720, 440);
 }
 
 int ImportWizard::GetImportKind() const

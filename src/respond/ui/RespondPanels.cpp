@@ -25,8 +25,10 @@
 #include "shared/FileRoutines.h"
 #include "shared/FitImage.h"
 #include "shared/HtmlText.h"
+#include "shared/ui/GridRoutines.h"
 #include "settings/LiveSettings.h"
 
+#include <QAbstractItemView>
 #include <QAbstractTableModel>
 #include <QActionGroup>
 #include <QComboBox>
@@ -35,10 +37,14 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QScrollArea>
+#include <QPainter>
 #include <QStyle>
+#include <QStyleOptionHeader>
+#include <QStyledItemDelegate>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QGuiApplication>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
@@ -52,6 +58,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 QVBoxLayout *PanelLayout(QWidget *panel)
@@ -714,17 +721,70 @@ int SearchTypeImage(int type)
 }
 } // namespace
 
+// The grid's header: the sorted column carries the sort mark the main
+// window's grids draw (an arrow up for ascending).
+class SearchGridHeader : public QHeaderView {
+public:
+    // As a tree view's own header, but for the mark.
+    explicit SearchGridHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent)
+    {
+        setSectionsMovable(true);
+        setStretchLastSection(true);
+        setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+
+protected:
+    void initStyleOptionForIndex(QStyleOptionHeader *option, int logicalIndex) const override
+    {
+        QHeaderView::initStyleOptionForIndex(option, logicalIndex);
+        option->sortIndicator = QStyleOptionHeader::None;
+    }
+    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override
+    {
+        painter->save();
+        QHeaderView::paintSection(painter, rect, logicalIndex);
+        painter->restore();
+        if (isSortIndicatorShown() && logicalIndex == sortIndicatorSection())
+            DrawSortMark(painter, rect, sortIndicatorOrder() == Qt::AscendingOrder, this);
+    }
+};
+
 // The messages found, as the grid shows them.
 class HistorySearchModel : public QAbstractTableModel {
 public:
     enum Column { Glyph, Date, SenderFullName, SenderEmail, ToRecipients, Subject, MessageSize, ColumnCount };
     using QAbstractTableModel::QAbstractTableModel;
 
+    // The rows in the order of the column the grid is sorted by.
     void SetRows(QVector<HistorySearchRow> rows)
     {
         beginResetModel();
         m_rows = std::move(rows);
+        SortRows();
         endResetModel();
+    }
+    void sort(int column, Qt::SortOrder order) override
+    {
+        if (column < 0 || column >= ColumnCount)
+            return;
+        m_sortColumn = column;
+        m_sortOrder = order;
+        Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        const QModelIndexList before = persistentIndexList();
+        QVector<qint64> keys;
+        keys.reserve(before.size());
+        for (const QModelIndex &index : before)
+            keys << m_rows.at(index.row()).Index;
+        SortRows();
+        QHash<qint64, int> rowOf;
+        for (int r = 0; r < m_rows.size(); ++r)
+            rowOf.insert(m_rows.at(r).Index, r);
+        QModelIndexList after;
+        after.reserve(before.size());
+        for (int i = 0; i < before.size(); ++i)
+            after << index(rowOf.value(keys.at(i)), before.at(i).column());
+        changePersistentIndexList(before, after);
+        Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     }
     const HistorySearchRow *Row(int row) const { return row >= 0 && row < m_rows.size() ? &m_rows.at(row) : nullptr; }
     int rowCount(const QModelIndex &parent = QModelIndex()) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
@@ -757,7 +817,34 @@ public:
     }
 
 private:
+    // Sorts by the sort column, without regard to case; rows that tie keep
+    // the order they were filed in.
+    void SortRows()
+    {
+        const int column = m_sortColumn;
+        auto compare = [column](const HistorySearchRow &a, const HistorySearchRow &b) {
+            switch (column) {
+            case Glyph: return (a.HistoryCode > b.HistoryCode) - (a.HistoryCode < b.HistoryCode);
+            case Date: return (a.Date > b.Date) - (a.Date < b.Date);
+            case SenderFullName: return CompareText(a.SenderFullName, b.SenderFullName);
+            case SenderEmail: return CompareText(a.SenderEmail, b.SenderEmail);
+            case ToRecipients: return CompareText(a.ToRecipients, b.ToRecipients);
+            case Subject: return CompareText(a.Subject, b.Subject);
+            default: return (a.MessageSize > b.MessageSize) - (a.MessageSize < b.MessageSize);
+            }
+        };
+        const bool descending = m_sortOrder == Qt::DescendingOrder;
+        std::sort(m_rows.begin(), m_rows.end(), [&](const HistorySearchRow &a, const HistorySearchRow &b) {
+            const int order = compare(a, b);
+            if (order != 0)
+                return descending ? order > 0 : order < 0;
+            return a.Index < b.Index;
+        });
+    }
+
     QVector<HistorySearchRow> m_rows;
+    int m_sortColumn = Date;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };
 
 SearchDockPanel::SearchDockPanel(RespondPanelHost *host, QWidget *parent) : QWidget(parent), m_host(host)
@@ -782,6 +869,12 @@ SearchDockPanel::SearchDockPanel(RespondPanelHost *host, QWidget *parent) : QWid
     // The kinds of search show whole ("Messages of this Response"); the
     // search text box is the one that shrinks in a narrow panel.
     cmbHistoryFilter->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // So does the drop-down list: its items are drawn as a list's (as the
+    // main window's kinds of display are), and it is as wide as the longest.
+    cmbHistoryFilter->setItemDelegate(new QStyledItemDelegate(cmbHistoryFilter));
+    cmbHistoryFilter->view()->setIconSize(cmbHistoryFilter->iconSize());
+    cmbHistoryFilter->view()->setMinimumWidth(cmbHistoryFilter->view()->sizeHintForColumn(0) +
+                                              2 * cmbHistoryFilter->view()->frameWidth());
     cmbHistorySearch = new QComboBox(pnlSentItemsFilter);
     cmbHistorySearch->setObjectName(QStringLiteral("cmbHistorySearch"));
     cmbHistorySearch->setEditable(true);
@@ -815,6 +908,7 @@ SearchDockPanel::SearchDockPanel(RespondPanelHost *host, QWidget *parent) : QWid
     gridLayout->setSpacing(2);
     dxgHistory = new QTreeView(gridPanel);
     dxgHistory->setObjectName(QStringLiteral("dxgHistory"));
+    dxgHistory->setHeader(new SearchGridHeader(dxgHistory));
     m_model = new HistorySearchModel(dxgHistory);
     dxgHistory->setModel(m_model);
     dxgHistory->setRootIsDecorated(false);
@@ -824,6 +918,10 @@ SearchDockPanel::SearchDockPanel(RespondPanelHost *host, QWidget *parent) : QWid
     dxgHistory->setSelectionMode(QAbstractItemView::ExtendedSelection);
     dxgHistory->setEditTriggers(QAbstractItemView::NoEditTriggers);
     dxgHistory->setIconSize(ImageRegistry::IconSize(ImageList::Grid));
+    // Sorted by date, the oldest first, as the main window's History; a
+    // click on a column's header sorts by that column.
+    dxgHistory->setSortingEnabled(true);
+    dxgHistory->sortByColumn(HistorySearchModel::Date, Qt::AscendingOrder);
     dxgHistory->setColumnHidden(HistorySearchModel::SenderFullName, true);
     dxgHistory->setColumnHidden(HistorySearchModel::ToRecipients, true);
     dxgHistory->setColumnHidden(HistorySearchModel::MessageSize, true);

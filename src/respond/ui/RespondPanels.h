@@ -152,14 +152,16 @@ private:
 // earlier messages of its contact by default, or of a contact typed, of its
 // response, or of a text search) and the focused one in a read-only view. It
 // searches on its own query: the History table the main window shows keeps
-// its filter. The newest matches show first; their number follows.
+// its filter. The newest matches are listed, sorted as the grid's header
+// shows (by date, the oldest first, until the user clicks another column);
+// their number follows.
 class SearchDockPanel : public QWidget {
     Q_OBJECT
 public:
     explicit SearchDockPanel(RespondPanelHost *host, QWidget *parent = nullptr);
     ~SearchDockPanel() override;
 
-    // At most this many messages are listed, the newest first.
+    // At most this many messages are listed: the newest.
     static constexpr int MaxRows = 200;
 
     QWidget *pnlSentItemsFilter = nullptr;

@@ -9,6 +9,9 @@
 #include <QItemSelectionModel>
 #include <QMetaObject>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
+#include <QWidget>
 
 namespace {
 
@@ -243,4 +246,17 @@ void DxGridDrawMemoCell(QPainter *p, const QRect &rect, bool selected, const QSt
     if (!replacement.isEmpty())
         t.replace(QStringLiteral("\r\n"), replacement);
     DxGridDrawTextCell(p, rect, selected, done, t);
+}
+
+void DrawSortMark(QPainter *p, const QRect &section, bool ascending, const QWidget *header)
+{
+    if (section.width() < 14)
+        return;
+    QStyleOption arrow;
+    arrow.initFrom(header);
+    arrow.rect = QRect(section.right() - 11, section.center().y() - 4, 8, 8);
+    p->save();
+    header->style()->drawPrimitive(ascending ? QStyle::PE_IndicatorArrowUp : QStyle::PE_IndicatorArrowDown, &arrow, p,
+                                   header);
+    p->restore();
 }

@@ -7,6 +7,7 @@
 
 class QAbstractItemView;
 class QPainter;
+class QWidget;
 
 // Navigation, incremental search, value reading and the shared cell drawing
 // of the program's grids (item views over the table models). A node is a row
@@ -46,3 +47,8 @@ void DxGridDrawTextCell(QPainter *p, const QRect &rect, bool selected, bool &don
 // replaced by Replacement when that is not empty.
 void DxGridDrawMemoCell(QPainter *p, const QRect &rect, bool selected, const QString &replacement, bool &done,
                         const QString &text);
+
+// The sort mark of a sorted column at the right end of its header Section
+// (nothing in a section too narrow for it): an arrow up for ascending, down
+// for descending, in Header's style.
+void DrawSortMark(QPainter *p, const QRect &section, bool ascending, const QWidget *header);

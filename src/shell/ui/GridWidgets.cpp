@@ -2,6 +2,7 @@
 #include "platform/Database.h"
 #include "platform/Table.h"
 #include "shell/ui/MessageGridModel.h"
+#include "shared/ui/GridRoutines.h"
 #include <QApplication>
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -87,17 +88,8 @@ void GridHeaderView::paintSection(QPainter *painter, const QRect &rect, int logi
     painter->restore();
     auto *m = qobject_cast<TableGridModel *>(model());
     const int state = m ? m->SortState(logicalIndex) : TableGridModel::SortNone;
-    if (state == TableGridModel::SortNone || rect.width() < 14)
-        return;
-    // The sort mark at the right end of the section: up for ascending.
-    QStyleOption arrow;
-    arrow.initFrom(this);
-    arrow.rect = QRect(rect.right() - 11, rect.center().y() - 4, 8, 8);
-    painter->save();
-    style()->drawPrimitive(state == TableGridModel::SortAscending ? QStyle::PE_IndicatorArrowUp
-                                                                  : QStyle::PE_IndicatorArrowDown,
-                           &arrow, painter, this);
-    painter->restore();
+    if (state != TableGridModel::SortNone)
+        DrawSortMark(painter, rect, state == TableGridModel::SortAscending, this);
 }
 
 void GridHeaderView::mousePressEvent(QMouseEvent *event)
