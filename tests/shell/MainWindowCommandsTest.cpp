@@ -19,6 +19,7 @@
 #include "shared/ui/SystemDesktop.h"
 #include "shell/ProcessOrder.h"
 #include "shell/ui/MainWindowCommands.h"
+#include "shell/ui/SplashScreen.h"
 #include "shell/ui/MessageGridModel.h"
 #include "shell/ui/OptimizeDatabaseDialog.h"
 #include "records/ui/StatisticsDialog.h"
@@ -30,6 +31,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QItemSelectionModel>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -635,14 +637,20 @@ TEST_F(MainWindowCommandsTest, TheAboutBoxOpensFromTheHelpMenu)
     C().UpdateToolbarButtons();
     EXPECT_TRUE(about->isEnabled());
     QString shown;
+    QImage picture;
     QTimer::singleShot(0, [&] {
         if (QWidget *box = QApplication::activeModalWidget()) {
             shown = QString::fromLatin1(box->metaObject()->className());
+            if (auto *splash = box->findChild<QLabel *>(QStringLiteral("imgSplash")))
+                picture = splash->pixmap().toImage();
             box->close();
         }
     });
     about->trigger();
     EXPECT_EQ(shown, QStringLiteral("AboutBox"));
+    // The program's picture, without the starting program's "Loading ..." line.
+    EXPECT_EQ(picture, SplashScreen::SplashPicture().toImage());
+    EXPECT_NE(picture, SplashScreen::LoadingPicture().toImage());
 }
 
 TEST_F(MainWindowCommandsTest, TheAddressChangeDialogOffersBothAddresses)

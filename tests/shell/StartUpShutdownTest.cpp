@@ -112,7 +112,9 @@ TEST_F(ShellTest, StartUpCreatesTheObjectsAndShowsTheSplashUnlessTheFirstParamet
         EXPECT_EQ(theSplashScreen->size(), QSize(416, 173));
         if (c.splashShown) {
             EXPECT_EQ(theSplashScreen->Splash->geometry(), QRect(0, 0, 416, 173));
-            EXPECT_EQ(theSplashScreen->Splash->pixmap().toImage(), SplashScreen::SplashPicture().toImage());
+            EXPECT_EQ(theSplashScreen->Splash->pixmap().toImage(), SplashScreen::LoadingPicture().toImage());
+            // The about box's copy of the picture does not say it is loading.
+            EXPECT_NE(SplashScreen::SplashPicture().toImage(), SplashScreen::LoadingPicture().toImage());
         }
 
         objects.theMainWindow->show();

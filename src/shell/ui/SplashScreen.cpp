@@ -77,7 +77,7 @@ void SplashScreen::ShowAndPaint()
 void SplashScreen::showEvent(QShowEvent *event)
 {
     if (Splash->pixmap().isNull())
-        Splash->setPixmap(SplashPicture());
+        Splash->setPixmap(LoadingPicture());
     QWidget::showEvent(event);
 }
 
@@ -98,9 +98,18 @@ QPixmap SplashScreen::SplashPicture()
     p.setPen(Qt::white);
     p.drawText(QRect(0, 18, 416, 50), Qt::AlignCenter, QStringLiteral("Vandor Relay"));
 
+    p.end();
+    return picture;
+}
+
+QPixmap SplashScreen::LoadingPicture()
+{
+    QPixmap picture = SplashPicture();
+    QPainter p(&picture);
     QFont sub(QStringLiteral("Tahoma"));
     sub.setPixelSize(12);
     p.setFont(sub);
+    p.setPen(Qt::white);
     p.drawText(QRect(0, 120, 416, 30), Qt::AlignCenter, QStringLiteral("Loading your messages and settings..."));
     p.end();
     return picture;

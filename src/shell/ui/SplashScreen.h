@@ -19,6 +19,8 @@ public:
     // The picture; the about box shows it too.
     static constexpr QSize PictureSize{416, 173};
     static QPixmap SplashPicture();
+    // The picture as the starting program shows it, saying what it does.
+    static QPixmap LoadingPicture();
 
     QLabel *Splash = nullptr;
     QLabel *lblversion = nullptr;
