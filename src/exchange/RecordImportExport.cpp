@@ -1006,7 +1006,6 @@ bool ConvertQuickTextToResponse(bool Ask)
         const QStringList attachments = GetMemoLines(q.FieldByName(FieldNames::QuickText::Attachments));
         const QString profiles = q.FieldByName(FieldNames::QuickText::RelevantProfiles).AsString();
         const QString products = q.FieldByName(FieldNames::QuickText::RelevantProducts).AsString();
-        const quint16 shortcut = quint16(q.FieldByName(FieldNames::QuickText::Shortcut).AsInteger());
         const QString subject = GetDefaultReplySubject();
         auto take = [&](const char *body, const char *type, bool html) {
             ResponseMessage m;
@@ -1038,7 +1037,9 @@ bool ConvertQuickTextToResponse(bool Ask)
                                          .Attachments = &attachments,
                                          .RelevantProfiles = profiles,
                                          .RelevantProducts = products,
-                                         .Shortcut = shortcut,
+                                         // The quick text keeps its shortcut: one
+                                         // key cannot call two items.
+                                         .Shortcut = 0,
                                          .ShowErrors = Ask});
         return stored > 0;
     } catch (const std::exception &e) {

@@ -458,11 +458,18 @@ TEST_F(RecordImportExportTest, BodyFilesAndConversion)
     ASSERT_TRUE(q.GotoKey(GetQuickTextIndexByName(QStringLiteral("Welcome [2]"), false)));
     EXPECT_EQ(q.FieldByName(QStringLiteral("PlainBody")).AsString(), QStringLiteral("Hi in plain"));
     // Converted under its own name; a second time the name exists: asked,
-    // and converted under a new name, or not at all.
+    // and converted under a new name, or not at all. The quick text keeps
+    // its keyboard shortcut; the response has none (one key, one item).
+    q.Edit();
+    q.FieldByName(QStringLiteral("Shortcut")).SetAsInteger(49239);
+    q.Post();
     prompter.clear();
     EXPECT_TRUE(ConvertQuickTextToResponse(true));
     EXPECT_TRUE(prompter.messages().isEmpty());
+    ASSERT_TRUE(q.GotoKey(GetQuickTextIndexByName(QStringLiteral("Welcome [2]"), false)));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("Shortcut")).AsInteger(), 49239);
     ASSERT_TRUE(LocateResponseRecord(GetResponseIndexByName(QStringLiteral("Welcome [2]"), false)));
+    EXPECT_EQ(r.FieldByName(QStringLiteral("Shortcut")).AsInteger(), 0);
     EXPECT_EQ(r.FieldByName(QStringLiteral("PlainBodySubject")).AsString(), GetDefaultReplySubject());
     EXPECT_TRUE(r.FieldByName(QStringLiteral("PlainBody")).AsString().contains(QStringLiteral("Hi in plain")));
     prompter.answer(mrNo);

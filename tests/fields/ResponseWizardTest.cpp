@@ -772,6 +772,14 @@ TEST_F(ResponseWizardTest, RemoveFileWaitsForASelectionAndAShortcutIsOneChord)
         QTest::keyClick(edit, Qt::Key_2, Qt::ControlModifier | Qt::AltModifier);
         EXPECT_EQ(edit->keySequence(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_2));
         EXPECT_EQ(shown->text(), QStringLiteral("Ctrl+Alt+2"));
+        // Backspace or Delete alone empties the box: no shortcut.
+        for (const Qt::Key key : {Qt::Key_Backspace, Qt::Key_Delete}) {
+            QTest::keyClick(edit, Qt::Key_3, Qt::ControlModifier | Qt::AltModifier);
+            QTest::keyClick(edit, key);
+            EXPECT_TRUE(edit->keySequence().isEmpty()) << edit->keySequence().toString().toStdString();
+            EXPECT_TRUE(shown->text().isEmpty()) << shown->text().toStdString();
+        }
+        QTest::keyClick(edit, Qt::Key_2, Qt::ControlModifier | Qt::AltModifier);
         KeepPicture(&w, QStringLiteral("Wizard-shortcut-%1").arg(QString::fromLatin1(row.what).section(QLatin1Char(' '), 0, 0)));
         w.hide();
     }

@@ -158,6 +158,13 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override
     {
+        // Backspace or Delete alone leaves no shortcut.
+        if (event->modifiers() == Qt::NoModifier &&
+            (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete)) {
+            setKeySequence(QKeySequence());
+            event->accept();
+            return;
+        }
         QKeySequenceEdit::keyPressEvent(event);
         if (keySequence().isEmpty())
             return;
