@@ -288,7 +288,14 @@ QString InsertLinkValues::GetLinkTarget() const
 {
     if (MailTo && !Subject.isEmpty())
         return LinkTo + QStringLiteral("?Subject=") + QString::fromLatin1(QUrl::toPercentEncoding(Subject));
-    return LinkTo;
+    if (MailTo)
+        return LinkTo;
+    // A web address typed with blanks in it keeps them as a browser follows
+    // them (%20): a blank in a link's address ends it for many mail readers.
+    static const QRegularExpression blanks(QStringLiteral("\\s"));
+    QString target = LinkTo.trimmed();
+    target.replace(blanks, QStringLiteral("%20"));
+    return target;
 }
 
 QString InsertLinkValues::GetLinkText() const

@@ -61,7 +61,13 @@ TEST(InsertLinkValues, TargetTextAndHtml)
     v.LinkText = QStringLiteral("<b>Our</b> site");
     EXPECT_EQ(v.MakeLink(), QStringLiteral("<A HREF=\"https://example.com/?a=1&amp;b=&quot;2&quot;\">&lt;b&gt;Our&lt;/b&gt; "
                                            "site</A>"));
+    // A web address typed with blanks: each one %20 in the link; the text
+    // shown is the address as typed.
     v.LinkText.clear();
+    v.LinkTo = QStringLiteral(" https://shop.example/price list\t2026.pdf ");
+    EXPECT_EQ(v.GetLinkTarget(), QStringLiteral("https://shop.example/price%20list%202026.pdf"));
+    EXPECT_EQ(v.MakeLink(), QStringLiteral("<A HREF=\"https://shop.example/price%20list%202026.pdf\"> "
+                                           "https://shop.example/price list\t2026.pdf </A>"));
     EXPECT_EQ(v.GetLinkText(), v.LinkTo);
     v.LinkTextEnabled = false;
     EXPECT_EQ(v.GetLinkText(), QString());
