@@ -1036,6 +1036,10 @@ TEST_F(OptionsDialogTest, EveryOkThatPassesMeetsTheAccountCheckOnce)
                          .toStdString());
         Options().RetrieveMethod = c.atShow;
         Options().PopServer.Server = QStringLiteral("127.0.0.1");
+        // A Maildir there, or OK asks about the folder.
+        Options().MaildirPath = dir.path() + QStringLiteral("/Maildir");
+        for (const char *sub : {"cur", "new", "tmp"})
+            ASSERT_TRUE(QDir().mkpath(Options().MaildirPath + QLatin1Char('/') + QLatin1String(sub)));
         Options().InboxAccount.clear();
         AdoptInboxMailAccount(Options());
         host.accountChecks = 0;
