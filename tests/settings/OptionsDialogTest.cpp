@@ -2030,7 +2030,7 @@ TEST_F(OptionsDialogTest, AMailFolderThatIsNoMaildirIsToldAtOk)
             }
             ASSERT_EQ(prompter.messages().size(), 1);
             EXPECT_EQ(prompter.messages().first(),
-                      QStringLiteral("No Maildir was found at %1 (a Maildir holds the folders cur, new and tmp).\r\n\r\n"
+                      QStringLiteral("No Maildir was found at %1 (a Maildir holds the folders cur and new).\r\n\r\n"
                                      "Messages cannot be retrieved from it until it is one.  Do you want to use this "
                                      "folder anyway?")
                           .arg(c.typed));

@@ -2202,7 +2202,7 @@ bool OptionsDialog::MaildirFolderAccepted()
         // A mail program may make its Maildir only when the first message
         // arrives: the user may keep the folder, but is told first.
         if (Services().prompter->Message(ErrorText(e) +
-                                             QStringLiteral(" (a Maildir holds the folders cur, new and tmp).\r\n\r\n"
+                                             QStringLiteral(" (a Maildir holds the folders cur and new).\r\n\r\n"
                                                             "Messages cannot be retrieved from it until it is one.  Do "
                                                             "you want to use this folder anyway?"),
                                          MsgKind::Warning, mbYesNo, QString(), mbNo) == mrYes)
