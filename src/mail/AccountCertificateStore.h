@@ -43,6 +43,8 @@ public:
     TrustedCertificatesSnapshot();
     // Writes the keys back as they were, and removes those added since.
     void Restore() const;
+    // Both hold the same keys with the same values.
+    bool operator==(const TrustedCertificatesSnapshot &Other) const { return m_keys == Other.m_keys; }
 
 private:
     QList<QPair<QString, QString>> m_keys;

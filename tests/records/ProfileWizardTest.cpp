@@ -177,6 +177,36 @@ TEST_F(ProfileWizardTest, ANewProfileWithATakenNameIsRefusedAndFinishingAsDefaul
     EXPECT_TRUE(Options().HasMultipleProfiles());
 }
 
+// The note that the reply address comes from the mail program: every
+// sending method sends with the profile's address (sendmail by its From and
+// -f, the mail account's outgoing server with or without its own sender
+// switch), so the note never shows.
+TEST_F(ProfileWizardTest, TheReplyAddressNoteNeverShowsAsEveryMethodSendsTheProfilesAddress)
+{
+    const struct {
+        const char *name;
+        int method;
+        bool customSender;
+    } cases[] = {
+        {"SMTP", smSMTP, false},
+        {"sendmail", smLocalMailProgram, false},
+        {"mail account, its own address", smMailAccount, false},
+        {"mail account, the profile's address", smMailAccount, true},
+        {"direct delivery", smDirect, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Options().SendMethod = c.method;
+        Options().OutlookUseCustomSender = c.customSender;
+        ProfileWizard w(true);
+        w.resize(620, 560);
+        w.show();
+        EXPECT_TRUE(w.lblReplyAddressWarning->isHidden());
+        if (c.method == smLocalMailProgram)
+            Look(w, QStringLiteral("profile_wizard_sendmail"));
+    }
+}
+
 TEST_F(ProfileWizardTest, AProfileEditedUnderItsOwnNameIsNoDuplicateAndCancellingANewOneAsks)
 {
     const int sales = AddProfileRow(QStringLiteral("Sales"), 10001, true, QStringLiteral("sales@example.com"));

@@ -188,3 +188,21 @@ TEST(HelpPages, EveryLinkAndPictureOfThePagesIsThere)
     }
     EXPECT_LE(pictureBytes, 3 * 1024 * 1024);
 }
+
+namespace {
+
+// The page of "Only retrieve unread messages" says what becomes of a message
+// already in the Inbox that is read elsewhere (it leaves, unless it was
+// opened, marked read or made pending here), and that opening a message here
+// marks it read in a local Maildir but not in an IMAP account.
+TEST(HelpPages, TheUnreadOnlySwitchSaysWhatIsKeptAndWhatIsMarked)
+{
+    const QString text = VisibleText(ReadAll(HelpFolder() + QString(HelpTopics::AdvancedInbox)));
+    for (const char *said : {"leaves the Inbox at the next retrieval",
+                             "unless you opened it, marked it read or made it pending in Vandor Relay",
+                             "Opening a message in Vandor Relay marks it read in your local Maildir too",
+                             "in an IMAP account it is marked read only when you use Mark as Read"})
+        EXPECT_TRUE(text.contains(QLatin1String(said))) << said;
+}
+
+} // namespace

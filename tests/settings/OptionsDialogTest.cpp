@@ -46,7 +46,12 @@
 #include <QAbstractSpinBox>
 #include <QToolTip>
 #include <QHelpEvent>
+#include "mail/ui/MailFolderPickerDialog.h"
 #include "mail/ui/PendingMessageDialog.h"
+#include "MailTestServers.h"
+#include "platform/ImapClient.h"
+#include "platform/IniFile.h"
+#include "platform/Pop3Client.h"
 #include "shared/ui/EditEntriesDialog.h"
 #include <QAbstractItemView>
 #include <QPlainTextEdit>
@@ -95,8 +100,12 @@ public:
     }
     // The mail account's folder the user picks.
     QString folderToPick;
-    bool SelectMailAccountFolder(const QString &, bool, QString &folder) override
+    // With realPicker the program's folder picker shows the account's folders.
+    bool realPicker = false;
+    bool SelectMailAccountFolder(const QString &prompt, bool allowInbox, QString &folder) override
     {
+        if (realPicker)
+            return ProgramOptionsDialogHost::SelectMailAccountFolder(prompt, allowInbox, folder);
         if (folderToPick.isEmpty())
             return false;
         folder = folderToPick;
@@ -807,13 +816,21 @@ TEST_F(OptionsDialogTest, TheMailAccountBoxesApplyOnlyToTheMethodsThatUseThem)
     const struct {
         RetrievalMethod retrieval;
         int sending;
-        bool account, maildir;
+        bool account, maildir, folder;
     } cases[] = {
-        {RetrievalMethod::ImapAccount, smSMTP, true, false},   {RetrievalMethod::LocalMaildir, smSMTP, false, true},
-        {RetrievalMethod::Pop3, smSMTP, false, false},         {RetrievalMethod::Pop3, smMailAccount, true, false},
-        {RetrievalMethod::LocalMaildir, smMailAccount, true, true}, {RetrievalMethod::NeverSet, smDirect, false, false},
+        {RetrievalMethod::ImapAccount, smSMTP, true, false, true},
+        {RetrievalMethod::LocalMaildir, smSMTP, false, true, false},
+        {RetrievalMethod::Pop3, smSMTP, false, false, true},
+        {RetrievalMethod::Pop3, smMailAccount, true, false, true},
+        {RetrievalMethod::LocalMaildir, smMailAccount, true, true, false},
+        {RetrievalMethod::NeverSet, smDirect, false, false, false},
     };
-    const auto check = [](OptionsDialog &dlg, bool account, bool maildir) {
+    // The retrieval folder (and its Select... or Settings...) applies to
+    // the mail account's folders and the POP server's settings only.
+    const auto check = [](OptionsDialog &dlg, bool account, bool maildir, bool folder) {
+        EXPECT_EQ(dlg.lblRetrievalFolder->isEnabled(), folder);
+        EXPECT_EQ(dlg.edtRetrievalFolder->isEnabled(), folder);
+        EXPECT_EQ(dlg.btnRetrievalFolder->isEnabled(), folder);
         // (STARTTLS only ever for a plain connection.)
         for (QWidget *w : dlg.imapAccount->findChildren<QWidget *>()) {
             if (!w->objectName().isEmpty()) {
@@ -833,9 +850,19 @@ TEST_F(OptionsDialogTest, TheMailAccountBoxesApplyOnlyToTheMethodsThatUseThem)
         Options().PopServer.Server = QStringLiteral("pop.example.org");
         auto dlg = Open();
         dlg->pgcOptions->setCurrentIndex(OptionsDialog::pgInbox);
-        check(*dlg, c.account, c.maildir);
+        check(*dlg, c.account, c.maildir, c.folder);
         if (c.retrieval == RetrievalMethod::Pop3 && c.sending == smSMTP)
             KeepScreenshot(dlg.get(), QStringLiteral("options_inbox_pop"));
+        if (c.retrieval == RetrievalMethod::LocalMaildir && c.sending == smSMTP) {
+            KeepScreenshot(dlg.get(), QStringLiteral("options_inbox_maildir"));
+            // The Mail Folder's chooser says what it chooses.
+            prompter.clear();
+            prompter.answerCancel();
+            Click(dlg->btnMaildirPath);
+            ASSERT_EQ(prompter.calls().size(), 1);
+            EXPECT_EQ(prompter.calls().first().what, QStringLiteral("folder"));
+            EXPECT_EQ(prompter.calls().first().caption, QStringLiteral("Select the Maildir Folder"));
+        }
         dlg->reject();
     }
 
@@ -844,18 +871,18 @@ TEST_F(OptionsDialogTest, TheMailAccountBoxesApplyOnlyToTheMethodsThatUseThem)
     Options().SendMethod = smSMTP;
     auto dlg = Open();
     dlg->pgcOptions->setCurrentIndex(OptionsDialog::pgInbox);
-    check(*dlg, false, false);
+    check(*dlg, false, false, true);
     ChooseComboItem(dlg->cmbRetrievalMethod, dlg->cmbRetrievalMethod->itemText(StoredRetrievalMethod(RetrievalMethod::ImapAccount)));
-    check(*dlg, true, false);
+    check(*dlg, true, false, true);
     ChooseComboItem(dlg->cmbRetrievalMethod, dlg->cmbRetrievalMethod->itemText(StoredRetrievalMethod(RetrievalMethod::LocalMaildir)));
-    check(*dlg, false, true);
+    check(*dlg, false, true, false);
     dlg->pgcOptions->setCurrentIndex(OptionsDialog::pgSending);
     Options().ImapServer.Server = QString();
     prompter.answer(mrNo);   // no account yet: not set now
     ChooseComboItem(dlg->cmbSendMethod, OptionsDialog::SendMethodAsLongString(smMailAccount));
-    check(*dlg, true, true);
+    check(*dlg, true, true, false);
     ChooseComboItem(dlg->cmbSendMethod, OptionsDialog::SendMethodAsLongString(smDirect));
-    check(*dlg, false, true);
+    check(*dlg, false, true, false);
 }
 
 // The General page says to hover over any item for more on it: every
@@ -1009,6 +1036,10 @@ TEST_F(OptionsDialogTest, EveryOkThatPassesMeetsTheAccountCheckOnce)
                          .toStdString());
         Options().RetrieveMethod = c.atShow;
         Options().PopServer.Server = QStringLiteral("127.0.0.1");
+        // A Maildir there, or OK asks about the folder.
+        Options().MaildirPath = dir.path() + QStringLiteral("/Maildir");
+        for (const char *sub : {"cur", "new", "tmp"})
+            ASSERT_TRUE(QDir().mkpath(Options().MaildirPath + QLatin1Char('/') + QLatin1String(sub)));
         Options().InboxAccount.clear();
         AdoptInboxMailAccount(Options());
         host.accountChecks = 0;
@@ -1944,6 +1975,213 @@ TEST_F(OptionsDialogTest, TheMailAccountsPortFollowsItsEncryption)
     const LiveSettings next = Reloaded();
     EXPECT_FALSE(next.ImapServer.UseSSL);
     EXPECT_EQ(next.ImapServer.Port, 143);
+}
+
+// OK with messages retrieved from a local mail folder that is no Maildir
+// (missing, or without cur and new): the user is told, and No keeps the
+// Options open on the folder's box with nothing changed; Yes keeps the folder
+// (a mail program may make its Maildir with the first message). A Maildir,
+// or a folder the user did not change, passes without a word.
+TEST_F(OptionsDialogTest, AMailFolderThatIsNoMaildirIsToldAtOk)
+{
+    const QString maildir = dir.path() + QStringLiteral("/Maildir");
+    for (const char *sub : {"cur", "new", "tmp"})
+        ASSERT_TRUE(QDir().mkpath(maildir + QLatin1Char('/') + QLatin1String(sub)));
+    const QString plain = dir.path() + QStringLiteral("/plain");
+    ASSERT_TRUE(QDir().mkpath(plain));
+    const QString missing = dir.path() + QStringLiteral("/missing");
+    const struct {
+        const char *name;
+        RetrievalMethod before;
+        QString stored, typed;
+        bool asked;
+    } cases[] = {
+        {"missing folder", RetrievalMethod::LocalMaildir, maildir, missing, true},
+        {"folder without cur and new", RetrievalMethod::LocalMaildir, maildir, plain, true},
+        {"a Maildir", RetrievalMethod::LocalMaildir, missing, maildir, false},
+        {"switched to the Maildir", RetrievalMethod::Pop3, missing, missing, true},
+        {"unchanged", RetrievalMethod::LocalMaildir, missing, missing, false},
+    };
+    for (const auto &c : cases) {
+        for (const ModalResult answer : {mrNo, mrYes}) {
+            if (!c.asked && answer == mrNo)
+                continue;
+            SCOPED_TRACE(std::string(c.name) + (answer == mrYes ? ", Yes" : ", No"));
+            Options() = LiveSettings();
+            Options().SendMethod = smSMTP;
+            Options().SmtpServer.Server = QStringLiteral("127.0.0.1");
+            Options().RetrieveMethod = c.before;
+            Options().PopServer.Server = QStringLiteral("pop.example.org");
+            Options().MaildirPath = c.stored;
+            auto dlg = Open();
+            dlg->pgcOptions->setCurrentIndex(OptionsDialog::pgInbox);
+            if (c.before != RetrievalMethod::LocalMaildir)
+                ChooseComboItem(dlg->cmbRetrievalMethod,
+                                dlg->cmbRetrievalMethod->itemText(StoredRetrievalMethod(RetrievalMethod::LocalMaildir)));
+            Type(dlg->edtMaildirPath, c.typed);
+            dlg->pgcOptions->setCurrentIndex(OptionsDialog::pgGeneral);
+            prompter.clear();
+            prompter.answer(answer);
+            Click(dlg->btnOK);
+            if (!c.asked) {
+                EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(QLatin1Char('|')).toStdString();
+                EXPECT_FALSE(dlg->isVisible());
+                continue;
+            }
+            ASSERT_EQ(prompter.messages().size(), 1);
+            EXPECT_EQ(prompter.messages().first(),
+                      QStringLiteral("No Maildir was found at %1 (a Maildir holds the folders cur and new).\r\n\r\n"
+                                     "Messages cannot be retrieved from it until it is one.  Do you want to use this "
+                                     "folder anyway?")
+                          .arg(c.typed));
+            EXPECT_EQ(prompter.calls().first().kind, MsgKind::Warning);
+            if (answer == mrNo) {
+                EXPECT_TRUE(dlg->isVisible());
+                EXPECT_EQ(dlg->pgcOptions->currentIndex(), int(OptionsDialog::pgInbox));
+                EXPECT_EQ(dlg->focusWidget(), dlg->edtMaildirPath);
+                EXPECT_EQ(dlg->edtMaildirPath->text(), c.typed);
+                EXPECT_EQ(Options().MaildirPath, c.stored) << "nothing changed";
+                EXPECT_EQ(Options().RetrieveMethod, c.before);
+                if (c.before == RetrievalMethod::LocalMaildir && c.typed == missing)
+                    KeepScreenshot(dlg.get(), QStringLiteral("options_inbox_no_maildir"));
+                dlg->reject();
+            } else {
+                EXPECT_FALSE(dlg->isVisible());
+                EXPECT_EQ(Options().MaildirPath, c.typed);
+                EXPECT_EQ(Options().RetrieveMethod, RetrievalMethod::LocalMaildir);
+            }
+        }
+    }
+}
+
+// A certificate the user trusts from the Options ("Test Settings" in the
+// account dialogs, the folder picker of a "Select...") is kept only when
+// every window it was trusted in closes with OK: Cancel in the account
+// dialog drops what was trusted in it, Cancel in the Options what was
+// trusted since they opened. The certificates trusted before stay.
+TEST_F(OptionsDialogTest, ACertificateTrustedInACancelledWindowIsNotKept)
+{
+    if (!DovecotServer::Available())
+        GTEST_SKIP() << DovecotServer::SkipReason();
+    DovecotServer dovecot;
+    QString error;
+    ASSERT_TRUE(dovecot.Start(error)) << error.toStdString();
+    ImapClient::SetDefaultAdditionalCaCertificates({});
+    Pop3Client::SetDefaultAdditionalCaCertificates({});
+    ImapClient::SetDefaultTimeouts(30000, 60000);
+    const QString iniFile = services.SettingsFolder(QStringLiteral("Settings.ini"));
+    const auto trusted = [&iniFile] {
+        const IniFile ini(iniFile);
+        QStringList keys;
+        for (const QString &key : ini.ReadSection(QStringLiteral("Servers")))
+            if (key.contains(QLatin1String("Certificate"), Qt::CaseInsensitive))
+                keys << key + QLatin1Char('=') + ini.ReadString(QStringLiteral("Servers"), key, QString());
+        return keys;
+    };
+    const QString olderKey = QStringLiteral("AuthenticatePOPServerCertificateSHA256=01:02");
+    const QString olderServer = QStringLiteral("AuthenticatePOPServerCertificateServer=pop.example.com:995");
+
+    // Each window: how the Options are set, and what the user does in it up
+    // to the certificate's question (answered Yes).
+    struct Window {
+        const char *name;
+        QString prefix;   // the account whose keys the trust writes
+        std::function<void()> set;
+        std::function<void(OptionsDialog &, bool okInWindow)> use;
+    };
+    const auto testAndClose = [this](QAbstractButton *test, QAbstractButton *ok, QAbstractButton *cancel,
+                                     bool okInWindow) {
+        prompter.answer(mrYes);   // trust the certificate
+        Click(test);
+        ASSERT_EQ(prompter.certificates().size(), 1) << prompter.messages().join(QLatin1Char('|')).toStdString();
+        Click(okInWindow ? ok : cancel);
+    };
+    const QList<Window> windows{
+        {"POP Server Details", QStringLiteral("POPServer"),
+         [] {
+             Options().RetrieveMethod = RetrievalMethod::Pop3;
+             Options().PopServer.Server = QStringLiteral("pop.example.org");
+         },
+         [&](OptionsDialog &dlg, bool okInWindow) {
+             dlg.pgcOptions->setCurrentIndex(OptionsDialog::pgInbox);
+             WithModal<PopSettingsDialog>(
+                 [&](PopSettingsDialog *pop) {
+                     Type(pop->edtServer, QStringLiteral("127.0.0.1"));
+                     Click(pop->chkSSL);
+                     Type(pop->spnPort, QString::number(dovecot.Pop3sPort()));
+                     Type(pop->edtUserName, dovecot.UserName());
+                     Type(pop->edtPassword, dovecot.Password());
+                     testAndClose(pop->btnTest, pop->btnOK, pop->btnCancel, okInWindow);
+                 },
+                 [&] { Click(dlg.btnRetrievalFolder); });
+         }},
+    };
+    for (const Window &w : windows) {
+        for (const bool okInWindow : {false, true}) {
+            for (const bool okInOptions : {false, true}) {
+                if (!okInWindow && !okInOptions)
+                    continue;   // covered by the OK in the Options below
+                SCOPED_TRACE(std::string(w.name) + (okInWindow ? ": OK" : ": Cancel") +
+                             (okInOptions ? ", then OK in the Options" : ", then Cancel in the Options"));
+                Options() = LiveSettings();
+                w.set();
+                {
+                    QFile::remove(iniFile);
+                    IniFile ini(iniFile);
+                    ini.WriteString(QStringLiteral("Servers"), olderKey.section(QLatin1Char('='), 0, 0),
+                                    olderKey.section(QLatin1Char('='), 1));
+                    ini.WriteString(QStringLiteral("Servers"), olderServer.section(QLatin1Char('='), 0, 0),
+                                    olderServer.section(QLatin1Char('='), 1));
+                    ASSERT_TRUE(ini.UpdateFile());
+                }
+                prompter.clear();
+                auto dlg = Open();
+                w.use(*dlg, okInWindow);
+                EXPECT_EQ(trusted().size(), okInWindow ? 4 : 2) << trusted().join(QLatin1Char('|')).toStdString();
+                Click(okInOptions ? dlg->btnOK : dlg->btnCancel);
+                ASSERT_FALSE(dlg->isVisible()) << prompter.messages().join(QLatin1Char('|')).toStdString();
+                const QStringList now = trusted();
+                EXPECT_TRUE(now.contains(olderKey) && now.contains(olderServer));
+                const bool kept = okInWindow && okInOptions;
+                EXPECT_EQ(now.size(), kept ? 4 : 2) << now.join(QLatin1Char('|')).toStdString();
+                EXPECT_EQ(now.filter(QRegularExpression(QLatin1Char('^') + w.prefix + QStringLiteral("CertificateSHA256="))).size(),
+                          kept ? 1 : 0);
+            }
+        }
+    }
+
+    // The folder picker of the mail account's "Select...": the account is
+    // the Options' own, so the Options' OK or Cancel decides.
+    host.realPicker = true;
+    for (const bool okInOptions : {false, true}) {
+        SCOPED_TRACE(okInOptions ? "folder picker, then OK in the Options" : "folder picker, then Cancel");
+        Options() = LiveSettings();
+        Options().RetrieveMethod = RetrievalMethod::ImapAccount;
+        Options().SendMethod = smSMTP;
+        Options().SmtpServer.Server = QStringLiteral("127.0.0.1");
+        Options().ImapServer.Server = QStringLiteral("127.0.0.1");
+        Options().ImapServer.Port = dovecot.ImapsPort();
+        Options().ImapServer.UseSSL = true;
+        Options().ImapServer.UserName = dovecot.UserName();
+        Options().ImapServer.Password = dovecot.Password();
+        QFile::remove(iniFile);
+        prompter.clear();
+        auto dlg = Open();
+        dlg->pgcOptions->setCurrentIndex(OptionsDialog::pgInbox);
+        prompter.answer(mrYes);
+        WithModal<MailFolderPickerDialog>(
+            [](MailFolderPickerDialog *picker) {
+                picker->tmrLoadFoldersTimer();
+                picker->reject();
+            },
+            [&] { Click(dlg->btnRetrievalFolder); });
+        EXPECT_EQ(prompter.certificates().size(), 1);
+        EXPECT_EQ(trusted().size(), 2);
+        Click(okInOptions ? dlg->btnOK : dlg->btnCancel);
+        ASSERT_FALSE(dlg->isVisible()) << prompter.messages().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(trusted().filter(QRegularExpression(QStringLiteral("^IMAPServerCertificate"))).size(),
+                  okInOptions ? 2 : 0);
+    }
 }
 
 

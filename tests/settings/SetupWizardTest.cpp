@@ -2143,26 +2143,54 @@ TEST_F(SetupWizardTest, CancelChangesNothing)
         EXPECT_FALSE(dlg->isVisible());
         EXPECT_EQ(dlg->result(), int(mrCancel));
     }
-    // Esc closes without the question.
-    {
+    // Esc and the window's close box ask the same (Esc from a box the user
+    // types in, and from the dialog itself); No keeps the wizard open with
+    // what was typed, Yes closes it.
+    const QStringList asked{QStringLiteral("Are you sure you want to cancel the setup of Vandor Relay?")};
+    const struct {
+        const char *name;
+        std::function<void(SetupWizardDialog &)> leave;
+    } ways[] = {
+        {"Esc in a box", [](SetupWizardDialog &d) { QTest::keyClick(d.edtFullName, Qt::Key_Escape); }},
+        {"Esc", [](SetupWizardDialog &d) { QTest::keyClick(&d, Qt::Key_Escape); }},
+        {"close box", [](SetupWizardDialog &d) { d.close(); }},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.name);
         prompter.clear();
         auto dlg = Open(true);
-        QTest::keyClick(dlg.get(), Qt::Key_Escape);
+        Next(*dlg);
+        Type(dlg->edtEmail, QStringLiteral("ann@example.com"));
+        dlg->edtFullName->setFocus();
+        prompter.answer(mrNo);
+        way.leave(*dlg);
+        EXPECT_TRUE(dlg->isVisible());
+        EXPECT_EQ(prompter.messages(), asked);
+        EXPECT_EQ(dlg->ActivePage(), int(swpUserDetails));
+        EXPECT_EQ(dlg->edtEmail->text(), QStringLiteral("ann@example.com"));
+        prompter.clear();
+        prompter.answer(mrYes);
+        way.leave(*dlg);
         EXPECT_FALSE(dlg->isVisible());
-        EXPECT_TRUE(prompter.messages().isEmpty());
+        EXPECT_EQ(prompter.messages(), asked);
+        EXPECT_EQ(dlg->result(), int(mrCancel));
     }
-    // A repeat run closes at once.
-    {
-        Options().EmailSoftware = 5;
+    // A repeat run closes at once, by Cancel as by Esc.
+    prompter.clear();
+    Options().EmailSoftware = 5;
+    for (const bool esc : {false, true}) {
         auto dlg = Open(false);
-        Click(dlg->btnCancel);
+        if (esc)
+            QTest::keyClick(dlg.get(), Qt::Key_Escape);
+        else
+            Click(dlg->btnCancel);
         EXPECT_FALSE(dlg->isVisible());
         EXPECT_TRUE(prompter.messages().isEmpty());
     }
     EXPECT_TRUE(host.saved.isEmpty());
     EXPECT_EQ(Options().RetrieveMethod, RetrievalMethod::NeverSet);
     EXPECT_TRUE(Options().lbxIgnoredAddresses.isEmpty());
-    EXPECT_EQ(host.databaseSaves, 3) << "the database is saved at every close";
+    EXPECT_EQ(host.databaseSaves, 6) << "the database is saved at every close";
 }
 
 TEST_F(SetupWizardTest, PageRefusals)
@@ -2174,17 +2202,33 @@ TEST_F(SetupWizardTest, PageRefusals)
         ModalResult answer;
         QString message;
         bool passes;
+        // The box the cursor is back in after a refusal.
+        std::function<QWidget *(SetupWizardDialog &)> box = {};
     };
+    const auto at = [](QLineEdit *SetupWizardDialog::*box) {
+        return [box](SetupWizardDialog &d) -> QWidget * { return d.*box; };
+    };
+    const QString oddAddress = QStringLiteral("You do not appear to have specified a valid reply email address.  Are "
+                                              "you sure you want to continue?");
+    const QString noForward = QStringLiteral("You have chosen the option to forward messages after they are "
+                                             "processed, but have not specified a destination address.");
     const QString popLogin = QStringLiteral("You have not specified a username or password for your POP server.  Are "
                                             "you sure you want to continue?");
     const QString imapLogin = QStringLiteral("You have not specified a username or password for your IMAP server.  "
                                              "Are you sure you want to continue?");
     const QList<Case> cases{
         {"odd reply address, refused", swpUserDetails,
-         [](SetupWizardDialog &d) { d.edtEmail->setText(QStringLiteral("ann.example.com")); }, mrNo,
-         QStringLiteral("You do not appear to have specified a valid reply email address.  Are you sure you want to "
-                        "continue?"),
-         false},
+         [](SetupWizardDialog &d) { d.edtEmail->setText(QStringLiteral("ann.example.com")); }, mrNo, oddAddress,
+         false, at(&SetupWizardDialog::edtEmail)},
+        {"no reply address", swpUserDetails, [](SetupWizardDialog &d) { d.edtEmail->clear(); }, mrOK,
+         QStringLiteral("You have not specified your reply address"), false, at(&SetupWizardDialog::edtEmail)},
+        {"no full name", swpUserDetails,
+         [](SetupWizardDialog &d) {
+             d.edtEmail->setText(QStringLiteral("ann@example.com"));
+             d.edtFullName->clear();
+         },
+         mrOK, QStringLiteral("You have not specified your full name for this profile"), false,
+         at(&SetupWizardDialog::edtFullName)},
         {"odd reply address, confirmed (no name asked)", swpUserDetails,
          [](SetupWizardDialog &d) { d.edtEmail->setText(QStringLiteral("ann.example.com")); }, mrYes,
          QStringLiteral("You do not appear to have specified a valid reply email address.  Are you sure you want to "
@@ -2193,20 +2237,60 @@ TEST_F(SetupWizardTest, PageRefusals)
         {"no POP server, refused", swpPopServer, [](SetupWizardDialog &) {}, mrNo,
          QStringLiteral("You have not specified a valid POP server.  You can fill this in later under Tools>Options, "
                         "Inbox, Settings...  Do you want to continue?"),
-         false},
+         false, at(&SetupWizardDialog::edtPOPServer)},
         {"no POP login, refused", swpPopServer,
-         [](SetupWizardDialog &d) { d.edtPOPServer->setText(QStringLiteral("pop.example.com")); }, mrNo, popLogin, false},
+         [](SetupWizardDialog &d) {
+             d.edtPOPServer->setText(QStringLiteral("pop.example.com"));
+             d.edtPOPUserName->clear();
+         },
+         mrNo, popLogin, false, at(&SetupWizardDialog::edtPOPUserName)},
+        {"no POP password, refused", swpPopServer,
+         [](SetupWizardDialog &d) {
+             d.edtPOPServer->setText(QStringLiteral("pop.example.com"));
+             d.edtPOPUserName->setText(QStringLiteral("ann"));
+             d.edtPOPPassword->clear();
+         },
+         mrNo, popLogin, false, at(&SetupWizardDialog::edtPOPPassword)},
+        {"no SMTP server", swpSmtpServer, [](SetupWizardDialog &d) { d.edtSMTPServer->clear(); }, mrOK,
+         QStringLiteral("You have not specified your SMTP server."), false, at(&SetupWizardDialog::edtSMTPServer)},
+        {"no SMTP password, refused", swpSmtpServer,
+         [](SetupWizardDialog &d) {
+             d.edtSMTPServer->setText(QStringLiteral("smtp.example.com"));
+             d.chkSMTPAuthentication->setChecked(true);
+             d.edtSMTPUserName->setText(QStringLiteral("ann"));
+             d.edtSMTPPassword->clear();
+         },
+         mrNo,
+         QStringLiteral("You have not specified a password for your SMTP server.  Are you sure you want to continue?"),
+         false, at(&SetupWizardDialog::edtSMTPPassword)},
+        {"no forwarding address", swpLocalMailOptions,
+         [](SetupWizardDialog &d) {
+             d.rdbMaildirForwardOriginal->setChecked(true);
+             d.edtMaildirForward->clear();
+         },
+         mrOK, noForward, false, at(&SetupWizardDialog::edtMaildirForward)},
+        {"odd forwarding address, refused", swpLocalMailOptions,
+         [](SetupWizardDialog &d) {
+             d.rdbMaildirForwardOriginal->setChecked(true);
+             d.edtMaildirForward->setText(QStringLiteral("fwd.example.com"));
+         },
+         mrNo,
+         QStringLiteral("You have chosen the option to forward messages after they are processed, but the destination "
+                        "address you have specified does not appear to be valid.\r\n\r\nAre you sure you want to use "
+                        "it?"),
+         false, at(&SetupWizardDialog::edtMaildirForward)},
         // The mail account's road works in the account from the next pages
         // on: its server is needed, its log-on asked for.
         {"mail account without a server", swpEmailSoftware, [](SetupWizardDialog &d) { Click(d.rdbOutlook); }, mrOK,
-         QStringLiteral("You have not specified your IMAP server."), false},
+         QStringLiteral("You have not specified your IMAP server."), false,
+         [](SetupWizardDialog &d) -> QWidget * { return d.imapAccount->edtImapServer; }},
         {"mail account without a log-on, refused", swpEmailSoftware,
          [](SetupWizardDialog &d) {
              Click(d.rdbOutlook);
              Type(d.imapAccount->edtImapServer, QStringLiteral("imap.example.com"));
              Type(d.imapAccount->edtImapUserName, QStringLiteral("ann"));
          },
-         mrNo, imapLogin, false},
+         mrNo, imapLogin, false, [](SetupWizardDialog &d) -> QWidget * { return d.imapAccount->edtImapPassword; }},
         {"mail account without a password, confirmed", swpEmailSoftware,
          [](SetupWizardDialog &d) {
              Click(d.rdbOutlook);
@@ -2216,12 +2300,15 @@ TEST_F(SetupWizardTest, PageRefusals)
         {"no mail account chosen: its empty boxes are not asked for", swpEmailSoftware,
          [](SetupWizardDialog &d) { Click(d.rdbNoSoftware); }, mrOK, QString(), true},
         {"import file missing", swpQTImport, [](SetupWizardDialog &d) { d.rdbImportQTFromFile->setChecked(true); },
-         mrOK, QStringLiteral("You have not specified a file from which to import your quick text"), false},
+         mrOK, QStringLiteral("You have not specified a file from which to import your quick text"), false,
+         at(&SetupWizardDialog::edtImportQTFromFile)},
         {"import folder missing", swpQTImport, [](SetupWizardDialog &d) { d.rdbImportQTFromFolder->setChecked(true); },
-         mrOK, QStringLiteral("You have not specified a folder from which to import your quick text"), false},
+         mrOK, QStringLiteral("You have not specified a folder from which to import your quick text"), false,
+         at(&SetupWizardDialog::edtImportQTFromFolder)},
         {"no processed-messages folder", swpMailAccountFolders,
          [](SetupWizardDialog &d) { d.edtARAMoveProcessed->clear(); }, mrOK,
-         QStringLiteral("You have not specified a mail account folder to move your processed messages"), false},
+         QStringLiteral("You have not specified a mail account folder to move your processed messages"), false,
+         at(&SetupWizardDialog::edtARAMoveProcessed)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -2236,6 +2323,8 @@ TEST_F(SetupWizardTest, PageRefusals)
         }
         dlg->pgcWizard->setCurrentIndex(c.page);
         c.fill(*dlg);
+        // The user went to Next from the boxes (the cursor left them).
+        dlg->btnNext->setFocus();
         prompter.answer(c.answer);
         Next(*dlg);
         if (c.message.isEmpty()) {
@@ -2245,6 +2334,10 @@ TEST_F(SetupWizardTest, PageRefusals)
             EXPECT_EQ(prompter.messages().first(), c.message);
         }
         EXPECT_EQ(dlg->ActivePage() != c.page, c.passes);
+        if (c.box) {
+            QWidget *focus = dlg->focusWidget();
+            EXPECT_EQ(focus, c.box(*dlg)) << (focus ? focus->objectName().toStdString() : "no box");
+        }
         if (c.page == swpEmailSoftware && !c.passes)
             Shot(*dlg, QStringLiteral("imap_refused_%1").arg(int(c.answer)));
     }

@@ -135,7 +135,12 @@ ProfileWizard::ProfileWizard(bool IsNew, QWidget *parent)
     AddPage(tab_3_Custom_Fields);
 
     SignatureEditor->SetPlainText(DefaultProfileSignature);
-    lblReplyAddressWarning->setVisible(!Options().SendMethodAllowsCustomSender(Options().SendMethod));
+    // Every sending method sends with the profile's name and address: the
+    // SMTP server and direct delivery, the mail account's outgoing server,
+    // and sendmail (the From header, and the envelope sender by -f). None
+    // takes the reply address from the mail program, so the note stays
+    // hidden.
+    lblReplyAddressWarning->hide();
     resize(580, 520);
     StartWizard();
 }

@@ -123,9 +123,28 @@ bool TestSmtpAccount(const SmtpServerSettings &account, int timeoutSeconds, QStr
     return true;
 }
 
+// ---- Trust given in an account dialog ---------------------------------------------------------
+
+void ServerDetailsDialog::showEvent(QShowEvent *event)
+{
+    if (!m_trustAtShow)
+        m_trustAtShow.emplace();
+    DialogBase::showEvent(event);
+}
+
+void ServerDetailsDialog::done(int result)
+{
+    DialogBase::done(result);
+    if (isVisible() || !m_trustAtShow)
+        return;
+    if (result != mrOK)
+        m_trustAtShow->Restore();
+    m_trustAtShow.reset();
+}
+
 // ---- POP ------------------------------------------------------------------------------
 
-PopSettingsDialog::PopSettingsDialog(QWidget *parent) : DialogBase(parent)
+PopSettingsDialog::PopSettingsDialog(QWidget *parent) : ServerDetailsDialog(parent)
 {
     setObjectName(QStringLiteral("dlgPopSettings"));
     setWindowTitle(QStringLiteral("POP Server Details"));
@@ -215,7 +234,7 @@ void EditPOPSettings(QWidget *parent, PopServerSettings &account, bool retrieval
 
 // ---- SMTP -------------------------------------------------------------------------------
 
-SmtpSettingsDialog::SmtpSettingsDialog(QWidget *parent) : DialogBase(parent)
+SmtpSettingsDialog::SmtpSettingsDialog(QWidget *parent) : ServerDetailsDialog(parent)
 {
     setObjectName(QStringLiteral("dlgSMTPSettings"));
     setWindowTitle(QStringLiteral("SMTP Settings"));
@@ -503,7 +522,7 @@ ImapAccountDialog::ImapAccountDialog(QWidget *parent)
 
 ImapAccountDialog::ImapAccountDialog(const ImapServerSettings &Account, const MailAccountSending &Values,
                                      QWidget *parent)
-    : DialogBase(parent), m_account(Account)
+    : ServerDetailsDialog(parent), m_account(Account)
 {
     setObjectName(QStringLiteral("dlgOutlookSettings"));
     setWindowTitle(QStringLiteral("Mail Account Sending Settings"));

@@ -3,11 +3,13 @@
 // None keeps a copy of a setting: each loads the live settings when created
 // and writes them back on OK.
 
+#include "mail/AccountCertificateStore.h"
 #include "mail/SendMethodLack.h"
 #include "settings/LiveSettings.h"
 #include "settings/ui/SettingsControls.h"
 #include "shared/ui/DialogBase.h"
 #include <QString>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -26,7 +28,24 @@ bool SamePopAccount(const PopServerSettings &a, const PopServerSettings &b);
 bool TestPopAccount(const PopServerSettings &account, QString &error);
 bool TestSmtpAccount(const SmtpServerSettings &account, int timeoutSeconds, QString &error);
 
-class PopSettingsDialog : public DialogBase {
+// An account dialog whose "Test Settings" may ask the user to trust a
+// server's certificate: what is trusted while it is open is kept only when
+// it closes with OK (Cancel, Esc and the close box put the trusted
+// certificates back as they were when it showed).
+class ServerDetailsDialog : public DialogBase {
+    Q_OBJECT
+public:
+    using DialogBase::DialogBase;
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    std::optional<TrustedCertificatesSnapshot> m_trustAtShow;
+};
+
+class PopSettingsDialog : public ServerDetailsDialog {
     Q_OBJECT
 public:
     explicit PopSettingsDialog(QWidget *parent = nullptr);
@@ -49,7 +68,7 @@ private:
     PopAccountBoxes Boxes() const;
 };
 
-class SmtpSettingsDialog : public DialogBase {
+class SmtpSettingsDialog : public ServerDetailsDialog {
     Q_OBJECT
 public:
     explicit SmtpSettingsDialog(QWidget *parent = nullptr);
@@ -109,7 +128,7 @@ struct MailAccountSending {
 // account it sends through (set on the Options' Inbox page) and the
 // account's outgoing server, proposed from the mail program or the account's
 // server while none is set.
-class ImapAccountDialog : public DialogBase {
+class ImapAccountDialog : public ServerDetailsDialog {
     Q_OBJECT
 public:
     // The Options' account and settings; OK stores them.

@@ -1,6 +1,7 @@
 #include "settings/ui/OptionsDialog.h"
 #include "settings/HelpTopics.h"
 #include "data/MessageRecords.h"
+#include "mail/MailStore.h"
 #include "fields/FieldSources.h"
 #include "fields/FieldCatalogue.h"
 #include "fields/Personalization.h"
@@ -380,9 +381,14 @@ void OptionsDialog::BuildGeneral()
         // in its records, while the dialog's other changes still wait for OK
         // or Cancel. A cancelled wizard changes nothing, so nothing is saved.
         const LiveSettings before = m_edited;
+        const TrustedCertificatesSnapshot trustBefore;
         RunOnEditedSettings([] { Host().SetUpWizard(); });
         if (CarryOverChangedSettings(before, m_edited, Options()))
             Host().SaveEntries();
+        // A cancelled wizard put the trusted certificates back itself; what
+        // a finished one trusted is kept with its answers.
+        if (m_trustAtShow && !(TrustedCertificatesSnapshot() == trustBefore))
+            m_trustAtShow.emplace();
         RefreshControls();
         UpdateSendMethodControls(true);
     });
@@ -571,7 +577,8 @@ void OptionsDialog::BuildInbox()
                                   QStringLiteral("Local Mail Program (Using Maildir)"),
                                   QStringLiteral("Mail Server (Using POP)")});
     g->addWidget(cmbRetrievalMethod, 0, 1, 1, 2);
-    g->addWidget(new QLabel(QStringLiteral("Retrieval Folder:"), page), 1, 0);
+    lblRetrievalFolder = Named(new QLabel(QStringLiteral("Retrieval Folder:"), page), "lblRetrievalFolder");
+    g->addWidget(lblRetrievalFolder, 1, 0);
     edtRetrievalFolder = Named(new QLineEdit(page), "edtRetrievalFolder");
     edtRetrievalFolder->setReadOnly(true);
     btnRetrievalFolder = NamedButton(QStringLiteral("Select..."), "btnRetrievalFolder", page);
@@ -678,7 +685,7 @@ void OptionsDialog::BuildMailSoftwareAccount(QWidget *page, QVBoxLayout *v)
         Edited().ImapServer = account;
     });
     connect(edtMaildirPath, &QLineEdit::textChanged, this, [this](const QString &t) { Edited().MaildirPath = Trim(t); });
-    ConnectFolderChooser(btnMaildirPath, edtMaildirPath, QStringLiteral("Select Folder"));
+    ConnectFolderChooser(btnMaildirPath, edtMaildirPath, QStringLiteral("Select the Maildir Folder"));
 }
 
 void OptionsDialog::BuildProcessing()
@@ -1607,6 +1614,12 @@ void OptionsDialog::UpdateMailAccountEnabled()
     // are sent through; the local mail folder is read by its retrieval only.
     const bool account = Edited().RetrieveMethod == RetrievalMethod::ImapAccount || Edited().SendMethod == smMailAccount;
     const bool maildir = Edited().RetrieveMethod == RetrievalMethod::LocalMaildir;
+    // A Maildir is read from its Inbox only; POP has its server's Settings.
+    const bool folder =
+        Edited().RetrieveMethod == RetrievalMethod::ImapAccount || Edited().RetrieveMethod == RetrievalMethod::Pop3;
+    for (QWidget *w : {static_cast<QWidget *>(lblRetrievalFolder), static_cast<QWidget *>(edtRetrievalFolder),
+                       static_cast<QWidget *>(btnRetrievalFolder)})
+        w->setEnabled(folder);
     imapAccount->setEnabled(account);
     for (QWidget *w : {static_cast<QWidget *>(lblMaildirPath), static_cast<QWidget *>(edtMaildirPath),
                        static_cast<QWidget *>(btnMaildirPath)})
@@ -1959,12 +1972,24 @@ void OptionsDialog::showEvent(QShowEvent *event)
 {
     // The dialog edits a copy of the settings as they are now.
     m_edited = Options();
+    if (!m_trustAtShow)
+        m_trustAtShow.emplace();
     m_edited.OptionsDialogVisible = true;
     Options().OptionsDialogVisible = true;
     m_profilesReordered = false;
     DialogBase::showEvent(event);
     RefreshControls();
     m_retrieveMethodAtShow = cmbRetrievalMethod->currentIndex();
+}
+
+void OptionsDialog::done(int result)
+{
+    DialogBase::done(result);
+    if (isVisible() || !m_trustAtShow)
+        return;
+    if (result != mrOK)
+        m_trustAtShow->Restore();
+    m_trustAtShow.reset();
 }
 
 void OptionsDialog::hideEvent(QHideEvent *event)
@@ -2153,12 +2178,40 @@ void OptionsDialog::btnOKClick()
     if (o.SendMethod == smSMTP && SendMethodLack(smSMTP, o.ImapServer, o.SmtpServer) == SendingLack::SmtpServer &&
         AskToMendSendingLack(SendingLack::SmtpServer, QString()))
         GetSMTPSettings();
+    if (!MaildirFolderAccepted())
+        return;
     if (!ApplyEditedSettings()) {
         pgcOptions->setCurrentIndex(pgInbox);
         return;
     }
     done(mrOK);
     LogOK(QStringLiteral("End"));
+}
+
+bool OptionsDialog::MaildirFolderAccepted()
+{
+    const LiveSettings &o = Edited();
+    if (o.RetrieveMethod != RetrievalMethod::LocalMaildir ||
+        (Options().RetrieveMethod == RetrievalMethod::LocalMaildir && Trim(o.MaildirPath) == Trim(Options().MaildirPath)))
+        return true;
+    const MaildirStore store(MaildirStore::RootFor(o.MaildirPath));
+    try {
+        store.CheckExists();
+        return true;
+    } catch (const std::exception &e) {
+        // A mail program may make its Maildir only when the first message
+        // arrives: the user may keep the folder, but is told first.
+        if (Services().prompter->Message(ErrorText(e) +
+                                             QStringLiteral(" (a Maildir holds the folders cur and new).\r\n\r\n"
+                                                            "Messages cannot be retrieved from it until it is one.  Do "
+                                                            "you want to use this folder anyway?"),
+                                         MsgKind::Warning, mbYesNo, QString(), mbNo) == mrYes)
+            return true;
+    }
+    pgcOptions->setCurrentIndex(pgInbox);
+    edtMaildirPath->setFocus();
+    edtMaildirPath->selectAll();
+    return false;
 }
 
 bool OptionsDialog::ApplyEditedSettings()

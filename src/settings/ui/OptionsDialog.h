@@ -18,10 +18,12 @@
 // records are written at once by their own dialogs; the profile and product
 // lists and the default profile's name follow them at once.
 
+#include "mail/AccountCertificateStore.h"
 #include "settings/LiveSettings.h"
 #include "shared/ui/DialogBase.h"
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -156,6 +158,7 @@ public:
     GlyphButton *btnAddProduct, *btnEditProduct, *btnDeleteProduct;
     // Inbox
     QComboBox *cmbRetrievalMethod;
+    QLabel *lblRetrievalFolder;
     QLineEdit *edtRetrievalFolder;
     GlyphButton *btnRetrievalFolder;
     QCheckBox *chkRetrieveMailBeforeProcess, *chkAutoRetrieve, *chkRetrieveIgnoreTime;
@@ -243,6 +246,8 @@ public:
     void SendMethodChosen();
     void Panel1MouseUp(Qt::KeyboardModifiers modifiers);
 
+    void done(int result) override;
+
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
@@ -264,8 +269,8 @@ private:
     void ShowEditedValues();
     void UpdateEnabled();
     // The controls that do not apply to the chosen retrieval and sending
-    // methods are disabled: the mail account's boxes and the local mail
-    // folder.
+    // methods are disabled: the retrieval folder, the mail account's boxes
+    // and the local mail folder.
     void UpdateMailAccountEnabled();
     // Copies what the dialog takes only at OK into the edited settings, makes
     // them the live settings and acts on them (the mail program's Inbox
@@ -293,8 +298,16 @@ private:
     void SalutationChanged();
     void FillListWidget(QListWidget *list, const QStringList &items);
     bool Refuse(const QString &text, MsgKind kind, int page);
+    // OK with messages retrieved from a local mail folder that is not a
+    // Maildir (and was changed since the dialog showed): true when the user
+    // keeps it anyway; otherwise the cursor is back in its box.
+    bool MaildirFolderAccepted();
 
     LiveSettings m_edited;
+    // The certificates trusted when the dialog showed: a certificate the user
+    // trusts from the dialog or a window it opens (a "Test Settings", a
+    // folder picker) is kept only when the dialog closes with OK.
+    std::optional<TrustedCertificatesSnapshot> m_trustAtShow;
     bool m_runningOnEdited = false;
     bool m_profilesReordered = false;
     int m_retrieveMethodAtShow = -1;

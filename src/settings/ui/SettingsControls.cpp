@@ -95,10 +95,13 @@ PopServerSettings PopAccountBoxes::Entered() const
 
 bool PopAccountBoxes::LogOnGivenOrAccepted() const
 {
-    return (!UserName->text().isEmpty() && !Password->text().isEmpty()) ||
-           MessageDlg(QStringLiteral("You have not specified a username or password for your POP server.  Are you sure "
-                                     "you want to continue?"),
-                      MsgKind::Confirmation, mbYesNo) == mrYes;
+    if ((!UserName->text().isEmpty() && !Password->text().isEmpty()) ||
+        MessageDlg(QStringLiteral("You have not specified a username or password for your POP server.  Are you sure "
+                                  "you want to continue?"),
+                   MsgKind::Confirmation, mbYesNo) == mrYes)
+        return true;
+    (UserName->text().isEmpty() ? UserName : Password)->setFocus();
+    return false;
 }
 
 void SmtpAccountBoxes::Show(const SmtpServerSettings &account) const
@@ -126,10 +129,13 @@ void SmtpAccountBoxes::EnableLogOn() const
 
 bool SmtpAccountBoxes::PasswordGivenOrAccepted() const
 {
-    return !Auth->isChecked() || UserName->text().isEmpty() || !Password->text().isEmpty() ||
-           MessageDlg(QStringLiteral("You have not specified a password for your SMTP server.  Are you sure you want "
-                                     "to continue?"),
-                      MsgKind::Confirmation, mbYesNo) == mrYes;
+    if (!Auth->isChecked() || UserName->text().isEmpty() || !Password->text().isEmpty() ||
+        MessageDlg(QStringLiteral("You have not specified a password for your SMTP server.  Are you sure you want "
+                                  "to continue?"),
+                   MsgKind::Confirmation, mbYesNo) == mrYes)
+        return true;
+    Password->setFocus();
+    return false;
 }
 
 ImapAccountBox::ImapAccountBox(QWidget *parent) : QWidget(parent)

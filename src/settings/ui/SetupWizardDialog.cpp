@@ -318,19 +318,16 @@ int SetupWizardDialog::FinishedResult() const
                                                 : int(mrOK);
 }
 
-void SetupWizardDialog::CancelWizard()
-{
-    if (Options().EmailSoftware < 0 &&
-        MessageDlg(QStringLiteral("Are you sure you want to cancel the setup of Vandor Relay?"), MsgKind::Confirmation,
-                   mbYesNo) != mrYes)
-        return;
-    done(mrCancel);
-}
+void SetupWizardDialog::CancelWizard() { done(mrCancel); }
 
+// Leaving a first set-up without Finish drops everything typed in it: Cancel,
+// Esc and the window's close box all ask first, and No keeps the wizard open.
 bool SetupWizardDialog::FormCloseQuery(int result)
 {
-    Q_UNUSED(result)
-    return true;
+    if (m_finished || result != mrCancel || Options().EmailSoftware >= 0)
+        return true;
+    return MessageDlg(QStringLiteral("Are you sure you want to cancel the setup of Vandor Relay?"),
+                      MsgKind::Confirmation, mbYesNo) == mrYes;
 }
 
 void SetupWizardDialog::done(int result)

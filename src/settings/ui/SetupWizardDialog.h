@@ -187,6 +187,8 @@ private:
     void BuildWelcomePage();
     void BuildDetailsPage();
     void LoadDetailsPage(const ProfileRecord &profile);
+    // A page's Next refused over what Box holds: the cursor goes back to it.
+    bool RefusedAt(QWidget *Box);
     bool CheckDetailsPage();
     void BuildSoftwarePage();
     void LoadSoftwarePage(const QList<MailProgramAccount> &accounts);

@@ -216,21 +216,28 @@ void SetupWizardDialog::LoadDetailsPage(const ProfileRecord &profile)
     }
 }
 
+bool SetupWizardDialog::RefusedAt(QWidget *Box)
+{
+    Box->setFocus();
+    return false;
+}
+
 bool SetupWizardDialog::CheckDetailsPage()
 {
     if (edtEmail->isEnabled()) {
         if (Trim(edtEmail->text()).isEmpty()) {
             ShowError(QStringLiteral("You have not specified your reply address"));
-            return false;
+            return RefusedAt(edtEmail);
         }
         if (!IsValidEmailAddress(MakeSmtpAddress(Trim(edtEmail->text()), QString()), true, false))
             return MessageDlg(QStringLiteral("You do not appear to have specified a valid reply email address.  "
                                              "Are you sure you want to continue?"),
-                              MsgKind::Confirmation, mbYesNo) == mrYes;
+                              MsgKind::Confirmation, mbYesNo) == mrYes ||
+                   RefusedAt(edtEmail);
     }
     if (edtFullName->isEnabled() && Trim(edtFullName->text()).isEmpty()) {
         ShowError(QStringLiteral("You have not specified your full name for this profile"));
-        return false;
+        return RefusedAt(edtFullName);
     }
     return true;
 }
@@ -305,10 +312,12 @@ bool SetupWizardDialog::CheckSoftwarePage()
         imapAccount->edtImapServer->setFocus();
         return false;
     }
-    return (!account.UserName.isEmpty() && !account.Password.isEmpty()) ||
-           MessageDlg(QStringLiteral("You have not specified a username or password for your IMAP server.  Are you "
-                                     "sure you want to continue?"),
-                      MsgKind::Confirmation, mbYesNo) == mrYes;
+    if ((!account.UserName.isEmpty() && !account.Password.isEmpty()) ||
+        MessageDlg(QStringLiteral("You have not specified a username or password for your IMAP server.  Are you "
+                                  "sure you want to continue?"),
+                   MsgKind::Confirmation, mbYesNo) == mrYes)
+        return true;
+    return RefusedAt(account.UserName.isEmpty() ? imapAccount->edtImapUserName : imapAccount->edtImapPassword);
 }
 
 // ==== Retrieval of Email ========================================================================
@@ -449,10 +458,10 @@ bool SetupWizardDialog::CheckFoldersPage()
     const LiveSettings &o = Options();
     // A folder to move the processed or pending messages to: given and not
     // the retrieval folder.
-    const auto moveFolderGiven = [&o](QLineEdit *edit, const QString &which) {
+    const auto moveFolderGiven = [this, &o](QLineEdit *edit, const QString &which) {
         if (edit->text().isEmpty()) {
             ShowError(QStringLiteral("You have not specified a mail account folder to move your %1 messages").arg(which));
-            return false;
+            return RefusedAt(edit);
         }
         // The account's Inbox is named in any case, and an unset retrieval
         // folder is the Inbox.
@@ -460,7 +469,7 @@ bool SetupWizardDialog::CheckFoldersPage()
             ShowError(QStringLiteral("The folder that you have specified for moving %1 messages is the same as your "
                                      "retrieval (Inbox) folder.  Choose a different folder")
                           .arg(which));
-            return false;
+            return RefusedAt(edit);
         }
         return true;
     };
@@ -480,7 +489,7 @@ bool SetupWizardDialog::CreateMailFolderOfEdit(QLineEdit *edit)
 {
     QString folder;
     if (!Host().CreateMailFolder(imapAccount->Account(), edit->text(), folder) || folder.isEmpty())
-        return false;
+        return RefusedAt(edit);
     edit->setText(folder);
     return true;
 }
@@ -529,7 +538,7 @@ bool SetupWizardDialog::CheckPopPage()
         MessageDlg(QStringLiteral("You have not specified a valid POP server.  You can fill this in later under ") +
                        WindowPlaces::OptionsInboxSettings + QStringLiteral("  Do you want to continue?"),
                    MsgKind::Confirmation, mbYesNo) != mrYes)
-        return false;
+        return RefusedAt(edtPOPServer);
     if (!PopBoxes().LogOnGivenOrAccepted())
         return false;
     return !chkPOPSSL->isChecked() || Host().CheckSSLSupportFiles();
@@ -735,7 +744,7 @@ bool SetupWizardDialog::CheckSmtpPage()
 {
     if (Trim(edtSMTPServer->text()).isEmpty()) {
         ShowInfo(QStringLiteral("You have not specified your SMTP server."));
-        return false;
+        return RefusedAt(edtSMTPServer);
     }
     if (!SmtpBoxes().PasswordGivenOrAccepted())
         return false;
@@ -974,11 +983,11 @@ bool SetupWizardDialog::CheckQuickTextPage()
 {
     if (rdbImportQTFromFile->isChecked() && Trim(edtImportQTFromFile->text()).isEmpty()) {
         ShowError(QStringLiteral("You have not specified a file from which to import your quick text"));
-        return false;
+        return RefusedAt(edtImportQTFromFile);
     }
     if (rdbImportQTFromFolder->isChecked() && Trim(edtImportQTFromFolder->text()).isEmpty()) {
         ShowError(QStringLiteral("You have not specified a folder from which to import your quick text"));
-        return false;
+        return RefusedAt(edtImportQTFromFolder);
     }
     return true;
 }
@@ -1039,11 +1048,13 @@ bool SetupWizardDialog::CheckLocalMailPage()
     if (Trim(edtMaildirForward->text()).isEmpty()) {
         ShowInfo(QStringLiteral("You have chosen the option to forward messages after they are processed, but have "
                                 "not specified a destination address."));
-        return false;
+        return RefusedAt(edtMaildirForward);
     }
-    return IsValidEmailAddress(MakeSmtpAddress(Trim(edtMaildirForward->text()), QString()), true, false) ||
-           MessageDlg(QStringLiteral("You have chosen the option to forward messages after they are processed, but "
-                                     "the destination address you have specified does not appear to be "
-                                     "valid.\r\n\r\nAre you sure you want to use it?"),
-                      MsgKind::Confirmation, mbYesNo) == mrYes;
+    if (IsValidEmailAddress(MakeSmtpAddress(Trim(edtMaildirForward->text()), QString()), true, false) ||
+        MessageDlg(QStringLiteral("You have chosen the option to forward messages after they are processed, but "
+                                  "the destination address you have specified does not appear to be "
+                                  "valid.\r\n\r\nAre you sure you want to use it?"),
+                   MsgKind::Confirmation, mbYesNo) == mrYes)
+        return true;
+    return RefusedAt(edtMaildirForward);
 }
