@@ -553,11 +553,14 @@ TEST_F(PendingMessageDialogTest, OptionsOkWritesTheSettingsAtOnce)
     Options().MessageRetrievalFolder.clear();
     Options().PendingMessageFolder.clear();
 
+    // Through "Options..." of the Move to Pending dialog: Cancel writes
+    // nothing, OK writes at once.
+    PendingMessageDialog dialog;
     WhenShown<PendingOptionsDialog>([](PendingOptionsDialog &d) {
         Click(d.btnSelectFolder);
         Click(d.btnCancel);
     });
-    EXPECT_FALSE(ShowPendingOptions());
+    Click(dialog.btnOptions);
     EXPECT_TRUE(host.saved.isEmpty());
 
     WhenShown<PendingOptionsDialog>([](PendingOptionsDialog &d) {
@@ -565,8 +568,20 @@ TEST_F(PendingMessageDialogTest, OptionsOkWritesTheSettingsAtOnce)
         EXPECT_EQ(d.edtPendingFolder->text(), QStringLiteral("Waiting"));
         Click(d.btnOK);
     });
-    EXPECT_TRUE(ShowPendingOptions());
+    Click(dialog.btnOptions);
     EXPECT_EQ(host.saved, QStringList{QStringLiteral("Waiting")});
+
+    // On its own (as inside the Options dialog, whose OK or Cancel decides)
+    // its OK changes the settings and writes nothing.
+    host.saved.clear();
+    Options().PendingMessageFolder.clear();
+    WhenShown<PendingOptionsDialog>([](PendingOptionsDialog &d) {
+        Click(d.btnSelectFolder);
+        Click(d.btnOK);
+    });
+    EXPECT_TRUE(ShowPendingOptions());
+    EXPECT_EQ(Options().PendingMessageFolder, QStringLiteral("Waiting"));
+    EXPECT_TRUE(host.saved.isEmpty());
 }
 
 } // namespace

@@ -176,7 +176,12 @@ PendingMessageDialog::PendingMessageDialog(QWidget *parent) : DialogBase(parent)
         rdbResponseBy->setChecked(true);
         DelayFollowsDate();
     });
-    connect(btnOptions, &QPushButton::clicked, this, [] { ShowPendingOptions(); });
+    // Its OK keeps the options at once, as the Options dialog's OK keeps its
+    // own (inside Options, they wait for that dialog's OK or Cancel).
+    connect(btnOptions, &QPushButton::clicked, this, [] {
+        if (ShowPendingOptions())
+            Services().optionsDialogHost->SaveEntries();
+    });
     connect(btnHelp, &QPushButton::clicked, this, [] { ShowHelpTopic(HelpTopics::MoveToPending); });
 }
 
@@ -395,8 +400,6 @@ bool PendingOptionsDialog::FormCloseQuery(int result)
         return false;
     }
     SaveSettings();
-    // Kept at once, as the Options dialog keeps its own, not only at exit.
-    Services().optionsDialogHost->SaveEntries();
     return true;
 }
 
