@@ -239,7 +239,12 @@ TEST_F(HistorySearchPanelTest, TextAndContactSearches)
     addHistory(QStringLiteral("Thanks"), 45200, bob, 7, QStringLiteral("All fine"));
     open();
     panel->ResetToContact(true);
+    ASSERT_FALSE(subjects().isEmpty());
     chooseType(4);
+    // The contact's messages do not stay under the text search's heading:
+    // nothing is typed yet, nothing is listed.
+    EXPECT_TRUE(subjects().isEmpty());
+    EXPECT_EQ(panel->lblHistoryCount->text(), QStringLiteral("0 messages"));
     EXPECT_TRUE(panel->cmbHistorySearch->isVisibleTo(panel.get()));
     EXPECT_FALSE(panel->btnViewContact->isVisibleTo(panel.get()));
     // No text: refused.
@@ -259,6 +264,7 @@ TEST_F(HistorySearchPanelTest, TextAndContactSearches)
 
     // A contact by name, by address, and a name nobody has (a text search then).
     chooseType(1);
+    EXPECT_TRUE(subjects().isEmpty());
     panel->cmbHistorySearch->setEditText(QStringLiteral("Bob Jones"));
     panel->btnHistorySearch->click();
     EXPECT_EQ(subjects(), (QStringList{"Parcel lost", "Thanks"}));

@@ -1000,8 +1000,19 @@ void SearchDockPanel::FilterTypeChanged(bool byUser)
     btnViewContact->setVisible(type == 5);
     FillSearchCombo();
     m_refreshPending = true;
-    if (byUser && !searchText)
+    if (!byUser)
+        return;
+    if (!searchText) {
         RunHistorySearch();
+        return;
+    }
+    // The list follows the kind chosen: with no text typed yet, nothing is
+    // found (the last search's messages do not stay under another heading).
+    ++m_countGeneration;
+    View->ClearMessage();
+    m_model->SetRows({});
+    m_count = 0;
+    lblHistoryCount->setText(QStringLiteral("0 messages"));
 }
 
 void SearchDockPanel::FillSearchCombo()
