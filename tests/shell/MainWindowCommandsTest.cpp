@@ -96,10 +96,15 @@ protected:
     // keeping the account's messages.
     void ChangeToMaildirRemovingTheAccountsMessages()
     {
-        WhenShown<QDialog>([](QDialog &dialog) {
+        // A real Maildir: OK asks nothing about the folder.
+        const QString maildir = TempPath(QStringLiteral("ChosenMaildir"));
+        for (const char *sub : {"cur", "new", "tmp"})
+            QDir().mkpath(maildir + QLatin1Char('/') + QLatin1String(sub));
+        WhenShown<QDialog>([maildir](QDialog &dialog) {
             auto *options = qobject_cast<OptionsDialog *>(&dialog);
             ASSERT_NE(options, nullptr);
             options->cmbRetrievalMethod->setCurrentIndex(StoredRetrievalMethod(RetrievalMethod::LocalMaildir));
+            options->edtMaildirPath->setText(maildir);
             options->btnOK->click();
         });
         prompter.clear();
