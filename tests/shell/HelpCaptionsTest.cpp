@@ -289,7 +289,7 @@ TEST_F(HelpCaptionsTest, EveryCaptionAPageQuotesIsShownByItsWindows)
         {QStringLiteral("index661.htm"), all({setup, options})},
         {QStringLiteral("index67.htm"), all({contact, main})},
         {QStringLiteral("index70.htm"), all({main, respond})},
-        {QStringLiteral("index74.htm"), options},
+        {QStringLiteral("index74.htm"), all({options, main})},   // it names Mark as Read
         {QStringLiteral("index76.htm"), all({TextsOf<RuleDialog>(), responses})},
         {QStringLiteral("Welcome.html"), main},
     };
