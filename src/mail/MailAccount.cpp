@@ -657,6 +657,16 @@ QString OriginalLeftText(MailAccountAction Action, const QString &EntryID, const
     return text;
 }
 
+// A message whose original could not go to the pending folder stays as it
+// was: not pending (the next retrieval would find its original in the
+// Inbox and take its pending state away).
+QString NotMadePendingText(const QString &Folder)
+{
+    return QStringLiteral("The message was not moved to Pending: its original could not be moved to the mail account "
+                          "folder, %1.")
+        .arg(Folder.trimmed());
+}
+
 } // namespace
 
 bool PerformActionOnMailAccountMessage(MailAccountAction Action, QString &EntryID, const QString &Folder,
@@ -680,6 +690,8 @@ bool PerformActionOnMailAccountMessage(MailAccountAction Action, QString &EntryI
                 if (store.Mark(EntryID, Marks) && Note == NotMovedNote::Tell)
                     Services().prompter->Message(OriginalLeftText(Action, EntryID, Marks), MsgKind::Information,
                                                  mbOK);
+                else if (Note == NotMovedNote::ToPending)
+                    Services().prompter->Message(NotMadePendingText(Folder), MsgKind::Information, mbOK);
             }
             break;
         case MailAccountAction::Delete:
@@ -717,6 +729,8 @@ bool PerformActionOnMailAccountMessage(MailAccountAction Action, QString &EntryI
             if (Note == NotMovedNote::Tell && stays)
                 left = kTwoBreaks + OriginalLeftText(Action, EntryID, marked);
         }
+        if (Note == NotMovedNote::ToPending)
+            left = kTwoBreaks + NotMadePendingText(Folder);
         ShowError(ActionFailureText(Action) + kTwoBreaks + text + left);
     }
     store.Close();

@@ -50,7 +50,10 @@ enum class MailAccountAction : int { Move = 0, Delete = 1, MarkRead = 2, MarkUnr
 // folder declined, or the move failed): an original the program is done
 // with, whose record leaves the Inbox, would otherwise be back at the next
 // retrieval without a word.
-enum class NotMovedNote { Quiet, Tell };
+// ToPending: the original of a message the user moves to Pending; when it
+// cannot go to the pending folder, the user is told the message was not
+// made pending.
+enum class NotMovedNote { Quiet, Tell, ToPending };
 // A failure is shown with the action's text and gives false; a move gives the
 // message's new entry ID. A folder to move to that the account does not have
 // is offered to be created. Marks go with a moved or deleted message (a

@@ -32,12 +32,14 @@ bool IsTable(const Table *t, const Table *which) { return t && t == which; }
 // id. A pending message goes back to the retrieval folder, which is empty
 // when that is the Inbox. A message without an original there (the
 // program's own copy) stays as it is.
-bool MoveOriginal(QString &EntryID, const QString &Folder, const MessageMarks &Marks)
+bool MoveOriginal(QString &EntryID, const QString &Folder, const MessageMarks &Marks,
+                  NotMovedNote Note = NotMovedNote::Quiet)
 {
     ImapEntryId id;
     if (!ImapEntryId::Parse(EntryID, id))
         return false;
-    return MoveMailAccountMessage(EntryID, Folder.trimmed().isEmpty() ? QStringLiteral("INBOX") : Folder, Marks);
+    return MoveMailAccountMessage(EntryID, Folder.trimmed().isEmpty() ? QStringLiteral("INBOX") : Folder, Marks,
+                                  Note);
 }
 
 // Whether the user has read the current Inbox record here: opened, or made
@@ -319,25 +321,40 @@ bool SetMessagePending(const PendingMessageRecord &Settings, bool Pending)
         LiveSettings &options = Options();
         const bool move = !options.PendingMessageFolder.isEmpty() && Pending != dm.IsInboxMessagePending()
                           && options.RetrieveMethod == RetrievalMethod::ImapAccount && !IsWelcomeMessage(*t);
-        t->Edit();
+        const qint64 key = t->CurrentKey();
         QString entryId = F(*t, FieldNames::Inbox::MessageID).AsString();
         // The original moves read when the user read its record here (one
         // that leaves the pending state is read).
         MessageMarks marks;
         marks.Seen = !Pending || RecordIsRead(*t);
+        // The original moves first: a question about its folder may come
+        // while it does, and the record is not held in edit meanwhile.
+        bool moved = false;
+        if (move) {
+            ImapEntryId original;
+            const bool hasOriginal = ImapEntryId::Parse(entryId, original);
+            moved = MoveOriginal(entryId, Pending ? options.PendingMessageFolder : options.MessageRetrievalFolder,
+                                 marks, Pending ? NotMovedNote::ToPending : NotMovedNote::Quiet);
+            if (!t->GotoKey(key))
+                return false;
+            // An original that stays in the Inbox would take the pending
+            // state away at the next retrieval: the message stays as it was
+            // (the user has been told).
+            if (Pending && hasOriginal && !moved)
+                return false;
+        }
+        t->Edit();
         if (Pending) {
             dm.SetInboxMessagePendingState(true);
             F(*t, FieldNames::Inbox::PendingDueDate).SetAsDateTime(Settings.DueDate);
             F(*t, FieldNames::Inbox::PendingComments).SetAsString(Settings.Comments);
             if (Settings.Flag >= 0)
                 F(*t, FieldNames::Message::Flag).SetAsInteger(Settings.Flag);
-            if (move && MoveOriginal(entryId, options.PendingMessageFolder, marks))
-                F(*t, FieldNames::Inbox::MessageID).SetAsString(entryId);
         } else {
             dm.SetInboxMessagePendingState(false);
-            if (move && MoveOriginal(entryId, options.MessageRetrievalFolder, marks))
-                F(*t, FieldNames::Inbox::MessageID).SetAsString(entryId);
         }
+        if (moved)
+            F(*t, FieldNames::Inbox::MessageID).SetAsString(entryId);
         t->Post();
         return true;
     } catch (const std::exception &e) {

@@ -1568,12 +1568,19 @@ TEST_F(MailAccountTest, AMissingPendingFolderIsMadeOnYesAndLeftAloneOnNo)
     const QString inInbox = messageId();
     PendingMessageRecord pending;
     pending.DueDate = 80000.0;
+    // No: the original stays in the Inbox, and so does its message, not
+    // pending (the next retrieval would take a pending state away from a
+    // message found in the Inbox), as the user is told once.
     prompter.clear();
     prompter.answer(mrNo);
-    EXPECT_TRUE(SetMessagePending(pending, true));
-    EXPECT_EQ(prompter.messages(), question);
+    EXPECT_FALSE(SetMessagePending(pending, true));
+    EXPECT_EQ(prompter.messages(),
+              question + QStringList{QStringLiteral("The message was not moved to Pending: its original could not be "
+                                                    "moved to the mail account folder, Pending.")});
     ASSERT_TRUE(locate(QStringLiteral("Order 2")));
     EXPECT_EQ(messageId(), inInbox);
+    EXPECT_FALSE(dm->IsInboxMessagePending());
+    EXPECT_EQ(dm->tblInbox->FieldByName(QStringLiteral("PendingDueDate")).AsFloat(), 0.0);
     EXPECT_EQ(Subjects(QStringLiteral("INBOX")).size(), 2);
 
     ASSERT_TRUE(locate(QStringLiteral("Order 1")));
