@@ -571,6 +571,20 @@ TEST_F(PendingMessageDialogTest, OptionsOkWritesTheSettingsAtOnce)
     Click(dialog.btnOptions);
     EXPECT_EQ(host.saved, QStringList{QStringLiteral("Waiting")});
 
+    // The move chosen with no folder: asked for, the dialog stays open.
+    prompter.clear();
+    WhenShown<PendingOptionsDialog>([this](PendingOptionsDialog &d) {
+        d.rdbMoveOriginal->setChecked(true);
+        d.edtPendingFolder->clear();
+        Click(d.btnOK);
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("You have not specified a mail account folder to "
+                                                                  "move your pending messages")});
+        Click(d.btnCancel);
+    });
+    EXPECT_FALSE(ShowPendingOptions());
+    EXPECT_EQ(Options().PendingMessageFolder, QStringLiteral("Waiting"));
+
     // On its own (as inside the Options dialog, whose OK or Cancel decides)
     // its OK changes the settings and writes nothing.
     host.saved.clear();

@@ -394,6 +394,12 @@ bool PendingOptionsDialog::FormCloseQuery(int result)
         cmbDefaultReminder->setEditText(kDefaultDelay);
     }
     const bool moving = grpOriginalMessage->isEnabled() && rdbMoveOriginal->isChecked();
+    // A move with no folder would be dropped unseen: it is asked for.
+    if (moving && edtPendingFolder->text().trimmed().isEmpty()) {
+        ShowError(QStringLiteral("You have not specified a mail account folder to move your pending messages"));
+        edtPendingFolder->setFocus();
+        return false;
+    }
     if (moving && edtPendingFolder->text() == Options().MessageRetrievalFolder) {
         ShowError(QStringLiteral("The folder that you have specified for moving pending messages is the same as your "
                                  "retrieval (Inbox) folder.  Choose a different folder"));
