@@ -574,8 +574,8 @@ TEST_F(PendingMessageDialogTest, OptionsOkWritesTheSettingsAtOnce)
     // The move chosen with no folder: asked for, the dialog stays open.
     prompter.clear();
     WhenShown<PendingOptionsDialog>([this](PendingOptionsDialog &d) {
-        d.rdbMoveOriginal->setChecked(true);
         d.edtPendingFolder->clear();
+        d.rdbMoveOriginal->setChecked(true);
         Click(d.btnOK);
         EXPECT_TRUE(d.isVisible());
         EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("You have not specified a mail account folder to "
