@@ -8,6 +8,7 @@
 #include "fields/ui/QuickTextFolderPrompt.h"
 #include "fields/ui/QuickTextTreeWidget.h"
 #include "fields/ui/ResponseListEditor.h"
+#include "shared/ui/SortMarkHeader.h"
 #include "shared/ui/GlyphButton.h"
 
 #include <QAction>
@@ -132,6 +133,10 @@ TEST_F(ResponseListEditorTest, ResponsesListTheDefaultAndRunTheirCommands)
     EXPECT_EQ(editor->windowTitle(), QStringLiteral("Edit Responses and Quick Text"));
     EXPECT_EQ(Names(editor->dxgResponses), (QStringList{"Answer (Default)", "Web"}));
     EXPECT_EQ(editor->dxgResponses->topLevelItem(1)->text(2), QStringLiteral("From the form"));
+    // Sorted A to Z, its header's mark points up, as the main window's grids
+    // and the Search panel draw it (the style's own points the other way).
+    EXPECT_NE(dynamic_cast<SortMarkHeader *>(editor->dxgResponses->header()), nullptr);
+    EXPECT_EQ(editor->dxgResponses->header()->sortIndicatorOrder(), Qt::AscendingOrder);
     EXPECT_EQ(editor->SelectedResponse(false), answer);   // the first row is selected on opening
     KeepPicture(editor.get(), QStringLiteral("ResponseListEditor-responses"));
 

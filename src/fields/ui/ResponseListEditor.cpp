@@ -32,6 +32,7 @@
 #include <QTabWidget>
 #include <QToolTip>
 #include <QTreeWidget>
+#include "shared/ui/SortMarkHeader.h"
 #include <QUrl>
 #include <QScopeGuard>
 #include <QVBoxLayout>
@@ -138,6 +139,8 @@ QWidget *ResponseListEditor::BuildResponsesPage()
                       page));
     auto *row = new QHBoxLayout;
     dxgResponses = Named(new QTreeWidget(page), "dxgResponses");
+    // Its sort mark points as every grid's does (up: A to Z).
+    dxgResponses->setHeader(new SortMarkHeader(dxgResponses));
     dxgResponses->setColumnCount(3);
     dxgResponses->setHeaderLabels({QString(), QStringLiteral("Name"), QStringLiteral("Description")});
     dxgResponses->setRootIsDecorated(false);

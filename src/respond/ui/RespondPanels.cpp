@@ -1,4 +1,5 @@
 #include "respond/ui/RespondPanels.h"
+#include "shared/ui/SortMarkHeader.h"
 #include "data/DataModule.h"
 #include "exchange/RecordImportExport.h"
 #include "fields/Responses.h"
@@ -721,34 +722,6 @@ int SearchTypeImage(int type)
 }
 } // namespace
 
-// The grid's header: the sorted column carries the sort mark the main
-// window's grids draw (an arrow up for ascending).
-class SearchGridHeader : public QHeaderView {
-public:
-    // As a tree view's own header, but for the mark.
-    explicit SearchGridHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent)
-    {
-        setSectionsMovable(true);
-        setStretchLastSection(true);
-        setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    }
-
-protected:
-    void initStyleOptionForIndex(QStyleOptionHeader *option, int logicalIndex) const override
-    {
-        QHeaderView::initStyleOptionForIndex(option, logicalIndex);
-        option->sortIndicator = QStyleOptionHeader::None;
-    }
-    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override
-    {
-        painter->save();
-        QHeaderView::paintSection(painter, rect, logicalIndex);
-        painter->restore();
-        if (isSortIndicatorShown() && logicalIndex == sortIndicatorSection())
-            DrawSortMark(painter, rect, sortIndicatorOrder() == Qt::AscendingOrder, this);
-    }
-};
-
 // The messages found, as the grid shows them.
 class HistorySearchModel : public QAbstractTableModel {
 public:
@@ -908,7 +881,7 @@ SearchDockPanel::SearchDockPanel(RespondPanelHost *host, QWidget *parent) : QWid
     gridLayout->setSpacing(2);
     dxgHistory = new QTreeView(gridPanel);
     dxgHistory->setObjectName(QStringLiteral("dxgHistory"));
-    dxgHistory->setHeader(new SearchGridHeader(dxgHistory));
+    dxgHistory->setHeader(new SortMarkHeader(dxgHistory));
     m_model = new HistorySearchModel(dxgHistory);
     dxgHistory->setModel(m_model);
     dxgHistory->setRootIsDecorated(false);
