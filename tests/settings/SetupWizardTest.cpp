@@ -800,6 +800,55 @@ TEST_F(SetupWizardTest, RepeatRunShowsTheCurrentRoads)
     }
 }
 
+// Options can retrieve from the local Maildir while sending through the
+// mail account, which the wizard's pages cannot show (they show the mail
+// account's road). A repeat run that only goes on keeps both methods and
+// what becomes of originals; one that changes the road takes the pages'.
+TEST_F(SetupWizardTest, ARepeatRunKeepsAMixOfRoadsThePagesCannotShow)
+{
+    for (const bool changeRoad : {false, true}) {
+        SCOPED_TRACE(changeRoad ? "the road changed" : "only going on");
+        LiveSettings &o = Options();
+        o.EmailSoftware = 1;
+        o.RetrieveMethod = RetrievalMethod::LocalMaildir;
+        o.MaildirPath = dir.path();
+        o.SendMethod = smMailAccount;
+        o.ImapServer.Server = QStringLiteral("127.0.0.1");
+        o.ImapServer.UserName = QStringLiteral("desk");
+        o.ImapServer.Password = QStringLiteral("pw");
+        o.ImapServer.Outgoing.Server = QStringLiteral("127.0.0.1");
+        o.SetAfterReplyingAction(omaDelete);
+        host.loaded.Sender = MakeSmtpAddress(QStringLiteral("desk@example.com"), QStringLiteral("Help Desk"));
+        host.profilesEmpty = false;
+        auto dlg = Open(false);
+        Next(*dlg);
+        ASSERT_EQ(dlg->ActivePage(), int(swpEmailSoftware));
+        if (changeRoad)
+            Click(dlg->rdbNoSoftware);
+        for (int i = 0; i < 14 && dlg->isVisible(); ++i) {
+            for (int answer = 0; answer < 3; ++answer)
+                prompter.answer(mrYes);
+            if (dlg->ActivePage() == int(swpSmtpServer) && dlg->edtSMTPServer->text().isEmpty())
+                Type(dlg->edtSMTPServer, QStringLiteral("smtp.example.com"));
+            if (dlg->ActivePage() == int(swpPopServer) && dlg->edtPOPServer->text().isEmpty())
+                Type(dlg->edtPOPServer, QStringLiteral("pop.example.com"));
+            Next(*dlg);
+        }
+        ASSERT_FALSE(dlg->isVisible()) << prompter.messages().join(QLatin1Char('|')).toStdString();
+        if (changeRoad) {
+            EXPECT_NE(Options().RetrieveMethod, RetrievalMethod::LocalMaildir);
+            EXPECT_NE(Options().SendMethod, int(smMailAccount));
+        } else {
+            EXPECT_EQ(Options().RetrieveMethod, RetrievalMethod::LocalMaildir);
+            EXPECT_EQ(Options().SendMethod, int(smMailAccount));
+            EXPECT_EQ(Options().GetAfterReplyingAction(), omaDelete);
+        }
+        Options() = LiveSettings();
+        Options().MaildirPath = dir.path() + QStringLiteral("/no-maildir");
+        prompter.clear();
+    }
+}
+
 // A user of the mail program's IMAP account, at a repeat run: the folder
 // page, the account's folders, and the salutation and signature kept.
 TEST_F(SetupWizardTest, RepeatRunWithTheMailProgramsAccount)

@@ -6,6 +6,7 @@
 #include "settings/ui/SetupWizardDialog.h"
 #include "mail/MailAccount.h"
 #include "mail/MailProgramAccounts.h"
+#include "platform/Errors.h"
 #include "platform/Hourglass.h"
 #include "platform/ProgramServices.h"
 #include "platform/Prompter.h"
@@ -262,6 +263,8 @@ void SetupWizardDialog::LoadFromSettings()
     LoadProductsPage();
     LoadQuickTextPage();
     UpdateEnabled();
+    m_unshown = {EmailSoftwareCode(), PlannedRetrieveCode(), SendCode(), Options().StoredRetrieveMethod(),
+                 Options().SendMethod};
     m_loaded = true;
 }
 
@@ -370,11 +373,22 @@ bool SetupWizardDialog::ApplySettings()
 
     if (o.MessageRetrievalFolder.isEmpty())
         o.MessageRetrievalFolder = QStringLiteral("Inbox");
-    // Never a choice the retrieval page did not show.
-    o.SetStoredRetrieveMethod(PlannedRetrieveCode());
+    // Never a choice the retrieval page did not show, unless the user left
+    // the pages' choices as they were: the Options' own mix stays then.
+    const bool softwareKept = EmailSoftwareCode() == m_unshown.software;
+    const bool retrieveKept = softwareKept && PlannedRetrieveCode() == m_unshown.retrieveShown &&
+                              m_unshown.storedRetrieve != m_unshown.retrieveShown &&
+                              o.RetrieveMethod != RetrievalMethod::NotSpecified;
+    const bool sendKept = softwareKept && SendCode() == m_unshown.sendShown && m_unshown.storedSend != m_unshown.sendShown &&
+                          m_unshown.storedSend != smNotSpecified;
+    if (!retrieveKept)
+        o.SetStoredRetrieveMethod(PlannedRetrieveCode());
     // What becomes of an original is set on the road whose page asked it;
-    // the other roads keep what the Options say.
-    if (o.RetrieveMethod == RetrievalMethod::ImapAccount && edtARAMoveProcessed->isEnabled() &&
+    // the other roads (and a kept road the pages did not show) keep what the
+    // Options say.
+    if (retrieveKept) {
+        Log(Routine("SetupWizard"), QStringLiteral("The retrieval method the pages cannot show is kept"));
+    } else if (o.RetrieveMethod == RetrievalMethod::ImapAccount && edtARAMoveProcessed->isEnabled() &&
         !edtARAMoveProcessed->text().isEmpty()) {
         o.SetAfterReplyingAction(omaMoveToFolder);
         o.edtARAMoveProcessed = edtARAMoveProcessed->text();
@@ -386,7 +400,8 @@ bool SetupWizardDialog::ApplySettings()
     o.PendingMessageFolder = chkMovePending->isChecked() ? edtMovePending->text() : QString();
 
     o.PopServer = PopBoxes().Entered();
-    o.SendMethod = SendCode();
+    if (!sendKept)
+        o.SendMethod = SendCode();
     o.SmtpServer = SmtpBoxes().Entered();
     o.SetSalutation(GetSalutation());
     o.chkGuessProducts = chkGuessProducts->isChecked();

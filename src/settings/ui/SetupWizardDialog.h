@@ -248,6 +248,14 @@ private:
     // The software of settings loaded to retrieve nowhere (an account that
     // only sends), 0 when they retrieve.
     int m_retrieveNowhereSoftware = 0;
+    // Settings the wizard's pages cannot show (retrieval from the local
+    // Maildir while sending through the mail account, say): the stored
+    // methods and the choices the pages showed for them at load. A run that
+    // leaves those choices as they were keeps the stored methods.
+    struct UnshownMethods {
+        int software = -1, retrieveShown = -1, sendShown = -1;
+        int storedRetrieve = -1, storedSend = -1;
+    } m_unshown;
     bool m_movingOn = false;           // Next left the page that was showing
     // The sending settings of the mail account set on the sending page,
     // stored at Finish.
