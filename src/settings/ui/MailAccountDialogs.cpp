@@ -48,14 +48,21 @@ const QStringList XMailerItems{QStringLiteral("Vandor Relay %VERSION%"),
 // test runs under the hourglass and its outcome is shown (Failed followed by
 // the error, which says itself whether the connection or the log-on failed,
 // and a full stop).
+// Test Settings with no server to test says so, as OK does, and puts the
+// cursor in the server box; it tries no connection to an empty name.
 QHBoxLayout *TestOkCancelButtons(DialogBase *Dialog, GlyphButton *&Test, GlyphButton *&OK, GlyphButton *&Cancel,
                                  const std::function<bool(QString &)> &Run, const QString &Succeeded,
-                                 const QString &Failed)
+                                 const QString &Failed, QLineEdit *Server, const QString &NoServer)
 {
     auto *h = OkCancelButtons(Dialog, OK, Cancel);
     Test = NamedButton(QStringLiteral("Test Settings"), "btnTest", Dialog);
     h->insertWidget(0, Test);
-    QObject::connect(Test, &QPushButton::clicked, Dialog, [Run, Succeeded, Failed] {
+    QObject::connect(Test, &QPushButton::clicked, Dialog, [Run, Succeeded, Failed, Server, NoServer] {
+        if (Server && Trim(Server->text()).isEmpty()) {
+            ShowInfo(NoServer);
+            Server->setFocus();
+            return;
+        }
         QString error;
         Hourglass hourglass = ShowHourglass();
         const bool ok = Run(error);
@@ -163,7 +170,8 @@ PopSettingsDialog::PopSettingsDialog(QWidget *parent) : ServerDetailsDialog(pare
     v->addLayout(TestOkCancelButtons(
         this, btnTest, btnOK, btnCancel, [this](QString &error) { return TestPopAccount(Account(), error); },
         QStringLiteral("Vandor Relay connected and logged on to the POP server successfully."),
-        QStringLiteral("The test of the POP server failed: ")));
+        QStringLiteral("The test of the POP server failed: "), edtServer,
+        QStringLiteral("You have not specified a valid POP server.")));
     edtServer->setMinimumWidth(260);
 
     connect(chkUseDefaultPOP, &QCheckBox::toggled, this, &PopSettingsDialog::chkUseDefaultPOPClick);
@@ -287,7 +295,8 @@ SmtpSettingsDialog::SmtpSettingsDialog(QWidget *parent) : ServerDetailsDialog(pa
         this, btnTest, btnOK, btnCancel,
         [this](QString &error) { return TestSmtpAccount(Account(), spnTimeOut->Value(), error); },
         QStringLiteral("Vandor Relay connected to the SMTP server successfully."),
-        QStringLiteral("The test of the SMTP server failed: ")));
+        QStringLiteral("The test of the SMTP server failed: "), edtServer,
+        QStringLiteral("You have not specified your SMTP server.")));
 
     // Show.
     Boxes().Show(o.SmtpServer);
@@ -585,7 +594,8 @@ ImapAccountDialog::ImapAccountDialog(const ImapServerSettings &Account, const Ma
         this, btnTest, btnOK, btnCancel,
         [this](QString &error) { return TestSmtpAccount(OutgoingServer(), Options().SMTPTimeOut, error); },
         QStringLiteral("Vandor Relay connected to the outgoing server successfully."),
-        QStringLiteral("The test of the outgoing server failed: ")));
+        QStringLiteral("The test of the outgoing server failed: "), edtOutgoingServer,
+        QStringLiteral("You have not specified the outgoing (SMTP) server of your mail account.")));
 
     // The outgoing server set, or while there is none a proposal, which is
     // taken once the user confirms it with OK.
