@@ -378,9 +378,12 @@ bool SetupWizardDialog::ApplySettings()
     const bool softwareKept = EmailSoftwareCode() == m_unshown.software;
     const bool retrieveKept = softwareKept && PlannedRetrieveCode() == m_unshown.retrieveShown &&
                               m_unshown.storedRetrieve != m_unshown.retrieveShown &&
-                              o.RetrieveMethod != RetrievalMethod::NotSpecified;
+                              (m_unshown.storedRetrieve == StoredRetrievalMethod(RetrievalMethod::LocalMaildir) ||
+                               m_unshown.storedRetrieve == StoredRetrievalMethod(RetrievalMethod::ImapAccount) ||
+                               m_unshown.storedRetrieve == StoredRetrievalMethod(RetrievalMethod::Pop3));
     const bool sendKept = softwareKept && SendCode() == m_unshown.sendShown && m_unshown.storedSend != m_unshown.sendShown &&
-                          m_unshown.storedSend != smNotSpecified;
+                          (m_unshown.storedSend == smMailAccount || m_unshown.storedSend == smLocalMailProgram ||
+                           m_unshown.storedSend == smSMTP || m_unshown.storedSend == smDirect);
     if (!retrieveKept)
         o.SetStoredRetrieveMethod(PlannedRetrieveCode());
     // What becomes of an original is set on the road whose page asked it;
