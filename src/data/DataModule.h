@@ -58,6 +58,7 @@ public:
     struct GridPlace {
         int row = -1;       // focused row number; -1 when none
         qint64 key = -1;    // key of the row after the focused one (or before it at the end)
+        qint64 focused = -1;   // key of the focused row: kept when it is still there
     };
     // Whether the grid currently shows this table.
     virtual bool GridShowsTable(Grid grid, const Table *table) const = 0;

@@ -215,6 +215,49 @@ TEST_F(MainWindowCommandsTest, CtrlDDeletesTheSelectedMessagesAfterOneQuestion)
     EXPECT_EQ(Count(TableNames::Inbox), 0);
 }
 
+// A message moved to Pending leaves the Inbox view: the focus goes to the
+// row after it (the one before, at the end), as after a delete; first,
+// middle and last.
+TEST_F(MainWindowCommandsTest, AfterMoveToPendingTheNextMessageHasTheFocus)
+{
+    for (const char *s : {"p1", "p2", "p3", "p4", "p5", "gone"})
+        AddInbox(QString::fromLatin1(s));
+    Options().RetrieveMethod = RetrievalMethod::Pop3;
+    Options().ConfirmSingleItemDeletion = false;
+    W().SetCurrentMode(MainWindow::mmInbox);
+    W().ShowCurrentMode(true);
+    QTreeView *grid = W().dxgMessages;
+    auto *model = static_cast<TableGridModel *>(grid->model());
+    const int subject = model->ColumnByName(QStringLiteral("dxgMessagesSubject"));
+    const auto rows = [&] {
+        model->Refresh();
+        QStringList list;
+        for (int row = 0; row < model->rowCount(); ++row)
+            list << model->CellText(row, subject);
+        return list;
+    };
+    const auto focused = [&] { return model->CellText(model->RecordOf(grid->currentIndex()), subject); };
+    // A delete first: where it left the focus is no guide for what follows.
+    {
+        const int at = int(rows().indexOf(QStringLiteral("gone")));
+        SelectInbox({QStringLiteral("gone")});
+        grid->setCurrentIndex(model->index(at, subject));
+        C().mkDeleteClick();
+        ASSERT_FALSE(rows().contains(QStringLiteral("gone")));
+    }
+    for (const char *where : {"first", "middle", "last"}) {
+        SCOPED_TRACE(where);
+        const QStringList before = rows();
+        const int at = where[0] == 'f' ? 0 : where[0] == 'm' ? int(before.size()) / 2 : int(before.size()) - 1;
+        const QString expected = before.value(at + 1, before.value(at - 1));
+        SelectInbox({before.at(at)});
+        grid->setCurrentIndex(model->index(at, subject));
+        C().tbitPendingClick(QStringLiteral("1 day"));
+        ASSERT_FALSE(rows().contains(before.at(at)));
+        EXPECT_EQ(focused(), expected);
+    }
+}
+
 TEST_F(MainWindowCommandsTest, ArchiveMovesEverySelectedMessageAndCtrlQTogglesRead)
 {
     for (const char *s : {"m1", "m2", "m3", "m4"})

@@ -843,6 +843,10 @@ void MainWindowCommands::CommandFrame(int Code, const std::function<void(Table *
     if (!table)
         return;
     Hourglass hourglass = ShowHourglass();
+    // Where the grid's focus goes once the selection has left the view (or
+    // stays, when it has not): remembered before anything moves.
+    if (!SkipAfterDelete && theDataModule && table != theDataModule->tblContacts)
+        theDataModule->MessageTableBeforeDelete(*table);
     BulkOperationRunning = true;
     auto done = qScopeGuard([&] {
         BulkOperationRunning = false;

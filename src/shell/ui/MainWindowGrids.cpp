@@ -401,6 +401,7 @@ DataModuleHost::GridPlace MainWindow::GridRememberPlace(Grid grid)
         return place;
     place.row = model->RecordOf(view->currentIndex());
     if (place.row >= 0) {
+        place.focused = model->KeyOfRow(place.row);
         place.key = model->KeyOfRow(place.row + 1);
         if (place.key < 0)
             place.key = model->KeyOfRow(place.row - 1);
@@ -414,7 +415,10 @@ void MainWindow::GridRestorePlace(Grid grid, const GridPlace &place)
     TableGridModel *model = ModelOf(view);
     if (!model)
         return;
-    const QModelIndex node = model->IndexOfKey(place.key);
+    // The focused record stays focused while it is there (a command that
+    // left it where it was); else the row after it takes the focus.
+    const QModelIndex kept = place.focused >= 0 ? model->IndexOfKey(place.focused) : QModelIndex();
+    const QModelIndex node = kept.isValid() ? kept : model->IndexOfKey(place.key);
     if (node.isValid())
         DxGridSelectNode(view, node);
     else
