@@ -139,14 +139,20 @@ void ServerDetailsDialog::showEvent(QShowEvent *event)
     DialogBase::showEvent(event);
 }
 
+void EndTrustSnapshot(std::optional<TrustedCertificatesSnapshot> &Snapshot, int Result)
+{
+    if (!Snapshot)
+        return;
+    if (Result != mrOK)
+        Snapshot->Restore();
+    Snapshot.reset();
+}
+
 void ServerDetailsDialog::done(int result)
 {
     DialogBase::done(result);
-    if (isVisible() || !m_trustAtShow)
-        return;
-    if (result != mrOK)
-        m_trustAtShow->Restore();
-    m_trustAtShow.reset();
+    if (!isVisible())
+        EndTrustSnapshot(m_trustAtShow, result);
 }
 
 // ---- POP ------------------------------------------------------------------------------

@@ -28,6 +28,10 @@ bool SamePopAccount(const PopServerSettings &a, const PopServerSettings &b);
 bool TestPopAccount(const PopServerSettings &account, QString &error);
 bool TestSmtpAccount(const SmtpServerSettings &account, int timeoutSeconds, QString &error);
 
+// Ends what a closed window kept of the trusted certificates as it showed:
+// put back unless it closed with OK.
+void EndTrustSnapshot(std::optional<TrustedCertificatesSnapshot> &Snapshot, int Result);
+
 // An account dialog whose "Test Settings" may ask the user to trust a
 // server's certificate: what is trusted while it is open is kept only when
 // it closes with OK (Cancel, Esc and the close box put the trusted

@@ -1985,11 +1985,8 @@ void OptionsDialog::showEvent(QShowEvent *event)
 void OptionsDialog::done(int result)
 {
     DialogBase::done(result);
-    if (isVisible() || !m_trustAtShow)
-        return;
-    if (result != mrOK)
-        m_trustAtShow->Restore();
-    m_trustAtShow.reset();
+    if (!isVisible())
+        EndTrustSnapshot(m_trustAtShow, result);
 }
 
 void OptionsDialog::hideEvent(QHideEvent *event)
