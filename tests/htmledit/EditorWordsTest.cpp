@@ -1,5 +1,6 @@
 // The words a spell checker walks, and its marks over the view.
 #include "EditorFixture.h"
+#include "KeptScreenshot.h"
 #include <QImage>
 
 class EditorSpelling : public EditorTest {};
@@ -117,6 +118,7 @@ TEST_F(EditorSpelling, MarksFollowTheirWordsWhenTheTextMoves)
         return out.join(QStringLiteral("; ")).toStdString();
     };
     EXPECT_TRUE(marksOnWords()) << shown();
+    KeepScreenshot(editor, QStringLiteral("htmledit_spelling_marks"));
 
     // The document scrolls: down, to the end, back to the top.
     for (const char *scroll : {"window.scrollBy(0, 57)", "window.scrollTo(0, document.body.scrollHeight)",
